@@ -1,0 +1,28 @@
+# One library target per component: public headers under include/, sources under src/,
+# tests in tests/ (each *_test.cpp one test binary is linked from).
+
+set(JVR_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+
+function(jvr_component name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${JVR_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# jvr_tests(<component> SOURCES ... DEPS ...): one test binary for the component's tests.
+function(jvr_tests component)
+  if(NOT JVR_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(target ${component}_tests)
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${JVR_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${component} jvr_testsupport ${ARG_DEPS}
+                                          GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${target} TEST_PREFIX "${component}." DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "JVR_TEST_BIN_DIR=${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "jvr_ipc/channel.hpp"
+#include "jvr_ipc/command.hpp"
+#include "jvr_platform/io_error.hpp"
+
+namespace jvr_ipc {
+
+// One request handed to the controller: the command and, when the sender waits for an
+// answer, where the controller sends its one line (without line ending).
+struct Incoming {
+  Command command;
+  std::optional<Sender<std::string>> reply;
+};
+
+// Rouses the controller's loop; called from the channel's threads, so it must be thread-safe.
+using Wake = std::function<void()>;
+
+// Everything that feeds the controller: the sending end of its queue and its wake callback.
+struct Sink {
+  Sink(Sender<Incoming> sender, Wake wake) : sender(std::move(sender)), wake(std::move(wake)) {}
+
+  Sender<Incoming> sender;
+  Wake wake;
+};
+
+namespace limits {
+inline constexpr std::size_t kMaxConnections = 8;
+inline constexpr auto kReadTimeout = std::chrono::milliseconds(250);
+inline constexpr auto kRequestTime = std::chrono::seconds(3);
+inline constexpr std::size_t kReadChunk = 65536;
+inline constexpr std::size_t kMaxLine = 0x201000;  // 2,101,248 bytes, line end not counted
+inline constexpr auto kReplyWait = std::chrono::seconds(2);
+inline constexpr std::size_t kMaxDrain = 0x804000;
+inline constexpr auto kDrainTime = std::chrono::seconds(1);
+}  // namespace limits
+
+// The listening channel. It serves until the process ends; dropping the handle stops the
+// accepting thread (connections already running finish on their own).
+class Server {
+ public:
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  std::uint16_t port() const;
+
+  struct State;
+  explicit Server(std::shared_ptr<State> state);
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+// Binds 127.0.0.1 on a port the system chooses, makes a fresh token, writes ipc.json into
+// the data folder (when there is one) and starts the accepting thread.
+jvr_platform::IoResult<std::unique_ptr<Server>> serve(Sender<Incoming> sender, Wake wake);
+// The same with the endpoint file given; none serves without writing one.
+jvr_platform::IoResult<std::unique_ptr<Server>> serve_at(
+    const std::optional<std::filesystem::path>& endpoint_file, Sender<Incoming> sender, Wake wake);
+
+}  // namespace jvr_ipc

@@ -1,0 +1,66 @@
+#include <algorithm>
+
+#include "jvr_ipc/command.hpp"
+
+namespace jvr_ipc {
+namespace {
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  std::ranges::transform(out, out.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  });
+  return out;
+}
+
+bool is_torrent_or_magnet(std::string_view arg) {
+  std::string lower = ascii_lower(arg);
+  return lower.starts_with("magnet:") || lower.ends_with(".torrent");
+}
+
+}  // namespace
+
+std::optional<Command> parse_args(const std::vector<std::string>& args) {
+  Command c;
+  bool taken = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    std::string_view stripped = arg.substr(std::min(arg.find_first_not_of("/-"), arg.size()));
+    std::string word = ascii_lower(stripped);
+    // A switch with a value takes the next argument whatever it is; none leaves it empty.
+    auto next = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+    if (word == "startup") {
+      c.startup = true;
+    } else if (word == "exit") {
+      c.exit = true;
+    } else if (word == "show") {
+      auto v = next();
+      c.show = v ? std::optional(ascii_lower(*v)) : std::nullopt;
+    } else if (word == "a") {
+      c.later = true;
+    } else if (word == "d") {
+      c.url = next();
+    } else if (word == "f") {
+      c.name = next();
+    } else if (word == "n") {
+      c.silent = true;
+    } else if (word == "p") {
+      c.dir = next();
+    } else if (word == "s") {
+      c.start_queue = true;
+    } else if (word == "h" || word == "q") {
+    } else if (is_torrent_or_magnet(arg)) {
+      c.url = std::string(arg);
+    } else {
+      continue;
+    }
+    taken = true;
+  }
+  if (!taken) return std::nullopt;
+  return c;
+}
+
+}  // namespace jvr_ipc

@@ -1,0 +1,248 @@
+#include "jvr_ipc/server.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include "jvr_ipc/data_dir.hpp"
+#include "jvr_ipc/endpoint.hpp"
+#include "jvr_ipc/private_write.hpp"
+#include "jvr_platform/process.hpp"
+#include "jvr_platform/thread_name.hpp"
+#include "jvr_platform/unique_fd.hpp"
+#include "utf8.hpp"
+
+namespace jvr_ipc {
+
+using jvr_platform::IoError;
+using jvr_platform::UniqueFd;
+using Clock = std::chrono::steady_clock;
+
+// Shared by the accepting thread and every connection thread; the token and wake callback are
+// only read once the thread runs.
+struct Server::State {
+  UniqueFd listener;
+  std::uint16_t port = 0;
+  std::string token;
+  Sender<Incoming> sender;
+  Wake wake;
+  std::atomic<std::size_t> live{0};
+  std::atomic<bool> stopping{false};
+  std::jthread accepting;
+
+  State(Sender<Incoming> s, Wake w) : sender(std::move(s)), wake(std::move(w)) {}
+};
+
+namespace {
+
+bool set_read_timeout(int fd, std::chrono::milliseconds timeout) {
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+  return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+bool is_timeout(int err) {
+  return err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
+}
+
+bool loopback_peer(int fd) {
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return false;
+  if (peer.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+    return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
+  }
+  if (peer.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    return IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
+  }
+  return false;
+}
+
+// A browser or scanner that finds the port sends "GET / HTTP/1.1": it gets no answer.
+bool looks_like_http(std::string_view line) {
+  while (line.ends_with('\r'))
+    line.remove_suffix(1);
+  auto last = line.rfind(' ');
+  std::string_view piece = last == std::string_view::npos ? line : line.substr(last + 1);
+  return piece.size() >= 5 && piece.starts_with("HTTP/");
+}
+
+bool same_token(std::string_view given, std::string_view ours) {
+  if (given.size() != ours.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    diff |= static_cast<unsigned char>(given[i] ^ ours[i]);
+  }
+  return diff == 0;
+}
+
+// Keeps reading after "too-large" so the client reads the answer instead of a reset.
+void drain(int fd) {
+  ::shutdown(fd, SHUT_WR);
+  set_read_timeout(fd, limits::kReadTimeout);
+  std::vector<char> sink(limits::kReadChunk);
+  std::size_t dropped = 0;
+  auto start = Clock::now();
+  while (dropped < limits::kMaxDrain && Clock::now() - start <= limits::kDrainTime) {
+    ssize_t got = ::recv(fd, sink.data(), sink.size(), 0);
+    if (got == 0) return;
+    if (got < 0) {
+      if (is_timeout(errno)) continue;
+      return;
+    }
+    dropped += static_cast<std::size_t>(got);
+  }
+}
+
+std::string answer(const Envelope& envelope, Server::State& s) {
+  if (!same_token(envelope.token, s.token)) return "denied";
+  if (!envelope.command.wants_reply()) {
+    if (!s.sender.send(Incoming{envelope.command, std::nullopt})) return "gone";
+    s.wake();
+    return "ok";
+  }
+  auto [reply, replies] = make_channel<std::string>();
+  if (!s.sender.send(Incoming{envelope.command, std::move(reply)})) return "gone";
+  s.wake();
+  auto got = replies.recv_for(limits::kReplyWait);
+  return got ? std::move(*got) : std::string("timeout");
+}
+
+void handle(UniqueFd stream, Server::State& s) {
+  auto start = Clock::now();
+  if (!set_read_timeout(stream.get(), limits::kReadTimeout)) return;
+  std::string buffer;
+  std::string_view line;
+  for (;;) {
+    if (Clock::now() - start > limits::kRequestTime) return;
+    std::size_t old = buffer.size();
+    buffer.resize(old + limits::kReadChunk);
+    ssize_t got = ::recv(stream.get(), buffer.data() + old, limits::kReadChunk, 0);
+    if (got < 0) {
+      buffer.resize(old);
+      if (is_timeout(errno)) continue;
+      return;
+    }
+    buffer.resize(old + static_cast<std::size_t>(got));
+    if (got == 0) {
+      line = buffer;
+      break;
+    }
+    auto nl = buffer.find('\n', old);
+    if (nl != std::string::npos) {
+      if (nl > limits::kMaxLine) break;
+      line = std::string_view(buffer).substr(0, nl);
+      break;
+    }
+    if (buffer.size() > limits::kMaxLine) break;
+  }
+  if (line.data() == nullptr) {
+    write_all(stream.get(), "too-large\n");
+    drain(stream.get());
+    return;
+  }
+  if (!detail::valid_utf8(line) || looks_like_http(line)) return;
+  auto envelope = read_envelope(line);
+  std::string reply = envelope ? answer(*envelope, s) : std::string("denied");
+  reply.push_back('\n');
+  write_all(stream.get(), reply);
+}
+
+void start_connection(UniqueFd stream, const std::shared_ptr<Server::State>& state) {
+  // The count goes up before the thread starts and down when it ends, whichever way it ends.
+  if (state->live.fetch_add(1) >= limits::kMaxConnections) {
+    state->live.fetch_sub(1);
+    return;
+  }
+  try {
+    std::thread([stream = std::move(stream), state]() mutable {
+      jvr_platform::set_current_thread_name("jvr-ipc-conn");
+      handle(std::move(stream), *state);
+      state->live.fetch_sub(1);
+    }).detach();
+  } catch (const std::system_error&) {
+    state->live.fetch_sub(1);
+  }
+}
+
+void accept_loop(const std::shared_ptr<Server::State>& state) {
+  jvr_platform::set_current_thread_name("jvr-ipc");
+  while (!state->stopping.load()) {
+    pollfd p{state->listener.get(), POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;  // wakes now and then to see whether to stop
+    UniqueFd stream(::accept4(state->listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!stream) continue;
+    if (!loopback_peer(stream.get())) continue;
+    start_connection(std::move(stream), state);
+  }
+}
+
+}  // namespace
+
+Server::Server(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+Server::~Server() {
+  state_->stopping = true;
+  if (state_->accepting.joinable()) state_->accepting.join();
+}
+
+std::uint16_t Server::port() const {
+  return state_->port;
+}
+
+jvr_platform::IoResult<std::unique_ptr<Server>> serve_at(
+    const std::optional<std::filesystem::path>& endpoint_file, Sender<Incoming> sender, Wake wake) {
+  auto state = std::make_shared<Server::State>(std::move(sender), std::move(wake));
+  state->listener = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!state->listener) return std::unexpected(IoError::last_os_error());
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (::bind(state->listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(state->listener.get(), 128) != 0 ||
+      ::getsockname(state->listener.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    return std::unexpected(IoError::last_os_error());
+  }
+  state->port = ntohs(addr.sin_port);
+  state->token = random_token();
+  if (endpoint_file) {
+    auto folder = endpoint_file->parent_path();
+    if (!folder.empty() && !create_private_folder(folder)) {
+      return std::unexpected(IoError::last_os_error());
+    }
+    Endpoint endpoint{state->port, state->token, jvr_platform::process_id()};
+    if (auto written = private_write(*endpoint_file, write_endpoint(endpoint)); !written) {
+      return std::unexpected(written.error());
+    }
+  }
+  try {
+    state->accepting = std::jthread([state] { accept_loop(state); });
+  } catch (const std::system_error& e) {
+    return std::unexpected(IoError::with(e.code(), e.what()));
+  }
+  return std::make_unique<Server>(state);
+}
+
+jvr_platform::IoResult<std::unique_ptr<Server>> serve(Sender<Incoming> sender, Wake wake) {
+  return serve_at(endpoint_path(), std::move(sender), std::move(wake));
+}
+
+}  // namespace jvr_ipc

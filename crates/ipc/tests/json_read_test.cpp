@@ -1,0 +1,104 @@
+#include "jvr_ipc/json_read.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using jvr_ipc::json::ObjectReader;
+using jvr_ipc::json::parse;
+using jvr_ipc::json::Shape;
+
+TEST(JsonRead, RefusesWhatALenientReaderWouldTake) {
+  struct Case {
+    const char* text;
+    const char* error;  // a part of the expected error
+  } cases[] = {
+      {R"({"a":1,"a":2})", "duplicate field `a`"},
+      {R"({"x":{"b":true,"b":false}})", "duplicate field `b`"},
+      {R"({"a":1} {"b":2})", "syntax error"},
+      {R"({"a":1}x)", "syntax error"},
+      {R"({"a":)", "syntax error"},
+      {"", "syntax error"},
+      {"{\"a\":\"\xC3\x28\"}", "syntax error"},  // not UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto v = parse(c.text);
+    ASSERT_FALSE(v);
+    EXPECT_NE(v.error().find(c.error), std::string::npos) << v.error();
+  }
+}
+
+TEST(JsonRead, NestingIsCappedAtSixtyFourLevels) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(parse(nested(64)));
+  auto deep = parse(nested(65));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error(), "recursion limit exceeded");
+  // Also inside values that are dropped unread.
+  EXPECT_FALSE(parse("{\"skip\":" + nested(64) + "}", Shape::only({"keep"})));
+}
+
+TEST(JsonRead, ClosedShapeDropsUnknownKeysAtEveryLevel) {
+  Shape shape = Shape::only({{"keep", Shape::only({"inner"})}, {"list", Shape::only({"k"})}});
+  auto v = parse(R"({"keep":{"inner":1,"noise":[1,2,{"deep":3}]},"drop":{"x":1},"drop":2,
+                    "list":[{"k":1,"z":2},{"k":3}]})",
+                 shape);
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(v->dump(), R"({"keep":{"inner":1},"list":[{"k":1},{"k":3}]})");
+}
+
+TEST(JsonRead, NumbersKeepTheirExactType) {
+  auto v = parse(
+      R"({"max":18446744073709551615,"neg":-1,"frac":1.5,"big":18446744073709551616,
+          "u32max":4294967295,"u32over":4294967296,"text":"7"})");
+  ASSERT_TRUE(v);
+  struct Case {
+    const char* key;
+    bool u64_ok;
+    bool u32_ok;
+  } cases[] = {
+      {"max", true, false},   {"neg", false, false},  {"frac", false, false},
+      {"big", false, false},  {"u32max", true, true}, {"u32over", true, false},
+      {"text", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(jvr_ipc::json::as_u64((*v)[c.key]).has_value(), c.u64_ok);
+    EXPECT_EQ(jvr_ipc::json::as_u32((*v)[c.key]).has_value(), c.u32_ok);
+  }
+  EXPECT_EQ(*jvr_ipc::json::as_u64((*v)["max"]), 18446744073709551615ull);
+}
+
+TEST(JsonRead, ObjectReaderNamesTheFirstFault) {
+  auto v = parse(R"({"name":"x","count":"3","flag":null})");
+  ASSERT_TRUE(v);
+  {
+    ObjectReader r(*v);
+    EXPECT_EQ(r.text("name"), "x");
+    EXPECT_EQ(r.opt_text("absent"), std::nullopt);
+    EXPECT_EQ(r.opt_bool("flag"), std::nullopt);
+    EXPECT_TRUE(r.boolean_or("absent", true));
+    EXPECT_TRUE(r.ok());
+    r.u64("missing");
+    r.u64("count");  // a second fault does not replace the first
+    EXPECT_EQ(r.error(), "missing field `missing`");
+  }
+  {
+    ObjectReader r(*v);
+    r.u64("count");
+    EXPECT_EQ(r.error(), "invalid type: string \"3\", expected u64 for field `count`");
+  }
+  {
+    ObjectReader r(*v);
+    r.boolean("flag");
+    EXPECT_EQ(r.error(), "invalid type: null, expected a boolean for field `flag`");
+  }
+  auto list = parse("[1]");
+  ObjectReader not_object(*list);
+  EXPECT_EQ(not_object.error(), "invalid type: a sequence, expected an object");
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "jvr_ipc/command.hpp"
+
+namespace {
+
+using jvr_ipc::Command;
+using jvr_ipc::parse_args;
+
+TEST(ParseArgs, SwitchesAndAddresses) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<Command> want;
+  };
+  auto with = [](auto set) {
+    Command c;
+    set(c);
+    return std::optional<Command>(c);
+  };
+  Case cases[] = {
+      {"url and folder", {"/d", "https://x.test/a.zip", "-P", "/tmp/f"}, with([](Command& c) {
+         c.url = "https://x.test/a.zip";
+         c.dir = "/tmp/f";
+       })},
+      {"any number of leading marks, any case", {"--StartUp"}, with([](Command& c) {
+         c.startup = true;
+       })},
+      {"a plain web address is not recognised", {"https://x.test/a.zip"}, std::nullopt},
+      {"nothing", {}, std::nullopt},
+      {"torrent file as given", {"/home/u/Linux.TORRENT"}, with([](Command& c) {
+         c.url = "/home/u/Linux.TORRENT";
+       })},
+      {"magnet in any case", {"MAGNET:?xt=urn:btih:abc"}, with([](Command& c) {
+         c.url = "MAGNET:?xt=urn:btih:abc";
+       })},
+      {"value switch at the end leaves the member empty", {"/d"}, with([](Command&) {})},
+      {"value switch takes the next argument whatever it is", {"/f", "/a"}, with([](Command& c) {
+         c.name = "/a";
+       })},
+      {"show is lower-cased", {"/show", "Options"}, with([](Command& c) { c.show = "options"; })},
+      {"flags", {"/a", "/n", "/s", "-exit"}, with([](Command& c) {
+         c.later = true;
+         c.silent = true;
+         c.start_queue = true;
+         c.exit = true;
+       })},
+      {"h and q are accepted and do nothing", {"/h", "-q"}, with([](Command&) {})},
+      {"later value replaces earlier", {"/d", "one", "/d", "two"}, with([](Command& c) {
+         c.url = "two";
+       })},
+      {"unknown words are ignored", {"/zz", "word"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_args(c.args), c.want);
+  }
+}
+
+}  // namespace

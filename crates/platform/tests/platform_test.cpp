@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "jvr_platform/file_lock.hpp"
+#include "jvr_platform/io_error.hpp"
+#include "jvr_platform/known_folders.hpp"
+#include "jvr_platform/process.hpp"
+#include "jvr_platform/random.hpp"
+#include "jvr_test/temp_dir.hpp"
+
+namespace {
+
+using jvr_platform::KnownFolder;
+
+TEST(KnownFolders, FollowXdgVariablesAndFallBackToHome) {
+  jvr_test::ScopedEnv home("HOME", "/home/someone");
+  {
+    jvr_test::ScopedEnv data("XDG_DATA_HOME", "/xdg/data");
+    EXPECT_EQ(jvr_platform::known_folder(KnownFolder::RoamingAppData), "/xdg/data");
+  }
+  {
+    // A relative XDG value is not a valid setting and is passed over.
+    jvr_test::ScopedEnv data("XDG_DATA_HOME", "relative/data");
+    EXPECT_EQ(jvr_platform::known_folder(KnownFolder::RoamingAppData),
+              "/home/someone/.local/share");
+  }
+  jvr_test::ScopedEnv state("XDG_STATE_HOME", nullptr);
+  EXPECT_EQ(jvr_platform::known_folder(KnownFolder::LocalAppData), "/home/someone/.local/state");
+}
+
+TEST(KnownFolders, DownloadsComeFromUserDirs) {
+  jvr_test::TempDir dir;
+  std::filesystem::create_directories(dir / "config");
+  jvr_test::write_file(
+      dir / "config/user-dirs.dirs",
+      "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+  jvr_test::ScopedEnv home("HOME", dir.path().c_str());
+  jvr_test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+  EXPECT_EQ(jvr_platform::known_folder(KnownFolder::Downloads), dir / "Fetched");
+  std::filesystem::remove(dir / "config/user-dirs.dirs");
+  EXPECT_EQ(jvr_platform::known_folder(KnownFolder::Downloads), dir / "Downloads");
+}
+
+TEST(Process, KnowsItsOwnProgramFile) {
+  auto exe = jvr_platform::current_exe();
+  ASSERT_TRUE(exe);
+  EXPECT_EQ(exe->filename(), "jvr_platform_tests");
+  EXPECT_GT(jvr_platform::process_id(), 0u);
+}
+
+TEST(FileLock, SecondHolderIsRefusedUntilTheFirstCloses) {
+  jvr_test::TempDir dir;
+  auto first = jvr_platform::try_lock_file(dir / "lock");
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(jvr_platform::try_lock_file(dir / "lock"));
+  first.reset();
+  EXPECT_TRUE(jvr_platform::try_lock_file(dir / "lock"));
+}
+
+TEST(FileLock, MissingFolderGivesNone) {
+  jvr_test::TempDir dir;
+  EXPECT_FALSE(jvr_platform::try_lock_file(dir / "no/such/lock"));
+}
+
+TEST(IoError, CarriesKindAndSystemText) {
+  auto e = jvr_platform::IoError::from_errno(ENOENT);
+  EXPECT_TRUE(e.is(std::errc::no_such_file_or_directory));
+  EXPECT_EQ(e.message, "No such file or directory (os error 2)");
+  EXPECT_EQ(e.os_code(), ENOENT);
+}
+
+TEST(SecureRandom, FillsEveryByte) {
+  std::uint8_t a[64] = {};
+  std::uint8_t b[64] = {};
+  ASSERT_TRUE(jvr_platform::secure_random(a));
+  ASSERT_TRUE(jvr_platform::secure_random(b));
+  EXPECT_NE(std::memcmp(a, b, sizeof a), 0);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "jvr_platform/io_error.hpp"
+
+namespace kiln_atomic {
+
+// The one file-system step of the writer that tests need to replace: the final rename.
+class AtomicFs {
+ public:
+  virtual ~AtomicFs() = default;
+  // Replaces `to` by `from` in one step.
+  virtual jvr_platform::IoResult<void> rename(const std::filesystem::path& from,
+                                              const std::filesystem::path& to) = 0;
+};
+
+class RealFs final : public AtomicFs {
+ public:
+  jvr_platform::IoResult<void> rename(const std::filesystem::path& from,
+                                      const std::filesystem::path& to) override;
+};
+
+enum class Privacy : std::uint8_t {
+  Keep,     // a replaced file keeps its mode; a new one gets 0666 less the umask
+  Private,  // always 0600, for secrets: never readable by others, not even for a moment
+};
+
+// Replaces the file at `path` (after following links) with `bytes`: readers and crashes see
+// the old content or the new one, never a mix. On failure the file is left as it was.
+jvr_platform::IoResult<void> atomic_write(const std::filesystem::path& path,
+                                          std::span<const std::uint8_t> bytes,
+                                          Privacy privacy = Privacy::Keep);
+jvr_platform::IoResult<void> atomic_write(const std::filesystem::path& path, std::string_view bytes,
+                                          Privacy privacy = Privacy::Keep);
+jvr_platform::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
+                                          std::span<const std::uint8_t> bytes,
+                                          Privacy privacy = Privacy::Keep);
+jvr_platform::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
+                                          std::string_view bytes, Privacy privacy = Privacy::Keep);
+
+// Whether a failed rename may succeed a moment later: another program holds the file open
+// (a virus scanner, an indexer, an editor) or it is busy.
+bool is_transient_lock(const jvr_platform::IoError& error);
+
+}  // namespace kiln_atomic
