@@ -1,0 +1,377 @@
+#include "jvr_engine/url/url.hpp"
+
+#include <curl/curl.h>
+#include <unicode/uidna.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <memory>
+
+namespace jvr_engine::url {
+namespace {
+
+struct CurlUrlFree {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+using CurlUrl = std::unique_ptr<CURLU, CurlUrlFree>;
+
+struct CurlText {
+  char* text = nullptr;
+  ~CurlText() { curl_free(text); }
+};
+
+std::optional<std::string> part(CURLU* u, CURLUPart which) {
+  CurlText got;
+  if (curl_url_get(u, which, &got.text, 0) != CURLUE_OK || got.text == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(got.text);
+}
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  std::ranges::transform(out, out.begin(), lower);
+  return out;
+}
+
+bool special(std::string_view scheme) {
+  return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "ftps" ||
+         scheme == "ftpes" || scheme == "ws" || scheme == "wss";
+}
+
+// What a browser does to typed or copied text before it reads an address.
+std::string strip_noise(std::string_view text) {
+  auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!text.empty() && is_c0_or_space(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && is_c0_or_space(text.back()))
+    text.remove_suffix(1);
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
+  }
+  return out;
+}
+
+// Bytes that never stand unencoded in a written address.
+std::string encode_unsafe(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`') {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+// Host names to their ASCII form the way browsers do (UTS #46, non-transitional).
+std::expected<std::string, UrlError> host_to_ascii(std::string_view host) {
+  bool ascii =
+      std::ranges::all_of(host, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || host.starts_with('[')) return ascii_lower(host);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UIDNA, decltype(&uidna_close)> idna(
+      uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI, &status), uidna_close);
+  if (U_FAILURE(status)) return std::unexpected(UrlError::BadHost);
+  std::array<char, 512> out{};
+  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+  int32_t length =
+      uidna_nameToASCII_UTF8(idna.get(), host.data(), static_cast<int32_t>(host.size()), out.data(),
+                             static_cast<int32_t>(out.size()), &info, &status);
+  if (U_FAILURE(status) || info.errors != 0) return std::unexpected(UrlError::BadHost);
+  return std::string(out.data(), static_cast<std::size_t>(length));
+}
+
+bool has_scheme(std::string_view text) {
+  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == ':') return true;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
+      return false;
+    }
+  }
+  return false;
+}
+
+// The folder part of a path: everything up to and including its last "/".
+std::string_view folder_of(std::string_view path) {
+  auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view("/") : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string message(UrlError error) {
+  switch (error) {
+    case UrlError::Empty:
+      return "empty address";
+    case UrlError::Malformed:
+      return "malformed address";
+    case UrlError::BadPort:
+      return "invalid port number";
+    case UrlError::BadHost:
+      return "invalid host name";
+  }
+  return "malformed address";
+}
+
+std::uint16_t default_port(std::string_view scheme) {
+  if (scheme == "http" || scheme == "ws") return 80;
+  if (scheme == "https" || scheme == "wss") return 443;
+  if (scheme == "ftp" || scheme == "ftpes") return 21;
+  if (scheme == "ftps") return 990;
+  return 0;
+}
+
+std::expected<Url, UrlError> Url::parse(std::string_view input) {
+  std::string text = strip_noise(input);
+  if (text.empty()) return std::unexpected(UrlError::Empty);
+  if (!has_scheme(text)) return std::unexpected(UrlError::Malformed);
+  std::size_t colon = text.find(':');
+  std::string scheme = ascii_lower(std::string_view(text).substr(0, colon));
+  std::string rest = text.substr(colon + 1);
+  if (special(scheme)) {
+    auto end = std::min(rest.find('?'), rest.find('#'));
+    std::replace(rest.begin(),
+                 rest.begin() + static_cast<std::ptrdiff_t>(std::min(end, rest.size())), '\\', '/');
+  }
+  if (!rest.starts_with("//")) return std::unexpected(UrlError::Malformed);
+
+  // The authority is split here rather than by curl: the user part may hold "@", and the host
+  // needs IDNA before curl sees it.
+  std::size_t auth_end = rest.find_first_of("/?#", 2);
+  std::string_view authority = std::string_view(rest).substr(
+      2, auth_end == std::string::npos ? std::string::npos : auth_end - 2);
+  std::string tail = auth_end == std::string::npos ? std::string() : rest.substr(auth_end);
+  std::string userinfo;
+  std::string_view hostport = authority;
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+    for (char c : authority.substr(0, at)) {
+      if (c == '@') {
+        userinfo += "%40";
+      } else {
+        userinfo.push_back(c);
+      }
+    }
+    hostport = authority.substr(at + 1);
+  }
+  std::string_view host_text = hostport;
+  std::string_view port_text;
+  std::size_t port_colon = hostport.starts_with('[') ? hostport.find("]:") : hostport.rfind(':');
+  if (port_colon != std::string_view::npos) {
+    std::size_t c = hostport.starts_with('[') ? port_colon + 1 : port_colon;
+    host_text = hostport.substr(0, c);
+    port_text = hostport.substr(c + 1);
+  }
+  auto host = host_to_ascii(host_text);
+  if (!host) return std::unexpected(host.error());
+  std::optional<std::uint16_t> port;
+  if (!port_text.empty()) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), value);
+    if (ec != std::errc() || end != port_text.data() + port_text.size() || value > 65535) {
+      return std::unexpected(UrlError::BadPort);
+    }
+    if (value != default_port(scheme)) port = static_cast<std::uint16_t>(value);
+  }
+
+  std::string rebuilt = scheme + "://" + encode_unsafe(userinfo) + (userinfo.empty() ? "" : "@") +
+                        *host + encode_unsafe(tail);
+  CurlUrl u(curl_url());
+  if (!u) return std::unexpected(UrlError::Malformed);
+  if (curl_url_set(u.get(), CURLUPART_URL, rebuilt.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+      CURLUE_OK) {
+    return std::unexpected(UrlError::Malformed);
+  }
+  std::string_view after_host = tail;
+  auto hash = after_host.find('#');
+  bool had_fragment = hash != std::string_view::npos;
+  bool had_query = after_host.substr(0, hash).find('?') != std::string_view::npos;
+  auto query = part(u.get(), CURLUPART_QUERY);
+  auto fragment = part(u.get(), CURLUPART_FRAGMENT);
+  if (had_query && !query) query = "";
+  if (had_fragment && !fragment) fragment = "";
+  std::string user = part(u.get(), CURLUPART_USER).value_or("");
+  return from_parts(std::move(scheme), std::move(user), part(u.get(), CURLUPART_PASSWORD),
+                    part(u.get(), CURLUPART_HOST).value_or(""), port,
+                    part(u.get(), CURLUPART_PATH).value_or("/"), std::move(query),
+                    std::move(fragment));
+}
+
+std::expected<Url, UrlError> Url::from_parts(std::string scheme, std::string user,
+                                             std::optional<std::string> password, std::string host,
+                                             std::optional<std::uint16_t> port, std::string path,
+                                             std::optional<std::string> query,
+                                             std::optional<std::string> fragment) {
+  Url url;
+  url.scheme_ = std::move(scheme);
+  url.user_ = std::move(user);
+  url.password_ = std::move(password);
+  url.host_ = std::move(host);
+  url.port_ = port;
+  url.path_ = path.empty() ? "/" : std::move(path);
+  url.query_ = std::move(query);
+  url.fragment_ = std::move(fragment);
+  url.render();
+  return url;
+}
+
+void Url::render() {
+  text_ = scheme_ + "://";
+  if (!user_.empty() || password_) {
+    text_ += user_;
+    if (password_) text_ += ":" + *password_;
+    text_ += "@";
+  }
+  text_ += host_;
+  if (port_) text_ += ":" + std::to_string(*port_);
+  text_ += path_;
+  if (query_) text_ += "?" + *query_;
+  if (fragment_) text_ += "#" + *fragment_;
+}
+
+std::expected<Url, UrlError> Url::join(std::string_view reference) const {
+  std::string ref = strip_noise(reference);
+  if (ref.empty()) return with_fragment(std::nullopt);
+  if (has_scheme(ref)) return parse(ref);
+  if (special(scheme_)) {
+    auto end = std::min(ref.find('?'), ref.find('#'));
+    std::replace(ref.begin(), ref.begin() + static_cast<std::ptrdiff_t>(std::min(end, ref.size())),
+                 '\\', '/');
+  }
+  if (ref.starts_with("//")) return parse(scheme_ + ":" + ref);
+  std::string origin = scheme_ + "://";
+  if (!user_.empty() || password_) {
+    origin += user_ + (password_ ? ":" + *password_ : std::string()) + "@";
+  }
+  origin += host_ + (port_ ? ":" + std::to_string(*port_) : std::string());
+  if (ref.starts_with('#')) return parse(origin + path_ + (query_ ? "?" + *query_ : "") + ref);
+  if (ref.starts_with('?')) return parse(origin + path_ + ref);
+  if (ref.starts_with('/')) return parse(origin + ref);
+  return parse(origin + std::string(folder_of(path_)) + ref);
+}
+
+std::string_view Url::host_name() const {
+  std::string_view h = host_;
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') return h.substr(1, h.size() - 2);
+  return h;
+}
+
+std::uint16_t Url::port_or_default() const {
+  return port_ ? *port_ : default_port(scheme_);
+}
+
+std::optional<std::string> Url::query_value(std::string_view key) const {
+  if (!query_) return std::nullopt;
+  for (auto& [k, v] : query_pairs(*query_)) {
+    if (k == key) return std::move(v);
+  }
+  return std::nullopt;
+}
+
+std::string Url::last_segment() const {
+  return percent_decode(std::string_view(path_).substr(path_.rfind('/') + 1));
+}
+
+Url Url::with_path(std::string_view encoded_path) const {
+  Url u = *this;
+  u.path_ =
+      encoded_path.starts_with('/') ? std::string(encoded_path) : "/" + std::string(encoded_path);
+  u.render();
+  return u;
+}
+
+Url Url::with_query(std::optional<std::string_view> encoded_query) const {
+  Url u = *this;
+  u.query_ = encoded_query ? std::optional<std::string>(*encoded_query) : std::nullopt;
+  u.render();
+  return u;
+}
+
+Url Url::with_fragment(std::optional<std::string_view> encoded_fragment) const {
+  Url u = *this;
+  u.fragment_ = encoded_fragment ? std::optional<std::string>(*encoded_fragment) : std::nullopt;
+  u.render();
+  return u;
+}
+
+Url Url::without_credentials() const {
+  Url u = *this;
+  u.user_.clear();
+  u.password_.reset();
+  u.render();
+  return u;
+}
+
+std::string percent_decode(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+std::string decode_form(std::string_view text) {
+  std::string spaced(text);
+  std::ranges::replace(spaced, '+', ' ');
+  return percent_decode(spaced);
+}
+
+std::string percent_encode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(ch);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> query_pairs(std::string_view query) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  while (!query.empty()) {
+    auto amp = query.find('&');
+    std::string_view piece = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (piece.empty()) continue;
+    auto eq = piece.find('=');
+    pairs.emplace_back(decode_form(piece.substr(0, eq)), eq == std::string_view::npos
+                                                             ? std::string()
+                                                             : decode_form(piece.substr(eq + 1)));
+  }
+  return pairs;
+}
+
+}  // namespace jvr_engine::url

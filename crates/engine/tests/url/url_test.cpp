@@ -1,0 +1,126 @@
+#include "jvr_engine/url/url.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using jvr_engine::url::Url;
+using jvr_engine::url::UrlError;
+
+TEST(Url, ParsesToTheNormalWrittenForm) {
+  struct Case {
+    const char* input;
+    const char* written;
+  } cases[] = {
+      {"https://x.test/a/b?c=d#e", "https://x.test/a/b?c=d#e"},
+      {"HTTP://Example.COM:80/a/../b", "http://example.com/b"},
+      {"https://x.test", "https://x.test/"},
+      {"https://x.test:443/p", "https://x.test/p"},
+      {"https://x.test:8443/p", "https://x.test:8443/p"},
+      {"ftp://h.test:21/dir/file name.txt", "ftp://h.test/dir/file%20name.txt"},
+      {"ftps://h.test:990/f", "ftps://h.test/f"},
+      {"https://x.test/ä?q=ü", "https://x.test/%C3%A4?q=%C3%BC"},
+      {"https://x.test/a b?c d#e f", "https://x.test/a%20b?c%20d#e%20f"},
+      {"https://x.test/a%2Fb/%7e", "https://x.test/a%2Fb/%7e"},
+      {"https://bücher.example/x", "https://xn--bcher-kva.example/x"},
+      {"https://BÜCHER.example/", "https://xn--bcher-kva.example/"},
+      {"https://user:pa%20ss@host.test/p", "https://user:pa%20ss@host.test/p"},
+      {"https://a@b@c.test/", "https://a%40b@c.test/"},
+      {"http://[::1]:8080/x", "http://[::1]:8080/x"},
+      {"  https://x.test/\tp\n  ", "https://x.test/p"},
+      {"https:\\\\x.test\\a\\b?q=\\", "https://x.test/a/b?q=\\"},
+      {"https://x.test?", "https://x.test/?"},
+      {"https://x.test/#", "https://x.test/#"},
+      {"https://x.test/a/./b/../../../c", "https://x.test/c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto u = Url::parse(c.input);
+    ASSERT_TRUE(u) << jvr_engine::url::message(u.error());
+    EXPECT_EQ(u->str(), c.written);
+    // The written form reads back to itself.
+    EXPECT_EQ(Url::parse(u->str())->str(), u->str());
+  }
+}
+
+TEST(Url, RefusesWhatIsNoAddress) {
+  struct Case {
+    const char* input;
+    UrlError error;
+  } cases[] = {
+      {"", UrlError::Empty},
+      {"   ", UrlError::Empty},
+      {"x.test/file", UrlError::Malformed},
+      {"/just/a/path", UrlError::Malformed},
+      {"magnet:?xt=urn:btih:abc", UrlError::Malformed},
+      {"https://x.test:99999/", UrlError::BadPort},
+      {"https://x.test:8a/", UrlError::BadPort},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto u = Url::parse(c.input);
+    ASSERT_FALSE(u);
+    EXPECT_EQ(u.error(), c.error);
+  }
+}
+
+TEST(Url, JoinsReferencesAsABrowserDoes) {
+  auto base = *Url::parse("https://u:p@x.test:8443/dir/page.html?q=1#top");
+  struct Case {
+    const char* reference;
+    const char* joined;
+  } cases[] = {
+      {"file.zip", "https://u:p@x.test:8443/dir/file.zip"},
+      {"../up.zip", "https://u:p@x.test:8443/up.zip"},
+      {"../../../../x", "https://u:p@x.test:8443/x"},
+      {"/root.zip?a=b", "https://u:p@x.test:8443/root.zip?a=b"},
+      {"//other.test/z", "https://other.test/z"},
+      {"?r=2", "https://u:p@x.test:8443/dir/page.html?r=2"},
+      {"#part", "https://u:p@x.test:8443/dir/page.html?q=1#part"},
+      {"", "https://u:p@x.test:8443/dir/page.html?q=1"},
+      {"sub dir/ä.bin", "https://u:p@x.test:8443/dir/sub%20dir/%C3%A4.bin"},
+      {"http://elsewhere.test/f", "http://elsewhere.test/f"},
+      {"  spaced.zip  ", "https://u:p@x.test:8443/dir/spaced.zip"},
+      {"..\\win.zip", "https://u:p@x.test:8443/win.zip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reference);
+    auto j = base.join(c.reference);
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->str(), c.joined);
+  }
+}
+
+TEST(Url, PartsAndEdits) {
+  auto u = *Url::parse("https://me:secret@[2001:db8::1]:8080/a/My%20File.zip?id=7&x=a+b&e#f");
+  EXPECT_EQ(u.scheme(), "https");
+  EXPECT_EQ(u.host(), "[2001:db8::1]");
+  EXPECT_EQ(u.host_name(), "2001:db8::1");
+  EXPECT_EQ(u.port(), 8080);
+  EXPECT_EQ(u.path(), "/a/My%20File.zip");
+  EXPECT_EQ(u.last_segment(), "My File.zip");
+  EXPECT_EQ(u.query(), "id=7&x=a+b&e");
+  EXPECT_EQ(u.query_value("x"), "a b");
+  EXPECT_EQ(u.query_value("e"), "");
+  EXPECT_EQ(u.query_value("nope"), std::nullopt);
+  EXPECT_EQ(u.fragment(), "f");
+  EXPECT_EQ(u.username(), "me");
+  EXPECT_EQ(u.password(), "secret");
+  EXPECT_EQ(u.without_credentials().with_fragment(std::nullopt).with_query("id=8").str(),
+            "https://[2001:db8::1]:8080/a/My%20File.zip?id=8");
+  EXPECT_EQ(Url::parse("ftp://h.test/")->port_or_default(), 21);
+  EXPECT_EQ(Url::parse("https://h.test/")->port(), std::nullopt);
+}
+
+TEST(Url, PercentCoding) {
+  EXPECT_EQ(jvr_engine::url::percent_decode("a%20b%2fc%zz%4"), "a b/c%zz%4");
+  EXPECT_EQ(jvr_engine::url::percent_decode("a+b"), "a+b");
+  EXPECT_EQ(jvr_engine::url::decode_form("a+b%2B"), "a b+");
+  EXPECT_EQ(jvr_engine::url::percent_encode("a b/ä~"), "a%20b%2F%C3%A4~");
+  auto pairs = jvr_engine::url::query_pairs("a=1&&b&c=x%3Dy");
+  ASSERT_EQ(pairs.size(), 3u);
+  EXPECT_EQ(pairs[1], (std::pair<std::string, std::string>{"b", ""}));
+  EXPECT_EQ(pairs[2].second, "x=y");
+}
+
+}  // namespace
