@@ -149,7 +149,10 @@ std::expected<Url, UrlError> Url::parse(std::string_view input) {
     std::replace(rest.begin(),
                  rest.begin() + static_cast<std::ptrdiff_t>(std::min(end, rest.size())), '\\', '/');
   }
-  if (!rest.starts_with("//")) return std::unexpected(UrlError::Malformed);
+  if (!rest.starts_with("//")) {
+    if (special(scheme) || rest.empty()) return std::unexpected(UrlError::Malformed);
+    return opaque_from(std::move(scheme), encode_unsafe(rest));
+  }
 
   // The authority is split here rather than by curl: the user part may hold "@", and the host
   // needs IDNA before curl sees it.
@@ -212,6 +215,25 @@ std::expected<Url, UrlError> Url::parse(std::string_view input) {
                     std::move(fragment));
 }
 
+std::expected<Url, UrlError> Url::opaque_from(std::string scheme, std::string rest) {
+  Url url;
+  url.opaque_ = true;
+  url.scheme_ = std::move(scheme);
+  auto hash = rest.find('#');
+  if (hash != std::string::npos) {
+    url.fragment_ = rest.substr(hash + 1);
+    rest.resize(hash);
+  }
+  auto question = rest.find('?');
+  if (question != std::string::npos) {
+    url.query_ = rest.substr(question + 1);
+    rest.resize(question);
+  }
+  url.path_ = std::move(rest);
+  url.render();
+  return url;
+}
+
 std::expected<Url, UrlError> Url::from_parts(std::string scheme, std::string user,
                                              std::optional<std::string> password, std::string host,
                                              std::optional<std::uint16_t> port, std::string path,
@@ -231,6 +253,11 @@ std::expected<Url, UrlError> Url::from_parts(std::string scheme, std::string use
 }
 
 void Url::render() {
+  if (opaque_) {
+    text_ =
+        scheme_ + ":" + path_ + (query_ ? "?" + *query_ : "") + (fragment_ ? "#" + *fragment_ : "");
+    return;
+  }
   text_ = scheme_ + "://";
   if (!user_.empty() || password_) {
     text_ += user_;
@@ -248,6 +275,10 @@ std::expected<Url, UrlError> Url::join(std::string_view reference) const {
   std::string ref = strip_noise(reference);
   if (ref.empty()) return with_fragment(std::nullopt);
   if (has_scheme(ref)) return parse(ref);
+  if (opaque_) {
+    if (ref.starts_with('#')) return with_fragment(std::string_view(ref).substr(1));
+    return std::unexpected(UrlError::Malformed);
+  }
   if (special(scheme_)) {
     auto end = std::min(ref.find('?'), ref.find('#'));
     std::replace(ref.begin(), ref.begin() + static_cast<std::ptrdiff_t>(std::min(end, ref.size())),

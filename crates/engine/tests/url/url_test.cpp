@@ -52,7 +52,8 @@ TEST(Url, RefusesWhatIsNoAddress) {
       {"   ", UrlError::Empty},
       {"x.test/file", UrlError::Malformed},
       {"/just/a/path", UrlError::Malformed},
-      {"magnet:?xt=urn:btih:abc", UrlError::Malformed},
+      {"https:x.test/file", UrlError::Malformed},
+      {"mailto:", UrlError::Malformed},
       {"https://x.test:99999/", UrlError::BadPort},
       {"https://x.test:8a/", UrlError::BadPort},
   };
@@ -62,6 +63,20 @@ TEST(Url, RefusesWhatIsNoAddress) {
     ASSERT_FALSE(u);
     EXPECT_EQ(u.error(), c.error);
   }
+}
+
+TEST(Url, SchemesWithoutAuthorityStayOpaque) {
+  auto magnet = Url::parse("MAGNET:?xt=urn:btih:abc&dn=a b#x");
+  ASSERT_TRUE(magnet);
+  EXPECT_TRUE(magnet->opaque());
+  EXPECT_EQ(magnet->str(), "magnet:?xt=urn:btih:abc&dn=a%20b#x");
+  EXPECT_EQ(magnet->scheme(), "magnet");
+  EXPECT_EQ(magnet->host(), "");
+  EXPECT_EQ(magnet->query_value("xt"), "urn:btih:abc");
+  EXPECT_EQ(magnet->with_fragment(std::nullopt).str(), "magnet:?xt=urn:btih:abc&dn=a%20b");
+  EXPECT_EQ(Url::parse("javascript:void(0)")->str(), "javascript:void(0)");
+  EXPECT_FALSE(magnet->join("other"));
+  EXPECT_EQ(magnet->join("https://x.test/")->str(), "https://x.test/");
 }
 
 TEST(Url, JoinsReferencesAsABrowserDoes) {

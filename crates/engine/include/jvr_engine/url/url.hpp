@@ -21,7 +21,9 @@ std::string message(UrlError error);
 
 // An absolute address, parsed once and kept in its normal written form: scheme and host in
 // lower case, international host names in their ASCII (punycode) form, the default port left
-// out, characters outside printable ASCII percent-encoded, dot segments removed.
+// out, characters outside printable ASCII percent-encoded, dot segments removed. Addresses of
+// schemes without an authority ("magnet:", "mailto:", "javascript:") are kept opaque: no host,
+// the text after the scheme as their path.
 class Url {
  public:
   static std::expected<Url, UrlError> parse(std::string_view text);
@@ -48,6 +50,8 @@ class Url {
   const std::optional<std::string>& fragment() const { return fragment_; }
   const std::string& username() const { return user_; }
   const std::optional<std::string>& password() const { return password_; }
+  // No "//" authority: the address is the scheme and an opaque rest.
+  bool opaque() const { return opaque_; }
 
   // The decoded value of the first query pair with that key.
   std::optional<std::string> query_value(std::string_view key) const;
@@ -69,6 +73,7 @@ class Url {
                                                  std::optional<std::uint16_t> port,
                                                  std::string path, std::optional<std::string> query,
                                                  std::optional<std::string> fragment);
+  static std::expected<Url, UrlError> opaque_from(std::string scheme, std::string rest);
   void render();
 
   std::string text_;
@@ -80,6 +85,7 @@ class Url {
   std::string path_;
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;
+  bool opaque_ = false;
 };
 
 // The scheme's well-known port: 80, 443, 21, 990 (ftps) and 21 (ftpes); 0 for others.
