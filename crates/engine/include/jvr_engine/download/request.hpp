@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+
+#include "jvr_engine/http/headers.hpp"
+#include "jvr_engine/url/url.hpp"
+
+namespace jvr_engine::download {
+
+// What a download is to fetch.
+struct Request {
+  // Referer, cookies and the extra headers the browser gave.
+  http::Headers headers;
+  // The file to write when names_file is true (its name is then fixed), else the folder that
+  // receives the file under the name the answer gives.
+  std::filesystem::path dest;
+  bool names_file = false;
+  url::Url url;
+
+  bool operator==(const Request&) const = default;
+};
+
+}  // namespace jvr_engine::download

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include <asio/awaitable.hpp>
+
+#include "jvr_engine/http/headers.hpp"
+#include "jvr_engine/unlock/service_fault.hpp"
+#include "jvr_engine/url/url.hpp"
+
+namespace jvr_engine::unlock {
+
+// A direct link that an unlocker made.
+struct Unlocked {
+  std::optional<std::uint64_t> size;  // as the service reported it
+  http::Headers headers;              // what the direct link needs
+  url::Url url;
+  std::optional<std::string> name;  // the file name the service reported
+};
+
+// A status text and, when known, the fraction done (0 to 1).
+using Progress = std::function<void(std::string_view status, std::optional<float> fraction)>;
+
+// None: the service has nothing to change; download the address as it is.
+using UnlockResult = std::expected<std::optional<Unlocked>, ServiceFault>;
+
+// An outside service or helper program that turns an address into a direct link. One unlocker
+// serves many downloads at once, from any thread; it guards its own state.
+class Unlocker {
+ public:
+  virtual ~Unlocker() = default;
+
+  // For diagnostics.
+  virtual std::string debug() const = 0;
+  // The service's display name for messages ("Real-Debrid", "yt-dlp").
+  virtual std::string name() const = 0;
+  // Asks for a direct link; gives up when `cancel` (the download's) is requested. `progress` may
+  // be called any number of times meanwhile.
+  virtual asio::awaitable<UnlockResult> unlock(url::Url address, Progress progress,
+                                               std::stop_token cancel) const = 0;
+  // The log line for a success.
+  virtual std::string noted(const Unlocked& unlocked) const;
+};
+
+}  // namespace jvr_engine::unlock

@@ -1,0 +1,37 @@
+#pragma once
+// Character helpers shared by the scanner's parts.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace jvr_engine::html::detail {
+
+// One step through UTF-8 text. An invalid sequence is its maximal subpart: the longest start of
+// a well-formed sequence (at least one byte), reported with valid false.
+struct CodePoint {
+  char32_t value = 0;
+  std::size_t length = 1;
+  bool valid = false;
+};
+
+CodePoint code_point_at(std::string_view text, std::size_t at);
+
+void append_utf8(std::string& out, char32_t value);
+
+// TAB, LF, FF, CR and SPACE.
+bool is_ascii_space(char c);
+// The Unicode White_Space property.
+bool is_white_space(char32_t c);
+// Byte length of the white-space character at that offset, 0 when there is none.
+std::size_t white_space_at(std::string_view text, std::size_t at);
+
+// Lower-cases ASCII letters only, so byte offsets stay those of the text.
+std::string ascii_lower(std::string_view text);
+bool ascii_iequal(std::string_view a, std::string_view b);
+
+// The words between runs of white space, joined by single spaces.
+std::string collapse_white_space(std::string_view text);
+std::string_view trim_white_space(std::string_view text);
+
+}  // namespace jvr_engine::html::detail

@@ -1,0 +1,55 @@
+#include "jvr_engine/http/headers.hpp"
+
+#include <algorithm>
+
+namespace jvr_engine::http {
+namespace {
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+}  // namespace
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::optional<std::string_view> Headers::get(std::string_view name) const {
+  for (const auto& h : entries) {
+    if (same_name(h.name, name)) return std::string_view(h.value);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string_view> Headers::get_all(std::string_view name) const {
+  std::vector<std::string_view> values;
+  for (const auto& h : entries) {
+    if (same_name(h.name, name)) values.emplace_back(h.value);
+  }
+  return values;
+}
+
+void Headers::set(std::string_view name, std::string_view value) {
+  auto first =
+      std::ranges::find_if(entries, [&](const Header& h) { return same_name(h.name, name); });
+  if (first == entries.end()) {
+    append(name, value);
+    return;
+  }
+  first->value = std::string(value);
+  auto later = std::remove_if(std::next(first), entries.end(),
+                              [&](const Header& h) { return same_name(h.name, name); });
+  entries.erase(later, entries.end());
+}
+
+void Headers::append(std::string_view name, std::string_view value) {
+  entries.push_back(Header{std::string(name), std::string(value)});
+}
+
+std::size_t Headers::remove(std::string_view name) {
+  return std::erase_if(entries, [&](const Header& h) { return same_name(h.name, name); });
+}
+
+}  // namespace jvr_engine::http

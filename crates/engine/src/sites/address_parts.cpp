@@ -1,0 +1,112 @@
+#include "address_parts.hpp"
+
+#include <algorithm>
+
+namespace jvr_engine::sites::parts {
+namespace {
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+void encode_into(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
+        c == '-' || c == '.' || c == '_') {
+      out.push_back(ch);
+    } else if (c == ' ') {
+      out.push_back('+');
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    }
+  }
+}
+
+}  // namespace
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(), lower);
+  return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool is_http(const url::Url& address) {
+  return !address.opaque() && (address.scheme() == "http" || address.scheme() == "https");
+}
+
+std::optional<std::vector<std::string_view>> segments(const url::Url& address) {
+  if (address.opaque()) return std::nullopt;
+  std::string_view path = address.path();
+  if (path.starts_with('/')) path.remove_prefix(1);
+  std::vector<std::string_view> out;
+  while (true) {
+    auto slash = path.find('/');
+    out.push_back(path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
+Pairs query(const url::Url& address) {
+  if (!address.query()) return {};
+  return url::query_pairs(*address.query());
+}
+
+std::optional<std::string> first(const Pairs& pairs, std::string_view name) {
+  for (const auto& [k, v] : pairs) {
+    if (k == name) return v;
+  }
+  return std::nullopt;
+}
+
+std::string form_encode(const Pairs& pairs) {
+  std::string out;
+  for (const auto& [name, value] : pairs) {
+    if (!out.empty()) out.push_back('&');
+    encode_into(out, name);
+    out.push_back('=');
+    encode_into(out, value);
+  }
+  return out;
+}
+
+std::optional<url::Url> with_host(const url::Url& address, std::string_view host) {
+  if (address.opaque() || host.empty()) return std::nullopt;
+  if (host.find_first_of("/?#@\\") != std::string_view::npos) return std::nullopt;
+  std::string text = address.scheme() + "://";
+  if (!address.username().empty() || address.password()) {
+    text += address.username();
+    if (address.password()) text += ":" + *address.password();
+    text += "@";
+  }
+  text += host;
+  if (address.port()) text += ":" + std::to_string(*address.port());
+  auto moved = url::Url::parse(text);
+  if (!moved) return std::nullopt;
+  return moved->with_path(address.path())
+      .with_query(address.query())
+      .with_fragment(address.fragment());
+}
+
+std::string_view trim(std::string_view text) {
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
+  while (!text.empty() && space(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && space(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace jvr_engine::sites::parts

@@ -1,0 +1,14 @@
+#include "jvr_engine/unlock/unlocker.hpp"
+
+#include "jvr_engine/disk/human.hpp"
+
+namespace jvr_engine::unlock {
+
+std::string Unlocker::noted(const Unlocked& unlocked) const {
+  const std::string size = unlocked.size ? disk::human(*unlocked.size) : "size unknown";
+  const std::string& host = unlocked.url.host();
+  return "Unlocked through " + name() + ": " + unlocked.name.value_or("?") + " (" + size +
+         "), from " + (host.empty() ? "?" : host);
+}
+
+}  // namespace jvr_engine::unlock

@@ -1,0 +1,55 @@
+#pragma once
+// The record of which browsers' extension has connected to the native-messaging host, and
+// where the extension is offered.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jvr_ipc::extension {
+
+// The extension's id in the Chrome Web Store and the store's detail-page address, fixed when
+// the program is built. Until the extension is published the id is a placeholder, which
+// leaves the store page out.
+inline constexpr std::string_view kChromeWebStoreId = "chrome-web-store-id-not-published-yet";
+inline constexpr std::string_view kStoreDetailPage = "https://chromewebstore.google.com/detail/";
+
+struct SeenBrowser {
+  std::string name;
+  std::string version;  // may be empty
+  bool operator==(const SeenBrowser&) const = default;
+};
+
+// Whether "extension-seen" exists in the data folder.
+bool seen();
+
+// The browsers of "extension-seen" in file order; empty without a data folder or a readable file.
+std::vector<SeenBrowser> seen_browsers();
+
+// One entry per line that is not blank: the name, a tab, the version. A line without a tab is
+// a name with an empty version; a "\r" before "\n" is dropped; nothing else is trimmed.
+std::vector<SeenBrowser> parse_seen(std::string_view text);
+
+// Records that the extension in this browser connected, moving its line to the end. Never
+// fails towards the caller.
+void mark_seen(std::string_view browser, std::string_view version = {});
+
+// The extension's page in the Chromium browsers' store; none while the store id is not a valid
+// Chromium id.
+std::optional<std::string> store_page();
+
+// Exactly 32 characters, each a lower-case letter from "a" to "p".
+bool valid_chromium_id(std::string_view id);
+
+namespace detail {
+// The same over a given data folder, for tests.
+bool seen_in(const std::filesystem::path& folder);
+std::vector<SeenBrowser> seen_browsers_in(const std::filesystem::path& folder);
+void mark_seen_in(const std::filesystem::path& folder, std::string_view browser,
+                  std::string_view version);
+std::optional<std::string> store_page_for(std::string_view store_id);
+}  // namespace detail
+
+}  // namespace jvr_ipc::extension

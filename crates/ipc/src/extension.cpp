@@ -1,0 +1,105 @@
+#include "jvr_ipc/extension.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "file_text.hpp"
+#include "jvr_ipc/data_dir.hpp"
+#include "kiln_atomic/atomic_write.hpp"
+#include "unicode_text.hpp"
+
+namespace jvr_ipc::extension {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The version comes from the extension's message; a tab or line end in it (or in a name)
+// would split one record into several when the file is read back.
+std::string one_field(std::string_view text) {
+  std::string out(text);
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+  return out;
+}
+
+}  // namespace
+
+std::vector<SeenBrowser> parse_seen(std::string_view text) {
+  std::vector<SeenBrowser> out;
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    if (jvr_ipc::detail::trim(line).empty()) continue;
+    auto tab = line.find('\t');
+    if (tab == std::string_view::npos) {
+      out.push_back({std::string(line), {}});
+    } else {
+      out.push_back({std::string(line.substr(0, tab)), std::string(line.substr(tab + 1))});
+    }
+  }
+  return out;
+}
+
+bool valid_chromium_id(std::string_view id) {
+  return id.size() == 32 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return c >= 'a' && c <= 'p'; });
+}
+
+namespace detail {
+
+bool seen_in(const fs::path& folder) {
+  std::error_code ec;
+  return fs::exists(fs::status(folder / kExtensionSeenFile, ec));
+}
+
+std::vector<SeenBrowser> seen_browsers_in(const fs::path& folder) {
+  auto text = jvr_ipc::detail::read_utf8_file(folder / kExtensionSeenFile);
+  if (!text) return {};
+  return parse_seen(*text);
+}
+
+void mark_seen_in(const fs::path& folder, std::string_view browser, std::string_view version) {
+  SeenBrowser entry{one_field(browser), one_field(version)};
+  fs::path file = folder / kExtensionSeenFile;
+  auto text = jvr_ipc::detail::read_utf8_file(file);
+  std::vector<SeenBrowser> entries = text ? parse_seen(*text) : std::vector<SeenBrowser>{};
+  if (text && (entry.name.empty() || std::ranges::find(entries, entry) != entries.end())) return;
+  std::erase_if(entries, [&](const SeenBrowser& e) { return e.name == entry.name; });
+  entries.push_back(std::move(entry));
+  std::string out;
+  for (const SeenBrowser& e : entries)
+    out += e.name + '\t' + e.version + '\n';
+  jvr_ipc::create_private_folder(folder);
+  // A failed write only loses this record; the next connection writes it again.
+  (void)kiln_atomic::atomic_write(file, out);
+}
+
+std::optional<std::string> store_page_for(std::string_view store_id) {
+  if (!valid_chromium_id(store_id)) return std::nullopt;
+  return std::string(kStoreDetailPage) + std::string(store_id);
+}
+
+}  // namespace detail
+
+bool seen() {
+  auto folder = data_dir();
+  return folder && detail::seen_in(*folder);
+}
+
+std::vector<SeenBrowser> seen_browsers() {
+  auto folder = data_dir();
+  if (!folder) return {};
+  return detail::seen_browsers_in(*folder);
+}
+
+void mark_seen(std::string_view browser, std::string_view version) {
+  if (auto folder = data_dir()) detail::mark_seen_in(*folder, browser, version);
+}
+
+std::optional<std::string> store_page() {
+  return detail::store_page_for(kChromeWebStoreId);
+}
+
+}  // namespace jvr_ipc::extension
