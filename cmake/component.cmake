@@ -2,6 +2,12 @@
 # tests in tests/ (each *_test.cpp one test binary is linked from).
 
 set(JVR_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+# GCC 12's optimiser misreads coroutine frames (Asio's frame allocator) and some libstdc++
+# inlines; these families give only false alarms there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND JVR_WARNINGS -Wno-restrict -Wno-free-nonheap-object -Wno-mismatched-new-delete
+                           -Wno-maybe-uninitialized)
+endif()
 
 function(jvr_component name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})

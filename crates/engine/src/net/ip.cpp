@@ -49,10 +49,21 @@ std::string Ipv6Addr::to_string() const {
   return ntop(AF_INET6, octets);
 }
 
+bool Ipv6Addr::is_loopback() const {
+  std::array<std::uint8_t, 16> one{};
+  one[15] = 1;
+  return octets == one;
+}
+
 std::optional<IpAddr> IpAddr::parse(std::string_view text) {
   if (auto v4 = Ipv4Addr::parse(text)) return IpAddr(*v4);
   if (auto v6 = Ipv6Addr::parse(text)) return IpAddr(*v6);
   return std::nullopt;
+}
+
+bool IpAddr::is_loopback() const {
+  if (const auto* a = v4()) return a->is_loopback();
+  return std::get<Ipv6Addr>(value_).is_loopback();
 }
 
 std::string IpAddr::to_string() const {

@@ -1,5 +1,7 @@
 #include "jvr_engine/net/net_error.hpp"
 
+#include <cerrno>
+
 namespace jvr_engine::net {
 
 std::string NetError::Down::text() const {
@@ -22,6 +24,14 @@ std::string NetError::NotSupported::text() const {
 
 std::string NetError::text() const {
   return std::visit([](const auto& v) { return v.text(); }, value_);
+}
+
+ConnectError ConnectError::refused(NetError error) {
+  std::string sentence = error.text();
+  return ConnectError{
+      jvr_platform::IoError::with(std::error_code(ENETUNREACH, std::system_category()),
+                                  std::move(sentence)),
+      std::move(error)};
 }
 
 }  // namespace jvr_engine::net

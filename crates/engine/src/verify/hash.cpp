@@ -1,5 +1,7 @@
 #include "jvr_engine/verify/hash.hpp"
 
+#include "verify/codec.hpp"
+
 namespace jvr_engine::verify {
 
 std::string_view name(Algo algo) {
@@ -32,6 +34,26 @@ std::size_t digest_len(Algo algo) {
       break;
   }
   return 64;
+}
+
+std::string_view text_name(Algo algo) {
+  switch (algo) {
+    case Algo::Crc32:
+      return "crc32";
+    case Algo::Md5:
+      return "md5";
+    case Algo::Sha1:
+      return "sha1";
+    case Algo::Sha256:
+      return "sha256";
+    case Algo::Sha512:
+      break;
+  }
+  return "sha512";
+}
+
+std::string Hash::display() const {
+  return std::string(text_name(algo)) + ":" + to_hex(value);
 }
 
 }  // namespace jvr_engine::verify

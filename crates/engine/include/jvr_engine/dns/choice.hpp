@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <expected>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -62,5 +65,10 @@ struct DnsChoice {
 
   bool operator==(const DnsChoice&) const = default;
 };
+
+// Reads a typed list of servers ("9.9.9.9, [2620:fe::fe]:853"); an address without a port gets
+// default_port. The error is the first entry that is no address, as written.
+std::expected<std::vector<net::SocketAddr>, std::string> parse_servers(std::string_view text,
+                                                                       std::uint16_t default_port);
 
 }  // namespace jvr_engine::dns

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jvr_engine/agent/automatic.hpp"
 #include "jvr_engine/dns/choice.hpp"
 #include "jvr_engine/download/proxy.hpp"
 #include "jvr_engine/net/ip.hpp"
@@ -44,7 +45,7 @@ inline constexpr std::string_view kLegacyAgent =
 
 // What one download run needs besides the request; copied freely.
 struct Options {
-  std::string user_agent;
+  std::string user_agent = agent::automatic();
   // The run may replace user_agent by a site-specific agent.
   bool auto_agent = true;
   // Sent with one more first request when the server answers 403 to the first.

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 #include "jvr_engine/net/ip.hpp"
+#include "jvr_platform/io_error.hpp"
 
 namespace jvr_engine::net {
 
@@ -52,6 +54,17 @@ class NetError {
 
  private:
   Variant value_;
+};
+
+// A connection that could not be made. When the route refused the target the I/O error is of the
+// network-unreachable kind, its message the refusal's sentence, and the refusal travels with it.
+struct ConnectError {
+  jvr_platform::IoError io;
+  std::optional<NetError> refusal;
+
+  static ConnectError refused(NetError error);
+  const std::string& text() const { return io.message; }
+  bool operator==(const ConnectError&) const = default;
 };
 
 }  // namespace jvr_engine::net

@@ -1,14 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "jvr_engine/net/ip.hpp"
+#include "jvr_engine/net/net_error.hpp"
+#include "jvr_engine/url/url.hpp"
+#include "jvr_platform/io_error.hpp"
 
 namespace jvr_engine::net {
 
@@ -18,7 +23,14 @@ struct Binding {
   std::string name;
   std::uint32_t index = 0;
   std::optional<Ipv4Addr> ipv4;
-  std::optional<Ipv6Addr> ipv6;
+  std::optional<Ipv6Addr> ipv6;  // at least one of the two is present
+
+  // The one family the route uses: IPv4 when it has an IPv4 address.
+  IpFamily family() const { return ipv4 ? IpFamily::V4 : IpFamily::V6; }
+
+  // Binds an unconnected socket to the adapter (its device and its local address of that
+  // family, port 0), so that the connection leaves through it whatever the routing table says.
+  std::expected<void, jvr_platform::IoError> pin(int socket, IpFamily family) const;
 
   bool operator==(const Binding&) const = default;
 };
@@ -56,10 +68,21 @@ class Route {
   // None for Any; the held text, or the binding's label.
   std::optional<std::string> label() const;
 
+  // Whether a connection to the address may go through the route. Loopback targets always may
+  // through a bound route: they never leave this computer.
+  std::expected<void, NetError> check(const IpAddr& ip) const;
+  // The addresses, in their order, that the route can reach; agrees with check for Any and
+  // Bound, keeps everything for Unavailable (check refuses it all anyway).
+  std::vector<IpAddr> keep(const std::vector<IpAddr>& addresses) const;
+
   bool operator==(const Route&) const = default;
 
  private:
   Variant value_;
 };
+
+// check for an address whose host is an IP literal; a host name fails only through an
+// Unavailable route, its addresses are checked once it is resolved.
+std::expected<void, NetError> check_url(const Route& route, const url::Url& address);
 
 }  // namespace jvr_engine::net

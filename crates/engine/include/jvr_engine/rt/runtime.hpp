@@ -4,16 +4,20 @@
 // Include only where asynchronous code is written: this header brings Asio with it.
 
 #include <asio/awaitable.hpp>
+#include <asio/bind_executor.hpp>
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -41,17 +45,27 @@ class Runtime {
   T block_on(asio::awaitable<T> task) {
     std::promise<T> done;
     auto result = done.get_future();
-    asio::co_spawn(context_, std::move(task), [&done](std::exception_ptr e, auto... value) {
-      if (e) {
-        done.set_exception(e);
-      } else {
-        done.set_value(std::move(value)...);
-      }
-    });
+    // Each task on a strand of its own: its awaitable operators then never race themselves.
+    asio::co_spawn(asio::make_strand(context_), deliver(std::move(task), done), asio::detached);
     return result.get();
   }
 
  private:
+  template <class T>
+  static asio::awaitable<void> deliver(asio::awaitable<T> task, std::promise<T>& done) {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+        done.set_value();
+      } else {
+        T value = co_await std::move(task);
+        done.set_value(std::move(value));
+      }
+    } catch (...) {
+      done.set_exception(std::current_exception());
+    }
+  }
+
   asio::io_context context_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
   asio::thread_pool blocking_;
@@ -62,13 +76,31 @@ class Runtime {
 asio::thread_pool& blocking_pool();
 void set_blocking_pool(asio::thread_pool* pool);
 
+namespace detail {
+// GCC 12 copies a closure parameter of a coroutine bitwise into its frame, which breaks
+// captured strings; a std::function keeps a closure of that size on the heap, where a move
+// is just a pointer copy.
+template <class R>
+asio::awaitable<R> run_blocking(std::function<R()> f) {
+  auto home = co_await asio::this_coro::executor;
+  // Each post resumes this coroutine on the executor bound to its handler.
+  co_await asio::post(asio::bind_executor(blocking_pool(), asio::use_awaitable));
+  if constexpr (std::is_void_v<R>) {
+    f();
+    co_await asio::post(asio::bind_executor(home, asio::use_awaitable));
+  } else {
+    R result = f();
+    co_await asio::post(asio::bind_executor(home, asio::use_awaitable));
+    co_return result;
+  }
+}
+}  // namespace detail
+
 // Runs f on a blocking worker and resumes on the caller's executor with its result.
 template <class F>
-asio::awaitable<std::invoke_result_t<F>> blocking(F f) {
-  using R = std::invoke_result_t<F>;
-  co_return co_await asio::co_spawn(
-      blocking_pool(), [f = std::move(f)]() mutable -> asio::awaitable<R> { co_return f(); },
-      asio::use_awaitable);
+asio::awaitable<std::invoke_result_t<F&>> blocking(F&& f) {
+  using R = std::invoke_result_t<F&>;
+  return detail::run_blocking<R>(std::function<R()>(std::forward<F>(f)));
 }
 
 // Sleeps; a cancelled sleep ends early by throwing asio's operation_aborted.

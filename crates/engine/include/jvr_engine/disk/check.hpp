@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+
+#include "jvr_engine/disk/volume.hpp"
+#include "jvr_engine/download/error.hpp"
+
+namespace jvr_engine::disk {
+
+// Kept free beyond the file so the system and other programs do not run out of room.
+inline constexpr std::uint64_t kSpaceReserve = 134'217'728;
+// FAT-family file systems cannot hold a file of this size or more.
+inline constexpr std::uint64_t kFatLimit = 4'294'967'296;
+
+// Whether a file of `size` bytes fits the volume: TooBigForDrive for 4 GiB or more on a FAT-family
+// file system, NoSpace when it would leave less than the reserve free.
+std::expected<void, download::Error> check(const Volume& volume, std::uint64_t size);
+
+}  // namespace jvr_engine::disk

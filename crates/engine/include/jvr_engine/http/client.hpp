@@ -1,0 +1,117 @@
+#pragma once
+// The HTTP client every request of the engine goes through: libcurl transfers driven by one
+// multi handle from the asynchronous runtime. Bodies are pulled chunk by chunk; a body nobody
+// reads pauses its transfer, so a slow disk slows the server instead of filling memory.
+// Include only in asynchronous code: this header brings Asio with it.
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "jvr_engine/http/client_error.hpp"
+#include "jvr_engine/http/headers.hpp"
+#include "jvr_engine/http/redirect.hpp"
+#include "jvr_engine/net/ip.hpp"
+#include "jvr_engine/net/socket_addr.hpp"
+#include "jvr_engine/url/url.hpp"
+
+namespace jvr_engine::http {
+
+struct Request {
+  std::string method = "GET";
+  url::Url url;
+  Headers headers;
+  std::optional<std::string> body;
+};
+
+// Looks a host up for a connection; curl itself never resolves.
+using ResolveHook = std::function<asio::awaitable<std::expected<std::vector<net::IpAddr>, Cause>>(
+    std::string host)>;
+// Prepares every new socket before it connects (binding to an adapter); false refuses it.
+using SocketHook = std::function<bool(int fd, int family)>;
+
+struct ClientConfig {
+  std::string user_agent;
+  std::chrono::milliseconds connect_timeout{30'000};
+  std::chrono::milliseconds read_timeout{30'000};
+  std::chrono::seconds idle_close{15};
+  std::size_t max_idle = 8;  // connections kept for reuse
+  // A proxy for every request ("http://host:port", "socks5h://…"), with its login.
+  std::optional<std::string> proxy;
+  std::optional<std::pair<std::string, std::string>> proxy_login;
+  // Extra trusted roots (DER) besides the system's; a CA bundle path overrides the system's.
+  std::vector<std::vector<std::uint8_t>> extra_roots;
+  ResolveHook resolve;  // none: the system's resolver through getaddrinfo on a blocking worker
+  SocketHook prepare_socket;
+};
+
+class Transfer;
+
+// An answer whose headers have arrived; its body is read with chunk().
+class Response {
+ public:
+  Response(Response&&) noexcept;
+  Response& operator=(Response&&) noexcept;
+  ~Response();
+
+  std::uint16_t status() const;
+  const Headers& headers() const;
+  const url::Url& url() const;
+  std::optional<net::SocketAddr> remote() const;
+  // The body's exact length when the answer declares it.
+  std::optional<std::uint64_t> content_length() const;
+
+  // The next piece of the body (valid until the next call), an empty span at its end, or the
+  // failure. Waits at most the read time-out for data.
+  asio::awaitable<std::expected<std::span<const std::uint8_t>, ClientError>> chunk();
+
+  explicit Response(std::shared_ptr<Transfer> transfer);
+
+ private:
+  std::shared_ptr<Transfer> transfer_;
+};
+
+class Driver;
+struct Trust;
+
+// How a client follows redirects itself: the policy decides each one; `check` may refuse the
+// next address (a route that cannot reach it); `scope` fits the headers to it (credentials stay
+// with their host).
+struct RedirectRules {
+  RedirectPolicy policy;
+  std::function<std::optional<ClientError>(const url::Url& next)> check;
+  std::function<Headers(const Headers&, const url::Url& from, const url::Url& to)> scope;
+};
+
+// One client: its transfers share one connection pool. Thread-safe; cheap to share.
+class Client {
+ public:
+  Client(asio::any_io_executor executor, ClientConfig config);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Sends one request and waits for the answer's headers; redirects are not followed.
+  asio::awaitable<std::expected<Response, ClientError>> send(Request request);
+
+  // Sends the request and follows its redirects as the rules say. A 301, 302 or 303 turns the
+  // request into a GET without its body (HEAD stays HEAD); 307 and 308 keep method and body.
+  asio::awaitable<std::expected<Response, ClientError>> fetch(Request request, RedirectRules rules);
+
+  const ClientConfig& config() const { return config_; }
+
+ private:
+  ClientConfig config_;
+  std::shared_ptr<const Trust> trust_;
+  std::shared_ptr<Driver> driver_;
+};
+
+}  // namespace jvr_engine::http

@@ -1,0 +1,65 @@
+#include "hosts_file.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "jvr_engine/dns/rules.hpp"
+
+namespace jvr_engine::dns {
+namespace {
+
+std::string normal_name(std::string_view name) {
+  while (!name.empty() && name.back() == '.')
+    name.remove_suffix(1);
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  return lower;
+}
+
+}  // namespace
+
+HostsFile HostsFile::load(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parse(text.str());
+}
+
+HostsFile HostsFile::parse(std::string_view text) {
+  HostsFile hosts;
+  std::istringstream lines{std::string(text)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream fields(line);
+    std::string address;
+    if (!(fields >> address)) continue;
+    // Zone-scoped addresses (fe80::1%eth0) cannot be dialled without their interface.
+    auto ip = net::IpAddr::parse(address);
+    if (!ip) continue;
+    std::string name;
+    while (fields >> name) {
+      auto& listed = hosts.names_[normal_name(name)];
+      if (std::find(listed.begin(), listed.end(), *ip) == listed.end()) listed.push_back(*ip);
+    }
+  }
+  for (auto& [name, ips] : hosts.names_)
+    ipv4_first(ips);
+  return hosts;
+}
+
+std::vector<net::IpAddr> HostsFile::find(std::string_view host) const {
+  auto it = names_.find(normal_name(host));
+  if (it == names_.end()) return {};
+  return it->second;
+}
+
+std::filesystem::path system_hosts_path() {
+  return "/etc/hosts";
+}
+
+}  // namespace jvr_engine::dns

@@ -1,0 +1,74 @@
+#pragma once
+// One curl transfer and the state its callbacks share with the reader. Every member is touched
+// on the driver's strand only.
+
+#include <curl/curl.h>
+
+#include <asio/steady_timer.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jvr_engine/http/client.hpp"
+#include "jvr_engine/tls/http_trust.hpp"
+
+namespace jvr_engine::http {
+
+struct CurlEasyFree {
+  void operator()(CURL* e) const { curl_easy_cleanup(e); }
+};
+struct CurlListFree {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyFree>;
+using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
+
+// The certificates a client trusts, in the form curl takes them, or why they cannot be had.
+struct Trust {
+  std::expected<tls::HttpTrust, tls::TlsError> http;
+};
+
+class Transfer {
+ public:
+  Transfer(std::shared_ptr<Driver> driver, asio::any_io_executor strand_executor);
+  ~Transfer();
+
+  // Above this much unread body the transfer pauses until the reader catches up.
+  static constexpr std::size_t kPauseAt = 512 * 1024;
+
+  std::shared_ptr<Driver> driver;
+  CurlEasy easy;
+  CurlList header_list;
+  CurlList resolve_list;
+  std::string body;  // a POST body must outlive the transfer
+  std::chrono::milliseconds read_timeout{30'000};
+  bool trusts_any = true;
+
+  // What the answer said so far.
+  std::uint16_t status = 0;
+  Headers headers;
+  bool headers_done = false;
+  url::Url url;
+
+  // The body: `pending` fills from curl, `reading` is what the reader holds; they swap.
+  std::vector<std::uint8_t> pending;
+  std::vector<std::uint8_t> reading;
+  bool paused = false;
+  bool added = false;  // in the multi handle
+  bool done = false;
+  CURLcode result = CURLE_OK;
+  char error_text[CURL_ERROR_SIZE] = {};
+
+  // Cancelled to wake the reader whenever something above changes.
+  asio::steady_timer wake;
+  void notify() { wake.cancel(); }
+
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
+};
+
+// The client error that a finished transfer's curl code stands for.
+ClientError error_of(const Transfer& t);
+
+}  // namespace jvr_engine::http

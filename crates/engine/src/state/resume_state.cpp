@@ -1,0 +1,102 @@
+#include "jvr_engine/state/resume_state.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "jvr_platform/unique_fd.hpp"
+#include "kiln_atomic/atomic_write.hpp"
+#include "state_json.hpp"
+#include "utf8.hpp"
+
+namespace jvr_engine::state {
+namespace {
+
+using jvr_platform::IoError;
+using jvr_platform::IoResult;
+
+IoResult<std::string> read_whole(const std::filesystem::path& path) {
+  jvr_platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(IoError::last_os_error());
+  std::string text;
+  char buffer[8192];
+  while (true) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(IoError::last_os_error());
+    if (n == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+IoResult<void> flush(int fd) {
+  while (::fdatasync(fd) != 0) {
+    if (errno != EINTR) return std::unexpected(IoError::last_os_error());
+  }
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path state_path(const std::filesystem::path& dest) {
+  std::filesystem::path p = dest;
+  p += ".jvr.json";
+  return p;
+}
+
+std::expected<ResumeState, std::string> ResumeState::load(const std::filesystem::path& path) {
+  const std::string shown = path.string();
+  auto text = read_whole(path);
+  if (!text) return std::unexpected(shown + ": " + text.error().message);
+  // The JSON library would skip a byte-order mark silently; no writer of this file makes one.
+  if (text->starts_with("\xEF\xBB\xBF")) {
+    return std::unexpected(shown +
+                           ": syntax error while parsing value - unexpected byte-order mark at "
+                           "line 1, column 1");
+  }
+  auto state = decode(*text);
+  if (!state) return std::unexpected(shown + ": " + state.error());
+  if (state->version != 1) {
+    return std::unexpected(shown + ": unsupported version " + std::to_string(state->version));
+  }
+  return state;
+}
+
+jvr_platform::IoResult<void> ResumeState::write(const std::filesystem::path& path) const {
+  if (!valid_utf8(dest.native())) {
+    return std::unexpected(IoError::with(std::make_error_code(std::errc::invalid_argument),
+                                         "path contains invalid UTF-8 characters"));
+  }
+  // Private whatever the umask: `url` and `final_url` may carry a login or a token.
+  return kiln_atomic::atomic_write(path, encode(*this), kiln_atomic::Privacy::Private);
+}
+
+jvr_platform::IoResult<void> ResumeState::save(const std::filesystem::path& path,
+                                               std::vector<planner::SavedSegment> segments,
+                                               int part_fd) {
+  if (auto flushed = flush(part_fd); !flushed) return flushed;
+  this->segments = std::move(segments);
+  return write(path);
+}
+
+jvr_platform::IoResult<void> ResumeState::save(const std::filesystem::path& path,
+                                               std::vector<planner::SavedSegment> segments,
+                                               const std::filesystem::path& part_file) {
+  // Syncing through any descriptor of the file reaches all of its data.
+  jvr_platform::UniqueFd fd(::open(part_file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(IoError::last_os_error());
+  return save(path, std::move(segments), fd.get());
+}
+
+std::uint64_t ResumeState::downloaded() const {
+  std::uint64_t sum = 0;
+  // A loaded file is not checked; a cursor before its start counts nothing rather than wrap.
+  for (const auto& s : segments)
+    sum += s.cursor > s.start ? s.cursor - s.start : 0;
+  return sum;
+}
+
+}  // namespace jvr_engine::state

@@ -1,0 +1,394 @@
+#include "jvr_engine/http/client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "../tls/tls_servers.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_test/http_server.hpp"
+#include "jvr_test/ports.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using jvr_engine::http::Client;
+using jvr_engine::http::ClientConfig;
+using jvr_engine::http::ClientError;
+using jvr_engine::http::Request;
+using jvr_engine::http::Response;
+using jvr_engine::url::Url;
+using jvr_test::HttpResponse;
+using jvr_test::HttpServer;
+
+Request get(const std::string& address) {
+  Request r;
+  r.url = *Url::parse(address);
+  return r;
+}
+
+struct Read {
+  std::uint16_t status = 0;
+  std::string body;
+  std::optional<ClientError> error;  // of the request or of the body
+};
+
+// Sends the request and reads its whole body, pausing now and then when asked to.
+asio::awaitable<Read> fetch(Client& client, Request request, bool slow_reader = false) {
+  Read out;
+  auto sent = co_await client.send(std::move(request));
+  if (!sent) {
+    out.error = sent.error();
+    co_return out;
+  }
+  out.status = sent->status();
+  for (int n = 0;; ++n) {
+    auto piece = co_await sent->chunk();
+    if (!piece) {
+      out.error = piece.error();
+      break;
+    }
+    if (piece->empty()) break;
+    out.body.append(reinterpret_cast<const char*>(piece->data()), piece->size());
+    if (slow_reader && n % 8 == 0) co_await jvr_engine::rt::sleep_for(2ms);
+  }
+  co_return out;
+}
+
+class HttpClient : public ::testing::Test {
+ protected:
+  jvr_engine::rt::Runtime runtime_{2};
+  HttpServer server_;
+
+  Read run(Client& client, Request request, bool slow = false) {
+    return runtime_.block_on(fetch(client, std::move(request), slow));
+  }
+  ClientConfig config() {
+    ClientConfig c;
+    c.user_agent = "jvr-test";
+    c.connect_timeout = 5s;
+    c.read_timeout = 5s;
+    return c;
+  }
+};
+
+TEST_F(HttpClient, ReadsAnswersOfEveryFraming) {
+  const std::uint64_t size = 3 * 1024 * 1024 + 17;
+  for (auto framing : {jvr_test::Framing::kContentLength, jvr_test::Framing::kChunked,
+                       jvr_test::Framing::kClose}) {
+    SCOPED_TRACE(static_cast<int>(framing));
+    HttpResponse r;
+    r.body = jvr_test::Body::pattern(size);
+    r.delivery.framing = framing;
+    server_.on("/f", r);
+    Client client(runtime_.executor(), config());
+    auto got = run(client, get(server_.url("/f")));
+    ASSERT_FALSE(got.error);
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.body.size(), size);
+    EXPECT_TRUE(got.body == jvr_test::pattern_bytes(0, size));
+  }
+}
+
+TEST_F(HttpClient, HeadersLengthAndPeerOfAnAnswer) {
+  HttpResponse r = HttpResponse::text(404, "gone away");
+  r.headers.add("X-Thing", "a");
+  r.headers.add("X-Thing", "b");
+  server_.on("/missing", r);
+  Client client(runtime_.executor(), config());
+  auto check = [&]() -> asio::awaitable<void> {
+    auto sent = co_await client.send(get(server_.url("/missing?x=1")));
+    EXPECT_TRUE(sent);
+    if (!sent) co_return;
+    EXPECT_EQ(sent->status(), 404);  // an error status is an answer, not a failure
+    EXPECT_EQ(sent->content_length(), 9u);
+    EXPECT_EQ(sent->headers().get_all("x-thing").size(), 2u);
+    auto remote = sent->remote();
+    EXPECT_TRUE(remote);
+    if (remote) {
+      EXPECT_EQ(remote->ip, "127.0.0.1");
+    }
+  };
+  runtime_.block_on(check());
+  auto seen = server_.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "/missing?x=1");
+  EXPECT_EQ(seen[0].headers.get("User-Agent"), "jvr-test");
+  // File bodies are asked for as stored: no compression is offered.
+  EXPECT_FALSE(seen[0].headers.has("Accept-Encoding"));
+}
+
+TEST_F(HttpClient, SlowReaderPausesTheTransferWithoutLosingBytes) {
+  const std::uint64_t size = 24 * 1024 * 1024;
+  HttpResponse r;
+  r.body = jvr_test::Body::pattern(size);
+  server_.on("/big", r);
+  Client client(runtime_.executor(), config());
+  auto got = run(client, get(server_.url("/big")), /*slow=*/true);
+  ASSERT_FALSE(got.error);
+  EXPECT_TRUE(got.body == jvr_test::pattern_bytes(0, size));
+}
+
+TEST_F(HttpClient, RedirectsAreHandedBack) {
+  server_.on("/moved", HttpResponse::redirect(302, "/elsewhere"));
+  Client client(runtime_.executor(), config());
+  auto got = run(client, get(server_.url("/moved")));
+  EXPECT_EQ(got.status, 302);
+  EXPECT_EQ(server_.request_count(), 1u);
+}
+
+TEST_F(HttpClient, FollowsRedirectsByItsRules) {
+  server_.on("/a", HttpResponse::redirect(302, "/b"));
+  server_.on("/b", HttpResponse::redirect(
+                       307, "http://localhost:" + std::to_string(server_.port()) + "/c"));
+  server_.on("/c", [](const jvr_test::HttpRequest& q) {
+    return HttpResponse::text(
+        200, q.method + ":" + q.body + ":" + q.headers.get("Cookie").value_or("-"));
+  });
+  server_.on("/loop", HttpResponse::redirect(301, "/loop"));
+  Client client(runtime_.executor(), config());
+  int decisions = 0;
+  jvr_engine::http::RedirectRules rules;
+  rules.policy = [&decisions](const jvr_engine::http::Redirect& r) {
+    ++decisions;
+    return jvr_engine::http::within_limit(r);
+  };
+  // Credentials stay with the host they were meant for.
+  rules.scope = [](const jvr_engine::http::Headers& h, const Url& from, const Url& to) {
+    auto out = h;
+    if (from.host() != to.host()) out.remove("Cookie");
+    return out;
+  };
+  auto follow = [&](Request q) {
+    return runtime_.block_on([&]() -> asio::awaitable<Read> {
+      Read out;
+      auto sent = co_await client.fetch(std::move(q), rules);
+      if (!sent) {
+        out.error = sent.error();
+        co_return out;
+      }
+      out.status = sent->status();
+      for (;;) {
+        auto piece = co_await sent->chunk();
+        if (!piece || piece->empty()) break;
+        out.body.append(reinterpret_cast<const char*>(piece->data()), piece->size());
+      }
+      co_return out;
+    }());
+  };
+  Request post = get(server_.url("/a"));
+  post.method = "POST";
+  post.body = "x=1";
+  post.headers.append("Cookie", "s=1");
+  post.headers.append("Content-Type", "application/x-www-form-urlencoded");
+  // 302 turns the POST into a GET; 307 keeps the GET; the host change drops the cookie.
+  EXPECT_EQ(follow(post).body, "GET::-");
+  EXPECT_EQ(decisions, 2);
+
+  Request direct_307 = get(server_.url("/b"));
+  direct_307.method = "POST";
+  direct_307.body = "y=2";
+  EXPECT_EQ(follow(direct_307).body, "POST:y=2:-");
+
+  auto looping = follow(get(server_.url("/loop")));
+  ASSERT_TRUE(looping.error);
+  EXPECT_EQ(looping.error->kind, jvr_engine::http::ErrorKind::Redirect);
+
+  rules.policy = [](const jvr_engine::http::Redirect&) {
+    return jvr_engine::http::RedirectDecision::Stop;
+  };
+  EXPECT_EQ(follow(get(server_.url("/a"))).status, 302);
+
+  rules.policy = jvr_engine::http::within_limit;
+  rules.check = [](const Url& next) -> std::optional<ClientError> {
+    if (next.host() != "localhost") return std::nullopt;
+    ClientError refused;
+    refused.kind = jvr_engine::http::ErrorKind::Redirect;
+    return refused;
+  };
+  auto stopped = follow(get(server_.url("/a")));
+  ASSERT_TRUE(stopped.error);
+  EXPECT_EQ(stopped.error->kind, jvr_engine::http::ErrorKind::Redirect);
+}
+
+TEST_F(HttpClient, MethodsAndBodies) {
+  server_.on("/echo", [](const jvr_test::HttpRequest& q) {
+    return HttpResponse::text(200, q.method + ":" + q.body);
+  });
+  Client client(runtime_.executor(), config());
+  Request post = get(server_.url("/echo"));
+  post.method = "POST";
+  post.body = "a=1&b=2";
+  post.headers.append("Content-Type", "application/x-www-form-urlencoded");
+  EXPECT_EQ(run(client, post).body, "POST:a=1&b=2");
+  Request head = get(server_.url("/echo"));
+  head.method = "HEAD";
+  auto got = run(client, head);
+  EXPECT_EQ(got.status, 200);
+  EXPECT_EQ(got.body, "");
+}
+
+TEST_F(HttpClient, FailuresAreToldApart) {
+  HttpResponse cut;
+  cut.body = jvr_test::Body::pattern(1 << 20);
+  cut.delivery.cut_after = 1000;
+  server_.on("/cut", cut);
+  HttpResponse late = HttpResponse::text(200, "late");
+  late.delivery.delay = 2s;
+  server_.on("/late", late);
+
+  ClientConfig quick = config();
+  quick.read_timeout = 300ms;
+  quick.connect_timeout = 300ms;
+  Client client(runtime_.executor(), quick);
+
+  auto body_cut = run(client, get(server_.url("/cut")));
+  ASSERT_TRUE(body_cut.error);
+  EXPECT_EQ(body_cut.error->kind, jvr_engine::http::ErrorKind::Body);
+  EXPECT_EQ(body_cut.body.size(), 1000u);
+
+  auto slow = run(client, get(server_.url("/late")));
+  ASSERT_TRUE(slow.error);
+  EXPECT_TRUE(slow.error->timeout);
+
+  auto refused =
+      run(client, get("http://127.0.0.1:" + std::to_string(jvr_test::free_loopback_port()) + "/"));
+  ASSERT_TRUE(refused.error);
+  EXPECT_TRUE(refused.error->connect);
+  ASSERT_FALSE(refused.error->causes.empty());
+  auto* io = refused.error->causes[0].get_if<jvr_engine::http::Cause::Io>();
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io->kind, jvr_engine::http::IoKind::ConnectionRefused);
+
+  Request smuggled = get(server_.url("/cut"));
+  smuggled.headers.append("X-Evil", "a\r\nInjected: yes");
+  auto refused_header = run(client, smuggled);
+  ASSERT_TRUE(refused_header.error);
+  EXPECT_EQ(refused_header.error->kind, jvr_engine::http::ErrorKind::Builder);
+}
+
+TEST_F(HttpClient, NamesAreResolvedByTheHookNotByCurl) {
+  server_.on("/who", [](const jvr_test::HttpRequest& q) {
+    return HttpResponse::text(200, q.headers.get("Host").value_or(""));
+  });
+  ClientConfig c = config();
+  std::vector<std::string> asked;
+  std::mutex asked_mutex;
+  c.resolve = [&](std::string host)
+      -> asio::awaitable<
+          std::expected<std::vector<jvr_engine::net::IpAddr>, jvr_engine::http::Cause>> {
+    {
+      std::lock_guard lock(asked_mutex);
+      asked.push_back(host);
+    }
+    co_return std::vector<jvr_engine::net::IpAddr>{*jvr_engine::net::IpAddr::parse("127.0.0.1")};
+  };
+  Client client(runtime_.executor(), c);
+  auto got = run(client, get("http://files.invalid:" + std::to_string(server_.port()) + "/who"));
+  ASSERT_FALSE(got.error);
+  EXPECT_EQ(got.body, "files.invalid:" + std::to_string(server_.port()));
+  EXPECT_EQ(asked, std::vector<std::string>{"files.invalid"});
+}
+
+TEST_F(HttpClient, ParallelTransfersGetConnectionsOfTheirOwn) {
+  // Bodies larger than a transfer buffers, so every answer holds its connection until read.
+  constexpr std::uint64_t kSize = 4 * 1024 * 1024;
+  HttpResponse r;
+  r.body = jvr_test::Body::pattern(kSize);
+  server_.on("/part", r);
+  Client client(runtime_.executor(), config());
+  constexpr int kTransfers = 12;
+  auto all = [&]() -> asio::awaitable<int> {
+    std::vector<Response> open;
+    for (int i = 0; i < kTransfers; ++i) {
+      auto sent = co_await client.send(get(server_.url("/part")));
+      if (sent) open.push_back(std::move(*sent));
+    }
+    int complete = 0;
+    for (auto& r : open) {
+      std::uint64_t total = 0;
+      for (;;) {
+        auto piece = co_await r.chunk();
+        if (!piece || piece->empty()) break;
+        total += piece->size();
+      }
+      complete += total == kSize;
+    }
+    co_return complete;
+  };
+  EXPECT_EQ(runtime_.block_on(all()), kTransfers);
+  std::set<std::uint64_t> connections;
+  for (const auto& q : server_.requests())
+    connections.insert(q.connection_id);
+  EXPECT_EQ(connections.size(), static_cast<std::size_t>(kTransfers));
+}
+
+TEST_F(HttpClient, CancelledReadEndsPromptly) {
+  HttpResponse r;
+  r.body = jvr_test::Body::pattern(1 << 20);
+  r.delivery.bytes_per_second = 1024;
+  server_.on("/trickle", r);
+  Client client(runtime_.executor(), config());
+  auto reader = [&]() -> asio::awaitable<bool> {
+    auto sent = co_await client.send(get(server_.url("/trickle")));
+    if (!sent) co_return false;
+    for (;;) {
+      auto piece = co_await sent->chunk();
+      if (!piece || piece->empty()) co_return false;
+    }
+  };
+  auto start = std::chrono::steady_clock::now();
+  auto outcome = runtime_.block_on(jvr_engine::rt::with_timeout(reader(), 300ms));
+  EXPECT_FALSE(outcome);  // cut off by the time-out, long before the body's end
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+}
+
+}  // namespace
+
+namespace {
+
+namespace tt = jvr_engine::tls::testing;
+
+TEST(HttpClientTls, CertificateFailuresAreNamed) {
+  tt::Certificates certs;
+  struct Case {
+    const char* name;
+    tt::Leaf leaf;
+    tt::Store store;
+    std::optional<jvr_engine::tls::CertProblem> problem;
+    bool no_roots;
+  } cases[] = {
+      {"trusted", tt::Leaf::Good, tt::Store::CaFile, std::nullopt, false},
+      {"expired", tt::Leaf::Expired, tt::Store::CaFile, jvr_engine::tls::CertProblem::Expired,
+       false},
+      {"unknown issuer", tt::Leaf::Stranger, tt::Store::CaFile,
+       jvr_engine::tls::CertProblem::Untrusted, false},
+      {"no roots at all", tt::Leaf::Good, tt::Store::Empty, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::ScopedEnv file("SSL_CERT_FILE", certs.file_for(c.store).c_str());
+    jvr_test::ScopedEnv dir("SSL_CERT_DIR", certs.dir_for(c.store).c_str());
+    tt::SServer server(certs.leaf(c.leaf));
+    jvr_engine::rt::Runtime runtime(1);
+    ClientConfig config;
+    config.user_agent = "jvr-test";
+    config.connect_timeout = 5s;
+    config.read_timeout = 5s;
+    Client client(runtime.executor(), config);
+    auto got = runtime.block_on(
+        fetch(client, get("https://localhost:" + std::to_string(server.port()) + "/")));
+    if (!c.problem && !c.no_roots) {
+      EXPECT_FALSE(got.error);
+      EXPECT_EQ(got.status, 200);
+      continue;
+    }
+    ASSERT_TRUE(got.error);
+    EXPECT_EQ(got.error->no_roots, c.no_roots);
+    if (c.problem) {
+      EXPECT_EQ(got.error->certificate, c.problem);
+    }
+  }
+}
+
+}  // namespace
