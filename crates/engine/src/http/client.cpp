@@ -14,6 +14,7 @@
 
 #include "driver.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_platform/system_proxy.hpp"
 #include "transfer.hpp"
 
 namespace jvr_engine::http {
@@ -150,10 +151,23 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
     entries.push_back(resolve_entry(host, port, *found));
     co_return std::nullopt;
   };
-  auto host_failed = co_await pin(std::string(u.host_name()), u.port_or_default());
-  if (host_failed) co_return Failed(*host_failed);
+  std::optional<std::string> via;
   if (config_.proxy) {
-    if (auto p = url::Url::parse(*config_.proxy); p && !p->host().empty()) {
+    if (u.scheme() == "http" ? config_.proxy_http : config_.proxy_https) via = config_.proxy;
+  } else if (config_.system_proxy) {
+    via = jvr_platform::system_proxy(u.scheme(), u.host_name());
+  }
+  auto proxy_url = via ? url::Url::parse(*via) : std::expected<url::Url, url::UrlError>();
+  // Only SOCKS proxies without remote resolution want the server's address from us; the others
+  // look the host up themselves, and may know names we cannot resolve.
+  bool local_lookup =
+      !via || (proxy_url && (proxy_url->scheme() == "socks4" || proxy_url->scheme() == "socks5"));
+  if (local_lookup) {
+    auto host_failed = co_await pin(std::string(u.host_name()), u.port_or_default());
+    if (host_failed) co_return Failed(*host_failed);
+  }
+  if (via) {
+    if (auto& p = proxy_url; p && !p->host().empty()) {
       std::uint16_t port = p->port() ? *p->port() : 1080;
       if (p->scheme() == "http" || p->scheme() == "https") port = p->port_or_default();
       auto proxy_failed = co_await pin(std::string(p->host_name()), port);
@@ -195,9 +209,9 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
   set_trust(e, *trust_->http);
-  if (config_.proxy) {
-    curl_easy_setopt(e, CURLOPT_PROXY, config_.proxy->c_str());
-    if (config_.proxy_login) {
+  if (via) {
+    curl_easy_setopt(e, CURLOPT_PROXY, via->c_str());  // curl keeps its own copy
+    if (config_.proxy && config_.proxy_login) {
       curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, config_.proxy_login->first.c_str());
       curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, config_.proxy_login->second.c_str());
     }
@@ -240,6 +254,15 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
     throw;
   }
   if (t->headers_done) {
+    long connects = 0;
+    curl_off_t connect = 0;
+    curl_off_t lookup = 0;
+    curl_easy_getinfo(e, CURLINFO_NUM_CONNECTS, &connects);
+    curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connect);
+    curl_easy_getinfo(e, CURLINFO_NAMELOOKUP_TIME_T, &lookup);
+    if (config_.connected && connects > 0 && connect > 0) {
+      config_.connected(std::chrono::microseconds(std::max<curl_off_t>(connect - lookup, 0)));
+    }
     result = Response(t);
   } else if (t->done) {
     result = Failed(error_of(*t));

@@ -47,10 +47,18 @@ struct ClientConfig {
   // A proxy for every request ("http://host:port", "socks5h://…"), with its login.
   std::optional<std::string> proxy;
   std::optional<std::pair<std::string, std::string>> proxy_login;
+  // Which requests `proxy` takes, by their address's scheme; the others go out directly.
+  bool proxy_http = true;
+  bool proxy_https = true;
+  // Without `proxy`: each request asks the system which proxy takes its address.
+  bool system_proxy = false;
   // Extra trusted roots (DER) besides the system's; a CA bundle path overrides the system's.
   std::vector<std::vector<std::uint8_t>> extra_roots;
   ResolveHook resolve;  // none: the system's resolver through getaddrinfo on a blocking worker
   SocketHook prepare_socket;
+  // Told how long each new connection took to connect (to the server or to its proxy), its
+  // name look-up left out.
+  std::function<void(std::chrono::nanoseconds)> connected;
 };
 
 class Transfer;

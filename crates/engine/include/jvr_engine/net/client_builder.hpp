@@ -1,0 +1,36 @@
+#pragma once
+// HTTP client settings tied to a DNS choice and an adapter route. Brings Asio with it.
+
+#include <expected>
+#include <memory>
+#include <string_view>
+
+#include "jvr_engine/dns/choice.hpp"
+#include "jvr_engine/http/client.hpp"
+#include "jvr_engine/net/net_error.hpp"
+#include "jvr_engine/net/route.hpp"
+
+namespace jvr_engine::dns {
+class Resolver;
+}
+
+namespace jvr_engine::net {
+
+// The client's name look-up through the engine's resolver.
+http::ResolveHook resolve_hook(std::shared_ptr<const dns::Resolver> resolver);
+
+// Whether the HTTP client can use the text as a proxy address: an http, https, socks4(a) or
+// socks5(h) address with a host.
+bool usable_proxy(std::string_view text);
+
+// The TLS set-up and the adapter binding: with a bound route every new socket binds to the
+// adapter, unless `unbound` (the peer is on this computer).
+std::expected<http::ClientConfig, NetError> bind_client(http::ClientConfig builder,
+                                                        const Route& route, bool unbound);
+
+// Settings for other subsystems' clients: the engine's resolver for the choice and the route,
+// the system's proxy for the address, and the binding. The caller adds its own settings.
+std::expected<http::ClientConfig, NetError> client_builder(dns::DnsChoice dns, Route route,
+                                                           std::string_view address);
+
+}  // namespace jvr_engine::net

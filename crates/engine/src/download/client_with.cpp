@@ -1,0 +1,259 @@
+#include "jvr_engine/download/client_with.hpp"
+
+#include <asio/this_coro.hpp>
+#include <string_view>
+#include <utility>
+
+#include "jvr_engine/dns/resolver.hpp"
+#include "jvr_engine/download/scoping.hpp"
+#include "jvr_engine/net/client_builder.hpp"
+#include "jvr_engine/net/ip.hpp"
+#include "jvr_engine/net/route.hpp"
+#include "jvr_engine/net/system_proxy.hpp"
+#include "jvr_engine/net/this_computer.hpp"
+#include "jvr_engine/pac/routes_async.hpp"
+
+namespace jvr_engine::download {
+namespace {
+
+using Failed = std::unexpected<Error>;
+
+http::ClientError builder_error(std::string text) {
+  http::ClientError e;
+  e.kind = http::ErrorKind::Builder;
+  e.causes.push_back(http::Cause::Other{std::move(text)});
+  return e;
+}
+
+// A redirect the route cannot take fails as a connection the route refused.
+http::ClientError route_refused(const net::NetError& error) {
+  http::ClientError e;
+  e.kind = http::ErrorKind::Request;
+  e.connect = true;
+  e.causes.push_back(http::Cause::Io{http::IoKind::NetworkUnreachable, error.text(), nullptr});
+  return e;
+}
+
+// 0: this computer, 1: a private network, 2: anywhere else. Only IP literals and localhost are
+// known without a look-up.
+int reach(const url::Url& address) {
+  if (net::is_this_computer(address.host())) return 0;
+  auto ip = net::IpAddr::parse(address.host_name());
+  if (!ip) return 2;
+  if (const auto* v4 = ip->v4()) {
+    const auto& o = v4->octets;
+    if (v4->is_unspecified()) return 0;
+    if (o[0] == 10 || (o[0] == 172 && (o[1] & 0xf0) == 16) || (o[0] == 192 && o[1] == 168) ||
+        v4->is_link_local()) {
+      return 1;
+    }
+    return 2;
+  }
+  const auto* v6 = ip->v6();
+  if (v6->is_unspecified()) return 0;
+  return v6->is_unique_local() || v6->is_link_local() ? 1 : 2;
+}
+
+}  // namespace
+
+bool jumps_inward(const url::Url& from, const url::Url& next) {
+  return reach(next) < reach(from);
+}
+
+DownloadClient::DownloadClient(std::shared_ptr<http::Client> client, http::RedirectPolicy policy,
+                               RedirectCheck check)
+    : client_(std::move(client)), policy_(std::move(policy)), check_(std::move(check)) {}
+
+http::RedirectRules DownloadClient::rules() const {
+  http::RedirectRules rules;
+  rules.scope = scoped_headers;
+  if (!policy_) return rules;
+  // The check decides before the policy; its refusal waits here for the client to ask for it.
+  auto refusal = std::make_shared<std::optional<http::ClientError>>();
+  rules.policy = [policy = policy_, check = check_, refusal](const http::Redirect& redirect) {
+    if (check && !redirect.asked.empty()) {
+      *refusal = check(redirect.asked.back(), redirect.next);
+      if (*refusal) return http::RedirectDecision::Follow;
+    }
+    return policy(redirect);
+  };
+  rules.check = [refusal](const url::Url&) { return std::exchange(*refusal, std::nullopt); };
+  return rules;
+}
+
+asio::awaitable<std::expected<http::Response, http::ClientError>> DownloadClient::fetch(
+    http::Request request) const {
+  auto rules_now = rules();
+  co_return co_await client_->fetch(std::move(request), std::move(rules_now));
+}
+
+asio::awaitable<std::expected<DownloadClient, Error>> client_with(Options options, url::Url address,
+                                                                  std::shared_ptr<AsGet> as_get,
+                                                                  server::ServerSeen seen,
+                                                                  bool follow) {
+  const net::Route& route = options.route;
+  std::uint16_t port = address.port_or_default();
+  if (port == 0) port = 443;
+  if (auto ok = net::check_url(route, address); !ok) co_return Failed(Error::Adapter{ok.error()});
+
+  http::ClientConfig config;
+  config.extra_roots = options.roots;
+  bool proxied = false;
+  bool local_proxy = false;
+  std::optional<std::string> pac_failure;
+
+  std::optional<std::optional<std::string>> asked;
+  auto system = [&]() -> const std::optional<std::string>& {
+    if (!asked) asked = net::system_proxy(address.str());
+    return *asked;
+  };
+  if (!route.is_any() && options.proxy.get_if<Proxy::System>() != nullptr) system();
+
+  auto proxy_check = [&](const std::string& text, bool every) -> std::optional<net::NetError> {
+    auto parsed = url::Url::parse(text);
+    if (!parsed) return std::nullopt;
+    if (net::is_this_computer(parsed->host())) {
+      if (every) local_proxy = true;
+      return std::nullopt;
+    }
+    if (auto ip = net::IpAddr::parse(parsed->host_name())) {
+      if (auto ok = route.check(*ip); !ok) return ok.error();
+    }
+    return std::nullopt;
+  };
+  // Said without the address: it may carry a password.
+  auto unusable = [] { return Error::from(builder_error("the proxy address is not usable")); };
+
+  auto use_system = [&]() -> std::optional<Error> {
+    if (route.is_any()) {
+      config.system_proxy = true;
+      proxied = system().has_value();
+      return std::nullopt;
+    }
+    const auto& p = system();
+    if (!p) return std::nullopt;
+    if (auto refused = proxy_check(*p, true)) return Error(Error::Adapter{*refused});
+    if (!net::usable_proxy(*p)) return unusable();
+    config.proxy = *p;
+    proxied = true;
+    return std::nullopt;
+  };
+
+  std::optional<Error> failed;
+  if (options.proxy.get_if<Proxy::System>() != nullptr) {
+    failed = use_system();
+  } else if (const auto* manual = options.proxy.get_if<Proxy::Manual>()) {
+    if (manual->http || manual->https) {
+      if (auto refused = proxy_check(manual->url, manual->http && manual->https)) {
+        failed = Error(Error::Adapter{*refused});
+      } else if (!net::usable_proxy(manual->url)) {
+        failed = unusable();
+      } else {
+        config.proxy = manual->url;
+        config.proxy_login = manual->login;
+        config.proxy_http = manual->http;
+        config.proxy_https = manual->https;
+        proxied = address.scheme() == "https" ? manual->https : manual->http;
+      }
+    }
+  } else if (const auto* pac = options.proxy.get_if<Proxy::Pac>()) {
+    bool chosen = false;
+    if (!pac->script) {
+      pac_failure = "no proxy auto-config script";
+    } else {
+      auto script = pac->script;
+      std::string asked_for = address.str();
+      auto answer = co_await pac::routes_async(std::move(script), std::move(asked_for));
+      if (!answer) {
+        pac_failure = answer.error();
+      } else {
+        for (const auto& entry : *answer) {
+          if (entry.is_direct()) {
+            chosen = true;
+            break;
+          }
+          const auto& via = entry.get_if<pac::Route::Via>()->address;
+          if (!net::usable_proxy(via)) continue;
+          if (auto refused = proxy_check(via, true)) {
+            failed = Error(Error::Adapter{*refused});
+          } else {
+            config.proxy = via;
+            proxied = true;
+          }
+          chosen = true;
+          break;
+        }
+      }
+    }
+    if (!chosen) failed = use_system();
+  }
+  if (failed) co_return Failed(std::move(*failed));
+
+  bool direct_setting = options.proxy.get_if<Proxy::None>() != nullptr ||
+                        options.proxy.get_if<Proxy::System>() != nullptr;
+  bool unbound = local_proxy || (net::is_this_computer(address.host()) && direct_setting);
+  auto bound = net::bind_client(std::move(config), route, unbound);
+  if (!bound) co_return Failed(Error::Adapter{bound.error()});
+  config = std::move(*bound);
+
+  http::RedirectPolicy policy;
+  RedirectCheck check;
+  if (follow) {
+    if (options.post) {
+      if (!as_get) as_get = std::make_shared<AsGet>();
+      policy = AsGet::policy(as_get);
+    } else {
+      policy = get_policy();
+    }
+    bool guard = unbound && !local_proxy;
+    check = [route, guard](const url::Url& from,
+                           const url::Url& next) -> std::optional<http::ClientError> {
+      if (!route.is_any()) {
+        if (auto ok = net::check_url(route, next); !ok) return route_refused(ok.error());
+        if (guard && !net::is_this_computer(next.host())) {
+          return route_refused(net::NetError::Unbound{route.label().value_or("")});
+        }
+      }
+      // As browsers do: a page on the internet must not steer requests into the local network.
+      if (jumps_inward(from, next)) {
+        http::ClientError e;
+        e.kind = http::ErrorKind::Other;
+        e.causes.push_back(http::Cause::Other{
+            "a redirect from the internet to a local network address was refused"});
+        return e;
+      }
+      return std::nullopt;
+    };
+  }
+
+  seen.set_proxied(proxied);
+  config.connected = [seen](std::chrono::nanoseconds spent) mutable { seen.connected_in(spent); };
+  auto resolver = std::make_shared<const dns::Resolver>(
+      options.pins, port, options.dns, options.roots, route, options.connect_timeout);
+  config.resolve = net::resolve_hook(std::move(resolver));
+
+  if (options.user_agent.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    co_return Failed(Error::from(builder_error("invalid User-Agent")));
+  }
+  config.user_agent = options.user_agent;
+  config.connect_timeout = options.connect_timeout;
+  config.read_timeout = options.read_timeout;
+  config.idle_close = std::chrono::seconds(15);
+  config.max_idle = options.connections();
+
+  auto executor = co_await asio::this_coro::executor;
+  DownloadClient out(std::make_shared<http::Client>(executor, std::move(config)), std::move(policy),
+                     std::move(check));
+  out.pac_failure = std::move(pac_failure);
+  co_return out;
+}
+
+asio::awaitable<std::expected<DownloadClient, Error>> http_client(Options options,
+                                                                  url::Url address) {
+  auto as_get = std::make_shared<AsGet>();
+  server::ServerSeen seen;
+  co_return co_await client_with(std::move(options), std::move(address), std::move(as_get),
+                                 std::move(seen), true);
+}
+
+}  // namespace jvr_engine::download

@@ -1,0 +1,97 @@
+#include "jvr_engine/net/client_builder.hpp"
+
+#include <sys/socket.h>
+
+#include <cctype>
+
+#include "jvr_engine/dns/resolver.hpp"
+#include "jvr_engine/net/system_proxy.hpp"
+#include "jvr_engine/net/this_computer.hpp"
+
+namespace jvr_engine::net {
+namespace {
+
+// Parameters by value: the frame must not point into the hook that started it.
+asio::awaitable<std::expected<std::vector<IpAddr>, http::Cause>> resolve_with(
+    std::shared_ptr<const dns::Resolver> resolver, std::string host) {
+  auto found = co_await resolver->resolve(std::move(host));
+  if (!found) {
+    if (const auto* dns = found.error().dns()) {
+      co_return std::unexpected(http::Cause(http::Cause::Dns{*dns}));
+    }
+    co_return std::unexpected(http::Cause(http::Cause::Other{found.error().text()}));
+  }
+  std::vector<IpAddr> out;
+  for (const auto& a : *found) {
+    if (auto ip = IpAddr::parse(a.ip)) out.push_back(*ip);
+  }
+  co_return out;
+}
+
+}  // namespace
+
+http::ResolveHook resolve_hook(std::shared_ptr<const dns::Resolver> resolver) {
+  return [resolver = std::move(resolver)](std::string host) {
+    return resolve_with(resolver, std::move(host));
+  };
+}
+
+bool usable_proxy(std::string_view text) {
+  auto parsed = url::Url::parse(text);
+  if (!parsed || parsed->host().empty() || parsed->opaque()) return false;
+  // Our URL parser is lenient with hosts; curl is not.
+  std::string_view host = parsed->host_name();
+  if (!IpAddr::parse(host)) {
+    for (char c : host) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_') {
+        return false;
+      }
+    }
+  }
+  const auto& s = parsed->scheme();
+  return s == "http" || s == "https" || s == "socks4" || s == "socks4a" || s == "socks5" ||
+         s == "socks5h";
+}
+
+std::expected<http::ClientConfig, NetError> bind_client(http::ClientConfig builder,
+                                                        const Route& route, bool unbound) {
+  // TLS needs nothing more here: the client trusts the system's roots and extra_roots itself.
+  if (const auto* down = route.get_if<Route::Unavailable>()) {
+    return std::unexpected(NetError(NetError::Down{down->text}));
+  }
+  const auto* bound = route.get_if<Route::Bound>();
+  if (bound == nullptr || unbound) return builder;
+  builder.prepare_socket = [binding = bound->binding](int fd, int family) {
+    return binding->pin(fd, family == AF_INET ? IpFamily::V4 : IpFamily::V6).has_value();
+  };
+  return builder;
+}
+
+std::expected<http::ClientConfig, NetError> client_builder(dns::DnsChoice dns, Route route,
+                                                           std::string_view address) {
+  http::ClientConfig builder;
+  builder.resolve = resolve_hook(dns::client_resolver(dns, route));
+  if (route.is_any()) {
+    builder.system_proxy = true;
+    return builder;
+  }
+  auto parsed = url::Url::parse(address);
+  if (!parsed) return std::unexpected(NetError(NetError::Down{route.label().value_or("")}));
+  if (auto ok = check_url(route, *parsed); !ok) return std::unexpected(ok.error());
+  bool unbound = is_this_computer(parsed->host());
+  if (auto proxy = system_proxy(address)) {
+    auto proxy_url = url::Url::parse(*proxy);
+    if (proxy_url) {
+      if (auto ip = IpAddr::parse(proxy_url->host_name())) {
+        if (auto ok = route.check(*ip); !ok) return std::unexpected(ok.error());
+      }
+    }
+    if (usable_proxy(*proxy)) {
+      builder.proxy = *proxy;
+      unbound = unbound || is_this_computer(proxy_url->host());
+    }
+  }
+  return bind_client(std::move(builder), route, unbound);
+}
+
+}  // namespace jvr_engine::net
