@@ -1,8 +1,69 @@
 #include "jvr_engine/server/seen.hpp"
 
+#include <array>
 #include <mutex>
+#include <string_view>
+
+#include "../download/visible.hpp"
 
 namespace jvr_engine::server {
+
+namespace {
+
+struct CdnRow {
+  std::string_view header;
+  std::string_view word;  // empty: the header's presence is enough
+  std::string_view name;
+};
+
+// The first row that holds names the CDN.
+constexpr std::array<CdnRow, 17> CDN_ROWS{{
+    {"cf-ray", "", "Cloudflare"},
+    {"server", "cloudflare", "Cloudflare"},
+    {"x-amz-cf-id", "", "Amazon CloudFront"},
+    {"via", "cloudfront", "Amazon CloudFront"},
+    {"x-served-by", "cache-", "Fastly"},
+    {"x-fastly-request-id", "", "Fastly"},
+    {"server", "akamai", "Akamai"},
+    {"x-akamai-transformed", "", "Akamai"},
+    {"akamai-grn", "", "Akamai"},
+    {"x-azure-ref", "", "Azure Front Door"},
+    {"x-msedge-ref", "", "Azure Front Door"},
+    {"x-goog-generation", "", "Google"},
+    {"server", "gws", "Google"},
+    {"via", "google", "Google"},
+    {"x-bunny-cache", "", "Bunny CDN"},
+    {"server", "bunnycdn", "Bunny CDN"},
+    {"cdn-requestid", "", "Bunny CDN"},
+}};
+
+bool holds(const CdnRow& row, const http::Headers& headers) {
+  const auto value = headers.get(row.header);
+  if (!value) return false;
+  if (row.word.empty()) return true;
+  if (!download::visible(*value)) return false;
+  std::string lower(*value);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower.find(row.word) != std::string::npos;
+}
+
+}  // namespace
+
+void Seen::answer(const download::Head& head) {
+  if (head.remote) {
+    if (auto ip = net::IpAddr::parse(head.remote->ip)) address = *ip;
+  }
+  https = head.url.scheme() == "https";
+  answered = true;
+  for (const CdnRow& row : CDN_ROWS) {
+    if (holds(row, head.headers)) {
+      cdn = std::string(row.name);
+      break;
+    }
+  }
+}
 
 struct ServerSeen::Shared {
   mutable std::mutex mutex;
@@ -38,6 +99,11 @@ std::optional<Server> ServerSeen::get() const {
 void ServerSeen::update(const std::function<void(Seen&)>& f) {
   std::lock_guard lock(shared_->mutex);
   f(shared_->seen);
+}
+
+void ServerSeen::answered(const download::Head& head) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->seen.answer(head);
 }
 
 Seen ServerSeen::seen() const {

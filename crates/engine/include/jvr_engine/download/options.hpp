@@ -70,6 +70,8 @@ struct Options {
   std::function<void(const std::filesystem::path&)> mark_hook;
   std::optional<std::string> expected_type;
   std::optional<std::string> suggested_name;
+  // A title that replaces a file name saying nothing; no caller of this program sets it.
+  std::optional<std::string> title;
   std::shared_ptr<slowdisk::SlowDisk> slow_disk;
   std::optional<std::uint64_t> speed_limit;  // bytes per second
   std::optional<std::uint64_t> expected_size;

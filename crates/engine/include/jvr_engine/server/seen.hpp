@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "jvr_engine/download/head.hpp"
 #include "jvr_engine/net/ip.hpp"
 
 namespace jvr_engine::server {
@@ -19,6 +20,10 @@ struct Seen {
   std::optional<std::chrono::nanoseconds> connect;
   bool https = false;  // the last answer came over https
   bool answered = false;
+
+  // Records who sent an answer: its peer's address when known, its scheme, and the CDN its
+  // headers name (a CDN found earlier stays when these name none).
+  void answer(const download::Head& head);
 
   bool operator==(const Seen&) const = default;
 };
@@ -46,6 +51,8 @@ class ServerSeen {
 
   // Runs f on the record under its lock, for the readers of answers.
   void update(const std::function<void(Seen&)>& f);
+  // Seen::answer under the lock.
+  void answered(const download::Head& head);
   Seen seen() const;
 
  private:

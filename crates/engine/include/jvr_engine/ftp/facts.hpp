@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace jvr_engine::ftp {
+
+// What the server said of the file.
+struct Facts {
+  std::optional<std::uint64_t> size;
+  std::optional<std::chrono::sys_seconds> modified;
+  bool rest_stream = false;
+
+  bool operator==(const Facts&) const = default;
+};
+
+// The time of an MDTM reply's text ("YYYYMMDDHHMMSS[.fff]"); none before 1970 or unreadable.
+std::optional<std::chrono::sys_seconds> mdtm_time(std::string_view text);
+
+}  // namespace jvr_engine::ftp

@@ -1,0 +1,67 @@
+#include "jvr_engine/download/body_reads.hpp"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "jvr_engine/download/cancellable.hpp"
+
+namespace jvr_engine::download {
+namespace {
+
+// The client's piece as text, copied before the next call ends its life; empty at the end.
+asio::awaitable<std::expected<std::string, Error>> next_of(http::Response& answer) {
+  auto piece = co_await answer.chunk();
+  if (!piece) co_return std::unexpected(Error::from(std::move(piece.error())));
+  co_return std::string(reinterpret_cast<const char*>(piece->data()), piece->size());
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<Peeked, Error>> peek(Body body, std::size_t limit,
+                                                   std::stop_token token) {
+  std::vector<Bytes> pieces;
+  std::size_t held = 0;
+  bool ended = false;
+  while (held < limit) {
+    auto piece = co_await cancellable(token, body.chunk());
+    if (!piece) co_return std::unexpected(std::move(piece.error()));
+    if (!*piece) {
+      ended = true;
+      break;
+    }
+    held += (*piece)->size();
+    pieces.push_back(std::move(**piece));
+  }
+  Bytes look;
+  if (pieces.size() == 1) {
+    look = std::move(pieces.front());  // shared, not copied
+  } else {
+    std::vector<std::uint8_t> joined;
+    joined.reserve(held);
+    for (const Bytes& p : pieces)
+      joined.insert(joined.end(), p.span().begin(), p.span().end());
+    look = Bytes(std::move(joined));
+  }
+  std::unique_ptr<Body> rest;
+  if (!ended) rest = std::make_unique<Body>(std::move(body));
+  Body again(look, std::move(rest));
+  co_return Peeked{std::move(look), std::move(again)};
+}
+
+asio::awaitable<std::expected<std::string, Error>> read_up_to(http::Response answer,
+                                                              std::size_t limit,
+                                                              std::stop_token token) {
+  std::string buffer;
+  while (buffer.size() < limit) {
+    auto piece = co_await cancellable(token, next_of(answer));
+    if (!piece) co_return std::unexpected(std::move(piece.error()));
+    if (piece->empty()) break;
+    buffer += *piece;
+  }
+  co_return buffer;
+}
+
+}  // namespace jvr_engine::download
