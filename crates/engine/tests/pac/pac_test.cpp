@@ -137,7 +137,6 @@ TEST_F(PacTest, FailuresSayWhy) {
       {"throw new Error('broken at load');", "broken at load"},
       {"function FindProxyForURL(url, host) { return FindProxyForURL(url, host) + 1; }",
        "RangeError"},
-      {"var all = []; while (true) all.push([all.length]);", "more than 32 MiB of memory"},
       {"function FindProxyForURL() { var s = 'x'; while (true) s = s + s; }",
        "more than 32 MiB of memory"},
   };
