@@ -7,6 +7,10 @@
 #include "jvr_engine/net/socket_addr.hpp"
 #include "jvr_engine/url/url.hpp"
 
+namespace jvr_engine::http {
+class Response;
+}
+
 namespace jvr_engine::download {
 
 // What the first answer of a download said.
@@ -18,6 +22,8 @@ struct Head {
   url::Url url;
   std::optional<net::SocketAddr> remote;
   std::uint16_t status = 0;
+
+  static Head of(const http::Response& answer);
 
   bool operator==(const Head&) const = default;
 };

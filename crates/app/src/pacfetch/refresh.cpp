@@ -1,0 +1,33 @@
+#include "skerrydownloadmanager/pacfetch/refresh.hpp"
+
+#include <string>
+#include <utility>
+
+#include "jvr_engine/rt/runtime.hpp"
+#include "skerrydownloadmanager/pacfetch/fetch.hpp"
+#include "skerrydownloadmanager/pacfetch/table.hpp"
+#include "trim.hpp"
+
+namespace skerrydownloadmanager::pacfetch {
+namespace {
+
+asio::awaitable<void> fetch_and_store(std::string address, jvr_engine::net::Route route) {
+  try {
+    auto script = co_await fetch_script(address, std::move(route));
+    if (script) store(address, std::move(*script));
+  } catch (...) {
+    // A fetch that ends abnormally is a failed fetch: the stored script stays.
+  }
+}
+
+}  // namespace
+
+void refresh(std::string_view address, jvr_engine::net::Route route,
+             jvr_engine::rt::Runtime& runtime) {
+  const std::string_view trimmed = trim_white(address);
+  if (trimmed.empty()) return;
+  asio::co_spawn(asio::make_strand(runtime.context()),
+                 fetch_and_store(std::string(trimmed), std::move(route)), asio::detached);
+}
+
+}  // namespace skerrydownloadmanager::pacfetch

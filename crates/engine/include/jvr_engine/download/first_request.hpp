@@ -1,0 +1,77 @@
+#pragma once
+// The first request of a download: one address asked until an answer is the file, with the
+// redirects, refresh instructions and pages that lead to it. Include only in asynchronous code.
+
+#include <asio/awaitable.hpp>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "jvr_engine/download/client_with.hpp"
+#include "jvr_engine/download/error.hpp"
+#include "jvr_engine/download/options.hpp"
+#include "jvr_engine/download/redirect_policy.hpp"
+#include "jvr_engine/http/client.hpp"
+#include "jvr_engine/http/headers.hpp"
+#include "jvr_engine/server/seen.hpp"
+#include "jvr_engine/url/url.hpp"
+
+namespace jvr_engine::download {
+
+// An accepted answer, its body still unread.
+struct FirstAnswer {
+  http::Response answer;
+  // Scoped to the answer's final address.
+  http::Headers headers;
+  // From sending the last request to its answer headers.
+  std::chrono::nanoseconds took{0};
+};
+
+// What the first request touches of the run's shared state.
+class RunLog {
+ public:
+  virtual ~RunLog() = default;
+  virtual void event(std::string text) = 0;
+  // The row of connection `number` (appended when missing) waits to retry after `error`.
+  virtual void retrying(std::uint32_t number, const Error& error) = 0;
+};
+
+// One request of `address` and what its answer makes it follow. Without a POST body the site
+// handlers may rewrite or refuse the address and pages are read for the next address.
+asio::awaitable<std::expected<FirstAnswer, Error>> get(
+    DownloadClient client, url::Url address, http::Headers headers,
+    std::optional<std::vector<std::uint8_t>> post, bool site_agent, bool expects_file,
+    std::stop_token cancel);
+
+// get, with the retries that Error::transient allows, each logged for connection 1.
+asio::awaitable<std::expected<FirstAnswer, Error>> first_get(
+    DownloadClient client, url::Url address, http::Headers headers, Options options,
+    bool expects_file, std::stop_token cancel, std::shared_ptr<RunLog> shared);
+
+// The first request's context, built by the run.
+struct FirstAsk {
+  std::shared_ptr<AsGet> as_get;
+  server::ServerSeen seen;
+  std::shared_ptr<RunLog> shared;
+  std::stop_token cancel;
+  bool expects_file = false;
+
+  struct Asked {
+    std::expected<FirstAnswer, Error> result;
+    // None when no client could be built.
+    std::optional<DownloadClient> client;
+    // The program's own agent replaced the browser's.
+    bool own_agent = false;
+  };
+
+  // Builds the client and asks; a 403 to the browser's agent is asked once more as the
+  // program, which takes the second agent out of `options`.
+  asio::awaitable<Asked> at(Options& options, url::Url address, http::Headers headers) const;
+};
+
+}  // namespace jvr_engine::download

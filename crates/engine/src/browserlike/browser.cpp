@@ -1,0 +1,24 @@
+#include "jvr_engine/browserlike/browser.hpp"
+
+#include <utility>
+
+#include "jvr_engine/agent/automatic.hpp"
+#include "jvr_engine/download/answer_headers.hpp"
+
+namespace jvr_engine::browserlike {
+
+std::expected<Browser, download::Error> Browser::create(const url::Url& /*address*/,
+                                                        const http::Headers& headers) {
+  if (!headers.contains("User-Agent")) return Browser(agent::automatic());
+  auto agent = download::header_str(headers, "User-Agent");
+  // The requester would refuse the download anyway; an unusable agent ends it the same way.
+  if (!agent) return std::unexpected(download::Error(download::Error::BotCheck{}));
+  return Browser(std::string(*agent));
+}
+
+asio::awaitable<std::expected<http::Response, download::Error>> Browser::get(
+    url::Url /*address*/, http::Headers /*headers*/, std::stop_token /*token*/) const {
+  co_return std::unexpected(download::Error(download::Error::BotCheck{}));
+}
+
+}  // namespace jvr_engine::browserlike

@@ -1,0 +1,391 @@
+#include "jvr_engine/download/first_request.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jvr_engine/download/body_reads.hpp"
+#include "jvr_engine/download/probe.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_test/http_server.hpp"
+
+namespace jvr_engine::download {
+namespace {
+
+using namespace std::chrono_literals;
+using jvr_test::HttpRequest;
+using jvr_test::HttpResponse;
+
+HttpResponse page(std::string body) {
+  HttpResponse r;
+  r.headers.set("Content-Type", "text/html; charset=utf-8");
+  r.body = std::move(body);
+  return r;
+}
+
+HttpResponse file(std::string body, std::string type = "application/octet-stream") {
+  HttpResponse r;
+  if (!type.empty()) r.headers.set("Content-Type", type);
+  r.body = std::move(body);
+  return r;
+}
+
+class Log : public RunLog {
+ public:
+  void event(std::string text) override {
+    std::lock_guard guard(lock);
+    events.push_back(std::move(text));
+  }
+  void retrying(std::uint32_t number, const Error& error) override {
+    std::lock_guard guard(lock);
+    retries.emplace_back(number, error);
+  }
+  std::mutex lock;
+  std::vector<std::string> events;
+  std::vector<std::pair<std::uint32_t, Error>> retries;
+};
+
+// What a finished get comes to: the answer's status, final path and body, or the error.
+struct Got {
+  std::uint16_t status = 0;
+  std::string path;
+  std::string body;
+  std::optional<Error> error;
+};
+
+asio::awaitable<Got> summed_of(std::expected<FirstAnswer, Error> got) {
+  if (!got) co_return Got{0, "", "", got.error()};
+  Got out;
+  out.status = got->answer.status();
+  out.path = got->answer.url().path();
+  auto reading = read_up_to(std::move(got->answer), 1 << 20, std::stop_token());
+  auto read = co_await std::move(reading);
+  if (read) out.body = *read;
+  co_return out;
+}
+
+asio::awaitable<Got> summed(asio::awaitable<std::expected<FirstAnswer, Error>> asking) {
+  auto got = co_await std::move(asking);
+  auto summing = summed_of(std::move(got));
+  co_return co_await std::move(summing);
+}
+
+class FirstRequest : public ::testing::Test {
+ protected:
+  rt::Runtime runtime_{2};
+  jvr_test::HttpServer server_;
+
+  Options options() {
+    Options o;
+    o.user_agent = "jvr-browser";
+    o.auto_agent = false;
+    o.connect_timeout = 5s;
+    o.read_timeout = 5s;
+    o.retry_base = 10ms;
+    return o;
+  }
+
+  url::Url at(const std::string& path) { return *url::Url::parse(server_.url(path)); }
+
+  DownloadClient client(const Options& o) {
+    auto built = runtime_.block_on(jvr_engine::download::client_with(
+        o, at("/"), std::make_shared<AsGet>(), server::ServerSeen(), true));
+    EXPECT_TRUE(built.has_value());
+    return *built;
+  }
+
+  Got get(const std::string& path, bool expects_file, std::stop_token cancel = {}) {
+    Options o = options();
+    return runtime_.block_on(summed(jvr_engine::download::get(
+        client(o), at(path), http::Headers(), std::nullopt, false, expects_file, cancel)));
+  }
+
+  std::vector<std::string> paths() {
+    std::vector<std::string> out;
+    for (const HttpRequest& r : server_.requests())
+      out.push_back(r.path());
+    return out;
+  }
+};
+
+TEST_F(FirstRequest, FollowsWhatLeadsToTheFile) {
+  server_.on("/file", file("the file"));
+  server_.on("/one", HttpResponse::redirect(302, "/two"));
+  server_.on("/two", HttpResponse::redirect(301, "/file"));
+  HttpResponse refresh = page("<p>wait</p>");
+  refresh.headers.set("Refresh", "0; url=/file");
+  server_.on("/refresh", refresh);
+  server_.on("/meta", page("<meta http-equiv=\"refresh\" content=\"0;url=/file\">"));
+  struct Case {
+    std::string path;
+    std::vector<std::string> asked;
+  };
+  const Case cases[] = {
+      {"/one", {"/one", "/two", "/file"}},
+      {"/refresh", {"/refresh", "/file"}},
+      {"/meta", {"/meta", "/file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::size_t before = server_.request_count();
+    Got got = get(c.path, true);
+    ASSERT_FALSE(got.error) << got.error->text();
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.path, "/file");
+    EXPECT_EQ(got.body, "the file");
+    auto asked = paths();
+    EXPECT_EQ(
+        std::vector<std::string>(asked.begin() + static_cast<std::ptrdiff_t>(before), asked.end()),
+        c.asked);
+  }
+}
+
+TEST_F(FirstRequest, CarriesThePagesCookieToItsTarget) {
+  HttpResponse refresh = page("<p>wait</p>");
+  refresh.headers.set("Refresh", "0; url=/file");
+  refresh.headers.add("Set-Cookie", "ticket=abc; Path=/");
+  server_.on("/refresh", refresh);
+  server_.on("/file", file("the file"));
+  Got got = get("/refresh", true);
+  ASSERT_FALSE(got.error) << got.error->text();
+  auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].headers.get("Cookie"), "ticket=abc");
+}
+
+TEST_F(FirstRequest, FailsWithTheReasonOfAnAnswerThatIsNotTheFile) {
+  HttpResponse challenge = page("<p>checking your browser</p>");
+  challenge.status = 403;
+  challenge.headers.set("cf-mitigated", "challenge");
+  server_.on("/challenge", challenge);
+  HttpResponse busy = HttpResponse::text(429, "slow down");
+  busy.headers.set("Retry-After", "30");
+  server_.on("/busy", busy);
+  server_.on("/gone", HttpResponse::text(404, "no"));
+  server_.on("/waiting", page("<p>your download starts soon</p>"));
+  server_.on("/untyped-page", file("<html><body>sign in</body></html>", ""));
+  struct Case {
+    std::string path;
+    bool expects_file;
+    Error error;
+  };
+  const Case cases[] = {
+      {"/challenge", true, Error::BotCheck{}},      {"/busy", true, Error::Throttled{429, 30s}},
+      {"/gone", true, Error::Status{404}},          {"/waiting", true, Error::GotWebPage{}},
+      {"/untyped-page", true, Error::GotWebPage{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Got got = get(c.path, c.expects_file);
+    ASSERT_TRUE(got.error);
+    EXPECT_EQ(*got.error, c.error) << got.error->text();
+  }
+}
+
+TEST_F(FirstRequest, AcceptsAPageWhenNoFileIsExpected) {
+  server_.on("/waiting", page("<p>hello</p>"));
+  Got got = get("/waiting", false);
+  ASSERT_FALSE(got.error) << got.error->text();
+  EXPECT_EQ(got.body, "<p>hello</p>");
+}
+
+TEST_F(FirstRequest, AsksAnUntypedShortFileAgainAfterReadingIt) {
+  std::string binary(10'000, '\0');
+  for (std::size_t i = 0; i < binary.size(); ++i)
+    binary[i] = static_cast<char>(i * 7 % 256);
+  server_.on("/blob", file(binary, ""));
+  Got got = get("/blob", true);
+  ASSERT_FALSE(got.error) << got.error->text();
+  EXPECT_EQ(got.body, binary);
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/blob", "/blob"}));
+}
+
+TEST_F(FirstRequest, APostIsAcceptedAsItComes) {
+  server_.on("/form", page("<meta http-equiv=\"refresh\" content=\"0;url=/file\">"));
+  Options o = options();
+  Got got = runtime_.block_on(summed(jvr_engine::download::get(
+      client(o), at("/form"), http::Headers(), std::vector<std::uint8_t>{'a', '=', '1'}, false,
+      false, std::stop_token())));
+  ASSERT_FALSE(got.error) << got.error->text();
+  auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].body, "a=1");
+}
+
+TEST_F(FirstRequest, ADelayedRefreshGivesWayToCancellation) {
+  HttpResponse refresh = page("<p>wait</p>");
+  refresh.headers.set("Refresh", "30; url=/file");
+  server_.on("/refresh", refresh);
+  server_.on("/file", file("the file"));
+  std::stop_source stop;
+  std::thread canceller([&] {
+    server_.wait_for_requests(1, 5s);
+    std::this_thread::sleep_for(100ms);
+    stop.request_stop();
+  });
+  Got got = get("/refresh", true, stop.get_token());
+  canceller.join();
+  ASSERT_TRUE(got.error);
+  EXPECT_EQ(*got.error, Error(Error::Cancelled{}));
+  EXPECT_EQ(paths(), std::vector<std::string>{"/refresh"});
+}
+
+TEST_F(FirstRequest, FirstGetRetriesWhatIsWorthRetryingAndLogsIt) {
+  std::atomic<int> asked = 0;
+  server_.on("/flaky", [&](const HttpRequest&) {
+    return ++asked < 3 ? HttpResponse::text(502, "bad gateway") : file("the file");
+  });
+  server_.on("/gone", HttpResponse::text(404, "no"));
+  auto log = std::make_shared<Log>();
+  Options o = options();
+  Got got = runtime_.block_on(
+      summed(first_get(client(o), at("/flaky"), http::Headers(), o, true, std::stop_token(), log)));
+  ASSERT_FALSE(got.error) << got.error->text();
+  EXPECT_EQ(got.body, "the file");
+  const std::string line = "Connection 1: " + Error(Error::Status{502}).text() + "; retrying";
+  EXPECT_EQ(log->events, (std::vector<std::string>{line, line}));
+  ASSERT_EQ(log->retries.size(), 2u);
+  EXPECT_EQ(log->retries[0].first, 0u);
+  EXPECT_EQ(log->retries[0].second, Error(Error::Status{502}));
+
+  o.retries = 1;
+  asked = 0;
+  got = runtime_.block_on(summed(
+      first_get(client(o), at("/flaky"), http::Headers(), o, true, std::stop_token(), nullptr)));
+  ASSERT_TRUE(got.error);
+  EXPECT_EQ(*got.error, Error(Error::Status{502}));
+  EXPECT_EQ(asked, 2);
+
+  auto quiet = std::make_shared<Log>();
+  got = runtime_.block_on(summed(
+      first_get(client(o), at("/gone"), http::Headers(), o, true, std::stop_token(), quiet)));
+  EXPECT_EQ(*got.error, Error(Error::Status{404}));
+  EXPECT_TRUE(quiet->events.empty());
+}
+
+asio::awaitable<std::pair<Got, bool>> asked_at(FirstAsk ask, Options* options, url::Url address) {
+  auto asking = ask.at(*options, std::move(address), http::Headers());
+  FirstAsk::Asked asked = co_await std::move(asking);
+  const bool own = asked.own_agent;
+  auto summing = summed_of(std::move(asked.result));
+  Got got = co_await std::move(summing);
+  co_return std::pair<Got, bool>(std::move(got), own);
+}
+
+TEST_F(FirstRequest, AsksAsTheProgramOnceWhenTheBrowsersAgentIsRefused) {
+  server_.on("/picky", [](const HttpRequest& r) {
+    return r.headers.get("User-Agent") == "jvr-own" ? file("the file")
+                                                    : HttpResponse::text(403, "no");
+  });
+  server_.on("/never", HttpResponse::text(403, "no"));
+  struct Case {
+    std::string path;
+    std::optional<Error> error;
+  };
+  const Case cases[] = {{"/picky", std::nullopt}, {"/never", Error::Status{403}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::size_t before = server_.request_count();
+    auto log = std::make_shared<Log>();
+    FirstAsk ask{std::make_shared<AsGet>(), server::ServerSeen(), log, std::stop_token(), true};
+    Options o = options();
+    o.retry_agent = "jvr-own";
+    auto [got, own] = runtime_.block_on(asked_at(ask, &o, at(c.path)));
+    EXPECT_EQ(got.error, c.error);
+    EXPECT_TRUE(own);
+    EXPECT_EQ(o.user_agent, "jvr-own");
+    EXPECT_FALSE(o.retry_agent);
+    EXPECT_EQ(
+        log->events,
+        std::vector<std::string>{
+            "The server refused the browser's User-Agent; asking as Skerry Download Manager"});
+    EXPECT_EQ(server_.request_count() - before, 2u);
+  }
+}
+
+struct Looked {
+  std::optional<ProbeInfo> info;
+  std::optional<Error> error;
+  bool kept = false;
+  std::string kept_body;
+};
+
+asio::awaitable<Looked> looked(url::Url address, Options options) {
+  auto probing = probe_kept(std::move(address), http::Headers(), std::move(options));
+  auto probed = co_await std::move(probing);
+  if (!probed) co_return Looked{std::nullopt, probed.error(), false, ""};
+  Looked out{probed->info, std::nullopt, probed->kept.has_value(), ""};
+  if (probed->kept) {
+    for (;;) {
+      auto piece = co_await probed->kept->body.chunk();
+      if (!piece || !*piece) break;
+      out.kept_body.append(reinterpret_cast<const char*>((*piece)->data()), (*piece)->size());
+    }
+  }
+  co_return out;
+}
+
+TEST_F(FirstRequest, ProbeTellsSizeAndNameAndKeepsA200) {
+  HttpResponse named = file("%PDF-1.7 the rest of it", "");
+  named.headers.set("Content-Disposition", "attachment; filename=\"report.pdf\"");
+  server_.on("/named", named);
+  // The name comes from the first bytes, which the run still gets.
+  server_.on("/get/clip", file("OggS and the sound", ""));
+  server_.on("/part", [](const HttpRequest&) {
+    HttpResponse r = file("0123456789");
+    r.status = 206;
+    r.headers.set("Content-Range", "bytes 0-9/1000");
+    return r;
+  });
+  // A server that refuses HEAD does not matter: the probe asks with GET.
+  server_.on("/nohead.zip", [](const HttpRequest& r) {
+    return r.method == "HEAD" ? HttpResponse::text(405, "") : file("zip bytes", "application/zip");
+  });
+  HttpResponse fake = file("<!DOCTYPE html><html><body>login</body></html>", "application/zip");
+  server_.on("/fake.zip", fake);
+  HttpResponse badrange = file("0123456789");
+  badrange.status = 206;
+  badrange.headers.set("Content-Range", "bytes 9-0/1000");
+  server_.on("/badrange", badrange);
+
+  struct Case {
+    std::string path;
+    std::optional<std::uint64_t> size;
+    std::string name;
+    bool kept;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"/named", 23, "report.pdf", true, "%PDF-1.7 the rest of it"},
+      {"/get/clip", 18, "clip.ogg", true, "OggS and the sound"},
+      {"/part", 1000, "part", false, ""},
+      {"/nohead.zip", 9, "nohead.zip", true, "zip bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Looked got = runtime_.block_on(looked(at(c.path), options()));
+    ASSERT_FALSE(got.error) << got.error->text();
+    EXPECT_EQ(got.info->size, c.size);
+    EXPECT_EQ(got.info->name, c.name);
+    EXPECT_EQ(got.info->url, at(c.path));
+    EXPECT_FALSE(got.info->page);
+    EXPECT_EQ(got.kept, c.kept);
+    EXPECT_EQ(got.kept_body, c.body);
+  }
+
+  Looked fake_zip = runtime_.block_on(looked(at("/fake.zip"), options()));
+  EXPECT_EQ(fake_zip.error, Error(Error::GotWebPage{}));
+  Looked bad = runtime_.block_on(looked(at("/badrange"), options()));
+  ASSERT_TRUE(bad.error);
+  EXPECT_TRUE(bad.error->is<Error::BadRange>()) << bad.error->text();
+}
+
+}  // namespace
+}  // namespace jvr_engine::download
