@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/trim.hpp"
+
 namespace jvr_engine::dns {
 namespace {
 
@@ -35,13 +37,7 @@ constexpr std::array<Preset, 5> kPresets = {{
      "https://dns.nextdns.io"},
 }};
 
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\n\r\v\f";
-  const auto first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kBlank);
-  return text.substr(first, last - first + 1);
-}
+using jvr_engine::text::trim_ascii;
 
 }  // namespace
 
@@ -62,7 +58,7 @@ DnsChoice Preset::choice(DnsTransport transport, std::string_view nextdns_id, bo
   for (auto text : addresses) {
     if (auto ip = net::IpAddr::parse(text)) kept.push_back(*ip);
   }
-  const std::string_view trimmed = trim(nextdns_id);
+  const std::string_view trimmed = trim_ascii(nextdns_id);
   const bool with_id = id == "nextdns" && !trimmed.empty();
 
   auto at_port = [&](std::uint16_t port) {

@@ -3,17 +3,12 @@
 #include "failure.hpp"
 #include "jvr_engine/html/html.hpp"
 #include "jvr_engine/tls/cert_problem.hpp"
+#include "text/trim.hpp"
 
 namespace jvr_engine::ftp {
 namespace {
 
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(kSpace);
-  return text.substr(first, last - first + 1);
-}
+using jvr_engine::text::trim_ascii;
 
 }  // namespace
 
@@ -25,7 +20,7 @@ download::Error net(download::NetKind kind, std::string_view text) {
 
 download::Error reply(std::uint32_t code, std::string_view raw) {
   const std::string text = html::lossy_utf8(raw);
-  std::string_view body = trim(text);
+  std::string_view body = trim_ascii(text);
   const std::string digits = std::to_string(code);
   if (body.starts_with(digits)) {
     body.remove_prefix(digits.size());
@@ -34,7 +29,7 @@ download::Error reply(std::uint32_t code, std::string_view raw) {
   }
   body = body.substr(0, body.find('\n'));
   if (body.ends_with('\r')) body.remove_suffix(1);
-  return download::Error::FtpReply{code, std::string(trim(body))};
+  return download::Error::FtpReply{code, std::string(trim_ascii(body))};
 }
 
 download::Error timed_out() {

@@ -5,16 +5,13 @@
 #include <memory>
 #include <optional>
 
+#include "text/trim.hpp"
+
 namespace jvr_engine::net {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
+using jvr_engine::text::trim_ascii;
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
@@ -103,7 +100,7 @@ std::vector<Adapter> adapters() {
 }
 
 Route route_for(std::string_view setting, const std::vector<Adapter>& adapters) {
-  const std::string_view text = trim(setting);
+  const std::string_view text = trim_ascii(setting);
   if (text.empty()) return Route::Any{};
   if (auto ip = IpAddr::parse(text)) {
     if (auto route = by_address(*ip, adapters)) return *route;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "text/trim.hpp"
+
 namespace jvr_engine::state {
 namespace {
 
@@ -134,18 +136,12 @@ std::optional<Fields> asctime(std::string_view text) {
   return f;
 }
 
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\f\v";
-  auto first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  auto last = s.find_last_not_of(kSpace);
-  return s.substr(first, last - first + 1);
-}
+using jvr_engine::text::trim_ascii;
 
 }  // namespace
 
 std::optional<std::chrono::sys_seconds> parse_http_date(std::string_view text) {
-  text = trim(text);
+  text = trim_ascii(text);
   auto f = imf_fixdate(text);
   if (!f) f = rfc850(text);
   if (!f) f = asctime(text);

@@ -3,18 +3,13 @@
 #include <chrono>
 
 #include "http_date.hpp"
+#include "text/trim.hpp"
 #include "utf8.hpp"
 
 namespace jvr_engine::state {
 namespace {
 
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\f\v";
-  auto first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  auto last = s.find_last_not_of(kSpace);
-  return s.substr(first, last - first + 1);
-}
+using jvr_engine::text::trim_ascii;
 
 std::optional<std::string> host_of(const url::Url& address) {
   if (address.host().empty()) return std::nullopt;
@@ -31,7 +26,7 @@ bool is_strong_etag(std::string_view tag) {
 Validators Validators::from_response(const http::Headers& headers, const url::Url& final_address) {
   Validators v;
   if (auto etag = headers.get("ETag")) {
-    const std::string_view tag = trim(*etag);
+    const std::string_view tag = trim_ascii(*etag);
     // A tag that cannot be kept as text cannot be sent back faithfully either.
     if (!is_strong_etag(tag) || !valid_utf8(tag)) return Validators{};
     v.etag = std::string(tag);
