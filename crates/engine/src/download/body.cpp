@@ -4,22 +4,69 @@
 
 namespace jvr_engine::download {
 
-asio::awaitable<std::expected<std::optional<Bytes>, Error>> Body::chunk() {
-  using Result = std::expected<std::optional<Bytes>, Error>;
+asio::awaitable<std::expected<std::optional<Piece>, Error>> Body::chunk() {
+  using Result = std::expected<std::optional<Piece>, Error>;
   for (;;) {
     if (auto* http = std::get_if<Http>(&value_)) {
       auto piece = co_await http->response.chunk();
       if (!piece) co_return Result(std::unexpected(Error::from(std::move(piece.error()))));
       if (piece->empty()) co_return Result(std::nullopt);
-      // The client's piece lives only until its next call.
-      co_return Result(Bytes(std::vector<std::uint8_t>(piece->begin(), piece->end())));
+      http->read += piece->size();
+      co_return Result(*piece);
     }
-    auto& kept = std::get<Kept>(value_);
-    if (!kept.piece.empty()) co_return Result(std::exchange(kept.piece, Bytes()));
-    if (!kept.rest) co_return Result(std::nullopt);
+    if (auto* ftp = std::get_if<Ftp>(&value_)) {
+      auto piece = co_await ftp->transfer.chunk();
+      if (!piece) co_return Result(std::unexpected(std::move(piece.error())));
+      if (!*piece) co_return Result(std::nullopt);
+      ftp->last = std::move(**piece);
+      co_return Result(Piece(ftp->last));
+    }
+    if (std::holds_alternative<BrowserAnswer>(value_)) co_return Result(std::nullopt);
+    auto& peeked = std::get<Peeked>(value_);
+    if (!peeked.head.empty()) {
+      peeked.given = std::exchange(peeked.head, Bytes());
+      co_return Result(peeked.given.span());
+    }
+    if (!peeked.rest) co_return Result(std::nullopt);
     // Continue as the rest: a chain of looks unwinds here instead of nesting each call.
-    std::unique_ptr<Body> rest = std::move(kept.rest);
+    std::unique_ptr<Body> rest = std::move(peeked.rest);
     value_ = std::move(rest->value_);
+  }
+}
+
+std::optional<std::uint64_t> Body::len() const {
+  struct Len {
+    std::optional<std::uint64_t> operator()(const Http& h) const {
+      auto total = h.response.content_length();
+      if (!total) return std::nullopt;
+      return *total >= h.read ? *total - h.read : 0;
+    }
+    std::optional<std::uint64_t> operator()(const Ftp& f) const { return f.transfer.remaining; }
+    std::optional<std::uint64_t> operator()(const BrowserAnswer& b) const { return b.len; }
+    std::optional<std::uint64_t> operator()(const Peeked& p) const {
+      std::optional<std::uint64_t> rest = p.rest ? p.rest->len() : std::optional<std::uint64_t>(0);
+      if (!rest) return std::nullopt;
+      return *rest + p.head.size();
+    }
+  };
+  return std::visit(Len{}, value_);
+}
+
+asio::awaitable<void> Body::done(bool finished) {
+  if (auto* http = std::get_if<Http>(&value_)) {
+    // One more read lets a body that is just ending leave its connection for reuse.
+    if (!finished) (void)co_await http->response.chunk();
+    value_ = BrowserAnswer{};
+    co_return;
+  }
+  if (auto* ftp = std::get_if<Ftp>(&value_)) {
+    co_await ftp->transfer.done(finished);
+    co_return;
+  }
+  if (auto* peeked = std::get_if<Peeked>(&value_)) {
+    peeked->head = Bytes();
+    peeked->given = Bytes();
+    if (peeked->rest) co_await peeked->rest->done(finished);
   }
 }
 

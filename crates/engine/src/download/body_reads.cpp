@@ -33,7 +33,8 @@ asio::awaitable<std::expected<Peeked, Error>> peek(Body body, std::size_t limit,
       break;
     }
     held += (*piece)->size();
-    pieces.push_back(std::move(**piece));
+    // A piece lives only until the body's next call.
+    pieces.emplace_back(std::vector<std::uint8_t>((*piece)->begin(), (*piece)->end()));
   }
   Bytes look;
   if (pieces.size() == 1) {

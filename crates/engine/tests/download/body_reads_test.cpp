@@ -25,6 +25,10 @@ std::string text_of(const Bytes& bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+std::string text_of(Piece piece) {
+  return std::string(reinterpret_cast<const char*>(piece.data()), piece.size());
+}
+
 // A body that gives the pieces in turn, then ends.
 Body body_of(const std::vector<std::string>& pieces) {
   std::unique_ptr<Body> rest;

@@ -1,6 +1,7 @@
 #pragma once
-// A download body read piece by piece: an HTTP answer's, or one that first gives bytes already
-// read (a look at its start) and then continues with the body they came from.
+// The one reader of a download's data, whatever produced it: an HTTP answer, an FTP data
+// transfer, an answer of the browser-like requester, or an answer whose first bytes were
+// already read and are given again first.
 // Include only in asynchronous code: this header brings Asio with it.
 
 #include <algorithm>
@@ -15,11 +16,12 @@
 #include <vector>
 
 #include "jvr_engine/download/error.hpp"
+#include "jvr_engine/ftp/site.hpp"
 #include "jvr_engine/http/client.hpp"
 
 namespace jvr_engine::download {
 
-// A piece of a body. Copies share the bytes.
+// Bytes read ahead of a body. Copies share the bytes.
 class Bytes {
  public:
   Bytes() = default;
@@ -39,26 +41,50 @@ class Bytes {
   std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
 };
 
+// A piece of a body: valid until the body's next call (chunk, done) or its end.
+using Piece = std::span<const std::uint8_t>;
+
 class Body {
  public:
-  // An HTTP answer's body.
   struct Http {
     http::Response response;
+    std::uint64_t read = 0;  // bytes handed out so far
   };
-  // The piece first, then the rest; no rest: the body ends after the piece.
-  struct Kept {
-    Bytes piece;
+  struct Ftp {
+    ftp::Transfer transfer;
+    std::vector<std::uint8_t> last;  // the piece handed out last
+  };
+  // The browser-like requester's answer: a stated length and no data of its own.
+  struct BrowserAnswer {
+    std::optional<std::uint64_t> len;
+  };
+  // `head` first (dropped once given), then `rest`; no rest: the body ends after the head.
+  struct Peeked {
+    Bytes head;
     std::unique_ptr<Body> rest;
+    Bytes given;  // keeps the head alive while its piece is read
   };
+  using Variant = std::variant<Http, Ftp, BrowserAnswer, Peeked>;
 
   explicit Body(http::Response response) : value_(Http{std::move(response)}) {}
-  Body(Bytes piece, std::unique_ptr<Body> rest) : value_(Kept{std::move(piece), std::move(rest)}) {}
+  explicit Body(ftp::Transfer transfer) : value_(Ftp{std::move(transfer), {}}) {}
+  explicit Body(BrowserAnswer answer) : value_(answer) {}
+  Body(Bytes head, std::unique_ptr<Body> rest)
+      : value_(Peeked{std::move(head), std::move(rest), {}}) {}
 
-  // The next non-empty piece, none at the end, or the failure.
-  asio::awaitable<std::expected<std::optional<Bytes>, Error>> chunk();
+  // The next non-empty piece, none at the end, or the failure. A body without a stated length
+  // that breaks off (a chunked answer without its last chunk, a reset) fails; it never ends.
+  asio::awaitable<std::expected<std::optional<Piece>, Error>> chunk();
+  // How many bytes chunk will still deliver, when that is known exactly.
+  std::optional<std::uint64_t> len() const;
+  // Closes the body so that its connection can be used again; `finished`: chunk already
+  // reported the end.
+  asio::awaitable<void> done(bool finished);
+
+  const Variant& value() const { return value_; }
 
  private:
-  std::variant<Http, Kept> value_;
+  Variant value_;
 };
 
 }  // namespace jvr_engine::download

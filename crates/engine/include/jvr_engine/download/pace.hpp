@@ -1,0 +1,25 @@
+#pragma once
+// The timing of one request: what it received since when, and how long the disk writer held it
+// up, so that speed tests look at network time only.
+
+#include <chrono>
+#include <cstdint>
+
+namespace jvr_engine::download {
+
+class Shared;
+
+struct Pace {
+  using Clock = std::chrono::steady_clock;
+
+  std::uint64_t bytes = 0;
+  Clock::time_point start = Clock::now();
+  Clock::duration waited{};
+
+  // Adds a hold-up; one of 50 ms or more is the run's last wait.
+  void hold_up(Shared& shared, Clock::duration d);
+  // Time since start less the hold-ups; zero when they are longer.
+  Clock::duration on_net(Clock::time_point now = Clock::now()) const;
+};
+
+}  // namespace jvr_engine::download

@@ -1,0 +1,219 @@
+#pragma once
+// What a download run and its handle share: the progress copy user interfaces read, the plan of
+// segments, the run's own limiter and the counters the connections keep.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "jvr_engine/download/error.hpp"
+#include "jvr_engine/download/first_request.hpp"
+#include "jvr_engine/limiter/limiter.hpp"
+#include "jvr_engine/planner/planner.hpp"
+#include "jvr_engine/server/seen.hpp"
+#include "jvr_engine/url/url.hpp"
+#include "jvr_engine/verify/verify_part.hpp"
+
+namespace jvr_engine::download {
+
+enum class RunState : std::uint8_t {
+  Starting = 0,
+  Downloading = 1,
+  Verifying = 2,
+  Merging = 3,  // only in the snapshots of video jobs
+  Finishing = 4,
+  Complete = 5,
+  Failed = 6,
+  Stopped = 7,
+};
+
+struct ConnStatus {
+  struct Connecting {
+    bool operator==(const Connecting&) const = default;
+  };
+  struct Receiving {
+    bool operator==(const Receiving&) const = default;
+  };
+  struct Retrying {
+    Error error;
+    bool operator==(const Retrying&) const = default;
+  };
+  struct Done {
+    bool operator==(const Done&) const = default;
+  };
+  struct Failed {
+    Error error;
+    bool operator==(const Failed&) const = default;
+  };
+  // The host allows n connections.
+  struct Limited {
+    std::uint32_t n = 0;
+    std::string host;
+    bool operator==(const Limited&) const = default;
+  };
+  using Variant = std::variant<Connecting, Receiving, Retrying, Done, Failed, Limited>;
+
+  Variant value = Connecting{};
+
+  template <class V>
+  bool is() const {
+    return std::holds_alternative<V>(value);
+  }
+  // "Connecting...", "Receiving data...", "Retrying: {error}", "", "Error: {error}",
+  // "{host} allows {n} connection(s)" in its singular or plural form.
+  std::string text() const;
+  bool operator==(const ConnStatus&) const = default;
+};
+
+// One row per connection worker. Users see id + 1.
+struct ConnView {
+  ConnStatus status;
+  std::uint64_t received = 0;  // bytes, cumulative
+  std::uint64_t speed = 0;     // bytes per second now
+  std::uint32_t id = 0;
+
+  // A connecting, receiving or retrying row becomes done; the speed drops to 0.
+  void finish();
+  bool operator==(const ConnView&) const = default;
+};
+
+struct SegmentView {
+  std::uint64_t start = 0;
+  std::uint64_t done = 0;
+  std::uint64_t end = 0;
+  bool operator==(const SegmentView&) const = default;
+};
+
+struct Event {
+  std::string text;
+  std::uint64_t number = 0;  // 1 for a run's first event; never restarts
+  std::chrono::system_clock::time_point at;
+  bool operator==(const Event&) const = default;
+};
+
+// A transfer a debrid service runs while the download waits for its link.
+struct ServiceProgress {
+  std::string service;
+  std::uint32_t phase = 0;  // 1: the fraction is known
+  float fraction = 0.0f;
+  bool operator==(const ServiceProgress&) const = default;
+};
+
+struct Outcome {
+  std::filesystem::path path;
+  std::uint64_t size = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+// The progress copy.
+struct Snapshot {
+  std::optional<std::uint64_t> size;
+  std::optional<double> fraction;  // of a verifying or merging phase
+  url::Url url;
+  std::vector<SegmentView> segments;
+  std::vector<ConnView> conns;
+  std::vector<Event> events;  // oldest first, at most kMaxEvents
+  std::optional<std::filesystem::path> path;
+  std::optional<std::string> error_text;
+  std::optional<ServiceProgress> service;
+  std::optional<server::Server> server;
+  std::optional<Error> error;
+  std::uint64_t downloaded = 0;
+  std::uint8_t resumable = 2;  // 0 no, 1 yes (ranges work), 2 not known yet
+  RunState state = RunState::Starting;
+
+  static constexpr std::size_t kMaxEvents = 50;
+};
+
+// The windowed sample of a run's total rate.
+struct RateSample {
+  std::optional<std::chrono::steady_clock::time_point> at;
+  std::uint64_t received_then = 0;
+  std::uint64_t best_rate = 0;
+};
+
+// Shared by the handle, the run task, its workers, its saver and the writers' blocking tasks.
+// The progress and planner locks are held for one short step each, never together and never
+// across a wait.
+class Shared final : public RunLog, public verify::RunProgress {
+ public:
+  explicit Shared(url::Url url);
+
+  // Bytes checksummed so far.
+  std::atomic<std::uint64_t> hashed_bytes{0};
+  limiter::Limiter limiter;
+  std::atomic<std::uint64_t> best_speed{0};
+  std::atomic<std::uint64_t> received{0};
+  std::atomic<std::uint64_t> unwritten{0};
+
+  std::mutex rate_lock;
+  RateSample rate_sample;  // under rate_lock
+
+  std::mutex wait_lock;
+  std::optional<std::chrono::steady_clock::time_point> last_wait;  // under wait_lock
+
+  // Appends an event, dropping the oldest beyond kMaxEvents.
+  void event(std::string text) override;
+  void set_state(RunState state);
+  // The transfer begins: resumable 1 when ranges work, else 2 with a known size, else 0.
+  void downloading(std::filesystem::path path, std::optional<std::uint64_t> size, bool ranges);
+  // Runs change on the row of worker `id`, appending {Connecting, 0, 0, id} when missing.
+  template <class F>
+  void conn(std::uint32_t id, F&& change) {
+    std::lock_guard lock(progress_lock_);
+    change(row(id));
+  }
+  // ConnView::finish on every row.
+  void every_byte_in() override;
+  // Any other change of the progress copy, under its lock.
+  template <class F>
+  auto with_progress(F&& change) {
+    std::lock_guard lock(progress_lock_);
+    return change(progress_);
+  }
+
+  // Runs change on the planner; a missing planner is a fault of the program.
+  template <class F>
+  auto with_planner(F&& change) {
+    std::lock_guard lock(planner_lock_);
+    return change(planner_or_die());
+  }
+  // Replaces (or, with none, takes away) the planner.
+  void set_planner(std::optional<planner::Planner> planner);
+  bool has_planner();
+
+  // The server record once an answer set it.
+  std::optional<server::ServerSeen> server() const;
+  // Sets the record when none is set yet; gives the one that holds.
+  server::ServerSeen set_server(server::ServerSeen seen);
+  // The record, made when there is none.
+  server::ServerSeen server_record();
+
+  // The copy user interfaces read; never waits for the network or the disk.
+  Snapshot snapshot();
+
+  // What the first request and the checksum step report through.
+  void retrying(std::uint32_t number, const Error& error) override;
+  void verifying() override;
+  std::atomic<std::uint64_t>& hashed() override { return hashed_bytes; }
+
+ private:
+  ConnView& row(std::uint32_t id);
+  planner::Planner& planner_or_die();
+
+  std::mutex progress_lock_;
+  Snapshot progress_;
+  std::mutex planner_lock_;
+  std::optional<planner::Planner> planner_;
+  mutable std::mutex server_lock_;
+  std::optional<server::ServerSeen> server_;
+};
+
+}  // namespace jvr_engine::download
