@@ -1,0 +1,30 @@
+#pragma once
+// What the progress loop reads from each sample of a run.
+
+#include <chrono>
+#include <cstdint>
+
+#include "jvr_engine/download/shared.hpp"
+
+namespace jvr_cli {
+
+// The speed shown with the progress: the first sample's speed, then each new sample weighed
+// 0.3 against the smoothed one.
+class SpeedMeter {
+ public:
+  explicit SpeedMeter(std::chrono::steady_clock::time_point start) : then_(start) {}
+
+  // Bytes per second after the run had downloaded `downloaded` bytes at `now`.
+  double sample(std::chrono::steady_clock::time_point now, std::uint64_t downloaded);
+
+ private:
+  std::chrono::steady_clock::time_point then_;
+  std::uint64_t bytes_then_ = 0;
+  double smoothed_ = 0.0;
+};
+
+// Whether the run still transfers (connecting, receiving or finishing): the progress lines go
+// on while it does.
+bool still_running(jvr_engine::download::RunState state);
+
+}  // namespace jvr_cli

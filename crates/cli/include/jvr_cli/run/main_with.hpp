@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+namespace jvr_cli {
+
+class Accounts;
+
+// Parses the user's arguments, runs the command on a runtime of its own and prints its
+// failure: 0 on success, 1 on failure, 2 for a usage error (0 for help and version).
+int main_with(std::span<const std::string> args, std::shared_ptr<const Accounts> accounts);
+
+}  // namespace jvr_cli

@@ -1,0 +1,19 @@
+#pragma once
+// Include only in asynchronous code: this header brings Asio with it.
+
+#include <expected>
+#include <memory>
+
+#include <asio/awaitable.hpp>
+
+#include "jvr_cli/accounts/accounts.hpp"
+#include "jvr_cli/cli/cli.hpp"
+#include "jvr_cli/failure/failure.hpp"
+
+namespace jvr_cli {
+
+// Runs the subcommand; without accounts no account is asked.
+asio::awaitable<std::expected<void, Failure>> run(Cli cli,
+                                                  std::shared_ptr<const Accounts> accounts);
+
+}  // namespace jvr_cli

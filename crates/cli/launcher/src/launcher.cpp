@@ -1,0 +1,135 @@
+#include "skerrydownloadmanager_cli/launcher.hpp"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "jvr_platform/process.hpp"
+
+extern char** environ;
+
+namespace skerrydownloadmanager_cli {
+namespace {
+
+void ignore_signal(int) {}
+
+// Ctrl+C and Ctrl+\ reach the GUI program too, which shares this console and process group: it
+// decides what they do, and this program waits for its end. A handler rather than SIG_IGN, so
+// that the GUI program does not inherit the signals ignored.
+void keep_running_through_interrupts() {
+  struct sigaction action {};
+  action.sa_handler = ignore_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGQUIT, &action, nullptr);
+}
+
+// Ends this process as the child ended: with its exit status, or by the same signal.
+[[noreturn]] void end_like(int status) {
+  if (WIFEXITED(status)) std::exit(WEXITSTATUS(status));
+  const int signal = WTERMSIG(status);
+  std::fflush(nullptr);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  std::exit(128 + signal);
+}
+
+void write_all(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+bool json_switch(std::span<const std::string> args) {
+  return std::ranges::find(args, std::string_view("--json")) != args.end();
+}
+
+std::string error_json(std::string_view message) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "{\"error\":\"";
+  for (char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  out += "\"}";
+  return out;
+}
+
+std::optional<std::filesystem::path> program() {
+  const auto self = jvr_platform::current_exe();
+  if (!self) return std::nullopt;
+  std::vector<std::filesystem::path> candidates{self->parent_path() / kProgramFile};
+  std::error_code error;
+  const auto canonical = std::filesystem::canonical(*self, error);
+  if (!error) candidates.push_back(canonical.parent_path() / kProgramFile);
+  for (const auto& candidate : candidates) {
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> child_args(const std::filesystem::path& program, std::uint32_t launcher,
+                                    std::span<const std::string> args) {
+  std::vector<std::string> out{program.string(), "--cli=" + std::to_string(launcher)};
+  out.insert(out.end(), args.begin(), args.end());
+  return out;
+}
+
+jvr_platform::IoError run(const std::filesystem::path& program, std::span<const std::string> args) {
+  keep_running_through_interrupts();
+  std::vector<std::string> texts = child_args(program, jvr_platform::process_id(), args);
+  std::vector<char*> argv;
+  for (auto& text : texts)
+    argv.push_back(text.data());
+  argv.push_back(nullptr);
+
+  // Same console, standard streams, environment, folder and process group as this program.
+  pid_t child = -1;
+  const int spawned =
+      ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (spawned != 0) return jvr_platform::IoError::from_errno(spawned);
+  int status = 0;
+  for (;;) {
+    const pid_t ended = ::waitpid(child, &status, 0);
+    if (ended == child) break;
+    if (ended < 0 && errno != EINTR) return jvr_platform::IoError::last_os_error();
+  }
+  end_like(status);
+}
+
+void fail(bool json, std::string_view message) {
+  if (json) {
+    write_all(stdout, error_json(message) + "\n");
+  } else {
+    write_all(stderr, "Error: " + std::string(message) + "\n");
+  }
+  std::exit(1);
+}
+
+void main(std::span<const std::string> args) {
+  const bool json = json_switch(args);
+  const auto gui = program();
+  if (!gui) fail(json, kNotBeside);
+  const jvr_platform::IoError error = run(*gui, args);
+  fail(json, "can't start " + gui->string() + " (" + error.message + ")");
+}
+
+}  // namespace skerrydownloadmanager_cli

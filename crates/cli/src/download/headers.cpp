@@ -1,0 +1,50 @@
+#include "jvr_cli/download/headers.hpp"
+
+#include <string_view>
+
+#include "text/utf8.hpp"
+
+namespace jvr_cli {
+namespace {
+
+bool token_char(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool valid_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!token_char(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Visible characters, blanks, tabs and bytes beyond ASCII; no other control character.
+bool valid_value(std::string_view value) {
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<jvr_engine::http::Headers, std::string> parse_headers(
+    std::span<const std::string> texts) {
+  jvr_engine::http::Headers headers;
+  for (const std::string& text : texts) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) {
+      return std::unexpected("header `" + text + "` needs `Name: value`");
+    }
+    const std::string_view name = trim_unicode(std::string_view(text).substr(0, colon));
+    const std::string_view value = trim_unicode(std::string_view(text).substr(colon + 1));
+    if (!valid_name(name)) return std::unexpected(std::string("invalid HTTP header name"));
+    if (!valid_value(value)) return std::unexpected(std::string("failed to parse header value"));
+    headers.set(name, value);
+  }
+  return headers;
+}
+
+}  // namespace jvr_cli

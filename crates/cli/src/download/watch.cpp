@@ -1,0 +1,92 @@
+#include "jvr_cli/download/watch.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/signal_set.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include "jvr_cli/download/sampling.hpp"
+#include "jvr_cli/output/emit.hpp"
+#include "jvr_cli/output/lines.hpp"
+#include "jvr_engine/state/resume_state.hpp"
+
+namespace jvr_cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kEvery = std::chrono::milliseconds(500);
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<void, Failure>> watch(jvr_engine::download::Download download,
+                                                    bool json) {
+  using namespace asio::experimental::awaitable_operators;
+  const Clock::time_point start = Clock::now();
+  SpeedMeter meter(start);
+  auto executor = co_await asio::this_coro::executor;
+  {
+    // Ctrl+C is this loop's only while it runs; before and after, it ends the program.
+    asio::signal_set interrupts(executor, SIGINT);
+    asio::steady_timer ticker(executor);
+    Clock::time_point next = start;
+    for (;;) {
+      ticker.expires_at(next);
+      auto woke = co_await (ticker.async_wait(asio::use_awaitable) ||
+                            interrupts.async_wait(asio::use_awaitable));
+      if (woke.index() == 1) {
+        download.cancel();
+        if (!json) print(kPausing);
+      } else {
+        next += kEvery;
+      }
+      const jvr_engine::download::Snapshot snapshot = download.snapshot();
+      const double speed = meter.sample(Clock::now(), snapshot.downloaded);
+      const Progress progress = progress_of(snapshot, static_cast<std::uint64_t>(speed));
+      if (json) {
+        emit(progress_object(progress));
+      } else {
+        print(progress_line(progress));
+      }
+      if (!still_running(snapshot.state)) break;
+    }
+  }
+  if (!json) print("\n");
+
+  const std::optional<std::filesystem::path> destination = download.snapshot().path;
+  auto result = co_await std::move(download).wait();
+  if (result) {
+    const double seconds = seconds_since(start);
+    if (json) {
+      emit(done_object(*result, seconds));
+    } else {
+      print(saved_line(*result, seconds));
+    }
+    co_return std::expected<void, Failure>();
+  }
+  if (!result.error().is<jvr_engine::download::Error::Cancelled>()) {
+    co_return std::unexpected(Failure::of(result.error().text()));
+  }
+  std::optional<std::filesystem::path> state;
+  if (destination) state = jvr_engine::state::state_path(*destination);
+  if (json) {
+    emit(paused_object(state));
+  } else if (state) {
+    print(paused_lines(*state));
+  }
+  co_return std::expected<void, Failure>();
+}
+
+}  // namespace jvr_cli

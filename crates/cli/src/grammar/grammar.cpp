@@ -1,0 +1,261 @@
+#include "jvr_cli/grammar/grammar.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "jvr_cli/grammar/readers.hpp"
+#include "jvr_engine/download/options.hpp"
+#include "text/utf8.hpp"
+
+namespace jvr_cli {
+namespace {
+
+constexpr const char* kGuide = "https://skerrydownloadmanager.example/help/command-line.html";
+
+// The engine's own default, written once as the parser's default text.
+const std::string& default_connections() {
+  static const std::string text = std::to_string(jvr_engine::download::Options{}.connection_count);
+  return text;
+}
+
+// A reader's refusal in the parser's form: the value as typed and the reason.
+template <class Reader>
+CLI::Validator reader_check(Reader reader) {
+  return CLI::Validator(
+      [reader](std::string& value) -> std::string {
+        auto read = reader(value);
+        if (read) return {};
+        return "invalid value '" + value + "': " + read.error();
+      },
+      "", "");
+}
+
+CLI::Validator url_check() {
+  return reader_check([](std::string_view text) -> std::expected<void, std::string> {
+    if (!valid_utf8(text)) return std::unexpected(std::string(kInvalidUtf8));
+    auto url = jvr_engine::url::Url::parse(text);
+    if (!url) return std::unexpected(jvr_engine::url::message(url.error()));
+    return {};
+  });
+}
+
+CLI::Validator text_check() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        return valid_utf8(value) ? std::string() : std::string(kInvalidUtf8);
+      },
+      "", "");
+}
+
+// Where the parser stores what it read, by subcommand.
+struct Matches {
+  bool json = false;
+  struct {
+    std::string url;
+    std::string output = ".";
+    std::uint32_t connections = 8;
+    std::vector<std::string> headers;
+    std::string checksum;
+    std::string dns = "system";
+    std::string adapter;
+    bool direct = false;
+  } get;
+  struct {
+    std::string state;
+    std::uint32_t connections = 8;
+    std::vector<std::string> headers;
+    bool direct = false;
+  } resume;
+  std::vector<std::string> help;
+};
+
+CLI::Option* once(CLI::Option* option) {
+  return option->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+CLI::Option* connections_option(CLI::App& command, std::uint32_t& store) {
+  store = static_cast<std::uint32_t>(std::stoul(default_connections()));
+  return once(command.add_option("-c,--connections", store, "Maximum connections (1 to 128)")
+                  ->type_name("CONNECTIONS")
+                  ->check(CLI::Range(1u, 128u).description(""))
+                  ->default_str(default_connections()));
+}
+
+CLI::Option* headers_option(CLI::App& command, std::vector<std::string>& store,
+                            const std::string& help) {
+  return command.add_option("-H,--header", store, help)
+      ->type_name("HEADERS")
+      ->allow_extra_args(false)
+      ->check(text_check());
+}
+
+void add_get(CLI::App& root, Matches& m) {
+  CLI::App* get =
+      root.add_subcommand("get", "Download a URL. Ctrl+C pauses; continue later with `resume`");
+  get->add_option("url", m.get.url, "The address to download (http or https)")
+      ->type_name("URL")
+      ->required()
+      ->check(url_check());
+  once(get->add_option("-o,--output", m.get.output,
+                       "Folder to save into (name from the server), or a file path ending in a "
+                       "name")
+           ->type_name("OUTPUT")
+           ->default_str("."));
+  connections_option(*get, m.get.connections);
+  headers_option(*get, m.get.headers,
+                 "Extra request header, e.g. \"Referer: https://example.com/\" (repeatable)");
+  once(get->add_option("--checksum", m.get.checksum,
+                       "The finished file must have this hash: hex MD5 / SHA-1 / SHA-256 / "
+                       "SHA-512 / CRC32, optionally named (\"sha256:…\")")
+           ->type_name("CHECKSUM")
+           ->check(reader_check(parse_checksum)));
+  once(get->add_option(
+              "--dns", m.get.dns,
+              "The DNS that looks the names up: \"system\" (the default); a service and how to "
+              "ask it, \"cloudflare-https\", \"quad9-tls\", \"google-plain\", \"adguard-https\", "
+              "\"nextdns-tls\"; DNS servers' addresses, \"9.9.9.9,149.112.112.112\"; or a "
+              "DNS-over-HTTPS address, \"https://dns.example/dns-query\". No falling back to the "
+              "system's DNS")
+           ->type_name("DNS")
+           ->default_str("system")
+           ->check(reader_check(parse_dns)));
+  once(get->add_option("--adapter", m.get.adapter,
+                       "The network adapter every connection goes through (#35): its name "
+                       "(\"Ethernet\", \"wg0\") or one of its addresses. When it isn't there or "
+                       "has no address, nothing is sent and the download fails")
+           ->type_name("ADAPTER")
+           ->check(text_check()));
+  once(get->add_flag("--direct", m.get.direct,
+                     "Download the address itself, never through a debrid account. Without it, a "
+                     "link from a file host that an account in the app's Options → Accounts "
+                     "takes goes through that account, as in the app"));
+}
+
+void add_resume(CLI::App& root, Matches& m) {
+  CLI::App* resume = root.add_subcommand(
+      "resume", "Continue a paused or interrupted download from its `.jvr.json` state file");
+  resume
+      ->add_option("state", m.resume.state, "The `<file>.jvr.json` next to the unfinished download")
+      ->type_name("STATE")
+      ->required();
+  connections_option(*resume, m.resume.connections);
+  headers_option(*resume, m.resume.headers,
+                 "Extra request header, e.g. \"Cookie: id=1\" (repeatable)");
+  once(resume->add_flag("--direct", m.resume.direct,
+                        "Continue from the address itself, never through a debrid account (see "
+                        "`get`)"));
+}
+
+// The root command with every subcommand, storing into m.
+void augment(CLI::App& root, Matches& m) {
+  root.description(
+      std::string("Skerry Download Manager command line: downloads, videos and torrents "
+                  "without the window, and the running app's automation API. Guide: ") +
+      kGuide);
+  root.set_version_flag("-V,--version", std::string("jvr-cli ") + kVersion);
+  root.require_subcommand(1);
+  // --json may also follow the subcommand.
+  root.fallthrough();
+  once(root.add_flag(
+      "--json", m.json,
+      "Print JSON for programs: one object per line (`progress` events, then `done`, `paused` or "
+      "`stopped`, for a download; one object for a question), `{\"error\": …}` on failure"));
+  add_get(root, m);
+  add_resume(root, m);
+  CLI::App* help =
+      root.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
+  help->add_option("command", m.help, "The subcommand whose help to print")->type_name("COMMAND");
+}
+
+ParseExit usage_error(const std::string& message) {
+  return ParseExit{2, message + "\nRun with --help for more information.\n", true};
+}
+
+std::expected<Cli, ParseExit> read(CLI::App& root, const Matches& m) {
+  Cli cli{m.json, Cmd::Resume{}};
+  if (root.got_subcommand("get")) {
+    Cmd::Get get;
+    auto url = jvr_engine::url::Url::parse(m.get.url);
+    if (!url) return std::unexpected(usage_error("url: " + message(url.error())));
+    get.url = std::move(*url);
+    get.output = m.get.output;
+    get.connections = m.get.connections;
+    get.headers = m.get.headers;
+    if (root.get_subcommand("get")->count("--checksum") > 0) {
+      auto hash = parse_checksum(m.get.checksum);
+      if (!hash) return std::unexpected(usage_error("--checksum: " + hash.error()));
+      get.checksum = std::move(*hash);
+    }
+    auto dns = parse_dns(m.get.dns);
+    if (!dns) return std::unexpected(usage_error("--dns: " + dns.error()));
+    get.dns = std::move(*dns);
+    if (root.get_subcommand("get")->count("--adapter") > 0) get.adapter = m.get.adapter;
+    get.direct = m.get.direct;
+    cli.command = std::move(get);
+  } else {
+    Cmd::Resume resume;
+    resume.state = m.resume.state;
+    resume.connections = m.resume.connections;
+    resume.headers = m.resume.headers;
+    resume.direct = m.resume.direct;
+    cli.command = std::move(resume);
+  }
+  return cli;
+}
+
+// `help [COMMAND]`: the root's help or the named subcommand's.
+ParseExit help_of(CLI::App& root, const std::vector<std::string>& names) {
+  if (names.empty()) return ParseExit{0, root.help(), false};
+  CLI::App* command = nullptr;
+  try {
+    command = root.get_subcommand(names.front());
+  } catch (const CLI::OptionNotFound&) {
+    return usage_error("The subcommand '" + names.front() + "' wasn't recognized");
+  }
+  if (command->get_name() == "help") return ParseExit{0, root.help(), false};
+  return ParseExit{0, command->help(root.get_name()), false};
+}
+
+}  // namespace
+
+std::expected<Cli, ParseExit> parse(std::span<const std::string> args) {
+  Matches m;
+  CLI::App root("", kProgramName);
+  augment(root, m);
+  if (args.empty()) return std::unexpected(ParseExit{2, root.help(), true});
+
+  std::vector<const char*> argv{kProgramName};
+  for (const auto& arg : args)
+    argv.push_back(arg.c_str());
+  try {
+    root.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& e) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = root.exit(e, out, err);
+    if (code == static_cast<int>(CLI::ExitCodes::Success)) {
+      return std::unexpected(ParseExit{0, out.str(), false});
+    }
+    if (e.get_name() == "RequiredError" && root.get_subcommands().empty() &&
+        !root.remaining().empty()) {
+      return std::unexpected(
+          usage_error("The subcommand '" + root.remaining().front() + "' wasn't recognized"));
+    }
+    return std::unexpected(ParseExit{2, err.str(), true});
+  }
+  if (root.got_subcommand("help")) return std::unexpected(help_of(root, m.help));
+  return read(root, m);
+}
+
+bool downloads(std::span<const std::string> args) {
+  auto cli = parse(args);
+  if (!cli) return false;
+  return cli->command.get_if<Cmd::Get>() != nullptr ||
+         cli->command.get_if<Cmd::Resume>() != nullptr;
+}
+
+}  // namespace jvr_cli

@@ -1,0 +1,54 @@
+#include "jvr_cli/run/main_with.hpp"
+
+#include <exception>
+#include <expected>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "jvr_cli/grammar/grammar.hpp"
+#include "jvr_cli/output/emit.hpp"
+#include "jvr_cli/run/run.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+
+namespace jvr_cli {
+namespace {
+
+void report(const Failure& failure, bool json) {
+  if (failure.reported()) return;
+  if (json) {
+    nlohmann::json object = nlohmann::json::object();
+    object["error"] = failure.chain();
+    emit(object);
+  } else {
+    print_err("Error: " + failure.rendering() + "\n");
+  }
+}
+
+}  // namespace
+
+int main_with(std::span<const std::string> args, std::shared_ptr<const Accounts> accounts) {
+  auto cli = parse(args);
+  if (!cli) {
+    if (cli.error().to_stderr) {
+      print_err(cli.error().text);
+    } else {
+      print(cli.error().text);
+    }
+    return cli.error().status;
+  }
+  const bool json = cli->json;
+  std::expected<void, Failure> result;
+  try {
+    jvr_engine::rt::Runtime runtime;
+    result = runtime.block_on(run(std::move(*cli), std::move(accounts)));
+  } catch (const std::exception& e) {
+    // A fault inside the run, or a runtime the system refused threads for.
+    result = std::unexpected(Failure::of(e.what()));
+  }
+  if (result) return 0;
+  report(result.error(), json);
+  return 1;
+}
+
+}  // namespace jvr_cli

@@ -1,0 +1,178 @@
+#include "jvr_cli/output/lines.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "jvr_cli/download/headers.hpp"
+#include "jvr_cli/download/opts.hpp"
+#include "jvr_cli/download/sampling.hpp"
+#include "jvr_cli/failure/failure.hpp"
+
+namespace jvr_cli {
+namespace {
+
+namespace dl = jvr_engine::download;
+using namespace std::chrono_literals;
+
+std::string compact(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+TEST(Lines, MegabytesHaveTwoDecimals) {
+  EXPECT_EQ(mb(0), "0.00 MB");
+  EXPECT_EQ(mb(1048576), "1.00 MB");
+  EXPECT_EQ(mb(1572864), "1.50 MB");
+  EXPECT_EQ(mb(2147483648ull), "2048.00 MB");
+}
+
+TEST(Lines, ProgressLineRewritesItselfInPlace) {
+  struct Case {
+    Progress progress;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{0, std::nullopt, 0, 0, 0}, "\r0.00 MB / ?  0.00 MB/s  conns 0  segs 0   "},
+      {{78643, 1048576, 524288, 3, 4}, "\r  7.5% 0.07 MB / 1.00 MB  0.50 MB/s  conns 3  segs 4   "},
+      {{1048576, 1048576, 0, 0, 1}, "\r100.0% 1.00 MB / 1.00 MB  0.00 MB/s  conns 0  segs 1   "},
+      // An empty file is complete, not a division by zero.
+      {{0, 0, 0, 0, 0}, "\r  0.0% 0.00 MB / 0.00 MB  0.00 MB/s  conns 0  segs 0   "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(progress_line(c.progress), c.line);
+  }
+}
+
+TEST(Lines, ProgressCountsReceivingConnectionsAndSegments) {
+  dl::Snapshot snapshot;
+  snapshot.downloaded = 10;
+  snapshot.size = 100;
+  snapshot.conns = {dl::ConnView{dl::ConnStatus{dl::ConnStatus::Receiving{}}, 5, 1, 0},
+                    dl::ConnView{dl::ConnStatus{dl::ConnStatus::Connecting{}}, 0, 0, 1},
+                    dl::ConnView{dl::ConnStatus{dl::ConnStatus::Receiving{}}, 5, 1, 2},
+                    dl::ConnView{dl::ConnStatus{dl::ConnStatus::Done{}}, 0, 0, 3}};
+  snapshot.segments = {dl::SegmentView{0, 5, 50}, dl::SegmentView{50, 5, 100}};
+  EXPECT_EQ(progress_of(snapshot, 77), (Progress{10, 100, 77, 2, 2}));
+}
+
+TEST(Lines, JsonObjectsListTheirKeysInOrder) {
+  EXPECT_EQ(compact(progress_object({5, std::nullopt, 9, 1, 2})),
+            R"({"connections":1,"downloaded":5,"event":"progress","segments":2,"size":null,)"
+            R"("speed":9})");
+  EXPECT_EQ(compact(done_object(dl::Outcome{"/d/a \"b\".iso", 1048576}, 2.5)),
+            R"({"event":"done","path":"/d/a \"b\".iso","seconds":2.5,"size":1048576})");
+  EXPECT_EQ(compact(paused_object(std::filesystem::path("/d/a.iso.jvr.json"))),
+            R"({"event":"paused","state":"/d/a.iso.jvr.json"})");
+  EXPECT_EQ(compact(paused_object(std::nullopt)), R"({"event":"paused","state":null})");
+  EXPECT_EQ(compact(through_object("Real-Debrid")),
+            R"({"event":"through","service":"Real-Debrid"})");
+  // No infinity in JSON.
+  EXPECT_EQ(compact(done_object(dl::Outcome{"/a", 0}, 1.0 / 0.0)),
+            R"({"event":"done","path":"/a","seconds":null,"size":0})");
+}
+
+TEST(Lines, FinalTextLines) {
+  EXPECT_EQ(saved_line(dl::Outcome{"/d/a.iso", 3145728}, 12.34),
+            "saved /d/a.iso (3.00 MB) in 12.3s\n");
+  EXPECT_EQ(
+      paused_lines("/d/my file.iso.jvr.json"),
+      "paused. continue with:\n  skerrydownloadmanager-cli resume \"/d/my file.iso.jvr.json\"\n");
+  EXPECT_EQ(through_line("AllDebrid"), "through AllDebrid\n");
+  EXPECT_EQ(warning_line("AllDebrid didn't say which file hosts it takes (timeout)"),
+            "warning: AllDebrid didn't say which file hosts it takes (timeout); downloading the "
+            "address itself\n");
+}
+
+TEST(SpeedMeter, StartsAtTheFirstSampleThenSmooths) {
+  const auto start = std::chrono::steady_clock::time_point{};
+  SpeedMeter meter(start);
+  EXPECT_DOUBLE_EQ(meter.sample(start + 500ms, 0), 0.0);
+  EXPECT_DOUBLE_EQ(meter.sample(start + 1000ms, 1000), 2000.0);
+  EXPECT_DOUBLE_EQ(meter.sample(start + 1500ms, 1500), 0.7 * 2000.0 + 0.3 * 1000.0);
+  // A count that went back (a segment redone) is no negative speed.
+  EXPECT_DOUBLE_EQ(meter.sample(start + 2000ms, 100), 0.7 * 1700.0);
+  // Two samples at one instant count as a millisecond apart.
+  SpeedMeter same(start);
+  EXPECT_DOUBLE_EQ(same.sample(start, 5), 5000.0);
+}
+
+TEST(Watch, ProgressGoesOnOnlyWhileTheRunTransfers) {
+  EXPECT_TRUE(still_running(dl::RunState::Starting));
+  EXPECT_TRUE(still_running(dl::RunState::Downloading));
+  EXPECT_TRUE(still_running(dl::RunState::Finishing));
+  for (auto state : {dl::RunState::Verifying, dl::RunState::Merging, dl::RunState::Complete,
+                     dl::RunState::Failed, dl::RunState::Stopped})
+    EXPECT_FALSE(still_running(state));
+}
+
+TEST(ParseHeaders, ReadsNameAndValue) {
+  auto headers = parse_headers(
+      std::vector<std::string>{"Referer:  https://a.example/ ", "X-A:1", "x-a: 2", "Empty:"});
+  ASSERT_TRUE(headers.has_value()) << headers.error();
+  EXPECT_EQ(*headers, (jvr_engine::http::Headers{
+                          {"Referer", "https://a.example/"}, {"X-A", "2"}, {"Empty", ""}}));
+  EXPECT_TRUE(parse_headers(std::vector<std::string>{})->empty());
+}
+
+TEST(ParseHeaders, RefusesWhatIsNoHeader) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"Referer a.example", "header `Referer a.example` needs `Name: value`"},
+      {": value", "invalid HTTP header name"},
+      {"Bad Name: v", "invalid HTTP header name"},
+      {"Name: a\x01z", "failed to parse header value"},
+      {"Name: a\x7fz", "failed to parse header value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto headers = parse_headers(std::vector<std::string>{"Ok: 1", c.text});
+    ASSERT_FALSE(headers.has_value());
+    EXPECT_EQ(headers.error(), c.error);
+  }
+}
+
+TEST(Opts, CommandLineDownloadsAnswerARefusalWithTheLegacyAgent) {
+  const dl::Options options = opts(16);
+  EXPECT_EQ(options.connection_count, 16u);
+  EXPECT_EQ(options.retry_agent, "Mozilla/5.0 (Windows NT 6.1; Trident/7.0; rv:11.0) like Gecko");
+  EXPECT_EQ(options.retry_agent->size(), 61u);
+  EXPECT_TRUE(options.proxy == dl::Options{}.proxy);
+  EXPECT_TRUE(options.dns.is_system());
+  EXPECT_TRUE(adapter_route(std::nullopt).is_any());
+  EXPECT_FALSE(adapter_route("jvr-no-such-adapter").is_any());
+}
+
+TEST(Failure, RenderingListsTheCauses) {
+  struct Case {
+    Failure failure;
+    std::string chain;
+    std::string rendering;
+  };
+  const Case cases[] = {
+      {Failure::of("server answered 404"), "server answered 404", "server answered 404"},
+      {Failure::Message{"can't read a", {"no such file"}}, "can't read a: no such file",
+       "can't read a\n\nCaused by:\n    no such file"},
+      {Failure::Message{"outer", {"middle\nsecond line", "inner"}},
+       "outer: middle\nsecond line: inner",
+       "outer\n\nCaused by:\n    0: middle\n       second line\n    1: inner"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chain);
+    EXPECT_EQ(c.failure.chain(), c.chain);
+    EXPECT_EQ(c.failure.rendering(), c.rendering);
+    EXPECT_FALSE(c.failure.reported());
+  }
+  EXPECT_TRUE(Failure(Reported{}).reported());
+  EXPECT_EQ(Reported{}.text(), "reported");
+}
+
+}  // namespace
+}  // namespace jvr_cli

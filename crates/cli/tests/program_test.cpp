@@ -1,0 +1,216 @@
+// The GUI program's command-line mode, through the launcher as a user runs it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "jvr_test/child.hpp"
+#include "jvr_test/http_server.hpp"
+#include "jvr_test/ports.hpp"
+#include "jvr_test/temp_dir.hpp"
+#include "run_program.hpp"
+
+namespace jvr_cli {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::Ran;
+using testing::Started;
+
+jvr_test::FileResource file_of(std::uint64_t size, std::uint64_t bytes_per_second = 0) {
+  jvr_test::FileResource file;
+  file.body = jvr_test::Body::pattern(size);
+  file.etag = "\"v1\"";
+  file.delivery.bytes_per_second = bytes_per_second;
+  return file;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The "saved" line's path, when the output ends with one for a file of that many MB.
+std::optional<fs::path> saved_path(const std::string& out, const std::string& size) {
+  static const std::regex kSaved(R"(saved (.+) \(([0-9]+\.[0-9]{2} MB)\) in [0-9]+\.[0-9]s)");
+  const auto lines = lines_of(out);
+  std::smatch match;
+  if (lines.empty() || !std::regex_match(lines.back(), match, kSaved)) return std::nullopt;
+  if (match[2] != size) return std::nullopt;
+  return fs::path(match[1].str());
+}
+
+TEST(ModeChoice, OnlyAWellFormedFirstSwitchOrTheFileNameRunsTheCommandLine) {
+  Ran version = testing::run(testing::app_program(), {"--cli", "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "jvr-cli 1.0.10\n");
+
+  for (const char* bad : {"--cli=", "--cli=-5", "--cli=12a", "--cli=4294967296"}) {
+    SCOPED_TRACE(bad);
+    Ran window = testing::run(testing::app_program(), {bad, "--version"});
+    EXPECT_EQ(window.status, 1);
+    EXPECT_EQ(window.out, "");
+    EXPECT_TRUE(window.err.starts_with("Error: ")) << window.err;
+  }
+
+  jvr_test::TempDir dir;
+  fs::create_symlink(testing::app_program(), dir / "jvr-cli");
+  Ran named = testing::run(dir / "jvr-cli", {"--version"});
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.out, "jvr-cli 1.0.10\n");
+}
+
+TEST(ModeChoice, TheCommandLineEndsWhenItsLauncherEnds) {
+  jvr_test::HttpServer server;
+  server.on_file("/slow.bin", file_of(8 << 20, 64 << 10));
+  jvr_test::TempDir dir;
+  jvr_test::Child launcher("/bin/sleep", {"1"});
+  Ran ran =
+      testing::run(testing::app_program(), {"--cli=" + std::to_string(launcher.pid()), "get",
+                                            server.url("/slow.bin"), "-o", dir.path().string()});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(launcher.wait(), 0);
+}
+
+TEST(Get, UsageErrorsAndFailuresGiveTheirStatusesAndTexts) {
+  jvr_test::HttpServer server;
+  server.on("/missing", jvr_test::HttpResponse::text(404, "no such file"));
+  jvr_test::TempDir dir;
+  const std::string nowhere =
+      "http://127.0.0.1:" + std::to_string(jvr_test::free_loopback_port()) + "/file";
+
+  Ran bad_url = testing::run(testing::launcher_program(), {"get", "http://exa mple/"});
+  EXPECT_EQ(bad_url.status, 2);
+  EXPECT_EQ(bad_url.out, "");
+  EXPECT_NE(bad_url.err.find("invalid value 'http://exa mple/'"), std::string::npos) << bad_url.err;
+
+  for (const auto& address : {nowhere, server.url("/missing")}) {
+    SCOPED_TRACE(address);
+    Ran text =
+        testing::run(testing::launcher_program(), {"get", address, "-o", dir.path().string()});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out.find("saved"), std::string::npos) << text.out;
+    const auto err = lines_of(text.err);
+    ASSERT_EQ(err.size(), 1u) << text.err;
+    EXPECT_TRUE(err[0].starts_with("Error: ")) << text.err;
+
+    Ran json = testing::run(testing::launcher_program(),
+                            {"--json", "get", address, "-o", dir.path().string()});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.err, "");
+    const auto out = lines_of(json.out);
+    ASSERT_FALSE(out.empty());
+    // Progress objects, then the one error object with the sentence of the text form.
+    const auto last = nlohmann::json::parse(out.back());
+    ASSERT_TRUE(last.is_object());
+    EXPECT_EQ(last.size(), 1u);
+    EXPECT_EQ(last.value("error", ""), err[0].substr(7));
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(Get, SavesTheFileAndSaysWhere) {
+  const std::uint64_t size = (3 << 20) + 12345;
+  jvr_test::HttpServer server;
+  server.on_file("/file.bin", file_of(size));
+  jvr_test::TempDir dir;
+  Ran ran = testing::run(testing::launcher_program(),
+                         {"get", server.url("/file.bin"), "-o", dir.path().string(), "-c", "4"});
+  ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+  EXPECT_EQ(ran.err, "");
+  EXPECT_TRUE(ran.out.starts_with("\r")) << ran.out;
+  auto path = saved_path(ran.out, "3.01 MB");
+  ASSERT_TRUE(path.has_value()) << ran.out;
+  EXPECT_TRUE(fs::equivalent(*path, dir / "file.bin"));
+  EXPECT_TRUE(jvr_test::read_file(dir / "file.bin") == jvr_test::pattern_bytes(0, size));
+  EXPECT_FALSE(fs::exists(dir / "file.bin.jvr.json"));
+}
+
+TEST(Get, JsonGivesProgressObjectsAndOneDoneObject) {
+  const std::uint64_t size = 1 << 20;
+  jvr_test::HttpServer server;
+  server.on_file("/file.bin", file_of(size));
+  jvr_test::TempDir dir;
+  const fs::path target = dir / "named.bin";
+  Ran ran = testing::run(testing::launcher_program(),
+                         {"get", server.url("/file.bin"), "--json", "-o", target.string()});
+  ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+  EXPECT_EQ(ran.err, "");
+  const auto lines = lines_of(ran.out);
+  ASSERT_GE(lines.size(), 2u);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const auto progress = nlohmann::json::parse(lines[i]);
+    EXPECT_EQ(progress.value("event", ""), "progress") << lines[i];
+    for (const char* key : {"connections", "downloaded", "segments", "size", "speed"})
+      EXPECT_TRUE(progress.contains(key)) << key;
+  }
+  const auto done = nlohmann::json::parse(lines.back());
+  EXPECT_EQ(done.value("event", ""), "done");
+  EXPECT_EQ(done.value("size", std::uint64_t{0}), size);
+  EXPECT_TRUE(fs::equivalent(done.value("path", ""), target));
+  EXPECT_TRUE(done["seconds"].is_number());
+  EXPECT_TRUE(jvr_test::read_file(target) == jvr_test::pattern_bytes(0, size));
+}
+
+TEST(Get, CtrlCPausesAndResumeFinishes) {
+  const std::uint64_t size = 6 << 20;
+  jvr_test::HttpServer server;
+  server.on_file("/file.bin", file_of(size, 128 << 10));
+  jvr_test::TempDir dir;
+  Started started(testing::launcher_program(),
+                  {"get", server.url("/file.bin"), "-o", dir.path().string(), "-c", "2"}, true);
+  // Interrupt once bytes are on their way into the part file.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (server.request_count() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(1500ms);
+  started.interrupt_group();
+  Ran paused = started.finish();
+  ASSERT_EQ(paused.status, 0) << paused.out << paused.err;
+  const fs::path state = dir / "file.bin.jvr.json";
+  EXPECT_NE(paused.out.find("\npausing…\n"), std::string::npos) << paused.out;
+  const std::string resume_line = "  skerrydownloadmanager-cli resume \"" + state.string() + "\"";
+  const auto lines = lines_of(paused.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "paused. continue with:");
+  EXPECT_EQ(lines.back(), resume_line);
+  ASSERT_TRUE(fs::exists(state));
+
+  // The rest at full speed.
+  server.on_file("/file.bin", file_of(size));
+  Ran resumed = testing::run(testing::launcher_program(), {"resume", state.string()});
+  ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+  auto path = saved_path(resumed.out, "6.00 MB");
+  ASSERT_TRUE(path.has_value()) << resumed.out;
+  EXPECT_TRUE(fs::equivalent(*path, dir / "file.bin"));
+  EXPECT_TRUE(jvr_test::read_file(dir / "file.bin") == jvr_test::pattern_bytes(0, size));
+  EXPECT_FALSE(fs::exists(state));
+}
+
+TEST(Resume, AStateFileThatIsNotThereFailsWithTheEnginesSentence) {
+  jvr_test::TempDir dir;
+  Ran ran =
+      testing::run(testing::launcher_program(), {"resume", (dir / "none.bin.jvr.json").string()});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_TRUE(ran.err.starts_with("Error: ")) << ran.err;
+}
+
+}  // namespace
+}  // namespace jvr_cli
