@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Downloads the same files from a local server with skerrydownloadmanager-cli, aria2c and curl,
+# several rounds with the programs' order rotating, and prints for each program the median wall
+# time, CPU time (user + sys) and peak memory (from /usr/bin/time -v), with ratios to aria2c:
+#   1. a 2 GiB file from nginx, no limit, 16 connections;
+#   2. a 256 MiB file from nginx with limit_rate 8m (per connection), 16 connections, and the
+#      fraction of the ideal time, size / (16 x 8 MiB/s), that each program reaches;
+#   3. a 64 MiB file whose server stalls one response mid-way for STALL_SECONDS (takeover).
+# Usage: bench/compare.sh [rounds]   (ROUNDS, STALL_SECONDS and BENCH_DIR may be set too)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+rounds=${1:-${ROUNDS:-5}}
+stall_seconds=${STALL_SECONDS:-20}
+
+# What the benchmark needs besides the build's own packages.
+missing=()
+for pair in nginx:nginx-light aria2c:aria2 curl:curl python3:python3; do
+  command -v "${pair%%:*}" >/dev/null 2>&1 || missing+=("${pair#*:}")
+done
+[ -x /usr/bin/time ] || missing+=(time)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "installing: ${missing[*]}" >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get update -q >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
+    "${missing[@]}" >&2
+fi
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+
+bash "$root/scripts/install-deps.sh" >&2
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --parallel "$(nproc)" \
+  --target skerrydownloadmanager skerrydownloadmanager-cli skerrydownloadmanager-pac >&2
+sdm="$build/bin/skerrydownloadmanager-cli"
+
+work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/jvr-bench.XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+echo "making the files in $work" >&2
+mkdir -p "$work/www/limited" "$work/tmp" "$work/out" "$work/times"
+head -c $((2048 << 20)) /dev/urandom >"$work/www/big.bin"
+head -c $((256 << 20)) /dev/urandom >"$work/www/limited/mid.bin"
+head -c $((64 << 20)) /dev/urandom >"$work/www/small.bin"
+
+nginx_port=$(free_port)
+cat >"$work/nginx.conf" <<CONF
+worker_processes 4;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log warn;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $work/tmp/body;
+  proxy_temp_path $work/tmp/proxy;
+  fastcgi_temp_path $work/tmp/fastcgi;
+  uwsgi_temp_path $work/tmp/uwsgi;
+  scgi_temp_path $work/tmp/scgi;
+  default_type application/octet-stream;
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 100000;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/www;
+    location /limited/ { limit_rate 8m; }
+  }
+}
+CONF
+"$nginx_bin" -p "$work" -e "$work/nginx-error.log" -c "$work/nginx.conf"
+
+stall_port=$(free_port)
+python3 "$root/bench/stall_server.py" "$work/www" "$stall_port" $((40 << 20)) "$stall_seconds" &
+pids+=($!)
+for _ in $(seq 100); do
+  curl -sf -o /dev/null "http://127.0.0.1:$nginx_port/small.bin" &&
+    curl -sf -o /dev/null "http://127.0.0.1:$stall_port/small.bin" && break
+  sleep 0.1
+done
+
+# One timed download: row, program, round, address, the source file to compare with.
+fetch() {
+  local row=$1 program=$2 round=$3 url=$4 source=$5
+  local dir="$work/out/$program" name
+  name=$(basename "$source")
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  local times="$work/times/$row.$program.$round"
+  case $program in
+    skerry) /usr/bin/time -v -o "$times" "$sdm" get "$url" -o "$dir" -c 16 >/dev/null ;;
+    aria2c) /usr/bin/time -v -o "$times" aria2c -q -x16 -s16 -k1M --file-allocation=none \
+              --allow-overwrite=true --auto-file-renaming=false -d "$dir" -o "$name" "$url" ;;
+    curl) /usr/bin/time -v -o "$times" curl -sS -o "$dir/$name" "$url" ;;
+  esac
+  cmp -s "$source" "$dir/$name" || { echo "$program saved a wrong $name" >&2; exit 1; }
+  rm -rf "$dir"
+}
+
+programs=(skerry aria2c curl)
+run_row() {
+  local row=$1 url=$2 source=$3
+  for round in $(seq "$rounds"); do
+    for i in 0 1 2; do
+      local program=${programs[$(((i + round) % 3))]} address=$url
+      # Each download gets its own stall.
+      [ "$row" = stall ] && address="${url/TOKEN/$program-$round}"
+      echo "  $row round $round: $program" >&2
+      fetch "$row" "$program" "$round" "$address" "$source"
+    done
+  done
+}
+
+echo "1/3: 2 GiB, no limit" >&2
+run_row big "http://127.0.0.1:$nginx_port/big.bin" "$work/www/big.bin"
+echo "2/3: 256 MiB, 8 MiB/s per connection" >&2
+run_row limited "http://127.0.0.1:$nginx_port/limited/mid.bin" "$work/www/limited/mid.bin"
+echo "3/3: 64 MiB, one response stalls for ${stall_seconds}s" >&2
+run_row stall "http://127.0.0.1:$stall_port/stall/TOKEN/small.bin" "$work/www/small.bin"
+
+python3 - "$work/times" "$rounds" "$(nproc)" <<'PY'
+import os, re, statistics, sys
+
+folder, rounds, cores = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+
+def read(path):
+    text = open(path).read()
+    wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (\S+)", text).group(1)
+    seconds = 0.0
+    for part in wall.split(":"):
+        seconds = seconds * 60 + float(part)
+    user = float(re.search(r"User time \(seconds\): (\S+)", text).group(1))
+    system = float(re.search(r"System time \(seconds\): (\S+)", text).group(1))
+    rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1))
+    return seconds, user + system, rss / 1024
+
+rows = [("big", "2 GiB, no limit, 16 connections", None),
+        ("limited", "256 MiB, limit_rate 8m, 16 connections", 256 / (16 * 8)),
+        ("stall", "64 MiB, one response stalls mid-way", None)]
+print(f"{rounds} rounds, medians; {cores} cores\n")
+for row, title, ideal in rows:
+    medians = {}
+    for program in ("skerry", "aria2c", "curl"):
+        samples = [read(os.path.join(folder, f"{row}.{program}.{r}")) for r in range(1, rounds + 1)]
+        medians[program] = tuple(statistics.median(s[i] for s in samples) for i in range(3))
+    print(f"### {title}\n")
+    header = "| program | wall s | CPU s | peak RSS MiB | wall / aria2c | CPU / aria2c | RSS / aria2c |"
+    line = "|---|---|---|---|---|---|---|"
+    if ideal:
+        header += " ideal / wall |"
+        line += "---|"
+    print(header)
+    print(line)
+    base = medians["aria2c"]
+    for program, (wall, cpu, rss) in medians.items():
+        cells = [program, f"{wall:.2f}", f"{cpu:.2f}", f"{rss:.1f}",
+                 f"{wall / base[0]:.2f}", f"{cpu / base[1]:.2f}" if base[1] else "-",
+                 f"{rss / base[2]:.2f}"]
+        if ideal:
+            cells.append(f"{ideal / wall:.2f}")
+        print("| " + " | ".join(cells) + " |")
+    print()
+PY
