@@ -85,6 +85,8 @@ TEST(ModeChoice, TheCommandLineEndsWhenItsLauncherEnds) {
       testing::run(testing::app_program(), {"--cli=" + std::to_string(launcher.pid()), "get",
                                             server.url("/slow.bin"), "-o", dir.path().string()});
   EXPECT_EQ(ran.status, 1);
+  // Ended from outside, not by a failure of its own.
+  EXPECT_EQ(ran.err, "");
   EXPECT_EQ(launcher.wait(), 0);
 }
 
