@@ -146,6 +146,7 @@ void Writer::close() {
 void Writer::send() {
   if (writing_ || queue_.empty()) return;
   auto task = std::make_shared<WriteTask>();
+  task->buffers.reserve(std::min(queue_.size(), kBatchSize / kBufferSize));
   std::uint64_t total = 0;
   while (!queue_.empty() &&
          (task->buffers.empty() || total + queue_.front().size() <= kBatchSize)) {
