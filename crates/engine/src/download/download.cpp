@@ -7,9 +7,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/error.hpp>
-#include <asio/execution/outstanding_work.hpp>
 #include <asio/post.hpp>
-#include <asio/prefer.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 #include <exception>
@@ -61,23 +59,19 @@ class Download::Task : public std::enable_shared_from_this<Download::Task> {
   template <class Handler>
   class WaiterOf final : public Waiter {
    public:
-    explicit WaiterOf(Handler handler)
-        : work_(asio::prefer(asio::any_io_executor(asio::get_associated_executor(handler)),
-                             asio::execution::outstanding_work.tracked)),
-          handler_(std::move(handler)) {}
+    explicit WaiterOf(Handler handler) : handler_(std::move(handler)) {}
 
     void resume(std::error_code error) override {
+      auto home = asio::get_associated_executor(handler_);
       auto deliver = [handler = std::move(handler_), error]() mutable {
         // The slot belongs to the waiter's side: it is only touched on the waiter's executor.
         asio::get_associated_cancellation_slot(handler).clear();
         std::move(handler)(error);
       };
-      asio::post(work_, std::move(deliver));
+      asio::post(home, std::move(deliver));
     }
 
    private:
-    // Keeps the waiter's runtime running while the run goes on elsewhere.
-    asio::any_io_executor work_;
     Handler handler_;
   };
 

@@ -45,7 +45,8 @@ asio::awaitable<RunResult> after(std::stop_token gate, RunResult result) {
 // A run that only ends through its cancellation token, the way every wait of a real run does.
 asio::awaitable<RunResult> until_cancelled(std::stop_token token) {
   std::stop_source never;
-  co_return co_await cancellable(token, after(never.get_token(), Outcome{}));
+  auto forever = after(never.get_token(), Outcome{});
+  co_return co_await cancellable(token, std::move(forever));
 }
 
 asio::awaitable<RunResult> breaks() {
@@ -155,9 +156,13 @@ TEST(Download, WaitWorksFromAnotherLoopWhetherTheRunEndedOrNot) {
     std::optional<RunResult> got;
     asio::co_spawn(waiters, wait_into(std::move(download), got), asio::detached);
     settle(waiters);
-    gate.request_stop();
+    // Opened later from another thread, so that the loop below has nothing else to keep it.
+    std::jthread opener([&gate] {
+      std::this_thread::sleep_for(20ms);
+      gate.request_stop();
+    });
     waiters.restart();
-    waiters.run();  // returns only once the waiter got its result
+    waiters.run_for(10s);  // ends once the waiter got its result
     EXPECT_EQ(got, RunResult(done));
   }
 }
@@ -211,7 +216,7 @@ TEST(Download, DroppingTheHandleLetsTheRunGoOn) {
   }
   gate.request_stop();
   context.restart();
-  context.run();
+  context.run_for(10s);
   EXPECT_EQ(shared->snapshot().state, RunState::Complete);
 }
 
@@ -241,7 +246,7 @@ TEST(Download, ARunTheRuntimeDroppedGivesCancelled) {
     if (c.waiter_first) settle(waiters);
     context.reset();
     waiters.restart();
-    waiters.run();
+    waiters.run_for(10s);
     EXPECT_EQ(got, failed_with(Error::Cancelled{}));
   }
 }
