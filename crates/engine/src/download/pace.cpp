@@ -7,18 +7,16 @@
 namespace jvr_engine::download {
 
 void Pace::hold_up(Shared& shared, Clock::duration d) {
-  using namespace std::chrono_literals;
   waited += d;
-  if (d < 50ms) return;
-  const auto now = Clock::now();
-  std::lock_guard lock(shared.wait_lock);
-  shared.last_wait = now;
+  if (d >= std::chrono::milliseconds(50)) {
+    std::lock_guard lock(shared.wait_lock);
+    shared.last_wait = Clock::now();
+  }
 }
 
 Pace::Clock::duration Pace::on_net(Clock::time_point now) const {
-  const auto elapsed = now - start;
-  if (waited > elapsed) return Clock::duration::zero();
-  return elapsed - waited;
+  const Clock::duration elapsed = now - start;
+  return elapsed > waited ? elapsed - waited : Clock::duration::zero();
 }
 
 }  // namespace jvr_engine::download
