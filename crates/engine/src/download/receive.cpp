@@ -41,7 +41,9 @@ constexpr std::uint64_t kNoSpeed = std::uint64_t{1} << 62;
 // A connection that ends its segment within this is left to finish it.
 constexpr double kCloseEnough = 2.0;
 
-std::uint64_t net_speed(const Pace& pace, Clock::duration net) { return rate(pace.bytes, net); }
+std::uint64_t net_speed(const Pace& pace, Clock::duration net) {
+  return rate(pace.bytes, net);
+}
 
 // The speed a connection is measured against: the best one request reached, or the run's
 // share per receiving connection of its best total rate when that is lower.

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "jvr_engine/download/cancellable.hpp"
 #include "jvr_engine/download/ctx.hpp"
 #include "jvr_engine/download/first_request.hpp"
 #include "jvr_engine/download/request_building.hpp"
+#include "jvr_engine/download/unlocking.hpp"
 #include "jvr_engine/download/worker.hpp"
 
 namespace jvr_engine::download {
@@ -19,24 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 // A refresh that found nothing new is not tried again this soon.
 constexpr Clock::duration kRefreshAgainAfter = std::chrono::seconds(120);
-
-// The unlocker's answer, with its progress and its link in the run's events.
-asio::awaitable<unlock::UnlockResult> unlock_noted(std::shared_ptr<const unlock::Unlocker> unlocker,
-                                                   url::Url address, std::stop_token cancel,
-                                                   std::shared_ptr<Shared> shared) {
-  const std::string service = unlocker->name();
-  unlock::Progress progress = [shared, service](std::string_view status,
-                                                std::optional<float> fraction) {
-    shared->event(std::string(status));
-    ServiceProgress now{service, fraction ? 1u : 0u, fraction.value_or(0.0f)};
-    shared->with_progress([&now](Snapshot& s) { s.service = std::move(now); });
-  };
-  auto unlocking = unlocker->unlock(std::move(address), std::move(progress), std::move(cancel));
-  unlock::UnlockResult found = co_await std::move(unlocking);
-  shared->with_progress([](Snapshot& s) { s.service.reset(); });
-  if (found && *found) shared->event(unlocker->noted(**found));
-  co_return found;
-}
 
 asio::awaitable<std::expected<RefreshGate::Held, Error>> hold(RefreshGate& gate) {
   co_return co_await gate.lock();

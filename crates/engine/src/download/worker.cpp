@@ -18,7 +18,9 @@ namespace {
 
 using Done = std::expected<void, Error>;
 
-std::string connection(std::uint32_t id) { return "Connection " + std::to_string(id + 1); }
+std::string connection(std::uint32_t id) {
+  return "Connection " + std::to_string(id + 1);
+}
 
 asio::awaitable<std::expected<bool, Error>> pause(std::chrono::milliseconds wait) {
   co_await rt::sleep_for(wait);
