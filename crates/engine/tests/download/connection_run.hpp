@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/strand.hpp>
 #include <chrono>
 #include <cstdint>
@@ -33,19 +34,23 @@ namespace jvr_engine::download::testing {
 
 using namespace std::chrono_literals;
 
+template <class T>
+asio::awaitable<void> deliver(asio::awaitable<T> task, std::shared_ptr<std::promise<T>> done) {
+  try {
+    T value = co_await std::move(task);
+    done->set_value(std::move(value));
+  } catch (...) {
+    done->set_exception(std::current_exception());
+  }
+}
+
 // Runs a task on a strand of its own and hands its result over.
 template <class T>
 std::future<T> spawn_on(rt::Runtime& runtime, asio::awaitable<T> task) {
   auto done = std::make_shared<std::promise<T>>();
   std::future<T> result = done->get_future();
-  auto deliver = [done](std::exception_ptr failure, T value) {
-    if (failure) {
-      done->set_exception(failure);
-    } else {
-      done->set_value(std::move(value));
-    }
-  };
-  asio::co_spawn(asio::make_strand(runtime.context()), std::move(task), std::move(deliver));
+  asio::co_spawn(asio::make_strand(runtime.context()), deliver(std::move(task), done),
+                 asio::detached);
   return result;
 }
 

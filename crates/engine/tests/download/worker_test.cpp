@@ -325,7 +325,7 @@ TEST_F(Worker, LearnsHowManyConnectionsAHostAllows) {
   auto stepped_aside = within(third);
   ASSERT_TRUE(stepped_aside);
   EXPECT_TRUE(*stepped_aside) << stepped_aside->error().text();
-  EXPECT_EQ(row(2).status, ConnStatus{ConnStatus::Limited{2, "127.0.0.1"}});
+  EXPECT_EQ(row(2).status, (ConnStatus{ConnStatus::Limited{2, "127.0.0.1"}}));
   EXPECT_EQ(count_events("Connection 3: 127.0.0.1 allows 2 connection(s) (learned)"), 1u);
   EXPECT_EQ(limits->cap("127.0.0.1"), 2u);
   for (auto* running : {&first, &second}) {
