@@ -352,6 +352,8 @@ asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> receive_all(
     std::uint64_t end, std::uint64_t overlap, std::uint32_t id, bool first) {
   using Out = std::expected<std::optional<std::uint64_t>, Error>;
   std::optional<Body> next;
+  // Nothing lies before the file's start to compare.
+  overlap = std::min(overlap, start);
   if (body) {
     next = std::move(body);
     overlap = 0;

@@ -331,7 +331,7 @@ TEST_F(Receive, CappedRequestsFetchTheSegmentPieceByPiece) {
   const auto end = request_end(*ctx_, 0, 0);
   ASSERT_EQ(end, kCap);
 
-  auto got = receive_all_of(0, *end, 64);
+  auto got = receive_all_of(0, *end, 0);
 
   ASSERT_TRUE(got) << got.error().text();
   EXPECT_EQ(*got, kSize);
