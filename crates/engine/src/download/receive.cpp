@@ -88,10 +88,15 @@ jvr_platform::IoResult<std::size_t> read_at(int fd, std::uint64_t offset, std::u
   return got;
 }
 
-asio::awaitable<std::expected<bool, Error>> take_both(limiter::Limiter& own,
-                                                      limiter::Limiter* global, std::uint64_t n) {
-  co_await limiter::acquire(own, n);
-  if (global != nullptr) co_await limiter::acquire(*global, n);
+// Books n bytes when the limiter lets them through at once; otherwise books nothing.
+bool passes_now(limiter::Limiter& limiter, std::uint64_t n) {
+  if (!limiter.take(n)) return true;
+  limiter.refund(n);
+  return false;
+}
+
+asio::awaitable<std::expected<bool, Error>> take(limiter::Limiter& limiter, std::uint64_t n) {
+  co_await limiter::acquire(limiter, n);
   co_return true;
 }
 
@@ -234,6 +239,7 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
   std::vector<std::uint8_t> on_disk;
   limiter::Limiter& own = shared.limiter;
   limiter::Limiter* global = ctx->options.limiter.get();
+  limiter::Limiter* const limiters[] = {&own, global};
   hosts::HostLimits* host_limits = ctx->options.host_limits.get();
   const std::stop_token cancel = ctx->cancel();
   const int fd = ctx->part->get();
@@ -275,11 +281,15 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
       if (piece.empty()) continue;
       const std::uint64_t n = piece.size();
 
-      auto taking = take_both(own, global, n);
-      auto taken = co_await cancellable(cancel, std::move(taking));
-      if (!taken) {
-        Result cancelled(std::unexpected(std::move(taken.error())));
-        co_return co_await leave(writer, pace, std::move(cancelled));
+      // The run's own limit, then the global one; a wait gives way to cancellation.
+      for (limiter::Limiter* limiter : limiters) {
+        if (limiter == nullptr || passes_now(*limiter, n)) continue;
+        auto taking = take(*limiter, n);
+        auto taken = co_await cancellable(cancel, std::move(taking));
+        if (!taken) {
+          Result cancelled(std::unexpected(std::move(taken.error())));
+          co_return co_await leave(writer, pace, std::move(cancelled));
+        }
       }
 
       const bool count_receiving = pace.bytes == 0 && host_limits != nullptr;

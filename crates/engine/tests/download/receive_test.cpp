@@ -372,6 +372,28 @@ TEST_F(Receive, AFirstAnswerStreamsOnUntilRangesAreProven) {
   }
 }
 
+TEST_F(Receive, CancellingALimitedRequestKeepsWhatWasAccepted) {
+  serve();
+  start(quick_options(), "/f", kSize);
+  // 300 KB at 50 KB/s: the request spends its time waiting for the limiter.
+  shared_->limiter.set(50'000);
+  ASSERT_EQ(assign(0), 0u);
+  auto f =
+      spawn_on(runtime_, receive_all(std::nullopt, ctx_, ctx_->target(), 0, kSize, 0, 0, false));
+  ASSERT_TRUE(testing::eventually([&] { return shared_->received.load() > 0; }));
+  run_stop_.request_stop();
+
+  auto got = within(f, 5s);
+  ASSERT_TRUE(got);
+  ASSERT_FALSE(*got);
+  EXPECT_EQ(got->error(), Error(Error::Cancelled{}));
+  // Everything accepted reached the disk before the request gave up.
+  const std::uint64_t accepted = shared_->received.load();
+  EXPECT_LT(accepted, kSize);
+  EXPECT_EQ(row(0).received, accepted);
+  EXPECT_EQ(part_bytes(), jvr_test::pattern_bytes(0, accepted) + zeros(kSize - accepted));
+}
+
 TEST_F(Receive, ABodyThatEndsShortIsAShortBody) {
   jvr_test::FileResource file;
   file.body = jvr_test::Body::pattern(kSize);
