@@ -32,6 +32,25 @@ asio::awaitable<Granted> paced(Shared& shared, limiter::Limiter* global, std::ui
   co_return co_await granted(*global, n);
 }
 
+// The next piece once both limiters let it pass; one race with the token covers all three
+// waits.
+asio::awaitable<std::expected<std::optional<Piece>, Error>> next_piece(Body& body, Shared& shared,
+                                                                       limiter::Limiter* global) {
+  using Next = std::expected<std::optional<Piece>, Error>;
+  auto next = co_await body.chunk();
+  if (!next || !*next) co_return next;
+  auto pace = co_await paced(shared, global, (*next)->size());
+  if (!pace) co_return Next(std::unexpected(std::move(pace.error())));
+  co_return next;
+}
+
+// What one blocking write needs; the closure refers to it, so it stays small.
+struct WriteJob {
+  int fd = -1;
+  std::uint64_t offset = 0;
+  Piece piece;
+};
+
 }  // namespace
 
 asio::awaitable<std::expected<std::uint64_t, Error>> single_stream(
@@ -43,7 +62,7 @@ asio::awaitable<std::expected<std::uint64_t, Error>> single_stream(
   const int fd = part->get();
   std::uint64_t written = 0;
   for (;;) {
-    auto next = co_await cancellable(cancel, body.chunk());
+    auto next = co_await cancellable(cancel, next_piece(body, *shared, global.get()));
     if (!next) co_return Result(std::unexpected(std::move(next.error())));
     if (!*next) {
       if (expected && *expected != written) {
@@ -53,16 +72,12 @@ asio::awaitable<std::expected<std::uint64_t, Error>> single_stream(
       co_return Result(written);
     }
     // The piece lives until the body's next call, which comes only after its write.
-    const Piece piece = **next;
-    const std::uint64_t n = piece.size();
-    auto pace = co_await cancellable(cancel, paced(*shared, global.get(), n));
-    if (!pace) co_return Result(std::unexpected(std::move(pace.error())));
-
-    const std::uint64_t offset = written;
-    auto write = [fd, offset, piece]() { return write_all_at(fd, offset, piece); };
+    const WriteJob job{fd, written, **next};
+    auto write = [&job]() { return write_all_at(job.fd, job.offset, job.piece); };
     auto wrote = co_await rt::blocking(std::move(write));
     if (!wrote) co_return Result(std::unexpected(Error::from(std::move(wrote.error()))));
 
+    const std::uint64_t n = job.piece.size();
     written += n;
     shared->with_progress([written](Snapshot& progress) {
       progress.downloaded = written;
