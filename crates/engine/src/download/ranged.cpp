@@ -52,6 +52,24 @@ asio::awaitable<std::expected<http::Response, Error>> send(DownloadClient client
   co_return std::move(*answer);
 }
 
+// Through the browser-like requester when the first answer came through it, else the client.
+asio::awaitable<std::expected<http::Response, Error>> ask(std::shared_ptr<Ctx> ctx, Target target,
+                                                          std::string range,
+                                                          std::optional<std::string> if_range) {
+  if (ctx->browser) {
+    http::Headers headers = std::move(target.headers);
+    headers.set("Range", range);
+    if (if_range) headers.set("If-Range", *if_range);
+    auto asking = ctx->browser->get(std::move(target.url), std::move(headers), ctx->cancel());
+    co_return co_await std::move(asking);
+  }
+  http::Request request = build(target.url, target.body, target.headers, ctx->options.site_agent());
+  request.headers.set("Range", range);
+  if (if_range) request.headers.set("If-Range", *if_range);
+  auto sending = send(ctx->client, std::move(request));
+  co_return co_await std::move(sending);
+}
+
 // The server gives each of its nodes its own ETag: a 200 to a strong If-Range that is the same
 // file by size and date. The tag then proves nothing and is dropped, so that the retry asks
 // with the date. True when it was dropped.
@@ -98,21 +116,8 @@ asio::awaitable<Result> from_http(std::shared_ptr<Ctx> ctx, Target target, std::
   if (if_range && !visible(*if_range)) if_range.reset();
   const std::string range = "bytes=" + std::to_string(from) + "-" + std::to_string(end - 1);
 
-  std::expected<http::Response, Error> sent = std::unexpected(Error(Error::Cancelled{}));
-  if (ctx->browser) {
-    http::Headers headers = target.headers;
-    headers.set("Range", range);
-    if (if_range) headers.set("If-Range", *if_range);
-    auto asking = ctx->browser->get(target.url, std::move(headers), ctx->cancel());
-    sent = co_await cancellable(ctx->cancel(), std::move(asking));
-  } else {
-    http::Request request =
-        build(target.url, target.body, target.headers, ctx->options.site_agent());
-    request.headers.set("Range", range);
-    if (if_range) request.headers.set("If-Range", *if_range);
-    auto sending = send(ctx->client, std::move(request));
-    sent = co_await cancellable(ctx->cancel(), std::move(sending));
-  }
+  auto asking = ask(ctx, std::move(target), range, if_range);
+  auto sent = co_await cancellable(ctx->cancel(), std::move(asking));
   if (!sent) co_return fail(std::move(sent.error()));
   http::Response answer = std::move(*sent);
 

@@ -372,6 +372,19 @@ TEST_F(Ranged, OtherAnswersBecomeTheirErrors) {
   }
 }
 
+TEST_F(Ranged, TheBrowserLikeRequesterAsksInsteadOfTheClient) {
+  server_.on("/file", partial("bytes 1000-1999/5000", 1000, 1000));
+  auto ctx = make_ctx("/file");
+  auto browser = browserlike::Browser::create(ctx->target().url, {});
+  ASSERT_TRUE(browser.has_value());
+  ctx->browser = *browser;
+
+  Got got = ask(ctx, 1000, 2000);
+
+  EXPECT_EQ(got.error, Error(Error::BotCheck{}));
+  EXPECT_EQ(server_.request_count(), 0u);
+}
+
 TEST_F(Ranged, NoRequestAsksForMoreThanTheCap) {
   jvr_test::FileResource file;
   file.body = jvr_test::Body::pattern(25 * kMiB);
