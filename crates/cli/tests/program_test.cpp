@@ -14,6 +14,7 @@
 
 #include "jvr_test/child.hpp"
 #include "jvr_test/http_server.hpp"
+#include "jvr_test/nginx.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "run_program.hpp"
@@ -127,13 +128,16 @@ TEST(Get, UsageErrorsAndFailuresGiveTheirStatusesAndTexts) {
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
-TEST(Get, SavesTheFileAndSaysWhere) {
+TEST(Get, SavesTheFileFromNginxAndSaysWhere) {
+  if (!jvr_test::Nginx::installed()) GTEST_SKIP() << "no nginx";
   const std::uint64_t size = (3 << 20) + 12345;
-  jvr_test::HttpServer server;
-  server.on_file("/file.bin", file_of(size));
+  jvr_test::TempDir www;
+  jvr_test::write_pattern_file(www / "file.bin", size);
+  jvr_test::Nginx nginx({.root = www.path()});
+  ASSERT_TRUE(nginx.up()) << nginx.errors();
   jvr_test::TempDir dir;
   Ran ran = testing::run(testing::launcher_program(),
-                         {"get", server.url("/file.bin"), "-o", dir.path().string(), "-c", "4"});
+                         {"get", nginx.url("/file.bin"), "-o", dir.path().string(), "-c", "4"});
   ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
   EXPECT_EQ(ran.err, "");
   EXPECT_TRUE(ran.out.starts_with("\r")) << ran.out;
