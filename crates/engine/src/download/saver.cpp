@@ -30,7 +30,9 @@ std::uint64_t done_of(const std::vector<planner::SavedSegment>& segments) {
   return sum;
 }
 
-std::uint64_t less_floor(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+std::uint64_t less_floor(std::uint64_t a, std::uint64_t b) {
+  return a > b ? a - b : 0;
+}
 
 // Whether an unforced save is due.
 bool wanted(const LastSave& last, std::uint64_t size, std::uint64_t done, std::uint64_t headroom,
@@ -42,9 +44,8 @@ bool wanted(const LastSave& last, std::uint64_t size, std::uint64_t done, std::u
   // At the rate data came in since the last save, the backlog's free room lasts
   // headroom * elapsed / grown seconds; a flush may take no more than its share of that.
   const double took = Seconds(last.took).count();
-  const double estimate = last.delta != 0
-                              ? took * static_cast<double>(grown) / static_cast<double>(last.delta)
-                              : took;
+  const double estimate =
+      last.delta != 0 ? took * static_cast<double>(grown) / static_cast<double>(last.delta) : took;
   const double lasts = static_cast<double>(headroom) * Seconds(elapsed).count() /
                        static_cast<double>(std::max<std::uint64_t>(grown, 1));
   return kFlushShare * lasts >= estimate;
@@ -64,8 +65,8 @@ asio::awaitable<std::expected<void, Error>> save_state(std::shared_ptr<Ctx> ctx,
   const Target target = ctx->target();
   const bool final_get = ctx->options.post.has_value() && !target.body.has_value();
 
-  const bool changed = validators != state.validators || target.url.str() != state.final_url.str() ||
-                       final_get != state.final_get;
+  const bool changed = validators != state.validators ||
+                       target.url.str() != state.final_url.str() || final_get != state.final_get;
   const std::uint64_t done = done_of(segments);
   const std::uint64_t headroom = less_floor(kBacklog, ctx->shared->unwritten.load());
 

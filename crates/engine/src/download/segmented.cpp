@@ -171,8 +171,7 @@ asio::awaitable<std::optional<Result>> supervise(std::shared_ptr<Ctx> ctx,
   if (ctx->options.host_limits) {
     const std::optional<std::uint32_t> learned = ctx->options.host_limits->cap(host);
     if (learned && *learned < cap) {
-      ctx->shared->event(host + " allows " + std::to_string(*learned) +
-                         " connection(s) (learned)");
+      ctx->shared->event(host + " allows " + std::to_string(*learned) + " connection(s) (learned)");
       cap = std::max<std::uint32_t>(*learned, 1);
     }
   }
@@ -231,7 +230,8 @@ asio::awaitable<std::expected<void, Error>> segmented(std::optional<Body> first,
                                                       state::ResumeState& state,
                                                       std::shared_ptr<Ctx> ctx) {
   const std::filesystem::path path = state::state_path(state.dest);
-  LastSave last{0, 0, std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()};
+  LastSave last{0, 0, std::chrono::steady_clock::now(),
+                std::chrono::steady_clock::duration::zero()};
 
   auto opening = save_state(ctx, state, last, path, true);
   Result opened = co_await std::move(opening);
