@@ -5,6 +5,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
+#include <asio/io_context.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -66,13 +67,25 @@ asio::awaitable<Result> save_loop(std::shared_ptr<Ctx> ctx, state::ResumeState& 
   }
 }
 
+// The threads' own executor under the driver's: a strand made over the driver's strand would
+// run every worker on that one strand.
+asio::any_io_executor pool_of(const asio::any_io_executor& home) {
+  using IoStrand = asio::strand<asio::io_context::executor_type>;
+  using AnyStrand = asio::strand<asio::any_io_executor>;
+  if (const auto* strand = home.target<IoStrand>()) return strand->get_inner_executor();
+  if (const auto* strand = home.target<AnyStrand>()) return pool_of(strand->get_inner_executor());
+  return home;
+}
+
 // The tasks the driver runs beside itself: the connection workers, the watch for proven ranges
 // and the saver. Each runs on a strand of its own and ends with one message on the channel, so
 // the driver waits for all of them on one queue and never loses an end.
 class Crew {
  public:
   Crew(asio::any_io_executor home, std::shared_ptr<Ctx> ctx)
-      : home_(home), ctx_(std::move(ctx)), channel_(std::make_shared<Channel>(home, kRoom)) {}
+      : pool_(pool_of(home)),
+        ctx_(std::move(ctx)),
+        channel_(std::make_shared<Channel>(home, kRoom)) {}
 
   void start_worker(std::optional<Body> first, std::uint32_t id) {
     ++workers_;
@@ -133,10 +146,10 @@ class Crew {
       Ended ended{kind, std::move(result), std::move(fault)};
       channel->async_send(asio::error_code(), std::move(ended), asio::detached);
     };
-    asio::co_spawn(asio::make_strand(home_), std::move(task), std::move(done));
+    asio::co_spawn(asio::make_strand(pool_), std::move(task), std::move(done));
   }
 
-  asio::any_io_executor home_;
+  asio::any_io_executor pool_;
   std::shared_ptr<Ctx> ctx_;
   std::shared_ptr<Channel> channel_;
   std::stop_source saver_stop_;

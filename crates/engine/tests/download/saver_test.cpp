@@ -273,12 +273,15 @@ TEST_F(SaverTest, AFailedWriteKeepsTheStateAndTheRecord) {
 TEST_F(SaverTest, ASlowDiskRunsTheFlushAsItsOwn) {
   const std::uint64_t size = 10 * kMiB;
   Options options;
-  options.slow_disk = std::make_shared<slowdisk::SlowDisk>(0, 0, 0ms);
+  // A forced save is urgent: it does not sit out the disk's delay before a flush.
+  options.slow_disk = std::make_shared<slowdisk::SlowDisk>(0, 0, 60s);
   auto ctx = make(size, {{0, 3000, size}}, options);
   state::ResumeState state = fresh(size);
   LastSave last;
   ASSERT_TRUE(save(ctx, state, last, true));
-  EXPECT_EQ(options.slow_disk->stats().flushes.size(), 1u);
+  const auto flushes = options.slow_disk->stats().flushes;
+  ASSERT_EQ(flushes.size(), 1u);
+  EXPECT_LT(flushes[0], 30s);
   EXPECT_EQ(on_disk().segments, (std::vector<SavedSegment>{{0, 3000, size}}));
 }
 
