@@ -1,11 +1,8 @@
 #include "jvr_engine/download/segmented.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <asio/co_spawn.hpp>
@@ -26,7 +23,6 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +37,7 @@
 #include "jvr_platform/process.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/http_server.hpp"
+#include "jvr_test/nginx.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
 
@@ -192,64 +189,6 @@ std::vector<std::string> child_args() {
 
 // --- nginx ---------------------------------------------------------------------------------
 
-bool accepting(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
-  ::close(fd);
-  return ok;
-}
-
-// An nginx of its own on a free loopback port, serving `root`, everything it writes in a
-// temporary folder. Its access log has one line per request: the status and the Range header.
-class Nginx {
- public:
-  static constexpr const char* kProgram = "/usr/sbin/nginx";
-
-  Nginx(const std::filesystem::path& root, const std::string& http_extra,
-        const std::string& server_extra)
-      : port_(jvr_test::free_loopback_port()) {
-    const std::string d = dir_.path().string();
-    std::ostringstream conf;
-    conf << "master_process off;\ndaemon off;\npid " << d << "/nginx.pid;\nerror_log " << d
-         << "/error.log;\nevents { worker_connections 512; }\nhttp {\n"
-         << "  log_format ranges '$status \"$http_range\"';\n"
-         << "  access_log " << d << "/access.log ranges;\n"
-         << "  client_body_temp_path " << d << "/body;\n  proxy_temp_path " << d << "/proxy;\n"
-         << "  fastcgi_temp_path " << d << "/fastcgi;\n  uwsgi_temp_path " << d << "/uwsgi;\n"
-         << "  scgi_temp_path " << d << "/scgi;\n  default_type application/octet-stream;\n"
-         << "  " << http_extra << "\n  server {\n    listen 127.0.0.1:" << port_ << ";\n"
-         << "    root " << root.string() << ";\n    " << server_extra << "\n  }\n}\n";
-    jvr_test::write_file(dir_ / "nginx.conf", conf.str());
-    child_.emplace(kProgram, std::vector<std::string>{"-p", d, "-c", (dir_ / "nginx.conf").string(),
-                                                      "-e", (dir_ / "error.log").string()});
-    for (int i = 0; i < 500 && !accepting(port_); ++i)
-      std::this_thread::sleep_for(10ms);
-  }
-
-  bool up() const { return accepting(port_); }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  std::vector<std::string> log() const {
-    std::vector<std::string> out;
-    std::istringstream lines(jvr_test::read_file(dir_ / "access.log"));
-    for (std::string line; std::getline(lines, line);)
-      out.push_back(line);
-    return out;
-  }
-  std::string errors() const { return jvr_test::read_file(dir_ / "error.log"); }
-
- private:
-  jvr_test::TempDir dir_;
-  std::uint16_t port_;
-  std::optional<jvr_test::Child> child_;
-};
-
 class SegmentedNginx : public ::testing::Test {
  protected:
   static constexpr std::uint64_t kBig = 200 * kMiB;
@@ -257,17 +196,10 @@ class SegmentedNginx : public ::testing::Test {
 
   // The pattern file, written once for all the tests of the run.
   static void SetUpTestSuite() {
-    if (!std::filesystem::exists(Nginx::kProgram)) return;
+    if (!jvr_test::Nginx::installed()) return;
     files_ = new jvr_test::TempDir();
-    write_pattern(*files_ / "big.bin", kBig);
-    write_pattern(*files_ / "small.bin", kSmall);
-  }
-  static void write_pattern(const std::filesystem::path& path, std::uint64_t size) {
-    std::ofstream out(path, std::ios::binary);
-    for (std::uint64_t at = 0; at < size; at += 4 * kMiB) {
-      const std::string chunk = jvr_test::pattern_bytes(at, std::min(4 * kMiB, size - at));
-      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    }
+    jvr_test::write_pattern_file(*files_ / "big.bin", kBig);
+    jvr_test::write_pattern_file(*files_ / "small.bin", kSmall);
   }
   static void TearDownTestSuite() {
     delete files_;
@@ -275,7 +207,7 @@ class SegmentedNginx : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (files_ == nullptr) GTEST_SKIP() << Nginx::kProgram << " is not installed";
+    if (files_ == nullptr) GTEST_SKIP() << jvr_test::Nginx::kProgram << " is not installed";
   }
 
   static jvr_test::TempDir* files_;
@@ -286,7 +218,7 @@ class SegmentedNginx : public ::testing::Test {
 jvr_test::TempDir* SegmentedNginx::files_ = nullptr;
 
 TEST_F(SegmentedNginx, EightConnectionsFetchABigFileByteForByte) {
-  Nginx nginx(files_->path(), "", "");
+  jvr_test::Nginx nginx({.root = files_->path()});
   ASSERT_TRUE(nginx.up()) << nginx.errors();
   Transfer run(runtime_, dir_.path(), quick_options(8), *url::Url::parse(nginx.url("/big.bin")),
                kBig);
@@ -307,8 +239,10 @@ TEST_F(SegmentedNginx, EightConnectionsFetchABigFileByteForByte) {
 
 TEST_F(SegmentedNginx, LearnsHowManyConnectionsAHostAllows) {
   constexpr std::uint64_t kSize = kSmall;
-  Nginx nginx(files_->path(), "limit_conn_zone $binary_remote_addr zone=per:1m;",
-              "limit_conn per 2; limit_conn_status 503; limit_rate 4m;");
+  jvr_test::Nginx nginx(
+      {.root = files_->path(),
+       .http_extra = "limit_conn_zone $binary_remote_addr zone=per:1m;",
+       .server_extra = "limit_conn per 2; limit_conn_status 503; limit_rate 4m;"});
   ASSERT_TRUE(nginx.up()) << nginx.errors();
   auto limits = std::make_shared<hosts::HostLimits>();
   Options options = quick_options(8);
