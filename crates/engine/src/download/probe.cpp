@@ -10,6 +10,7 @@
 #include "jvr_engine/download/derive.hpp"
 #include "jvr_engine/download/first_request.hpp"
 #include "jvr_engine/download/not_a_page.hpp"
+#include "jvr_engine/download/unlocking.hpp"
 #include "jvr_engine/ftp/address.hpp"
 #include "jvr_engine/ftp/site.hpp"
 #include "jvr_engine/naming/derive.hpp"
@@ -87,21 +88,14 @@ asio::awaitable<std::expected<Probed, Error>> probe_kept(url::Url address, http:
 
   const url::Url given = address;
   std::optional<unlock::Unlocked> unlocked;
-  if (options.unlocker) {
-    auto unlocker = options.unlocker;
-    unlock::Progress quiet = [](std::string_view, std::optional<float>) {};
-    auto unlocking = unlocker->unlock(address, std::move(quiet), token);
-    auto found = co_await std::move(unlocking);
-    if (!found) {
-      sites::Refusal refusal(sites::Refusal::Service{unlocker->name(), found.error()});
-      co_return Result(std::unexpected(Error(Error::Refused{std::move(refusal)})));
-    }
-    if (*found) {
-      unlocked = std::move(**found);
-      // The request's headers belong to the address it named.
-      address = unlocked->url;
-      headers = http::Headers();
-    }
+  auto unlocking = unlock_origin(options, address, token, nullptr);
+  auto found = co_await std::move(unlocking);
+  if (!found) co_return Result(std::unexpected(std::move(found.error())));
+  if (*found) {
+    unlocked = std::move(**found);
+    // The request's headers belong to the address it named.
+    address = unlocked->url;
+    headers = http::Headers();
   }
 
   auto as_get = std::make_shared<AsGet>();

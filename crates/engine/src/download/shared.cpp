@@ -1,0 +1,150 @@
+#include "jvr_engine/download/shared.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace jvr_engine::download {
+
+namespace {
+
+// A fault of the program, not of a download: the run cannot go on meaningfully.
+[[noreturn]] void fault(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+std::string ConnStatus::text() const {
+  struct Text {
+    std::string operator()(const Connecting&) const { return "Connecting..."; }
+    std::string operator()(const Receiving&) const { return "Receiving data..."; }
+    std::string operator()(const Retrying& r) const { return "Retrying: " + r.error.text(); }
+    std::string operator()(const Done&) const { return {}; }
+    std::string operator()(const Failed& f) const { return "Error: " + f.error.text(); }
+    std::string operator()(const Limited& l) const {
+      return l.host + " allows " + std::to_string(l.n) +
+             (l.n == 1 ? " connection" : " connections");
+    }
+  };
+  return std::visit(Text{}, value);
+}
+
+void ConnView::finish() {
+  if (status.is<ConnStatus::Connecting>() || status.is<ConnStatus::Receiving>() ||
+      status.is<ConnStatus::Retrying>()) {
+    status.value = ConnStatus::Done{};
+  }
+  speed = 0;
+}
+
+Shared::Shared(url::Url url) {
+  progress_.url = std::move(url);
+}
+
+void Shared::event(std::string text) {
+  std::lock_guard lock(progress_lock_);
+  auto& events = progress_.events;
+  const std::uint64_t number = events.empty() ? 1 : events.back().number + 1;
+  if (events.size() >= Snapshot::kMaxEvents) events.erase(events.begin());
+  events.push_back(Event{std::move(text), number, std::chrono::system_clock::now()});
+}
+
+void Shared::set_state(RunState state) {
+  std::lock_guard lock(progress_lock_);
+  progress_.state = state;
+}
+
+void Shared::downloading(std::filesystem::path path, std::optional<std::uint64_t> size,
+                         bool ranges) {
+  std::lock_guard lock(progress_lock_);
+  progress_.state = RunState::Downloading;
+  progress_.path = std::move(path);
+  progress_.size = size;
+  progress_.resumable = ranges ? 1 : (size ? 2 : 0);
+}
+
+ConnView& Shared::row(std::uint32_t id) {
+  auto& rows = progress_.conns;
+  auto it = std::ranges::find(rows, id, &ConnView::id);
+  if (it != rows.end()) return *it;
+  rows.push_back(ConnView{ConnStatus{}, 0, 0, id});
+  return rows.back();
+}
+
+void Shared::every_byte_in() {
+  std::lock_guard lock(progress_lock_);
+  for (ConnView& row : progress_.conns)
+    row.finish();
+}
+
+planner::Planner& Shared::planner_or_die() {
+  if (!planner_) fault("planner exists while workers run");
+  return *planner_;
+}
+
+void Shared::set_planner(std::optional<planner::Planner> planner) {
+  std::lock_guard lock(planner_lock_);
+  planner_ = std::move(planner);
+}
+
+bool Shared::has_planner() {
+  std::lock_guard lock(planner_lock_);
+  return planner_.has_value();
+}
+
+std::optional<server::ServerSeen> Shared::server() const {
+  std::lock_guard lock(server_lock_);
+  return server_;
+}
+
+server::ServerSeen Shared::set_server(server::ServerSeen seen) {
+  std::lock_guard lock(server_lock_);
+  if (!server_) server_ = std::move(seen);
+  return *server_;
+}
+
+server::ServerSeen Shared::server_record() {
+  std::lock_guard lock(server_lock_);
+  if (!server_) server_.emplace();
+  return *server_;
+}
+
+void Shared::retrying(std::uint32_t number, const Error& error) {
+  conn(number, [&](ConnView& row) { row.status.value = ConnStatus::Retrying{error}; });
+}
+
+void Shared::verifying() {
+  set_state(RunState::Verifying);
+}
+
+Snapshot Shared::snapshot() {
+  Snapshot copy;
+  {
+    std::lock_guard lock(progress_lock_);
+    copy = progress_;
+  }
+  auto seen = server();
+  copy.server = seen ? seen->get() : std::nullopt;
+  {
+    std::lock_guard lock(planner_lock_);
+    if (planner_) {
+      std::uint64_t on_disk = 0;
+      copy.segments.clear();
+      copy.segments.reserve(planner_->segments().size());
+      for (const planner::Segment& s : planner_->segments()) {
+        on_disk += s.done - s.start;
+        copy.segments.push_back(SegmentView{s.start, s.done, s.end});
+      }
+      copy.downloaded = unwritten.load(std::memory_order_relaxed) + on_disk;
+    }
+  }
+  if (copy.state == RunState::Verifying && copy.size && *copy.size != 0) {
+    const double done = static_cast<double>(hashed_bytes.load(std::memory_order_relaxed));
+    copy.fraction = std::min(done / static_cast<double>(*copy.size), 1.0);
+  }
+  return copy;
+}
+
+}  // namespace jvr_engine::download
