@@ -8,8 +8,8 @@
 #include "jvr_engine/download/ctx.hpp"
 #include "jvr_engine/download/first_request.hpp"
 #include "jvr_engine/download/scoping.hpp"
+#include "jvr_engine/download/unlocking.hpp"
 #include "jvr_engine/http/client.hpp"
-#include "jvr_engine/sites/refusal.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -40,29 +40,6 @@ bool wants_browser(const Error& error) {
   if (error.is<Error::BotCheck>()) return true;
   const auto* status = error.get_if<Error::Status>();
   return status != nullptr && status->code == 412;
-}
-
-// The unlocker's direct link, announced in the events; its progress shows in the snapshot while
-// the service prepares the file.
-asio::awaitable<std::expected<std::optional<unlock::Unlocked>, Error>> unlock_noted(
-    std::shared_ptr<const unlock::Unlocker> unlocker, url::Url address,
-    std::shared_ptr<Shared> shared, std::stop_token cancel) {
-  using Result = std::expected<std::optional<unlock::Unlocked>, Error>;
-  const std::string service = unlocker->name();
-  unlock::Progress progress = [shared, service](std::string_view, std::optional<float> fraction) {
-    shared->with_progress([&](Snapshot& snapshot) {
-      snapshot.service = ServiceProgress{service, fraction ? 1u : 0u, fraction ? *fraction : 0.0f};
-    });
-  };
-  auto unlocking = unlocker->unlock(std::move(address), std::move(progress), cancel);
-  auto found = co_await std::move(unlocking);
-  shared->with_progress([](Snapshot& snapshot) { snapshot.service.reset(); });
-  if (!found) {
-    sites::Refusal refusal(sites::Refusal::Service{service, found.error()});
-    co_return Result(std::unexpected(Error(Error::Refused{std::move(refusal)})));
-  }
-  if (*found) shared->event(unlocker->noted(**found));
-  co_return Result(std::move(*found));
 }
 
 }  // namespace
@@ -101,17 +78,13 @@ asio::awaitable<std::expected<FirstHead, Error>> first_answer(
 
   url::Url address = request.url;
   http::Headers headers = request.headers;
-  std::optional<unlock::Unlocked> unlocked;
-  const bool web = address.scheme() == "http" || address.scheme() == "https";
-  if (options.unlocker && !options.post && web) {
-    auto unlocking = unlock_noted(options.unlocker, address, shared, cancel);
-    auto found = co_await cancellable(cancel, std::move(unlocking));
-    if (!found) co_return Result(std::unexpected(std::move(found.error())));
-    if (*found) {
-      unlocked = std::move(**found);
-      address = unlocked->url;
-      headers = unlocked->headers;
-    }
+  auto unlocking = unlock_origin(options, address, cancel, shared);
+  auto found = co_await cancellable(cancel, std::move(unlocking));
+  if (!found) co_return Result(std::unexpected(std::move(found.error())));
+  std::optional<unlock::Unlocked> unlocked = std::move(*found);
+  if (unlocked) {
+    address = unlocked->url;
+    headers = unlocked->headers;
   }
 
   http::Headers first_headers = headers;

@@ -44,8 +44,8 @@ Error bad_state(const fs::path& state_path, std::string_view what) {
 // ended before it removed the state file.
 bool finished_before(const fs::path& dest, std::uint64_t size) {
   std::error_code failed;
-  fs::status(naming::part_path(dest), failed);
-  if (!failed) return false;
+  const fs::file_status part = fs::status(naming::part_path(dest), failed);
+  if (!failed && part.type() != fs::file_type::not_found) return false;
   const auto length = fs::file_size(dest, failed);
   return !failed && length == size;
 }
