@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jvr_engine/http/client.hpp"
@@ -28,6 +29,27 @@ using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
 struct Trust {
   std::expected<tls::HttpTrust, tls::TlsError> http;
 };
+
+// Growing a body buffer must not zero the bytes the next copy overwrites.
+template <class T>
+struct NoInit : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = NoInit<U>;
+  };
+  NoInit() = default;
+  template <class U>
+  NoInit(const NoInit<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using BodyBuffer = std::vector<std::uint8_t, NoInit<std::uint8_t>>;
 
 class Transfer {
  public:
@@ -52,8 +74,8 @@ class Transfer {
   url::Url url;
 
   // The body: `pending` fills from curl, `reading` is what the reader holds; they swap.
-  std::vector<std::uint8_t> pending;
-  std::vector<std::uint8_t> reading;
+  BodyBuffer pending;
+  BodyBuffer reading;
   bool paused = false;
   bool added = false;  // in the multi handle
   bool done = false;
