@@ -19,6 +19,7 @@
 #include "../ftp/servers.hpp"
 #include "jvr_engine/disk/human.hpp"
 #include "jvr_engine/download/download.hpp"
+#include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_engine/verify/digest.hpp"
