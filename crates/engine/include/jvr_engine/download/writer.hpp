@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
-#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -62,6 +61,7 @@ class Writer {
   std::uint64_t pending() const;
   // The offset the next pushed byte gets.
   std::uint64_t next() const;
+  // The backlog estimate: whole buffers queued or in flight, and the current one.
   std::uint64_t in_memory() const;
   std::uint64_t position() const { return position_; }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
@@ -25,18 +26,35 @@ struct DiskStats {
   std::uint64_t stalls = 0;
 };
 
+// The drained backlog, held under its lock for the guard's life.
+class LockedBacklog {
+ public:
+  LockedBacklog(std::unique_lock<std::mutex> lock, Backlog& level)
+      : lock_(std::move(lock)), level_(&level) {}
+
+  Backlog& operator*() const { return *level_; }
+  Backlog* operator->() const { return level_; }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+  Backlog* level_;
+};
+
 // Shared by reference: every run and saver holding it sees one disk. Blocking: call it from
 // the blocking pool only.
 class SlowDisk {
  public:
   // rate 0 switches the cache model off.
   SlowDisk(std::uint64_t rate, std::uint64_t cache, Clock::duration sync_delay);
+  SlowDisk(const SlowDisk&) = delete;
+  SlowDisk& operator=(const SlowDisk&) = delete;
 
   std::uint64_t rate() const { return rate_; }
   std::uint64_t cache() const { return cache_; }
+  Clock::duration sync_delay() const { return sync_delay_; }
 
   // The backlog after draining, under its lock.
-  std::unique_lock<std::mutex> backlog(Backlog*& out);
+  LockedBacklog backlog();
   // None: room now (the bytes are booked); else how long until there is.
   std::optional<Clock::duration> room_in(std::uint64_t n);
   // Waits for room for n bytes, then runs f, while flushes are kept out.

@@ -1,0 +1,398 @@
+#include "jvr_engine/download/writer.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
+#include <asio/use_future.hpp>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jvr_engine/download/ctx.hpp"
+#include "jvr_engine/download/shared.hpp"
+#include "jvr_engine/http/client.hpp"
+#include "jvr_engine/planner/planner.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_engine/slowdisk/slowdisk.hpp"
+#include "jvr_engine/url/url.hpp"
+#include "jvr_test/temp_dir.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using jvr_engine::download::Ctx;
+using jvr_engine::download::DownloadClient;
+using jvr_engine::download::Error;
+using jvr_engine::download::kBatchSize;
+using jvr_engine::download::kBufferSize;
+using jvr_engine::download::Pace;
+using jvr_engine::download::PartFile;
+using jvr_engine::download::Shared;
+using jvr_engine::download::Writer;
+using jvr_engine::planner::Planner;
+using jvr_engine::planner::Segment;
+using Result = std::expected<std::optional<std::uint64_t>, Error>;
+
+constexpr std::uint64_t B = kBufferSize;
+
+std::vector<std::uint8_t> pattern(std::uint64_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::uint64_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 9));
+  }
+  return bytes;
+}
+
+std::string as_text(std::span<const std::uint8_t> bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Pushes bytes in chunks of changing sizes, stepping after each, and finishes when no step
+// reported the segment complete.
+asio::awaitable<Result> deliver(Writer& writer, std::span<const std::uint8_t> bytes, Pace& pace) {
+  static constexpr std::size_t kSizes[] = {1'000, 70'001, 300'000, 16'384};
+  std::size_t at = 0;
+  std::size_t turn = 0;
+  while (at < bytes.size()) {
+    const std::size_t n = std::min(kSizes[turn++ % std::size(kSizes)], bytes.size() - at);
+    writer.push(bytes.subspan(at, n));
+    at += n;
+    pace.bytes += n;
+    Result stepped = co_await writer.step(pace);
+    if (!stepped || *stepped) co_return stepped;
+  }
+  Result finished = co_await writer.finish(pace);
+  co_return finished;
+}
+
+class WriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string path = (dir / "file.part").string();
+    part = std::make_shared<jvr_platform::UniqueFd>(::open(path.c_str(), O_RDWR | O_CREAT, 0600));
+    ASSERT_TRUE(*part);
+  }
+
+  std::shared_ptr<Ctx> make_ctx(std::uint64_t size, jvr_engine::download::Options options = {}) {
+    shared = std::make_shared<Shared>(*jvr_engine::url::Url::parse("http://127.0.0.1/file"));
+    shared->set_planner(Planner(size, 1));
+    auto client =
+        std::make_shared<jvr_engine::http::Client>(rt.executor(), jvr_engine::http::ClientConfig{});
+    DownloadClient download_client(client, jvr_engine::http::RedirectPolicy{},
+                                   jvr_engine::download::RedirectCheck{});
+    return std::make_shared<Ctx>(std::move(options), std::move(download_client), part, shared,
+                                 stop.get_token(), std::make_shared<jvr_engine::download::AsGet>(),
+                                 size, jvr_engine::download::Target{},
+                                 jvr_engine::state::Validators{});
+  }
+
+  // Gives the worker the next free or split-off segment and claims all of it.
+  jvr_engine::planner::Assignment claim_all(std::uint32_t worker) {
+    return shared->with_planner([worker](Planner& planner) {
+      auto given = planner.assign(worker, false, 0);
+      EXPECT_TRUE(given.has_value());
+      return *given;
+    });
+  }
+  void claim_rest(std::uint32_t worker) {
+    shared->with_planner([worker](Planner& planner) {
+      for (const Segment& s : planner.segments()) {
+        if (s.owner == worker) planner.claim(worker, s.claimed, s.end - s.claimed);
+      }
+    });
+  }
+  Segment segment_at(std::uint64_t start) {
+    return shared->with_planner([start](Planner& planner) {
+      for (const Segment& s : planner.segments()) {
+        if (s.start == start) return s;
+      }
+      ADD_FAILURE() << "no segment at " << start;
+      return Segment{};
+    });
+  }
+  std::uint64_t conn_received(std::uint32_t worker) {
+    return shared->with_progress([worker](jvr_engine::download::Snapshot& s) {
+      for (const auto& row : s.conns) {
+        if (row.id == worker) return row.received;
+      }
+      return std::uint64_t{0};
+    });
+  }
+  std::string on_disk() { return jvr_test::read_file(dir / "file.part"); }
+
+  jvr_engine::rt::Runtime rt{2, 2};
+  jvr_test::TempDir dir;
+  PartFile part;
+  std::shared_ptr<Shared> shared;
+  std::stop_source stop;
+};
+
+TEST_F(WriterTest, OneByteWaitsInTheBufferUntilFinishWritesIt) {
+  auto ctx = make_ctx(1);
+  claim_all(0);
+  claim_rest(0);
+  Writer writer(ctx, 0, 0);
+  Pace pace;
+  const std::uint8_t byte[] = {0x5a};
+  writer.push(byte);
+  EXPECT_EQ(shared->unwritten.load(), 1u);
+
+  Result stepped = rt.block_on(writer.step(pace));
+  ASSERT_TRUE(stepped.has_value());
+  EXPECT_EQ(*stepped, std::nullopt);
+  EXPECT_EQ(writer.pending(), 0u);
+  EXPECT_EQ(writer.next(), 1u);
+  EXPECT_EQ(on_disk(), "");
+
+  Result finished = rt.block_on(writer.finish(pace));
+  ASSERT_TRUE(finished.has_value());
+  EXPECT_EQ(*finished, std::optional<std::uint64_t>(1));
+  EXPECT_EQ(on_disk(), "\x5a");
+  const Segment s = segment_at(0);
+  EXPECT_EQ(s.done, 1u);
+  EXPECT_EQ(s.owner, std::nullopt);
+  EXPECT_EQ(shared->unwritten.load(), 0u);
+  EXPECT_EQ(conn_received(0), 1u);
+}
+
+TEST_F(WriterTest, FinishWithNothingPushedReportsNothing) {
+  auto ctx = make_ctx(5);
+  claim_all(0);
+  Writer writer(ctx, 0, 0);
+  Pace pace;
+  Result finished = rt.block_on(writer.finish(pace));
+  ASSERT_TRUE(finished.has_value());
+  EXPECT_EQ(*finished, std::nullopt);
+  EXPECT_EQ(segment_at(0).done, 0u);
+  EXPECT_EQ(on_disk(), "");
+}
+
+TEST_F(WriterTest, SixteenFullBuffersMakeOneBatchAndTheSeventeenthTheNext) {
+  const auto data = pattern(17 * B);
+  auto ctx = make_ctx(data.size());
+  claim_all(0);
+  claim_rest(0);
+  Writer writer(ctx, 0, 0);
+  writer.push(data);
+  EXPECT_EQ(writer.pending(), 17 * B);
+  EXPECT_EQ(writer.next(), 17 * B);
+  EXPECT_EQ(writer.in_memory(), 17 * B);
+
+  writer.send();
+  Result first = rt.block_on(writer.wait());
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(*first, std::nullopt);
+  EXPECT_EQ(writer.position(), kBatchSize);
+  EXPECT_EQ(segment_at(0).done, kBatchSize);
+  EXPECT_EQ(conn_received(0), kBatchSize);
+  EXPECT_EQ(shared->unwritten.load(), B);
+
+  writer.send();
+  Result second = rt.block_on(writer.wait());
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(*second, std::optional<std::uint64_t>(17 * B));
+  EXPECT_EQ(on_disk(), as_text(data));
+  EXPECT_EQ(shared->unwritten.load(), 0u);
+}
+
+TEST_F(WriterTest, AChunkAcrossABufferBoundaryQueuesTheFullBuffer) {
+  const auto data = pattern(2 * B);
+  auto ctx = make_ctx(data.size());
+  claim_all(0);
+  claim_rest(0);
+  Writer writer(ctx, 0, 0);
+  std::span<const std::uint8_t> bytes(data);
+  writer.push(bytes.first(B - 10));
+  EXPECT_EQ(writer.pending(), 0u);
+  EXPECT_EQ(writer.next(), B - 10);
+
+  writer.push(bytes.subspan(B - 10, 20));
+  EXPECT_EQ(writer.pending(), B);
+  EXPECT_EQ(writer.next(), B + 10);
+  EXPECT_EQ(writer.in_memory(), 2 * B);
+
+  writer.push(bytes.subspan(B + 10));
+  Pace pace;
+  Result finished = rt.block_on(writer.finish(pace));
+  ASSERT_TRUE(finished.has_value());
+  EXPECT_EQ(*finished, std::optional<std::uint64_t>(2 * B));
+  EXPECT_EQ(on_disk(), as_text(data));
+}
+
+TEST_F(WriterTest, ATrickleIsHandedOffOnceASecondHasPassed) {
+  const auto data = pattern(10);
+  auto ctx = make_ctx(data.size());
+  claim_all(0);
+  claim_rest(0);
+  Writer writer(ctx, 0, 0);
+  Pace pace;
+  std::span<const std::uint8_t> bytes(data);
+  writer.push(bytes.first(1));
+  ASSERT_TRUE(rt.block_on(writer.step(pace)).has_value());
+  EXPECT_EQ(writer.pending(), 0u);
+
+  std::this_thread::sleep_for(1100ms);
+  writer.push(bytes.subspan(1, 1));
+  ASSERT_TRUE(rt.block_on(writer.step(pace)).has_value());
+  EXPECT_EQ(writer.pending(), 2u);
+  EXPECT_EQ(writer.next(), 2u);
+
+  writer.push(bytes.subspan(2));
+  Result finished = rt.block_on(writer.finish(pace));
+  ASSERT_TRUE(finished.has_value());
+  EXPECT_EQ(*finished, std::optional<std::uint64_t>(10));
+  EXPECT_EQ(on_disk(), as_text(data));
+}
+
+TEST_F(WriterTest, TwoConnectionsFillTheirOwnRangesOfOneFile) {
+  const auto data = pattern(3 * 1024 * 1024 + 12'345);
+  auto ctx = make_ctx(data.size());
+  claim_all(0);
+  const auto second = claim_all(1);
+  claim_rest(0);
+  claim_rest(1);
+  ASSERT_GT(second.from, 0u);
+  ASSERT_EQ(second.to, data.size());
+
+  std::span<const std::uint8_t> bytes(data);
+  Writer first_writer(ctx, 0, 0);
+  Writer second_writer(ctx, 1, second.from);
+  Pace first_pace;
+  Pace second_pace;
+  auto first =
+      asio::co_spawn(asio::make_strand(rt.context()),
+                     deliver(first_writer, bytes.first(second.from), first_pace), asio::use_future);
+  auto later = asio::co_spawn(asio::make_strand(rt.context()),
+                              deliver(second_writer, bytes.subspan(second.from), second_pace),
+                              asio::use_future);
+  Result first_end = first.get();
+  Result second_end = later.get();
+
+  ASSERT_TRUE(first_end.has_value());
+  ASSERT_TRUE(second_end.has_value());
+  EXPECT_EQ(*first_end, std::optional<std::uint64_t>(second.from));
+  EXPECT_EQ(*second_end, std::optional<std::uint64_t>(data.size()));
+  EXPECT_EQ(on_disk(), as_text(data));
+  EXPECT_EQ(segment_at(0).done, second.from);
+  EXPECT_EQ(segment_at(second.from).done, data.size());
+  EXPECT_EQ(conn_received(0), second.from);
+  EXPECT_EQ(conn_received(1), data.size() - second.from);
+  EXPECT_EQ(shared->unwritten.load(), 0u);
+}
+
+TEST_F(WriterTest, AFullDiskFailsTheBatchAndKeepsTheLastWrittenOne) {
+  jvr_platform::UniqueFd full(::open("/dev/full", O_WRONLY));
+  if (!full) GTEST_SKIP() << "no /dev/full";
+  const auto data = pattern(17 * B);
+  auto ctx = make_ctx(data.size());
+  claim_all(0);
+  claim_rest(0);
+  Writer writer(ctx, 0, 0);
+  writer.push(data);
+  writer.send();
+  ASSERT_TRUE(rt.block_on(writer.wait()).has_value());
+
+  // From here on every write of the part file's handle meets a full disk.
+  ASSERT_GE(::dup2(full.get(), part->get()), 0);
+  writer.send();
+  Result failed = rt.block_on(writer.wait());
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_TRUE(failed.error().is<Error::DiskFull>()) << failed.error().text();
+  EXPECT_EQ(writer.position(), kBatchSize);
+  EXPECT_EQ(segment_at(0).done, kBatchSize);
+  EXPECT_EQ(conn_received(0), kBatchSize);
+  EXPECT_EQ(shared->unwritten.load(), 0u);
+}
+
+TEST_F(WriterTest, ADroppedWriterLeavesNoBytesCountedAsUnwritten) {
+  const auto data = pattern(3 * B);
+  auto ctx = make_ctx(data.size());
+  claim_all(0);
+  claim_rest(0);
+  {
+    Writer writer(ctx, 0, 0);
+    writer.push(data);
+    writer.send();
+    EXPECT_EQ(shared->unwritten.load(), 3 * B);
+  }
+  EXPECT_EQ(shared->unwritten.load(), 0u);
+  EXPECT_EQ(segment_at(0).done, 0u);
+}
+
+TEST_F(WriterTest, AWriterOverItsShareWaitsForTheDiskAndChargesThePace) {
+  jvr_engine::download::Options options;
+  options.connection_count = 128;  // a share of 2 MiB
+  options.slow_disk = std::make_shared<jvr_engine::slowdisk::SlowDisk>(8 * 1024 * 1024, 0, 0ms);
+  const auto data = pattern(6 * 1024 * 1024);
+  auto ctx = make_ctx(data.size(), options);
+  claim_all(0);
+  claim_rest(0);
+  Writer writer(ctx, 0, 0);
+  Pace pace;
+  std::span<const std::uint8_t> bytes(data);
+  std::optional<std::uint64_t> end;
+  for (std::uint64_t at = 0; at < data.size() && !end; at += 8 * B) {
+    writer.push(bytes.subspan(at, 8 * B));
+    Result stepped = rt.block_on(writer.step(pace));
+    ASSERT_TRUE(stepped.has_value());
+    end = *stepped;
+    EXPECT_LE(writer.in_memory(), 16 * B);
+  }
+  EXPECT_GT(pace.waited, Pace::Clock::duration::zero());
+  if (!end) {
+    Result finished = rt.block_on(writer.finish(pace));
+    ASSERT_TRUE(finished.has_value());
+    end = *finished;
+  }
+  EXPECT_EQ(end, std::optional<std::uint64_t>(data.size()));
+  EXPECT_EQ(on_disk(), as_text(data));
+  EXPECT_GE(options.slow_disk->stats().stalls, 1u);
+}
+
+TEST(WriteAllAt, WritesAtTheOffsetWithoutMovingTheFilePosition) {
+  jvr_test::TempDir dir;
+  const std::string path = (dir / "f").string();
+  jvr_platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT, 0600));
+  ASSERT_TRUE(fd);
+  const std::uint8_t later[] = {'w', 'x', 'y'};
+  const std::uint8_t first[] = {'a', 'b'};
+  ASSERT_TRUE(jvr_engine::download::write_all_at(fd.get(), 5, later).has_value());
+  ASSERT_TRUE(jvr_engine::download::write_all_at(fd.get(), 0, first).has_value());
+  EXPECT_EQ(::lseek(fd.get(), 0, SEEK_CUR), 0);
+  EXPECT_EQ(jvr_test::read_file(dir / "f"), std::string("ab\0\0\0wxy", 8));
+
+  std::vector<std::vector<std::uint8_t>> buffers = {{'1', '2'}, {}, {'3'}};
+  ASSERT_TRUE(jvr_engine::download::write_batches(fd.get(), 1, buffers).has_value());
+  EXPECT_EQ(jvr_test::read_file(dir / "f"), std::string("a123\0wxy", 8));
+}
+
+TEST(WriteAllAt, AFailedWriteIsTheSystemsError) {
+  jvr_platform::UniqueFd full(::open("/dev/full", O_WRONLY));
+  if (!full) GTEST_SKIP() << "no /dev/full";
+  const std::uint8_t bytes[] = {1, 2, 3};
+  auto written = jvr_engine::download::write_all_at(full.get(), 0, bytes);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_TRUE(written.error().is(std::errc::no_space_on_device));
+  EXPECT_TRUE(Error::from(written.error()).is<Error::DiskFull>());
+}
+
+TEST(HoldCap, SharesTheBacklogOverTheConnections) {
+  struct Case {
+    std::uint32_t connections;
+    std::uint64_t cap;
+  };
+  const Case cases[] = {
+      {1, 268'435'456}, {0, 268'435'456}, {8, 33'554'432}, {128, 2'097'152}, {500, 2'097'152},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connections);
+    EXPECT_EQ(jvr_engine::download::hold_cap(c.connections), c.cap);
+  }
+}
+
+}  // namespace
