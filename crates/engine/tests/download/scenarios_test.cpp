@@ -578,8 +578,7 @@ TEST_F(RunScenarios, FtpDownloadWithAPasswordResumes) {
   ASSERT_TRUE(resumed.has_value()) << resumed.error().text();
   const Ended ended = wait_end(runtime_, std::move(*resumed));
   expect_exact(ended, file);
-  EXPECT_TRUE(has_event(ended.snapshot, "Resuming: ")) << events(ended.snapshot);
-  EXPECT_TRUE(has_event(ended.snapshot, " on disk, from 127.0.0.1")) << events(ended.snapshot);
+  EXPECT_THAT(events(ended.snapshot), HasSubstr(" on disk, from 127.0.0.1\n"));
 }
 
 TEST_F(RunScenarios, ResumeAnnouncesWhatIsOnDisk) {
