@@ -342,6 +342,78 @@ TEST_F(RunScenarios, FreshRunsAreByteExact) {
   }
 }
 
+// What the first answer says decides the run: where it came from, the range it holds, and where
+// to ask when the address itself fails.
+TEST_F(RunScenarios, FirstAnswers) {
+  jvr_test::HttpServer server;
+  const jvr_test::FileResource file{.body = jvr_test::Body::pattern(kSize), .etag = "\"v1\""};
+  server.on_file("/big.bin", file);
+  server.on("/old/big.bin", jvr_test::HttpResponse::redirect(302, "/big.bin"));
+  server.on("/gone/big.bin", jvr_test::HttpResponse::text(404, "no such file"));
+  server.on("/elsewhere/big.bin", [](const jvr_test::HttpRequest&) {
+    jvr_test::HttpResponse answer;
+    answer.status = 206;
+    answer.headers.add("Content-Range", "bytes 5-99/100");
+    answer.body = jvr_test::Body::pattern(kSize).slice(5, 95);
+    return answer;
+  });
+  server.on("/unsized/big.bin", [](const jvr_test::HttpRequest&) {
+    jvr_test::HttpResponse answer;
+    answer.status = 206;
+    answer.headers.add("Content-Range", "bytes 0-" + std::to_string(kSize - 1) + "/*");
+    answer.body = jvr_test::Body::pattern(kSize);
+    return answer;
+  });
+  struct Case {
+    const char* name;
+    const char* path;
+    std::optional<std::uint64_t> byte_cap;
+    std::optional<std::string> browser_path;
+    std::string event;    // one of the run's events
+    std::string failure;  // empty: the file arrives whole
+  };
+  const std::vector<Case> cases = {
+      {"redirected", "/old/big.bin", std::nullopt, std::nullopt,
+       "Connected to 127.0.0.1 (redirected): 200 OK, size " + disk::human(kSize), ""},
+      {"capped requests", "/big.bin", 200'000, std::nullopt,
+       "Connected to 127.0.0.1: 206 Partial Content, size " + disk::human(kSize), ""},
+      {"the browser's address", "/gone/big.bin", std::nullopt, "/big.bin",
+       "127.0.0.1: server answered 404 Not Found; asking where the browser's download ended "
+       "(127.0.0.1)",
+       ""},
+      {"a first range of unknown total", "/unsized/big.bin", std::nullopt, std::nullopt,
+       "Connected to 127.0.0.1: 206 Partial Content, size unknown", ""},
+      {"a first range elsewhere than 0", "/elsewhere/big.bin", std::nullopt, std::nullopt,
+       "Connected to", "probe started at 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::TempDir folder;
+    Options options = quick();
+    options.byte_cap = c.byte_cap;
+    if (c.browser_path) options.browser_url = address(server.url(*c.browser_path));
+    const std::size_t asked_before = server.request_count();
+    const Ended ended =
+        wait_end(runtime_, start(to_folder(server.url(c.path), folder.path()), options));
+    EXPECT_THAT(events(ended.snapshot), HasSubstr(c.event));
+    if (c.failure.empty()) {
+      expect_exact(ended, folder.path() / "big.bin");
+    } else {
+      ASSERT_TRUE(ended.result.has_value());
+      ASSERT_FALSE(ended.result->has_value());
+      EXPECT_THAT(ended.result->error().text(), HasSubstr(c.failure));
+    }
+    if (c.byte_cap) {
+      const auto requests = server.requests();
+      ASSERT_GT(requests.size(), asked_before);
+      EXPECT_EQ(requests[asked_before].headers.get("Range"), "bytes=0-199999");
+      for (std::size_t i = asked_before; i < requests.size(); ++i) {
+        EXPECT_TRUE(requests[i].headers.has("Range")) << "request " << i;
+      }
+    }
+  }
+}
+
 TEST_F(RunScenarios, WebPageWhereAFileWasExpected) {
   jvr_test::HttpServer server;
   jvr_test::HttpResponse page;
