@@ -384,7 +384,7 @@ TEST_F(RunScenarios, FirstAnswers) {
       {"a first range of unknown total", "/unsized/big.bin", std::nullopt, std::nullopt,
        "Connected to 127.0.0.1: 206 Partial Content, size unknown", ""},
       {"a first range elsewhere than 0", "/elsewhere/big.bin", std::nullopt, std::nullopt,
-       "Connected to", "probe started at 5"},
+       "Failed: server sent an unexpected range: probe started at 5", "probe started at 5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
