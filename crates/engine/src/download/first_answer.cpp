@@ -60,6 +60,7 @@ asio::awaitable<std::expected<FirstHead, Error>> first_answer(
   if (kept && kept_usable(*kept, request, expects_file, Clock::now())) {
     shared->event("Connection 1: continuing from the answer the file's information window got");
     shared->set_server(kept->seen);
+    if (!kept->as_get) kept->as_get = std::make_shared<AsGet>();
     FirstHead first{std::move(kept->client),
                     std::move(kept->as_get),
                     std::move(kept->head),

@@ -414,6 +414,37 @@ TEST_F(RunScenarios, FirstAnswers) {
   }
 }
 
+TEST_F(RunScenarios, DestinationRefusals) {
+  jvr_test::HttpServer server;
+  server.on_file("/big.bin", {.body = jvr_test::Body::pattern(kSize)});
+  jvr_test::write_file(downloads_ / "plain.txt", "a file, not a folder");
+  const fs::path held = downloads_ / "held.bin";
+  auto reservation = naming::reserve(held);
+  ASSERT_TRUE(reservation.has_value());
+  struct Case {
+    const char* name;
+    Request request;
+    Error error;
+  };
+  const fs::path long_name = downloads_ / (std::string(250, 'n') + ".bin");
+  const Case cases[] = {
+      {"the exact path is being downloaded", to_file(server.url("/big.bin"), held),
+       Error::InUse{held}},
+      {"the folder cannot be made", to_folder(server.url("/big.bin"), downloads_ / "plain.txt/sub"),
+       Error::DestinationUnavailable{downloads_ / "plain.txt/sub"}},
+      {"no room for the part file's suffix", to_file(server.url("/big.bin"), long_name),
+       Error::PathTooLong{long_name}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ended ended = wait_end(runtime_, start(c.request, quick()));
+    ASSERT_TRUE(ended.result.has_value());
+    ASSERT_FALSE(ended.result->has_value());
+    EXPECT_EQ(ended.result->error(), c.error) << ended.result->error().text();
+  }
+  EXPECT_FALSE(fs::exists(naming::part_path(held)));
+}
+
 TEST_F(RunScenarios, WebPageWhereAFileWasExpected) {
   jvr_test::HttpServer server;
   jvr_test::HttpResponse page;
