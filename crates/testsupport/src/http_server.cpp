@@ -319,7 +319,13 @@ bool HttpServer::Impl::respond(http_socket::Socket& socket, const HttpRequest& r
   if (send_body) {
     auto sent = http_socket::send_body(socket, source, delivery);
     if (sent != http_socket::BodyResult::kComplete) {
-      if (sent == http_socket::BodyResult::kCut) socket.close_gracefully();
+      if (sent == http_socket::BodyResult::kCut) {
+        if (delivery.reset) {
+          socket.reset();
+        } else {
+          socket.close_gracefully();
+        }
+      }
       return false;
     }
   }

@@ -123,6 +123,12 @@ void Socket::close_gracefully() {
   fd_.reset();
 }
 
+void Socket::reset() {
+  linger abort{1, 0};
+  ::setsockopt(fd_.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  fd_.reset();
+}
+
 bool BodySource::open() {
   const auto* file = std::get_if<Body::File>(&body_.source());
   if (file == nullptr) {
@@ -191,6 +197,7 @@ BodyResult send_body(Socket& socket, BodySource& source, const Delivery& deliver
     if (cut_now()) return BodyResult::kCut;
     if (chunked && !socket.send_all("\r\n")) return BodyResult::kFailed;
   }
+  if (chunked && !delivery.last_chunk) return BodyResult::kCut;
   if (chunked && !socket.send_all("0\r\n\r\n")) return BodyResult::kFailed;
   return BodyResult::kComplete;
 }

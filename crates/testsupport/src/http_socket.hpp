@@ -28,6 +28,8 @@ class Socket {
   // Ends the output and reads what the peer still sends for a while, so that closing does not
   // reset the connection under data the peer has yet to read.
   void close_gracefully();
+  // Closes at once with a reset, dropping whatever the peer has not read yet.
+  void reset();
 
  private:
   enum class Wait : std::uint8_t { kReady, kTimeout, kStopped };

@@ -106,6 +106,11 @@ void ServerSeen::answered(const download::Head& head) {
   shared_->seen.answer(head);
 }
 
+void ServerSeen::connection_answered(const download::Head& head) {
+  std::lock_guard lock(shared_->mutex);
+  if (!shared_->seen.answered) shared_->seen.answer(head);
+}
+
 Seen ServerSeen::seen() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->seen;

@@ -109,6 +109,11 @@ struct Delivery {
   // Closes the connection once this many body bytes went out; at or past the body's size, the
   // whole response goes out and the connection closes after it.
   std::optional<std::uint64_t> cut_after;
+  // false: a chunked body stops after its data, without the zero-size last chunk, and the
+  // connection closes.
+  bool last_chunk = true;
+  // A cut (or a missing last chunk) resets the connection instead of closing it.
+  bool reset = false;
   bool drop_without_response = false;  // closes the connection on reading the request
   bool keep_alive = true;  // false: "Connection: close", and the connection closes after it
 };

@@ -30,6 +30,7 @@ struct Ending {
   };
   // The (capped) request read its whole range and the segment still has bytes.
   struct More {
+    std::uint64_t at = 0;  // where the request stopped: the writer's position
     bool operator==(const More&) const = default;
   };
   std::variant<Finished, Lost, More> value;

@@ -53,6 +53,8 @@ class ServerSeen {
   void update(const std::function<void(Seen&)>& f);
   // Seen::answer under the lock.
   void answered(const download::Head& head);
+  // Seen::answer under the lock, unless an answer is already recorded.
+  void connection_answered(const download::Head& head);
   Seen seen() const;
 
  private:
