@@ -26,9 +26,8 @@
 #include "jvr_platform/process.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/http_server.hpp"
-#include "jvr_test/ports.hpp"
+#include "jvr_test/nginx.hpp"
 #include "jvr_test/temp_dir.hpp"
-#include "jvr_test/tls_ca.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -125,59 +124,10 @@ void expect_exact(const Ended& ended, const fs::path& file) {
   EXPECT_EQ(ended.snapshot.state, RunState::Complete);
 }
 
-// nginx serving a folder, on plain HTTP or with a certificate of its own test CA.
-class Nginx {
- public:
-  static constexpr const char* kProgram = "/usr/sbin/nginx";
-
-  Nginx(const fs::path& root, bool tls) {
-    port_ = jvr_test::free_loopback_port();
-    const std::string work = work_.path().string();
-    std::string listen = "listen 127.0.0.1:" + std::to_string(port_);
-    std::string certificate;
-    if (tls) {
-      ca_ = std::make_unique<jvr_test::TestCa>(work_.path());
-      jvr_test::LeafOptions leaf;
-      leaf.ip_addresses = {"127.0.0.1"};
-      auto issued = ca_->leaf("server", leaf);
-      listen += " ssl";
-      certificate = "ssl_certificate " + issued.cert.string() + "; ssl_certificate_key " +
-                    issued.key.string() + ";";
-    }
-    const std::string config = "daemon off; master_process off; worker_processes 1; pid " + work +
-                               "/nginx.pid; error_log " + work +
-                               "/error.log;\nevents { worker_connections 64; }\n" +
-                               "http { access_log off; default_type application/octet-stream;\n" +
-                               "client_body_temp_path " + work + "/body; proxy_temp_path " + work +
-                               "/proxy; fastcgi_temp_path " + work + "/fastcgi; uwsgi_temp_path " +
-                               work + "/uwsgi; scgi_temp_path " + work + "/scgi;\n" + "server { " +
-                               listen + "; " + certificate + " root " + root.string() + "; } }\n";
-    jvr_test::write_file(work_.path() / "nginx.conf", config);
-    child_ = std::make_unique<jvr_test::Child>(
-        kProgram, std::vector<std::string>{"-p", work, "-c", work + "/nginx.conf", "-e",
-                                           work + "/error.log"});
-    ready_ = ftp::testing::wait_for(port_);
-  }
-
-  static bool installed() { return fs::exists(kProgram); }
-  bool ready() const { return ready_; }
-  std::uint16_t port() const { return port_; }
-  std::vector<std::uint8_t> root_der() const {
-    return ca_ ? ca_->cert().der : std::vector<std::uint8_t>{};
-  }
-
- private:
-  jvr_test::TempDir work_;
-  std::unique_ptr<jvr_test::TestCa> ca_;
-  std::unique_ptr<jvr_test::Child> child_;
-  std::uint16_t port_ = 0;
-  bool ready_ = false;
-};
-
 // A server of one kind serving big.bin, kept alive for one scenario.
 struct Served {
   std::unique_ptr<jvr_test::HttpServer> http;
-  std::unique_ptr<Nginx> nginx;
+  std::unique_ptr<jvr_test::Nginx> nginx;
   std::unique_ptr<Vsftpd> vsftpd;
   std::unique_ptr<Pyftpdlib> pyftpdlib;
   std::string url;  // of big.bin
@@ -206,15 +156,15 @@ Served serve(Kind kind, const fs::path& root) {
     served.url = served.http->url("/big.bin");
   };
   auto nginx = [&](bool tls) {
-    if (!Nginx::installed()) {
+    if (!jvr_test::Nginx::installed()) {
       served.skipped = "nginx is not installed";
       return;
     }
-    served.nginx = std::make_unique<Nginx>(root, tls);
-    served.url = std::string(tls ? "https" : "http") +
-                 "://127.0.0.1:" + std::to_string(served.nginx->port()) + "/big.bin";
+    served.nginx =
+        std::make_unique<jvr_test::Nginx>(jvr_test::Nginx::Options{.root = root, .tls = tls});
+    served.url = served.nginx->url("/big.bin");
     served.root = served.nginx->root_der();
-    if (!served.nginx->ready()) served.skipped = "nginx did not start";
+    if (!served.nginx->up()) served.skipped = "nginx did not start: " + served.nginx->errors();
   };
   auto vsftpd = [&](VsftpdOptions::Tls tls, const char* scheme) {
     if (!Vsftpd::installed()) {
