@@ -1,0 +1,559 @@
+#include "jvr_engine/download/segmented.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/strand.hpp>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jvr_engine/download/client_with.hpp"
+#include "jvr_engine/download/ctx.hpp"
+#include "jvr_engine/download/shared.hpp"
+#include "jvr_engine/hosts/host_limits.hpp"
+#include "jvr_engine/planner/planner.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_engine/state/resume_state.hpp"
+#include "jvr_platform/process.hpp"
+#include "jvr_test/child.hpp"
+#include "jvr_test/http_server.hpp"
+#include "jvr_test/nginx.hpp"
+#include "jvr_test/ports.hpp"
+#include "jvr_test/temp_dir.hpp"
+
+namespace jvr_engine::download {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Result = std::expected<void, Error>;
+using jvr_test::FileResource;
+using jvr_test::HttpRequest;
+using jvr_test::HttpResponse;
+
+constexpr std::uint64_t kMiB = 1'048'576;
+
+Options quick_options(std::uint32_t connections) {
+  Options o;
+  o.user_agent = "jvr-test";
+  o.auto_agent = false;
+  o.connect_timeout = 5s;
+  o.read_timeout = 10s;
+  o.retry_base = 10ms;
+  o.save_every = 100ms;
+  o.connection_count = connections;
+  return o;
+}
+
+template <class T>
+asio::awaitable<void> deliver(asio::awaitable<T> task, std::shared_ptr<std::promise<T>> done) {
+  try {
+    T value = co_await std::move(task);
+    done->set_value(std::move(value));
+  } catch (...) {
+    done->set_exception(std::current_exception());
+  }
+}
+
+// One segmented transfer of `address` into `dir`: a pre-sized part file, one free segment over
+// the file, range requests known to work unless `ranges` says otherwise.
+struct Transfer {
+  Transfer(rt::Runtime& runtime, const std::filesystem::path& dir, Options options,
+           url::Url address, std::uint64_t size, std::uint8_t ranges = 1, bool posted_whole = false)
+      : runtime_(runtime), dest(dir / "file.bin"), part(dir / "file.bin.jvr.part") {
+    const int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0);
+    auto part_file = std::make_shared<jvr_platform::UniqueFd>(fd);
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    auto built = runtime.block_on(http_client(options, address));
+    EXPECT_TRUE(built.has_value()) << built.error().text();
+    shared = std::make_shared<Shared>(address);
+    shared->set_planner(planner::Planner(size, options.min_piece));
+    shared->downloading(dest, size, ranges == 1);
+    Target target{http::Headers(), address, std::nullopt, 0};
+    ctx = std::make_shared<Ctx>(std::move(options), std::move(*built), part_file, shared,
+                                stop.get_token(), std::make_shared<AsGet>(), size,
+                                std::move(target), state::Validators());
+    ctx->ranges.store(ranges);
+    ctx->posted_whole = posted_whole;
+    state.url = address;
+    state.final_url = address;
+    state.dest = dest;
+    state.size = size;
+  }
+  ~Transfer() { stop.request_stop(); }
+
+  // The driver's result; a run still going after the limit is a failure, and is cancelled.
+  Result go(std::chrono::seconds limit = 60s, std::optional<Body> first = std::nullopt) {
+    auto done = std::make_shared<std::promise<Result>>();
+    std::future<Result> result = done->get_future();
+    asio::co_spawn(asio::make_strand(runtime_.context()),
+                   deliver(segmented(std::move(first), state, ctx), done), asio::detached);
+    if (result.wait_for(limit) != std::future_status::ready) {
+      ADD_FAILURE() << "the transfer is still running";
+      stop.request_stop();
+    }
+    return result.get();
+  }
+
+  std::filesystem::path state_file() const { return state::state_path(dest); }
+  std::vector<ConnView> rows() const { return shared->snapshot().conns; }
+  std::vector<std::string> events() const {
+    std::vector<std::string> out;
+    for (const Event& e : shared->snapshot().events)
+      out.push_back(e.text);
+    return out;
+  }
+  bool has_event(const std::string& text) const {
+    for (const std::string& e : events()) {
+      if (e == text) return true;
+    }
+    return false;
+  }
+
+  rt::Runtime& runtime_;
+  std::filesystem::path dest;
+  std::filesystem::path part;
+  std::stop_source stop;
+  std::shared_ptr<Shared> shared;
+  std::shared_ptr<Ctx> ctx;
+  state::ResumeState state;
+};
+
+// Whether the bytes [from, to) of the part file are the pattern's.
+bool holds_pattern(const std::filesystem::path& part, std::uint64_t from, std::uint64_t to) {
+  std::ifstream in(part, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from));
+  std::string chunk;
+  for (std::uint64_t at = from; at < to;) {
+    const std::uint64_t n = std::min<std::uint64_t>(to - at, 4 * kMiB);
+    chunk.resize(n);
+    if (!in.read(chunk.data(), static_cast<std::streamsize>(n))) return false;
+    if (chunk != jvr_test::pattern_bytes(at, n)) return false;
+    at += n;
+  }
+  return true;
+}
+
+std::string env_or(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : fallback;
+}
+
+// --- The child process: one transfer driven by environment variables ---------------------
+
+constexpr const char* kChildUrl = "JVR_SEGMENTED_CHILD_URL";
+
+// Run only by the tests below, in a process of its own that they kill or confine.
+TEST(SegmentedChild, DISABLED_Transfer) {
+  const std::string address = env_or(kChildUrl, "");
+  if (address.empty()) GTEST_SKIP() << "run by the segmented tests only";
+  const std::filesystem::path dir = env_or("JVR_SEGMENTED_CHILD_DIR", "");
+  const std::uint64_t size = std::stoull(env_or("JVR_SEGMENTED_CHILD_SIZE", "0"));
+  const std::uint64_t rate = std::stoull(env_or("JVR_SEGMENTED_CHILD_RATE", "0"));
+  rt::Runtime runtime(4);
+  Transfer run(runtime, dir, quick_options(4), *url::Url::parse(address), size);
+  if (rate > 0) run.shared->limiter.set(rate);
+  std::cout << "STARTED" << std::endl;
+  const Clock::time_point began = Clock::now();
+  Result done = run.go(120s);
+  std::cout << "RESULT " << (done ? std::string("ok") : done.error().text()) << std::endl;
+  std::cout << "TOOK " << (Clock::now() - began) / 1ms << std::endl;
+  // The client finishes dropping cancelled transfers on the runtime after the run returned.
+  std::this_thread::sleep_for(200ms);
+}
+
+std::vector<std::string> child_args() {
+  return {"--gtest_also_run_disabled_tests", "--gtest_filter=SegmentedChild.DISABLED_Transfer"};
+}
+
+// --- nginx ---------------------------------------------------------------------------------
+
+class SegmentedNginx : public ::testing::Test {
+ protected:
+  static constexpr std::uint64_t kBig = 200 * kMiB;
+  static constexpr std::uint64_t kSmall = 24 * kMiB;
+
+  // The pattern file, written once for all the tests of the run.
+  static void SetUpTestSuite() {
+    if (!jvr_test::Nginx::installed()) return;
+    files_ = new jvr_test::TempDir();
+    jvr_test::write_pattern_file(*files_ / "big.bin", kBig);
+    jvr_test::write_pattern_file(*files_ / "small.bin", kSmall);
+  }
+  static void TearDownTestSuite() {
+    delete files_;
+    files_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (files_ == nullptr) GTEST_SKIP() << jvr_test::Nginx::kProgram << " is not installed";
+  }
+
+  static jvr_test::TempDir* files_;
+  rt::Runtime runtime_{4};
+  jvr_test::TempDir dir_;
+};
+
+jvr_test::TempDir* SegmentedNginx::files_ = nullptr;
+
+TEST_F(SegmentedNginx, EightConnectionsFetchABigFileByteForByte) {
+  jvr_test::Nginx nginx({.root = files_->path()});
+  ASSERT_TRUE(nginx.up()) << nginx.errors();
+  Transfer run(runtime_, dir_.path(), quick_options(8), *url::Url::parse(nginx.url("/big.bin")),
+               kBig);
+
+  Result done = run.go(120s);
+  ASSERT_TRUE(done) << done.error().text();
+  EXPECT_TRUE(holds_pattern(run.part, 0, kBig));
+  std::set<std::string> ranges;
+  for (const std::string& line : nginx.log()) {
+    if (line.starts_with("206 ")) ranges.insert(line);
+  }
+  EXPECT_GE(ranges.size(), 8u);
+  // The last save records the whole file.
+  auto saved = state::ResumeState::load(run.state_file());
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved->downloaded(), kBig);
+}
+
+TEST_F(SegmentedNginx, LearnsHowManyConnectionsAHostAllows) {
+  constexpr std::uint64_t kSize = kSmall;
+  jvr_test::Nginx nginx(
+      {.root = files_->path(),
+       .http_extra = "limit_conn_zone $binary_remote_addr zone=per:1m;",
+       .server_extra = "limit_conn per 2; limit_conn_status 503; limit_rate 4m;"});
+  ASSERT_TRUE(nginx.up()) << nginx.errors();
+  auto limits = std::make_shared<hosts::HostLimits>();
+  Options options = quick_options(8);
+  options.host_limits = limits;
+  const url::Url address = *url::Url::parse(nginx.url("/small.bin"));
+
+  {
+    jvr_test::TempDir first;
+    Transfer run(runtime_, first.path(), options, address, kSize);
+    Result done = run.go(120s);
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_TRUE(holds_pattern(run.part, 0, kSize));
+    bool stepped_aside = false;
+    for (const ConnView& row : run.rows())
+      stepped_aside = stepped_aside || row.status.is<ConnStatus::Limited>();
+    EXPECT_TRUE(stepped_aside);
+  }
+  EXPECT_EQ(limits->cap("127.0.0.1"), 2u);
+
+  // The next download from that host starts no more connections than it allows.
+  Transfer run(runtime_, dir_.path(), options, address, kSize);
+  Result done = run.go(120s);
+  ASSERT_TRUE(done) << done.error().text();
+  EXPECT_TRUE(holds_pattern(run.part, 0, kSize));
+  EXPECT_TRUE(run.has_event("127.0.0.1 allows 2 connection(s) (learned)"));
+  EXPECT_EQ(run.rows().size(), 2u);
+}
+
+// --- The loopback test server ----------------------------------------------------------------
+
+class Segmented : public ::testing::Test {
+ protected:
+  url::Url at(const std::string& path) { return *url::Url::parse(server_.url(path)); }
+
+  static FileResource pattern(std::uint64_t size) {
+    FileResource f;
+    f.body = jvr_test::Body::pattern(size);
+    return f;
+  }
+
+  rt::Runtime runtime_{4};
+  jvr_test::HttpServer server_;
+  jvr_test::TempDir dir_;
+};
+
+TEST_F(Segmented, StartsNoMoreWorkersThanTheFileAndTheOptionsAllow) {
+  struct Case {
+    std::uint64_t size;
+    std::uint32_t connections;
+    std::size_t workers;
+  };
+  const Case cases[] = {
+      {100 * 1024, 8, 2}, {65'536, 8, 1}, {65'537, 8, 2}, {10 * kMiB, 0, 1}, {10 * kMiB, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, " + std::to_string(c.connections));
+    server_.on_file("/f", pattern(c.size));
+    jvr_test::TempDir dir;
+    Transfer run(runtime_, dir.path(), quick_options(c.connections), at("/f"), c.size);
+    Result done = run.go();
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_EQ(run.rows().size(), c.workers);
+    EXPECT_TRUE(holds_pattern(run.part, 0, c.size));
+  }
+}
+
+TEST_F(Segmented, TheFirstAnswerFeedsTheFirstConnection) {
+  constexpr std::uint64_t kSize = 2 * kMiB;
+  FileResource file = pattern(kSize);
+  file.delivery.bytes_per_second = 4 * kMiB;
+  server_.on_file("/f", file);
+  Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kSize);
+  auto whole = runtime_.block_on(run.ctx->client.fetch(http::Request{"GET", at("/f"), {}, {}}));
+  ASSERT_TRUE(whole && whole->status() == 200);
+
+  Result done = run.go(60s, Body(std::move(*whole)));
+  ASSERT_TRUE(done) << done.error().text();
+  EXPECT_TRUE(holds_pattern(run.part, 0, kSize));
+  EXPECT_EQ(run.rows().size(), 4u);
+  // Only the first answer asked from 0; the others split its segment.
+  std::size_t from_zero = 0;
+  for (const HttpRequest& r : server_.requests()) {
+    const std::string range = r.headers.get("Range").value_or("");
+    if (range.empty() || range.starts_with("bytes=0-")) ++from_zero;
+  }
+  EXPECT_EQ(from_zero, 1u);
+}
+
+TEST_F(Segmented, ALearnedLimitCountsOnlyWhileItIsFresh) {
+  struct Case {
+    Clock::duration age;
+    std::size_t workers;
+    bool event;
+  };
+  const Case cases[] = {{5min, 2, true}, {10min, 8, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(std::chrono::duration_cast<std::chrono::minutes>(c.age).count()) +
+                 " minutes old");
+    auto now = std::make_shared<std::atomic<Clock::time_point>>(Clock::now());
+    auto limits = std::make_shared<hosts::HostLimits>([now] { return now->load(); });
+    limits->refused("127.0.0.1", 2);
+    limits->refused("127.0.0.1", 2);
+    *now = now->load() + c.age;
+    server_.on_file("/f", pattern(kMiB));
+    Options options = quick_options(8);
+    options.host_limits = limits;
+    jvr_test::TempDir dir;
+    Transfer run(runtime_, dir.path(), options, at("/f"), kMiB);
+    Result done = run.go();
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_EQ(run.rows().size(), c.workers);
+    EXPECT_EQ(run.has_event("127.0.0.1 allows 2 connection(s) (learned)"), c.event);
+  }
+}
+
+TEST_F(Segmented, WaitsAsTheServerAsksBeforeAskingForARangeAgain) {
+  constexpr std::uint64_t kSize = kMiB;
+  // The first connection is still busy with its half when the other one may ask again, so
+  // nobody takes the refused half over meanwhile.
+  FileResource file = pattern(kSize);
+  file.delivery.bytes_per_second = 160 * 1024;
+  struct Seen {
+    std::mutex lock;
+    std::map<std::string, std::vector<Clock::time_point>> asked;  // by Range
+    bool refused = false;
+  };
+  auto seen = std::make_shared<Seen>();
+  server_.on("/f", [file, seen](const HttpRequest& r) {
+    const std::string range = r.headers.get("Range").value_or("");
+    std::lock_guard lock(seen->lock);
+    seen->asked[range].push_back(Clock::now());
+    if (!seen->refused && !range.starts_with("bytes=0-")) {
+      seen->refused = true;
+      HttpResponse busy = HttpResponse::text(503, "busy");
+      busy.headers.set("Retry-After", "2");
+      return busy;
+    }
+    return jvr_test::file_response(file, r);
+  });
+  Transfer run(runtime_, dir_.path(), quick_options(2), at("/f"), kSize);
+
+  Result done = run.go();
+  ASSERT_TRUE(done) << done.error().text();
+  EXPECT_TRUE(holds_pattern(run.part, 0, kSize));
+  std::lock_guard lock(seen->lock);
+  ASSERT_TRUE(seen->refused);
+  bool waited = false;
+  for (const auto& [range, times] : seen->asked) {
+    if (range.starts_with("bytes=0-") || times.size() < 2) continue;
+    waited = times[1] - times[0] >= 1900ms;
+  }
+  EXPECT_TRUE(waited);
+}
+
+TEST_F(Segmented, APostedDownloadStartsMoreWorkersOnlyOnceRangesAreProven) {
+  constexpr std::uint64_t kSize = kMiB;
+  FileResource file = pattern(kSize);
+  file.delivery.delay = 400ms;
+  auto arrivals = std::make_shared<std::vector<Clock::time_point>>();
+  auto lock = std::make_shared<std::mutex>();
+  server_.on("/f", [file, arrivals, lock](const HttpRequest& r) {
+    std::lock_guard guard(*lock);
+    arrivals->push_back(Clock::now());
+    return jvr_test::file_response(file, r);
+  });
+  Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kSize, 1, true);
+
+  Result done = run.go();
+  ASSERT_TRUE(done) << done.error().text();
+  EXPECT_TRUE(holds_pattern(run.part, 0, kSize));
+  EXPECT_EQ(run.rows().size(), 4u);
+  std::lock_guard guard(*lock);
+  ASSERT_GE(arrivals->size(), 2u);
+  // The first answer came after its delay; nobody else asked before it.
+  EXPECT_GE((*arrivals)[1] - (*arrivals)[0], 390ms);
+}
+
+TEST_F(Segmented, FailsWithTheLastErrorOnceNoWorkerIsLeft) {
+  server_.on("/f", HttpResponse::text(500, "broken"));
+  Options options = quick_options(3);
+  options.retries = 0;
+  Transfer run(runtime_, dir_.path(), options, at("/f"), kMiB);
+
+  Result done = run.go();
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), Error(Error::Status{500}));
+  // Left for a later resume.
+  EXPECT_TRUE(std::filesystem::exists(run.state_file()));
+}
+
+TEST_F(Segmented, RefusedRangesLeaveNoStateFile) {
+  server_.on_file("/f", pattern(kMiB));
+  Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kMiB, 2);
+
+  Result done = run.go();
+  ASSERT_FALSE(done);
+  EXPECT_TRUE(done.error().is<Error::NoRanges>()) << done.error().text();
+  EXPECT_FALSE(std::filesystem::exists(run.state_file()));
+}
+
+TEST_F(Segmented, AFailedSaveStopsEveryWorkerBeforeTheDriverReturns) {
+  constexpr std::uint64_t kSize = 16 * kMiB;
+  FileResource file = pattern(kSize);
+  file.delivery.bytes_per_second = kMiB;
+  server_.on_file("/f", file);
+  Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kSize);
+  // Once the first save is on disk, a folder takes the state file's place: the next due save
+  // (a 16th of the file) fails.
+  std::thread blocker([&run] {
+    for (int i = 0; i < 1000 && !std::filesystem::exists(run.state_file()); ++i)
+      std::this_thread::sleep_for(2ms);
+    std::filesystem::remove(run.state_file());
+    std::filesystem::create_directory(run.state_file());
+  });
+
+  Result done = run.go();
+  blocker.join();
+  ASSERT_FALSE(done);
+  EXPECT_TRUE(done.error().is<Error::Io>()) << done.error().text();
+  const std::string after = jvr_test::read_file(run.part);
+  // The client finishes dropping cancelled transfers on the runtime after the run returned.
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(jvr_test::read_file(run.part) == after) << "a worker wrote after the end";
+  EXPECT_FALSE(run.shared->with_planner([](planner::Planner& p) { return p.is_complete(); }));
+}
+
+TEST_F(Segmented, ADiskFullStopsEveryWorker) {
+  if (!std::filesystem::exists("/usr/bin/unshare")) GTEST_SKIP() << "no unshare";
+  constexpr std::uint64_t kSize = 8 * kMiB;
+  // The first connection fills the disk at once; the others get their answers only 4 s later.
+  const FileResource file = pattern(kSize);
+  server_.on("/f", [file](const HttpRequest& r) {
+    HttpResponse answer = jvr_test::file_response(file, r);
+    if (!r.headers.get("Range").value_or("").starts_with("bytes=0-")) {
+      answer.delivery.delay = 4s;
+    }
+    return answer;
+  });
+  // A 256 KiB file system of the child's own, in a mount namespace of its own.
+  const std::string script =
+      "mount -t tmpfs -o size=256k tmpfs \"$0\" && echo MOUNTED && exec \"$@\"";
+  std::vector<std::string> args = {"-rm",
+                                   "sh",
+                                   "-c",
+                                   script,
+                                   dir_.path().string(),
+                                   jvr_platform::current_exe().value().string()};
+  for (const std::string& a : child_args())
+    args.push_back(a);
+  jvr_test::Child::Options env;
+  env.env = {{kChildUrl, server_.url("/f")},
+             {"JVR_SEGMENTED_CHILD_DIR", dir_.path().string()},
+             {"JVR_SEGMENTED_CHILD_SIZE", std::to_string(kSize)}};
+  jvr_test::Child child("/usr/bin/unshare", args, env);
+  const std::string out = child.read_all(60s);
+  if (out.find("MOUNTED") == std::string::npos) GTEST_SKIP() << "no mount namespace: " << out;
+  EXPECT_NE(out.find("RESULT " + Error(Error::DiskFull{}).text() + "\n"), std::string::npos) << out;
+  // The waiting connections were stopped, not left to fail on their own.
+  const std::size_t took = out.find("TOOK ");
+  ASSERT_NE(took, std::string::npos) << out;
+  EXPECT_LT(std::stoul(out.substr(took + 5)), 2500u) << out;
+}
+
+// Killed at any moment, a download leaves a state file whose every saved byte is on disk.
+TEST_F(Segmented, AKilledTransferNeverClaimsBytesThatAreNotOnDisk) {
+  // Saved at every 4 MiB, which come every eighth of a second.
+  constexpr std::uint64_t kSize = 64 * kMiB;
+  server_.on_file("/f", pattern(kSize));
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> after_ms(0, 1000);
+  const Clock::time_point until = Clock::now() + 30s;
+  int runs = 0;
+  int checked = 0;
+  for (; runs < 20 && Clock::now() < until; ++runs) {
+    jvr_test::TempDir dir;
+    jvr_test::Child::Options env;
+    env.env = {{kChildUrl, server_.url("/f")},
+               {"JVR_SEGMENTED_CHILD_DIR", dir.path().string()},
+               {"JVR_SEGMENTED_CHILD_SIZE", std::to_string(kSize)},
+               {"JVR_SEGMENTED_CHILD_RATE", std::to_string(32 * kMiB)}};
+    jvr_test::Child child(jvr_platform::current_exe().value(), child_args(), env);
+    bool started = false;
+    while (auto line = child.read_line(20s)) {
+      if (*line == "STARTED") {
+        started = true;
+        break;
+      }
+    }
+    ASSERT_TRUE(started);
+    // From the first save on: before it there is nothing to check.
+    const std::filesystem::path state_file = state::state_path(dir / "file.bin");
+    for (int i = 0; i < 2000 && !std::filesystem::exists(state_file); ++i)
+      std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(after_ms(random)));
+    child.kill(SIGKILL);
+    child.wait(10s);
+
+    if (!std::filesystem::exists(state_file)) continue;
+    auto saved = state::ResumeState::load(state_file);
+    ASSERT_TRUE(saved) << saved.error();
+    for (const planner::SavedSegment& s : saved->segments) {
+      SCOPED_TRACE("run " + std::to_string(runs) + ", segment at " + std::to_string(s.start));
+      EXPECT_TRUE(holds_pattern(dir / "file.bin.jvr.part", s.start, s.cursor))
+          << "saved up to " << s.cursor;
+    }
+    if (saved->downloaded() > 0) ++checked;
+  }
+  std::cout << runs << " runs, " << checked << " with saved bytes" << std::endl;
+  // Many kills come after some bytes were saved.
+  EXPECT_GE(checked, runs / 4);
+}
+
+}  // namespace
+}  // namespace jvr_engine::download
