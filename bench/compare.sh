@@ -36,6 +36,8 @@ cmake --build "$build" --parallel "$(nproc)" \
 sdm="$build/bin/skerrydownloadmanager-cli"
 
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/jvr-bench.XXXXXX")
+# nginx's workers run as another user when it is started as root.
+chmod 755 "$work"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -83,11 +85,20 @@ CONF
 stall_port=$(free_port)
 python3 "$root/bench/stall_server.py" "$work/www" "$stall_port" $((40 << 20)) "$stall_seconds" &
 pids+=($!)
+up=""
 for _ in $(seq 100); do
-  curl -sf -o /dev/null "http://127.0.0.1:$nginx_port/small.bin" &&
-    curl -sf -o /dev/null "http://127.0.0.1:$stall_port/small.bin" && break
+  if curl -sf -o /dev/null "http://127.0.0.1:$nginx_port/small.bin" &&
+    curl -sf -o /dev/null "http://127.0.0.1:$stall_port/small.bin"; then
+    up=yes
+    break
+  fi
   sleep 0.1
 done
+if [ -z "$up" ]; then
+  echo "the local servers did not come up" >&2
+  cat "$work/nginx-error.log" >&2 || true
+  exit 1
+fi
 
 # One timed download: row, program, round, address, the source file to compare with.
 fetch() {

@@ -1,5 +1,6 @@
 #include "jvr_cli/download/watch.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -24,9 +25,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kEvery = std::chrono::milliseconds(500);
+constexpr auto kLook = std::chrono::milliseconds(20);
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+jvr_engine::download::RunState state_of(const jvr_engine::download::Download& download) {
+  return download.shared()->with_progress(
+      [](const jvr_engine::download::Snapshot& progress) { return progress.state; });
 }
 
 }  // namespace
@@ -43,14 +50,19 @@ asio::awaitable<std::expected<void, Failure>> watch(jvr_engine::download::Downlo
     asio::steady_timer ticker(executor);
     Clock::time_point next = start;
     for (;;) {
-      ticker.expires_at(next);
+      // Between ticks a short look notices the run's end, so that the command does not wait
+      // for the next tick to say so.
+      const Clock::time_point wake = std::min(next, Clock::now() + kLook);
+      ticker.expires_at(wake);
       auto woke = co_await (ticker.async_wait(asio::use_awaitable) ||
                             interrupts.async_wait(asio::use_awaitable));
       if (woke.index() == 1) {
         download.cancel();
         if (!json) print(kPausing);
-      } else {
+      } else if (wake == next) {
         next += kEvery;
+      } else if (still_running(state_of(download))) {
+        continue;
       }
       const jvr_engine::download::Snapshot snapshot = download.snapshot();
       const double speed = meter.sample(Clock::now(), snapshot.downloaded);
