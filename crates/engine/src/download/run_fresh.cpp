@@ -197,7 +197,8 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
   Target target{headers, final_url, post, 0};
   auto ctx = std::make_shared<Ctx>(options, first.client, opened->part, shared, cancel,
                                    first.as_get, *size, std::move(target), validators);
-  ctx->origin = origin_of(first.asked, first.asked_headers, final_url, first.browser.has_value());
+  // A download an unlocker serves has no requested address to ask again for its link.
+  ctx->origin = origin_of(first.asked, first.asked_headers, final_url, first.unlocked.has_value());
   ctx->browser = first.browser;
   ctx->ranges_advertised = sized->advertised;
   ctx->posted_whole = posted_whole;
