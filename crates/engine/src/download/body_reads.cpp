@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "jvr_engine/download/cancellable.hpp"
+#include "jvr_engine/naming/sniff.hpp"
 
 namespace jvr_engine::download {
 namespace {
+
+// The name of a file type needs no more than this of its first bytes.
+constexpr std::size_t kSniffBytes = 64;
 
 // The client's piece as text, copied before the next call ends its life; empty at the end.
 asio::awaitable<std::expected<std::string, Error>> next_of(http::Response& answer) {
@@ -50,6 +54,14 @@ asio::awaitable<std::expected<Peeked, Error>> peek(Body body, std::size_t limit,
   if (!ended) rest = std::make_unique<Body>(std::move(body));
   Body again(look, std::move(rest));
   co_return Peeked{std::move(look), std::move(again)};
+}
+
+asio::awaitable<std::expected<Sniffed, Error>> sniff_front(Body body, std::stop_token token) {
+  auto peeking = peek(std::move(body), kSniffBytes, token);
+  auto peeked = co_await std::move(peeking);
+  if (!peeked) co_return std::unexpected(std::move(peeked.error()));
+  std::optional<std::string> extension = naming::sniff(peeked->look.span());
+  co_return Sniffed{std::move(extension), std::move(peeked->body)};
 }
 
 asio::awaitable<std::expected<std::string, Error>> read_up_to(http::Response answer,

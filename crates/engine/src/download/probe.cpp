@@ -14,13 +14,9 @@
 #include "jvr_engine/ftp/address.hpp"
 #include "jvr_engine/ftp/site.hpp"
 #include "jvr_engine/naming/derive.hpp"
-#include "jvr_engine/naming/sniff.hpp"
 
 namespace jvr_engine::download {
 namespace {
-
-// The name of a file type needs no more than this of its first bytes.
-constexpr std::size_t kSniffBytes = 64;
 
 std::optional<std::uint64_t> number(std::string_view text) {
   std::uint64_t value = 0;
@@ -152,16 +148,14 @@ asio::awaitable<std::expected<Probed, Error>> probe_kept(url::Url address, http:
 
   std::optional<std::string> sniffed;
   if (head.status == 200 && names_by_bytes(head, unlocked)) {
-    auto peeking = peek(std::move(body), kSniffBytes, token);
-    auto peeked = co_await std::move(peeking);
-    if (!peeked) co_return Result(std::unexpected(std::move(peeked.error())));
-    sniffed = naming::sniff(peeked->look.span());
-    body = std::move(peeked->body);
+    auto sniffing = sniff_front(std::move(body), token);
+    auto front = co_await std::move(sniffing);
+    if (!front) co_return Result(std::unexpected(std::move(front.error())));
+    sniffed = std::move(front->extension);
+    body = std::move(front->body);
   }
 
-  std::optional<std::string_view> sniffed_view;
-  if (sniffed) sniffed_view = *sniffed;
-  info.name = name_for(head, sniffed_view, unlocked, options);
+  info.name = name_for(head, sniffed, unlocked, options);
   info.url = head.url;
   info.server = seen.get();
   info.page = is_web_page(head.headers) && !head.headers.contains("Content-Disposition");

@@ -9,6 +9,7 @@
 #include "jvr_engine/download/ctx.hpp"
 #include "jvr_engine/download/first_request.hpp"
 #include "jvr_engine/download/request_building.hpp"
+#include "jvr_engine/download/scoping.hpp"
 #include "jvr_engine/download/unlocking.hpp"
 #include "jvr_engine/download/worker.hpp"
 
@@ -48,7 +49,8 @@ asio::awaitable<std::optional<Origin>> refresh_final_url(
   if (!asked || asked->answer.status() != 206) co_return std::nullopt;
   auto range = parse_content_range(asked->answer.headers());
   if (!range || (range->total && *range->total != size)) co_return std::nullopt;
-  http::Headers kept = std::move(asked->headers);
+  // What the requested address was sent goes to the new one only where it may.
+  http::Headers kept = scoped_headers(asked->headers, origin.url, asked->answer.url());
   kept.remove("Range");
   co_return Origin{asked->answer.url(), std::move(kept)};
 }

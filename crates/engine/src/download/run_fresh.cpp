@@ -16,7 +16,6 @@
 #include "jvr_engine/download/scoping.hpp"
 #include "jvr_engine/download/segmented.hpp"
 #include "jvr_engine/http/status.hpp"
-#include "jvr_engine/naming/sniff.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_engine/state/validators.hpp"
 #include "state/http_date.hpp"
@@ -24,9 +23,6 @@
 
 namespace jvr_engine::download {
 namespace {
-
-// Enough of a body to tell its file type.
-constexpr std::size_t kSniffBytes = 64;
 
 bool same_ascii(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
@@ -159,16 +155,14 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
   }
   std::optional<std::string> sniffed;
   if (!request.names_file && names_by_bytes(head, first.unlocked)) {
-    auto peeking = peek(std::move(body), kSniffBytes, cancel);
-    auto peeked = co_await std::move(peeking);
-    if (!peeked) co_return Result(std::unexpected(std::move(peeked.error())));
-    sniffed = naming::sniff(peeked->look.span());
-    body = std::move(peeked->body);
+    auto sniffing = sniff_front(std::move(body), cancel);
+    auto front = co_await std::move(sniffing);
+    if (!front) co_return Result(std::unexpected(std::move(front.error())));
+    sniffed = std::move(front->extension);
+    body = std::move(front->body);
   }
-  std::optional<std::string_view> sniffed_view;
-  if (sniffed) sniffed_view = *sniffed;
   const std::string name =
-      request.names_file ? std::string() : name_for(head, sniffed_view, first.unlocked, options);
+      request.names_file ? std::string() : name_for(head, sniffed, first.unlocked, options);
 
   auto opening = open_destination(request, name, size, sized->proven, options, *shared);
   auto opened = co_await std::move(opening);
@@ -203,7 +197,8 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
   Target target{headers, final_url, post, 0};
   auto ctx = std::make_shared<Ctx>(options, first.client, opened->part, shared, cancel,
                                    first.as_get, *size, std::move(target), validators);
-  ctx->origin = origin_of(first.asked, first.asked_headers, final_url, first.browser.has_value());
+  // A download an unlocker serves has no requested address to ask again for its link.
+  ctx->origin = origin_of(first.asked, first.asked_headers, final_url, first.unlocked.has_value());
   ctx->browser = first.browser;
   ctx->ranges_advertised = sized->advertised;
   ctx->posted_whole = posted_whole;

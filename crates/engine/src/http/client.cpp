@@ -250,7 +250,9 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
       }
     }
   } catch (...) {
-    driver_->remove(*t);
+    // A cancelled wait may throw before it is back on the strand, while curl still runs the
+    // transfer there: only the strand may take it out.
+    asio::post(driver_->strand(), [t] { t->driver->remove(*t); });
     throw;
   }
   if (t->headers_done) {

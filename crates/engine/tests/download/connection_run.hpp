@@ -2,16 +2,11 @@
 // A run context over a real part file and a loopback server, for the tests of the connection
 // workers and their receive loop.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/strand.hpp>
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <future>
 #include <memory>
 #include <optional>
@@ -21,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "jvr_engine/download/client_with.hpp"
+#include "ctx_fixture.hpp"
 #include "jvr_engine/download/ctx.hpp"
 #include "jvr_engine/download/shared.hpp"
 #include "jvr_engine/download/worker.hpp"
@@ -33,26 +28,6 @@
 namespace jvr_engine::download::testing {
 
 using namespace std::chrono_literals;
-
-template <class T>
-asio::awaitable<void> deliver(asio::awaitable<T> task, std::shared_ptr<std::promise<T>> done) {
-  try {
-    T value = co_await std::move(task);
-    done->set_value(std::move(value));
-  } catch (...) {
-    done->set_exception(std::current_exception());
-  }
-}
-
-// Runs a task on a strand of its own and hands its result over.
-template <class T>
-std::future<T> spawn_on(rt::Runtime& runtime, asio::awaitable<T> task) {
-  auto done = std::make_shared<std::promise<T>>();
-  std::future<T> result = done->get_future();
-  asio::co_spawn(asio::make_strand(runtime.context()), deliver(std::move(task), done),
-                 asio::detached);
-  return result;
-}
 
 // The value, or a failed test when the task is not done within the limit.
 template <class T>
@@ -99,19 +74,13 @@ class ConnectionRun : public ::testing::Test {
   // segment over the file when none) and range requests known to work unless `ranges` says.
   void start(Options options, const std::string& path, std::uint64_t size,
              std::optional<planner::Planner> plan = std::nullopt, std::uint8_t ranges = 1) {
-    const int fd = ::open((dir_ / "file.jvr.part").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    part_ = std::make_shared<jvr_platform::UniqueFd>(fd);
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-    auto built = runtime_.block_on(http_client(options, at(path)));
-    ASSERT_TRUE(built.has_value()) << built.error().text();
+    part_ = sized_part(dir_ / "file.jvr.part", size);
+    ASSERT_TRUE(*part_);
     shared_ = std::make_shared<Shared>(at(path));
     shared_->set_planner(plan ? std::move(*plan) : planner::Planner(size, 4096));
-    Target target{http::Headers(), at(path), std::nullopt, 0};
-    ctx_ = std::make_shared<Ctx>(std::move(options), std::move(*built), part_, shared_,
-                                 run_stop_.get_token(), std::make_shared<AsGet>(), size,
-                                 std::move(target), state::Validators());
-    ctx_->ranges.store(ranges);
+    ctx_ = client_ctx(runtime_, std::move(options), at(path), part_, shared_, run_stop_.get_token(),
+                      size, ranges);
+    ASSERT_NE(ctx_, nullptr);
   }
 
   std::future<std::expected<void, Error>> spawn_worker(std::uint32_t id,

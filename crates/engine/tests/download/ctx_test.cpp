@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ctx_fixture.hpp"
 #include "jvr_engine/download/cancellable.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 
@@ -65,13 +66,8 @@ class CtxTest : public ::testing::Test {
   rt::Runtime runtime_{2};
 
   std::shared_ptr<Ctx> make(std::stop_token run) {
-    auto shared = std::make_shared<Shared>(*url::Url::parse("http://example.test/f"));
-    auto client = std::make_shared<http::Client>(runtime_.executor(), http::ClientConfig{});
-    DownloadClient dc(client, http::RedirectPolicy{}, RedirectCheck{});
-    Target target;
-    target.url = *url::Url::parse("http://example.test/f");
-    return std::make_shared<Ctx>(Options{}, dc, nullptr, shared, run, nullptr, 100, target,
-                                 state::Validators{});
+    return testing::idle_ctx(runtime_, *url::Url::parse("http://example.test/f"), 100,
+                             {.run = std::move(run)});
   }
 };
 

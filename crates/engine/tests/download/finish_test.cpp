@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ctx_fixture.hpp"
 #include "download/place.hpp"
 #include "jvr_engine/download/ctx.hpp"
 #include "jvr_engine/naming/destination.hpp"
@@ -256,13 +257,8 @@ class SameFile : public ::testing::Test {
   rt::Runtime runtime_{1};
 
   std::shared_ptr<Ctx> ctx_with(state::Validators validators) {
-    auto shared = std::make_shared<Shared>(*url::Url::parse("http://a.test/f"));
-    auto client = std::make_shared<http::Client>(runtime_.executor(), http::ClientConfig{});
-    DownloadClient dc(client, http::RedirectPolicy{}, RedirectCheck{});
-    Target target;
-    target.url = *url::Url::parse("http://a.test/f");
-    return std::make_shared<Ctx>(Options{}, dc, nullptr, shared, std::stop_token{}, nullptr, 1000,
-                                 target, std::move(validators));
+    return testing::idle_ctx(runtime_, *url::Url::parse("http://a.test/f"), 1000,
+                             {.validators = std::move(validators)});
   }
 };
 

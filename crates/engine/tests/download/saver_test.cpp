@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ctx_fixture.hpp"
 #include "jvr_engine/download/ctx.hpp"
-#include "jvr_engine/http/client.hpp"
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/slowdisk/slowdisk.hpp"
@@ -45,16 +45,12 @@ class SaverTest : public ::testing::Test {
         ::open(part.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     EXPECT_TRUE(*fd);
     EXPECT_EQ(::ftruncate(fd->get(), static_cast<off_t>(size)), 0);
-    auto shared = std::make_shared<Shared>(address_);
     auto planned = planner::Planner::resume(progress, size, 12'288);
     EXPECT_TRUE(planned.has_value());
-    shared->set_planner(std::move(*planned));
-    auto client = std::make_shared<http::Client>(runtime_.executor(), http::ClientConfig{});
-    DownloadClient dc(client, http::RedirectPolicy{}, RedirectCheck{});
-    Target target;
-    target.url = address_;
-    return std::make_shared<Ctx>(std::move(options), dc, fd, shared, std::stop_token(), nullptr,
-                                 size, target, state::Validators{});
+    auto ctx = testing::idle_ctx(runtime_, address_, size,
+                                 {.options = std::move(options), .part = std::move(fd)});
+    ctx->shared->set_planner(std::move(*planned));
+    return ctx;
   }
 
   state::ResumeState fresh(std::uint64_t size) {

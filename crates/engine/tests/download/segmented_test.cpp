@@ -1,18 +1,12 @@
 #include "jvr_engine/download/segmented.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/strand.hpp>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -27,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "jvr_engine/download/client_with.hpp"
+#include "ctx_fixture.hpp"
 #include "jvr_engine/download/ctx.hpp"
 #include "jvr_engine/download/shared.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
@@ -65,37 +59,18 @@ Options quick_options(std::uint32_t connections) {
   return o;
 }
 
-template <class T>
-asio::awaitable<void> deliver(asio::awaitable<T> task, std::shared_ptr<std::promise<T>> done) {
-  try {
-    T value = co_await std::move(task);
-    done->set_value(std::move(value));
-  } catch (...) {
-    done->set_exception(std::current_exception());
-  }
-}
-
 // One segmented transfer of `address` into `dir`: a pre-sized part file, one free segment over
 // the file, range requests known to work unless `ranges` says otherwise.
 struct Transfer {
   Transfer(rt::Runtime& runtime, const std::filesystem::path& dir, Options options,
            url::Url address, std::uint64_t size, std::uint8_t ranges = 1, bool posted_whole = false)
       : runtime_(runtime), dest(dir / "file.bin"), part(dir / "file.bin.jvr.part") {
-    const int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    EXPECT_GE(fd, 0);
-    auto part_file = std::make_shared<jvr_platform::UniqueFd>(fd);
-    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-    auto built = runtime.block_on(http_client(options, address));
-    EXPECT_TRUE(built.has_value()) << built.error().text();
     shared = std::make_shared<Shared>(address);
     shared->set_planner(planner::Planner(size, options.min_piece));
     shared->downloading(dest, size, ranges == 1);
-    Target target{http::Headers(), address, std::nullopt, 0};
-    ctx = std::make_shared<Ctx>(std::move(options), std::move(*built), part_file, shared,
-                                stop.get_token(), std::make_shared<AsGet>(), size,
-                                std::move(target), state::Validators());
-    ctx->ranges.store(ranges);
-    ctx->posted_whole = posted_whole;
+    ctx = testing::client_ctx(runtime, std::move(options), address, testing::sized_part(part, size),
+                              shared, stop.get_token(), size, ranges);
+    if (ctx) ctx->posted_whole = posted_whole;
     state.url = address;
     state.final_url = address;
     state.dest = dest;
@@ -105,10 +80,8 @@ struct Transfer {
 
   // The driver's result; a run still going after the limit is a failure, and is cancelled.
   Result go(std::chrono::seconds limit = 60s, std::optional<Body> first = std::nullopt) {
-    auto done = std::make_shared<std::promise<Result>>();
-    std::future<Result> result = done->get_future();
-    asio::co_spawn(asio::make_strand(runtime_.context()),
-                   deliver(segmented(std::move(first), state, ctx), done), asio::detached);
+    std::future<Result> result =
+        testing::spawn_on(runtime_, segmented(std::move(first), state, ctx));
     if (result.wait_for(limit) != std::future_status::ready) {
       ADD_FAILURE() << "the transfer is still running";
       stop.request_stop();

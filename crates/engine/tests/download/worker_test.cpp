@@ -238,6 +238,34 @@ TEST_F(Worker, ADeadAddressIsRefreshedOnceForEveryConnection) {
   EXPECT_EQ(part_bytes(), jvr_test::pattern_bytes(0, kSize));
 }
 
+// Credentials of the requested address never follow a refresh to another host.
+TEST_F(Worker, ARefreshedAddressOnAnotherHostGetsNoCredentials) {
+  const std::string elsewhere = "http://localhost:" + std::to_string(server_.port()) + "/b";
+  server_.on("/start", HttpResponse::redirect(302, elsewhere));
+  server_.on_file("/b", file());
+  server_.on("/a", HttpResponse::text(404, "gone"));
+  start(quick_options(), "/a", kSize);
+  http::Headers secret;
+  secret.set("Cookie", "session=1");
+  secret.set("Authorization", "Bearer t");
+  ctx_->origin = Origin{at("/start"), secret};
+
+  for (const auto& done : run_all(1)) {
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(*done) << done->error().text();
+  }
+  const Target target = ctx_->target();
+  EXPECT_EQ(target.url.host(), "localhost");
+  EXPECT_FALSE(target.headers.contains("Cookie"));
+  EXPECT_FALSE(target.headers.contains("Authorization"));
+  for (const HttpRequest& r : server_.requests()) {
+    if (r.path() != "/b") continue;
+    EXPECT_FALSE(r.headers.get("Cookie")) << r.target;
+    EXPECT_FALSE(r.headers.get("Authorization")) << r.target;
+  }
+  EXPECT_EQ(part_bytes(), jvr_test::pattern_bytes(0, kSize));
+}
+
 TEST_F(Worker, AFruitlessRefreshIsNotTriedAgainSoon) {
   server_.on("/start", HttpResponse::redirect(302, "/a"));
   server_.on("/a", HttpResponse::text(404, "gone"));

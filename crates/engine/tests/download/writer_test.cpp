@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "ctx_fixture.hpp"
 #include "jvr_engine/download/ctx.hpp"
 #include "jvr_engine/download/shared.hpp"
-#include "jvr_engine/http/client.hpp"
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/slowdisk/slowdisk.hpp"
@@ -26,7 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using jvr_engine::download::Ctx;
-using jvr_engine::download::DownloadClient;
 using jvr_engine::download::Error;
 using jvr_engine::download::kBatchSize;
 using jvr_engine::download::kBufferSize;
@@ -34,6 +33,7 @@ using jvr_engine::download::Pace;
 using jvr_engine::download::PartFile;
 using jvr_engine::download::Shared;
 using jvr_engine::download::Writer;
+using jvr_engine::download::testing::idle_client;
 using jvr_engine::planner::Planner;
 using jvr_engine::planner::Segment;
 using Result = std::expected<std::optional<std::uint64_t>, Error>;
@@ -81,11 +81,7 @@ class WriterTest : public ::testing::Test {
   std::shared_ptr<Ctx> make_ctx(std::uint64_t size, jvr_engine::download::Options options = {}) {
     shared = std::make_shared<Shared>(*jvr_engine::url::Url::parse("http://127.0.0.1/file"));
     shared->set_planner(Planner(size, 1));
-    auto client =
-        std::make_shared<jvr_engine::http::Client>(rt.executor(), jvr_engine::http::ClientConfig{});
-    DownloadClient download_client(client, jvr_engine::http::RedirectPolicy{},
-                                   jvr_engine::download::RedirectCheck{});
-    return std::make_shared<Ctx>(std::move(options), std::move(download_client), part, shared,
+    return std::make_shared<Ctx>(std::move(options), idle_client(rt), part, shared,
                                  stop.get_token(), std::make_shared<jvr_engine::download::AsGet>(),
                                  size, jvr_engine::download::Target{},
                                  jvr_engine::state::Validators{});

@@ -1,10 +1,12 @@
 #pragma once
 // Bounded reads of a body by the request code: a look at its first bytes that leaves the body
-// whole, and the reading of a short page. Include only in asynchronous code (Asio).
+// whole, the extension those bytes show, and the reading of a short page. Include only in
+// asynchronous code (Asio).
 
 #include <asio/awaitable.hpp>
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -24,6 +26,17 @@ struct Peeked {
 // Reads whole pieces until the limit is reached or the body ends. An error ends the body.
 asio::awaitable<std::expected<Peeked, Error>> peek(Body body, std::size_t limit,
                                                    std::stop_token token);
+
+struct Sniffed {
+  // What naming::sniff finds in the first bytes.
+  std::optional<std::string> extension;
+  // The body whole again.
+  Body body;
+};
+
+// Peeks at the body's first 64 bytes (whole pieces: maybe more) for the extension they show; a
+// failure of the peek is passed on.
+asio::awaitable<std::expected<Sniffed, Error>> sniff_front(Body body, std::stop_token token);
 
 // The body's first bytes, whole pieces up to the one that reaches the limit; the rest is dropped
 // unread.
