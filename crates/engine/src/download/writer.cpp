@@ -157,9 +157,13 @@ void Writer::send() {
   queued_bytes_ -= total;
   const std::uint64_t count = task->buffers.size();
 
-  auto run = [task, part = ctx_->part, disk = ctx_->options.slow_disk, at = position_, total] {
+  auto run = [task, part = ctx_->part, disk = ctx_->options.slow_disk, turn = ctx_->part_writes,
+              at = position_, total] {
     try {
-      auto write = [&] { task->result = write_batches(part->get(), at, task->buffers); };
+      auto write = [&] {
+        std::lock_guard mine(*turn);
+        task->result = write_batches(part->get(), at, task->buffers);
+      };
       if (disk) {
         disk->write(total, write);
       } else {

@@ -133,6 +133,9 @@ struct Ctx {
   bool never_page = false;
   // 0 not known yet, 1 range requests work, 2 they are refused.
   std::atomic<std::uint8_t> ranges{0};
+  // Writers of the part file take turns: on ext4 concurrent buffered writes to one file spin
+  // on the inode's lock in the kernel, which costs more CPU than the writes themselves.
+  std::shared_ptr<std::mutex> part_writes = std::make_shared<std::mutex>();
 
   Ctx(Options options, DownloadClient client, PartFile part, std::shared_ptr<Shared> shared,
       std::stop_token run_cancel, std::shared_ptr<AsGet> as_get, std::uint64_t size, Target target,
