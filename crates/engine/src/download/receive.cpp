@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "jvr_engine/download/cancellable.hpp"
+#include "jvr_engine/download/pass_limiters.hpp"
 #include "jvr_engine/download/ranged.hpp"
 #include "jvr_engine/download/worker.hpp"
 #include "jvr_engine/download/writer.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
-#include "jvr_engine/limiter/acquire.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/rt/runtime.hpp"
@@ -86,18 +86,6 @@ jvr_platform::IoResult<std::size_t> read_at(int fd, std::uint64_t offset, std::u
     got += static_cast<std::size_t>(n);
   }
   return got;
-}
-
-// Books n bytes when the limiter lets them through at once; otherwise books nothing.
-bool passes_now(limiter::Limiter& limiter, std::uint64_t n) {
-  if (!limiter.take(n)) return true;
-  limiter.refund(n);
-  return false;
-}
-
-asio::awaitable<std::expected<bool, Error>> take(limiter::Limiter& limiter, std::uint64_t n) {
-  co_await limiter::acquire(limiter, n);
-  co_return true;
 }
 
 asio::awaitable<std::expected<bool, Error>> close_body(Body& body, bool finished) {
@@ -239,7 +227,6 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
   std::vector<std::uint8_t> on_disk;
   limiter::Limiter& own = shared.limiter;
   limiter::Limiter* global = ctx->options.limiter.get();
-  limiter::Limiter* const limiters[] = {&own, global};
   hosts::HostLimits* host_limits = ctx->options.host_limits.get();
   const std::stop_token cancel = ctx->cancel();
   const int fd = ctx->part->get();
@@ -281,15 +268,11 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
       if (piece.empty()) continue;
       const std::uint64_t n = piece.size();
 
-      // The run's own limit, then the global one; a wait gives way to cancellation.
-      for (limiter::Limiter* limiter : limiters) {
-        if (limiter == nullptr || passes_now(*limiter, n)) continue;
-        auto taking = take(*limiter, n);
-        auto taken = co_await cancellable(cancel, std::move(taking));
-        if (!taken) {
-          Result cancelled(std::unexpected(std::move(taken.error())));
-          co_return co_await leave(writer, pace, std::move(cancelled));
-        }
+      auto passing = pass_limiters(own, global, n, cancel);
+      auto passed = co_await std::move(passing);
+      if (!passed) {
+        Result cancelled(std::unexpected(std::move(passed.error())));
+        co_return co_await leave(writer, pace, std::move(cancelled));
       }
 
       const bool count_receiving = pace.bytes == 0 && host_limits != nullptr;

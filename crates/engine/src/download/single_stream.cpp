@@ -1,48 +1,12 @@
 #include "jvr_engine/download/single_stream.hpp"
 
-#include <asio/error.hpp>
-#include <system_error>
-#include <variant>
-
 #include "jvr_engine/download/cancellable.hpp"
+#include "jvr_engine/download/pass_limiters.hpp"
 #include "jvr_engine/download/writer.hpp"
-#include "jvr_engine/limiter/acquire.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 
 namespace jvr_engine::download {
 namespace {
-
-using Granted = std::expected<std::monostate, Error>;
-
-// The limiter's wait with its cancellation as a value, so that it can race the token.
-asio::awaitable<Granted> granted(limiter::Limiter& limiter, std::uint64_t n) {
-  try {
-    co_await limiter::acquire(limiter, n);
-  } catch (const std::system_error& e) {
-    if (e.code() != asio::error::operation_aborted) throw;
-    co_return Granted(std::unexpected(Error(Error::Cancelled{})));
-  }
-  co_return Granted(std::monostate{});
-}
-
-// The run's own limit first, then the one every run shares.
-asio::awaitable<Granted> paced(Shared& shared, limiter::Limiter* global, std::uint64_t n) {
-  auto own = co_await granted(shared.limiter, n);
-  if (!own || global == nullptr) co_return own;
-  co_return co_await granted(*global, n);
-}
-
-// The next piece once both limiters let it pass; one race with the token covers all three
-// waits.
-asio::awaitable<std::expected<std::optional<Piece>, Error>> next_piece(Body& body, Shared& shared,
-                                                                       limiter::Limiter* global) {
-  using Next = std::expected<std::optional<Piece>, Error>;
-  auto next = co_await body.chunk();
-  if (!next || !*next) co_return next;
-  auto pace = co_await paced(shared, global, (*next)->size());
-  if (!pace) co_return Next(std::unexpected(std::move(pace.error())));
-  co_return next;
-}
 
 // What one blocking write needs; the closure refers to it, so it stays small.
 struct WriteJob {
@@ -62,7 +26,7 @@ asio::awaitable<std::expected<std::uint64_t, Error>> single_stream(
   const int fd = part->get();
   std::uint64_t written = 0;
   for (;;) {
-    auto next = co_await cancellable(cancel, next_piece(body, *shared, global.get()));
+    auto next = co_await cancellable(cancel, body.chunk());
     if (!next) co_return Result(std::unexpected(std::move(next.error())));
     if (!*next) {
       if (expected && *expected != written) {
@@ -71,6 +35,9 @@ asio::awaitable<std::expected<std::uint64_t, Error>> single_stream(
       shared->conn(0, [](ConnView& row) { row.finish(); });
       co_return Result(written);
     }
+    auto passing = pass_limiters(shared->limiter, global.get(), (**next).size(), cancel);
+    auto passed = co_await std::move(passing);
+    if (!passed) co_return Result(std::unexpected(std::move(passed.error())));
     // The piece lives until the body's next call, which comes only after its write.
     const WriteJob job{fd, written, **next};
     auto write = [&job]() { return write_all_at(job.fd, job.offset, job.piece); };
