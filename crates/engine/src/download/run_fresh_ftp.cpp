@@ -12,6 +12,7 @@
 #include "jvr_engine/ftp/address.hpp"
 #include "jvr_engine/naming/derive.hpp"
 #include "jvr_engine/state/resume_state.hpp"
+#include "state/http_date.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -58,7 +59,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
   const bool ranges = facts.rest_stream;
 
   state::Validators validators;
-  if (facts.modified) validators.last_modified = http_date_text(*facts.modified);
+  if (facts.modified) validators.last_modified = state::http_date_text(*facts.modified);
   std::optional<std::chrono::system_clock::time_point> file_time;
   if (options.keep_server_time && facts.modified) file_time = *facts.modified;
 

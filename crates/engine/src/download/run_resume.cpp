@@ -95,7 +95,7 @@ asio::awaitable<std::expected<void, Error>> check_ftp(std::shared_ptr<ftp::Site>
     co_return Result(std::unexpected(std::move(facts.error())));
   }
   if (facts->modified && !ignore_modified && state.validators.last_modified &&
-      http_date_text(*facts->modified) != *state.validators.last_modified) {
+      state::http_date_text(*facts->modified) != *state.validators.last_modified) {
     co_return Result(std::unexpected(Error(Error::FileChanged{})));
   }
   if (facts->size && *facts->size != state.size) {

@@ -1,8 +1,6 @@
 #include "download/run_steps.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -68,24 +66,6 @@ asio::awaitable<std::expected<Outcome, Error>> verify_and_finish(
     return finish(*shared, std::move(part), dest, size, file_time);
   };
   co_return co_await rt::blocking(std::move(finishing));
-}
-
-std::string http_date_text(std::chrono::sys_seconds time) {
-  static constexpr std::array<const char*, 7> kDays = {"Sun", "Mon", "Tue", "Wed",
-                                                       "Thu", "Fri", "Sat"};
-  static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const auto days = std::chrono::floor<std::chrono::days>(time);
-  const std::chrono::year_month_day date(days);
-  const std::chrono::hh_mm_ss clock(time - days);
-  const std::chrono::weekday weekday(days);
-  std::array<char, 40> text{};
-  std::snprintf(text.data(), text.size(), "%s, %02u %s %04d %02d:%02d:%02d GMT",
-                kDays[weekday.c_encoding()], static_cast<unsigned>(date.day()),
-                kMonths[static_cast<unsigned>(date.month()) - 1], static_cast<int>(date.year()),
-                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
-  return text.data();
 }
 
 }  // namespace jvr_engine::download

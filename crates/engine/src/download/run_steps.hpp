@@ -52,7 +52,4 @@ asio::awaitable<std::expected<Outcome, Error>> verify_and_finish(
     std::uint64_t size, std::optional<std::chrono::system_clock::time_point> file_time,
     std::shared_ptr<Shared> shared, std::stop_token cancel);
 
-// "Sun, 06 Nov 1994 08:49:37 GMT".
-std::string http_date_text(std::chrono::sys_seconds time);
-
 }  // namespace jvr_engine::download

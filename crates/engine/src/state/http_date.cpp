@@ -157,4 +157,26 @@ std::optional<std::chrono::sys_seconds> parse_http_date(std::string_view text) {
          std::chrono::minutes(f->minute) + std::chrono::seconds(f->second);
 }
 
+namespace {
+
+std::string two(unsigned n) {
+  return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+}
+
+}  // namespace
+
+std::string http_date_text(std::chrono::sys_seconds time) {
+  const auto days = std::chrono::floor<std::chrono::days>(time);
+  const std::chrono::year_month_day date(days);
+  const std::chrono::hh_mm_ss clock(time - days);
+  const std::chrono::weekday weekday(days);
+  const int year = static_cast<int>(date.year());
+  return std::string(kDays[weekday.c_encoding()]) + ", " + two(static_cast<unsigned>(date.day())) +
+         " " + std::string(kMonths[static_cast<unsigned>(date.month()) - 1]) + " " +
+         two(static_cast<unsigned>(year / 100)) + two(static_cast<unsigned>(year % 100)) + " " +
+         two(static_cast<unsigned>(clock.hours().count())) + ":" +
+         two(static_cast<unsigned>(clock.minutes().count())) + ":" +
+         two(static_cast<unsigned>(clock.seconds().count())) + " GMT";
+}
+
 }  // namespace jvr_engine::state

@@ -70,9 +70,9 @@ TEST(RunSteps, TakeoverIsTwiceTheFirstAnswerAtLeast20Ms) {
 
 TEST(RunSteps, FtpDatesAreWrittenAsHttpDates) {
   const auto time = state::parse_http_date("Sun, 06 Nov 1994 08:49:37 GMT").value();
-  EXPECT_EQ(http_date_text(time), "Sun, 06 Nov 1994 08:49:37 GMT");
+  EXPECT_EQ(state::http_date_text(time), "Sun, 06 Nov 1994 08:49:37 GMT");
   const auto later = std::chrono::sys_days(std::chrono::year(2024) / 2 / 29) + 23h + 5min + 9s;
-  EXPECT_EQ(http_date_text(later), "Thu, 29 Feb 2024 23:05:09 GMT");
+  EXPECT_EQ(state::http_date_text(later), "Thu, 29 Feb 2024 23:05:09 GMT");
 }
 
 struct Attempts {
