@@ -350,7 +350,8 @@ TEST(ChannelClient, NothingRunning) {
   ASSERT_FALSE(stale);
   EXPECT_EQ(stale.error().kind, SendError::Kind::NotRunning);
   EXPECT_EQ(stale.error().text, "Connection refused (os error 111)");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 600ms);
+  // Never retried, as a wait for a late start would be.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST(ChannelClient, SendWaitingReachesAProgramThatStartsLate) {

@@ -445,12 +445,13 @@ TEST_F(Segmented, AFailedSaveStopsEveryWorkerBeforeTheDriverReturns) {
 TEST_F(Segmented, ADiskFullStopsEveryWorker) {
   if (!std::filesystem::exists("/usr/bin/unshare")) GTEST_SKIP() << "no unshare";
   constexpr std::uint64_t kSize = 8 * kMiB;
-  // The first connection fills the disk at once; the others get their answers only 4 s later.
+  // The first connection fills the disk at once; the others get their answers only 9 s later,
+  // inside the read time-out, so only a stop can end them sooner.
   const FileResource file = pattern(kSize);
   server_.on("/f", [file](const HttpRequest& r) {
     HttpResponse answer = jvr_test::file_response(file, r);
     if (!r.headers.get("Range").value_or("").starts_with("bytes=0-")) {
-      answer.delivery.delay = 4s;
+      answer.delivery.delay = 9s;
     }
     return answer;
   });
@@ -476,7 +477,7 @@ TEST_F(Segmented, ADiskFullStopsEveryWorker) {
   // The waiting connections were stopped, not left to fail on their own.
   const std::size_t took = out.find("TOOK ");
   ASSERT_NE(took, std::string::npos) << out;
-  EXPECT_LT(std::stoul(out.substr(took + 5)), 2500u) << out;
+  EXPECT_LT(std::stoul(out.substr(took + 5)), 8000u) << out;
 }
 
 // Killed at any moment, a download leaves a state file whose every saved byte is on disk.

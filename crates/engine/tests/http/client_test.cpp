@@ -237,15 +237,19 @@ TEST_F(HttpClient, FailuresAreToldApart) {
   late.delivery.delay = 2s;
   server_.on("/late", late);
 
+  // The cut is a clean close after the bytes, so every byte sent arrives; the patient client
+  // keeps a busy machine's slow scheduling from passing for a read time-out.
+  Client patient(runtime_.executor(), config());
+  auto body_cut = run(patient, get(server_.url("/cut")));
+  ASSERT_TRUE(body_cut.error);
+  EXPECT_EQ(body_cut.error->kind, jvr_engine::http::ErrorKind::Body);
+  EXPECT_FALSE(body_cut.error->timeout);
+  EXPECT_EQ(body_cut.body.size(), 1000u);
+
   ClientConfig quick = config();
   quick.read_timeout = 300ms;
   quick.connect_timeout = 300ms;
   Client client(runtime_.executor(), quick);
-
-  auto body_cut = run(client, get(server_.url("/cut")));
-  ASSERT_TRUE(body_cut.error);
-  EXPECT_EQ(body_cut.error->kind, jvr_engine::http::ErrorKind::Body);
-  EXPECT_EQ(body_cut.body.size(), 1000u);
 
   auto slow = run(client, get(server_.url("/late")));
   ASSERT_TRUE(slow.error);
