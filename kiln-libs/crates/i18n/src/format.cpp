@@ -133,6 +133,19 @@ Written Format::parts(std::string_view value, bool overrides) const {
     }
     starts[static_cast<std::size_t>(pos.getStart())] = true;
   }
+  // ICU marks only the minus itself as the sign; the direction marks that belong to the
+  // locale's minus sign ("\u061C-" in Arabic) sit beside it as plain text.
+  const auto mark = [&](std::size_t i) {
+    const char16_t c = text.charAt(static_cast<int32_t>(i));
+    return modes[i] == Mode::Body && (c == 0x200E || c == 0x200F || c == 0x061C);
+  };
+  for (std::size_t i = 0; i < length; ++i) {
+    if (modes[i] != Mode::Sign) continue;
+    for (std::size_t j = i; j > 0 && mark(j - 1); --j)
+      modes[j - 1] = Mode::Sign;
+    for (std::size_t j = i + 1; j < length && mark(j); ++j)
+      modes[j] = Mode::Sign;
+  }
   const auto* group = overrides && group_ ? &*group_ : nullptr;
   const auto* decimal = overrides && decimal_ ? &*decimal_ : nullptr;
   int32_t i = 0;
