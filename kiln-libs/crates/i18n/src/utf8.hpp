@@ -7,10 +7,8 @@
 
 namespace kiln_i18n::utf8 {
 
-inline constexpr char32_t kBad = 0xFFFD;
-
-// Decodes the character at `pos` and moves `pos` past it; a malformed byte counts as one
-// replacement character so that walking never stalls.
+// Decodes the character at `pos` and moves `pos` past it; a malformed sequence counts as one
+// U+FFFD so that walking never stalls.
 char32_t next(std::string_view text, std::size_t& pos);
 
 void append(std::string& out, char32_t c);
