@@ -70,7 +70,10 @@ Formats current() {
     std::shared_lock read(in_force().lock);
     if (in_force().formats) return *in_force().formats;
   }
-  return effective(system());
+  // Read once: windows ask for the formats every frame, and the system's answer is frozen
+  // at the first `set` anyway.
+  static const Formats kBeforeSet = effective(system());
+  return kBeforeSet;
 }
 
 std::string date_with(const Formats& formats, std::chrono::year_month_day date) {
