@@ -44,6 +44,18 @@ std::size_t fraction_digits(std::string_view value) {
 
 enum class Mode : std::uint8_t { Body, Sign, Group, Decimal };
 
+// A separator goes out as its override when one is active, else as the locale wrote it
+// (captured the first time).
+void separator(const std::string* override_text, std::optional<std::string>& captured,
+               const std::string& part, std::string& body) {
+  if (override_text != nullptr) {
+    body += *override_text;
+    return;
+  }
+  if (!captured) captured = part;
+  body += part;
+}
+
 }  // namespace
 
 std::optional<std::string> to_decimal(double x, std::uint16_t decimals) {
@@ -165,20 +177,10 @@ Written Format::parts(std::string_view value, bool overrides) const {
         w.sign += part;
         break;
       case Mode::Group:
-        if (group != nullptr) {
-          w.body += *group;
-        } else {
-          if (!w.group) w.group = part;
-          w.body += part;
-        }
+        separator(group, w.group, part, w.body);
         break;
       case Mode::Decimal:
-        if (decimal != nullptr) {
-          w.body += *decimal;
-        } else {
-          if (!w.decimal) w.decimal = part;
-          w.body += part;
-        }
+        separator(decimal, w.decimal, part, w.body);
         break;
     }
     i = end;
