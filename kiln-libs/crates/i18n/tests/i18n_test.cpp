@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace kiln_i18n {
 namespace {
 
@@ -117,6 +120,21 @@ TEST_F(Store, CatalogProblemsAreWarnedOnFirstUse) {
   store.t(lang("pl"), "y");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "translation catalog: pl/app: line 2: 4 columns; expected 3; row skipped");
+}
+
+TEST_F(Store, FirstLookUpsFromManyThreadsParseOnce) {
+  std::atomic<int> wrong{0};
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 8; ++i) {
+      threads.emplace_back([&] {
+        if (store.t(lang("pl"), "line two") != "line two") ++wrong;
+        if (store.plural_form(lang("pl"), "{n} file|{n} files", 5) != "{n} plik\u00F3w") ++wrong;
+      });
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(warnings.size(), 1u);
 }
 
 TEST_F(Store, MatchTagAndSystemLanguage) {
