@@ -1,0 +1,42 @@
+#include "os_text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace skerrydownloadmanager::i18n {
+namespace {
+
+const std::string LRM = "\u200E", RLM = "\u200F", LRE = "\u202A", RLE = "\u202B", PDF = "\u202C",
+                  LRI = "\u2066", FSI = "\u2068", PDI = "\u2069";
+const std::string HEBREW = "\u05E7\u05D5\u05D1\u05E5";
+const std::string ARABIC = "\u0645\u0644\u0641";
+
+TEST(OsText, IsolatesBecomeEmbeddingsAndMarks) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool rtl;
+    std::string want;
+  } const cases[] = {
+      {"no isolates, even in Arabic", ARABIC + " x", true, ARABIC + " x"},
+      {"left-to-right only: controls removed", "Saved " + FSI + "a.txt" + PDI, false,
+       "Saved a.txt"},
+      {"hebrew name in English", "Saved " + FSI + HEBREW + PDI, false,
+       LRM + "Saved " + LRM + RLE + HEBREW + PDF + LRM},
+      {"every line starts with the base mark", ARABIC + "\n" + FSI + "a" + PDI, true,
+       RLM + ARABIC + "\n" + RLM + RLM + LRE + "a" + PDF + RLM},
+      {"unclosed isolate closed at the end", ARABIC + LRI + "x", true,
+       RLM + ARABIC + RLM + LRE + "x" + PDF + RLM},
+      {"stray PDI dropped", ARABIC + PDI + "x", true, RLM + ARABIC + "x"},
+      {"FSI without strong letters takes the outer direction", ARABIC + FSI + "12" + PDI, true,
+       RLM + ARABIC + RLM + RLE + "12" + PDF + RLM},
+      {"FSI passes over nested isolates", ARABIC + FSI + LRI + "a" + PDI + HEBREW + PDI, false,
+       LRM + ARABIC + LRM + RLE + RLM + LRE + "a" + PDF + RLM + HEBREW + PDF + LRM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(os_text_for(c.text, c.rtl), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace skerrydownloadmanager::i18n

@@ -1,0 +1,61 @@
+#include "text.hpp"
+
+#include <algorithm>
+
+namespace kiln_i18n::text {
+
+bool all_alpha(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return is_alpha(c); });
+}
+
+bool all_digit(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return is_digit(c); });
+}
+
+bool all_alnum(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return is_alpha(c) || is_digit(c); });
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    c = lower(c);
+  return out;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    c = upper(c);
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  const auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
+  while (!s.empty() && space(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && space(s.back()))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool iequal(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::vector<std::string_view> split_nonempty(std::string_view s, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= s.size()) {
+    std::size_t end = s.find(sep, start);
+    if (end == std::string_view::npos) end = s.size();
+    if (end > start) parts.push_back(s.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace kiln_i18n::text
