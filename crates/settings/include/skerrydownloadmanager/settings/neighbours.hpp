@@ -1,0 +1,99 @@
+#pragma once
+// Records that other parts of the program own and the settings only carry. They stay here until
+// their owners' libraries hold them; each keeps the JSON form its owner gives it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skerrydownloadmanager::model {
+
+// A download's category: one of the seven built-in ones, or the user's own by its id.
+struct Category {
+  enum class Tag : std::uint32_t {
+    General,
+    Compressed,
+    Documents,
+    Music,
+    Programs,
+    Video,
+    Torrents,
+    Custom,
+  };
+  Tag tag = Tag::General;
+  std::uint32_t id = 0;  // meaningful for Custom only
+
+  static Category custom(std::uint32_t id) { return Category{Tag::Custom, id}; }
+  bool is_custom() const { return tag == Tag::Custom; }
+  // The stable key of a built-in category, its variant name; empty for a custom one.
+  std::string_view builtin_key() const;
+
+  bool operator==(const Category& o) const {
+    return tag == o.tag && (tag != Tag::Custom || id == o.id);
+  }
+};
+
+// The user's change to one built-in category.
+struct BuiltinEdit {
+  Category category;
+  std::optional<std::string> name;
+  std::optional<std::string> types;
+  bool deleted = false;
+  bool operator==(const BuiltinEdit&) const = default;
+};
+
+// One of the user's own categories.
+struct CustomCategory {
+  std::uint32_t id = 0;
+  std::string name;
+  std::string types;
+  std::optional<std::string> folder;
+  bool operator==(const CustomCategory&) const = default;
+};
+
+}  // namespace skerrydownloadmanager::model
+
+namespace skerrydownloadmanager::regional {
+
+enum class DateOrder : std::uint8_t { Dmy, Mdy, Ymd };
+
+// How dates and times are written: the system's way, or the user's own (custom).
+struct Regional {
+  bool custom = false;
+  DateOrder order = DateOrder::Dmy;
+  bool clock24 = true;
+  std::uint8_t week_start = 1;  // 0 = Sunday
+  bool operator==(const Regional&) const = default;
+};
+
+// The system's date order, clock and first weekday, from the locale environment; custom false.
+Regional system();
+
+}  // namespace skerrydownloadmanager::regional
+
+namespace skerrydownloadmanager::renderer {
+
+// The drawing interface the user chose.
+enum class Api : std::uint8_t { OpenGl, Direct3D, Vulkan, Metal };
+
+}  // namespace skerrydownloadmanager::renderer
+
+namespace jvr_tools::video {
+
+// The subtitle choice of video downloads.
+struct Subs {
+  std::vector<std::string> langs;
+  bool automatic = false;
+  bool embed = false;
+  bool operator==(const Subs&) const = default;
+};
+
+}  // namespace jvr_tools::video
+
+namespace jvr_debrid {
+
+enum class ServiceKind : std::uint8_t { RealDebrid, AllDebrid, Premiumize, TorBox, MegaDebrid };
+
+}  // namespace jvr_debrid
