@@ -27,7 +27,9 @@ std::string slurp(const fs::path& path) {
   return out.str();
 }
 
-nlohmann::json unordered(const nlohmann::ordered_json& v) { return nlohmann::json::parse(v.dump()); }
+nlohmann::json unordered(const nlohmann::ordered_json& v) {
+  return nlohmann::json::parse(v.dump());
+}
 
 std::vector<std::string> keys_of(const nlohmann::ordered_json& object) {
   std::vector<std::string> keys;
@@ -96,8 +98,8 @@ TEST_F(SettingsJson, default_record_writes_the_golden_key_order) {
 
   const auto written = write(Settings::defaults());
   EXPECT_EQ(keys_of(written), golden);
-  for (const char* key : {"view", "window", "renderer", "language", "torrent_handler",
-                          "drop_target_pos"}) {
+  for (const char* key :
+       {"view", "window", "renderer", "language", "torrent_handler", "drop_target_pos"}) {
     EXPECT_TRUE(written.at(key).is_null()) << key;
   }
 
