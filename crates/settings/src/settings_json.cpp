@@ -1,6 +1,7 @@
 #include "skerrydownloadmanager/settings/json.hpp"
 
 #include "records.hpp"
+#include "trim.hpp"
 
 namespace skerrydownloadmanager::settings {
 namespace {
@@ -19,13 +20,7 @@ constexpr std::string_view kLegacyAgent =
 struct UserAgent {
   static Read<std::string> read(const Value& v) {
     auto text = jvr_ipc::json::as_text(v);
-    if (!text) return text;
-    constexpr std::string_view kWhite = " \t\r\n\f\v";
-    std::string_view t = *text;
-    const auto first = t.find_first_not_of(kWhite);
-    if (first != std::string_view::npos)
-      t = t.substr(first, t.find_last_not_of(kWhite) - first + 1);
-    if (t == kLegacyAgent) return std::string();
+    if (text && trim_white(*text) == kLegacyAgent) return std::string();
     return text;
   }
   static Out write(const std::string& s) { return s; }

@@ -25,7 +25,9 @@ Result<Settings> read_text(std::string_view text);
 nlohmann::ordered_json write(const Settings& settings);
 
 // Which keys of a `settings` object the strict parser should build, for readers that parse
-// the whole list file.
+// the whole list file: unknown keys are then skipped whole, even when given twice. A shape
+// applies to the elements of an array too, so it suits the object form only; a reader that
+// may meet the array form parses that value with Shape::any().
 const jvr_ipc::json::Shape& object_shape();
 
 }  // namespace skerrydownloadmanager::settings
