@@ -22,14 +22,14 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
 void Settings::set_category_dir(CategoryTable& table, const model::Category& category,
                                 std::optional<std::string> folder) {
   if (category.is_custom()) {
-    auto it = std::ranges::find(custom_categories, category.id, &model::CustomCategory::id);
+    auto it = std::ranges::find(custom_categories, category.id(), &model::CustomCategory::id);
     if (it == custom_categories.end() || it->folder == folder) return;
     it->folder = std::move(folder);
     table.set_custom(custom_categories);
     return;
   }
   // Readers look the built-in folders up here; nothing to publish.
-  const std::string key(category.builtin_key());
+  const std::string key(model::variant_name(category.tag()));
   std::erase_if(category_dirs, [&](const auto& pair) { return pair.first == key; });
   if (folder) category_dirs.emplace_back(key, std::move(*folder));
 }

@@ -4,17 +4,24 @@
 
 #include "records.hpp"
 
-namespace skerrydownloadmanager::model {
 namespace {
 
+// The variant names of a category in tag order.
 constexpr std::array<std::string_view, 8> kCategoryNames = {
     "General", "Compressed", "Documents", "Music", "Programs", "Video", "Torrents", "Custom"};
 
 }  // namespace
 
-std::string_view Category::builtin_key() const {
-  if (is_custom()) return {};
+namespace skerrydownloadmanager::model {
+
+std::string_view variant_name(Category::Tag tag) {
   return kCategoryNames[static_cast<std::size_t>(tag)];
+}
+
+std::optional<Category::Tag> builtin_named(std::string_view name) {
+  for (std::size_t i = 0; i + 1 < kCategoryNames.size(); ++i)
+    if (kCategoryNames[i] == name) return static_cast<Category::Tag>(i);
+  return std::nullopt;
 }
 
 }  // namespace skerrydownloadmanager::model
@@ -58,16 +65,15 @@ Regional system() {
 
 namespace skerrydownloadmanager::settings::codec {
 
+// A built-in category as its name, a custom one as {"Custom": id}; nothing else.
 Read<model::Category> Codec<model::Category>::read(const Value& v) {
-  using Tag = model::Category::Tag;
-  const auto& names = model::kCategoryNames;
   if (v.is_string()) {
     const auto& text = v.get_ref<const std::string&>();
-    for (std::size_t i = 0; i + 1 < names.size(); ++i)
-      if (names[i] == text) return model::Category{static_cast<Tag>(i), 0};
-    if (text == "Custom")
+    if (auto tag = model::builtin_named(text)) return model::Category(*tag);
+    if (text == "Custom") {
       return std::unexpected(std::string("invalid type: unit variant, expected newtype variant"));
-    return unknown_variant(text, names);
+    }
+    return unknown_variant(text, kCategoryNames);
   }
   if (v.is_object() && v.size() == 1) {
     const auto& key = v.begin().key();
@@ -76,9 +82,8 @@ Read<model::Category> Codec<model::Category>::read(const Value& v) {
       if (!id) return std::unexpected(std::move(id.error()));
       return model::Category::custom(*id);
     }
-    for (std::size_t i = 0; i + 1 < names.size(); ++i)
-      if (names[i] == key) return invalid_type(v, "unit variant");
-    return unknown_variant(key, names);
+    if (model::builtin_named(key)) return invalid_type(v, "unit variant");
+    return unknown_variant(key, kCategoryNames);
   }
   return invalid_type(v, "enum Category");
 }
@@ -86,10 +91,10 @@ Read<model::Category> Codec<model::Category>::read(const Value& v) {
 Out Codec<model::Category>::write(const model::Category& c) {
   if (c.is_custom()) {
     Out out = Out::object();
-    out["Custom"] = c.id;
+    out["Custom"] = c.id();
     return out;
   }
-  return std::string(c.builtin_key());
+  return std::string(model::variant_name(c.tag()));
 }
 
 namespace {

@@ -29,10 +29,11 @@ class FakeTable : public skerrydownloadmanager::settings::CategoryTable {
   }
   fs::path folder(const Category& c, const fs::path& downloads,
                   const CategoryDirs& dirs) const override {
+    const auto name = skerrydownloadmanager::model::variant_name(c.tag());
     for (const auto& [key, folder] : dirs)
-      if (key == c.builtin_key()) return folder;
-    if (c.tag == Tag::General) return downloads;
-    return downloads / std::string(c.builtin_key());
+      if (key == name) return folder;
+    if (c.tag() == Tag::General) return downloads;
+    return downloads / std::string(name);
   }
 
   std::vector<std::vector<CustomCategory>> custom;
@@ -40,7 +41,7 @@ class FakeTable : public skerrydownloadmanager::settings::CategoryTable {
   std::vector<std::string> order;
 };
 
-const Category kMusic{Tag::Music, 0};
+const Category kMusic{Tag::Music};
 
 TEST(CategoryDirs, builtin_folder_is_one_pair_at_the_end_and_clears) {
   Settings s;

@@ -6,34 +6,49 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace skerrydownloadmanager::model {
 
 // A download's category: one of the seven built-in ones, or the user's own by its id.
-struct Category {
+class Category {
+ public:
   enum class Tag : std::uint32_t {
-    General,
-    Compressed,
-    Documents,
-    Music,
-    Programs,
-    Video,
-    Torrents,
-    Custom,
+    General = 0,
+    Compressed = 1,
+    Documents = 2,
+    Music = 3,
+    Programs = 4,
+    Video = 5,
+    Torrents = 6,
+    Custom = 7,
   };
-  Tag tag = Tag::General;
-  std::uint32_t id = 0;  // meaningful for Custom only
 
-  static Category custom(std::uint32_t id) { return Category{Tag::Custom, id}; }
-  bool is_custom() const { return tag == Tag::Custom; }
-  // The stable key of a built-in category, its variant name; empty for a custom one.
-  std::string_view builtin_key() const;
+  constexpr Category() = default;
+  constexpr Category(Tag tag) : tag_(tag) {}  // NOLINT: built-ins convert freely
+  static constexpr Category custom(std::uint32_t id) { return Category(Tag::Custom, id); }
 
-  bool operator==(const Category& o) const {
-    return tag == o.tag && (tag != Tag::Custom || id == o.id);
+  Tag tag() const { return tag_; }
+  // The custom category's id; 0 for a built-in one.
+  std::uint32_t id() const { return id_; }
+  bool is_custom() const { return tag_ == Tag::Custom; }
+
+  bool operator==(const Category& other) const {
+    return tag_ == other.tag_ && (tag_ != Tag::Custom || id_ == other.id_);
   }
+
+ private:
+  constexpr Category(Tag tag, std::uint32_t id) : tag_(tag), id_(id) {}
+
+  Tag tag_ = Tag::General;
+  std::uint32_t id_ = 0;
 };
+
+// The variant name of a built-in ("General" … "Torrents"), its stable key; "Custom" for a
+// custom category.
+std::string_view variant_name(Category::Tag tag);
+std::optional<Category::Tag> builtin_named(std::string_view name);
 
 // The user's change to one built-in category.
 struct BuiltinEdit {
@@ -52,6 +67,9 @@ struct CustomCategory {
   std::optional<std::string> folder;
   bool operator==(const CustomCategory&) const = default;
 };
+
+// Pairs of (category key, folder text), as the settings keep them.
+using CategoryDirs = std::vector<std::pair<std::string, std::string>>;
 
 }  // namespace skerrydownloadmanager::model
 

@@ -27,7 +27,7 @@ struct SiteLogin {
 };
 
 // [category key, folder] pairs.
-using CategoryDirs = std::vector<std::pair<std::string, std::string>>;
+using CategoryDirs = model::CategoryDirs;
 
 // The fixed default texts and lists.
 extern const std::string_view kDefaultAutoTypes;
