@@ -1,6 +1,6 @@
 #include "jvr_ipc/json_read.hpp"
 
-#include <limits>
+#include <utility>
 
 namespace jvr_ipc::json {
 namespace {
@@ -191,22 +191,22 @@ std::unexpected<std::string> invalid(const Value& v, std::string_view expected) 
   return std::unexpected("invalid type: " + describe(v) + ", expected " + std::string(expected));
 }
 
+// Any integer type: the JSON number must be an integer that fits it exactly.
 template <class T>
-std::expected<T, std::string> as_unsigned(const Value& v, std::string_view expected) {
-  std::uint64_t n = 0;
+std::expected<T, std::string> as_integer(const Value& v, std::string_view expected) {
+  bool fits = false;
   if (v.is_number_unsigned()) {
-    n = v.get<std::uint64_t>();
-  } else if (v.is_number_integer() && v.get<std::int64_t>() >= 0) {
-    n = static_cast<std::uint64_t>(v.get<std::int64_t>());
+    fits = std::in_range<T>(v.get<std::uint64_t>());
   } else if (v.is_number_integer()) {
-    return std::unexpected("invalid value: " + describe(v) + ", expected " + std::string(expected));
+    fits = std::in_range<T>(v.get<std::int64_t>());
   } else {
     return invalid(v, expected);
   }
-  if (n > std::numeric_limits<T>::max()) {
+  if (!fits) {
     return std::unexpected("invalid value: " + describe(v) + ", expected " + std::string(expected));
   }
-  return static_cast<T>(n);
+  return v.is_number_unsigned() ? static_cast<T>(v.get<std::uint64_t>())
+                                : static_cast<T>(v.get<std::int64_t>());
 }
 
 }  // namespace
@@ -222,13 +222,22 @@ std::expected<bool, std::string> as_bool(const Value& v) {
 }
 
 std::expected<std::uint64_t, std::string> as_u64(const Value& v) {
-  return as_unsigned<std::uint64_t>(v, "u64");
+  return as_integer<std::uint64_t>(v, "u64");
 }
 std::expected<std::uint32_t, std::string> as_u32(const Value& v) {
-  return as_unsigned<std::uint32_t>(v, "u32");
+  return as_integer<std::uint32_t>(v, "u32");
 }
 std::expected<std::uint16_t, std::string> as_u16(const Value& v) {
-  return as_unsigned<std::uint16_t>(v, "u16");
+  return as_integer<std::uint16_t>(v, "u16");
+}
+std::expected<std::uint8_t, std::string> as_u8(const Value& v) {
+  return as_integer<std::uint8_t>(v, "u8");
+}
+std::expected<std::int32_t, std::string> as_i32(const Value& v) {
+  return as_integer<std::int32_t>(v, "i32");
+}
+std::expected<std::int64_t, std::string> as_i64(const Value& v) {
+  return as_integer<std::int64_t>(v, "i64");
 }
 
 std::expected<double, std::string> as_number(const Value& v) {

@@ -72,6 +72,32 @@ TEST(JsonRead, NumbersKeepTheirExactType) {
   EXPECT_EQ(*jvr_ipc::json::as_u64((*v)["max"]), 18446744073709551615ull);
 }
 
+TEST(JsonRead, SignedAndSmallIntegersKeepTheirRange) {
+  auto v = parse(
+      R"([255, 256, -1, 2147483647, 2147483648, -2147483648, -2147483649,
+          9223372036854775807, 9223372036854775808, -9223372036854775808, 1.0])");
+  ASSERT_TRUE(v);
+  struct Case {
+    std::size_t at;
+    bool u8_ok;
+    bool i32_ok;
+    bool i64_ok;
+  } cases[] = {
+      {0, true, true, true},   {1, false, true, true},    {2, false, true, true},
+      {3, false, true, true},  {4, false, false, true},   {5, false, true, true},
+      {6, false, false, true}, {7, false, false, true},   {8, false, false, false},
+      {9, false, false, true}, {10, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    EXPECT_EQ(jvr_ipc::json::as_u8((*v)[c.at]).has_value(), c.u8_ok);
+    EXPECT_EQ(jvr_ipc::json::as_i32((*v)[c.at]).has_value(), c.i32_ok);
+    EXPECT_EQ(jvr_ipc::json::as_i64((*v)[c.at]).has_value(), c.i64_ok);
+  }
+  EXPECT_EQ(*jvr_ipc::json::as_i64((*v)[9]), INT64_MIN);
+  EXPECT_EQ(jvr_ipc::json::as_u8((*v)[1]).error(), "invalid value: integer `256`, expected u8");
+}
+
 TEST(JsonRead, ObjectReaderNamesTheFirstFault) {
   auto v = parse(R"({"name":"x","count":"3","flag":null})");
   ASSERT_TRUE(v);

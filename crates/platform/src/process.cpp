@@ -17,4 +17,9 @@ std::uint32_t process_id() {
   return static_cast<std::uint32_t>(::getpid());
 }
 
+bool elevated() {
+  static const bool root = ::geteuid() == 0;
+  return root;
+}
+
 }  // namespace jvr_platform

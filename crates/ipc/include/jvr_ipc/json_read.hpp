@@ -44,6 +44,9 @@ std::expected<bool, std::string> as_bool(const Value& v);
 std::expected<std::uint64_t, std::string> as_u64(const Value& v);
 std::expected<std::uint32_t, std::string> as_u32(const Value& v);
 std::expected<std::uint16_t, std::string> as_u16(const Value& v);
+std::expected<std::uint8_t, std::string> as_u8(const Value& v);
+std::expected<std::int32_t, std::string> as_i32(const Value& v);
+std::expected<std::int64_t, std::string> as_i64(const Value& v);
 std::expected<double, std::string> as_number(const Value& v);
 
 // Reads the members of one object; the first failure is kept and later reads give defaults.

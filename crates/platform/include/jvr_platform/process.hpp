@@ -11,4 +11,7 @@ std::optional<std::filesystem::path> current_exe();
 
 std::uint32_t process_id();
 
+// Whether the process runs with administrator rights (root here); decided once per process.
+bool elevated();
+
 }  // namespace jvr_platform

@@ -1,0 +1,45 @@
+#include "skerrydownloadmanager/settings/debrid_account.hpp"
+
+#include "records.hpp"
+
+namespace skerrydownloadmanager::settings::codec {
+namespace {
+
+constexpr std::array<Field<DebridAccount>, 6> kAccount = {
+    field<&DebridAccount::id>("id"),
+    field<&DebridAccount::service>("service"),
+    field<&DebridAccount::enabled>("enabled"),
+    field<&DebridAccount::user>("user"),
+    field<&DebridAccount::state>("state"),
+    field<&DebridAccount::secret, StoredSecret>("secret"),
+};
+
+}  // namespace
+
+Read<DebridAccount> Codec<DebridAccount>::read(const Value& v) {
+  return read_record<DebridAccount>(v, kAccount, {}, {"struct DebridAccount", true});
+}
+
+Out Codec<DebridAccount>::write(const DebridAccount& r) {
+  return write_record<DebridAccount>(r, kAccount);
+}
+
+// [site, user, password]: exactly three texts.
+Read<SiteLogin> Codec<SiteLogin>::read(const Value& v) {
+  constexpr std::string_view kExpected = "a tuple of size 3";
+  if (!v.is_array()) return invalid_type(v, kExpected);
+  if (v.size() != 3) return invalid_length(v.size(), kExpected);
+  auto site = Codec<std::string>::read(v[0]);
+  if (!site) return std::unexpected(std::move(site.error()));
+  auto user = Codec<std::string>::read(v[1]);
+  if (!user) return std::unexpected(std::move(user.error()));
+  auto password = StoredSecret::read(v[2]);
+  if (!password) return std::unexpected(std::move(password.error()));
+  return SiteLogin{std::move(*site), std::move(*user), std::move(*password)};
+}
+
+Out Codec<SiteLogin>::write(const SiteLogin& r) {
+  return Out::array({r.site, r.user, StoredSecret::write(r.password)});
+}
+
+}  // namespace skerrydownloadmanager::settings::codec
