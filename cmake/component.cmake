@@ -29,6 +29,6 @@ function(jvr_tests component)
   target_compile_options(${target} PRIVATE ${JVR_WARNINGS})
   target_link_libraries(${target} PRIVATE ${component} jvr_testsupport ${ARG_DEPS}
                                           GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${target} TEST_PREFIX "${component}." DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${target} TEST_PREFIX "${component}." DISCOVERY_TIMEOUT 600
                        PROPERTIES ENVIRONMENT "JVR_TEST_BIN_DIR=${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()

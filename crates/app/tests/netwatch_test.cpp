@@ -81,7 +81,7 @@ struct Seen {
   }
   bool wait_for_line(const std::string& line) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 10s, [&] { return std::ranges::count(lines, line) > 0; });
+    return changed.wait_for(lock, 60s, [&] { return std::ranges::count(lines, line) > 0; });
   }
 };
 

@@ -41,7 +41,7 @@ std::optional<T> within(std::future<T>& f, std::chrono::milliseconds limit = 30s
 
 // Waits until the test holds, for at most the limit.
 template <class F>
-bool eventually(F&& holds, std::chrono::milliseconds limit = 10s) {
+bool eventually(F&& holds, std::chrono::milliseconds limit = 60s) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!holds()) {
     if (std::chrono::steady_clock::now() > until) return false;

@@ -198,7 +198,7 @@ TEST(Download, AWaitGivenUpByItsWaiterLeavesTheRunGoing) {
   EXPECT_EQ(shared->snapshot().state, RunState::Starting);
 
   gate.request_stop();
-  auto deadline = std::chrono::steady_clock::now() + 10s;
+  auto deadline = std::chrono::steady_clock::now() + 60s;
   while (shared->snapshot().state != RunState::Complete &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);

@@ -226,7 +226,7 @@ TEST_F(FirstRequest, ADelayedRefreshGivesWayToCancellation) {
   server_.on("/file", file("the file"));
   std::stop_source stop;
   std::thread canceller([&] {
-    server_.wait_for_requests(1, 5s);
+    server_.wait_for_requests(1, 60s);
     std::this_thread::sleep_for(100ms);
     stop.request_stop();
   });

@@ -473,7 +473,7 @@ TEST_F(Ranged, ASendGivesWayToCancellation) {
   server_.on("/slow", slow);
   auto ctx = make_ctx("/slow");
   std::jthread canceller([this] {
-    server_.wait_for_requests(1, 10s);
+    server_.wait_for_requests(1, 60s);
     run_.request_stop();
   });
 

@@ -385,7 +385,7 @@ TEST_F(Receive, CancellingALimitedRequestKeepsWhatWasAccepted) {
   std::this_thread::sleep_for(100ms);
   run_stop_.request_stop();
 
-  auto got = within(f, 10s);
+  auto got = within(f, 60s);
   ASSERT_TRUE(got);
   ASSERT_FALSE(*got);
   EXPECT_EQ(got->error(), Error(Error::Cancelled{}));

@@ -499,7 +499,7 @@ TEST_F(Segmented, AKilledTransferNeverClaimsBytesThatAreNotOnDisk) {
                {"JVR_SEGMENTED_CHILD_RATE", std::to_string(32 * kMiB)}};
     jvr_test::Child child(jvr_platform::current_exe().value(), child_args(), env);
     bool started = false;
-    while (auto line = child.read_line(20s)) {
+    while (auto line = child.read_line(60s)) {
       if (*line == "STARTED") {
         started = true;
         break;

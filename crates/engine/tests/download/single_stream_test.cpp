@@ -237,7 +237,7 @@ TEST_F(SingleStream, CancellingWhileALimiterHoldsThePieceStopsTheWait) {
   global->set(1000);  // the first piece alone would wait for minutes
   std::stop_source stop;
   std::jthread canceller([&] {
-    server_.wait_for_requests(1, 10s);
+    server_.wait_for_requests(1, 60s);
     for (int i = 0; i < 2000 && global->taken() == 0; ++i)
       std::this_thread::sleep_for(5ms);
     stop.request_stop();

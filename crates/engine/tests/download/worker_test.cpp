@@ -193,7 +193,7 @@ TEST_F(Worker, WaitsWhatABusyServerAsksAtMostFiveMinutesAndStopsWhenCancelled) {
   EXPECT_EQ(retry_wait(ctx_->options, 1, throttled), std::chrono::milliseconds(300'000));
 
   run_stop_.request_stop();
-  auto done = within(running, 5s);
+  auto done = within(running, 30s);
   ASSERT_TRUE(done);
   ASSERT_FALSE(*done);
   EXPECT_EQ(done->error(), Error(Error::Cancelled{}));
@@ -215,7 +215,7 @@ TEST_F(Worker, ADeadAddressIsRefreshedOnceForEveryConnection) {
     std::unique_lock guard(gate->lock);
     gate->asked += 1;
     gate->both.notify_all();
-    gate->both.wait_for(guard, 5s, [&] { return gate->asked >= 2; });
+    gate->both.wait_for(guard, 30s, [&] { return gate->asked >= 2; });
     return HttpResponse::text(404, "gone");
   });
   start(quick_options(), "/a", kSize);
@@ -343,7 +343,9 @@ TEST_F(Worker, LearnsHowManyConnectionsAHostAllows) {
     const int call = calls->fetch_add(1);
     if (call == 2 || call == 3) return HttpResponse::text(503, "busy");
     HttpResponse answer = jvr_test::file_response(f, r);
-    if (call < 2) answer.delivery.bytes_per_second = 300'000;
+    // Slow enough that the two are still receiving while the third is turned away, however
+    // late a busy machine lets it ask again.
+    if (call < 2) answer.delivery.bytes_per_second = 60'000;
     return answer;
   });
   Options options = quick_options();

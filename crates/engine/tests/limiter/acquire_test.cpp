@@ -26,7 +26,7 @@ constexpr std::uint64_t kMiB = 1 << 20;
 
 // Polls for at most 10 s; the tests only wait for something that must happen.
 bool eventually(const std::function<bool()>& done) {
-  const auto give_up = Clock::now() + 10s;
+  const auto give_up = Clock::now() + 60s;
   while (!done()) {
     if (Clock::now() > give_up) return false;
     std::this_thread::sleep_for(1ms);

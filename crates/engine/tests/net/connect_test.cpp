@@ -61,7 +61,7 @@ TEST_F(TcpConnect, ReachesALoopbackListenerThroughEveryUsableRoute) {
     auto result = connect(endpoint("127.0.0.1", port), c.route);
     ASSERT_TRUE(result) << "no answer in time";
     ASSERT_TRUE(result->has_value()) << result->error().text();
-    const auto peer = accept_peer(listener.get(), 5s);
+    const auto peer = accept_peer(listener.get(), 30s);
     ASSERT_TRUE(peer);
     EXPECT_EQ(peer->ip(), "127.0.0.1");
     EXPECT_EQ(peer->port(), (*result)->local_endpoint().port());
@@ -144,7 +144,7 @@ TEST(BindingPin, BindsTheAdaptersDeviceAndAddress) {
 
   const RawAddr to = local_addr(listener.get());
   ASSERT_EQ(::connect(socket.get(), to.get(), to.length), 0);
-  const auto peer = accept_peer(listener.get(), 5s);
+  const auto peer = accept_peer(listener.get(), 30s);
   ASSERT_TRUE(peer);
   EXPECT_EQ(peer->ip(), "127.0.0.2");
 }

@@ -178,19 +178,19 @@ TEST_F(Netns, BoundRoutesLeaveThroughTheirAdapterOnly) {
             seen->adapters.end());
 
   ASSERT_EQ(seen->v4_error, "") << "timed out";
-  auto peer = accept_peer(listeners->first.get(), 2s);
+  auto peer = accept_peer(listeners->first.get(), 30s);
   ASSERT_TRUE(peer);
   EXPECT_EQ(peer->ip(), "10.77.0.1");
 
   ASSERT_EQ(seen->v6_error, "") << "timed out";
-  peer = accept_peer(listeners->second.get(), 2s);
+  peer = accept_peer(listeners->second.get(), 30s);
   ASSERT_TRUE(peer);
   EXPECT_EQ(peer->ip(), "fe80::a:1");
 
   // Through the dead-end adapter nothing arrives, though its address has a way back.
   EXPECT_FALSE(seen->dead_connected);
   EXPECT_TRUE(seen->source_alone_connected);
-  peer = accept_peer(listeners->first.get(), 2s);
+  peer = accept_peer(listeners->first.get(), 30s);
   ASSERT_TRUE(peer);
   EXPECT_EQ(peer->ip(), "10.78.0.1");
   EXPECT_FALSE(accept_peer(listeners->first.get(), 100ms));

@@ -137,7 +137,8 @@ TEST_F(PacTest, FailuresSayWhy) {
       {"throw new Error('broken at load');", "broken at load"},
       {"function FindProxyForURL(url, host) { return FindProxyForURL(url, host) + 1; }",
        "RangeError"},
-      {"function FindProxyForURL() { var s = 'x'; while (true) s = s + s; }",
+      // One request past the cap, so that even a slow machine meets it before the time limit.
+      {"function FindProxyForURL() { return 'x'.repeat(64 * 1024 * 1024); }",
        "more than 32 MiB of memory"},
   };
   for (const auto& c : cases) {

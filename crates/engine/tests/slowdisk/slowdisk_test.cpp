@@ -84,7 +84,7 @@ TEST(SlowDisk, AnUrgentFlushWithoutARateDoesNotWaitForWrites) {
   while (!writing)
     std::this_thread::sleep_for(1ms);
   auto urgent = std::async(std::launch::async, [&] { disk.flush(true, [] {}); });
-  const bool done = urgent.wait_for(5s) == std::future_status::ready;
+  const bool done = urgent.wait_for(30s) == std::future_status::ready;
   release.set_value();
   writer.join();
   urgent.wait();

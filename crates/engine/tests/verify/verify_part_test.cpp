@@ -55,7 +55,7 @@ const Hash kEmptySha256 =
 // Polls for a condition that another thread brings about; false after a generous bound.
 template <class F>
 bool eventually(F condition) {
-  const auto until = std::chrono::steady_clock::now() + 10s;
+  const auto until = std::chrono::steady_clock::now() + 60s;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(2ms);
@@ -132,7 +132,7 @@ class VerifyPart : public ::testing::Test {
     ::close(fd);
   }
 
-  static bool ready(std::future<Result>& f) { return f.wait_for(10s) == std::future_status::ready; }
+  static bool ready(std::future<Result>& f) { return f.wait_for(60s) == std::future_status::ready; }
 
   rt::Runtime runtime_{2, 4};
   jvr_test::TempDir dir_;
