@@ -15,10 +15,6 @@ std::uint8_t unmultiply(std::uint8_t c, std::uint8_t alpha) {
   return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
 }
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 }  // namespace
 
 std::string to_hex(Colour c) {
@@ -36,13 +32,7 @@ std::string to_hex(Colour c) {
 }
 
 std::optional<Colour> parse_hex(std::string_view text) {
-  while (!text.empty() && is_blank(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back()))
-    text.remove_suffix(1);
-  while (!text.empty() && text.front() == '#')
-    text.remove_prefix(1);
-  return detail::digits_to_colour(text);
+  return detail::digits_to_colour(detail::strip_colour_text(text));
 }
 
 }  // namespace skerrydownloadmanager::palette

@@ -9,6 +9,20 @@
 
 namespace skerrydownloadmanager::palette::detail {
 
+// Blanks around and every leading "#" taken off, as both colour readers do.
+constexpr std::string_view strip_colour_text(std::string_view text) {
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
+  while (!text.empty() && blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && blank(text.back()))
+    text.remove_suffix(1);
+  while (!text.empty() && text.front() == '#')
+    text.remove_prefix(1);
+  return text;
+}
+
 constexpr int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

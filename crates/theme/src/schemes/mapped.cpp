@@ -3,23 +3,13 @@
 #include <array>
 
 #include "cat.hpp"
+#include "palette/colour_text.hpp"
 #include "skerrydownloadmanager/theme/derive.hpp"
 #include "skerrydownloadmanager/theme/schemes.hpp"
 
 namespace skerrydownloadmanager::schemes {
 
 namespace {
-
-int digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
 bool reaches(Colour c, const std::array<Colour, 3>& backs, float ratio) {
   for (auto b : backs) {
@@ -31,16 +21,11 @@ bool reaches(Colour c, const std::array<Colour, 3>& backs, float ratio) {
 }  // namespace
 
 std::optional<Colour> hex(std::string_view text) {
-  while (!text.empty() && blank(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && blank(text.back()))
-    text.remove_suffix(1);
-  while (!text.empty() && text.front() == '#')
-    text.remove_prefix(1);
+  text = palette::detail::strip_colour_text(text);
   std::array<int, 6> d{};
   if (text.size() != 3 && text.size() != 6) return std::nullopt;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const int v = digit(text[i]);
+    const int v = palette::detail::hex_digit(text[i]);
     if (v < 0) return std::nullopt;
     if (text.size() == 3) {
       d[2 * i] = d[2 * i + 1] = v;

@@ -17,6 +17,12 @@ using Json = nlohmann::json;
 
 constexpr int kMaxDepth = 8;
 
+// The file's `name` text, else its id.
+std::string name_of(const Json& table, std::string_view id) {
+  const auto name = table.find("name");
+  return name != table.end() && name->is_string() ? name->get<std::string>() : std::string(id);
+}
+
 std::expected<std::string, std::string> read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::unexpected(cat(path.string(), ": ", std::strerror(errno)));
@@ -69,9 +75,7 @@ LoadResult load_file(const fs::path& folder, std::string_view id, const fs::path
   out.problems.insert(out.problems.end(), own.begin(), own.end());
   out.theme = std::move(parent->theme);
   out.theme.id = std::string(id);
-  const auto name = table->find("name");
-  out.theme.name =
-      name != table->end() && name->is_string() ? name->get<std::string>() : std::string(id);
+  out.theme.name = name_of(*table, id);
   apply(*table, out.theme, out.problems);
   return out;
 }
@@ -146,9 +150,7 @@ LoadResult builtin_loaded(std::string_view id, std::string_view text) {
   }
   Loaded out{{}, palette::classic()};
   out.theme.id = std::string(id);
-  const auto name = table->find("name");
-  out.theme.name =
-      name != table->end() && name->is_string() ? name->get<std::string>() : std::string(id);
+  out.theme.name = name_of(*table, id);
   apply(*table, out.theme, out.problems);
   return out;
 }
