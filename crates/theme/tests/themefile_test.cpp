@@ -154,12 +154,13 @@ TEST_F(ThemeFiles, InheritanceChains) {
   ASSERT_FALSE(loaded);
   EXPECT_TRUE(loaded.error().ends_with(": too many themes inherit one another"));
 
-  put("p.toml", "[light]\nbuttn = \"#000000\"\n");
-  put("c.toml", "inherits = \"p\"\n[light]\nwindw = \"#000000\"\n");
+  put("p.toml", "[light]\nbuttn = \"#000000\"\n[seeds]\nshine = \"#000000\"\n");
+  put("c.toml", "inherits = \"p\"\n[light]\nwindw = \"#000000\"\n[seeds]\nshine = \"#000000\"\n");
   loaded = load("c");
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(loaded->problems, (std::vector<std::string>{"light.buttn: not a colour role",
-                                                        "light.windw: not a colour role"}));
+  EXPECT_EQ(loaded->problems, (std::vector<std::string>{
+                                  "seeds.shine: not a seed", "light.buttn: not a colour role",
+                                  "seeds.shine: not a seed", "light.windw: not a colour role"}));
 }
 
 TEST_F(ThemeFiles, Refusals) {

@@ -70,13 +70,13 @@ LoadResult load_file(const fs::path& folder, std::string_view id, const fs::path
   auto parent = load_in(folder, parent_id, depth + 1, follow);
   if (!parent) return parent;
 
-  std::vector<std::string> own = std::move(out.problems);
-  out.problems = std::move(parent->problems);
-  out.problems.insert(out.problems.end(), own.begin(), own.end());
   out.theme = std::move(parent->theme);
   out.theme.id = std::string(id);
   out.theme.name = name_of(*table, id);
+  // This file's own problems, kept apart so none is taken for a repeat of its parent's.
   apply(*table, out.theme, out.problems);
+  parent->problems.insert(parent->problems.end(), out.problems.begin(), out.problems.end());
+  out.problems = std::move(parent->problems);
   return out;
 }
 
