@@ -70,7 +70,7 @@ struct Seen {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> lines;
-  std::atomic<int> repaints = 0;
+  int repaints = 0;
 
   LogSink sink() {
     return [this](std::string line) {
@@ -78,6 +78,16 @@ struct Seen {
       lines.push_back(std::move(line));
       changed.notify_all();
     };
+  }
+  void repainted() {
+    const std::lock_guard lock(mutex);
+    ++repaints;
+    changed.notify_all();
+  }
+  // The line is logged before the repaint is asked for, so each is waited for on its own.
+  bool wait_for_repaints(int count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 60s, [&] { return repaints >= count; });
   }
   bool wait_for_line(const std::string& line) {
     std::unique_lock lock(mutex);
@@ -123,7 +133,7 @@ class NetWatchNetns : public ::testing::Test {
 TEST_F(NetWatchNetns, AnAdapterLosingAndRegainingItsAddressIsLogged) {
   Seen seen;
   NetWatch watch(seen.sink());
-  const auto first = first_route_inside(watch, [&] { ++seen.repaints; });
+  const auto first = first_route_inside(watch, [&] { seen.repainted(); });
   ASSERT_TRUE(first);
   EXPECT_EQ(describe(*first), adapter_ + " Some(10.79.0.1) None");
 
@@ -140,7 +150,7 @@ TEST_F(NetWatchNetns, AnAdapterLosingAndRegainingItsAddressIsLogged) {
     EXPECT_EQ(seen.lines,
               (std::vector<std::string>{"network adapter: " + adapter_ + " down", back}));
   }
-  EXPECT_GE(seen.repaints.load(), 2);
+  EXPECT_TRUE(seen.wait_for_repaints(2));
 }
 
 }  // namespace
