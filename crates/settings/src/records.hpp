@@ -30,13 +30,6 @@ struct Names<WindowSystemPick> {
 };
 
 template <>
-struct Names<regional::DateOrder> {
-  static constexpr std::string_view what = "enum DateOrder";
-  static constexpr bool unit_objects = false;
-  static constexpr std::array<std::string_view, 3> names = {"dmy", "mdy", "ymd"};
-};
-
-template <>
 struct Codec<model::Category> {
   static Read<model::Category> read(const Value& v);
   static Out write(const model::Category& r);
