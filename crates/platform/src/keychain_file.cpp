@@ -77,7 +77,12 @@ KeychainResult<void> store(const UserSeal& seal, const Entries& entries) {
   nlohmann::json value = nlohmann::json::object();
   for (const auto& [name, e] : entries)
     value[name] = {{"user", e.user}, {"secret", e.secret}};
-  const std::string text = value.dump();
+  std::string text;
+  try {
+    text = value.dump();
+  } catch (const nlohmann::json::exception&) {
+    return fault("not UTF-8");
+  }
   auto sealed = seal.seal({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   if (!sealed) return fault("the keychain can't be sealed (" + sealed.error() + ")");
   const fs::path path = seal.folder() / "keychain.sealed";
