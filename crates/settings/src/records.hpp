@@ -77,7 +77,10 @@ struct Codec<SiteLogin> {
   static Out write(const SiteLogin& r);
 };
 
-// Secret members: the stored text, unchanged.
-struct StoredSecret : Codec<std::string> {};
+// Secret members: opened when read, sealed when written (both as they stand while prepared).
+struct SealedSecret {
+  static Read<std::string> read(const Value& v);
+  static Out write(const std::string& secret);
+};
 
 }  // namespace skerrydownloadmanager::settings::codec

@@ -102,7 +102,7 @@ constexpr std::array<Field<Settings>, 129> kMembers = {
     field<&S::proxy_host>("proxy_host"),
     field<&S::proxy_port>("proxy_port"),
     field<&S::proxy_user>("proxy_user"),
-    field<&S::proxy_pass, codec::StoredSecret>("proxy_pass"),
+    field<&S::proxy_pass, codec::SealedSecret>("proxy_pass"),
     field<&S::proxy_http>("proxy_http"),
     field<&S::proxy_https>("proxy_https"),
     field<&S::proxy_ftp>("proxy_ftp"),

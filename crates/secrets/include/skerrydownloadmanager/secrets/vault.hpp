@@ -110,12 +110,14 @@ class Vault {
   void run_once();
   void sweep();
 
+  // A warning line of the sign-ins, to the vault's log.
+  void log(std::string_view line) const;
+
   std::unique_lock<std::mutex> lock() { return std::unique_lock(mutex_); }
   State& state() { return state_; }  // only under lock()
 
  private:
   void loop(std::stop_token stop);
-  void log(std::string_view line) const;
 
   std::string service_;
   std::string ns_;

@@ -14,11 +14,16 @@
 #include "skerrydownloadmanager/settings/neighbours.hpp"
 #include "skerrydownloadmanager/settings/view.hpp"
 
+namespace skerrydownloadmanager::secrets {
+class Vault;
+}
+
 namespace skerrydownloadmanager::settings {
 
 class CategoryTable;
+struct ForDisk;
 
-// A saved login: site or path pattern, user, and the password as it is stored.
+// A saved login: site or path pattern, user, and password.
 struct SiteLogin {
   std::string site;
   std::string user;
@@ -34,7 +39,8 @@ extern const std::string_view kDefaultAutoTypes;
 extern const std::string_view kDefaultExcludedSites;
 extern const std::array<std::string_view, 12> kDefaultBrowsers;
 
-// Secret members (proxy_pass, site_logins passwords, debrid secrets) hold their stored text.
+// Secret members (proxy_pass, site_logins passwords, debrid secrets) are plain in memory and
+// sealed only when the settings are written.
 struct Settings {
   // Speed and connections.
   bool speed_limit_on = false;
@@ -205,6 +211,11 @@ struct Settings {
                          const std::filesystem::path& downloads);
   // Copies the category edits into the process-wide table.
   void publish_categories(CategoryTable& table) const;
+
+  // A copy with every secret sealed for the list file (for_disk.hpp); tells the vault which
+  // keychain entries the file refers to and queues keychain writes.
+  ForDisk for_disk() const;
+  ForDisk for_disk(secrets::Vault& vault) const;
 
   bool operator==(const Settings&) const = default;
 };
