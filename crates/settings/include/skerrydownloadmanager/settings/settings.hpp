@@ -17,6 +17,15 @@
 namespace skerrydownloadmanager::secrets {
 class Vault;
 }
+namespace jvr_engine::dns {
+struct DnsChoice;
+}
+namespace jvr_engine::download {
+class Proxy;
+}
+namespace jvr_engine::url {
+class Url;
+}
 
 namespace skerrydownloadmanager::settings {
 
@@ -216,6 +225,21 @@ struct Settings {
   // keychain entries the file refers to and queues keychain writes.
   ForDisk for_disk() const;
   ForDisk for_disk(secrets::Vault& vault) const;
+
+  // The network choices (network.hpp). A DNS setting that does not validate gives the
+  // system's resolver, so that it never stops downloads.
+  jvr_engine::dns::DnsChoice dns() const;
+  jvr_engine::download::Proxy proxy() const;
+  // The manual proxy's address when it is a SOCKS5 one, with its login inside.
+  std::optional<std::string> socks5_proxy() const;
+  // The first saved login whose pattern matches the address: its scheme (https only unless
+  // the pattern names http), its host, and its path on segment boundaries.
+  static std::optional<std::pair<std::string, std::string>> site_login(
+      const std::vector<SiteLogin>& logins, const jvr_engine::url::Url& address);
+  // The user's own agent, trimmed; none for a blank one or the old default.
+  static std::optional<std::string_view> own_user_agent(std::string_view user_agent);
+  // The sentence that refuses a browser proxy whose login only its extension has.
+  std::optional<std::string> browser_proxy_refused(bool extension_login) const;
 
   bool operator==(const Settings&) const = default;
 };
