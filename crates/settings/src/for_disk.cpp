@@ -49,16 +49,30 @@ std::optional<std::string> ForDisk::notice() const {
       {{"names", names}});
 }
 
-ForDisk Settings::for_disk() const {
-  return for_disk(secrets::global());
+ListSealing::ListSealing(secrets::Vault& vault) : batch_(vault) {}
+
+ListSealing::~ListSealing() {
+  if (!finished_) finish();
 }
 
-ForDisk Settings::for_disk(secrets::Vault& vault) const {
-  ForDisk out{*this, {}};
-  secrets::Vault::Batch batch(vault);
+void ListSealing::finish() {
+  finished_ = true;
+  batch_.finish();
+}
+
+std::optional<std::string> ListSealing::item_password(std::uint64_t id, std::string_view user,
+                                                      const std::string& password) {
+  return batch_.place("item/" + std::to_string(id),
+                      std::string(kProduct) + std::string(i18n::t("download")) + " " +
+                          std::to_string(id) + " (" + std::string(user) + ")",
+                      password, seal_text);
+}
+
+ForDisk ListSealing::settings(const Settings& settings) {
+  ForDisk out{settings, {}};
   const auto place = [&](std::string_view name, const std::string& description,
                          std::string& secret) {
-    auto stored = batch.place(name, std::string(kProduct) + description, secret, seal_text);
+    auto stored = batch_.place(name, std::string(kProduct) + description, secret, seal_text);
     if (stored) {
       secret = std::move(*stored);
       return;
@@ -79,7 +93,17 @@ ForDisk Settings::for_disk(secrets::Vault& vault) const {
   }
   for (auto& login : s.site_logins)
     place(login_key(login.site, login.user), login.site + " (" + login.user + ")", login.password);
-  batch.finish();
+  return out;
+}
+
+ForDisk Settings::for_disk() const {
+  return for_disk(secrets::global());
+}
+
+ForDisk Settings::for_disk(secrets::Vault& vault) const {
+  ListSealing sealing(vault);
+  ForDisk out = sealing.settings(*this);
+  sealing.finish();
   return out;
 }
 

@@ -199,6 +199,34 @@ TEST(SealedSecrets, keys_are_unique_per_write_and_references_follow_confirmed_wr
   EXPECT_EQ(skerrydownloadmanager::settings::login_key("*.example.com", "user"),
             "login/fee1f55a6571f6a3");
 
+  // A download's own login joins the same write: sealed first, then referenced, and kept
+  // wanted so that a sweep leaves it.
+  {
+    skerrydownloadmanager::settings::ListSealing sealing(vault);
+    sealing.settings(s);
+    const auto stored = sealing.item_password(42, "bob", "item-Secret-4");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->starts_with("dpapi:"));
+    EXPECT_EQ(sealed::open(*stored), "item-Secret-4");
+  }
+  vault.run_once();
+  {
+    skerrydownloadmanager::settings::ListSealing sealing(vault);
+    sealing.settings(s);
+    EXPECT_EQ(sealing.item_password(42, "bob", "item-Secret-4"),
+              std::optional<std::string>("keychain:svc/tag/item/42"));
+  }
+  vault.saved();
+  vault.sweep();
+  EXPECT_EQ(vault.open("keychain:svc/tag/item/42"), "item-Secret-4");
+  {
+    jvr_test::TempDir dir;
+    jvr_test::write_file(dir / "file", "");
+    const jvr_test::ScopedEnv broken("JVR_TEST_SEAL_DIR", (dir / "file" / "below").c_str());
+    skerrydownloadmanager::settings::ListSealing sealing(vault);
+    EXPECT_EQ(sealing.item_password(43, "bob", "never-plain"), std::nullopt);
+  }
+
   // A portable copy keeps every secret in the settings, yet still reads references.
   secrets::Vault portable("svc", "tag", false, false,
                           std::make_unique<secrets::System>(keychain.path().string()));
