@@ -1,6 +1,7 @@
 #include "skerrydownloadmanager/settings/debrid_account.hpp"
 
 #include "records.hpp"
+#include "skerrydownloadmanager/settings/sealed.hpp"
 
 namespace skerrydownloadmanager::settings::codec {
 namespace {
@@ -11,10 +12,20 @@ constexpr std::array<Field<DebridAccount>, 6> kAccount = {
     field<&DebridAccount::enabled>("enabled"),
     field<&DebridAccount::user>("user"),
     field<&DebridAccount::state>("state"),
-    field<&DebridAccount::secret, StoredSecret>("secret"),
+    field<&DebridAccount::secret, SealedSecret>("secret"),
 };
 
 }  // namespace
+
+Read<std::string> SealedSecret::read(const Value& v) {
+  auto text = jvr_ipc::json::as_text(v);
+  if (!text) return text;
+  return sealed::open(*text);
+}
+
+Out SealedSecret::write(const std::string& secret) {
+  return sealed::serialize(secret);
+}
 
 Read<DebridAccount> Codec<DebridAccount>::read(const Value& v) {
   return read_record<DebridAccount>(v, kAccount, {}, {"struct DebridAccount", true});
@@ -33,13 +44,13 @@ Read<SiteLogin> Codec<SiteLogin>::read(const Value& v) {
   if (!site) return std::unexpected(std::move(site.error()));
   auto user = Codec<std::string>::read(v[1]);
   if (!user) return std::unexpected(std::move(user.error()));
-  auto password = StoredSecret::read(v[2]);
+  auto password = SealedSecret::read(v[2]);
   if (!password) return std::unexpected(std::move(password.error()));
   return SiteLogin{std::move(*site), std::move(*user), std::move(*password)};
 }
 
 Out Codec<SiteLogin>::write(const SiteLogin& r) {
-  return Out::array({r.site, r.user, StoredSecret::write(r.password)});
+  return Out::array({r.site, r.user, SealedSecret::write(r.password)});
 }
 
 }  // namespace skerrydownloadmanager::settings::codec

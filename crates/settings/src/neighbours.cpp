@@ -1,8 +1,7 @@
 #include "skerrydownloadmanager/settings/neighbours.hpp"
 
-#include <cstdlib>
-
 #include "records.hpp"
+#include "skerrydownloadmanager/regional/regional_json.hpp"
 
 namespace {
 
@@ -25,43 +24,6 @@ std::optional<Category::Tag> builtin_named(std::string_view name) {
 }
 
 }  // namespace skerrydownloadmanager::model
-
-namespace skerrydownloadmanager::regional {
-
-// The locale environment stands in for the system's regional settings.
-Regional system() {
-  std::string name;
-  for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
-    const char* value = std::getenv(var);
-    if (value != nullptr && *value != '\0') {
-      name = value;
-      break;
-    }
-  }
-  if (auto dot = name.find('.'); dot != std::string::npos) name.resize(dot);
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c == '-') c = '_';
-  }
-  auto starts = [&](std::initializer_list<std::string_view> prefixes) {
-    for (auto p : prefixes)
-      if (name.starts_with(p)) return true;
-    return false;
-  };
-  Regional r;
-  if (name == "en_us" || name == "en_ph" || name == "en_ca" || name == "es_us") {
-    r.order = DateOrder::Mdy;
-    r.clock24 = false;
-    r.week_start = 0;
-    return r;
-  }
-  r.order = starts({"ja", "zh", "ko", "hu", "lt", "mn"}) ? DateOrder::Ymd : DateOrder::Dmy;
-  r.clock24 = !starts({"en_au", "en_in"});
-  r.week_start = starts({"ja", "he"}) ? 0 : 1;
-  return r;
-}
-
-}  // namespace skerrydownloadmanager::regional
 
 namespace skerrydownloadmanager::settings::codec {
 
@@ -116,14 +78,6 @@ constexpr std::array<Field<CustomCategory>, 4> kCustomCategory = {
     field<&CustomCategory::folder>("folder"),
 };
 
-using regional::Regional;
-constexpr std::array<Field<Regional>, 4> kRegional = {
-    field<&Regional::custom>("custom"),
-    field<&Regional::order>("order"),
-    field<&Regional::clock24>("clock24"),
-    field<&Regional::week_start>("week_start"),
-};
-
 using jvr_tools::video::Subs;
 constexpr std::array<Field<Subs>, 3> kSubs = {
     field<&Subs::langs>("langs"),
@@ -147,14 +101,12 @@ Out Codec<CustomCategory>::write(const CustomCategory& r) {
   return write_record<CustomCategory>(r, kCustomCategory);
 }
 
-// Missing members follow the system, read at this moment.
-Read<Regional> Codec<Regional>::read(const Value& v) {
-  Regional start = regional::system();
-  start.custom = false;
-  return read_record<Regional>(v, kRegional, start, {"struct Regional", true});
+// The regional block's own reader and writer; missing members follow the system.
+Read<regional::Regional> Codec<regional::Regional>::read(const Value& v) {
+  return regional::from_json(v);
 }
-Out Codec<Regional>::write(const Regional& r) {
-  return write_record<Regional>(r, kRegional);
+Out Codec<regional::Regional>::write(const regional::Regional& r) {
+  return regional::to_json(r);
 }
 
 Read<Subs> Codec<Subs>::read(const Value& v) {

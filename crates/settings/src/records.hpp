@@ -30,13 +30,6 @@ struct Names<WindowSystemPick> {
 };
 
 template <>
-struct Names<regional::DateOrder> {
-  static constexpr std::string_view what = "enum DateOrder";
-  static constexpr bool unit_objects = false;
-  static constexpr std::array<std::string_view, 3> names = {"dmy", "mdy", "ymd"};
-};
-
-template <>
 struct Codec<model::Category> {
   static Read<model::Category> read(const Value& v);
   static Out write(const model::Category& r);
@@ -84,7 +77,10 @@ struct Codec<SiteLogin> {
   static Out write(const SiteLogin& r);
 };
 
-// Secret members: the stored text, unchanged.
-struct StoredSecret : Codec<std::string> {};
+// Secret members: opened when read, sealed when written (both as they stand while prepared).
+struct SealedSecret {
+  static Read<std::string> read(const Value& v);
+  static Out write(const std::string& secret);
+};
 
 }  // namespace skerrydownloadmanager::settings::codec

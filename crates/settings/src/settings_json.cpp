@@ -1,7 +1,7 @@
 #include "skerrydownloadmanager/settings/json.hpp"
 
 #include "records.hpp"
-#include "trim.hpp"
+#include "skerrydownloadmanager/settings/network.hpp"
 
 namespace skerrydownloadmanager::settings {
 namespace {
@@ -13,15 +13,12 @@ using codec::Out;
 using codec::Read;
 using codec::Value;
 
-// The user agent an old default wrote; reading it gives the automatic agent (empty).
-constexpr std::string_view kLegacyAgent =
-    "Mozilla/5.0 (Windows NT 6.1; Trident/7.0; rv:11.0) like Gecko";
-
+// An old default agent reads as the automatic one (empty).
 struct UserAgent {
   static Read<std::string> read(const Value& v) {
     auto text = jvr_ipc::json::as_text(v);
-    if (text && trim_white(*text) == kLegacyAgent) return std::string();
-    return text;
+    if (!text) return text;
+    return automatic_agent(std::move(*text));
   }
   static Out write(const std::string& s) { return s; }
 };
@@ -102,7 +99,7 @@ constexpr std::array<Field<Settings>, 129> kMembers = {
     field<&S::proxy_host>("proxy_host"),
     field<&S::proxy_port>("proxy_port"),
     field<&S::proxy_user>("proxy_user"),
-    field<&S::proxy_pass, codec::StoredSecret>("proxy_pass"),
+    field<&S::proxy_pass, codec::SealedSecret>("proxy_pass"),
     field<&S::proxy_http>("proxy_http"),
     field<&S::proxy_https>("proxy_https"),
     field<&S::proxy_ftp>("proxy_ftp"),

@@ -77,39 +77,4 @@ TEST(SettingsDefaults, missing_default_browsers_are_appended_switched_on) {
   EXPECT_EQ(s.browsers.size(), 14u);
 }
 
-TEST(RegionalSystem, locale_names_give_order_clock_and_first_weekday) {
-  struct Case {
-    const char* lang;
-    DateOrder order;
-    bool clock24;
-    int week_start;
-  };
-  const Case cases[] = {
-      {"en_US.UTF-8", DateOrder::Mdy, false, 0},
-      {"es-US", DateOrder::Mdy, false, 0},
-      {"ja_JP.UTF-8", DateOrder::Ymd, true, 0},
-      {"hu_HU", DateOrder::Ymd, true, 1},
-      {"en_AU.UTF-8", DateOrder::Dmy, false, 1},
-      {"en_IN", DateOrder::Dmy, false, 1},
-      {"he_IL.UTF-8", DateOrder::Dmy, true, 0},
-      {"de_DE.UTF-8", DateOrder::Dmy, true, 1},
-      {"", DateOrder::Dmy, true, 1},
-  };
-  ::unsetenv("LC_ALL");
-  ::unsetenv("LC_TIME");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.lang);
-    ::setenv("LANG", c.lang, 1);
-    const auto r = skerrydownloadmanager::regional::system();
-    EXPECT_FALSE(r.custom);
-    EXPECT_EQ(r.order, c.order);
-    EXPECT_EQ(r.clock24, c.clock24);
-    EXPECT_EQ(r.week_start, c.week_start);
-  }
-  // LC_TIME comes before LANG.
-  ::setenv("LC_TIME", "ja_JP", 1);
-  EXPECT_EQ(skerrydownloadmanager::regional::system().order, DateOrder::Ymd);
-  ::unsetenv("LC_TIME");
-}
-
 }  // namespace

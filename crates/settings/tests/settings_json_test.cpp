@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "skerrydownloadmanager/secrets/prepared.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,6 +57,9 @@ TEST_F(SettingsJson, fixture_cases_read_as_expected) {
   }
   std::ranges::sort(inputs);
   ASSERT_GE(inputs.size(), 50u);
+  // The fixtures hold secrets in their stored forms; as the list writer does, take them as
+  // they stand (their sealing has tests of its own).
+  const skerrydownloadmanager::secrets::prepared::Reset prepared;
 
   const auto defaults = unordered(write(Settings::defaults()));
   for (const auto& input : inputs) {

@@ -14,7 +14,7 @@ struct DebridAccount {
   bool enabled = true;
   std::string user;
   std::string state;  // status text shown in the account list
-  // The credential JSON, held as it is stored in the list file.
+  // The credential JSON; plain in memory, sealed in the list file.
   std::string secret;
 
   bool operator==(const DebridAccount&) const = default;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "skerrydownloadmanager/regional/regional.hpp"
+
 namespace skerrydownloadmanager::model {
 
 // A download's category: one of the seven built-in ones, or the user's own by its id.
@@ -72,24 +74,6 @@ struct CustomCategory {
 using CategoryDirs = std::vector<std::pair<std::string, std::string>>;
 
 }  // namespace skerrydownloadmanager::model
-
-namespace skerrydownloadmanager::regional {
-
-enum class DateOrder : std::uint8_t { Dmy, Mdy, Ymd };
-
-// How dates and times are written: the system's way, or the user's own (custom).
-struct Regional {
-  bool custom = false;
-  DateOrder order = DateOrder::Dmy;
-  bool clock24 = true;
-  std::uint8_t week_start = 1;  // 0 = Sunday
-  bool operator==(const Regional&) const = default;
-};
-
-// The system's date order, clock and first weekday, from the locale environment; custom false.
-Regional system();
-
-}  // namespace skerrydownloadmanager::regional
 
 namespace skerrydownloadmanager::renderer {
 

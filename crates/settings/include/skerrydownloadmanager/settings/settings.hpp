@@ -14,11 +14,25 @@
 #include "skerrydownloadmanager/settings/neighbours.hpp"
 #include "skerrydownloadmanager/settings/view.hpp"
 
+namespace skerrydownloadmanager::secrets {
+class Vault;
+}
+namespace jvr_engine::dns {
+struct DnsChoice;
+}
+namespace jvr_engine::download {
+class Proxy;
+}
+namespace jvr_engine::url {
+class Url;
+}
+
 namespace skerrydownloadmanager::settings {
 
 class CategoryTable;
+struct ForDisk;
 
-// A saved login: site or path pattern, user, and the password as it is stored.
+// A saved login: site or path pattern, user, and password.
 struct SiteLogin {
   std::string site;
   std::string user;
@@ -34,7 +48,8 @@ extern const std::string_view kDefaultAutoTypes;
 extern const std::string_view kDefaultExcludedSites;
 extern const std::array<std::string_view, 12> kDefaultBrowsers;
 
-// Secret members (proxy_pass, site_logins passwords, debrid secrets) hold their stored text.
+// Secret members (proxy_pass, site_logins passwords, debrid secrets) are plain in memory and
+// sealed only when the settings are written.
 struct Settings {
   // Speed and connections.
   bool speed_limit_on = false;
@@ -205,6 +220,26 @@ struct Settings {
                          const std::filesystem::path& downloads);
   // Copies the category edits into the process-wide table.
   void publish_categories(CategoryTable& table) const;
+
+  // A copy with every secret sealed for the list file (for_disk.hpp); tells the vault which
+  // keychain entries the file refers to and queues keychain writes.
+  ForDisk for_disk() const;
+  ForDisk for_disk(secrets::Vault& vault) const;
+
+  // The network choices (network.hpp). A DNS setting that does not validate gives the
+  // system's resolver, so that it never stops downloads.
+  jvr_engine::dns::DnsChoice dns() const;
+  jvr_engine::download::Proxy proxy() const;
+  // The manual proxy's address when it is a SOCKS5 one, with its login inside.
+  std::optional<std::string> socks5_proxy() const;
+  // The first saved login whose pattern matches the address: its scheme (https only unless
+  // the pattern names http), its host, and its path on segment boundaries.
+  static std::optional<std::pair<std::string, std::string>> site_login(
+      const std::vector<SiteLogin>& logins, const jvr_engine::url::Url& address);
+  // The user's own agent, trimmed; none for a blank one or the old default.
+  static std::optional<std::string_view> own_user_agent(std::string_view user_agent);
+  // The sentence that refuses a browser proxy whose login only its extension has.
+  std::optional<std::string> browser_proxy_refused(bool extension_login) const;
 
   bool operator==(const Settings&) const = default;
 };

@@ -24,13 +24,13 @@ void store(std::string_view address, std::string script) {
   auto text = std::make_shared<const std::string>(std::move(script));
   Table& t = table();
   const std::lock_guard lock(t.mutex);
-  t.scripts.insert_or_assign(std::string(trim_white(address)), std::move(text));
+  t.scripts.insert_or_assign(std::string(settings::trim_white(address)), std::move(text));
 }
 
 std::shared_ptr<const std::string> script_for(std::string_view address) {
   Table& t = table();
   const std::lock_guard lock(t.mutex);
-  const auto found = t.scripts.find(std::string(trim_white(address)));
+  const auto found = t.scripts.find(std::string(settings::trim_white(address)));
   return found == t.scripts.end() ? nullptr : found->second;
 }
 

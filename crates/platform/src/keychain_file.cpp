@@ -1,0 +1,155 @@
+#include "jvr_platform/keychain_file.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "jvr_platform/unique_fd.hpp"
+
+namespace jvr_platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Entry {
+  std::string user;
+  std::string secret;
+};
+using Entries = std::map<std::string, Entry, std::less<>>;
+
+std::unexpected<KeychainError> fault(std::string text) {
+  return std::unexpected(KeychainError{false, std::move(text)});
+}
+
+// Held while one operation reads and rewrites the file, across processes.
+KeychainResult<UniqueFd> lock_store(const fs::path& folder) {
+  if (folder.empty()) return std::unexpected(KeychainError{true, "no keychain"});
+  std::error_code ec;
+  if (fs::create_directories(folder, ec)) {
+    ::chmod(folder.c_str(), 0700);
+  } else if (ec) {
+    return fault("the keychain folder can't be made: " + ec.message());
+  }
+  const fs::path path = folder / "keychain.lock";
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return fault(std::string("the keychain can't be locked: ") + std::strerror(errno));
+  while (::flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR)
+      return fault(std::string("the keychain can't be locked: ") + std::strerror(errno));
+  }
+  return fd;
+}
+
+KeychainResult<Entries> load(const UserSeal& seal) {
+  const fs::path path = seal.folder() / "keychain.sealed";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (!fs::exists(path)) return Entries{};
+    return fault("the keychain file can't be read");
+  }
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  auto plain = seal.open(bytes);
+  if (!plain) return fault("the keychain file doesn't open (" + plain.error() + ")");
+  const auto value = nlohmann::json::parse(plain->begin(), plain->end(), nullptr, false);
+  if (!value.is_object()) return fault("the keychain file is damaged");
+  Entries out;
+  for (const auto& [name, e] : value.items()) {
+    if (!e.is_object() || !e.value("user", nlohmann::json()).is_string() ||
+        !e.value("secret", nlohmann::json()).is_string()) {
+      return fault("the keychain file is damaged");
+    }
+    out[name] = Entry{e["user"].get<std::string>(), e["secret"].get<std::string>()};
+  }
+  return out;
+}
+
+// A private temporary file renamed over the old one: a crash leaves one whole version.
+KeychainResult<void> store(const UserSeal& seal, const Entries& entries) {
+  nlohmann::json value = nlohmann::json::object();
+  for (const auto& [name, e] : entries)
+    value[name] = {{"user", e.user}, {"secret", e.secret}};
+  std::string text;
+  try {
+    text = value.dump();
+  } catch (const nlohmann::json::exception&) {
+    return fault("not UTF-8");
+  }
+  auto sealed = seal.seal({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  if (!sealed) return fault("the keychain can't be sealed (" + sealed.error() + ")");
+  const fs::path path = seal.folder() / "keychain.sealed";
+  const fs::path temp = seal.folder() / "keychain.sealed.new";
+  ::unlink(temp.c_str());
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!fd) return fault(std::string("the keychain can't be written: ") + std::strerror(errno));
+  std::size_t done = 0;
+  while (done < sealed->size()) {
+    const ssize_t n = ::write(fd.get(), sealed->data() + done, sealed->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done != sealed->size() || ::fsync(fd.get()) != 0 ||
+      ::rename(temp.c_str(), path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    ::unlink(temp.c_str());
+    return fault("the keychain can't be written: " + why);
+  }
+  return {};
+}
+
+}  // namespace
+
+KeychainFile::KeychainFile(UserSeal seal) : seal_(std::move(seal)) {}
+
+KeychainResult<std::optional<std::string>> KeychainFile::read(std::string_view name) const {
+  auto lock = lock_store(seal_.folder());
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  auto entries = load(seal_);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  const auto found = entries->find(name);
+  if (found == entries->end()) return std::optional<std::string>();
+  return std::optional<std::string>(found->second.secret);
+}
+
+KeychainResult<void> KeychainFile::write(std::string_view name, std::string_view user,
+                                         std::string_view secret) const {
+  auto lock = lock_store(seal_.folder());
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  auto entries = load(seal_);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  (*entries)[std::string(name)] = Entry{std::string(user), std::string(secret)};
+  return store(seal_, *entries);
+}
+
+KeychainResult<void> KeychainFile::remove(std::string_view name) const {
+  auto lock = lock_store(seal_.folder());
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  auto entries = load(seal_);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  const auto found = entries->find(name);
+  if (found == entries->end()) return {};
+  entries->erase(found);
+  return store(seal_, *entries);
+}
+
+KeychainResult<std::vector<std::string>> KeychainFile::names(std::string_view prefix) const {
+  auto lock = lock_store(seal_.folder());
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  auto entries = load(seal_);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  std::vector<std::string> out;
+  for (const auto& [name, e] : *entries)
+    if (name.starts_with(prefix)) out.push_back(name);
+  return out;
+}
+
+}  // namespace jvr_platform

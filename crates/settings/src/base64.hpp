@@ -1,0 +1,16 @@
+#pragma once
+// The standard base64 alphabet with "=" padding; reading takes only the canonical form.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skerrydownloadmanager::settings {
+
+std::string base64_encode(std::span<const std::uint8_t> bytes);
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
+
+}  // namespace skerrydownloadmanager::settings

@@ -1,0 +1,62 @@
+#include "jvr_ipc/capture.hpp"
+#include "skerrydownloadmanager/settings/network.hpp"
+#include "trim.hpp"
+
+namespace skerrydownloadmanager::settings {
+namespace {
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string_view without_leading_slashes(std::string_view path) {
+  while (path.starts_with('/'))
+    path.remove_prefix(1);
+  return path;
+}
+
+// A password goes out over https only, unless the pattern itself names another scheme: a
+// pattern for http is also good for https, any other one for that scheme alone.
+bool scheme_allowed(std::string_view pattern_scheme, std::string_view address_scheme) {
+  if (pattern_scheme.empty()) return address_scheme == "https";
+  if (pattern_scheme == "http") return address_scheme == "http" || address_scheme == "https";
+  return pattern_scheme == address_scheme;
+}
+
+// "files" covers "files" and "files/…", never "filesXYZ".
+bool path_covers(std::string_view prefix, std::string_view path) {
+  if (!path.starts_with(prefix)) return false;
+  return prefix.empty() || prefix.ends_with('/') || path.size() == prefix.size() ||
+         path[prefix.size()] == '/';
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> Settings::site_login(
+    const std::vector<SiteLogin>& logins, const jvr_engine::url::Url& address) {
+  if (address.host().empty()) return std::nullopt;
+  const std::string host = ascii_lower(address.host());
+  const std::string_view path = without_leading_slashes(address.path());
+  for (const auto& login : logins) {
+    std::string_view rest = trim_white(login.site);
+    std::string scheme;
+    if (const auto sep = rest.find("://"); sep != std::string_view::npos) {
+      scheme = ascii_lower(rest.substr(0, sep));
+      rest.remove_prefix(sep + 3);
+    }
+    const auto slash = rest.find('/');
+    const std::string_view site = rest.substr(0, slash);
+    const std::string_view prefix =
+        slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (!scheme_allowed(scheme, address.scheme())) continue;
+    if (!jvr_ipc::capture::host_matches(host, site)) continue;
+    if (!path_covers(without_leading_slashes(prefix), path)) continue;
+    return std::pair(login.user, login.password);
+  }
+  return std::nullopt;
+}
+
+}  // namespace skerrydownloadmanager::settings
