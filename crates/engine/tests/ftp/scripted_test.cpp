@@ -33,6 +33,7 @@ def serve(conn):
         elif verb == 'SIZE': say('213 %d' % (accepted if mode == 'count' else SIZE))
         elif verb == 'MDTM':
             if mode == 'stall-mdtm': time.sleep(60)
+            if mode == 'iso-mdtm': say('213 2024-03-01T12:00:00Z'); continue
             say('213 20240301120000')
         elif verb == 'PASV':
             listener = socket.socket(); listener.bind(('127.0.0.1', 0)); listener.listen(1)
@@ -128,6 +129,15 @@ TEST_F(FtpScripted, AStalledExchangeRunsOutOfTime) {
   ASSERT_FALSE(checked.has_value());
   EXPECT_EQ(checked.error(), (Error::Net{NetKind::Timeout, {}}));
   EXPECT_EQ(checked.error().text(), "the server did not answer in time");
+}
+
+TEST_F(FtpScripted, AnUnreadableTimeIsALostConnection) {
+  auto ftp = start_server("iso-mdtm");
+  ASSERT_NE(ftp, nullptr);
+  auto checked = runtime_.block_on(ftp->check());
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error(), (Error::Net{NetKind::Lost, "Response contains an invalid syntax"}))
+      << checked.error().text();
 }
 
 TEST_F(FtpScripted, APooledConnectionRefusedWithA4xxIsReplaced) {
