@@ -211,6 +211,23 @@ TEST(Get, CtrlCPausesAndResumeFinishes) {
   EXPECT_FALSE(fs::exists(state));
 }
 
+TEST(Get, AnOutputEndingInASlashIsAFolderMadeForTheFile) {
+  const std::uint64_t size = 1 << 20;
+  jvr_test::HttpServer server;
+  server.on_file("/file.bin", file_of(size));
+  jvr_test::TempDir dir;
+  const fs::path folder = dir / "new" / "deeper";
+  Ran ran = testing::run(testing::launcher_program(),
+                         {"get", server.url("/file.bin"), "-o", folder.string() + "/"});
+  ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+  auto path = saved_path(ran.out, "1.00 MB");
+  ASSERT_TRUE(path.has_value()) << ran.out;
+  ASSERT_TRUE(fs::is_regular_file(folder / "file.bin")) << ran.out;
+  EXPECT_TRUE(fs::equivalent(*path, folder / "file.bin"));
+  EXPECT_TRUE(jvr_test::read_file(folder / "file.bin") == jvr_test::pattern_bytes(0, size));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
 TEST(Resume, AStateFileThatIsNotThereFailsWithTheEnginesSentence) {
   jvr_test::TempDir dir;
   Ran ran =
