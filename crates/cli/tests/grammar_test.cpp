@@ -230,6 +230,21 @@ TEST(Grammar, HelpAndVersionPrintOnStandardOutput) {
     }
   }
 
+  // -h gives the short about alone, --help the long one.
+  auto short_help = parse_of({"-h"});
+  ASSERT_FALSE(short_help.has_value());
+  EXPECT_EQ(short_help.error().status, 0);
+  EXPECT_FALSE(short_help.error().to_stderr);
+  const std::string& brief = short_help.error().text;
+  EXPECT_NE(brief.find("Skerry Download Manager command line\n"), std::string::npos) << brief;
+  EXPECT_EQ(brief.find("/help/command-line.html"), std::string::npos) << brief;
+  EXPECT_NE(brief.find("Download a URL."), std::string::npos) << brief;
+  EXPECT_EQ(root.error().text.find("Skerry Download Manager command line\n"), std::string::npos);
+  auto get_short = parse_of({"get", "-h"});
+  ASSERT_FALSE(get_short.has_value());
+  EXPECT_NE(get_short.error().text.find("Usage: skerrydownloadmanager-cli get"), std::string::npos)
+      << get_short.error().text;
+
   auto version = parse_of({"-V"});
   ASSERT_FALSE(version.has_value());
   EXPECT_EQ(version.error(), (ParseExit{0, "jvr-cli 1.0.10\n", false}));

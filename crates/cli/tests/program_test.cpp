@@ -211,6 +211,62 @@ TEST(Get, CtrlCPausesAndResumeFinishes) {
   EXPECT_FALSE(fs::exists(state));
 }
 
+TEST(Get, AnOutputEndingInASlashIsAFolderMadeForTheFile) {
+  const std::uint64_t size = 1 << 20;
+  jvr_test::HttpServer server;
+  server.on_file("/file.bin", file_of(size));
+  jvr_test::TempDir dir;
+  const fs::path folder = dir / "new" / "deeper";
+  Ran ran = testing::run(testing::launcher_program(),
+                         {"get", server.url("/file.bin"), "-o", folder.string() + "/"});
+  ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+  auto path = saved_path(ran.out, "1.00 MB");
+  ASSERT_TRUE(path.has_value()) << ran.out;
+  ASSERT_TRUE(fs::is_regular_file(folder / "file.bin")) << ran.out;
+  EXPECT_TRUE(fs::equivalent(*path, folder / "file.bin"));
+  EXPECT_TRUE(jvr_test::read_file(folder / "file.bin") == jvr_test::pattern_bytes(0, size));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// Without a size the run keeps no state file: Ctrl+C offers no resume command for one.
+TEST(Get, CtrlCOnADownloadOfUnknownSizeOffersNoResume) {
+  jvr_test::HttpServer server;
+  jvr_test::HttpResponse chunked;
+  chunked.body = jvr_test::Body::pattern(6 << 20);
+  chunked.delivery.framing = jvr_test::Framing::kChunked;
+  chunked.delivery.bytes_per_second = 128 << 10;
+  server.on("/stream.bin", chunked);
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "json" : "text");
+    jvr_test::TempDir dir;
+    std::vector<std::string> args{"get", server.url("/stream.bin"), "-o", dir.path().string()};
+    if (json) args.insert(args.begin(), "--json");
+    Started started(testing::launcher_program(), args, true);
+    // Interrupt once bytes have reached the part file.
+    const fs::path part = dir / "stream.bin.jvr.part";
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::error_code error;
+    while ((!fs::exists(part, error) || fs::file_size(part, error) == 0) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    started.interrupt_group();
+    Ran stopped = started.finish();
+    ASSERT_EQ(stopped.status, 0) << stopped.out << stopped.err;
+    EXPECT_EQ(stopped.out.find("cli resume"), std::string::npos) << stopped.out;
+    EXPECT_FALSE(fs::exists(dir / "stream.bin.jvr.json"));
+    const auto lines = lines_of(stopped.out);
+    ASSERT_FALSE(lines.empty());
+    if (json) {
+      const auto last = nlohmann::json::parse(lines.back());
+      EXPECT_EQ(last.value("event", ""), "paused");
+      EXPECT_TRUE(last["state"].is_null()) << lines.back();
+    } else {
+      EXPECT_EQ(lines.back(),
+                "stopped. this download can't be resumed: getting it again starts over");
+    }
+  }
+}
+
 TEST(Resume, AStateFileThatIsNotThereFailsWithTheEnginesSentence) {
   jvr_test::TempDir dir;
   Ran ran =

@@ -20,15 +20,32 @@ namespace jvr_cli {
 
 namespace dl = jvr_engine::download;
 
+namespace {
+
+bool names_folder(const std::filesystem::path& output) {
+  const std::string& text = output.native();
+  return !text.empty() && text.back() == std::filesystem::path::preferred_separator;
+}
+
+}  // namespace
+
 asio::awaitable<std::expected<void, Failure>> get(Cmd::Get command,
                                                   std::shared_ptr<const Accounts> accounts,
                                                   bool json) {
   std::error_code error;
-  // A folder that exists now receives the file under the server's name; anything else is the
-  // file's own path.
-  const bool folder = std::filesystem::is_directory(command.output, error);
+  // A folder that exists now receives the file under the server's name, and so does one the
+  // path names with a trailing separator, made here; anything else is the file's own path.
+  bool folder = std::filesystem::is_directory(command.output, error);
   auto headers = parse_headers(command.headers);
   if (!headers) co_return std::unexpected(Failure::of(headers.error()));
+  if (!folder && names_folder(command.output)) {
+    std::filesystem::create_directories(command.output, error);
+    if (error) {
+      co_return std::unexpected(Failure::Message{
+          "couldn't create the folder " + command.output.string(), {error.message()}});
+    }
+    folder = true;
+  }
 
   dl::Options options = opts(command.connections);
   options.dns = std::move(command.dns);

@@ -19,15 +19,6 @@ bool valid_name(std::string_view name) {
   return true;
 }
 
-// Visible characters, blanks, tabs and bytes beyond ASCII; no other control character.
-bool valid_value(std::string_view value) {
-  for (char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::expected<jvr_engine::http::Headers, std::string> parse_headers(
@@ -41,7 +32,8 @@ std::expected<jvr_engine::http::Headers, std::string> parse_headers(
     const std::string_view name = trim_unicode(std::string_view(text).substr(0, colon));
     const std::string_view value = trim_unicode(std::string_view(text).substr(colon + 1));
     if (!valid_name(name)) return std::unexpected(std::string("invalid HTTP header name"));
-    if (!valid_value(value)) return std::unexpected(std::string("failed to parse header value"));
+    if (!jvr_engine::http::valid_value(value))
+      return std::unexpected(std::string("failed to parse header value"));
     headers.set(name, value);
   }
   return headers;

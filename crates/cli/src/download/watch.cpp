@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include <asio/experimental/awaitable_operators.hpp>
@@ -91,12 +92,18 @@ asio::awaitable<std::expected<void, Failure>> watch(jvr_engine::download::Downlo
   if (!result.error().is<jvr_engine::download::Error::Cancelled>()) {
     co_return std::unexpected(Failure::of(result.error().text()));
   }
+  std::error_code error;
   std::optional<std::filesystem::path> state;
   if (destination) state = jvr_engine::state::state_path(*destination);
+  // A run of unknown size, or one stream after ranges were refused, keeps no state file: there
+  // is nothing to resume then.
+  const bool resumable = state && std::filesystem::exists(*state, error);
   if (json) {
-    emit(paused_object(state));
-  } else if (state) {
+    emit(paused_object(resumable ? state : std::nullopt));
+  } else if (resumable) {
     print(paused_lines(*state));
+  } else if (state) {
+    print(kCannotResume);
   }
   co_return std::expected<void, Failure>();
 }

@@ -14,6 +14,7 @@
 namespace jvr_cli {
 namespace {
 
+constexpr const char* kAbout = "Skerry Download Manager command line";
 constexpr const char* kGuide = "https://skerrydownloadmanager.example/help/command-line.html";
 
 // The engine's own default, written once as the parser's default text.
@@ -152,10 +153,10 @@ void add_resume(CLI::App& root, Matches& m) {
 
 // The root command with every subcommand, storing into m.
 void augment(CLI::App& root, Matches& m) {
-  root.description(
-      std::string("Skerry Download Manager command line: downloads, videos and torrents "
-                  "without the window, and the running app's automation API. Guide: ") +
-      kGuide);
+  root.description(std::string(kAbout) +
+                   ": downloads, videos and torrents without the window, and the running app's "
+                   "automation API. Guide: " +
+                   kGuide);
   root.set_version_flag("-V,--version", std::string("jvr-cli ") + kVersion);
   root.require_subcommand(1);
   // --json may also follow the subcommand.
@@ -169,6 +170,17 @@ void augment(CLI::App& root, Matches& m) {
   CLI::App* help =
       root.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
   help->add_option("command", m.help, "The subcommand whose help to print")->type_name("COMMAND");
+  // The root's -h is the short help with the short about, --help the long one. Set last: the
+  // subcommands keep the -h,--help they were made with.
+  root.set_help_flag("--help", "Print help (see a summary with '-h')");
+  root.add_flag_callback(
+          "-h",
+          [&root] {
+            root.description(kAbout);
+            throw CLI::CallForHelp();
+          },
+          "Print help (see more with '--help')")
+      ->trigger_on_parse();
 }
 
 ParseExit usage_error(const std::string& message) {

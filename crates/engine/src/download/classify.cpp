@@ -170,6 +170,11 @@ std::optional<RefreshTarget> refresh_target(std::string_view instruction, const 
   auto separator = instruction.find_first_of(";,");
   if (separator == std::string_view::npos) return std::nullopt;
   std::string_view delay_text = trim_white(instruction.substr(0, separator));
+  // A decimal number may carry a plus sign, which from_chars does not read.
+  if (delay_text.starts_with('+')) {
+    delay_text.remove_prefix(1);
+    if (delay_text.starts_with('-') || delay_text.starts_with('+')) return std::nullopt;
+  }
   double seconds = 0;
   auto [end, ec] =
       std::from_chars(delay_text.data(), delay_text.data() + delay_text.size(), seconds);

@@ -6,6 +6,7 @@
 
 #include "jvr_engine/dns/resolver.hpp"
 #include "jvr_engine/download/scoping.hpp"
+#include "jvr_engine/http/headers.hpp"
 #include "jvr_engine/net/client_builder.hpp"
 #include "jvr_engine/net/ip.hpp"
 #include "jvr_engine/net/route.hpp"
@@ -232,7 +233,7 @@ asio::awaitable<std::expected<DownloadClient, Error>> client_with(Options option
       options.pins, port, options.dns, options.roots, route, options.connect_timeout);
   config.resolve = net::resolve_hook(std::move(resolver));
 
-  if (options.user_agent.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+  if (!http::valid_value(options.user_agent)) {
     co_return Failed(Error::from(builder_error("invalid User-Agent")));
   }
   config.user_agent = options.user_agent;

@@ -43,7 +43,7 @@ void add_cookies(http::Headers& headers, std::span<const std::string> cookies) {
     if (i > 0) joined += "; ";
     joined += kept[i];
   }
-  if (!visible(joined)) return;
+  if (!http::valid_value(joined)) return;
   headers.set("Cookie", joined);
 }
 

@@ -1,5 +1,6 @@
 #include "jvr_engine/ftp/facts.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "client.hpp"
@@ -55,25 +56,31 @@ Error unreadable() {
 
 }  // namespace
 
-std::optional<std::chrono::sys_seconds> mdtm_time(std::string_view text) {
-  if (text.size() < 14) return std::nullopt;
-  int parts[6] = {};
-  const int widths[6] = {4, 2, 2, 2, 2, 2};
-  std::size_t at = 0;
-  for (int i = 0; i < 6; ++i) {
-    auto [end, failed] = std::from_chars(text.data() + at, text.data() + at + widths[i], parts[i]);
-    if (failed != std::errc{} || end != text.data() + at + widths[i]) return std::nullopt;
-    at += static_cast<std::size_t>(widths[i]);
-  }
-  if (text.size() > 14 && text[14] != '.') return std::nullopt;
-  const std::chrono::year_month_day day{std::chrono::year(parts[0]),
-                                        std::chrono::month(static_cast<unsigned>(parts[1])),
-                                        std::chrono::day(static_cast<unsigned>(parts[2]))};
-  if (!day.ok() || parts[3] > 23 || parts[4] > 59 || parts[5] > 60) return std::nullopt;
-  auto time = std::chrono::sys_days(day) + std::chrono::hours(parts[3]) +
-              std::chrono::minutes(parts[4]) + std::chrono::seconds(parts[5]);
-  if (time.time_since_epoch().count() < 0) return std::nullopt;
-  return std::chrono::sys_seconds(time);
+std::expected<std::optional<std::chrono::sys_seconds>, BadTime> mdtm_time(std::string_view text) {
+  auto digits = [](std::string_view part) {
+    return !part.empty() && std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  // 14 digits, then nothing or a fraction of a second.
+  if (text.size() < 14 || !digits(text.substr(0, 14))) return std::unexpected(BadTime{});
+  if (text.size() > 14 && (text[14] != '.' || !digits(text.substr(15))))
+    return std::unexpected(BadTime{});
+  auto number = [text](std::size_t at, std::size_t width) {
+    int value = 0;
+    for (char c : text.substr(at, width))
+      value = value * 10 + (c - '0');
+    return value;
+  };
+  const int hour = number(8, 2);
+  const int minute = number(10, 2);
+  const int second = number(12, 2);
+  const std::chrono::year_month_day day{std::chrono::year(number(0, 4)),
+                                        std::chrono::month(static_cast<unsigned>(number(4, 2))),
+                                        std::chrono::day(static_cast<unsigned>(number(6, 2)))};
+  if (!day.ok() || hour > 23 || minute > 59 || second > 60) return std::unexpected(BadTime{});
+  auto time = std::chrono::sys_days(day) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+              std::chrono::seconds(second);
+  if (time.time_since_epoch().count() < 0) return std::optional<std::chrono::sys_seconds>{};
+  return std::optional<std::chrono::sys_seconds>(std::chrono::sys_seconds(time));
 }
 
 asio::awaitable<std::expected<Facts, Error>> Site::facts(client::Control& control) {
@@ -103,9 +110,9 @@ asio::awaitable<std::expected<Facts, Error>> Site::facts(client::Control& contro
   auto time = co_await control.command("MDTM " + path);
   if (!time) co_return std::unexpected(failure(time.error(), NetKind::Lost));
   if (time->code == 213) {
-    auto text = argument(*time);
-    if (text.size() < 14) co_return std::unexpected(unreadable());
-    facts.modified = mdtm_time(text);
+    auto modified = mdtm_time(argument(*time));
+    if (!modified) co_return std::unexpected(unreadable());
+    facts.modified = *modified;
   }
   co_return facts;
 }

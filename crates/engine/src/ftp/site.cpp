@@ -4,7 +4,7 @@
 
 #include "client.hpp"
 #include "failure.hpp"
-#include "jvr_engine/dns/resolver.hpp"
+#include "jvr_engine/dns/lookup.hpp"
 #include "jvr_engine/ftp/address.hpp"
 #include "jvr_engine/html/html.hpp"
 #include "jvr_engine/net/connect.hpp"
@@ -84,16 +84,12 @@ asio::awaitable<std::expected<std::vector<net::IpAddr>, Error>> Site::addresses(
   for (const auto& pin : pins) {
     if (same_ascii(pin.host, host)) co_return pin.addresses;
   }
-  auto resolver = std::make_shared<const dns::Resolver>(std::vector<download::Pin>{}, port, dns,
-                                                        extra_roots, route, connect_timeout);
-  auto look_up = resolver->resolve(host);
+  // One plain look-up: no connect race, so the server sees no probing connection.
+  auto look_up = dns::lookup(host, dns, port, extra_roots, route);
   auto found = co_await rt::with_timeout(std::move(look_up), connect_timeout);
   if (!found) co_return std::unexpected(timed_out());
   if (!*found) co_return std::unexpected(net(NetKind::Connect, found->error().text()));
-  std::vector<net::IpAddr> ips;
-  for (const auto& address : **found) {
-    if (auto ip = net::IpAddr::parse(address.ip)) ips.push_back(*ip);
-  }
+  std::vector<net::IpAddr> ips = std::move(**found);
   co_return ips;
 }
 

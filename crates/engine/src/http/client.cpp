@@ -29,9 +29,9 @@ ClientError builder_error(std::string text) {
   return e;
 }
 
-// Header names and values travel as they are: a line break in one would start a header of
-// the sender's making.
-bool clean_header(std::string_view s) {
+// Header names travel as they are: a line break in one would start a header of the sender's
+// making.
+bool clean_name(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
@@ -118,11 +118,10 @@ Client::~Client() = default;
 asio::awaitable<std::expected<Response, ClientError>> Client::send(Request request) {
   auto home = co_await asio::this_coro::executor;
   for (const auto& h : request.headers) {
-    if (!clean_header(h.name) || !clean_header(h.value)) {
-      co_return Failed(builder_error("header " + h.name + " holds a line break"));
-    }
+    if (!clean_name(h.name)) co_return Failed(builder_error("invalid header name " + h.name));
+    if (!valid_value(h.value)) co_return Failed(builder_error("invalid value of header " + h.name));
   }
-  if (!clean_header(config_.user_agent)) co_return Failed(builder_error("invalid User-Agent"));
+  if (!valid_value(config_.user_agent)) co_return Failed(builder_error("invalid User-Agent"));
   const url::Url& u = request.url;
   if (u.scheme() != "http" && u.scheme() != "https") {
     co_return Failed(builder_error("unsupported scheme " + u.scheme()));

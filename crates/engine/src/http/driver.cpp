@@ -21,6 +21,10 @@ Driver::Driver(asio::any_io_executor executor, std::size_t max_idle, SocketHook 
   // Each transfer gets a connection of its own: a segmented download wants N real connections,
   // not N streams of one.
   curl_multi_setopt(multi_, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
+  // The idle connections kept, over all hosts: curl has no cap of idle connections per host
+  // (CURLMOPT_MAX_HOST_CONNECTIONS caps busy ones too and would hold requests back). A client
+  // serves one download, whose parallel requests all go to one host, so the whole cache is that
+  // host's.
   curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS,
                     static_cast<long>(std::max<std::size_t>(1, max_idle)));
 }

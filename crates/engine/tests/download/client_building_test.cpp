@@ -294,11 +294,27 @@ TEST_F(ClientBuilding, RouteAndProxyRefusalsEndTheBuild) {
     EXPECT_EQ(client.error().text(), c.text);
   }
 
-  Options bad_agent = options();
-  bad_agent.user_agent = "jvr\r\nX-Injected: 1";
-  auto refused = build(bad_agent, server_.url("/file"));
-  ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().is<Error::Http>());
+  struct Agent {
+    const char* name;
+    std::string text;
+    bool builds;
+  };
+  const Agent agents[] = {
+      {"a line break", "jvr\r\nX-Injected: 1", false},
+      {"another control character", "jvr\x01", false},
+      {"DEL", "jvr\x7f", false},
+      {"a tab and bytes beyond ASCII", "jvr\t\xC3\xA9", true},
+  };
+  for (const Agent& agent : agents) {
+    SCOPED_TRACE(agent.name);
+    Options o = options();
+    o.user_agent = agent.text;
+    auto built = build(o, server_.url("/file"));
+    EXPECT_EQ(built.has_value(), agent.builds);
+    if (!built) {
+      EXPECT_TRUE(built.error().is<Error::Http>());
+    }
+  }
 
   Options bad_proxy = options();
   bad_proxy.proxy = Proxy::Manual{"ftp://127.0.0.1:21", std::nullopt, true, true};

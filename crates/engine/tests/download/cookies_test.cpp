@@ -38,6 +38,11 @@ TEST(AddCookies, NewPairsReplaceOldOnesOfTheSameName) {
        {{"Cookie", "a=1"}},
        {"b=2\r\nX-Injected: 1"},
        {{"Cookie", "a=1"}}},
+      {"a control character changes nothing", {{"Cookie", "a=1"}}, {"b=\x7f"}, {{"Cookie", "a=1"}}},
+      {"bytes beyond ASCII are sent as they are",
+       {{"Cookie", "a=1"}},
+       {"b=\xC3\xA9"},
+       {{"Cookie", "a=1; b=\xC3\xA9"}}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);

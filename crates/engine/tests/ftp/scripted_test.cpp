@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "jvr_engine/dns/choice.hpp"
 #include "jvr_engine/ftp/site.hpp"
+#include "jvr_test/dns_servers.hpp"
 #include "servers.hpp"
 
 namespace jvr_engine::ftp {
@@ -28,9 +30,10 @@ def serve(conn):
         elif verb == 'PASS': say('230 in')
         elif verb == 'TYPE': say('200 binary')
         elif verb == 'FEAT': say('211-Features:\r\n SIZE\r\n REST stream\r\n211 End')
-        elif verb == 'SIZE': say('213 %d' % SIZE)
+        elif verb == 'SIZE': say('213 %d' % (accepted if mode == 'count' else SIZE))
         elif verb == 'MDTM':
             if mode == 'stall-mdtm': time.sleep(60)
+            if mode == 'iso-mdtm': say('213 2024-03-01T12:00:00Z'); continue
             say('213 20240301120000')
         elif verb == 'PASV':
             listener = socket.socket(); listener.bind(('127.0.0.1', 0)); listener.listen(1)
@@ -64,8 +67,10 @@ def serve(conn):
 
 server = socket.socket(); server.bind(('127.0.0.1', 0)); server.listen(8)
 print(server.getsockname()[1], flush=True)
+accepted = 0
 while True:
     c, _ = server.accept()
+    accepted += 1
     threading.Thread(target=serve, args=(c,), daemon=True).start()
 )PY";
 
@@ -76,16 +81,26 @@ class FtpScripted : public ::testing::Test {
     jvr_test::write_file(dir_.path() / "server.py", kScript);
   }
 
-  std::shared_ptr<Site> start_server(const std::string& mode, bool passive = true) {
+  // The server's port, once it listens.
+  std::optional<std::string> run_server(const std::string& mode) {
     child_ = std::make_unique<jvr_test::Child>(
         "/usr/bin/python3", std::vector<std::string>{(dir_.path() / "server.py").string(), mode});
-    auto line = child_->read_line();
-    if (!line) return nullptr;
+    return child_->read_line();
+  }
+
+  static download::Options options(bool passive = true) {
     download::Options options;
     options.read_timeout = std::chrono::seconds(1);
     options.connect_timeout = std::chrono::seconds(5);
     options.ftp_passive = passive;
-    return Site::make(*url::Url::parse("ftp://127.0.0.1:" + *line + "/file.bin"), {}, options)
+    return options;
+  }
+
+  std::shared_ptr<Site> start_server(const std::string& mode, bool passive = true) {
+    auto port = run_server(mode);
+    if (!port) return nullptr;
+    return Site::make(*url::Url::parse("ftp://127.0.0.1:" + *port + "/file.bin"), {},
+                      options(passive))
         .value();
   }
 
@@ -114,6 +129,15 @@ TEST_F(FtpScripted, AStalledExchangeRunsOutOfTime) {
   ASSERT_FALSE(checked.has_value());
   EXPECT_EQ(checked.error(), (Error::Net{NetKind::Timeout, {}}));
   EXPECT_EQ(checked.error().text(), "the server did not answer in time");
+}
+
+TEST_F(FtpScripted, AnUnreadableTimeIsALostConnection) {
+  auto ftp = start_server("iso-mdtm");
+  ASSERT_NE(ftp, nullptr);
+  auto checked = runtime_.block_on(ftp->check());
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error(), (Error::Net{NetKind::Lost, "Response contains an invalid syntax"}))
+      << checked.error().text();
 }
 
 TEST_F(FtpScripted, APooledConnectionRefusedWithA4xxIsReplaced) {
@@ -145,6 +169,41 @@ TEST_F(FtpScripted, ActiveModeTakesDataOnlyFromTheServer) {
   auto whole = runtime_.block_on(testing::fetch_whole(ftp));
   ASSERT_TRUE(whole.has_value()) << whole.error().text();
   EXPECT_TRUE(whole->bytes == testing::pattern(100000));
+}
+
+// A name with two addresses is looked up once and connected to in the order given: the server
+// sees the one control connection that logs in, never a connection that only tests the way.
+TEST_F(FtpScripted, ANameIsLookedUpOnceAndConnectedOnce) {
+  auto port = run_server("count");
+  ASSERT_TRUE(port);
+  jvr_test::DnsServerOptions names;
+  names.names["files.test"] = {"127.0.0.1", "127.0.0.2"};
+  jvr_test::TestDnsServer dns(names);
+  download::Options o = options();
+  o.dns = dns::DnsChoice{dns::DnsKind::Plain{{{"127.0.0.1", dns.port()}}}, "Test DNS"};
+  auto ftp = Site::make(*url::Url::parse("ftp://files.test:" + *port + "/file.bin"), {}, o).value();
+  auto checked = runtime_.block_on(ftp->check());
+  ASSERT_TRUE(checked.has_value()) << checked.error().text();
+  // The server answers SIZE with the number of connections it has accepted.
+  EXPECT_EQ(checked->size, 1u);
+}
+
+// A DNS that never answers uses up the connect time-out, which is what the user is told.
+TEST_F(FtpScripted, ALookUpThatNeverEndsRunsOutAtTheConnectTimeOut) {
+  jvr_test::DnsServerOptions silent;
+  silent.silent = true;
+  jvr_test::TestDnsServer dns(silent);
+  download::Options o = options();
+  o.connect_timeout = std::chrono::seconds(2);
+  o.dns = dns::DnsChoice{dns::DnsKind::Plain{{{"127.0.0.1", dns.port()}}}, "Test DNS"};
+  auto ftp = Site::make(*url::Url::parse("ftp://files.test/file.bin"), {}, o).value();
+  const auto started = std::chrono::steady_clock::now();
+  auto checked = runtime_.block_on(ftp->check());
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error(), (Error::Net{NetKind::Timeout, {}})) << checked.error().text();
+  EXPECT_EQ(checked.error().text(), "the server did not answer in time");
+  // The whole limit was given to the look-up.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -108,12 +108,29 @@ TEST(FtpErrors, MapsRepliesAndNetworkTexts) {
 
 TEST(FtpFacts, ReadsModificationTimes) {
   using namespace std::chrono;
-  EXPECT_EQ(mdtm_time("20240301120000"), sys_days(2024y / 3 / 1) + 12h);
-  EXPECT_EQ(mdtm_time("20240301120000.123"), sys_days(2024y / 3 / 1) + 12h);
-  EXPECT_EQ(mdtm_time("19700101000000"), sys_seconds{});
-  EXPECT_EQ(mdtm_time("19691231235959"), std::nullopt);
-  EXPECT_EQ(mdtm_time("2024030112000"), std::nullopt);
-  EXPECT_EQ(mdtm_time("20241301120000"), std::nullopt);
+  using Read = std::expected<std::optional<sys_seconds>, BadTime>;
+  const Read unreadable = std::unexpected(BadTime{});
+  struct Case {
+    std::string text;
+    Read read;
+  };
+  const Case cases[] = {
+      {"20240301120000", sys_days(2024y / 3 / 1) + 12h},
+      {"20240301120000.123", sys_days(2024y / 3 / 1) + 12h},
+      {"19700101000000", sys_seconds{}},
+      {"19691231235959", std::nullopt},
+      {"2024030112000", unreadable},
+      {"20241301120000", unreadable},
+      {"2024-03-01T12:00:00Z", unreadable},
+      {"-0240301120000", unreadable},
+      {"20240301120000Z", unreadable},
+      {"20240301120000.", unreadable},
+      {"", unreadable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(mdtm_time(c.text), c.read);
+  }
 }
 
 TEST(FtpClient, ReadsPassivePortsButNeverAddresses) {

@@ -269,6 +269,16 @@ TEST_F(HttpClient, FailuresAreToldApart) {
   auto refused_header = run(client, smuggled);
   ASSERT_TRUE(refused_header.error);
   EXPECT_EQ(refused_header.error->kind, jvr_engine::http::ErrorKind::Builder);
+
+  // Any control character but a tab makes a value that can't be sent, not only a line break.
+  for (const char* value : {"a\x01b", "a\x7f"}) {
+    SCOPED_TRACE(value);
+    Request odd = get(server_.url("/cut"));
+    odd.headers.append("X-Odd", value);
+    auto refused_value = run(client, odd);
+    ASSERT_TRUE(refused_value.error);
+    EXPECT_EQ(refused_value.error->kind, jvr_engine::http::ErrorKind::Builder);
+  }
 }
 
 TEST_F(HttpClient, NamesAreResolvedByTheHookNotByCurl) {

@@ -44,5 +44,8 @@ nlohmann::json through_object(std::string_view service);
 std::string warning_line(std::string_view message);
 
 inline constexpr std::string_view kPausing = "\npausing…\n";
+// A stopped run that keeps no state file.
+inline constexpr std::string_view kCannotResume =
+    "stopped. this download can't be resumed: getting it again starts over\n";
 
 }  // namespace jvr_cli

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string_view>
 
@@ -16,7 +17,12 @@ struct Facts {
   bool operator==(const Facts&) const = default;
 };
 
-// The time of an MDTM reply's text ("YYYYMMDDHHMMSS[.fff]"); none before 1970 or unreadable.
-std::optional<std::chrono::sys_seconds> mdtm_time(std::string_view text);
+// An MDTM reply's text that is no time at all.
+struct BadTime {
+  bool operator==(const BadTime&) const = default;
+};
+
+// The time of an MDTM reply's text ("YYYYMMDDHHMMSS[.fff]", UTC); none before 1970.
+std::expected<std::optional<std::chrono::sys_seconds>, BadTime> mdtm_time(std::string_view text);
 
 }  // namespace jvr_engine::ftp

@@ -1,6 +1,6 @@
 #pragma once
 // A header set as sent or received: name and value pairs in their order, names looked up without
-// regard to ASCII letter case. Values are bytes as they travel; checking them for line breaks
+// regard to ASCII letter case. Values are bytes as they travel; checking them with valid_value
 // before they go on the wire is the sender's job.
 
 #include <cstddef>
@@ -18,6 +18,10 @@ struct Header {
 
   bool operator==(const Header&) const = default;
 };
+
+// What a header value may hold to be sent: tabs, spaces, visible ASCII and bytes beyond ASCII;
+// no other control character (a line break would start a header of the sender's making).
+bool valid_value(std::string_view value);
 
 // Whether two header names are the same, ASCII letter case aside.
 bool same_name(std::string_view a, std::string_view b);
