@@ -102,7 +102,9 @@ TEST_F(CategoryTest, Folders) {
   const Case cases[] = {
       {"General", Category(), {}, base},
       {"Music", Category(Tag::Music), {}, base / "Music"},
-      {"Music under General's folder", Category(Tag::Music), {{"General", "/mnt/dl"}},
+      {"Music under General's folder",
+       Category(Tag::Music),
+       {{"General", "/mnt/dl"}},
        "/mnt/dl/Music"},
       {"Music's own folder", Category(Tag::Music), {{"Music", " /mnt/music "}}, "/mnt/music"},
       {"custom, sanitized name", Category::custom(1), {}, base / "My_ stuff"},
@@ -121,14 +123,10 @@ TEST_F(CategoryTest, JsonForms) {
     std::optional<Category> category;  // none: the read fails
   };
   const Case cases[] = {
-      {R"("Video")", Category(Tag::Video)},
-      {R"({"Custom": 2})", Category::custom(2)},
-      {R"("video")", std::nullopt},
-      {R"("Custom")", std::nullopt},
-      {R"({"Custom": -1})", std::nullopt},
-      {R"({"Custom": 1, "Other": 2})", std::nullopt},
-      {R"({"Video": null})", std::nullopt},
-      {R"(5)", std::nullopt},
+      {R"("Video")", Category(Tag::Video)}, {R"({"Custom": 2})", Category::custom(2)},
+      {R"("video")", std::nullopt},         {R"("Custom")", std::nullopt},
+      {R"({"Custom": -1})", std::nullopt},  {R"({"Custom": 1, "Other": 2})", std::nullopt},
+      {R"({"Video": null})", std::nullopt}, {R"(5)", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -143,6 +141,30 @@ TEST_F(CategoryTest, JsonForms) {
     model::write_category(w, read);
     EXPECT_EQ(nlohmann::json::parse(out), nlohmann::json::parse(c.text));
   }
+}
+
+TEST_F(CategoryTest, Deleting) {
+  std::vector<BuiltinEdit> builtins{{Category(Tag::Music), "Tunes", std::nullopt, false}};
+  std::vector<CustomCategory> customs{{1, "A", "a", std::nullopt}, {2, "B", "b", std::nullopt}};
+  EXPECT_FALSE(categories::delete_category(builtins, customs, Category()));
+  EXPECT_FALSE(categories::delete_category(builtins, customs, Category(Tag::Torrents)));
+  // A deleted built-in keeps its edit, so it stays deleted with its name.
+  EXPECT_TRUE(categories::delete_category(builtins, customs, Category(Tag::Music)));
+  EXPECT_TRUE(categories::delete_category(builtins, customs, Category(Tag::Video)));
+  EXPECT_EQ(builtins,
+            (std::vector<BuiltinEdit>{{Category(Tag::Music), "Tunes", std::nullopt, true},
+                                      {Category(Tag::Video), std::nullopt, std::nullopt, true}}));
+  EXPECT_TRUE(categories::delete_category(builtins, customs, Category::custom(1)));
+  EXPECT_FALSE(categories::delete_category(builtins, customs, Category::custom(1)));
+  EXPECT_EQ(customs, (std::vector<CustomCategory>{{2, "B", "b", std::nullopt}}));
+
+  model::set_custom(customs);
+  model::publish_builtin(builtins);
+  EXPECT_EQ(Category::of("a.mp3"), Category());
+  EXPECT_EQ(Category::named(),
+            (std::vector<Category>{Category(Tag::Compressed), Category(Tag::Documents),
+                                   Category(Tag::Programs), Category(Tag::Torrents),
+                                   Category::custom(2)}));
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ namespace json = skerrydownloadmanager::json;
 using model::Category;
 using model::Item;
 
-jvr_engine::url::Url url(std::string_view text) { return jvr_engine::url::Url::parse(text).value(); }
+jvr_engine::url::Url url(std::string_view text) {
+  return jvr_engine::url::Url::parse(text).value();
+}
 
 std::string write(const Item& item) {
   std::string out;
@@ -44,7 +46,9 @@ constexpr std::string_view kRequired =
     R"("id": 3, "url": "https://example.com/a.zip", "file_name": "a.zip", "dest": "/d/a.zip",
        "downloaded": 0, "status": "Stopped", "category": "Compressed", "description": "")";
 
-std::string object(std::string_view members) { return "{" + std::string(members) + "}"; }
+std::string object(std::string_view members) {
+  return "{" + std::string(members) + "}";
+}
 
 TEST(Item, FreshItemWritesExactlyItsAlwaysKeys) {
   auto item = Item::make(1, url("https://example.com/a.zip"), "/d/a.zip", Category());
@@ -52,9 +56,9 @@ TEST(Item, FreshItemWritesExactlyItsAlwaysKeys) {
   EXPECT_EQ(item.status, model::Status::Queued);
   EXPECT_EQ(item.file_name, "a.zip");
   const std::vector<std::string> expected{
-      "id",    "url",      "file_name", "dest",     "size",  "downloaded", "status",
-      "category", "description", "last_try", "error", "resumable", "checksum", "added",
-      "own_limit", "video",  "torrent",   "log"};
+      "id",       "url",      "file_name",   "dest",     "size",    "downloaded",
+      "status",   "category", "description", "last_try", "error",   "resumable",
+      "checksum", "added",    "own_limit",   "video",    "torrent", "log"};
   EXPECT_EQ(keys_of(write(item)), expected);
 }
 
@@ -64,8 +68,8 @@ TEST(Item, DestinationWithoutLastComponentGivesAnEmptyName) {
 
 // The address's user name and password never reach the list file; they live in the login.
 TEST(Item, LoginMovesOutOfTheAddress) {
-  auto item = Item::make(1, url("ftp://user%40x:p%3Ass@files.example.com/a.bin"), "/d/a.bin",
-                         Category());
+  auto item =
+      Item::make(1, url("ftp://user%40x:p%3Ass@files.example.com/a.bin"), "/d/a.bin", Category());
   EXPECT_EQ(item.url.str(), "ftp://files.example.com/a.bin");
   ASSERT_TRUE(item.login);
   EXPECT_EQ(item.login->user, "user@x");
@@ -133,10 +137,9 @@ TEST(Item, ReadingErrors) {
        "missing field `hash`"},
       {"log line not a pair", object(req + R"(, "log": [[1]])"), "invalid length 1"},
       {"checksum of the wrong length",
-       object(req + R"(, "checksum": {"algo": "Md5", "value": "abcd"})"),
-       "invalid checksum value"},
-      {"server address not an address",
-       object(req + R"(, "server": {"ip": "not an ip"})"), "invalid IP address syntax"},
+       object(req + R"(, "checksum": {"algo": "Md5", "value": "abcd"})"), "invalid checksum value"},
+      {"server address not an address", object(req + R"(, "server": {"ip": "not an ip"})"),
+       "invalid IP address syntax"},
       {"custom category with two keys",
        object(R"("id": 3, "url": "https://e.x/", "file_name": "a", "dest": "/a",
            "downloaded": 0, "status": "Stopped", "category": {"Custom": 1, "x": 2},
@@ -202,7 +205,7 @@ TEST(Item, CanStart) {
   };
   using enum model::Status;
   const Case cases[] = {
-      {Queued, false, true},    {Stopped, false, true},   {Error, false, true},
+      {Queued, false, true},       {Stopped, false, true},     {Error, false, true},
       {Downloading, false, false}, {Downloading, true, false}, {Complete, false, false},
       {Complete, true, true},
   };

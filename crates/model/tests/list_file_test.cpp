@@ -23,7 +23,9 @@ std::string golden(const char* name) {
   return jvr_test::read_file(fs::path(MODEL_TEST_DATA) / name);
 }
 
-Url url(std::string_view text) { return Url::parse(text).value(); }
+Url url(std::string_view text) {
+  return Url::parse(text).value();
+}
 
 // The list of the golden file, built field by field.
 struct GoldenList {
@@ -56,20 +58,20 @@ struct GoldenList {
                                              std::vector<std::uint8_t>(32, 0xab)};
     full.added = "Dec 14 08:00:00 2026";
     full.own_limit = 65536;
-    full.video = model::VideoSpec{"bv*+ba/b",
-                                  {{"en", "de"}, true, false},
-                                  {"/home/u/Downloads/Video/clip.f137.mp4",
-                                   "/home/u/Downloads/Video/clip.f140.m4a"},
-                                  true};
-    full.torrent = skerrydownloadmanager::torrents::TorrentSpec{
-        "0123456789abcdef0123456789abcdef01234567",
-        std::vector<std::uint64_t>{0, 2},
-        "/home/u/Downloads/Torrents/set",
-        99,
-        3600,
-        std::nullopt,
-        true,
-        false};
+    full.video = model::VideoSpec{
+        "bv*+ba/b",
+        {{"en", "de"}, true, false},
+        {"/home/u/Downloads/Video/clip.f137.mp4", "/home/u/Downloads/Video/clip.f140.m4a"},
+        true};
+    full.torrent =
+        skerrydownloadmanager::torrents::TorrentSpec{"0123456789abcdef0123456789abcdef01234567",
+                                                     std::vector<std::uint64_t>{0, 2},
+                                                     "/home/u/Downloads/Torrents/set",
+                                                     99,
+                                                     3600,
+                                                     std::nullopt,
+                                                     true,
+                                                     false};
     full.gallery = model::GallerySpec{};
     full.log = {{1765000000, "Added from the browser"}, {1765000060, "Connection 1: é ünïcode"}};
     full.name_from_url = true;
@@ -137,9 +139,8 @@ TEST_F(ListFileTest, ReadAndWrittenBackIsByteIdentical) {
   const auto text = golden("list_golden.json");
   auto parsed = store::parse_bytes(text);
   ASSERT_TRUE(parsed) << parsed.error();
-  auto again =
-      store::encode(list, parsed->next_id, parsed->items, parsed->columns, parsed->settings,
-                    parsed->queues);
+  auto again = store::encode(list, parsed->next_id, parsed->items, parsed->columns,
+                             parsed->settings, parsed->queues);
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, text);
 
@@ -163,14 +164,14 @@ TEST_F(ListFileTest, ParseRulesOfTheTopObject) {
        R"({"items": [], "later": {"x": [1]}, "next_id": 1, "version": 2})", ""},
       {"missing next_id", R"({"version": 2, "items": []})", "missing field `next_id`"},
       {"missing items", R"({"next_id": 1})", "missing field `items`"},
-      {"repeated key", R"({"next_id": 1, "items": [], "next_id": 2})",
-       "duplicate field `next_id`"},
+      {"repeated key", R"({"next_id": 1, "items": [], "next_id": 2})", "duplicate field `next_id`"},
       {"trailing text", R"({"next_id": 1, "items": []} x)", "trailing characters"},
-      {"repeated key inside settings", R"({"next_id": 1, "items": [], "settings": {"a": 1, "a": 2}})",
-       "duplicate field `a`"},
+      {"repeated key inside settings",
+       R"({"next_id": 1, "items": [], "settings": {"a": 1, "a": 2}})", "duplicate field `a`"},
       {"columns not an object", R"({"next_id": 1, "items": [], "columns": 3})",
        "invalid type: number, expected an object"},
-      {"bad queue", R"({"next_id": 1, "items": [], "queues": [{"name": "q", "items": [], "sync": false}]})",
+      {"bad queue",
+       R"({"next_id": 1, "items": [], "queues": [{"name": "q", "items": [], "sync": false}]})",
        "missing field `files_at_once`"},
   };
   for (const auto& c : cases) {
@@ -247,8 +248,8 @@ TEST_F(ListFileTest, LoadTakesTheProgressOfAnOwnedResumeState) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.address) + " " + c.status);
-    jvr_test::write_file(list, R"({"version": 2, "next_id": 2, "items": [)" +
-                                   item_for(c.address, c.status) + "]}");
+    jvr_test::write_file(
+        list, R"({"version": 2, "next_id": 2, "items": [)" + item_for(c.address, c.status) + "]}");
     auto loaded = store::load_from(list);
     ASSERT_EQ(loaded.items.size(), 1u);
     EXPECT_EQ(loaded.items[0].downloaded, c.downloaded);

@@ -26,7 +26,8 @@ std::string list_bytes(const fs::path& list, std::uint64_t marker) {
 std::vector<fs::path> set_aside(const fs::path& folder) {
   std::vector<fs::path> out;
   for (const auto& e : fs::directory_iterator(folder)) {
-    if (e.path().filename().string().starts_with("downloads.json.corrupt-")) out.push_back(e.path());
+    if (e.path().filename().string().starts_with("downloads.json.corrupt-"))
+      out.push_back(e.path());
   }
   return out;
 }
@@ -68,11 +69,16 @@ TEST_F(ListWriteTest, RecoveryMatrix) {
   };
   using enum State;
   const Case cases[] = {
-      {Good, Good, Good, Good, 40},         {Damaged, Good, Good, Good, 30},
-      {Missing, Good, Good, Good, 30},      {Damaged, Damaged, Good, Good, 20},
-      {Damaged, Missing, Good, Good, 20},   {Missing, Damaged, Damaged, Good, 10},
-      {Damaged, Missing, Missing, Good, 10}, {Damaged, Damaged, Damaged, Damaged, 1},
-      {Missing, Missing, Missing, Missing, 1}, {Good, Damaged, Damaged, Damaged, 40},
+      {Good, Good, Good, Good, 40},
+      {Damaged, Good, Good, Good, 30},
+      {Missing, Good, Good, Good, 30},
+      {Damaged, Damaged, Good, Good, 20},
+      {Damaged, Missing, Good, Good, 20},
+      {Missing, Damaged, Damaged, Good, 10},
+      {Damaged, Missing, Missing, Good, 10},
+      {Damaged, Damaged, Damaged, Damaged, 1},
+      {Missing, Missing, Missing, Missing, 1},
+      {Good, Damaged, Damaged, Damaged, 40},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -97,9 +97,9 @@ TEST(Queue, MembersFollowTheItems) {
   };
   using enum model::Status;
   const Case cases[] = {
-      {Queued, false, State::Waiting},     {Stopped, false, State::Waiting},
-      {Stopped, true, State::Held},        {Downloading, false, State::Running},
-      {Complete, false, State::Done},      {std::nullopt, false, State::Done},
+      {Queued, false, State::Waiting}, {Stopped, false, State::Waiting},
+      {Stopped, true, State::Held},    {Downloading, false, State::Running},
+      {Complete, false, State::Done},  {std::nullopt, false, State::Done},
       {Error, false, State::Failed},
   };
   for (const auto& c : cases) {

@@ -92,13 +92,20 @@ bool read_optional(Reader& r, std::optional<T>& out, Read read) {
   return true;
 }
 
-inline bool read_text(Reader& r, std::string& out) { return r.string(out); }
-inline bool read_u64(Reader& r, std::uint64_t& out) { return r.u64(out); }
-inline bool read_bool(Reader& r, bool& out) { return r.boolean(out); }
+inline bool read_text(Reader& r, std::string& out) {
+  return r.string(out);
+}
+inline bool read_u64(Reader& r, std::uint64_t& out) {
+  return r.u64(out);
+}
+inline bool read_bool(Reader& r, bool& out) {
+  return r.boolean(out);
+}
 inline bool read_u32(Reader& r, std::uint32_t& out) {
   std::uint64_t n = 0;
   if (!r.u64(n)) return false;
-  if (n > UINT32_MAX) return r.fail("invalid value: integer `" + std::to_string(n) + "`, expected u32");
+  if (n > UINT32_MAX)
+    return r.fail("invalid value: integer `" + std::to_string(n) + "`, expected u32");
   out = static_cast<std::uint32_t>(n);
   return true;
 }
@@ -123,7 +130,11 @@ void write_optional(Writer& w, const std::optional<T>& v, Write write) {
   }
 }
 
-inline void write_text(Writer& w, const std::string& s) { w.string(s); }
-inline void write_u64(Writer& w, std::uint64_t n) { w.u64(n); }
+inline void write_text(Writer& w, const std::string& s) {
+  w.string(s);
+}
+inline void write_u64(Writer& w, std::uint64_t n) {
+  w.u64(n);
+}
 
 }  // namespace skerrydownloadmanager::json

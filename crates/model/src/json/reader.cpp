@@ -9,7 +9,9 @@ namespace skerrydownloadmanager::json {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

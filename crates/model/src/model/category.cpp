@@ -38,7 +38,9 @@ const std::array<Shipped, 7>& shipped() {
   return table;
 }
 
-const Shipped& shipped_of(Tag tag) { return shipped()[static_cast<std::size_t>(tag)]; }
+const Shipped& shipped_of(Tag tag) {
+  return shipped()[static_cast<std::size_t>(tag)];
+}
 
 // The published table. Writers lock the rules first and a list second; the lookup never
 // holds both lists at once.
@@ -57,8 +59,12 @@ Table& table() {
   return t;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool iequal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -111,7 +117,9 @@ std::optional<Category> match(
   return std::nullopt;
 }
 
-bool is_split(char32_t c) { return c == ',' || c == ';'; }
+bool is_split(char32_t c) {
+  return c == ',' || c == ';';
+}
 
 // Splits at Unicode white space, "," and ";", strips leading "*." runs and then "."s.
 std::vector<std::string> split_types(std::string_view text) {
@@ -329,7 +337,9 @@ void publish_builtin(const std::vector<BuiltinEdit>& list) {
   t.generation.fetch_add(1);
 }
 
-std::uint64_t generation() { return table().generation.load(); }
+std::uint64_t generation() {
+  return table().generation.load();
+}
 
 bool categories_changed(std::uint64_t& stamp) {
   const auto now = generation();
@@ -394,6 +404,30 @@ std::vector<std::string> names() {
   for (auto c : model::Category::all())
     out.push_back(c.shown());
   return out;
+}
+
+model::BuiltinEdit& builtin_entry(std::vector<model::BuiltinEdit>& builtin_categories,
+                                  model::Category category) {
+  for (auto& e : builtin_categories) {
+    if (e.category == category) return e;
+  }
+  builtin_categories.push_back(model::BuiltinEdit{category});
+  return builtin_categories.back();
+}
+
+bool delete_category(std::vector<model::BuiltinEdit>& builtin_categories,
+                     std::vector<model::CustomCategory>& custom_categories,
+                     model::Category category) {
+  using Tag = model::Category::Tag;
+  if (category.tag() == Tag::General || category.tag() == Tag::Torrents) return false;
+  if (category.is_custom()) {
+    return std::erase_if(custom_categories, [&](const auto& c) { return c.id == category.id(); }) >
+           0;
+  }
+  auto& edit = builtin_entry(builtin_categories, category);
+  if (edit.deleted) return false;
+  edit.deleted = true;
+  return true;
 }
 
 }  // namespace skerrydownloadmanager::categories

@@ -17,16 +17,18 @@ constexpr std::array<std::string_view, 5> kStatusNames{"Queued", "Downloading", 
 
 auto persisted(const Item& i) {
   return std::tie(i.id, i.url, i.file_name, i.dest, i.size, i.downloaded, i.status, i.category,
-                  i.description, i.last_try, i.error, i.resumable, i.checksum, i.added,
-                  i.own_limit, i.video, i.torrent, i.gallery, i.log, i.name_from_url,
-                  i.number_at_start, i.package, i.group, i.server, i.direct, i.remote,
-                  i.rename_on_complete, i.preexisting_folder, i.moved_away, i.referer, i.page,
-                  i.file_url, i.written_files);
+                  i.description, i.last_try, i.error, i.resumable, i.checksum, i.added, i.own_limit,
+                  i.video, i.torrent, i.gallery, i.log, i.name_from_url, i.number_at_start,
+                  i.package, i.group, i.server, i.direct, i.remote, i.rename_on_complete,
+                  i.preexisting_folder, i.moved_away, i.referer, i.page, i.file_url,
+                  i.written_files);
 }
 
 }  // namespace
 
-std::string_view to_string(Status status) { return kStatusNames[static_cast<std::size_t>(status)]; }
+std::string_view to_string(Status status) {
+  return kStatusNames[static_cast<std::size_t>(status)];
+}
 
 std::optional<Status> status_named(std::string_view name) {
   for (std::size_t i = 0; i < kStatusNames.size(); ++i) {
@@ -65,7 +67,9 @@ void push_log(std::vector<LogLine>& log, std::string text) {
   log.push_back(LogLine{secs < 0 ? 0 : secs, std::move(text)});
 }
 
-void Item::note(std::string text) { push_log(log, std::move(text)); }
+void Item::note(std::string text) {
+  push_log(log, std::move(text));
+}
 
 void Item::set_referer(std::optional<std::string> value) {
   if (value && value->empty()) value.reset();
@@ -78,7 +82,9 @@ bool Item::can_start() const {
   return true;
 }
 
-bool Item::same_record(const Item& other) const { return persisted(*this) == persisted(other); }
+bool Item::same_record(const Item& other) const {
+  return persisted(*this) == persisted(other);
+}
 
 std::string now_stamp() {
   static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",

@@ -107,9 +107,8 @@ enum class TorrentK : std::uint8_t {
   in_order,
   ends_first
 };
-constexpr json::Keys<8> kTorrent{
-    {"hash", "files", "folder", "uploaded", "seeded_secs", "upload_limit", "in_order",
-     "ends_first"}};
+constexpr json::Keys<8> kTorrent{{"hash", "files", "folder", "uploaded", "seeded_secs",
+                                  "upload_limit", "in_order", "ends_first"}};
 enum class SeenK : std::uint8_t { ip, rtt_ms, proxied, cdn };
 constexpr json::Keys<4> kSeen{{"ip", "rtt_ms", "proxied", "cdn"}};
 
@@ -124,7 +123,9 @@ void write_paths(Writer& w, const std::vector<std::filesystem::path>& paths) {
   w.end_array();
 }
 
-void write_url(Writer& w, const jvr_engine::url::Url& url) { w.string(url.str()); }
+void write_url(Writer& w, const jvr_engine::url::Url& url) {
+  w.string(url.str());
+}
 
 void write_hash(Writer& w, const jvr_engine::verify::Hash& h) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -624,7 +625,8 @@ bool read_category(Reader& r, Category& out) {
   if (!r.next_key(key)) return r.ok() && r.fail("invalid type: empty map, expected a category");
   if (key != "Custom") {
     const std::string name(key);
-    if (builtin_named(name)) return r.fail("invalid type: map, expected a unit variant `" + name + "`");
+    if (builtin_named(name))
+      return r.fail("invalid type: map, expected a unit variant `" + name + "`");
     return r.fail("unknown variant `" + name + "`, expected `Custom`");
   }
   std::uint32_t id = 0;

@@ -8,7 +8,9 @@ namespace {
 constexpr std::array<std::string_view, 3> kTurnOffNames{"ShutDown", "Sleep", "Hibernate"};
 }
 
-std::string_view to_string(TurnOff t) { return kTurnOffNames[static_cast<std::size_t>(t)]; }
+std::string_view to_string(TurnOff t) {
+  return kTurnOffNames[static_cast<std::size_t>(t)];
+}
 
 std::optional<TurnOff> turn_off_named(std::string_view name) {
   for (std::size_t i = 0; i < kTurnOffNames.size(); ++i) {

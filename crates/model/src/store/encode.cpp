@@ -34,11 +34,11 @@ std::filesystem::path generation_path(const std::filesystem::path& list, unsigne
 
 std::filesystem::path corrupt_path(const std::filesystem::path& list, std::int64_t unix_seconds) {
   auto p = list;
-  return p.replace_extension(".json.corrupt-" + std::to_string(unix_seconds < 0 ? 0 : unix_seconds));
+  return p.replace_extension(".json.corrupt-" +
+                             std::to_string(unix_seconds < 0 ? 0 : unix_seconds));
 }
 
-jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list,
-                                           std::uint64_t next_id,
+jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, std::uint64_t next_id,
                                            std::span<const model::Item> items,
                                            const std::optional<KeptJson>& columns,
                                            const SettingsRecord& settings,

@@ -26,8 +26,12 @@ void write_kept(json::Writer& w, const KeptJson& kept) {
   }
 }
 
-bool read_settings(json::Reader& r, SettingsRecord& out) { return read_kept_object(r, out); }
+bool read_settings(json::Reader& r, SettingsRecord& out) {
+  return read_kept_object(r, out);
+}
 
-void write_settings(json::Writer& w, const SettingsRecord& settings) { write_kept(w, settings); }
+void write_settings(json::Writer& w, const SettingsRecord& settings) {
+  write_kept(w, settings);
+}
 
 }  // namespace skerrydownloadmanager::store

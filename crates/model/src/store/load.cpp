@@ -115,7 +115,8 @@ Loaded load_from(const fs::path& list) {
   auto parsed = parse_bytes(*bytes);
   // A newer program's list is left as it is: writing it back in this version would drop
   // whatever that version added.
-  const auto version = parsed ? std::optional<std::uint64_t>(parsed->version) : peek_version(*bytes);
+  const auto version =
+      parsed ? std::optional<std::uint64_t>(parsed->version) : peek_version(*bytes);
   if (version && *version > kVersion) {
     block(list, std::string(kNewerVersion));
     if (parsed) return loaded_from(std::move(*parsed));

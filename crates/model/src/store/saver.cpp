@@ -51,8 +51,10 @@ Saver Saver::writing(std::string name, Write write) {
   saver.core_->write = std::move(write);
   saver.thread_ = std::make_shared<Thread>();
   try {
-    saver.thread_->thread = std::jthread(
-        [core = saver.core_, name = std::move(name)](std::stop_token stop) { Saver::run(stop, core, name); });
+    saver.thread_->thread =
+        std::jthread([core = saver.core_, name = std::move(name)](std::stop_token stop) {
+          Saver::run(stop, core, name);
+        });
     saver.core_->has_thread = true;
   } catch (const std::system_error&) {
     // Without a thread queued writes stay pending; flush does not wait for them.

@@ -128,4 +128,14 @@ std::string normalize_types(std::string_view text);
 // shown() of every category of Category::all().
 std::vector<std::string> names();
 
+// The first edit of that built-in in the settings' list, appended (unchanged) when missing.
+model::BuiltinEdit& builtin_entry(std::vector<model::BuiltinEdit>& builtin_categories,
+                                  model::Category category);
+// Deletes a category from the settings' lists: a built-in is marked deleted (General and
+// Torrents never are), a custom one leaves its list. The caller publishes the lists again and
+// moves or removes the category's downloads. False when nothing changed.
+bool delete_category(std::vector<model::BuiltinEdit>& builtin_categories,
+                     std::vector<model::CustomCategory>& custom_categories,
+                     model::Category category);
+
 }  // namespace skerrydownloadmanager::categories

@@ -54,8 +54,7 @@ std::expected<ListFile, std::string> parse_bytes(std::string_view bytes);
 std::optional<ListFile> newest_generation(const std::filesystem::path& list);
 
 // The bytes of the list file; refused for a path in the blocked-path register.
-jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list,
-                                           std::uint64_t next_id,
+jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, std::uint64_t next_id,
                                            std::span<const model::Item> items,
                                            const std::optional<KeptJson>& columns,
                                            const SettingsRecord& settings,

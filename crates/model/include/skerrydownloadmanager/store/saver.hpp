@@ -38,8 +38,7 @@ class Saver {
  private:
   struct Core;
   struct Thread;
-  static void run(std::stop_token stop, const std::shared_ptr<Core>& core,
-                  const std::string& name);
+  static void run(std::stop_token stop, const std::shared_ptr<Core>& core, const std::string& name);
   std::shared_ptr<Core> core_;
   std::shared_ptr<Thread> thread_;  // the owner's: the last copy stops and joins the thread
 };

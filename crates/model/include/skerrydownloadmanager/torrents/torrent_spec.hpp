@@ -10,7 +10,7 @@
 namespace skerrydownloadmanager::torrents {
 
 struct TorrentSpec {
-  std::string hash;  // the info hash as text
+  std::string hash;                                 // the info hash as text
   std::optional<std::vector<std::uint64_t>> files;  // the chosen files' indexes; none: all
   std::filesystem::path folder;
   std::uint64_t uploaded = 0;
