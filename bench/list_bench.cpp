@@ -1,6 +1,6 @@
 // Times the list file: encoding, writing with its copies, and loading (parse plus the fix-ups
 // that look for resume state files), for lists of 1,000, 10,000 and 100,000 realistic items.
-// Usage: list_bench [folder] (a temporary folder under /tmp by default).
+// Usage: list_bench [folder [largest]] (a temporary folder under /tmp, and 100000, by default).
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
   std::printf(
       "| items | file MiB | encode ms | first write ms | write with copies ms | "
       "parse ms | load ms |\n|---|---|---|---|---|---|---|\n");
+  const std::size_t largest = argc > 2 ? std::stoul(argv[2]) : 100000;
   for (std::size_t n : {1000, 10000, 100000}) {
+    if (n > largest) break;
     const fs::path folder = root / std::to_string(n);
     fs::create_directories(folder / "Compressed");
     const fs::path list = folder / "downloads.json";

@@ -745,7 +745,6 @@ void write_item(Writer& w, const Item& it) {
 }
 
 bool read_item(Reader& r, Item& out) {
-  out = Item{};
   if (!r.begin_object()) return false;
   Members<33> m(kItem);
   std::size_t k = 0;

@@ -19,19 +19,30 @@ jvr_platform::IoResult<std::string> read_whole(const std::filesystem::path& path
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(IoError::last_os_error());
   if (S_ISDIR(st.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
   std::string out;
-  out.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (true) {
-    if (got == out.size()) out.resize(out.size() + 65536);
-    const ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(IoError::last_os_error());
+  int failure = 0;
+  // Straight into the string, without filling it with zeros first.
+  out.resize_and_overwrite(static_cast<std::size_t>(st.st_size), [&](char* data, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::read(fd.get(), data + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failure = errno;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
     }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    return got;
+  });
+  // A file that grew meanwhile is read on to its end.
+  char more[65536];
+  while (failure == 0 && out.size() == static_cast<std::size_t>(st.st_size)) {
+    const ssize_t n = ::read(fd.get(), more, sizeof more);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = errno;
+    if (n <= 0) break;
+    out.append(more, static_cast<std::size_t>(n));
+    st.st_size += n;
   }
-  out.resize(got);
+  if (failure != 0) return std::unexpected(IoError::from_errno(failure));
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include "store/blocked.hpp"
 #include "store/files.hpp"
 #include "store/kept_json.hpp"
+#include "store/known_good.hpp"
 #include "store/list_keys.hpp"
 #include "store/parse.hpp"
 
@@ -122,7 +123,10 @@ Loaded load_from(const fs::path& list) {
     if (parsed) return loaded_from(std::move(*parsed));
     return from_copies(list);
   }
-  if (parsed) return loaded_from(std::move(*parsed));
+  if (parsed) {
+    remember_good(list);
+    return loaded_from(std::move(*parsed));
+  }
   const auto aside = corrupt_path(list, unix_now());
   std::error_code ec;
   fs::rename(list, aside, ec);

@@ -19,9 +19,7 @@ bool read_member(json::Reader& r, ListKey key, ListFile& out) {
     case ListKey::items:
       if (!r.begin_array()) return false;
       while (r.next_element()) {
-        model::Item item;
-        if (!model::read_item(r, item)) return false;
-        out.items.push_back(std::move(item));
+        if (!model::read_item(r, out.items.emplace_back())) return false;
       }
       return r.ok();
     case ListKey::columns:

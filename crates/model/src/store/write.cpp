@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -6,6 +9,7 @@
 #include "jvr_ipc/private_write.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "store/files.hpp"
+#include "store/known_good.hpp"
 
 namespace skerrydownloadmanager::store {
 
@@ -33,7 +37,9 @@ bool known_good(const std::filesystem::path& list) {
   return it != written().stamps.end() && it->second == *now;
 }
 
-void remember(const std::filesystem::path& list) {
+}  // namespace
+
+void remember_good(const std::filesystem::path& list) {
   const auto now = stamp_of(list);
   std::lock_guard lock(written().lock);
   if (now) {
@@ -43,7 +49,27 @@ void remember(const std::filesystem::path& list) {
   }
 }
 
-bool generations_rotate(const std::filesystem::path& first, const std::string& current) {
+namespace {
+
+// The current list's bytes, read once when first needed.
+class Current {
+ public:
+  explicit Current(const std::filesystem::path& list) : list_(list) {}
+  const std::string* bytes() {
+    if (!tried_) {
+      tried_ = true;
+      if (auto b = read_whole(list_)) bytes_ = std::move(*b);
+    }
+    return bytes_ ? &*bytes_ : nullptr;
+  }
+
+ private:
+  const std::filesystem::path& list_;
+  bool tried_ = false;
+  std::optional<std::string> bytes_;
+};
+
+bool generations_rotate(const std::filesystem::path& first, Current& current) {
   std::error_code ec;
   const auto mtime = std::filesystem::last_write_time(first, ec);
   if (ec) return true;
@@ -51,23 +77,49 @@ bool generations_rotate(const std::filesystem::path& first, const std::string& c
   if (mtime > now) return true;
   if (now - mtime < kGenerationAge) return false;
   auto old = read_whole(first);
-  return !old || *old != current;
+  const std::string* bytes = current.bytes();
+  return !old || bytes == nullptr || *old != *bytes;
+}
+
+// Gives the current list file the name `copy` too: the list is about to be replaced by a new
+// file, so the copy keeps the old content without a byte being copied. Where the file system
+// has no hard links (or the list is a symbolic link) the bytes are written instead.
+void keep_as(const std::filesystem::path& list, const std::filesystem::path& copy, bool linkable,
+             Current& current) {
+  if (linkable) {
+    const std::filesystem::path staging = copy.native() + ".link";
+    ::unlink(staging.c_str());
+    if (::link(list.c_str(), staging.c_str()) == 0) {
+      ::chmod(staging.c_str(), 0600);
+      if (::rename(staging.c_str(), copy.c_str()) == 0) return;
+      ::unlink(staging.c_str());
+    }
+  }
+  if (const std::string* bytes = current.bytes()) (void)plain_private_write(copy, *bytes);
 }
 
 // The current list, copied into .bak and every 600 s into the generations.
 void keep_copies(const std::filesystem::path& list) {
-  auto current = read_whole(list);
-  if (!current) return;
+  struct stat st {};
+  if (::lstat(list.c_str(), &st) != 0) return;
+  Current current(list);
   // A file damaged on disk during the run yields no copies: they would spread the damage.
-  if (!known_good(list) && !parse_bytes(*current)) return;
-  (void)plain_private_write(backup_path(list), *current);
+  if (!known_good(list)) {
+    const std::string* bytes = current.bytes();
+    if (bytes == nullptr || !parse_bytes(*bytes)) return;
+  }
+  const bool linkable = S_ISREG(st.st_mode);
+  keep_as(list, backup_path(list), linkable, current);
   const auto first = generation_path(list, 1);
-  if (!generations_rotate(first, *current)) return;
+  if (!generations_rotate(first, current)) return;
   std::error_code ec;
   if (std::filesystem::exists(first, ec)) {
-    std::filesystem::rename(first, generation_path(list, 2), ec);
+    const auto second = generation_path(list, 2);
+    std::filesystem::rename(first, second, ec);
+    // It may come from a program that left its copies readable by others.
+    if (!ec) ::chmod(second.c_str(), 0600);
   }
-  (void)plain_private_write(first, *current);
+  keep_as(list, first, linkable, current);
 }
 
 }  // namespace
@@ -79,7 +131,7 @@ jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::strin
   }
   keep_copies(list);
   if (auto done = jvr_ipc::private_write(list, bytes); !done) return done;
-  remember(list);
+  remember_good(list);
   return {};
 }
 
