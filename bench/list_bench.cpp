@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     fs::create_directories(folder / "Compressed");
     const fs::path list = folder / "downloads.json";
     auto items = make_items(n, folder);
-    write_states(items);
+    if (std::getenv("LIST_BENCH_NO_STATES") == nullptr) write_states(items);
     const auto queues = skerrydownloadmanager::queue::builtin_queues();
     const int rounds = n >= 100000 ? 1 : 3;
     std::vector<double> enc, first, again, parse, load;
@@ -111,10 +112,12 @@ int main(int argc, char** argv) {
       t = Clock::now();
       if (!store::write(list, *bytes)) return 1;
       again.push_back(ms_since(t));
-      t = Clock::now();
-      auto parsed = store::parse_bytes(*bytes);
-      parse.push_back(ms_since(t));
-      if (!parsed || parsed->items.size() != n) return 1;
+      {
+        t = Clock::now();
+        auto parsed = store::parse_bytes(*bytes);
+        parse.push_back(ms_since(t));
+        if (!parsed || parsed->items.size() != n) return 1;
+      }
       t = Clock::now();
       auto loaded = store::load_from(list);
       load.push_back(ms_since(t));

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <map>
+#include <unordered_set>
 
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/state/resume_state.hpp"
@@ -29,9 +31,41 @@ bool present(const fs::path& p) {
   return fs::exists(fs::symlink_status(p, ec));
 }
 
+// The names in each folder that holds downloads, read once: the side files of thousands of
+// items are then looked for without a system call each.
+class FolderNames {
+ public:
+  // False only when the file surely does not exist.
+  bool maybe(const fs::path& file) {
+    auto [it, added] = folders_.try_emplace(file.parent_path());
+    if (added) it->second = list(it->first);
+    return !it->second || it->second->contains(file.filename().native());
+  }
+
+ private:
+  static std::optional<std::unordered_set<std::string>> list(const fs::path& folder) {
+    std::error_code ec;
+    std::unordered_set<std::string> names;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+    if (ec) {
+      // A missing folder holds nothing; one we cannot list is asked file by file.
+      if (ec == std::errc::no_such_file_or_directory) return names;
+      return std::nullopt;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) return std::nullopt;
+      names.insert(it->path().filename().native());
+    }
+    return names;
+  }
+
+  std::map<fs::path, std::optional<std::unordered_set<std::string>>> folders_;
+};
+
 // Side files of the program's former name, renamed to the current ones.
-void rename_legacy(const fs::path& dest) {
+void rename_legacy(const fs::path& dest, FolderNames& names) {
   const fs::path legacy_state = dest.native() + ".tidewell.json";
+  if (!names.maybe(legacy_state)) return;
   const fs::path legacy_part = dest.native() + ".tidewell.part";
   const auto state = jvr_engine::state::state_path(dest);
   const auto part = jvr_engine::naming::part_path(dest);
@@ -45,8 +79,10 @@ void rename_legacy(const fs::path& dest) {
 }
 
 // The progress of a stopped download, from the resume state it owns.
-void take_resume_sums(model::Item& item) {
-  auto state = jvr_engine::state::ResumeState::load(jvr_engine::state::state_path(item.dest));
+void take_resume_sums(model::Item& item, FolderNames& names) {
+  const auto path = jvr_engine::state::state_path(item.dest);
+  if (!names.maybe(path)) return;
+  auto state = jvr_engine::state::ResumeState::load(path);
   if (!state || state->url.str() != item.url.str()) return;
   std::uint64_t sum = 0;
   for (const auto& s : state->segments)
@@ -56,13 +92,14 @@ void take_resume_sums(model::Item& item) {
 }
 
 void fix_up(ListFile& file) {
+  FolderNames names;
   for (auto& item : file.items) {
     if (item.referer) item.request.referer = item.referer;
     if (item.status == model::Status::Complete) continue;
     if (item.status == model::Status::Downloading) item.status = model::Status::Stopped;
     if (item.video) continue;
-    rename_legacy(item.dest);
-    take_resume_sums(item);
+    rename_legacy(item.dest, names);
+    take_resume_sums(item, names);
   }
   if (file.version < 2) {
     for (auto& q : file.queues) {
