@@ -140,17 +140,24 @@ TEST_F(ListWriteTest, CopiesFollowTheSaves) {
   EXPECT_EQ(store::load_from(gen1).next_id, 1u);
   EXPECT_FALSE(fs::exists(gen2));
 
+  // A generation's age counts from its making, not from when its content was first saved.
+  age(list, std::chrono::hours(2));
+  fs::remove(gen1);
+  ASSERT_TRUE(store::write(list, list_bytes(list, 34)));
+  ASSERT_TRUE(store::write(list, list_bytes(list, 33)));
+  EXPECT_FALSE(fs::exists(gen2));
+
   // An old first generation rotates into the second.
   age(gen1, std::chrono::seconds(700));
   ASSERT_TRUE(store::write(list, list_bytes(list, 4)));
-  EXPECT_EQ(store::load_from(gen1).next_id, 3u);
-  EXPECT_EQ(store::load_from(gen2).next_id, 1u);
+  EXPECT_EQ(store::load_from(gen1).next_id, 33u);
+  EXPECT_EQ(store::load_from(gen2).next_id, 3u);
 
   // Old but equal to the current file: no rotation.
   jvr_test::write_file(gen1, jvr_test::read_file(list));
   age(gen1, std::chrono::seconds(700));
   ASSERT_TRUE(store::write(list, list_bytes(list, 5)));
-  EXPECT_EQ(store::load_from(gen2).next_id, 1u);
+  EXPECT_EQ(store::load_from(gen2).next_id, 3u);
 
   // A modification time in the future: rotation.
   fs::last_write_time(gen1, fs::file_time_type::clock::now() + std::chrono::hours(1));

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,13 +85,15 @@ bool generations_rotate(const std::filesystem::path& first, Current& current) {
 // Gives the current list file the name `copy` too: the list is about to be replaced by a new
 // file, so the copy keeps the old content without a byte being copied. Where the file system
 // has no hard links (or the list is a symbolic link) the bytes are written instead.
+// A generation's age counts from when it was made, so a linked one is stamped now.
 void keep_as(const std::filesystem::path& list, const std::filesystem::path& copy, bool linkable,
-             Current& current) {
+             bool stamp_now, Current& current) {
   if (linkable) {
     const std::filesystem::path staging = copy.native() + ".link";
     ::unlink(staging.c_str());
     if (::link(list.c_str(), staging.c_str()) == 0) {
       ::chmod(staging.c_str(), 0600);
+      if (stamp_now) ::utimensat(AT_FDCWD, staging.c_str(), nullptr, 0);
       if (::rename(staging.c_str(), copy.c_str()) == 0) return;
       ::unlink(staging.c_str());
     }
@@ -109,7 +112,7 @@ void keep_copies(const std::filesystem::path& list) {
     if (bytes == nullptr || !parse_bytes(*bytes)) return;
   }
   const bool linkable = S_ISREG(st.st_mode);
-  keep_as(list, backup_path(list), linkable, current);
+  keep_as(list, backup_path(list), linkable, false, current);
   const auto first = generation_path(list, 1);
   if (!generations_rotate(first, current)) return;
   std::error_code ec;
@@ -119,7 +122,7 @@ void keep_copies(const std::filesystem::path& list) {
     // It may come from a program that left its copies readable by others.
     if (!ec) ::chmod(second.c_str(), 0600);
   }
-  keep_as(list, first, linkable, current);
+  keep_as(list, first, linkable, true, current);
 }
 
 }  // namespace
