@@ -13,7 +13,8 @@ bool read_category(json::Reader& r, Category& out);
 
 // A path that is not UTF-8 fails the writer with "path contains invalid UTF-8 characters".
 void write_item(json::Writer& w, const Item& item);
-// Reads one item object into a fresh item, strictly: "missing field `x`", "duplicate field `x`", exact types.
+// Reads one item object into a fresh item, strictly: "missing field `x`", "duplicate
+// field `x`", exact types.
 bool read_item(json::Reader& r, Item& out);
 
 }  // namespace skerrydownloadmanager::model
