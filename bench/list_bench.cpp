@@ -1,0 +1,137 @@
+// Times the list file: encoding, writing with its copies, and loading (parse plus the fix-ups
+// that look for resume state files), for lists of 1,000, 10,000 and 100,000 realistic items.
+// Usage: list_bench [folder [largest]] (a temporary folder under /tmp, and 100000, by default).
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "jvr_engine/state/resume_state.hpp"
+#include "skerrydownloadmanager/store/list_file.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace model = skerrydownloadmanager::model;
+namespace store = skerrydownloadmanager::store;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::vector<model::Item> make_items(std::size_t n, const fs::path& folder) {
+  std::vector<model::Item> items;
+  items.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string id = std::to_string(i);
+    const std::string name = "Holiday.Photos.And.Videos.Collection.Part-" + id + ".7z";
+    auto url = jvr_engine::url::Url::parse(
+                   "https://download-eu-west-3.files.example-storage-network.com/shares/"
+                   "2026/12/0f3c9a7e-5b1d-4c2e-9a8f-" +
+                   id + "/" + name +
+                   "?token=eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0."
+                   "dozjgNryP4J3jVmNHl0w5N_XgL0n3I9PlFUP0THsR8U&expires=1767225600")
+                   .value();
+    auto item = model::Item::make(i + 1, std::move(url), folder / "Compressed" / name,
+                                  model::Category(model::Category::Tag::Compressed));
+    item.size = 734003200 + i;
+    item.downloaded = i % 4 == 0 ? *item.size : 1048576 * (i % 700);
+    item.status = i % 4 == 0 ? model::Status::Complete
+                             : (i % 10 == 1 ? model::Status::Stopped : model::Status::Error);
+    item.description = "Photos and videos of the trip, part " + id;
+    item.last_try = "Dec 15 22:10:05 2026";
+    item.resumable = true;
+    item.referer = "https://www.example-forum.org/threads/holiday-collection." + id + "/page-2";
+    item.server = skerrydownloadmanager::whereis::Seen{"203.0.113.17", 23, false, "Cloudflare"};
+    if (item.status == model::Status::Error) item.error = "the server closed the connection";
+    for (int line = 0; line < 50; ++line) {
+      item.log.push_back({1765000000 + line, "Connection " + std::to_string(line % 16 + 1) +
+                                                 ": received 4.2 MB from 203.0.113.17 in 1.9 s"});
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+// A resume state with 16 segments beside every stopped download, as the loader finds them.
+void write_states(const std::vector<model::Item>& items) {
+  for (const auto& item : items) {
+    if (item.status != model::Status::Stopped) continue;
+    jvr_engine::state::ResumeState state;
+    state.url = item.url;
+    state.final_url = item.url;
+    state.dest = item.dest;
+    state.size = *item.size;
+    const std::uint64_t piece = state.size / 16;
+    for (std::uint64_t s = 0; s < 16; ++s)
+      state.segments.push_back({s * piece, s * piece + piece / 3, (s + 1) * piece});
+    (void)state.write(jvr_engine::state::state_path(item.dest));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path root =
+      argc > 1 ? fs::path(argv[1])
+               : fs::temp_directory_path() / ("list_bench." + std::to_string(getpid()));
+  std::printf(
+      "| items | file MiB | encode ms | first write ms | write with copies ms | "
+      "parse ms | load ms |\n|---|---|---|---|---|---|---|\n");
+  const std::size_t largest = argc > 2 ? std::stoul(argv[2]) : 100000;
+  for (std::size_t n : {1000, 10000, 100000}) {
+    if (n > largest) break;
+    const fs::path folder = root / std::to_string(n);
+    fs::create_directories(folder / "Compressed");
+    const fs::path list = folder / "downloads.json";
+    auto items = make_items(n, folder);
+    if (std::getenv("LIST_BENCH_NO_STATES") == nullptr) write_states(items);
+    const auto queues = skerrydownloadmanager::queue::builtin_queues();
+    const int rounds = n >= 100000 ? 1 : 3;
+    std::vector<double> enc, first, again, parse, load;
+    std::size_t size = 0;
+    for (int r = 0; r < rounds; ++r) {
+      fs::remove(list);
+      fs::remove(store::backup_path(list));
+      fs::remove(store::generation_path(list, 1));
+      fs::remove(store::generation_path(list, 2));
+      auto t = Clock::now();
+      auto bytes = store::encode(list, n + 1, items, std::nullopt, store::SettingsRecord{}, queues);
+      enc.push_back(ms_since(t));
+      if (!bytes) return 1;
+      size = bytes->size();
+      t = Clock::now();
+      if (!store::write(list, *bytes)) return 1;
+      first.push_back(ms_since(t));
+      t = Clock::now();
+      if (!store::write(list, *bytes)) return 1;
+      again.push_back(ms_since(t));
+      {
+        t = Clock::now();
+        auto parsed = store::parse_bytes(*bytes);
+        parse.push_back(ms_since(t));
+        if (!parsed || parsed->items.size() != n) return 1;
+      }
+      t = Clock::now();
+      auto loaded = store::load_from(list);
+      load.push_back(ms_since(t));
+      if (loaded.items.size() != n) return 1;
+    }
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    std::printf("| %zu | %.1f | %.0f | %.0f | %.0f | %.0f | %.0f |\n", n,
+                static_cast<double>(size) / 1048576.0, median(enc), median(first), median(again),
+                median(parse), median(load));
+    std::fflush(stdout);
+    fs::remove_all(folder);
+  }
+  fs::remove_all(root);
+}

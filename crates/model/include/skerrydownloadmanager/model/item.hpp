@@ -1,0 +1,154 @@
+#pragma once
+// One row of the download list: what is kept between runs and what lives only while the
+// program runs.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "jvr_engine/url/url.hpp"
+#include "jvr_engine/verify/hash.hpp"
+#include "jvr_ipc/command.hpp"
+#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/torrents/torrent_spec.hpp"
+#include "skerrydownloadmanager/whereis/seen.hpp"
+
+namespace skerrydownloadmanager::model {
+
+enum class Status : std::uint8_t { Queued, Downloading, Stopped, Complete, Error };
+
+std::string_view to_string(Status status);
+std::optional<Status> status_named(std::string_view name);
+
+// The subtitle choice of a video download.
+struct Subs {
+  std::vector<std::string> langs;
+  bool automatic = false;
+  bool embed = false;
+
+  bool operator==(const Subs&) const = default;
+};
+
+struct VideoSpec {
+  std::string selector;  // the yt-dlp format selector
+  Subs subs;
+  std::vector<std::filesystem::path> parts;
+  bool named = false;
+
+  bool operator==(const VideoSpec&) const = default;
+};
+
+struct GallerySpec {
+  std::optional<std::uint64_t> limit;  // the most files to fetch; none: all
+
+  bool operator==(const GallerySpec&) const = default;
+};
+
+struct PackageTag {
+  std::uint64_t id = 0;
+  std::string name;
+  bool extract = false;
+  bool delete_after = false;
+
+  bool operator==(const PackageTag&) const = default;
+};
+
+// A cloud transfer of a debrid account.
+struct RemoteSpec {
+  std::uint64_t account = 0;
+  std::optional<std::string> transfer;
+  std::filesystem::path folder;
+  std::optional<std::string> renamed;
+
+  bool operator==(const RemoteSpec&) const = default;
+};
+
+struct LogLine {
+  std::int64_t at = 0;  // Unix seconds
+  std::string text;
+
+  bool operator==(const LogLine&) const = default;
+};
+
+inline constexpr std::size_t kLogLines = 50;
+
+struct Login {
+  std::string user;
+  std::string password;
+
+  bool operator==(const Login&) const = default;
+};
+
+struct Item {
+  // Kept in the list file, in the order written.
+  std::uint64_t id = 0;
+  jvr_engine::url::Url url;  // never holds a user name or password: those are in `login`
+  std::string file_name;
+  std::filesystem::path dest;
+  std::optional<std::uint64_t> size;
+  std::uint64_t downloaded = 0;
+  Status status = Status::Queued;
+  Category category;
+  std::string description;
+  std::optional<std::string> last_try;
+  std::optional<std::string> error;
+  std::optional<bool> resumable;
+  std::optional<jvr_engine::verify::Hash> checksum;
+  std::optional<std::string> added;
+  std::optional<std::uint64_t> own_limit;  // bytes per second
+  std::optional<VideoSpec> video;
+  std::optional<torrents::TorrentSpec> torrent;
+  std::optional<GallerySpec> gallery;
+  std::vector<LogLine> log;
+  bool name_from_url = false;
+  bool number_at_start = false;
+  std::optional<PackageTag> package;
+  std::optional<std::uint64_t> group;
+  std::optional<whereis::Seen> server;
+  bool direct = false;
+  std::optional<RemoteSpec> remote;
+  std::optional<std::string> rename_on_complete;
+  bool preexisting_folder = false;
+  bool moved_away = false;
+  std::optional<std::string> referer;
+  std::optional<std::string> page;
+  std::optional<jvr_engine::url::Url> file_url;
+  std::optional<std::vector<std::filesystem::path>> written_files;
+
+  // Only while the program runs.
+  jvr_ipc::Command request;
+  std::optional<Login> login;
+  // (checked bytes, total bytes) while the torrent service checks a stopped torrent's pieces.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> torrent_check;
+
+  // A new row, "Queued", stamped as added now. A user name and password in the address move
+  // into `login`.
+  static Item make(std::uint64_t id, jvr_engine::url::Url url, std::filesystem::path dest,
+                   Category category);
+
+  // Appends a history line stamped now, dropping the oldest beyond 50 lines.
+  void note(std::string text);
+  // Stores the referer; an empty text is kept as none.
+  void set_referer(std::optional<std::string> referer);
+  // A row without a running job may start unless it is downloading, or complete and not a
+  // gallery (a gallery fetches what is new).
+  bool can_start() const;
+
+  // The persisted members only.
+  bool same_record(const Item& other) const;
+};
+
+// Appends (now, text) to a log, keeping at most 50 lines unless it already held more.
+void push_log(std::vector<LogLine>& log, std::string text);
+
+// The current local time as "%b %d %H:%M:%S %Y" with English month names.
+std::string now_stamp();
+
+// Takes a user name and password out of an address into a login.
+std::pair<jvr_engine::url::Url, std::optional<Login>> split_login(const jvr_engine::url::Url& url);
+
+}  // namespace skerrydownloadmanager::model

@@ -1,0 +1,85 @@
+#pragma once
+// The list file downloads.json: its format, its safety copies, the loader with its recovery,
+// and the blocked-path register that keeps an unreadable list from being overwritten.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jvr_platform/io_error.hpp"
+#include "skerrydownloadmanager/model/item.hpp"
+#include "skerrydownloadmanager/queue/queue.hpp"
+#include "skerrydownloadmanager/store/kept.hpp"
+#include "skerrydownloadmanager/store/settings_member.hpp"
+
+namespace skerrydownloadmanager::store {
+
+inline constexpr std::uint32_t kVersion = 2;
+inline constexpr const char* kListFile = "downloads.json";
+
+// What a list file holds.
+struct ListFile {
+  std::uint32_t version = 0;
+  std::uint64_t next_id = 0;
+  std::vector<model::Item> items;
+  std::optional<KeptJson> columns;  // the list view's layout, kept as read
+  SettingsRecord settings;
+  std::vector<queue::Queue> queues;
+};
+
+// What the program starts from.
+struct Loaded {
+  SettingsRecord settings;
+  std::vector<model::Item> items;
+  std::vector<queue::Queue> queues;
+  std::optional<KeptJson> columns;
+  std::uint64_t next_id = 1;
+};
+
+// downloads.json in the data folder; none when there is no data folder.
+std::optional<std::filesystem::path> path();
+// downloads.json.bak, downloads.json.<n>.bak, downloads.json.corrupt-<seconds>.
+std::filesystem::path backup_path(const std::filesystem::path& list);
+std::filesystem::path generation_path(const std::filesystem::path& list, unsigned n);
+std::filesystem::path corrupt_path(const std::filesystem::path& list, std::int64_t unix_seconds);
+
+// A leading byte-order mark is dropped; then the whole text is the list's object.
+std::expected<ListFile, std::string> parse_bytes(std::string_view bytes);
+// The first of .bak, .1.bak, .2.bak that reads and parses.
+std::optional<ListFile> newest_generation(const std::filesystem::path& list);
+
+// The bytes of the list file; refused for a path in the blocked-path register.
+jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, std::uint64_t next_id,
+                                           std::span<const model::Item> items,
+                                           const std::optional<KeptJson>& columns,
+                                           const SettingsRecord& settings,
+                                           std::span<const queue::Queue> queues);
+// Keeps the copies, then replaces the list file (mode 0600, like every copy).
+jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::string_view bytes);
+// encode, then write, at path().
+jvr_platform::IoResult<void> save(std::uint64_t next_id, std::span<const model::Item> items,
+                                  const std::optional<KeptJson>& columns,
+                                  const SettingsRecord& settings,
+                                  std::span<const queue::Queue> queues);
+
+// Reads the list at start; never fails (a copy, else the defaults).
+Loaded load();
+Loaded load_from(const std::filesystem::path& list);
+
+// Only the settings member (default settings when it is absent); none when unreadable.
+std::optional<SettingsRecord> settings_only(const std::filesystem::path& list);
+
+// The reason saving to this path is refused for the rest of the run, if it is.
+std::optional<std::string> blocked_reason(const std::filesystem::path& list);
+
+inline constexpr std::string_view kUnreadableAtStart =
+    "the download list could not be read at start; not overwriting it";
+inline constexpr std::string_view kNewerVersion =
+    "the download list was saved by a newer version of JVR; not overwriting it";
+
+}  // namespace skerrydownloadmanager::store

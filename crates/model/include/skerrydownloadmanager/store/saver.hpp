@@ -1,0 +1,46 @@
+#pragma once
+// Writes files on a named thread of its own so the UI thread never waits for the disk. Only
+// the newest pending write is kept: a burst of changes costs one write.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "jvr_platform/io_error.hpp"
+
+namespace skerrydownloadmanager::store {
+
+class Saver {
+ public:
+  using Write =
+      std::function<jvr_platform::IoResult<void>(const std::filesystem::path&, std::string_view)>;
+
+  // The newest finished write's result: saved (no error) or the failure's text.
+  struct Outcome {
+    std::optional<std::string> error;
+    bool operator==(const Outcome&) const = default;
+  };
+
+  // Starts the writer thread named `name`.
+  static Saver writing(std::string name, Write write);
+
+  // Hands over a write; a pending one that has not started is dropped. Never waits for disk.
+  void queue(std::filesystem::path path, std::string bytes);
+  // Returns when nothing is pending and no write runs (at once when there is no thread).
+  void flush();
+  // Takes the newest result not yet taken; none when no write ended since the last look.
+  std::optional<Outcome> outcome();
+
+ private:
+  struct Core;
+  struct Thread;
+  static void run(std::stop_token stop, const std::shared_ptr<Core>& core, const std::string& name);
+  std::shared_ptr<Core> core_;
+  std::shared_ptr<Thread> thread_;  // the owner's: the last copy stops and joins the thread
+};
+
+}  // namespace skerrydownloadmanager::store

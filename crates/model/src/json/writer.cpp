@@ -1,0 +1,202 @@
+#include "json/writer.hpp"
+
+#include <charconv>
+#include <cstdio>
+
+namespace skerrydownloadmanager::json {
+
+namespace {
+
+bool continuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::size_t invalid_utf8_at(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return i;
+    }
+    if (i + len > n) return i;
+    for (std::size_t k = 1; k < len; ++k) {
+      if (!continuation(p[i + k])) return i;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF.
+    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return i;
+    }
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
+void Writer::fail(std::string message) {
+  if (error_.empty()) error_ = std::move(message);
+}
+
+void Writer::newline_indent() {
+  out_.push_back('\n');
+  out_.append(empty_.size() * 2, ' ');
+}
+
+void Writer::value_start() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (empty_.empty()) return;
+  // An array element.
+  if (!empty_.back()) out_.push_back(',');
+  empty_.back() = false;
+  newline_indent();
+}
+
+void Writer::key(std::string_view name) {
+  if (!empty_.back()) out_.push_back(',');
+  empty_.back() = false;
+  newline_indent();
+  quoted(name);
+  out_.append(": ");
+  after_key_ = true;
+}
+
+void Writer::begin_object() {
+  value_start();
+  out_.push_back('{');
+  empty_.push_back(true);
+}
+
+void Writer::end_object() {
+  const bool was_empty = empty_.back();
+  empty_.pop_back();
+  if (!was_empty) newline_indent();
+  out_.push_back('}');
+}
+
+void Writer::begin_array() {
+  value_start();
+  out_.push_back('[');
+  empty_.push_back(true);
+}
+
+void Writer::end_array() {
+  const bool was_empty = empty_.back();
+  empty_.pop_back();
+  if (!was_empty) newline_indent();
+  out_.push_back(']');
+}
+
+void Writer::string(std::string_view text) {
+  value_start();
+  quoted(text);
+}
+
+void Writer::quoted(std::string_view text) {
+  if (const auto bad = invalid_utf8_at(text); bad != std::string_view::npos) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(text[bad]));
+    fail("invalid UTF-8 byte at index " + std::to_string(bad) + ": 0x" + hex);
+  }
+  out_.push_back('"');
+  std::size_t run = 0;  // start of the bytes not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out_.append(text.substr(run, i - run));
+    run = i + 1;
+    switch (c) {
+      case '"':
+        out_.append("\\\"");
+        break;
+      case '\\':
+        out_.append("\\\\");
+        break;
+      case '\b':
+        out_.append("\\b");
+        break;
+      case '\f':
+        out_.append("\\f");
+        break;
+      case '\n':
+        out_.append("\\n");
+        break;
+      case '\r':
+        out_.append("\\r");
+        break;
+      case '\t':
+        out_.append("\\t");
+        break;
+      default: {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out_.append(buf);
+      }
+    }
+  }
+  out_.append(text.substr(run));
+  out_.push_back('"');
+}
+
+void Writer::u64(std::uint64_t n) {
+  value_start();
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+  out_.append(buf, end);
+}
+
+void Writer::i64(std::int64_t n) {
+  value_start();
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+  out_.append(buf, end);
+}
+
+void Writer::boolean(bool b) {
+  value_start();
+  out_.append(b ? "true" : "false");
+}
+
+void Writer::null() {
+  value_start();
+  out_.append("null");
+}
+
+void Writer::pretty(std::string_view text) {
+  value_start();
+  const std::size_t indent = empty_.size() * 2;
+  std::size_t from = 0;
+  while (true) {
+    const auto nl = text.find('\n', from);
+    if (nl == std::string_view::npos) {
+      out_.append(text.substr(from));
+      return;
+    }
+    out_.append(text.substr(from, nl + 1 - from));
+    out_.append(indent, ' ');
+    from = nl + 1;
+  }
+}
+
+}  // namespace skerrydownloadmanager::json

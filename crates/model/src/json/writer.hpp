@@ -1,0 +1,51 @@
+#pragma once
+// A streaming writer of pretty JSON (two-space indentation, one member or element a line,
+// ": " after keys), byte for byte the form nlohmann's dump(2) gives, without building a tree:
+// the list file is large and written often.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skerrydownloadmanager::json {
+
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out) {}
+
+  void begin_object();
+  void end_object();
+  void begin_array();
+  void end_array();
+  void key(std::string_view name);
+
+  // Text must be UTF-8; the first invalid byte fails the writer.
+  void string(std::string_view text);
+  void u64(std::uint64_t n);
+  void i64(std::int64_t n);
+  void boolean(bool b);
+  void null();
+  // A value already written in pretty form at depth 0; it is indented to the current depth.
+  void pretty(std::string_view text);
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  void fail(std::string message);
+
+ private:
+  void value_start();
+  void newline_indent();
+  void quoted(std::string_view text);
+
+  std::string& out_;
+  // One entry per open container: whether it holds nothing yet.
+  std::vector<bool> empty_;
+  bool after_key_ = false;
+  std::string error_;
+};
+
+// The index of the first byte that does not belong to valid UTF-8, or npos.
+std::size_t invalid_utf8_at(std::string_view text);
+
+}  // namespace skerrydownloadmanager::json

@@ -1,0 +1,120 @@
+#include "skerrydownloadmanager/model/item.hpp"
+
+#include <arpa/inet.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <tuple>
+
+namespace skerrydownloadmanager::model {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kStatusNames{"Queued", "Downloading", "Stopped",
+                                                       "Complete", "Error"};
+
+auto persisted(const Item& i) {
+  return std::tie(i.id, i.url, i.file_name, i.dest, i.size, i.downloaded, i.status, i.category,
+                  i.description, i.last_try, i.error, i.resumable, i.checksum, i.added, i.own_limit,
+                  i.video, i.torrent, i.gallery, i.log, i.name_from_url, i.number_at_start,
+                  i.package, i.group, i.server, i.direct, i.remote, i.rename_on_complete,
+                  i.preexisting_folder, i.moved_away, i.referer, i.page, i.file_url,
+                  i.written_files);
+}
+
+}  // namespace
+
+std::string_view to_string(Status status) {
+  return kStatusNames[static_cast<std::size_t>(status)];
+}
+
+std::optional<Status> status_named(std::string_view name) {
+  for (std::size_t i = 0; i < kStatusNames.size(); ++i) {
+    if (kStatusNames[i] == name) return static_cast<Status>(i);
+  }
+  return std::nullopt;
+}
+
+std::pair<jvr_engine::url::Url, std::optional<Login>> split_login(const jvr_engine::url::Url& url) {
+  if (url.username().empty() && !url.password()) return {url, std::nullopt};
+  Login login{jvr_engine::url::percent_decode(url.username()),
+              jvr_engine::url::percent_decode(url.password().value_or(""))};
+  return {url.without_credentials(), std::move(login)};
+}
+
+Item Item::make(std::uint64_t id, jvr_engine::url::Url url, std::filesystem::path dest,
+                Category category) {
+  Item item;
+  item.id = id;
+  auto [bare, login] = split_login(url);
+  item.url = std::move(bare);
+  item.login = std::move(login);
+  // Lossy on purpose: a name that is not UTF-8 is still shown.
+  const std::string raw = dest.filename().native();
+  item.file_name = raw;
+  item.dest = std::move(dest);
+  item.category = category;
+  item.added = now_stamp();
+  return item;
+}
+
+void push_log(std::vector<LogLine>& log, std::string text) {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  if (log.size() >= kLogLines) log.erase(log.begin());
+  log.push_back(LogLine{secs < 0 ? 0 : secs, std::move(text)});
+}
+
+void Item::note(std::string text) {
+  push_log(log, std::move(text));
+}
+
+void Item::set_referer(std::optional<std::string> value) {
+  if (value && value->empty()) value.reset();
+  referer = std::move(value);
+}
+
+bool Item::can_start() const {
+  if (status == Status::Downloading) return false;
+  if (status == Status::Complete) return gallery.has_value();
+  return true;
+}
+
+bool Item::same_record(const Item& other) const {
+  return persisted(*this) == persisted(other);
+}
+
+std::string now_stamp() {
+  static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%s %02d %02d:%02d:%02d %d", kMonths[tm.tm_mon % 12], tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+  return buf;
+}
+
+}  // namespace skerrydownloadmanager::model
+
+namespace skerrydownloadmanager::whereis {
+
+std::optional<std::string> normal_ip(std::string_view text) {
+  const std::string s(text);
+  char out[INET6_ADDRSTRLEN] = {};
+  unsigned char bytes[16];
+  if (inet_pton(AF_INET, s.c_str(), bytes) == 1) {
+    if (inet_ntop(AF_INET, bytes, out, sizeof out) == nullptr) return std::nullopt;
+    return std::string(out);
+  }
+  if (inet_pton(AF_INET6, s.c_str(), bytes) == 1) {
+    if (inet_ntop(AF_INET6, bytes, out, sizeof out) == nullptr) return std::nullopt;
+    return std::string(out);
+  }
+  return std::nullopt;
+}
+
+}  // namespace skerrydownloadmanager::whereis

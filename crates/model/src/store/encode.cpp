@@ -1,0 +1,100 @@
+#include <atomic>
+
+#include "jvr_ipc/data_dir.hpp"
+#include "model/item_json.hpp"
+#include "queue/queue_json.hpp"
+#include "skerrydownloadmanager/store/list_file.hpp"
+#include "store/kept_json.hpp"
+#include "store/list_keys.hpp"
+
+namespace skerrydownloadmanager::store {
+
+namespace {
+
+// The size of the last encoding, so the next one rarely grows its buffer.
+std::atomic<std::size_t> last_size{128};
+
+}  // namespace
+
+std::optional<std::filesystem::path> path() {
+  auto dir = jvr_ipc::data_dir();
+  if (!dir) return std::nullopt;
+  return *dir / kListFile;
+}
+
+std::filesystem::path backup_path(const std::filesystem::path& list) {
+  auto p = list;
+  return p.replace_extension(".json.bak");
+}
+
+std::filesystem::path generation_path(const std::filesystem::path& list, unsigned n) {
+  auto p = list;
+  return p.replace_extension(".json." + std::to_string(n) + ".bak");
+}
+
+std::filesystem::path corrupt_path(const std::filesystem::path& list, std::int64_t unix_seconds) {
+  auto p = list;
+  return p.replace_extension(".json.corrupt-" +
+                             std::to_string(unix_seconds < 0 ? 0 : unix_seconds));
+}
+
+jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, std::uint64_t next_id,
+                                           std::span<const model::Item> items,
+                                           const std::optional<KeptJson>& columns,
+                                           const SettingsRecord& settings,
+                                           std::span<const queue::Queue> queues) {
+  if (auto reason = blocked_reason(list)) {
+    return std::unexpected(jvr_platform::IoError::with(
+        std::make_error_code(std::errc::operation_not_permitted), *reason));
+  }
+  std::string out;
+  out.reserve(last_size.load(std::memory_order_relaxed) + 4096);
+  json::Writer w(out);
+  w.begin_object();
+  w.key(kListKeys[ListKey::version]);
+  w.u64(kVersion);
+  w.key(kListKeys[ListKey::next_id]);
+  w.u64(next_id);
+  w.key(kListKeys[ListKey::items]);
+  w.begin_array();
+  for (const auto& item : items) {
+    // Downloads from a private browser window are never written down.
+    if (item.request.is_private) continue;
+    model::write_item(w, item);
+    if (!w.ok()) break;
+  }
+  w.end_array();
+  w.key(kListKeys[ListKey::columns]);
+  if (columns) {
+    write_kept(w, *columns);
+  } else {
+    w.null();
+  }
+  w.key(kListKeys[ListKey::settings]);
+  write_settings(w, settings);
+  w.key(kListKeys[ListKey::queues]);
+  w.begin_array();
+  for (const auto& q : queues)
+    queue::write_queue(w, q);
+  w.end_array();
+  w.end_object();
+  if (!w.ok()) {
+    return std::unexpected(jvr_platform::IoError::with(
+        std::make_error_code(std::errc::illegal_byte_sequence), w.error()));
+  }
+  last_size.store(out.size(), std::memory_order_relaxed);
+  return out;
+}
+
+jvr_platform::IoResult<void> save(std::uint64_t next_id, std::span<const model::Item> items,
+                                  const std::optional<KeptJson>& columns,
+                                  const SettingsRecord& settings,
+                                  std::span<const queue::Queue> queues) {
+  auto list = path();
+  if (!list) return {};
+  auto bytes = encode(*list, next_id, items, columns, settings, queues);
+  if (!bytes) return std::unexpected(bytes.error());
+  return write(*list, *bytes);
+}
+
+}  // namespace skerrydownloadmanager::store

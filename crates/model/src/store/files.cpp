@@ -1,0 +1,74 @@
+#include "store/files.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "jvr_platform/unique_fd.hpp"
+
+namespace skerrydownloadmanager::store {
+
+using jvr_platform::IoError;
+using jvr_platform::UniqueFd;
+
+jvr_platform::IoResult<std::string> read_whole(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(IoError::last_os_error());
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(IoError::last_os_error());
+  if (S_ISDIR(st.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
+  std::string out;
+  int failure = 0;
+  // Straight into the string, without filling it with zeros first.
+  out.resize_and_overwrite(static_cast<std::size_t>(st.st_size), [&](char* data, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::read(fd.get(), data + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failure = errno;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return got;
+  });
+  // A file that grew meanwhile is read on to its end.
+  char more[65536];
+  while (failure == 0 && out.size() == static_cast<std::size_t>(st.st_size)) {
+    const ssize_t n = ::read(fd.get(), more, sizeof more);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = errno;
+    if (n <= 0) break;
+    out.append(more, static_cast<std::size_t>(n));
+    st.st_size += n;
+  }
+  if (failure != 0) return std::unexpected(IoError::from_errno(failure));
+  return out;
+}
+
+jvr_platform::IoResult<void> plain_private_write(const std::filesystem::path& path,
+                                                 std::string_view bytes) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!fd) return std::unexpected(IoError::last_os_error());
+  if (::fchmod(fd.get(), 0600) != 0) return std::unexpected(IoError::last_os_error());
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(IoError::last_os_error());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{
+      st.st_dev, st.st_ino, st.st_size,
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace skerrydownloadmanager::store

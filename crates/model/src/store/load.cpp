@@ -1,0 +1,196 @@
+#include <sys/stat.h>
+
+#include <chrono>
+#include <map>
+#include <unordered_set>
+
+#include "jvr_engine/naming/destination.hpp"
+#include "jvr_engine/state/resume_state.hpp"
+#include "skerrydownloadmanager/store/list_file.hpp"
+#include "store/blocked.hpp"
+#include "store/files.hpp"
+#include "store/kept_json.hpp"
+#include "store/known_good.hpp"
+#include "store/list_keys.hpp"
+#include "store/parse.hpp"
+
+namespace skerrydownloadmanager::store {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::int64_t unix_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool present(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+// The names in each folder that holds downloads, read once: the side files of thousands of
+// items are then looked for without a system call each.
+class FolderNames {
+ public:
+  // False only when the file surely does not exist.
+  bool maybe(const fs::path& file) {
+    auto [it, added] = folders_.try_emplace(file.parent_path());
+    if (added) it->second = list(it->first);
+    return !it->second || it->second->contains(file.filename().native());
+  }
+
+ private:
+  static std::optional<std::unordered_set<std::string>> list(const fs::path& folder) {
+    std::error_code ec;
+    std::unordered_set<std::string> names;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+    if (ec) {
+      // A missing folder holds nothing; one we cannot list is asked file by file.
+      if (ec == std::errc::no_such_file_or_directory) return names;
+      return std::nullopt;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) return std::nullopt;
+      names.insert(it->path().filename().native());
+    }
+    return names;
+  }
+
+  std::map<fs::path, std::optional<std::unordered_set<std::string>>> folders_;
+};
+
+// Side files of the program's former name, renamed to the current ones.
+void rename_legacy(const fs::path& dest, FolderNames& names) {
+  const fs::path legacy_state = dest.native() + ".tidewell.json";
+  if (!names.maybe(legacy_state)) return;
+  const fs::path legacy_part = dest.native() + ".tidewell.part";
+  const auto state = jvr_engine::state::state_path(dest);
+  const auto part = jvr_engine::naming::part_path(dest);
+  if (!present(legacy_state) || present(state) || present(part)) return;
+  std::error_code ec;
+  if (present(legacy_part)) {
+    fs::rename(legacy_part, part, ec);
+    if (ec) return;
+  }
+  fs::rename(legacy_state, state, ec);
+}
+
+// The progress of a stopped download, from the resume state it owns.
+void take_resume_sums(model::Item& item, FolderNames& names) {
+  const auto path = jvr_engine::state::state_path(item.dest);
+  if (!names.maybe(path)) return;
+  auto state = jvr_engine::state::ResumeState::load(path);
+  if (!state || state->url.str() != item.url.str()) return;
+  std::uint64_t sum = 0;
+  for (const auto& s : state->segments)
+    sum += s.cursor > s.start ? s.cursor - s.start : 0;
+  item.downloaded = sum;
+  item.size = state->size;
+}
+
+void fix_up(ListFile& file) {
+  FolderNames names;
+  for (auto& item : file.items) {
+    if (item.referer) item.request.referer = item.referer;
+    if (item.status == model::Status::Complete) continue;
+    if (item.status == model::Status::Downloading) item.status = model::Status::Stopped;
+    if (item.video) continue;
+    rename_legacy(item.dest, names);
+    take_resume_sums(item, names);
+  }
+  if (file.version < 2) {
+    for (auto& q : file.queues) {
+      if (q.files_at_once == 1) q.files_at_once = 4;
+    }
+  }
+  if (file.next_id == 0) file.next_id = 1;
+}
+
+Loaded loaded_from(ListFile file) {
+  fix_up(file);
+  Loaded out;
+  out.settings = std::move(file.settings);
+  out.items = std::move(file.items);
+  out.queues = std::move(file.queues);
+  out.columns = std::move(file.columns);
+  out.next_id = file.next_id;
+  return out;
+}
+
+Loaded from_copies(const fs::path& list) {
+  if (auto copy = newest_generation(list)) return loaded_from(std::move(*copy));
+  return Loaded{};
+}
+
+}  // namespace
+
+std::optional<ListFile> newest_generation(const fs::path& list) {
+  for (const auto& copy : {backup_path(list), generation_path(list, 1), generation_path(list, 2)}) {
+    auto bytes = read_whole(copy);
+    if (!bytes) continue;
+    if (auto parsed = parse_bytes(*bytes)) return std::move(*parsed);
+  }
+  return std::nullopt;
+}
+
+Loaded load() {
+  auto list = path();
+  if (!list) return Loaded{};
+  return load_from(*list);
+}
+
+Loaded load_from(const fs::path& list) {
+  auto bytes = read_whole(list);
+  if (!bytes) {
+    if (!bytes.error().is(std::errc::no_such_file_or_directory)) {
+      block(list, std::string(kUnreadableAtStart));
+    }
+    return from_copies(list);
+  }
+  auto parsed = parse_bytes(*bytes);
+  // A newer program's list is left as it is: writing it back in this version would drop
+  // whatever that version added.
+  const auto version =
+      parsed ? std::optional<std::uint64_t>(parsed->version) : peek_version(*bytes);
+  if (version && *version > kVersion) {
+    block(list, std::string(kNewerVersion));
+    if (parsed) return loaded_from(std::move(*parsed));
+    return from_copies(list);
+  }
+  if (parsed) {
+    remember_good(list);
+    return loaded_from(std::move(*parsed));
+  }
+  const auto aside = corrupt_path(list, unix_now());
+  std::error_code ec;
+  fs::rename(list, aside, ec);
+  // The set-aside copy may hold secrets like the list itself.
+  if (!ec) ::chmod(aside.c_str(), 0600);
+  return from_copies(list);
+}
+
+std::optional<SettingsRecord> settings_only(const fs::path& list) {
+  auto bytes = read_whole(list);
+  if (!bytes) return std::nullopt;
+  json::Reader r(without_bom(*bytes));
+  SettingsRecord settings;
+  if (!r.begin_object()) return std::nullopt;
+  std::string_view key;
+  bool seen = false;
+  while (r.next_key(key)) {
+    if (key == kListKeys[ListKey::settings]) {
+      if (seen) return std::nullopt;
+      seen = true;
+      if (!read_settings(r, settings)) return std::nullopt;
+    } else if (!r.skip()) {
+      return std::nullopt;
+    }
+  }
+  if (!r.ok() || !r.at_end()) return std::nullopt;
+  return settings;
+}
+
+}  // namespace skerrydownloadmanager::store

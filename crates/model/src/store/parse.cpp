@@ -1,0 +1,85 @@
+#include "store/parse.hpp"
+
+#include "model/item_json.hpp"
+#include "queue/queue_json.hpp"
+#include "skerrydownloadmanager/store/list_file.hpp"
+#include "store/kept_json.hpp"
+#include "store/list_keys.hpp"
+
+namespace skerrydownloadmanager::store {
+
+namespace {
+
+bool read_member(json::Reader& r, ListKey key, ListFile& out) {
+  switch (key) {
+    case ListKey::version:
+      return json::read_u32(r, out.version);
+    case ListKey::next_id:
+      return r.u64(out.next_id);
+    case ListKey::items:
+      if (!r.begin_array()) return false;
+      while (r.next_element()) {
+        if (!model::read_item(r, out.items.emplace_back())) return false;
+      }
+      return r.ok();
+    case ListKey::columns:
+      if (r.null()) {
+        out.columns.reset();
+        return true;
+      }
+      out.columns.emplace();
+      return read_kept_object(r, *out.columns);
+    case ListKey::settings:
+      return read_settings(r, out.settings);
+    case ListKey::queues:
+      if (!r.begin_array()) return false;
+      while (r.next_element()) {
+        queue::Queue q;
+        if (!queue::read_queue(r, q)) return false;
+        out.queues.push_back(std::move(q));
+      }
+      return r.ok();
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string_view without_bom(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  return bytes;
+}
+
+std::expected<ListFile, std::string> parse_bytes(std::string_view bytes) {
+  json::Reader r(without_bom(bytes));
+  ListFile out;
+  if (r.begin_object()) {
+    json::Members<6> m(kListKeys);
+    std::size_t k = 0;
+    while (m.next(r, k)) {
+      if (!read_member(r, static_cast<ListKey>(k), out)) break;
+    }
+    if (m.require(r, std::array{ListKey::next_id, ListKey::items}) && !r.at_end()) {
+      r.fail("trailing characters");
+    }
+  }
+  if (!r.ok()) return std::unexpected(r.error() + " at " + r.where());
+  return out;
+}
+
+std::optional<std::uint64_t> peek_version(std::string_view bytes) {
+  json::Reader r(without_bom(bytes));
+  if (!r.begin_object()) return std::nullopt;
+  std::string_view key;
+  while (r.next_key(key)) {
+    if (key == "version" && r.peek() == json::Kind::Number) {
+      std::uint64_t v = 0;
+      if (r.u64(v)) return v;
+      return std::nullopt;
+    }
+    if (!r.skip()) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace skerrydownloadmanager::store

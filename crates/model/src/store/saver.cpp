@@ -1,0 +1,84 @@
+#include "skerrydownloadmanager/store/saver.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "jvr_platform/thread_name.hpp"
+
+namespace skerrydownloadmanager::store {
+
+struct Saver::Core {
+  std::mutex lock;
+  std::condition_variable_any changed;
+  std::optional<std::pair<std::filesystem::path, std::string>> pending;
+  std::optional<Outcome> last;
+  bool busy = false;
+  bool has_thread = false;
+  Write write;
+};
+
+struct Saver::Thread {
+  std::jthread thread;
+};
+
+void Saver::run(std::stop_token stop, const std::shared_ptr<Core>& core, const std::string& name) {
+  jvr_platform::set_current_thread_name(name);
+  while (true) {
+    std::unique_lock lock(core->lock);
+    // A pending write is still done when the owner goes, so nothing queued is lost.
+    core->changed.wait(lock, stop, [&] { return core->pending.has_value(); });
+    if (!core->pending) return;
+    auto [path, bytes] = std::move(*core->pending);
+    core->pending.reset();
+    core->busy = true;
+    lock.unlock();
+
+    auto done = core->write(path, bytes);
+
+    lock.lock();
+    core->busy = false;
+    core->last = done ? Outcome{} : Outcome{done.error().message};
+    core->changed.notify_all();
+  }
+}
+
+Saver Saver::writing(std::string name, Write write) {
+  Saver saver;
+  saver.core_ = std::make_shared<Core>();
+  saver.core_->write = std::move(write);
+  saver.thread_ = std::make_shared<Thread>();
+  try {
+    saver.thread_->thread =
+        std::jthread([core = saver.core_, name = std::move(name)](std::stop_token stop) {
+          Saver::run(stop, core, name);
+        });
+    saver.core_->has_thread = true;
+  } catch (const std::system_error&) {
+    // Without a thread queued writes stay pending; flush does not wait for them.
+  }
+  return saver;
+}
+
+void Saver::queue(std::filesystem::path path, std::string bytes) {
+  {
+    std::lock_guard lock(core_->lock);
+    core_->pending.emplace(std::move(path), std::move(bytes));
+  }
+  core_->changed.notify_all();
+}
+
+void Saver::flush() {
+  std::unique_lock lock(core_->lock);
+  if (!core_->has_thread) return;
+  core_->changed.wait(lock, [&] { return !core_->pending && !core_->busy; });
+}
+
+std::optional<Saver::Outcome> Saver::outcome() {
+  std::lock_guard lock(core_->lock);
+  return std::exchange(core_->last, std::nullopt);
+}
+
+}  // namespace skerrydownloadmanager::store

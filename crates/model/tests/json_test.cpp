@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "json/reader.hpp"
+#include "json/writer.hpp"
+
+namespace {
+
+using skerrydownloadmanager::json::Reader;
+using skerrydownloadmanager::json::Writer;
+
+// The writer's pretty form is nlohmann's dump(2), byte for byte, so files that other parts of
+// the program write with nlohmann read and write back unchanged.
+TEST(JsonWriter, PrettyFormMatchesNlohmann) {
+  std::string out;
+  Writer w(out);
+  w.begin_object();
+  w.key("text");
+  w.string("quote \" backslash \\ tab \t nl \n ctl \x01 del \x7f é");
+  w.key("empty_array");
+  w.begin_array();
+  w.end_array();
+  w.key("empty_object");
+  w.begin_object();
+  w.end_object();
+  w.key("nested");
+  w.begin_array();
+  w.begin_array();
+  w.i64(-5);
+  w.string("x");
+  w.end_array();
+  w.null();
+  w.boolean(true);
+  w.end_array();
+  w.key("n");
+  w.u64(18446744073709551615ull);
+  w.end_object();
+  ASSERT_TRUE(w.ok()) << w.error();
+
+  nlohmann::ordered_json expected = {
+      {"text", "quote \" backslash \\ tab \t nl \n ctl \x01 del \x7f é"},
+      {"empty_array", nlohmann::ordered_json::array()},
+      {"empty_object", nlohmann::ordered_json::object()},
+      {"nested", {{-5, "x"}, nullptr, true}},
+      {"n", 18446744073709551615ull}};
+  EXPECT_EQ(out, expected.dump(2));
+}
+
+TEST(JsonWriter, RefusesInvalidUtf8) {
+  std::string out;
+  Writer w(out);
+  w.string("ok \xff");
+  EXPECT_FALSE(w.ok());
+  EXPECT_EQ(w.error(), "invalid UTF-8 byte at index 3: 0xFF");
+}
+
+TEST(JsonReader, ReadsWhatTheWriterWrote) {
+  const std::string text = R"({"a": "x\u00e9\ud83d\ude00\n", "b": [1, -2, true, null], "c": {}})";
+  Reader r(text);
+  ASSERT_TRUE(r.begin_object());
+  std::string_view key;
+  ASSERT_TRUE(r.next_key(key));
+  EXPECT_EQ(key, "a");
+  std::string s;
+  ASSERT_TRUE(r.string(s));
+  EXPECT_EQ(s, "x\xc3\xa9\xf0\x9f\x98\x80\n");
+  ASSERT_TRUE(r.next_key(key));
+  ASSERT_TRUE(r.begin_array());
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  bool b = false;
+  ASSERT_TRUE(r.next_element());
+  ASSERT_TRUE(r.u64(u));
+  EXPECT_EQ(u, 1u);
+  ASSERT_TRUE(r.next_element());
+  ASSERT_TRUE(r.i64(i));
+  EXPECT_EQ(i, -2);
+  ASSERT_TRUE(r.next_element());
+  ASSERT_TRUE(r.boolean(b));
+  EXPECT_TRUE(b);
+  ASSERT_TRUE(r.next_element());
+  EXPECT_TRUE(r.null());
+  EXPECT_FALSE(r.next_element());
+  ASSERT_TRUE(r.next_key(key));
+  EXPECT_EQ(key, "c");
+  ASSERT_TRUE(r.skip());
+  EXPECT_FALSE(r.next_key(key));
+  EXPECT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(r.at_end());
+}
+
+TEST(JsonReader, RefusesWhatIsNotStrictJson) {
+  struct Case {
+    const char* text;
+    const char* error_start;
+    bool numbers = true;  // read the elements as u64, else for their syntax
+  };
+  const Case cases[] = {
+      {R"([1,])", "expected value"},
+      {R"([01])", "expected `,`"},
+      {R"(["a)", "EOF while parsing a string", false},
+      {"[\"\x01\"]", "control character in a string", false},
+      {"[\"\xc3\"]", "invalid UTF-8 in a string", false},
+      {R"(["\ud800"])", "lone leading surrogate", false},
+      {R"([-1])", "invalid value: integer `-1`, expected u64"},
+      {R"([1.5])", "invalid type: floating point, expected u64"},
+      {R"([18446744073709551616])", "number out of range"},
+      {R"(["1"])", "invalid type: string, expected u64"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Reader r(c.text);
+    ASSERT_TRUE(r.begin_array());
+    std::uint64_t n = 0;
+    while (r.next_element() && (c.numbers ? r.u64(n) : r.skip())) {
+    }
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().starts_with(c.error_start)) << r.error();
+  }
+}
+
+TEST(JsonReader, CapsNesting) {
+  const std::string deep = std::string(65, '[') + std::string(65, ']');
+  Reader r(deep);
+  EXPECT_FALSE(r.skip());
+  EXPECT_EQ(r.error(), "recursion limit exceeded");
+}
+
+}  // namespace

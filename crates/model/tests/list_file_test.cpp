@@ -1,0 +1,324 @@
+#include "skerrydownloadmanager/store/list_file.hpp"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "jvr_engine/naming/destination.hpp"
+#include "jvr_engine/state/resume_state.hpp"
+#include "jvr_test/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace store = skerrydownloadmanager::store;
+namespace model = skerrydownloadmanager::model;
+namespace queue = skerrydownloadmanager::queue;
+using jvr_engine::url::Url;
+using model::Category;
+
+std::string golden(const char* name) {
+  return jvr_test::read_file(fs::path(MODEL_TEST_DATA) / name);
+}
+
+Url url(std::string_view text) {
+  return Url::parse(text).value();
+}
+
+// The list of the golden file, built field by field.
+struct GoldenList {
+  std::vector<model::Item> items;
+  std::vector<queue::Queue> queues;
+  store::KeptJson columns;
+  store::SettingsRecord settings;
+
+  GoldenList() {
+    auto fresh = model::Item::make(1, url("https://example.com/files/report.pdf"),
+                                   "/home/u/Downloads/Documents/report.pdf",
+                                   Category(Category::Tag::Documents));
+    fresh.added = "Dec 16 03:00:00 2026";
+    items.push_back(fresh);
+
+    model::Item full;
+    full.id = 7;
+    full.url = url("https://cdn.example.org/v/clip.mp4?sig=abc");
+    full.file_name = "clip.mp4";
+    full.dest = "/home/u/Downloads/Video/clip.mp4";
+    full.size = 1048576;
+    full.downloaded = 524288;
+    full.status = model::Status::Error;
+    full.category = Category::custom(3);
+    full.description = "a \"quoted\" note\nsecond line";
+    full.last_try = "Dec 15 22:10:05 2026";
+    full.error = "the server refused the request";
+    full.resumable = true;
+    full.checksum = jvr_engine::verify::Hash{jvr_engine::verify::Algo::Sha256,
+                                             std::vector<std::uint8_t>(32, 0xab)};
+    full.added = "Dec 14 08:00:00 2026";
+    full.own_limit = 65536;
+    full.video = model::VideoSpec{
+        "bv*+ba/b",
+        {{"en", "de"}, true, false},
+        {"/home/u/Downloads/Video/clip.f137.mp4", "/home/u/Downloads/Video/clip.f140.m4a"},
+        true};
+    full.torrent =
+        skerrydownloadmanager::torrents::TorrentSpec{"0123456789abcdef0123456789abcdef01234567",
+                                                     std::vector<std::uint64_t>{0, 2},
+                                                     "/home/u/Downloads/Torrents/set",
+                                                     99,
+                                                     3600,
+                                                     std::nullopt,
+                                                     true,
+                                                     false};
+    full.gallery = model::GallerySpec{};
+    full.log = {{1765000000, "Added from the browser"}, {1765000060, "Connection 1: é ünïcode"}};
+    full.name_from_url = true;
+    full.number_at_start = true;
+    full.package = model::PackageTag{4, "holiday", true, false};
+    full.group = 7;
+    full.server = skerrydownloadmanager::whereis::Seen{"2001:db8::1", 12, false, "Cloudflare"};
+    full.direct = true;
+    full.remote = model::RemoteSpec{2, std::nullopt, "/home/u/Downloads/cloud", "My clip"};
+    full.rename_on_complete = "clip final.mp4";
+    full.preexisting_folder = true;
+    full.moved_away = true;
+    full.referer = "https://example.org/page";
+    full.page = "https://example.org/gallery";
+    full.file_url = url("https://media.example.org/clip.mp4");
+    full.written_files = std::vector<fs::path>{"/home/u/Downloads/Video/clip.mp4",
+                                               "/home/u/Downloads/Video/clip.en.vtt"};
+    items.push_back(full);
+
+    auto main = queue::Queue::make("Main download queue", false);
+    main.items = {1, 7};
+    auto sync = queue::Queue::make("Synchronization queue", true);
+    sync.files_at_once = 2;
+    auto& s = sync.schedule;
+    s.start_on_startup = true;
+    s.start_at = queue::TimeOfDay{23, 30, 0};
+    s.days = {false, true, true, true, true, true, false};
+    s.stop_at = queue::TimeOfDay{6, 0, 15};
+    s.retries = 3;
+    s.once = queue::Date{2027, 1, 31};
+    s.open_when_done = "/home/u/done.txt";
+    s.hang_up = true;
+    s.exit_when_done = true;
+    s.turn_off = queue::TurnOff::Hibernate;
+    s.force_close = true;
+    s.wake = true;
+    queues = {main, sync};
+
+    columns.value = nlohmann::ordered_json::parse(
+        R"({"order": [0, 1, 2, 3], "widths": [120.0, 80.5, 60.0, 60.0],
+            "visible": [true, true, false, true], "sort": [1, true], "status_fits": null})");
+    settings.value = nlohmann::ordered_json::parse(
+        R"({"language": "en", "max_connections": 8, "auto_types": "ZIP RAR",
+            "browsers": [["Mozilla Firefox", true]], "a_late_key": {"z": 1, "a": 2}})");
+  }
+
+  std::string encode(const fs::path& list) const {
+    return store::encode(list, 8, items, columns, settings, queues).value();
+  }
+};
+
+class ListFileTest : public testing::Test {
+ protected:
+  jvr_test::TempDir dir;
+  fs::path list = dir / "downloads.json";
+};
+
+// The golden file pins the key order of the list, its items (a fresh one and one with every
+// member) and its queues.
+TEST_F(ListFileTest, EncodesTheGoldenList) {
+  EXPECT_EQ(GoldenList().encode(list), golden("list_golden.json"));
+}
+
+TEST_F(ListFileTest, ReadAndWrittenBackIsByteIdentical) {
+  const auto text = golden("list_golden.json");
+  auto parsed = store::parse_bytes(text);
+  ASSERT_TRUE(parsed) << parsed.error();
+  auto again = store::encode(list, parsed->next_id, parsed->items, parsed->columns,
+                             parsed->settings, parsed->queues);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, text);
+
+  const GoldenList built;
+  ASSERT_EQ(parsed->items.size(), built.items.size());
+  for (std::size_t i = 0; i < built.items.size(); ++i) {
+    EXPECT_TRUE(parsed->items[i].same_record(built.items[i])) << "item " << i;
+  }
+  EXPECT_EQ(parsed->queues, built.queues);
+}
+
+TEST_F(ListFileTest, ParseRulesOfTheTopObject) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error_start;  // empty: it parses
+  };
+  const Case cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF{\"next_id\": 3, \"items\": []}", ""},
+      {"members in any order, unknown skipped",
+       R"({"items": [], "later": {"x": [1]}, "next_id": 1, "version": 2})", ""},
+      {"missing next_id", R"({"version": 2, "items": []})", "missing field `next_id`"},
+      {"missing items", R"({"next_id": 1})", "missing field `items`"},
+      {"repeated key", R"({"next_id": 1, "items": [], "next_id": 2})", "duplicate field `next_id`"},
+      {"trailing text", R"({"next_id": 1, "items": []} x)", "trailing characters"},
+      {"repeated key inside settings",
+       R"({"next_id": 1, "items": [], "settings": {"a": 1, "a": 2}})", "duplicate field `a`"},
+      {"columns not an object", R"({"next_id": 1, "items": [], "columns": 3})",
+       "invalid type: number, expected an object"},
+      {"bad queue",
+       R"({"next_id": 1, "items": [], "queues": [{"name": "q", "items": [], "sync": false}]})",
+       "missing field `files_at_once`"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = store::parse_bytes(c.text);
+    if (*c.error_start == '\0') {
+      EXPECT_TRUE(parsed) << parsed.error();
+    } else {
+      ASSERT_FALSE(parsed);
+      EXPECT_TRUE(parsed.error().starts_with(c.error_start)) << parsed.error();
+    }
+  }
+}
+
+TEST_F(ListFileTest, NothingToLoadGivesTheDefaults) {
+  auto loaded = store::load_from(list);
+  EXPECT_TRUE(loaded.items.empty());
+  EXPECT_TRUE(loaded.queues.empty());
+  EXPECT_FALSE(loaded.columns);
+  EXPECT_EQ(loaded.next_id, 1u);
+  EXPECT_EQ(loaded.settings.value, nlohmann::ordered_json::object());
+  EXPECT_FALSE(store::blocked_reason(list));
+}
+
+TEST_F(ListFileTest, LoadFixesUpOldForms) {
+  jvr_test::write_file(list, R"({"next_id": 0, "items": [
+    {"id": 1, "url": "https://a.example/x", "file_name": "x", "dest": ")" +
+                                 (dir / "x").string() + R"(", "downloaded": 5,
+     "status": "Downloading", "category": "General", "description": "", "referer": "https://r.example/"},
+    {"id": 2, "url": "https://a.example/y", "file_name": "y", "dest": "/nowhere/y", "downloaded": 9,
+     "size": 9, "status": "Complete", "category": "General", "description": ""}],
+    "queues": [{"name": "q", "files_at_once": 1, "items": [], "sync": false}]})");
+  auto loaded = store::load_from(list);
+  ASSERT_EQ(loaded.items.size(), 2u);
+  EXPECT_EQ(loaded.next_id, 1u);
+  EXPECT_EQ(loaded.items[0].status, model::Status::Stopped);
+  EXPECT_EQ(loaded.items[0].request.referer, "https://r.example/");
+  EXPECT_EQ(loaded.items[1].status, model::Status::Complete);
+  // Without a version the file predates the queue change: one file at once becomes four.
+  ASSERT_EQ(loaded.queues.size(), 1u);
+  EXPECT_EQ(loaded.queues[0].files_at_once, 4u);
+
+  jvr_test::write_file(list, R"({"version": 2, "next_id": 4, "items": [],
+    "queues": [{"name": "q", "files_at_once": 1, "items": [], "sync": false}]})");
+  EXPECT_EQ(store::load_from(list).queues[0].files_at_once, 1u);
+}
+
+TEST_F(ListFileTest, LoadTakesTheProgressOfAnOwnedResumeState) {
+  const fs::path dest = dir / "big.iso";
+  jvr_engine::state::ResumeState state;
+  state.url = url("https://a.example/big.iso");
+  state.final_url = state.url;
+  state.dest = dest;
+  state.size = 1000;
+  state.segments = {{0, 300, 500}, {500, 600, 1000}};
+  ASSERT_TRUE(state.write(jvr_engine::state::state_path(dest)));
+
+  auto item_for = [&](std::string_view address, std::string_view status) {
+    return std::string(R"({"id": 1, "url": ")") + std::string(address) +
+           R"(", "file_name": "big.iso", "dest": ")" + dest.string() +
+           R"(", "downloaded": 0, "status": ")" + std::string(status) +
+           R"(", "category": "General", "description": ""})";
+  };
+  struct Case {
+    const char* address;
+    const char* status;
+    std::uint64_t downloaded;
+    std::optional<std::uint64_t> size;
+  };
+  const Case cases[] = {
+      {"https://a.example/big.iso", "Stopped", 400, 1000},
+      {"https://other.example/big.iso", "Stopped", 0, std::nullopt},
+      {"https://a.example/big.iso", "Complete", 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.address) + " " + c.status);
+    jvr_test::write_file(
+        list, R"({"version": 2, "next_id": 2, "items": [)" + item_for(c.address, c.status) + "]}");
+    auto loaded = store::load_from(list);
+    ASSERT_EQ(loaded.items.size(), 1u);
+    EXPECT_EQ(loaded.items[0].downloaded, c.downloaded);
+    EXPECT_EQ(loaded.items[0].size, c.size);
+  }
+}
+
+TEST_F(ListFileTest, LoadRenamesLegacySideFiles) {
+  struct Case {
+    const char* name;
+    bool legacy_part;
+    bool new_state;
+    bool renamed;
+  };
+  const Case cases[] = {
+      {"both legacy files", true, false, true},
+      {"only the legacy state", false, false, true},
+      {"a new state file exists", true, true, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dest = dir / ("file" + std::to_string(n++) + ".bin");
+    const fs::path legacy_state = dest.string() + ".tidewell.json";
+    const fs::path legacy_part = dest.string() + ".tidewell.part";
+    jvr_test::write_file(legacy_state, "legacy state");
+    if (c.legacy_part) jvr_test::write_file(legacy_part, "legacy part");
+    if (c.new_state) jvr_test::write_file(jvr_engine::state::state_path(dest), "new state");
+    jvr_test::write_file(list, R"({"version": 2, "next_id": 2, "items": [{"id": 1,
+      "url": "https://a.example/f", "file_name": "f", "dest": ")" +
+                                   dest.string() + R"(", "downloaded": 0, "status": "Stopped",
+      "category": "General", "description": ""}]})");
+    store::load_from(list);
+    EXPECT_EQ(fs::exists(legacy_state), !c.renamed);
+    if (c.renamed) {
+      EXPECT_EQ(jvr_test::read_file(jvr_engine::state::state_path(dest)), "legacy state");
+      EXPECT_EQ(fs::exists(jvr_engine::naming::part_path(dest)), c.legacy_part);
+    }
+  }
+}
+
+TEST_F(ListFileTest, PrivateItemsAreNotWritten) {
+  GoldenList g;
+  g.items[0].request.is_private = true;
+  auto bytes = store::encode(list, 8, g.items, std::nullopt, g.settings, g.queues);
+  ASSERT_TRUE(bytes);
+  auto parsed = store::parse_bytes(*bytes);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->items.size(), 1u);
+  EXPECT_EQ(parsed->items[0].id, 7u);
+}
+
+TEST_F(ListFileTest, NonUnicodePathStopsTheEncoding) {
+  GoldenList g;
+  g.items[1].dest = fs::path("/home/u/\xff.bin");
+  auto bytes = store::encode(list, 8, g.items, std::nullopt, g.settings, g.queues);
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ(bytes.error().message, "path contains invalid UTF-8 characters");
+}
+
+TEST_F(ListFileTest, SettingsOnly) {
+  jvr_test::write_file(list, golden("list_golden.json"));
+  auto settings = store::settings_only(list);
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->value, GoldenList().settings.value);
+  jvr_test::write_file(list, R"({"next_id": 1, "items": []})");
+  EXPECT_EQ(store::settings_only(list)->value, nlohmann::ordered_json::object());
+  jvr_test::write_file(list, R"({"settings": {"a": 1}, "items": [)");
+  EXPECT_FALSE(store::settings_only(list));
+}
+
+}  // namespace

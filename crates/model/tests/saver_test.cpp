@@ -1,0 +1,112 @@
+#include "skerrydownloadmanager/store/saver.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace store = skerrydownloadmanager::store;
+using jvr_platform::IoError;
+
+// A write operation that records what it wrote and can hold a write until released.
+class Recorder {
+ public:
+  store::Saver::Write op() {
+    return [this](const std::filesystem::path&, std::string_view bytes) {
+      std::unique_lock lock(lock_);
+      started_.push_back(std::string(bytes));
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return !hold_; });
+      if (bytes.starts_with("fail")) {
+        return jvr_platform::IoResult<void>(std::unexpected(
+            IoError::with(std::make_error_code(std::errc::no_space_on_device), "disk full")));
+      }
+      return jvr_platform::IoResult<void>{};
+    };
+  }
+  void hold() {
+    std::lock_guard lock(lock_);
+    hold_ = true;
+  }
+  void release() {
+    std::lock_guard lock(lock_);
+    hold_ = false;
+    changed_.notify_all();
+  }
+  void wait_started(std::size_t n) {
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [&] { return started_.size() >= n; });
+  }
+  std::vector<std::string> written() {
+    std::lock_guard lock(lock_);
+    return started_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<std::string> started_;
+  bool hold_ = false;
+};
+
+TEST(Saver, OnlyTheNewestPendingWriteIsWritten) {
+  Recorder rec;
+  auto saver = store::Saver::writing("list saver", rec.op());
+  rec.hold();
+  saver.queue("/l", "first");
+  rec.wait_started(1);
+  saver.queue("/l", "second");
+  saver.queue("/l", "third");
+  saver.queue("/l", "fourth");
+  rec.release();
+  saver.flush();
+  EXPECT_EQ(rec.written(), (std::vector<std::string>{"first", "fourth"}));
+  EXPECT_EQ(saver.outcome(), store::Saver::Outcome{});
+  EXPECT_EQ(saver.outcome(), std::nullopt);
+}
+
+TEST(Saver, FlushWaitsForTheRunningAndThePendingWrite) {
+  Recorder rec;
+  auto saver = store::Saver::writing("list saver", rec.op());
+  saver.flush();  // nothing to wait for
+  EXPECT_EQ(saver.outcome(), std::nullopt);
+  rec.hold();
+  saver.queue("/l", "running");
+  rec.wait_started(1);
+  saver.queue("/l", "pending");
+  rec.release();
+  saver.flush();
+  EXPECT_EQ(rec.written(), (std::vector<std::string>{"running", "pending"}));
+}
+
+TEST(Saver, TheNewestResultReplacesAnUntakenOne) {
+  Recorder rec;
+  auto saver = store::Saver::writing("list saver", rec.op());
+  saver.queue("/l", "fail once");
+  saver.flush();
+  saver.queue("/l", "fine");
+  saver.flush();
+  EXPECT_EQ(saver.outcome(), store::Saver::Outcome{});
+
+  saver.queue("/l", "fail again");
+  saver.flush();
+  EXPECT_EQ(saver.outcome(), store::Saver::Outcome{"disk full"});
+}
+
+TEST(Saver, APendingWriteIsDoneWhenTheOwnerGoes) {
+  Recorder rec;
+  {
+    auto saver = store::Saver::writing("list saver", rec.op());
+    rec.hold();
+    saver.queue("/l", "running");
+    rec.wait_started(1);
+    saver.queue("/l", "last");
+    rec.release();
+  }
+  EXPECT_EQ(rec.written(), (std::vector<std::string>{"running", "last"}));
+}
+
+}  // namespace
