@@ -95,6 +95,12 @@ class Demo : public tk::App {
     }
     std::printf("frame %llu\n", static_cast<unsigned long long>(ui.frame_number()));
     area(ui, "root", IM_COL32(40, 90, 160, 255));
+    if (auto tex = ui.context().texture(tk::Id::of("checker"))) {
+      if (!texture_seen_) std::printf("texture ready\n");
+      texture_seen_ = true;
+      if (ImDrawList* p = ui.painter(tk::Layer::Foreground))
+        p->AddImage(reinterpret_cast<ImTextureID>(*tex), ImVec2(250, 150), ImVec2(282, 182));
+    }
     if (shared_->show_others) {
       ui.show_viewport_immediate(tk::Id::of("child"),
                                  tk::window_builder()
@@ -118,7 +124,19 @@ class Demo : public tk::App {
   std::shared_ptr<Shared> shared_;
   double tick_;
   unsigned long long frames_ = 0;
+  bool texture_seen_ = false;
 };
+
+// Made off the UI thread, as icon loaders do.
+tk::Image checker() {
+  tk::Image image{8, 8, std::vector<std::uint8_t>(8 * 8 * 4)};
+  for (std::uint32_t i = 0; i < 64; ++i) {
+    const std::uint8_t v = ((i % 8) + (i / 8)) % 2 ? 255 : 0;
+    image.rgba[i * 4] = image.rgba[i * 4 + 1] = image.rgba[i * 4 + 2] = v;
+    image.rgba[i * 4 + 3] = 255;
+  }
+  return image;
+}
 
 void read_commands(std::shared_ptr<Shared> shared, tk::RepaintHandle repaint) {
   std::string line;
@@ -159,6 +177,9 @@ int main(int argc, char** argv) {
                             cc.gl.renderer.c_str(), cc.gl.reset_status.c_str());
                 handle = cc.context.repaint_handle();
                 std::thread(read_commands, shared, handle).detach();
+                std::thread([queue = cc.context.texture_queue()] {
+                  queue->upload(tk::Id::of("checker"), checker());
+                }).join();
                 return std::make_unique<Demo>(shared, tick);
               });
   // The host has ended: a handle kept past it must do nothing.

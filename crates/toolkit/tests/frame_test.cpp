@@ -176,6 +176,7 @@ TEST(Frame, RepaintDeadlinesTakeTheEarliest) {
   tktest::Harness h;
   h.now = 10;
   h.frame({}, [&](tk::Ui& ui) {
+    h.now = 10.25;  // counted from the pass's start, not from when asked
     ui.request_repaint(std::chrono::seconds(2));
     ui.request_repaint(std::chrono::milliseconds(500));
     ui.request_repaint(std::chrono::seconds(1));
@@ -197,6 +198,25 @@ TEST(Frame, ARepaintHandleOutlivingTheContextDoesNothing) {
   }
   std::jthread([handle] { handle.request(); }).join();
   EXPECT_EQ(wakes, 1);
+}
+
+TEST(Frame, TheTextureQueueKeepsTheNewestImageOfAKeyAndWakesTheLoop) {
+  tktest::Harness h;
+  std::atomic<int> wakes = 0;
+  h.ctx.set_waker([&](std::chrono::milliseconds) { ++wakes; });
+  auto queue = h.ctx.texture_queue();
+  std::jthread([queue] {
+    queue->upload(tk::Id::of("a"), {1, 1, {1, 2, 3, 4}});
+    queue->upload(tk::Id::of("b"), {1, 1, {0, 0, 0, 0}});
+    queue->upload(tk::Id::of("a"), {1, 1, {5, 6, 7, 8}});
+  }).join();
+  EXPECT_EQ(wakes, 3);
+  auto images = queue->take();
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].first, tk::Id::of("b"));
+  EXPECT_EQ(images[1].second.rgba, (std::vector<std::uint8_t>{5, 6, 7, 8}));
+  EXPECT_TRUE(queue->take().empty());
+  EXPECT_EQ(h.ctx.texture(tk::Id::of("a")), std::nullopt);
 }
 
 TEST(Offscreen, WindowBuilderNamesTheProgram) {

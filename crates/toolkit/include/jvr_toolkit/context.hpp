@@ -16,6 +16,7 @@
 #include "jvr_toolkit/paste.hpp"
 #include "jvr_toolkit/plugin.hpp"
 #include "jvr_toolkit/repaint.hpp"
+#include "jvr_toolkit/texture.hpp"
 #include "jvr_toolkit/viewport_state.hpp"
 
 struct ImDrawList;
@@ -66,7 +67,9 @@ class Context {
   double time() const { return clock_(); }
   void set_clock(std::function<double()> seconds) { clock_ = std::move(seconds); }
 
-  void request_repaint(Id viewport, std::chrono::duration<double> after = {});
+  // A frame `after` from `from` (a clock time; now when none).
+  void request_repaint(Id viewport, std::chrono::duration<double> after = {},
+                       std::optional<double> from = std::nullopt);
   // The earliest clock time at which some viewport wants a frame.
   std::optional<double> next_repaint() const;
   RepaintHandle repaint_handle() const { return RepaintHandle(waker_); }
@@ -76,6 +79,12 @@ class Context {
 
   // The current frame runs once more with the same held state and no events.
   void request_discard(std::string reason);
+
+  // Threads keep the queue; it outlives the host harmlessly.
+  std::shared_ptr<TextureQueue> texture_queue() const { return textures_in_; }
+  // The drawable texture made from the image uploaded under the key, once the host made it.
+  std::optional<std::uintptr_t> texture(Id key) const;
+  void set_texture(Id key, std::uintptr_t texture) { textures_[key] = texture; }
 
   void set_paste_source(std::shared_ptr<PasteSource> source);
   void copy_text(std::string text) { copied_ = std::move(text); }
@@ -118,6 +127,8 @@ class Context {
   std::unordered_map<Id, double> deadlines_;
   std::shared_ptr<RepaintHandle::Waker> waker_;
   std::shared_ptr<PasteInbox> paste_inbox_;
+  std::shared_ptr<TextureQueue> textures_in_;
+  std::unordered_map<Id, std::uintptr_t> textures_;
   std::shared_ptr<PasteSource> paste_source_;
   std::optional<std::string> copied_;
   std::optional<std::string> discard_;

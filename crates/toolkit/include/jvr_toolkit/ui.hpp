@@ -52,8 +52,9 @@ class Ui {
   void command(ViewportCommand c) { vp_.command(std::move(c)); }
   // A command to another viewport, carried out after that viewport's next pass.
   void command_to(Id viewport, ViewportCommand c);
+  // Counted from the start of this pass, so a frame that asks each time keeps its rate.
   void request_repaint(std::chrono::duration<double> after = {}) {
-    ctx_.request_repaint(vp_.id(), after);
+    ctx_.request_repaint(vp_.id(), after, time());
   }
   void request_discard(std::string reason) { ctx_.request_discard(std::move(reason)); }
   // Leaves by the system clipboard when the frame ends.

@@ -23,7 +23,8 @@ Context::Context(LogSink log)
     : owner_(std::this_thread::get_id()),
       log_(std::move(log)),
       waker_(std::make_shared<RepaintHandle::Waker>()),
-      paste_inbox_(std::make_shared<PasteInbox>()) {
+      paste_inbox_(std::make_shared<PasteInbox>()),
+      textures_in_(std::make_shared<TextureQueue>(RepaintHandle(waker_))) {
   const auto start = std::chrono::steady_clock::now();
   clock_ = [start] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -79,8 +80,9 @@ bool Context::has_queued_events() const {
   return std::ranges::any_of(queued_, [](const auto& q) { return !q.second.empty(); });
 }
 
-void Context::request_repaint(Id viewport, std::chrono::duration<double> after) {
-  const double at = time() + std::max(0.0, after.count());
+void Context::request_repaint(Id viewport, std::chrono::duration<double> after,
+                              std::optional<double> from) {
+  const double at = from.value_or(time()) + std::max(0.0, after.count());
   auto [it, fresh] = deadlines_.try_emplace(viewport, at);
   if (!fresh) it->second = std::min(it->second, at);
 }
@@ -103,6 +105,12 @@ void Context::cut_off_waker() {
 
 void Context::request_discard(std::string reason) {
   if (!discard_) discard_ = std::move(reason);
+}
+
+std::optional<std::uintptr_t> Context::texture(Id key) const {
+  auto it = textures_.find(key);
+  if (it == textures_.end()) return std::nullopt;
+  return it->second;
 }
 
 void Context::set_paste_source(std::shared_ptr<PasteSource> source) {

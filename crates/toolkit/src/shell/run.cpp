@@ -126,6 +126,7 @@ class Loop {
   }
 
   void frame() {
+    shell_.upload_textures();
     app_.frame_begin(ctx_);
     app_.logic(ctx_);
     bool close = false;

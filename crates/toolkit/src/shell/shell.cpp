@@ -1,5 +1,6 @@
 #include "shell.hpp"
 
+#include <SDL2/SDL_opengl.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -14,6 +15,9 @@ Shell::Shell(Context& ctx, SDL_GLContext gl, std::unique_ptr<NativeWindow> root)
 }
 
 Shell::~Shell() {
+  root().make_current();
+  for (auto& [id, name] : textures_)
+    glDeleteTextures(1, &name);
   // The root goes last: the others' ImGui back ends free their GL objects on its context.
   std::unique_ptr<NativeWindow> root = std::move(windows_.at(Context::root_id()));
   windows_.clear();
@@ -138,6 +142,28 @@ bool Shell::route(const SDL_Event& e) {
     w->close_requested = true;
   if (auto ev = event_from_sdl(e)) ctx_.queue_event(viewport, std::move(*ev));
   return true;
+}
+
+void Shell::upload_textures() {
+  auto images = ctx_.texture_queue()->take();
+  if (images.empty()) return;
+  root().make_current();
+  for (auto& [key, image] : images) {
+    if (image.rgba.size() != std::size_t(image.width) * image.height * 4) {
+      ctx_.log(LogLevel::Warning, "texture image of the wrong size dropped");
+      continue;
+    }
+    auto [it, fresh] = textures_.try_emplace(key, 0u);
+    if (fresh) glGenTextures(1, &it->second);
+    glBindTexture(GL_TEXTURE_2D, it->second);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(image.width), GLsizei(image.height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image.rgba.data());
+    ctx_.set_texture(key, it->second);
+  }
 }
 
 void Shell::render_shown() {

@@ -25,6 +25,8 @@ class Shell : public ViewportHost {
 
   // Routes one SDL event to its viewport; false when it belongs to no window of ours.
   bool route(const SDL_Event& e);
+  // Turns the images handed in since the last frame into textures of the shared context.
+  void upload_textures();
   // Draws and swaps every window shown in the frame.
   void render_shown();
   NativeWindow& root() { return *windows_.at(Context::root_id()); }
@@ -40,6 +42,7 @@ class Shell : public ViewportHost {
   std::vector<NativeWindow*> current_;  // the windows whose passes are running, innermost last
   std::vector<NativeWindow*> shown_;
   std::string error_;
+  std::unordered_map<Id, unsigned> textures_;
 };
 
 }  // namespace tk::shell

@@ -41,6 +41,8 @@ CHILD=$(window '^tk-demo child$')
 POPUP=$(window '^tk-demo popup$')
 wait_for 20 grep -q "^gl " "$XS_DIR/out" || fail "no OpenGL report"
 echo "ok: xdotool finds the three windows"
+wait_for 20 grep -q "^texture ready" "$XS_DIR/out" || fail "an image handed in from a thread never became a texture"
+echo "ok: an image from another thread becomes a texture"
 
 xdotool windowactivate --sync "$ROOT" >/dev/null 2>&1
 wait_for 20 focus_is "$ROOT" || fail "the root never got the focus"
