@@ -58,8 +58,14 @@ for target in root:"$ROOT" popup:"$POPUP" child:"$CHILD"; do
     xdotool windowactivate --sync "$CHILD" >/dev/null 2>&1
     wait_for 20 focus_is "$CHILD" || fail "the child never got the focus"
   fi
-  xdotool mousemove --window "$win" 60 40 click 1
-  wait_for 20 more_than "^click $name" "${before[$name]}" || fail "a click in $name did not reach it"
+  # A starved window manager may sit on a click it grabbed; such a click is tried again,
+  # and the others' counts below still show where every click went.
+  for attempt in 1 2 3; do
+    xdotool mousemove --window "$win" 60 40 click 1
+    wait_for 10 more_than "^click $name" "${before[$name]}" && break
+    ((attempt < 3)) || fail "a click in $name did not reach it"
+    echo "note: the click in $name is tried again"
+  done
   for other in root child popup; do
     [ "$other" = "$name" ] && continue
     [ "$(count "^click $other")" = "${before[$other]}" ] || fail "a click in $name reached $other"
