@@ -56,6 +56,10 @@ std::unique_ptr<NativeWindow> NativeWindow::create(const ViewportBuilder& b, SDL
     if (error) *error = std::string("could not make a window: ") + SDL_GetError();
     return nullptr;
   }
+  if (b.min_inner_size)
+    SDL_SetWindowMinimumSize(w, px(b.min_inner_size->x), px(b.min_inner_size->y));
+  if (b.max_inner_size)
+    SDL_SetWindowMaximumSize(w, px(b.max_inner_size->x), px(b.max_inner_size->y));
   auto out = std::make_unique<NativeWindow>(w, b.kind, gl);
   out->last_ = b;
   return out;

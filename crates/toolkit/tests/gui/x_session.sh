@@ -11,7 +11,7 @@ done
 
 # The GL driver and D-Bus leak at exit from libraries that are unloaded by then, so leak
 # reports cannot be told apart from ours; use-after-free checks stay on.
-export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 XS_DIR=$(mktemp -d)
 XS_PIDS=()
