@@ -7,7 +7,7 @@
 set -u
 DEMO=${1:-build/release/crates/toolkit/tk-demo}
 WAKES=${2:-20}
-. "$(dirname "$0")/../crates/toolkit/tests/gui/x_session.sh"
+. "$(dirname "$0")/../crates/toolkit/tests/gui/x_session.sh" || exit 1
 
 frames() { grep -c "^frame " "$1"; }
 

@@ -34,9 +34,23 @@ int px(float v) {
   return static_cast<int>(v + 0.5f);
 }
 
-SDL_HitTestResult hit_test(SDL_Window*, const SDL_Point* p, void* data) {
+SDL_HitTestResult hit_test(SDL_Window* window, const SDL_Point* p, void* data) {
   const auto* hits = static_cast<const HitRegions*>(data);
   const Pos2 at{static_cast<float>(p->x), static_cast<float>(p->y)};
+  if (const float b = hits->resize_border; b > 0) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const bool left = at.x < b, right = at.x >= float(w) - b, top = at.y < b,
+               bottom = at.y >= float(h) - b;
+    if (top && left) return SDL_HITTEST_RESIZE_TOPLEFT;
+    if (top && right) return SDL_HITTEST_RESIZE_TOPRIGHT;
+    if (bottom && left) return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    if (bottom && right) return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    if (top) return SDL_HITTEST_RESIZE_TOP;
+    if (bottom) return SDL_HITTEST_RESIZE_BOTTOM;
+    if (left) return SDL_HITTEST_RESIZE_LEFT;
+    if (right) return SDL_HITTEST_RESIZE_RIGHT;
+  }
   for (const Rect& r : hits->client)
     if (r.contains(at)) return SDL_HITTEST_NORMAL;
   for (const Rect& r : hits->drag)
@@ -250,7 +264,7 @@ void NativeWindow::apply(const ViewportCommand& c) {
           close_requested = true;
         } else if constexpr (std::is_same_v<T, cmd::SetHitRegions>) {
           hits_ = x.regions;
-          const bool any = !hits_.drag.empty();
+          const bool any = !hits_.drag.empty() || hits_.resize_border > 0;
           SDL_SetWindowHitTest(window_, any ? hit_test : nullptr, any ? &hits_ : nullptr);
         }
       },

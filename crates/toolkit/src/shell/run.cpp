@@ -113,7 +113,11 @@ class Loop {
       ctx_.request_repaint(Context::root_id(), std::chrono::milliseconds(after));
       return false;
     }
-    if (e.type == SDL_QUIT) return false;  // the root's own close request decides
+    // An interrupt from the terminal: the root is asked to close, as by its close button.
+    if (e.type == SDL_QUIT) {
+      shell_.root().close_requested = true;
+      return true;
+    }
     if (e.type == SDL_WINDOWEVENT) {
       if (e.window.event == SDL_WINDOWEVENT_MOVED ||
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||

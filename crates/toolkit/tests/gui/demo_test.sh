@@ -3,7 +3,7 @@
 # usage: demo_test.sh TK_DEMO
 set -u
 DEMO=$1
-. "$(dirname "$0")/x_session.sh"
+. "$(dirname "$0")/x_session.sh" || exit 1
 
 fail() {
   echo "FAIL: $*" >&2
