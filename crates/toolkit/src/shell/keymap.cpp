@@ -102,6 +102,20 @@ Key physical_from_sdl(SDL_Scancode s) {
       return Key::CloseBracket;
     case SDL_SCANCODE_GRAVE:
       return Key::Backtick;
+    // These keys' SDL codes are characters, not scan codes.
+    case SDL_SCANCODE_TAB:
+      return Key::Tab;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return Key::Enter;
+    case SDL_SCANCODE_ESCAPE:
+      return Key::Escape;
+    case SDL_SCANCODE_BACKSPACE:
+      return Key::Backspace;
+    case SDL_SCANCODE_SPACE:
+      return Key::Space;
+    case SDL_SCANCODE_DELETE:
+      return Key::Delete;
     default:
       return key_from_sdl(SDL_SCANCODE_TO_KEYCODE(s));
   }
