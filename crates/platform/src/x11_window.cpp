@@ -1,0 +1,33 @@
+#include "jvr_platform/x11_window.hpp"
+
+#include <X11/Xlib.h>
+
+namespace jvr_platform::x11 {
+
+void raise_without_focus(Window w) {
+  if (!w.display || !w.window) return;
+  auto* d = static_cast<Display*>(w.display);
+  XRaiseWindow(d, static_cast<::Window>(w.window));
+  XFlush(d);
+}
+
+void start_move(Window w, int root_x, int root_y) {
+  if (!w.display || !w.window) return;
+  auto* d = static_cast<Display*>(w.display);
+  constexpr long kMove = 8;  // _NET_WM_MOVERESIZE_MOVE
+  XUngrabPointer(d, CurrentTime);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = static_cast<::Window>(w.window);
+  e.xclient.message_type = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = root_x;
+  e.xclient.data.l[1] = root_y;
+  e.xclient.data.l[2] = kMove;
+  e.xclient.data.l[3] = Button1;
+  e.xclient.data.l[4] = 1;  // a normal application
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(d);
+}
+
+}  // namespace jvr_platform::x11

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "jvr_toolkit/ui.hpp"
+
+namespace tk {
+
+struct RunOptions {
+  ViewportBuilder root = window_builder();
+  int gl_major = 3;  // the OpenGL version the shared context must offer
+  int gl_minor = 0;
+  LogSink log;
+};
+
+// What the OpenGL driver said when the context was made.
+struct GlReport {
+  int major = 0;
+  int minor = 0;
+  bool es = false;
+  std::string version;       // GL_VERSION
+  std::string renderer;      // GL_RENDERER
+  std::string reset_status;  // "no reset", "guilty", "innocent", "unknown" or "not reported"
+};
+
+struct CreationContext {
+  Context& context;
+  GlReport gl;
+  std::uintptr_t root_window = 0;  // the X11 window of the root viewport
+};
+
+// The program the host runs: each frame frame_begin, logic, ui (the root pass), frame_done.
+class App {
+ public:
+  virtual ~App() = default;
+  virtual void frame_begin(Context&) {}
+  virtual void logic(Context&) {}
+  virtual void ui(Ui& ui) = 0;
+  virtual void frame_done(Context&) {}
+};
+
+using MakeApp = std::function<std::expected<std::unique_ptr<App>, std::string>(CreationContext&)>;
+
+// Opens the root window, makes the shared OpenGL context and runs frames until the root
+// window is closed. A window or context that cannot be made is an error, never an exit.
+std::expected<void, std::string> run(RunOptions options, MakeApp make_app);
+
+}  // namespace tk

@@ -1,0 +1,274 @@
+#include "native_window.hpp"
+
+#include <SDL2/SDL_opengl.h>
+#include <SDL2/SDL_syswm.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <variant>
+
+#include "jvr_platform/x11_window.hpp"
+
+namespace tk::shell {
+namespace {
+
+Uint32 flags_for(const ViewportBuilder& b) {
+  Uint32 f = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+  switch (b.kind) {
+    // SDL makes these override-redirect: the window manager never gives them the focus.
+    case ViewportKind::PopupMenu:
+      return f | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS;
+    case ViewportKind::Tooltip:
+      return f | SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS;
+    default:
+      break;
+  }
+  if (b.resizable) f |= SDL_WINDOW_RESIZABLE;
+  if (!b.decorations) f |= SDL_WINDOW_BORDERLESS;
+  if (!b.taskbar) f |= SDL_WINDOW_SKIP_TASKBAR;
+  if (b.always_on_top) f |= SDL_WINDOW_ALWAYS_ON_TOP;
+  return f;
+}
+
+int px(float v) {
+  return static_cast<int>(v + 0.5f);
+}
+
+SDL_HitTestResult hit_test(SDL_Window* window, const SDL_Point* p, void* data) {
+  const auto* hits = static_cast<const HitRegions*>(data);
+  const Pos2 at{static_cast<float>(p->x), static_cast<float>(p->y)};
+  if (const float b = hits->resize_border; b > 0) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const bool left = at.x < b, right = at.x >= float(w) - b, top = at.y < b,
+               bottom = at.y >= float(h) - b;
+    if (top && left) return SDL_HITTEST_RESIZE_TOPLEFT;
+    if (top && right) return SDL_HITTEST_RESIZE_TOPRIGHT;
+    if (bottom && left) return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    if (bottom && right) return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    if (top) return SDL_HITTEST_RESIZE_TOP;
+    if (bottom) return SDL_HITTEST_RESIZE_BOTTOM;
+    if (left) return SDL_HITTEST_RESIZE_LEFT;
+    if (right) return SDL_HITTEST_RESIZE_RIGHT;
+  }
+  for (const Rect& r : hits->client)
+    if (r.contains(at)) return SDL_HITTEST_NORMAL;
+  for (const Rect& r : hits->drag)
+    if (r.contains(at)) return SDL_HITTEST_DRAGGABLE;
+  return SDL_HITTEST_NORMAL;
+}
+
+}  // namespace
+
+std::unique_ptr<NativeWindow> NativeWindow::create(const ViewportBuilder& b, SDL_GLContext gl,
+                                                   std::string* error) {
+  const Vec2 size = b.inner_size.value_or(Vec2{400, 300});
+  const int x = b.position ? px(b.position->x) : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  const int y = b.position ? px(b.position->y) : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  SDL_Window* w = SDL_CreateWindow(b.title.c_str(), x, y, px(size.x), px(size.y), flags_for(b));
+  if (!w) {
+    if (error) *error = std::string("could not make a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (b.min_inner_size)
+    SDL_SetWindowMinimumSize(w, px(b.min_inner_size->x), px(b.min_inner_size->y));
+  if (b.max_inner_size)
+    SDL_SetWindowMaximumSize(w, px(b.max_inner_size->x), px(b.max_inner_size->y));
+  auto out = std::make_unique<NativeWindow>(w, b.kind, gl);
+  out->last_ = b;
+  return out;
+}
+
+NativeWindow::NativeWindow(SDL_Window* window, ViewportKind kind, SDL_GLContext gl)
+    : window_(window), kind_(kind), gl_(gl) {
+  if (gl_) init_imgui();
+}
+
+void NativeWindow::init_imgui() {
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  make_current();
+  imgui_ = ImGui::CreateContext();
+  ImGui::SetCurrentContext(imgui_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImGui_ImplOpenGL3_Init("#version 130");
+  for (auto& l : layers_)
+    l = IM_NEW(ImDrawList)(ImGui::GetDrawListSharedData());
+  ImGui::SetCurrentContext(previous);
+}
+
+NativeWindow::~NativeWindow() {
+  if (imgui_) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    make_current();
+    ImGui::SetCurrentContext(imgui_);
+    for (auto& l : layers_)
+      IM_DELETE(l);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext(imgui_);
+    ImGui::SetCurrentContext(previous == imgui_ ? nullptr : previous);
+  }
+  SDL_DestroyWindow(window_);
+}
+
+std::uintptr_t NativeWindow::x11_window() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return static_cast<std::uintptr_t>(info.info.x11.window);
+}
+
+void* NativeWindow::x11_display() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+
+void NativeWindow::make_current() const {
+  SDL_GL_MakeCurrent(window_, gl_);
+  if (imgui_) ImGui::SetCurrentContext(imgui_);
+}
+
+void NativeWindow::follow(const ViewportBuilder& b, bool fresh) {
+  if (b.title != last_.title) SDL_SetWindowTitle(window_, b.title.c_str());
+  if (b.position && b.position != last_.position)
+    SDL_SetWindowPosition(window_, px(b.position->x), px(b.position->y));
+  if (b.inner_size && b.inner_size != last_.inner_size)
+    SDL_SetWindowSize(window_, px(b.inner_size->x), px(b.inner_size->y));
+  // After the start, showing and hiding are the program's commands.
+  if (fresh && b.visible) {
+    SDL_ShowWindow(window_);
+    if (b.activate_on_show && !is_popup_kind(kind_)) SDL_RaiseWindow(window_);
+  }
+  last_ = b;
+}
+
+void NativeWindow::fill_info(ViewportInfo& info) const {
+  int x = 0, y = 0, w = 0, h = 0, dw = 0, top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_GL_GetDrawableSize(window_, &dw, nullptr);
+  const Uint32 f = SDL_GetWindowFlags(window_);
+  info.title = SDL_GetWindowTitle(window_);
+  info.inner_rect = Rect::from_size({float(x), float(y)}, {float(w), float(h)});
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0)
+    top = left = bottom = right = 0;
+  info.outer_rect =
+      Rect{{float(x - left), float(y - top)}, {float(x + w + right), float(y + h + bottom)}};
+  info.focused = (f & SDL_WINDOW_INPUT_FOCUS) != 0;
+  info.minimized = (f & SDL_WINDOW_MINIMIZED) != 0;
+  info.maximized = (f & SDL_WINDOW_MAXIMIZED) != 0;
+  info.visible = (f & SDL_WINDOW_SHOWN) != 0;
+  info.close_requested = close_requested;
+  info.pixels_per_point = w > 0 && dw > 0 ? float(dw) / float(w) : 1.f;
+  info.native_handle = x11_window();
+}
+
+void NativeWindow::begin_frame() {
+  make_current();
+  ImGui::SetCurrentContext(imgui_);
+  ImGuiIO& io = ImGui::GetIO();
+  int w = 0, h = 0, dw = 0, dh = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_GL_GetDrawableSize(window_, &dw, &dh);
+  io.DisplaySize = ImVec2(float(w), float(h));
+  io.DisplayFramebufferScale =
+      w > 0 ? ImVec2(float(dw) / float(w), float(dh) / float(h)) : ImVec2(1, 1);
+  io.DeltaTime = 1.f / 60.f;
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui::NewFrame();
+  for (ImDrawList* l : layers_) {
+    l->_ResetForNewFrame();
+    l->PushTextureID(io.Fonts->TexID);
+    l->PushClipRect(ImVec2(0, 0), io.DisplaySize);
+  }
+}
+
+void NativeWindow::end_frame(const ViewportState& vp) {
+  make_current();
+  if (const auto& tip = vp.tooltip(); tip && vp.input().pointer) {
+    ImDrawList* l = layer(Layer::Tooltip);
+    const ImVec2 at(vp.input().pointer->x + 12, vp.input().pointer->y + 16);
+    const ImVec2 size = ImGui::CalcTextSize(tip->c_str());
+    l->AddRectFilled(ImVec2(at.x - 4, at.y - 2), ImVec2(at.x + size.x + 4, at.y + size.y + 2),
+                     IM_COL32(255, 255, 225, 255));
+    l->AddText(at, IM_COL32(0, 0, 0, 255), tip->c_str());
+  }
+  ImGui::EndFrame();
+}
+
+void NativeWindow::render() {
+  make_current();
+  ImGui::SetCurrentContext(imgui_);
+  ImGuiIO& io = ImGui::GetIO();
+  ImDrawData data;
+  std::array<ImDrawList*, 4> lists{};
+  for (ImDrawList* l : layers_) {
+    if (l->CmdBuffer.Size == 0 || l->VtxBuffer.Size == 0) continue;
+    lists[data.CmdListsCount++] = l;
+    data.TotalVtxCount += l->VtxBuffer.Size;
+    data.TotalIdxCount += l->IdxBuffer.Size;
+  }
+  data.Valid = true;
+  data.CmdLists = lists.data();
+  data.DisplayPos = ImVec2(0, 0);
+  data.DisplaySize = io.DisplaySize;
+  data.FramebufferScale = io.DisplayFramebufferScale;
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(window_, &dw, &dh);
+  glViewport(0, 0, dw, dh);
+  glClearColor(0.94f, 0.94f, 0.94f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(&data);
+  SDL_GL_SwapWindow(window_);
+}
+
+void NativeWindow::apply(const ViewportCommand& c) {
+  std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, cmd::Title>) {
+          SDL_SetWindowTitle(window_, x.title.c_str());
+          last_.title = x.title;
+        } else if constexpr (std::is_same_v<T, cmd::Show>) {
+          SDL_ShowWindow(window_);
+        } else if constexpr (std::is_same_v<T, cmd::Hide>) {
+          SDL_HideWindow(window_);
+        } else if constexpr (std::is_same_v<T, cmd::Focus>) {
+          if (!is_popup_kind(kind_)) SDL_RaiseWindow(window_);
+        } else if constexpr (std::is_same_v<T, cmd::RaiseWithoutFocus>) {
+          jvr_platform::x11::raise_without_focus({x11_display(), x11_window()});
+        } else if constexpr (std::is_same_v<T, cmd::Minimize>) {
+          SDL_MinimizeWindow(window_);
+        } else if constexpr (std::is_same_v<T, cmd::Maximize>) {
+          SDL_MaximizeWindow(window_);
+        } else if constexpr (std::is_same_v<T, cmd::Restore>) {
+          SDL_RestoreWindow(window_);
+        } else if constexpr (std::is_same_v<T, cmd::Move>) {
+          int top = 0, left = 0;
+          if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+          SDL_SetWindowPosition(window_, px(x.outer_pos.x) + left, px(x.outer_pos.y) + top);
+        } else if constexpr (std::is_same_v<T, cmd::Resize>) {
+          SDL_SetWindowSize(window_, px(x.inner_size.x), px(x.inner_size.y));
+        } else if constexpr (std::is_same_v<T, cmd::AlwaysOnTop>) {
+          SDL_SetWindowAlwaysOnTop(window_, x.on ? SDL_TRUE : SDL_FALSE);
+        } else if constexpr (std::is_same_v<T, cmd::Decorations>) {
+          SDL_SetWindowBordered(window_, x.on ? SDL_TRUE : SDL_FALSE);
+        } else if constexpr (std::is_same_v<T, cmd::StartDrag>) {
+          int gx = 0, gy = 0;
+          SDL_GetGlobalMouseState(&gx, &gy);
+          jvr_platform::x11::start_move({x11_display(), x11_window()}, gx, gy);
+        } else if constexpr (std::is_same_v<T, cmd::Close>) {
+          close_requested = true;
+        } else if constexpr (std::is_same_v<T, cmd::SetHitRegions>) {
+          hits_ = x.regions;
+          const bool any = !hits_.drag.empty() || hits_.resize_border > 0;
+          SDL_SetWindowHitTest(window_, any ? hit_test : nullptr, any ? &hits_ : nullptr);
+        }
+      },
+      c);
+}
+
+}  // namespace tk::shell

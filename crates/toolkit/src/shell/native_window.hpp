@@ -1,0 +1,67 @@
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "jvr_toolkit/viewport.hpp"
+#include "jvr_toolkit/viewport_state.hpp"
+
+struct ImGuiContext;
+struct ImDrawList;
+
+namespace tk::shell {
+
+// One SDL window with its own ImGui context, used only for draw lists and rendering on the
+// shared OpenGL context.
+class NativeWindow {
+ public:
+  static std::unique_ptr<NativeWindow> create(const ViewportBuilder& b, SDL_GLContext gl,
+                                              std::string* error);
+  // Adopts a window made before the context (the root).
+  NativeWindow(SDL_Window* window, ViewportKind kind, SDL_GLContext gl);
+  ~NativeWindow();
+  NativeWindow(const NativeWindow&) = delete;
+  NativeWindow& operator=(const NativeWindow&) = delete;
+
+  // The root is made before the context exists; it joins it here.
+  void attach_gl(SDL_GLContext gl) {
+    gl_ = gl;
+    init_imgui();
+  }
+  SDL_Window* sdl() const { return window_; }
+  Uint32 sdl_id() const { return SDL_GetWindowID(window_); }
+  ViewportKind kind() const { return kind_; }
+  std::uintptr_t x11_window() const;
+  void* x11_display() const;
+
+  // Brings the window in line with the builder: title, position and size when they changed,
+  // visibility only when the window is fresh (new or taken from the pool).
+  void follow(const ViewportBuilder& b, bool fresh);
+  void fill_info(ViewportInfo& info) const;
+  // Makes this window's GL drawable and ImGui context current and starts its layers.
+  void begin_frame();
+  // Ends the ImGui frame; the layers stay until `render`.
+  void end_frame(const ViewportState& vp);
+  void render();
+  ImDrawList* layer(Layer l) const { return layers_[static_cast<std::size_t>(l)]; }
+  void make_current() const;
+  void apply(const ViewportCommand& c);
+  bool shown_this_frame = false;
+  bool close_requested = false;
+
+ private:
+  void init_imgui();
+
+  SDL_Window* window_;
+  ViewportKind kind_;
+  SDL_GLContext gl_;
+  ImGuiContext* imgui_ = nullptr;
+  std::array<ImDrawList*, 4> layers_{};
+  ViewportBuilder last_;
+  HitRegions hits_;
+};
+
+}  // namespace tk::shell

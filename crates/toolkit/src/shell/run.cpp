@@ -1,0 +1,217 @@
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "jvr_toolkit/host.hpp"
+#include "shell.hpp"
+
+namespace tk {
+namespace {
+
+// SDL is brought up and down once per run, whatever way the run leaves.
+struct SdlSession {
+  bool ok = false;
+  SdlSession() {
+    SDL_SetHint(SDL_HINT_APP_NAME, "skerrydownloadmanager");
+    setenv("SDL_VIDEO_X11_WMCLASS", "skerrydownloadmanager", 0);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // X's own grab on a press already sends the release to the pressed window; SDL's
+    // capture may grab for another of our windows and steal the release.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!ok) return;
+    // The program's own drop target feeds drops; SDL's would duplicate them.
+    for (Uint32 t : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
+      SDL_EventState(t, SDL_DISABLE);
+  }
+  ~SdlSession() {
+    if (ok) SDL_Quit();
+  }
+};
+
+std::string reset_status() {
+  using Fn = GLenum (*)();
+  auto fn = reinterpret_cast<Fn>(SDL_GL_GetProcAddress("glGetGraphicsResetStatus"));
+  if (!fn) fn = reinterpret_cast<Fn>(SDL_GL_GetProcAddress("glGetGraphicsResetStatusARB"));
+  if (!fn) return "not reported";
+  switch (fn()) {
+    case GL_NO_ERROR:
+      return "no reset";
+    case 0x8253:
+      return "guilty";
+    case 0x8254:
+      return "innocent";
+    default:
+      return "unknown";
+  }
+}
+
+GlReport gl_report() {
+  GlReport r;
+  auto text = [](GLenum name) {
+    const auto* s = reinterpret_cast<const char*>(glGetString(name));
+    return std::string(s ? s : "");
+  };
+  r.version = text(GL_VERSION);
+  r.renderer = text(GL_RENDERER);
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &r.major);
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &r.minor);
+  int profile = 0;
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
+  r.es = profile == SDL_GL_CONTEXT_PROFILE_ES;
+  // The version string says what the driver gave, which may be above what was asked.
+  int major = 0, minor = 0;
+  const std::size_t digit = r.version.find_first_of("0123456789");
+  if (digit != std::string::npos &&
+      std::sscanf(r.version.c_str() + digit, "%d.%d", &major, &minor) == 2)
+    r.major = major, r.minor = minor;
+  r.es = r.es || r.version.starts_with("OpenGL ES");
+  r.reset_status = reset_status();
+  return r;
+}
+
+class Loop {
+ public:
+  Loop(Context& ctx, shell::Shell& shell, App& app, const RunOptions& options, Uint32 wake_event)
+      : ctx_(ctx), shell_(shell), app_(app), options_(options), wake_event_(wake_event) {}
+
+  void run() {
+    bool need_frame = true;
+    while (true) {
+      SDL_Event e;
+      const int timeout = need_frame ? 0 : wait_ms();
+      const bool got =
+          timeout < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeout) != 0;
+      if (got) {
+        need_frame |= take(e);
+        while (SDL_PollEvent(&e))
+          need_frame |= take(e);
+      }
+      if (auto at = ctx_.next_repaint(); at && *at <= ctx_.time()) need_frame = true;
+      if (!need_frame) continue;
+      need_frame = false;
+      frame();
+      if (root_closing_) return;
+    }
+  }
+
+ private:
+  int wait_ms() const {
+    auto at = ctx_.next_repaint();
+    if (!at) return -1;
+    const double left = *at - ctx_.time();
+    return left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000));
+  }
+
+  bool take(const SDL_Event& e) {
+    if (e.type == wake_event_) {
+      const auto after = static_cast<std::intptr_t>(reinterpret_cast<std::intptr_t>(e.user.data1));
+      if (after <= 0) return true;
+      ctx_.request_repaint(Context::root_id(), std::chrono::milliseconds(after));
+      return false;
+    }
+    // An interrupt from the terminal: the root is asked to close, as by its close button.
+    if (e.type == SDL_QUIT) {
+      shell_.root().close_requested = true;
+      return true;
+    }
+    if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_MOVED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
+        shell_.route(e);
+        return true;
+      }
+    }
+    return shell_.route(e);
+  }
+
+  void frame() {
+    shell_.upload_textures();
+    app_.frame_begin(ctx_);
+    app_.logic(ctx_);
+    bool close = false;
+    ctx_.run_frame(&shell_, options_.root, [&](Ui& ui) {
+      app_.ui(ui);
+      close = ui.close_requested();
+    });
+    shell_.render_shown();
+    if (auto text = ctx_.take_copied_text()) SDL_SetClipboardText(text->c_str());
+    app_.frame_done(ctx_);
+    // A close asked of the root by the window manager or by a Close command ends the run.
+    root_closing_ = close || shell_.root().close_requested;
+  }
+
+  Context& ctx_;
+  shell::Shell& shell_;
+  App& app_;
+  const RunOptions& options_;
+  Uint32 wake_event_;
+  bool root_closing_ = false;
+};
+
+}  // namespace
+
+std::expected<void, std::string> run(RunOptions options, MakeApp make_app) {
+  SdlSession sdl;
+  if (!sdl.ok) return std::unexpected(std::string("could not start SDL: ") + SDL_GetError());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, options.gl_major);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, options.gl_minor);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+  std::string error;
+  auto root = shell::NativeWindow::create(options.root, nullptr, &error);
+  if (!root) return std::unexpected(error);
+  SDL_GLContext gl = SDL_GL_CreateContext(root->sdl());
+  if (!gl) {
+    // Robust contexts are not everywhere; a plain one of the same version is enough.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+    gl = SDL_GL_CreateContext(root->sdl());
+  }
+  if (!gl)
+    return std::unexpected("could not make an OpenGL " + std::to_string(options.gl_major) + "." +
+                           std::to_string(options.gl_minor) + " context: " + SDL_GetError());
+  SDL_GL_MakeCurrent(root->sdl(), gl);
+  SDL_GL_SetSwapInterval(0);
+  const GlReport report = gl_report();
+
+  std::expected<void, std::string> result;
+  {
+    Context ctx(options.log);
+    ctx.log(LogLevel::Info, "OpenGL " + report.version + " on " + report.renderer +
+                                ", reset status: " + report.reset_status);
+    root->attach_gl(gl);
+    shell::Shell shell(ctx, gl, std::move(root));
+    shell.root().make_current();
+    const Uint32 wake_event = SDL_RegisterEvents(1);
+    ctx.set_waker([wake_event](std::chrono::milliseconds after) {
+      SDL_Event e{};
+      e.type = wake_event;
+      e.user.data1 = reinterpret_cast<void*>(static_cast<std::intptr_t>(after.count()));
+      SDL_PushEvent(&e);
+    });
+    CreationContext cc{ctx, report, shell.root().x11_window()};
+    auto made = make_app(cc);
+    if (made) {
+      std::unique_ptr<App> app = std::move(*made);
+      SDL_StartTextInput();
+      Loop(ctx, shell, *app, options, wake_event).run();
+      // Threads may still hold repaint handles; from here on they do nothing.
+      ctx.cut_off_waker();
+      app.reset();
+    } else {
+      ctx.cut_off_waker();
+      result = std::unexpected(made.error());
+    }
+  }
+  SDL_GL_DeleteContext(gl);
+  return result;
+}
+
+}  // namespace tk

@@ -1,0 +1,176 @@
+#include "shell.hpp"
+
+#include <SDL2/SDL_opengl.h>
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "keymap.hpp"
+
+namespace tk::shell {
+
+Shell::Shell(Context& ctx, SDL_GLContext gl, std::unique_ptr<NativeWindow> root)
+    : ctx_(ctx), gl_(gl) {
+  windows_.emplace(Context::root_id(), std::move(root));
+}
+
+Shell::~Shell() {
+  root().make_current();
+  for (auto& [id, name] : textures_)
+    glDeleteTextures(1, &name);
+  // The root goes last: the others' ImGui back ends free their GL objects on its context.
+  std::unique_ptr<NativeWindow> root = std::move(windows_.at(Context::root_id()));
+  windows_.clear();
+  pool_.clear();
+  root.reset();
+}
+
+void Shell::open(ViewportState& vp, const ViewportBuilder& b) {
+  auto it = windows_.find(vp.id());
+  bool fresh = false;
+  if (it == windows_.end()) {
+    std::unique_ptr<NativeWindow> w;
+    auto pooled = std::ranges::find_if(pool_, [&](const auto& p) { return p->kind() == b.kind; });
+    if (pooled != pool_.end()) {
+      w = std::move(*pooled);
+      pool_.erase(pooled);
+      if (b.position) SDL_SetWindowPosition(w->sdl(), int(b.position->x), int(b.position->y));
+      if (b.inner_size) SDL_SetWindowSize(w->sdl(), int(b.inner_size->x), int(b.inner_size->y));
+      SDL_SetWindowTitle(w->sdl(), b.title.c_str());
+    } else {
+      w = NativeWindow::create(b, gl_, &error_);
+      if (!w) {
+        ctx_.log(LogLevel::Warning, error_);
+        w = nullptr;
+      }
+    }
+    if (w) it = windows_.emplace(vp.id(), std::move(w)).first;
+    fresh = true;
+  }
+  NativeWindow* w = it == windows_.end() ? nullptr : it->second.get();
+  current_.push_back(w);
+  if (!w) return;  // the pass still runs; it draws nowhere
+  w->follow(b, fresh || (vp.id() == Context::root_id() && vp.pass_number() == 0));
+  w->fill_info(vp.info());
+  w->begin_frame();
+  if (std::ranges::find(shown_, w) == shown_.end()) shown_.push_back(w);
+}
+
+void Shell::done(ViewportState& vp) {
+  NativeWindow* w = current_.back();
+  current_.pop_back();
+  if (w) {
+    w->close_requested = false;
+    for (const ViewportCommand& c : vp.take_commands())
+      w->apply(c);
+    if (auto c = vp.cursor()) {
+      static SDL_Cursor* cursors[6] = {};
+      const auto i = static_cast<std::size_t>(*c);
+      static constexpr SDL_SystemCursor kinds[] = {
+          SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_HAND,   SDL_SYSTEM_CURSOR_IBEAM,
+          SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_SIZENS};
+      if (!cursors[i]) cursors[i] = SDL_CreateSystemCursor(kinds[i]);
+      SDL_SetCursor(cursors[i]);
+    }
+    w->end_frame(vp);
+  }
+  // The caller's pass goes on in its own window.
+  for (auto it = current_.rbegin(); it != current_.rend(); ++it)
+    if (*it) {
+      (*it)->make_current();
+      break;
+    }
+}
+
+void Shell::forget(Id viewport) {
+  auto it = windows_.find(viewport);
+  if (it == windows_.end()) return;
+  std::unique_ptr<NativeWindow> w = std::move(it->second);
+  windows_.erase(it);
+  std::erase(shown_, w.get());
+  if (is_popup_kind(w->kind())) {
+    SDL_HideWindow(w->sdl());
+    pool_.push_back(std::move(w));
+  }
+  root().make_current();
+}
+
+ImDrawList* Shell::painter(Id viewport, Layer layer) {
+  auto it = windows_.find(viewport);
+  return it == windows_.end() ? nullptr : it->second->layer(layer);
+}
+
+NativeWindow* Shell::window_of(Uint32 sdl_id, Id* viewport) {
+  for (auto& [id, w] : windows_)
+    if (w->sdl_id() == sdl_id) {
+      *viewport = id;
+      return w.get();
+    }
+  return nullptr;
+}
+
+bool Shell::route(const SDL_Event& e) {
+  Uint32 sdl_id = 0;
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      sdl_id = e.key.windowID;
+      break;
+    case SDL_TEXTINPUT:
+      sdl_id = e.text.windowID;
+      break;
+    case SDL_MOUSEMOTION:
+      sdl_id = e.motion.windowID;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      sdl_id = e.button.windowID;
+      break;
+    case SDL_MOUSEWHEEL:
+      sdl_id = e.wheel.windowID;
+      break;
+    case SDL_WINDOWEVENT:
+      sdl_id = e.window.windowID;
+      break;
+    default:
+      return false;
+  }
+  Id viewport;
+  NativeWindow* w = window_of(sdl_id, &viewport);
+  if (!w) return false;
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)
+    w->close_requested = true;
+  if (auto ev = event_from_sdl(e)) ctx_.queue_event(viewport, std::move(*ev));
+  return true;
+}
+
+void Shell::upload_textures() {
+  auto images = ctx_.texture_queue()->take();
+  if (images.empty()) return;
+  root().make_current();
+  for (auto& [key, image] : images) {
+    if (image.rgba.size() != std::size_t(image.width) * image.height * 4) {
+      ctx_.log(LogLevel::Warning, "texture image of the wrong size dropped");
+      continue;
+    }
+    auto [it, fresh] = textures_.try_emplace(key, 0u);
+    if (fresh) glGenTextures(1, &it->second);
+    glBindTexture(GL_TEXTURE_2D, it->second);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(image.width), GLsizei(image.height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image.rgba.data());
+    ctx_.set_texture(key, it->second);
+  }
+}
+
+void Shell::render_shown() {
+  for (NativeWindow* w : shown_)
+    w->render();
+  shown_.clear();
+  root().make_current();
+}
+
+}  // namespace tk::shell

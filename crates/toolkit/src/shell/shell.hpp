@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "jvr_toolkit/context.hpp"
+#include "native_window.hpp"
+
+namespace tk::shell {
+
+// The native windows of the viewports: made on first show, closed when no longer shown,
+// except popup kinds, which are hidden and kept for the next popup (GL windows are slow to
+// make under Mesa).
+class Shell : public ViewportHost {
+ public:
+  Shell(Context& ctx, SDL_GLContext gl, std::unique_ptr<NativeWindow> root);
+  ~Shell() override;
+
+  void open(ViewportState& vp, const ViewportBuilder& b) override;
+  void done(ViewportState& vp) override;
+  void forget(Id viewport) override;
+  ImDrawList* painter(Id viewport, Layer layer) override;
+
+  // Routes one SDL event to its viewport; false when it belongs to no window of ours.
+  bool route(const SDL_Event& e);
+  // Turns the images handed in since the last frame into textures of the shared context.
+  void upload_textures();
+  // Draws and swaps every window shown in the frame.
+  void render_shown();
+  NativeWindow& root() { return *windows_.at(Context::root_id()); }
+  std::string take_error() { return std::exchange(error_, {}); }
+
+ private:
+  NativeWindow* window_of(Uint32 sdl_id, Id* viewport);
+
+  Context& ctx_;
+  SDL_GLContext gl_;
+  std::unordered_map<Id, std::unique_ptr<NativeWindow>> windows_;
+  std::vector<std::unique_ptr<NativeWindow>> pool_;
+  std::vector<NativeWindow*> current_;  // the windows whose passes are running, innermost last
+  std::vector<NativeWindow*> shown_;
+  std::string error_;
+  std::unordered_map<Id, unsigned> textures_;
+};
+
+}  // namespace tk::shell

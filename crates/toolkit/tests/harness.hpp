@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "jvr_toolkit/ui.hpp"
+
+namespace tktest {
+
+inline tk::ev::Key press(tk::Key k, tk::Modifiers m = {}) {
+  return {k, k, true, false, m};
+}
+inline tk::ev::PointerMoved move(float x, float y) {
+  return {{x, y}};
+}
+inline tk::ev::PointerButton down(float x, float y,
+                                  tk::PointerButton b = tk::PointerButton::Primary) {
+  return {{x, y}, b, true};
+}
+inline tk::ev::PointerButton up(float x, float y,
+                                tk::PointerButton b = tk::PointerButton::Primary) {
+  return {{x, y}, b, false};
+}
+inline tk::Rect box(float x, float y, float w = 10, float h = 10) {
+  return tk::Rect::from_size({x, y}, {w, h});
+}
+
+// A context on a clock the test sets, run one root frame at a time without windows.
+struct Harness {
+  tk::Context ctx;
+  double now = 0;
+
+  Harness() : ctx([](tk::LogLevel, std::string_view) {}) {
+    ctx.set_clock([this] { return now; });
+  }
+  void frame(std::vector<tk::Event> events, const std::function<void(tk::Ui&)>& body) {
+    for (tk::Event& e : events)
+      ctx.queue_event(tk::Context::root_id(), std::move(e));
+    ctx.run_frame(nullptr, {}, body);
+  }
+  tk::ViewportState& root() { return ctx.viewport(tk::Context::root_id()); }
+};
+
+}  // namespace tktest
