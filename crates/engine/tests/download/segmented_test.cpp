@@ -506,10 +506,17 @@ TEST_F(Segmented, AKilledTransferNeverClaimsBytesThatAreNotOnDisk) {
       }
     }
     ASSERT_TRUE(started);
-    // From the first save on: before it there is nothing to check.
+    // From the first save that claims bytes on: before it there is nothing to check. A busy
+    // machine may take long to get there, so the wait is for the save, not for a time.
     const std::filesystem::path state_file = state::state_path(dir / "file.bin");
-    for (int i = 0; i < 2000 && !std::filesystem::exists(state_file); ++i)
-      std::this_thread::sleep_for(1ms);
+    const Clock::time_point give_up = Clock::now() + 60s;
+    while (Clock::now() < give_up) {
+      if (std::filesystem::exists(state_file)) {
+        auto early = state::ResumeState::load(state_file);
+        if (early && early->downloaded() > 0) break;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(after_ms(random)));
     child.kill(SIGKILL);
     child.wait(10s);
