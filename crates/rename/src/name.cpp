@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <utility>
 
+#include "ascii.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_extract/volumes.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
 
 namespace skerrydownloadmanager::deferred_rename {
 namespace {
@@ -68,16 +70,6 @@ std::size_t utf16_units(std::string_view text) {
   return units;
 }
 
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool ends_with_ascii_nocase(std::string_view text, std::string_view tail) {
-  if (text.size() < tail.size()) return false;
-  return std::ranges::equal(text.substr(text.size() - tail.size()), tail,
-                            [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
-}
-
 constexpr std::array<std::string_view, 7> kCompoundExtensions{
     ".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst", ".tar.lz4", ".tar.lz", ".tar.br"};
 
@@ -88,13 +80,13 @@ std::string_view problem_text(NameProblem problem) {
     case NameProblem::Empty:
       return "";
     case NameProblem::EndsWithDot:
-      return "A file name cannot end with a dot";
+      return i18n::t("A file name cannot end with a dot");
     case NameProblem::TooLong:
-      return "The name is too long";
+      return i18n::t("The name is too long");
     case NameProblem::BadCharacter:
-      return "This character is not allowed in a file name";
+      return i18n::t("This character is not allowed in a file name");
     case NameProblem::Reserved:
-      return "This name is reserved by Windows";
+      return i18n::t("This name is reserved by Windows");
   }
   return "";
 }

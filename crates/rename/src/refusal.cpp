@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ascii.hpp"
 #include "jvr_extract/volumes.hpp"
 #include "skerry_rename/rename.hpp"
 
@@ -24,14 +25,6 @@ std::string lowercase(std::string_view text) {
       .toLower(icu::Locale::getRoot())
       .toUTF8String(out);
   return out;
-}
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ascii_nocase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 // Whole components: /a/bc does not start with /a/b.

@@ -4,10 +4,13 @@
 #include <string>
 #include <system_error>
 
+#include "ascii.hpp"
 #include "jvr_platform/rename.hpp"
+#include "kiln_i18n/fill.hpp"
 #include "numbered.hpp"
 #include "skerry_rename/name.hpp"
 #include "skerry_rename/rename.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
 
 namespace skerrydownloadmanager::deferred_rename {
 namespace {
@@ -23,18 +26,6 @@ IoError invalid(std::string message) {
 
 IoError already_exists(std::string message) {
   return IoError::with(std::make_error_code(std::errc::file_exists), std::move(message));
-}
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool differ_in_ascii_case_only(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
 }
 
 bool exists_unfollowed(const std::filesystem::path& path) {
@@ -66,9 +57,12 @@ IoResult<void> rename_case_only(const std::filesystem::path& from,
   if (onward) return {};
   auto back = os_rename_no_replace(*hop, from);
   if (back) return std::unexpected(std::move(onward.error()));
+  const std::string hop_text = hop->string();
   return std::unexpected(IoError::with(
-      onward.error().code,
-      onward.error().message + " (left as " + hop->string() + ": " + back.error().message + ")"));
+      onward.error().code, kiln_i18n::fill(i18n::t("{error} (left as {path}: {rollback_error})"),
+                                           {{"error", onward.error().message},
+                                            {"path", hop_text},
+                                            {"rollback_error", back.error().message}})));
 }
 
 }  // namespace
@@ -87,7 +81,7 @@ IoResult<void> rename_entry_io(const std::filesystem::path& from, const std::fil
   if (from == to) return {};
   const std::string from_name = from.filename().native();
   const std::string to_name = to.filename().native();
-  if (!from_name.empty() && !to_name.empty() && differ_in_ascii_case_only(from_name, to_name) &&
+  if (!from_name.empty() && !to_name.empty() && equal_ascii_nocase(from_name, to_name) &&
       same_existing_entry(from, to)) {
     return rename_case_only(from, to);
   }

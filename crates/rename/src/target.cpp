@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "ascii.hpp"
 #include "jvr_engine/naming/cut.hpp"
 #include "jvr_engine/naming/fit.hpp"
 #include "numbered.hpp"
@@ -20,10 +21,6 @@ void trim_trailing_dots_and_blanks(std::string& name) {
     name.pop_back();
 }
 
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool is_continuation_byte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
@@ -36,10 +33,8 @@ std::string candidate_for_file(std::string_view valid, std::string_view current_
   const std::string& ext = current.ext;
   if (!ext.empty() && ext.size() < valid.size()) {
     const std::size_t at = valid.size() - ext.size();
-    const bool same_ext = !is_continuation_byte(valid[at]) &&
-                          std::ranges::equal(valid.substr(at), ext, [](char a, char b) {
-                            return ascii_lower(a) == ascii_lower(b);
-                          });
+    const bool same_ext =
+        !is_continuation_byte(valid[at]) && equal_ascii_nocase(valid.substr(at), ext);
     if (same_ext) {
       std::string shorter(valid.substr(0, at));
       trim_trailing_dots_and_blanks(shorter);

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "jvr_test/temp_dir.hpp"
 #include "skerry_rename/rename.hpp"
@@ -13,8 +14,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool run(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+struct Ran {
+  bool ok = false;
+  std::string output;  // what the command wrote, both streams
+};
+
+Ran run(const std::string& command) {
+  Ran ran;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return ran;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+    ran.output += buffer;
+  ran.ok = ::pclose(pipe) == 0;
+  return ran;
 }
 
 // A small FAT file system mounted from an image: it ignores letter case, as Windows drives do.
@@ -22,20 +35,20 @@ class VfatFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a vfat image needs root";
-    if (!run("command -v mkfs.vfat")) GTEST_SKIP() << "mkfs.vfat (dosfstools) is not installed";
+    if (!run("command -v mkfs.vfat").ok) GTEST_SKIP() << "mkfs.vfat (dosfstools) is not installed";
     const fs::path image = temp_ / "fat.img";
     mount_ = temp_ / "mnt";
     fs::create_directory(mount_);
-    if (!run("truncate -s 8M '" + image.string() + "' && mkfs.vfat '" + image.string() + "'")) {
-      GTEST_SKIP() << "mkfs.vfat could not make an image";
-    }
-    if (!run("mount -t vfat -o loop '" + image.string() + "' '" + mount_.string() + "'")) {
-      GTEST_SKIP() << "the vfat image could not be mounted (no loop device or no mount rights)";
-    }
+    const Ran made =
+        run("truncate -s 8M '" + image.string() + "' && mkfs.vfat '" + image.string() + "'");
+    if (!made.ok) GTEST_SKIP() << "mkfs.vfat could not make an image: " << made.output;
+    const Ran mounted =
+        run("mount -t vfat -o loop '" + image.string() + "' '" + mount_.string() + "'");
+    if (!mounted.ok) GTEST_SKIP() << "the vfat image could not be mounted: " << mounted.output;
     mounted_ = true;
   }
   void TearDown() override {
-    if (mounted_) run("umount '" + mount_.string() + "'");
+    if (mounted_) (void)run("umount '" + mount_.string() + "'");
   }
 
   jvr_test::TempDir temp_;

@@ -16,7 +16,7 @@ enum class NameProblem : std::uint8_t {
   Reserved,      // "This name is reserved by Windows"
 };
 
-// The sentence shown for a problem, untranslated; empty for Empty.
+// The sentence shown for a problem in the current language; empty for Empty.
 std::string_view problem_text(NameProblem problem);
 
 // The name trimmed of white space at both ends, when it can name a file on Windows and on a
