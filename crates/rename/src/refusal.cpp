@@ -111,11 +111,12 @@ bool path_is_at_or_inside_dir(const fs::path& path, const fs::path& dir) {
   const fs::path outer = trim_trailing_sep(dir);
   if (inner.empty() || outer.empty()) return false;
   if (starts_with_components(inner, outer) || paths_refer_to_same_dir(inner, outer)) return true;
+  // Only a slash separates: a backslash is part of a name here.
   const std::string inner_lower = lowercase(inner.native());
   const std::string outer_lower = lowercase(outer.native());
   if (inner_lower == outer_lower) return true;
   if (inner_lower.size() > outer_lower.size() && inner_lower.starts_with(outer_lower) &&
-      (inner_lower[outer_lower.size()] == '/' || inner_lower[outer_lower.size()] == '\\')) {
+      inner_lower[outer_lower.size()] == '/') {
     return true;
   }
   auto resolved_dir = resolved_path(outer);

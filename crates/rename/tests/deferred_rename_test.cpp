@@ -390,6 +390,16 @@ TEST(DeferredRename, RefusalChecks) {
        {},
        [](const fs::path& dir) { return path_is_at_or_inside_dir(dir / "a" / "b", dir / "a/"); },
        true},
+      {"inside whatever the letter case",
+       {},
+       [](const fs::path& dir) {
+         return path_is_at_or_inside_dir(dir / "Save" / "\u00c9t\u00e9", dir / "save/");
+       },
+       true},
+      {"a backslash is a name character, not a separator",
+       {},
+       [](const fs::path& dir) { return path_is_at_or_inside_dir(dir / "a\\b", dir / "a"); },
+       false},
       {"a longer sibling name is not inside",
        {},
        [](const fs::path& dir) { return path_is_at_or_inside_dir(dir / "ab", dir / "a"); },
