@@ -1,10 +1,5 @@
 #include "download/place.hpp"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -13,10 +8,6 @@
 
 #include "jvr_engine/naming/destination.hpp"
 #include "kiln_atomic/atomic_write.hpp"
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace jvr_engine::download {
 namespace {
@@ -30,14 +21,6 @@ constexpr auto kFirstWait = 10ms;
 constexpr auto kLongestWait = 200ms;
 // Each lost race means a file now holds a name, so the search is bounded.
 constexpr int kNameAttempts = 100;
-
-int renameat2_no_replace(const char* from, const char* to) {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-#else
-  return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
-#endif
-}
 
 // Anything there, a dangling link included, and anything that cannot be checked.
 bool occupied(const std::filesystem::path& path) {
@@ -59,23 +42,6 @@ std::expected<std::filesystem::path, Error> free_variant(const std::filesystem::
 }
 
 }  // namespace
-
-IoResult<void> rename_no_replace(const std::filesystem::path& from,
-                                 const std::filesystem::path& to) {
-  if (renameat2_no_replace(from.c_str(), to.c_str()) == 0) return {};
-  const int err = errno;
-  if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) {
-    return std::unexpected(IoError::from_errno(err));
-  }
-  // A file system without the no-replace rename: a hard link cannot replace anything either.
-  if (::link(from.c_str(), to.c_str()) != 0) return std::unexpected(IoError::last_os_error());
-  if (::unlink(from.c_str()) != 0) {
-    IoError failed = IoError::last_os_error();
-    (void)::unlink(to.c_str());
-    return std::unexpected(std::move(failed));
-  }
-  return {};
-}
 
 std::expected<std::filesystem::path, Error> place(const std::filesystem::path& part,
                                                   const std::filesystem::path& dest,

@@ -9,13 +9,11 @@
 
 #include "jvr_engine/download/error.hpp"
 #include "jvr_platform/io_error.hpp"
+#include "jvr_platform/rename.hpp"
 
 namespace jvr_engine::download {
 
-// Renames from to to unless something exists at to, in one step: file_exists then, and both
-// stay as they are.
-jvr_platform::IoResult<void> rename_no_replace(const std::filesystem::path& from,
-                                               const std::filesystem::path& to);
+using jvr_platform::rename_no_replace;
 
 // How place renames and waits; tests put in their own.
 struct PlaceSteps {
