@@ -6,6 +6,7 @@
 #include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
+#include <asio/strand.hpp>
 #include <asio/system_error.hpp>
 #include <atomic>
 #include <chrono>
@@ -54,8 +55,13 @@ class LimiterAcquire : public ::testing::Test {
   }
 
   void spawn(asio::awaitable<void> task, asio::cancellation_slot slot = {}) {
+    spawn_on(rt.context().get_executor(), std::move(task), slot);
+  }
+  template <class Executor>
+  void spawn_on(const Executor& executor, asio::awaitable<void> task,
+                asio::cancellation_slot slot = {}) {
     ++started;
-    asio::co_spawn(rt.context(), std::move(task),
+    asio::co_spawn(executor, std::move(task),
                    asio::bind_cancellation_slot(slot, [this](std::exception_ptr e) {
                      if (!e) {
                        ++done;
@@ -141,10 +147,12 @@ TEST_F(LimiterAcquire, ARacedWaitEndsWhenTheOtherSideWins) {
 TEST_F(LimiterAcquire, ACancelledWaitThrowsOperationAborted) {
   limiter->set(1);
   asio::cancellation_signal cancel;
-  spawn(acquire(*limiter, kMiB), cancel.slot());
+  // A signal is not thread-safe: it is emitted on the strand its task runs on, never beside it.
+  auto strand = asio::make_strand(rt.context());
+  spawn_on(strand, acquire(*limiter, kMiB), cancel.slot());
   spawn(acquire(*limiter, kMiB));
   wait_until_parked(2 * kMiB);
-  asio::post(rt.context(), [&cancel] { cancel.emit(asio::cancellation_type::terminal); });
+  asio::post(strand, [&cancel] { cancel.emit(asio::cancellation_type::terminal); });
   EXPECT_TRUE(eventually([this] { return aborted == 1; }));
   EXPECT_EQ(done, 0);
   // The cancelled waiter left the list; the other one is still woken.
