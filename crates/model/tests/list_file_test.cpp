@@ -32,7 +32,7 @@ struct GoldenList {
   std::vector<model::Item> items;
   std::vector<queue::Queue> queues;
   store::KeptJson columns;
-  store::SettingsRecord settings;
+  store::SettingsRecord settings = store::SettingsRecord::defaults();
 
   GoldenList() {
     auto fresh = model::Item::make(1, url("https://example.com/files/report.pdf"),
@@ -113,9 +113,13 @@ struct GoldenList {
     columns.value = nlohmann::ordered_json::parse(
         R"({"order": [0, 1, 2, 3], "widths": [120.0, 80.5, 60.0, 60.0],
             "visible": [true, true, false, true], "sort": [1, true], "status_fits": null})");
-    settings.value = nlohmann::ordered_json::parse(
-        R"({"language": "en", "max_connections": 8, "auto_types": "ZIP RAR",
-            "browsers": [["Mozilla Firefox", true]], "a_late_key": {"z": 1, "a": 2}})");
+    settings.language = "en";
+    settings.max_connections = 6;
+    settings.auto_types = "ZIP RAR";
+    settings.browsers = {{"Mozilla Firefox", true}};
+    // Their defaults follow the administrator flag of the machine.
+    settings.torrent_incoming = true;
+    settings.torrent_upnp = true;
   }
 
   std::string encode(const fs::path& list) const {
@@ -167,7 +171,8 @@ TEST_F(ListFileTest, ParseRulesOfTheTopObject) {
       {"repeated key", R"({"next_id": 1, "items": [], "next_id": 2})", "duplicate field `next_id`"},
       {"trailing text", R"({"next_id": 1, "items": []} x)", "trailing characters"},
       {"repeated key inside settings",
-       R"({"next_id": 1, "items": [], "settings": {"a": 1, "a": 2}})", "duplicate field `a`"},
+       R"({"next_id": 1, "items": [], "settings": {"max_connections": 1, "max_connections": 2}})",
+       "duplicate"},
       {"columns not an object", R"({"next_id": 1, "items": [], "columns": 3})",
        "invalid type: number, expected an object"},
       {"bad queue",
@@ -192,7 +197,7 @@ TEST_F(ListFileTest, NothingToLoadGivesTheDefaults) {
   EXPECT_TRUE(loaded.queues.empty());
   EXPECT_FALSE(loaded.columns);
   EXPECT_EQ(loaded.next_id, 1u);
-  EXPECT_EQ(loaded.settings.value, nlohmann::ordered_json::object());
+  EXPECT_EQ(loaded.settings, store::SettingsRecord::defaults());
   EXPECT_FALSE(store::blocked_reason(list));
 }
 
@@ -314,9 +319,9 @@ TEST_F(ListFileTest, SettingsOnly) {
   jvr_test::write_file(list, golden("list_golden.json"));
   auto settings = store::settings_only(list);
   ASSERT_TRUE(settings);
-  EXPECT_EQ(settings->value, GoldenList().settings.value);
+  EXPECT_EQ(*settings, GoldenList().settings);
   jvr_test::write_file(list, R"({"next_id": 1, "items": []})");
-  EXPECT_EQ(store::settings_only(list)->value, nlohmann::ordered_json::object());
+  EXPECT_EQ(store::settings_only(list), store::SettingsRecord::defaults());
   jvr_test::write_file(list, R"({"settings": {"a": 1}, "items": [)");
   EXPECT_FALSE(store::settings_only(list));
 }

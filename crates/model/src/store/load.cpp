@@ -6,6 +6,7 @@
 
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/state/resume_state.hpp"
+#include "skerrydownloadmanager/settings/sealed.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "store/blocked.hpp"
 #include "store/files.hpp"
@@ -94,6 +95,7 @@ void take_resume_sums(model::Item& item, FolderNames& names) {
 void fix_up(ListFile& file) {
   FolderNames names;
   for (auto& item : file.items) {
+    if (item.login) item.login->password = settings::sealed::open(item.login->password);
     if (item.referer) item.request.referer = item.referer;
     if (item.status == model::Status::Complete) continue;
     if (item.status == model::Status::Downloading) item.status = model::Status::Stopped;
@@ -176,7 +178,7 @@ std::optional<SettingsRecord> settings_only(const fs::path& list) {
   auto bytes = read_whole(list);
   if (!bytes) return std::nullopt;
   json::Reader r(without_bom(*bytes));
-  SettingsRecord settings;
+  SettingsRecord settings = SettingsRecord::defaults();
   if (!r.begin_object()) return std::nullopt;
   std::string_view key;
   bool seen = false;
