@@ -224,6 +224,43 @@ TEST_F(ListFileTest, LoadFixesUpOldForms) {
   EXPECT_EQ(store::load_from(list).queues[0].files_at_once, 1u);
 }
 
+TEST_F(ListFileTest, LoadBringsOldSettingsUpToDate) {
+  constexpr std::string_view kFirstDefault =
+      "3GP 7Z AAC ACE AIF APK ARJ ASF AVI BIN BZ2 EXE GZ GZIP IMG ISO LZH M4A M4V MKV MOV MP3 MP4 "
+      "MPA MPE MPEG MPG MSI MSU OGG OGV PDF PLJ PPS PPT QT R0* R1* RA RAR RM RMVB SEA SIT SITX TAR "
+      "TIF TIFF WAV WMA WMV Z ZIP";
+  std::string lower(kFirstDefault);
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // Reordered, in lower case and with a word repeated, it is still the old default.
+  const std::string shuffled = "zip  " + lower + " zip";
+  struct Case {
+    const char* name;
+    std::string auto_types;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"an earlier default", shuffled,
+       std::string(skerrydownloadmanager::settings::kDefaultAutoTypes)},
+      {"one word added", std::string(kFirstDefault) + " XYZ", std::string(kFirstDefault) + " XYZ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const nlohmann::json file = nlohmann::json::parse(
+        R"({"next_id": 1, "items": [], "settings": {"auto_types": ")" + c.auto_types +
+        R"(", "browsers": [["Mozilla Firefox", false], ["Brave Browser", true]]}})");
+    jvr_test::write_file(list, file.dump());
+    const auto loaded = store::load_from(list);
+    EXPECT_EQ(loaded.settings.auto_types, c.expected);
+    const auto& browsers = loaded.settings.browsers;
+    ASSERT_GE(browsers.size(), 3u);
+    EXPECT_EQ(browsers[0], std::make_pair(std::string("Mozilla Firefox"), false));
+    EXPECT_EQ(browsers[1], std::make_pair(std::string("Brave Browser"), true));
+    EXPECT_EQ(browsers[2], std::make_pair(std::string("Apple Safari"), true));
+    EXPECT_EQ(browsers.back(), std::make_pair(std::string("Zen Browser"), true));
+  }
+}
+
 TEST_F(ListFileTest, LoadTakesTheProgressOfAnOwnedResumeState) {
   const fs::path dest = dir / "big.iso";
   jvr_engine::state::ResumeState state;
