@@ -32,7 +32,7 @@ struct GoldenList {
   std::vector<model::Item> items;
   std::vector<queue::Queue> queues;
   store::KeptJson columns;
-  store::SettingsRecord settings;
+  store::SettingsRecord settings = store::SettingsRecord::defaults();
 
   GoldenList() {
     auto fresh = model::Item::make(1, url("https://example.com/files/report.pdf"),
@@ -113,9 +113,13 @@ struct GoldenList {
     columns.value = nlohmann::ordered_json::parse(
         R"({"order": [0, 1, 2, 3], "widths": [120.0, 80.5, 60.0, 60.0],
             "visible": [true, true, false, true], "sort": [1, true], "status_fits": null})");
-    settings.value = nlohmann::ordered_json::parse(
-        R"({"language": "en", "max_connections": 8, "auto_types": "ZIP RAR",
-            "browsers": [["Mozilla Firefox", true]], "a_late_key": {"z": 1, "a": 2}})");
+    settings.language = "en";
+    settings.max_connections = 6;
+    settings.auto_types = "ZIP RAR";
+    settings.browsers = {{"Mozilla Firefox", true}};
+    // Their defaults follow the administrator flag of the machine.
+    settings.torrent_incoming = true;
+    settings.torrent_upnp = true;
   }
 
   std::string encode(const fs::path& list) const {
@@ -167,7 +171,8 @@ TEST_F(ListFileTest, ParseRulesOfTheTopObject) {
       {"repeated key", R"({"next_id": 1, "items": [], "next_id": 2})", "duplicate field `next_id`"},
       {"trailing text", R"({"next_id": 1, "items": []} x)", "trailing characters"},
       {"repeated key inside settings",
-       R"({"next_id": 1, "items": [], "settings": {"a": 1, "a": 2}})", "duplicate field `a`"},
+       R"({"next_id": 1, "items": [], "settings": {"max_connections": 1, "max_connections": 2}})",
+       "duplicate"},
       {"columns not an object", R"({"next_id": 1, "items": [], "columns": 3})",
        "invalid type: number, expected an object"},
       {"bad queue",
@@ -192,7 +197,7 @@ TEST_F(ListFileTest, NothingToLoadGivesTheDefaults) {
   EXPECT_TRUE(loaded.queues.empty());
   EXPECT_FALSE(loaded.columns);
   EXPECT_EQ(loaded.next_id, 1u);
-  EXPECT_EQ(loaded.settings.value, nlohmann::ordered_json::object());
+  EXPECT_EQ(loaded.settings, store::SettingsRecord::defaults());
   EXPECT_FALSE(store::blocked_reason(list));
 }
 
@@ -217,6 +222,43 @@ TEST_F(ListFileTest, LoadFixesUpOldForms) {
   jvr_test::write_file(list, R"({"version": 2, "next_id": 4, "items": [],
     "queues": [{"name": "q", "files_at_once": 1, "items": [], "sync": false}]})");
   EXPECT_EQ(store::load_from(list).queues[0].files_at_once, 1u);
+}
+
+TEST_F(ListFileTest, LoadBringsOldSettingsUpToDate) {
+  constexpr std::string_view kFirstDefault =
+      "3GP 7Z AAC ACE AIF APK ARJ ASF AVI BIN BZ2 EXE GZ GZIP IMG ISO LZH M4A M4V MKV MOV MP3 MP4 "
+      "MPA MPE MPEG MPG MSI MSU OGG OGV PDF PLJ PPS PPT QT R0* R1* RA RAR RM RMVB SEA SIT SITX TAR "
+      "TIF TIFF WAV WMA WMV Z ZIP";
+  std::string lower(kFirstDefault);
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // Reordered, in lower case and with a word repeated, it is still the old default.
+  const std::string shuffled = "zip  " + lower + " zip";
+  struct Case {
+    const char* name;
+    std::string auto_types;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"an earlier default", shuffled,
+       std::string(skerrydownloadmanager::settings::kDefaultAutoTypes)},
+      {"one word added", std::string(kFirstDefault) + " XYZ", std::string(kFirstDefault) + " XYZ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const nlohmann::json file = nlohmann::json::parse(
+        R"({"next_id": 1, "items": [], "settings": {"auto_types": ")" + c.auto_types +
+        R"(", "browsers": [["Mozilla Firefox", false], ["Brave Browser", true]]}})");
+    jvr_test::write_file(list, file.dump());
+    const auto loaded = store::load_from(list);
+    EXPECT_EQ(loaded.settings.auto_types, c.expected);
+    const auto& browsers = loaded.settings.browsers;
+    ASSERT_GE(browsers.size(), 3u);
+    EXPECT_EQ(browsers[0], std::make_pair(std::string("Mozilla Firefox"), false));
+    EXPECT_EQ(browsers[1], std::make_pair(std::string("Brave Browser"), true));
+    EXPECT_EQ(browsers[2], std::make_pair(std::string("Apple Safari"), true));
+    EXPECT_EQ(browsers.back(), std::make_pair(std::string("Zen Browser"), true));
+  }
 }
 
 TEST_F(ListFileTest, LoadTakesTheProgressOfAnOwnedResumeState) {
@@ -314,9 +356,9 @@ TEST_F(ListFileTest, SettingsOnly) {
   jvr_test::write_file(list, golden("list_golden.json"));
   auto settings = store::settings_only(list);
   ASSERT_TRUE(settings);
-  EXPECT_EQ(settings->value, GoldenList().settings.value);
+  EXPECT_EQ(*settings, GoldenList().settings);
   jvr_test::write_file(list, R"({"next_id": 1, "items": []})");
-  EXPECT_EQ(store::settings_only(list)->value, nlohmann::ordered_json::object());
+  EXPECT_EQ(store::settings_only(list), store::SettingsRecord::defaults());
   jvr_test::write_file(list, R"({"settings": {"a": 1}, "items": [)");
   EXPECT_FALSE(store::settings_only(list));
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <openssl/crypto.h>
+
 #include "jvr_ipc/data_dir.hpp"
 #include "jvr_platform/thread_name.hpp"
 
@@ -289,6 +291,10 @@ std::string namespace_of(std::string_view data_folder) {
 }
 
 Vault& global() {
+  // The thread seals with the crypto library, which tears itself down at exit: set up first, its
+  // teardown comes after the vault's (which joins the thread).
+  static const bool crypto = OPENSSL_init_crypto(0, nullptr) == 1;
+  (void)crypto;
   static Vault vault = [] {
     const auto folder = jvr_ipc::data_dir();
     const bool enabled = std::getenv("JVR_DATA_DIR") != nullptr || !jvr_ipc::portable_dir();

@@ -17,7 +17,27 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
   return parts(a) == parts(b);
 }
 
+class Published final : public CategoryTable {
+ public:
+  void set_custom(const std::vector<model::CustomCategory>& list) override {
+    model::set_custom(list);
+  }
+  void set_builtin(const std::vector<model::BuiltinEdit>& list) override {
+    model::publish_builtin(list);
+  }
+  std::filesystem::path folder(const model::Category& category,
+                               const std::filesystem::path& downloads,
+                               const CategoryDirs& dirs) const override {
+    return model::category_folder(category, downloads, dirs);
+  }
+};
+
 }  // namespace
+
+CategoryTable& published_categories() {
+  static Published table;
+  return table;
+}
 
 void Settings::set_category_dir(CategoryTable& table, const model::Category& category,
                                 std::optional<std::string> folder) {

@@ -5,25 +5,19 @@
 
 namespace {
 
-// The variant names of a category in tag order.
-constexpr std::array<std::string_view, 8> kCategoryNames = {
-    "General", "Compressed", "Documents", "Music", "Programs", "Video", "Torrents", "Custom"};
+// The variant names of a category in tag order, for the error texts.
+const std::array<std::string_view, 8>& category_names() {
+  static const auto names = [] {
+    std::array<std::string_view, 8> out;
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = skerrydownloadmanager::model::variant_name(
+          static_cast<skerrydownloadmanager::model::Category::Tag>(i));
+    return out;
+  }();
+  return names;
+}
 
 }  // namespace
-
-namespace skerrydownloadmanager::model {
-
-std::string_view variant_name(Category::Tag tag) {
-  return kCategoryNames[static_cast<std::size_t>(tag)];
-}
-
-std::optional<Category::Tag> builtin_named(std::string_view name) {
-  for (std::size_t i = 0; i + 1 < kCategoryNames.size(); ++i)
-    if (kCategoryNames[i] == name) return static_cast<Category::Tag>(i);
-  return std::nullopt;
-}
-
-}  // namespace skerrydownloadmanager::model
 
 namespace skerrydownloadmanager::settings::codec {
 
@@ -35,7 +29,7 @@ Read<model::Category> Codec<model::Category>::read(const Value& v) {
     if (text == "Custom") {
       return std::unexpected(std::string("invalid type: unit variant, expected newtype variant"));
     }
-    return unknown_variant(text, kCategoryNames);
+    return unknown_variant(text, category_names());
   }
   if (v.is_object() && v.size() == 1) {
     const auto& key = v.begin().key();
@@ -45,7 +39,7 @@ Read<model::Category> Codec<model::Category>::read(const Value& v) {
       return model::Category::custom(*id);
     }
     if (model::builtin_named(key)) return invalid_type(v, "unit variant");
-    return unknown_variant(key, kCategoryNames);
+    return unknown_variant(key, category_names());
   }
   return invalid_type(v, "enum Category");
 }

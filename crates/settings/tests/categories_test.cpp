@@ -118,3 +118,33 @@ TEST(CategoryDirs, publish_hands_over_custom_categories_then_builtin_edits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list model's own table: what the settings publish is what the lookups then read.
+TEST(CategoryDirs, published_table_is_the_list_models) {
+  auto& table = skerrydownloadmanager::settings::published_categories();
+  Settings s;
+  s.custom_categories = {{41, "Books", "epub mobi", std::nullopt}};
+  s.builtin_categories = {{Category(Tag::Music), "Tunes", std::nullopt, false}};
+  s.publish_categories(table);
+  ASSERT_TRUE(skerrydownloadmanager::model::custom(41));
+  EXPECT_EQ(skerrydownloadmanager::model::custom(41)->name, "Books");
+  EXPECT_EQ(skerrydownloadmanager::model::builtin(kMusic)->name, "Tunes");
+
+  const Category books = Category::custom(41);
+  const fs::path downloads = "/home/u/Downloads";
+  EXPECT_TRUE(s.keep_category_dir(table, books, "/books", downloads));
+  EXPECT_EQ(skerrydownloadmanager::model::custom(41)->folder, "/books");
+  EXPECT_EQ(table.folder(books, downloads, s.category_dirs), fs::path("/books"));
+  // The folder it already has is no change.
+  EXPECT_FALSE(s.keep_category_dir(table, books, "/books/", downloads));
+
+  EXPECT_TRUE(s.keep_category_dir(table, kMusic, "/tunes", downloads));
+  EXPECT_EQ(table.folder(kMusic, downloads, s.category_dirs), fs::path("/tunes"));
+  s.custom_categories.clear();
+  s.builtin_categories.clear();
+  s.publish_categories(table);
+}
+
+}  // namespace

@@ -46,9 +46,10 @@ enum class K : std::uint8_t {
   page,
   file_url,
   written_files,
+  login,
 };
 
-constexpr json::Keys<33> kItem{{"id",
+constexpr json::Keys<34> kItem{{"id",
                                 "url",
                                 "file_name",
                                 "dest",
@@ -80,7 +81,8 @@ constexpr json::Keys<33> kItem{{"id",
                                 "referer",
                                 "page",
                                 "file_url",
-                                "written_files"}};
+                                "written_files",
+                                "login"}};
 
 constexpr std::array kItemRequired{K::id,         K::url,    K::file_name, K::dest,
                                    K::downloaded, K::status, K::category,  K::description};
@@ -89,6 +91,8 @@ enum class VideoK : std::uint8_t { selector, subs, parts, named };
 constexpr json::Keys<4> kVideo{{"selector", "subs", "parts", "named"}};
 enum class SubsK : std::uint8_t { langs, automatic, embed };
 constexpr json::Keys<3> kSubs{{"langs", "automatic", "embed"}};
+enum class LoginK : std::uint8_t { user, password };
+constexpr json::Keys<2> kLogin{{"user", "password"}};
 enum class GalleryK : std::uint8_t { limit };
 constexpr json::Keys<1> kGallery{{"limit"}};
 enum class PackageK : std::uint8_t { id, name, extract, delete_after };
@@ -379,6 +383,19 @@ bool read_gallery(Reader& r, GallerySpec& out) {
   return r.ok();
 }
 
+// The password stays in its stored text; the list file's reader opens it.
+bool read_login(Reader& r, Login& out) {
+  if (!r.begin_object()) return false;
+  Members<2> m(kLogin);
+  std::size_t k = 0;
+  while (m.next(r, k)) {
+    const bool read =
+        static_cast<LoginK>(k) == LoginK::user ? r.string(out.user) : r.string(out.password);
+    if (!read) return false;
+  }
+  return m.require(r, std::array{LoginK::user});
+}
+
 bool read_package(Reader& r, PackageTag& out) {
   if (!r.begin_object()) return false;
   Members<4> m(kPackage);
@@ -588,6 +605,8 @@ bool read_member(Reader& r, K key, Item& it) {
       return read_optional(r, it.file_url, read_url);
     case K::written_files:
       return read_optional(r, it.written_files, read_paths);
+    case K::login:
+      return read_optional(r, it.login, read_login);
   }
   return false;
 }
@@ -637,7 +656,7 @@ bool read_category(Reader& r, Category& out) {
   return true;
 }
 
-void write_item(Writer& w, const Item& it) {
+void write_item(Writer& w, const Item& it, const Login* stored_login) {
   w.begin_object();
   w.key(kItem[K::id]);
   w.u64(it.id);
@@ -741,12 +760,23 @@ void write_item(Writer& w, const Item& it) {
     w.key(kItem[K::written_files]);
     write_paths(w, *it.written_files);
   }
+  if (stored_login) {
+    w.key(kItem[K::login]);
+    w.begin_object();
+    w.key(kLogin[LoginK::user]);
+    w.string(stored_login->user);
+    if (!stored_login->password.empty()) {
+      w.key(kLogin[LoginK::password]);
+      w.string(stored_login->password);
+    }
+    w.end_object();
+  }
   w.end_object();
 }
 
 bool read_item(Reader& r, Item& out) {
   if (!r.begin_object()) return false;
-  Members<33> m(kItem);
+  Members<34> m(kItem);
   std::size_t k = 0;
   while (m.next(r, k)) {
     if (!read_member(r, static_cast<K>(k), out)) return false;
@@ -756,7 +786,7 @@ bool read_item(Reader& r, Item& out) {
   if (!out.url.username().empty() || out.url.password()) {
     auto [bare, login] = split_login(out.url);
     out.url = std::move(bare);
-    out.login = std::move(login);
+    if (!out.login) out.login = std::move(login);
   }
   return true;
 }

@@ -12,7 +12,8 @@ void write_category(json::Writer& w, Category c);
 bool read_category(json::Reader& r, Category& out);
 
 // A path that is not UTF-8 fails the writer with "path contains invalid UTF-8 characters".
-void write_item(json::Writer& w, const Item& item);
+// The item's login is written only as `stored_login`, its password already sealed.
+void write_item(json::Writer& w, const Item& item, const Login* stored_login = nullptr);
 // Reads one item object into a fresh item, strictly: "missing field `x`", "duplicate
 // field `x`", exact types.
 bool read_item(json::Reader& r, Item& out);

@@ -3,6 +3,9 @@
 #include "jvr_ipc/data_dir.hpp"
 #include "model/item_json.hpp"
 #include "queue/queue_json.hpp"
+#include "skerrydownloadmanager/secrets/prepared.hpp"
+#include "skerrydownloadmanager/secrets/vault.hpp"
+#include "skerrydownloadmanager/settings/for_disk.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "store/kept_json.hpp"
 #include "store/list_keys.hpp"
@@ -42,11 +45,31 @@ jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, st
                                            std::span<const model::Item> items,
                                            const std::optional<KeptJson>& columns,
                                            const SettingsRecord& settings,
-                                           std::span<const queue::Queue> queues) {
+                                           std::span<const queue::Queue> queues,
+                                           std::optional<std::string>* notice) {
+  if (notice) notice->reset();
   if (auto reason = blocked_reason(list)) {
     return std::unexpected(jvr_platform::IoError::with(
         std::make_error_code(std::errc::operation_not_permitted), *reason));
   }
+  // One sealing for the settings and the downloads' logins, so the vault learns every
+  // keychain entry this file refers to.
+  settings::ListSealing sealing(secrets::global());
+  const auto copy = sealing.settings(settings);
+  std::vector<std::optional<model::Login>> logins(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& item = items[i];
+    if (item.request.is_private || !item.login) continue;
+    auto& stored = logins[i].emplace();
+    stored.user = item.login->user;
+    if (auto password = sealing.item_password(item.id, item.login->user, item.login->password)) {
+      stored.password = std::move(*password);
+    }
+  }
+  sealing.finish();
+  if (notice) *notice = copy.notice();
+  // The copy is sealed already: its secrets are written as they stand.
+  const secrets::prepared::Reset prepared;
   std::string out;
   out.reserve(last_size.load(std::memory_order_relaxed) + 4096);
   json::Writer w(out);
@@ -57,10 +80,11 @@ jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, st
   w.u64(next_id);
   w.key(kListKeys[ListKey::items]);
   w.begin_array();
-  for (const auto& item : items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& item = items[i];
     // Downloads from a private browser window are never written down.
     if (item.request.is_private) continue;
-    model::write_item(w, item);
+    model::write_item(w, item, logins[i] ? &*logins[i] : nullptr);
     if (!w.ok()) break;
   }
   w.end_array();
@@ -71,7 +95,7 @@ jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, st
     w.null();
   }
   w.key(kListKeys[ListKey::settings]);
-  write_settings(w, settings);
+  write_settings(w, copy.settings);
   w.key(kListKeys[ListKey::queues]);
   w.begin_array();
   for (const auto& q : queues)
@@ -89,10 +113,11 @@ jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, st
 jvr_platform::IoResult<void> save(std::uint64_t next_id, std::span<const model::Item> items,
                                   const std::optional<KeptJson>& columns,
                                   const SettingsRecord& settings,
-                                  std::span<const queue::Queue> queues) {
+                                  std::span<const queue::Queue> queues,
+                                  std::optional<std::string>* notice) {
   auto list = path();
   if (!list) return {};
-  auto bytes = encode(*list, next_id, items, columns, settings, queues);
+  auto bytes = encode(*list, next_id, items, columns, settings, queues, notice);
   if (!bytes) return std::unexpected(bytes.error());
   return write(*list, *bytes);
 }

@@ -1,6 +1,7 @@
 #include "store/kept_json.hpp"
 
 #include "jvr_ipc/json_read.hpp"
+#include "skerrydownloadmanager/settings/json.hpp"
 
 namespace skerrydownloadmanager::store {
 
@@ -26,12 +27,23 @@ void write_kept(json::Writer& w, const KeptJson& kept) {
   }
 }
 
+// The object form and the older array form both read; the settings reader refuses duplicate
+// keys itself.
 bool read_settings(json::Reader& r, SettingsRecord& out) {
-  return read_kept_object(r, out);
+  std::string_view raw;
+  if (!r.raw(raw)) return false;
+  auto read = settings::read_text(raw);
+  if (!read) return r.fail(read.error());
+  out = std::move(*read);
+  return true;
 }
 
-void write_settings(json::Writer& w, const SettingsRecord& settings) {
-  write_kept(w, settings);
+void write_settings(json::Writer& w, const SettingsRecord& s) {
+  try {
+    w.pretty(settings::write(s).dump(2));
+  } catch (const std::exception& e) {
+    w.fail(e.what());
+  }
 }
 
 }  // namespace skerrydownloadmanager::store

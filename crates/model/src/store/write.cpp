@@ -8,6 +8,8 @@
 
 #include "jvr_ipc/data_dir.hpp"
 #include "jvr_ipc/private_write.hpp"
+#include "skerrydownloadmanager/secrets/prepared.hpp"
+#include "skerrydownloadmanager/secrets/vault.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "store/files.hpp"
 #include "store/known_good.hpp"
@@ -109,7 +111,10 @@ void keep_copies(const std::filesystem::path& list) {
   // A file damaged on disk during the run yields no copies: they would spread the damage.
   if (!known_good(list)) {
     const std::string* bytes = current.bytes();
-    if (bytes == nullptr || !parse_bytes(*bytes)) return;
+    if (bytes == nullptr) return;
+    // Sealed values are taken as text: neither the keychain nor the seal is asked.
+    const secrets::prepared::Reset prepared;
+    if (!parse_bytes(*bytes)) return;
   }
   const bool linkable = S_ISREG(st.st_mode);
   keep_as(list, backup_path(list), linkable, false, current);
@@ -135,6 +140,8 @@ jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::strin
   keep_copies(list);
   if (auto done = jvr_ipc::private_write(list, bytes); !done) return done;
   remember_good(list);
+  // The file now refers to the keychain entries it holds; the vault may drop the others.
+  secrets::global().saved();
   return {};
 }
 

@@ -28,13 +28,13 @@ struct ListFile {
   std::uint64_t next_id = 0;
   std::vector<model::Item> items;
   std::optional<KeptJson> columns;  // the list view's layout, kept as read
-  SettingsRecord settings;
+  SettingsRecord settings = SettingsRecord::defaults();
   std::vector<queue::Queue> queues;
 };
 
 // What the program starts from.
 struct Loaded {
-  SettingsRecord settings;
+  SettingsRecord settings = SettingsRecord::defaults();
   std::vector<model::Item> items;
   std::vector<queue::Queue> queues;
   std::optional<KeptJson> columns;
@@ -53,19 +53,23 @@ std::expected<ListFile, std::string> parse_bytes(std::string_view bytes);
 // The first of .bak, .1.bak, .2.bak that reads and parses.
 std::optional<ListFile> newest_generation(const std::filesystem::path& list);
 
-// The bytes of the list file; refused for a path in the blocked-path register.
+// The bytes of the list file, every secret sealed or a keychain reference; refused for a path
+// in the blocked-path register. A sign-in that could not be sealed is left out and `notice`
+// (when given) receives the sentence that tells the user; it is reset otherwise.
 jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, std::uint64_t next_id,
                                            std::span<const model::Item> items,
                                            const std::optional<KeptJson>& columns,
                                            const SettingsRecord& settings,
-                                           std::span<const queue::Queue> queues);
+                                           std::span<const queue::Queue> queues,
+                                           std::optional<std::string>* notice = nullptr);
 // Keeps the copies, then replaces the list file (mode 0600, like every copy).
 jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::string_view bytes);
 // encode, then write, at path().
 jvr_platform::IoResult<void> save(std::uint64_t next_id, std::span<const model::Item> items,
                                   const std::optional<KeptJson>& columns,
                                   const SettingsRecord& settings,
-                                  std::span<const queue::Queue> queues);
+                                  std::span<const queue::Queue> queues,
+                                  std::optional<std::string>* notice = nullptr);
 
 // Reads the list at start; never fails (a copy, else the defaults).
 Loaded load();

@@ -1,12 +1,10 @@
 #pragma once
-// The `settings` member of the list file. Until the settings record exists it is kept as the
-// object that was read; this header and src/store/settings_member.cpp are the one place that
-// changes when it does.
+// The `settings` member of the list file: the settings record, its secrets sealed on disk.
 
-#include "skerrydownloadmanager/store/kept.hpp"
+#include "skerrydownloadmanager/settings/settings.hpp"
 
 namespace skerrydownloadmanager::store {
 
-using SettingsRecord = KeptJson;
+using SettingsRecord = settings::Settings;
 
 }  // namespace skerrydownloadmanager::store

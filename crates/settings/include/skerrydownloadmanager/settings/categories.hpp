@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "skerrydownloadmanager/settings/neighbours.hpp"
+#include "skerrydownloadmanager/model/category.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 
 namespace skerrydownloadmanager::settings {
@@ -23,5 +23,8 @@ class CategoryTable {
                                        const std::filesystem::path& downloads,
                                        const CategoryDirs& dirs) const = 0;
 };
+
+// The process-wide table of the list model that the lookups read.
+CategoryTable& published_categories();
 
 }  // namespace skerrydownloadmanager::settings
