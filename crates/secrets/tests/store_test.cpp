@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "jvr_ipc/utf8.hpp"
 #include "jvr_test/temp_dir.hpp"
-#include "skerrydownloadmanager/secrets/utf8.hpp"
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST(Utf8, well_formed_only) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
-    EXPECT_EQ(valid_utf8(c.bytes), c.valid);
+    EXPECT_EQ(jvr_ipc::valid_utf8(c.bytes), c.valid);
   }
 }
 

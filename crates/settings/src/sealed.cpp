@@ -1,9 +1,9 @@
 #include "skerrydownloadmanager/settings/sealed.hpp"
 
 #include "base64.hpp"
+#include "jvr_ipc/utf8.hpp"
 #include "jvr_platform/user_seal.hpp"
 #include "skerrydownloadmanager/secrets/prepared.hpp"
-#include "skerrydownloadmanager/secrets/utf8.hpp"
 #include "skerrydownloadmanager/secrets/vault.hpp"
 
 namespace skerrydownloadmanager::settings::sealed {
@@ -30,7 +30,7 @@ std::string unseal(std::string_view text) {
   const auto plain = jvr_platform::UserSeal::standard().open(*blob);
   if (!plain) return fail(plain.error());
   std::string secret(plain->begin(), plain->end());
-  if (!secrets::valid_utf8(secret)) return fail("not UTF-8");
+  if (!jvr_ipc::valid_utf8(secret)) return fail("not UTF-8");
   return secret;
 }
 

@@ -4,20 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include <unicode/utf8.h>
+#include "jvr_ipc/utf8.hpp"
 
 namespace skerrydownloadmanager::themefile::detail {
 
-inline bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
-  const auto n = static_cast<std::int32_t>(s.size());
-  for (std::int32_t i = 0; i < n;) {
-    UChar32 c;
-    U8_NEXT(p, i, n, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
+using jvr_ipc::valid_utf8;
 
 inline std::string lower_ascii(std::string s) {
   for (auto& c : s) {

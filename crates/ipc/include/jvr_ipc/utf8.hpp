@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace jvr_ipc::detail {
+namespace jvr_ipc {
 
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 inline bool valid_utf8(std::string_view s) {
@@ -40,4 +40,4 @@ inline bool valid_utf8(std::string_view s) {
   return true;
 }
 
-}  // namespace jvr_ipc::detail
+}  // namespace jvr_ipc
