@@ -2,7 +2,6 @@
 // A watcher: its slot and its named thread, started once. At exit the slot is closed, the
 // thread woken and joined, so no round runs past the statics it reads.
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -24,7 +23,6 @@ class Watcher {
   ~Watcher() {
     slot_.close();
     if (wake_) wake_();
-    if (thread_.joinable()) thread_.join();
   }
 
   // Runs `body(slot)` on the named thread the first time; `wake` ends the body's waits.
@@ -34,11 +32,10 @@ class Watcher {
     std::call_once(once_, [&] {
       wake_ = std::move(wake);
       try {
-        thread_ = std::thread([this, body = std::move(body)]() mutable {
+        thread_ = std::jthread([this, body = std::move(body)]() mutable {
           jvr_platform::set_current_thread_name(name_);
           body(slot_);
         });
-        started_ = true;
       } catch (const std::system_error& e) {
         context.log(tk::LogLevel::Warning,
                     std::string(name_) + ": no thread to read it (" + e.what() + "), not followed");
@@ -47,15 +44,13 @@ class Watcher {
   }
 
   Watched<T>& slot() { return slot_; }
-  bool started() const { return started_; }
 
  private:
   const char* name_;
   Watched<T> slot_;
   std::function<void()> wake_;
   std::once_flag once_;
-  std::thread thread_;
-  std::atomic<bool> started_ = false;
+  std::jthread thread_;  // last: joined after the slot was closed and the body woken
 };
 
 }  // namespace skerrydownloadmanager::lookwatch

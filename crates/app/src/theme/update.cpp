@@ -71,12 +71,16 @@ Followed update(tk::Context& context, bool dark_mode_support, bool always_dark) 
 
   Followed out;
   lookwatch::window(context);
-  // The generation first: the snapshot taken after it is at least as new.
+  // A snapshot is copied only when it is new. The generation is read first: the snapshot
+  // taken after it is at least as new. The first call starts the watcher.
   const std::uint64_t g = lookwatch::theme_files_generation();
-  const auto files = lookwatch::theme_files(context);
-  if (files && f.list_generation != g) {
-    f.list_generation = g;
-    out.themes = files->entries;
+  std::optional<lookwatch::ThemeFiles> files;
+  if (f.list_generation != g) {
+    files = lookwatch::theme_files(context);
+    if (files) {
+      f.list_generation = g;
+      out.themes = files->entries;
+    }
   }
 
   // The system look is read only when the answer depends on it.

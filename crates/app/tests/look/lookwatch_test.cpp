@@ -64,6 +64,24 @@ TEST(Watched, OnlyADifferentReadingRaisesTheGenerationAndAClosedSlotTakesNone) {
   EXPECT_EQ(slot.get(), 2);
 }
 
+std::vector<std::string> thread_names() {
+  std::vector<std::string> out;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::string name = jvr_test::read_file(task.path() / "comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    out.push_back(name);
+  }
+  return out;
+}
+
+TEST(Following, BothWatchersRunOnThreadsOfTheirOwnNames) {
+  look_test::Window w;
+  theme::update(w.context(), true, false);
+  const auto names = thread_names();
+  EXPECT_EQ(std::ranges::count(names, "system look"), 1);
+  EXPECT_EQ(std::ranges::count(names, "theme files"), 1);
+}
+
 TEST(LookOf, ValuesBecomeTheSystemLook) {
   jvr_platform::LookValues none;
   EXPECT_EQ(lookwatch::look_of(none), lookwatch::SystemLook{});

@@ -36,8 +36,9 @@ TEST(Theme, WantedDarkFollowsTheSystemOnlyWhenAskedAndAlwaysDarkWins) {
   }
 }
 
+// Holds in a fresh process, as ctest runs every test.
 TEST(Theme, BeforeAnySelectionTheClassicLookIsCurrentAndNothingIsSelected) {
-  EXPECT_EQ(theme::current(), palette::classic());
+  EXPECT_EQ(&theme::current(), &builtin(0));
   EXPECT_EQ(theme::selected(), "");
   EXPECT_FALSE(theme::dark());
   EXPECT_EQ(&theme::colors(), &theme::current().light);
