@@ -26,6 +26,7 @@ pixel() {
 }
 fill_is() { [ "$(pixel "$1")" = "$2" ]; }
 said() { grep -qx -- "$1" "$OUT"; }
+frame_is() { xprop -id "$1" _GTK_THEME_VARIANT | grep -q "= \"$2\""; }
 listed() { grep -qE "^themes( .*)? $1( |\$)" "$OUT"; }
 start_probe() {
   OUT="$XS_DIR/probe$1.out"
@@ -54,12 +55,14 @@ wait_for 30 said "log theme nope: nope: no such theme; the classic look instead"
 wait_for 30 said "theme classic" || fail "the classic theme is not current"
 wait_for 30 said "dark 0" || fail "no light start"
 wait_for 30 fill_is "$WIN" "#F0F0F0" || fail "the classic fill is $(pixel "$WIN"), not #F0F0F0"
+wait_for 30 frame_is "$WIN" light || fail "the frame was not asked to be light"
 echo "ok: a missing theme gives the classic look"
 
 echo '{"AppsUseLightTheme": 0}' >"$LOOK.new"
 mv "$LOOK.new" "$LOOK"
 wait_for 30 said "dark 1" || fail "the look file's dark mode was not followed"
 wait_for 30 fill_is "$WIN" "#393939" || fail "the dark fill is $(pixel "$WIN"), not #393939"
+wait_for 30 frame_is "$WIN" dark || fail "the frame was not asked to be dark"
 echo "ok: the look file turns the window dark"
 
 wait_for 30 grep -q "^themes " "$OUT" || fail "no theme list"
