@@ -1,5 +1,7 @@
 #include "jvr_platform/x11_window.hpp"
 
+#include <cstring>
+
 #include <X11/Xlib.h>
 
 namespace jvr_platform::x11 {
@@ -27,6 +29,17 @@ void start_move(Window w, int root_x, int root_y) {
   e.xclient.data.l[3] = Button1;
   e.xclient.data.l[4] = 1;  // a normal application
   XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(d);
+}
+
+void set_theme_variant(Window w, bool dark) {
+  if (!w.display || !w.window) return;
+  auto* d = static_cast<Display*>(w.display);
+  const char* variant = dark ? "dark" : "light";
+  XChangeProperty(d, static_cast<::Window>(w.window), XInternAtom(d, "_GTK_THEME_VARIANT", False),
+                  XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(variant),
+                  static_cast<int>(std::strlen(variant)));
   XFlush(d);
 }
 

@@ -3,6 +3,7 @@
 //   --select ID           the theme ID (an id or a file path; "native" for the system look)
 //   --list                the theme list of the themes folder
 //   --role KEY [--dark]   one role of the selected theme (classic without --select)
+//   --window [FLAGS]      a window that follows the look while it runs (window.hpp)
 
 #include <cstdio>
 #include <iostream>
@@ -10,15 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "jvr_toolkit/context.hpp"
+#include "skerrydownloadmanager/lookwatch/lookwatch.hpp"
 #include "skerrydownloadmanager/theme/native.hpp"
 #include "skerrydownloadmanager/theme/palette.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
+#include "window.hpp"
 
 namespace {
 
 namespace palette = skerrydownloadmanager::palette;
 namespace themefile = skerrydownloadmanager::themefile;
 namespace native = skerrydownloadmanager::native;
+namespace lookwatch = skerrydownloadmanager::lookwatch;
 
 int builtins() {
   int problems = 0;
@@ -63,6 +68,7 @@ int main(int argc, char** argv) {
     const auto a = args[i];
     if (a == "--builtins") return builtins();
     if (a == "--list") return list();
+    if (a == "--window") return theme_probe::run_window(argc - 2 - int(i), argv + 2 + i);
     if (a == "--dark") {
       dark = true;
     } else if ((a == "--select" || a == "--role") && i + 1 < args.size()) {
@@ -75,7 +81,8 @@ int main(int argc, char** argv) {
 
   palette::Theme theme = palette::classic();
   if (select == "native") {
-    theme = native::theme(native::system());
+    const tk::Context context;
+    theme = native::theme(native::with_overrides(lookwatch::system(context)));
   } else if (select) {
     auto read = themefile::read(*select);
     if (!read.loaded) {

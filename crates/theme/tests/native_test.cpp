@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/theme/derive.hpp"
 
@@ -112,25 +110,6 @@ TEST(Native, AccentRoles) {
   EXPECT_EQ(p[Role::button_accent_pressed], Colour::rgb(0, 108, 191));
   EXPECT_EQ(p[Role::button_accent_bottom], Colour::rgb(0, 90, 159));
   EXPECT_EQ(p[Role::list_marquee], (Colour{0, 30, 53, 64}));
-}
-
-TEST(LookWatch, FirstReaderWaitsOnceThenNeverAgain) {
-  lookwatch::Reading r;
-  EXPECT_EQ(r.get(std::chrono::milliseconds(0)), lookwatch::SystemLook{});
-  // A later call does not wait, however long the first wait would be.
-  EXPECT_EQ(r.get(std::chrono::hours(1)), lookwatch::SystemLook{});
-  lookwatch::SystemLook look;
-  look.dark = true;
-  r.publish(look);
-  EXPECT_EQ(r.get(std::chrono::hours(1)), look);
-}
-
-TEST(LookWatch, FirstReaderGetsAReadingThatArrivesWhileItWaits) {
-  lookwatch::Reading r;
-  lookwatch::SystemLook look;
-  look.accent = hex("#0078d4");
-  std::jthread publisher([&] { r.publish(look); });
-  EXPECT_EQ(r.get(std::chrono::minutes(5)), look);
 }
 
 }  // namespace

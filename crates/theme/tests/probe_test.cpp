@@ -31,8 +31,10 @@ Run probe(const std::vector<std::string>& args, const Child::Options& options = 
   return run;
 }
 
+// The machine's own look stays out: a look file that does not exist reads as nothing.
 Child::Options in_data(const TempDir& dir) {
-  return {.env = {{"JVR_DATA_DIR", dir.path().string()}},
+  return {.env = {{"JVR_DATA_DIR", dir.path().string()},
+                  {"JVR_PERSONALIZE_KEY", (dir.path() / "no-look.json").string()}},
           .unset_env = {"JVR_NATIVE_ACCENT", "JVR_NATIVE_CONTRAST"}};
 }
 

@@ -17,4 +17,7 @@ void raise_without_focus(Window w);
 // root_x and root_y are where the pointer is on the screen, in pixels.
 void start_move(Window w, int root_x, int root_y);
 
+// Asks the window manager for the dark or the light variant of the window's frame.
+void set_theme_variant(Window w, bool dark);
+
 }  // namespace jvr_platform::x11

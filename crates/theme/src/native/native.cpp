@@ -53,9 +53,7 @@ System with_overrides(const lookwatch::SystemLook& look) {
   if (const char* v = std::getenv("JVR_NATIVE_ACCENT")) {
     if (const auto a = palette::parse_hex(v)) {
       s.accent = *a;
-      const float steps[6] = {0.08f, 0.16f, 0.24f, -0.08f, -0.16f, -0.24f};
-      for (std::size_t i = 0; i < 6; ++i)
-        s.shades[i] = derive::shade(*a, steps[i]);
+      s.shades = accent_shades(*a);
     }
   }
   if (const char* v = std::getenv("JVR_NATIVE_CONTRAST");
@@ -65,8 +63,12 @@ System with_overrides(const lookwatch::SystemLook& look) {
   return s;
 }
 
-System system() {
-  return with_overrides(lookwatch::system());
+std::array<Colour, 6> accent_shades(Colour a) {
+  const float steps[6] = {0.08f, 0.16f, 0.24f, -0.08f, -0.16f, -0.24f};
+  std::array<Colour, 6> out;
+  for (std::size_t i = 0; i < 6; ++i)
+    out[i] = derive::shade(a, steps[i]);
+  return out;
 }
 
 void with_accent(palette::Palette& p, Colour a, bool dark) {

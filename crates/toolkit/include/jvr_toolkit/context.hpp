@@ -18,6 +18,7 @@
 #include "jvr_toolkit/repaint.hpp"
 #include "jvr_toolkit/texture.hpp"
 #include "jvr_toolkit/viewport_state.hpp"
+#include "jvr_toolkit/visuals.hpp"
 
 struct ImDrawList;
 
@@ -113,6 +114,13 @@ class Context {
   void run_viewport(ViewportHost* host, Id id, const ViewportBuilder& builder,
                     const std::function<void(Ui&)>& body);
 
+  // The light and dark looks the host draws its own parts with, and the one in use.
+  Look& look() {
+    check_thread();
+    return look_;
+  }
+  const Look& look() const { return look_; }
+
   void check_thread() const;
 
  private:
@@ -135,6 +143,7 @@ class Context {
   std::unordered_map<std::type_index, std::unique_ptr<Plugin>> plugins_;
   std::vector<Plugin*> plugin_order_;
   std::uint64_t frame_ = 0;
+  Look look_;
 };
 
 }  // namespace tk

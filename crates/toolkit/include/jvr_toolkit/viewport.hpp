@@ -96,13 +96,17 @@ struct Close {};
 struct SetHitRegions {
   HitRegions regions;
 };
+// The light or dark look of the window's frame, where the window manager offers both.
+struct WindowTheme {
+  bool dark = false;
+};
 }  // namespace cmd
 
 using ViewportCommand =
     std::variant<cmd::Title, cmd::Show, cmd::Hide, cmd::Focus, cmd::RaiseWithoutFocus,
                  cmd::Minimize, cmd::Maximize, cmd::Restore, cmd::Move, cmd::Resize,
-                 cmd::AlwaysOnTop, cmd::Decorations, cmd::StartDrag, cmd::Close,
-                 cmd::SetHitRegions>;
+                 cmd::AlwaysOnTop, cmd::Decorations, cmd::StartDrag, cmd::Close, cmd::SetHitRegions,
+                 cmd::WindowTheme>;
 
 // What the host knows of a native window at the start of a pass.
 struct ViewportInfo {

@@ -30,6 +30,10 @@ Uint32 flags_for(const ViewportBuilder& b) {
   return f;
 }
 
+ImU32 im_colour(Colour c) {
+  return IM_COL32(c.r, c.g, c.b, c.a);
+}
+
 int px(float v) {
   return static_cast<int>(v + 0.5f);
 }
@@ -186,20 +190,27 @@ void NativeWindow::begin_frame() {
   }
 }
 
-void NativeWindow::end_frame(const ViewportState& vp) {
+void NativeWindow::end_frame(const ViewportState& vp, const Look& look) {
   make_current();
   if (const auto& tip = vp.tooltip(); tip && vp.input().pointer) {
+    const Visuals& v = look.visuals();
+    const Style& s = look.style();
     ImDrawList* l = layer(Layer::Tooltip);
     const ImVec2 at(vp.input().pointer->x + 12, vp.input().pointer->y + 16);
-    const ImVec2 size = ImGui::CalcTextSize(tip->c_str());
-    l->AddRectFilled(ImVec2(at.x - 4, at.y - 2), ImVec2(at.x + size.x + 4, at.y + size.y + 2),
-                     IM_COL32(255, 255, 225, 255));
-    l->AddText(at, IM_COL32(0, 0, 0, 255), tip->c_str());
+    const ImVec2 size = ImGui::CalcTextSize(tip->c_str(), nullptr, false, s.tooltip_width);
+    const Margin& m = s.popup_margin;
+    const ImVec2 from(at.x - m.left, at.y - m.top);
+    const ImVec2 to(at.x + size.x + m.right, at.y + size.y + m.bottom);
+    const float rounding = v.window_radius[0];
+    l->AddRectFilled(from, to, im_colour(v.window_fill), rounding);
+    if (v.window_stroke.width > 0)
+      l->AddRect(from, to, im_colour(v.window_stroke.colour), rounding, 0, v.window_stroke.width);
+    l->AddText(nullptr, 0.f, at, im_colour(v.text()), tip->c_str(), nullptr, s.tooltip_width);
   }
   ImGui::EndFrame();
 }
 
-void NativeWindow::render() {
+void NativeWindow::render(Colour fill) {
   make_current();
   ImGui::SetCurrentContext(imgui_);
   ImGuiIO& io = ImGui::GetIO();
@@ -219,7 +230,8 @@ void NativeWindow::render() {
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
   glViewport(0, 0, dw, dh);
-  glClearColor(0.94f, 0.94f, 0.94f, 1.f);
+  // Premultiplied channels over an opaque window: the alpha only scales what is shown.
+  glClearColor(fill.r / 255.f, fill.g / 255.f, fill.b / 255.f, 1.f);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(&data);
   SDL_GL_SwapWindow(window_);
@@ -266,6 +278,8 @@ void NativeWindow::apply(const ViewportCommand& c) {
           hits_ = x.regions;
           const bool any = !hits_.drag.empty() || hits_.resize_border > 0;
           SDL_SetWindowHitTest(window_, any ? hit_test : nullptr, any ? &hits_ : nullptr);
+        } else if constexpr (std::is_same_v<T, cmd::WindowTheme>) {
+          jvr_platform::x11::set_theme_variant({x11_display(), x11_window()}, x.dark);
         }
       },
       c);

@@ -8,6 +8,7 @@
 
 #include "jvr_toolkit/viewport.hpp"
 #include "jvr_toolkit/viewport_state.hpp"
+#include "jvr_toolkit/visuals.hpp"
 
 struct ImGuiContext;
 struct ImDrawList;
@@ -43,9 +44,9 @@ class NativeWindow {
   void fill_info(ViewportInfo& info) const;
   // Makes this window's GL drawable and ImGui context current and starts its layers.
   void begin_frame();
-  // Ends the ImGui frame; the layers stay until `render`.
-  void end_frame(const ViewportState& vp);
-  void render();
+  // Ends the ImGui frame after drawing the host's own parts; the layers stay until `render`.
+  void end_frame(const ViewportState& vp, const Look& look);
+  void render(Colour fill);
   ImDrawList* layer(Layer l) const { return layers_[static_cast<std::size_t>(l)]; }
   void make_current() const;
   void apply(const ViewportCommand& c);

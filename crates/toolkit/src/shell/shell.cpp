@@ -72,7 +72,7 @@ void Shell::done(ViewportState& vp) {
       if (!cursors[i]) cursors[i] = SDL_CreateSystemCursor(kinds[i]);
       SDL_SetCursor(cursors[i]);
     }
-    w->end_frame(vp);
+    w->end_frame(vp, ctx_.look());
   }
   // The caller's pass goes on in its own window.
   for (auto it = current_.rbegin(); it != current_.rend(); ++it)
@@ -168,7 +168,7 @@ void Shell::upload_textures() {
 
 void Shell::render_shown() {
   for (NativeWindow* w : shown_)
-    w->render();
+    w->render(ctx_.look().visuals().window_fill);
   shown_.clear();
   root().make_current();
 }

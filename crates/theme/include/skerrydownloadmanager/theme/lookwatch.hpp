@@ -2,10 +2,7 @@
 // The system look as the look watcher reads it, and the theme-files snapshot.
 
 #include <array>
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,41 +35,22 @@ struct SystemLook {
   bool operator==(const SystemLook&) const = default;
 };
 
-// The watcher's latest reading under a lock; the first reader waits a while for the first one.
-class Reading {
- public:
-  void publish(const SystemLook& look);
-  // The latest reading; the first call waits up to `first_wait` for one, later calls not at
-  // all. The empty look when there is none.
-  SystemLook get(std::chrono::milliseconds first_wait);
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::optional<SystemLook> latest_;
-  bool waited_ = false;
-};
-
-inline constexpr std::chrono::milliseconds kFirstWait{500};
-
-// The process-wide reading the look watcher publishes to.
-Reading& reading();
-// The system look: the process-wide reading, the first call waiting up to 0.5 s.
-SystemLook system();
-
 // A reloaded theme the theme-files watcher found changed.
 struct Reload {
   std::string id;
   std::filesystem::path path;
-  std::optional<themefile::Stamp> stamp;
-  std::optional<themefile::Followed> pywal;
+  std::optional<themefile::Stamp> stamp;     // the file's stamp when it was read again
+  std::optional<themefile::Followed> pywal;  // the file the reloaded theme follows
   themefile::LoadResult result;
+  std::optional<themefile::Stamp> followed;  // the stamp it was followed with before
+  bool operator==(const Reload&) const = default;
 };
 
 // The theme-files watcher's snapshot; copies are whole and independent.
 struct ThemeFiles {
   std::vector<themefile::Entry> entries;
   std::optional<Reload> reload;
+  bool operator==(const ThemeFiles&) const = default;
 };
 
 }  // namespace skerrydownloadmanager::lookwatch

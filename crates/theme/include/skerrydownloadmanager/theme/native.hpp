@@ -18,8 +18,8 @@ struct System {
 // JVR_NATIVE_ACCENT (a colour: the accent with six derived shades) and JVR_NATIVE_CONTRAST
 // ("1": treat as high contrast) over a reading.
 System with_overrides(const lookwatch::SystemLook& look);
-// `lookwatch::system` with the overrides.
-System system();
+// Three lighter and three darker shades of an accent, as the system makes them.
+std::array<palette::Colour, 6> accent_shades(palette::Colour accent);
 
 palette::Theme theme(const System& system);
 // Sets the accent roles of one palette from accent `a`.
