@@ -1,5 +1,6 @@
 #include "jvr_cli/grammar/grammar.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -172,10 +173,24 @@ constexpr Action kActions[] = {
     {"delete", "Take downloads off the running app's list and delete their files (automation API)"},
 };
 
+// The number parser would wrap a negative id around to a huge one.
+CLI::Validator id_check() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        const bool digits = !value.empty() &&
+                            std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
+        return digits ? std::string() : "invalid value '" + value + "': not a download id";
+      },
+      "", "");
+}
+
 void add_actions(CLI::App& root, Matches& m) {
   for (const auto& action : kActions) {
     CLI::App* command = root.add_subcommand(action.name, action.about);
-    command->add_option("ids", m.ids, "Download ids")->type_name("IDS")->required();
+    command->add_option("ids", m.ids, "Download ids")
+        ->type_name("IDS")
+        ->required()
+        ->check(id_check());
   }
 }
 
