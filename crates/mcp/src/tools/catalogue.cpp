@@ -115,9 +115,9 @@ json annotations_of(const Hints& hints) {
   return out;
 }
 
-json tool(const char* name, const char* description, const json& schema, const Hints& hints) {
+json tool(const char* name, std::string description, const json& schema, const Hints& hints) {
   return {{"name", name},
-          {"description", description},
+          {"description", std::move(description)},
           {"inputSchema", schema},
           {"annotations", annotations_of(hints)}};
 }
@@ -148,20 +148,17 @@ json tools() {
            "Adds a download to Skerry Download Manager and starts it (or only queues it, with "
            "later). If the list already has the address, the app asks the user what to do.",
            add_schema(), {.read_only = false, .destructive = false, .open_world = true}),
-      tool("pause_downloads",
-           (std::string("Pauses running downloads by id.") + kAnswersShape).c_str(), ids_schema(),
-           {.read_only = false, .destructive = false, .idempotent = true}),
+      tool("pause_downloads", std::string("Pauses running downloads by id.") + kAnswersShape,
+           ids_schema(), {.read_only = false, .destructive = false, .idempotent = true}),
       tool("resume_downloads",
-           (std::string("Starts or resumes stopped, queued or failed downloads by id.") +
-            kAnswersShape)
-               .c_str(),
+           std::string("Starts or resumes stopped, queued or failed downloads by id.") +
+               kAnswersShape,
            ids_schema(), {.read_only = false, .destructive = false, .idempotent = true}),
       tool("remove_downloads",
-           (std::string("Removes downloads from Skerry Download Manager's list by id, keeping "
-                        "their files, or deleting them from the disk too with delete_files. A "
-                        "running download must be paused first.") +
-            kAnswersShape)
-               .c_str(),
+           std::string("Removes downloads from Skerry Download Manager's list by id, keeping "
+                       "their files, or deleting them from the disk too with delete_files. A "
+                       "running download must be paused first.") +
+               kAnswersShape,
            remove_schema(), {.read_only = false, .destructive = true, .idempotent = true}),
       tool("start_queue", "Starts Skerry Download Manager's main download queue.",
            {{"type", "object"}, {"properties", json::object()}},
