@@ -156,6 +156,42 @@ TEST(Grammar, ResumeReadsItsOptions) {
   EXPECT_EQ(cli->command, Cmd(Cmd::Resume{"s.jvr.json", 3, {"A: 1", "B: 2"}, true}));
 }
 
+TEST(Grammar, AutomationSubcommandsReadTheirArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    Cmd command;
+    bool json = false;
+  };
+  const Case cases[] = {
+      {{"status"}, Cmd::Status{}},
+      {{"status", "--json"}, Cmd::Status{}, true},
+      {{"pause", "3", "7"}, Cmd::Pause{{3, 7}}},
+      {{"start", "18446744073709551615"}, Cmd::Start{{18446744073709551615ull}}},
+      {{"remove", "5"}, Cmd::Remove{{5}}},
+      {{"delete", "5", "5"}, Cmd::Delete{{5, 5}}},
+      {{"pair"}, Cmd::Pair{}},
+      {{"api", "on"}, Cmd::Api{"on"}},
+      {{"--json", "api", "off"}, Cmd::Api{"off"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    auto cli = parse_of(c.args);
+    ASSERT_TRUE(cli.has_value()) << cli.error().text;
+    EXPECT_EQ(cli->command, c.command);
+    EXPECT_EQ(cli->json, c.json);
+  }
+  for (const auto& args : {std::vector<std::string>{"pause"},
+                           {"api", "On"},
+                           {"api"},
+                           {"delete", "-1"},
+                           {"start", "1x"}}) {
+    SCOPED_TRACE(args.front() + " " + std::to_string(args.size()));
+    auto cli = parse_of(args);
+    ASSERT_FALSE(cli.has_value());
+    EXPECT_EQ(cli.error().status, 2);
+  }
+}
+
 TEST(Grammar, JsonStandsBeforeOrAfterTheSubcommand) {
   for (const auto& args : {std::vector<std::string>{"--json", "get", "http://a.example/"},
                            std::vector<std::string>{"get", "http://a.example/", "--json"},

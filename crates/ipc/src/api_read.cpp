@@ -138,7 +138,7 @@ template <>
 std::expected<ErrorAnswer, std::string> read<ErrorAnswer>(std::string_view line) {
   static const Shape shape = Shape::only({"error", "code"});
   return read_line<ErrorAnswer>(line, shape, [](ObjectReader& r) {
-    return ErrorAnswer{.error = r.text("error"), .code = r.text_or("code", "")};
+    return ErrorAnswer{.error = r.text("error"), .code = r.opt_text("code").value_or("")};
   });
 }
 
@@ -182,8 +182,8 @@ std::expected<ListAnswer, std::string> read<ListAnswer>(std::string_view line) {
   return read_line<ListAnswer>(line, list_shape(), [](ObjectReader& r) {
     return ListAnswer{.downloads = record_list<DownloadInfo>(r, "downloads", true, download_of),
                       .speed = r.u64("speed"),
-                      .queues = record_list<QueueInfo>(r, "queues", true, queue_of),
-                      .categories = record_list<CategoryInfo>(r, "categories", true, category_of),
+                      .queues = record_list<QueueInfo>(r, "queues", false, queue_of),
+                      .categories = record_list<CategoryInfo>(r, "categories", false, category_of),
                       .free = r.opt_u64("free")};
   });
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "jvr_ipc/answer_kind.hpp"
+
 namespace {
 
 namespace api = jvr_ipc::api;
@@ -318,6 +320,42 @@ TEST(ApiRead, UnknownKeysAreIgnoredAndOptionalKeysDefault) {
   auto add = read<api::AddAnswer>(R"({"pending":true,"id":null,"file":"x"})");
   ASSERT_TRUE(add) << add.error();
   EXPECT_EQ(*add, api::AddAnswer::waiting_for_files());
+
+  // A null code is no code; a list without queues and categories has none.
+  auto no_code = read<api::ErrorAnswer>(R"({"error":"e","code":null})");
+  ASSERT_TRUE(no_code) << no_code.error();
+  EXPECT_EQ(*no_code, api::ErrorAnswer{.error = "e"});
+  auto bare = read<api::ListAnswer>(R"({"downloads":[],"speed":4})");
+  ASSERT_TRUE(bare) << bare.error();
+  EXPECT_EQ(*bare, api::ListAnswer{.speed = 4});
+}
+
+TEST(AnswerKind, WordsMatchExactlyAndRecordsAreObjects) {
+  struct Case {
+    const char* line;
+    jvr_ipc::AnswerKind kind;
+  };
+  using jvr_ipc::AnswerKind;
+  const Case cases[] = {
+      {"ok", AnswerKind::Ok},
+      {"gone", AnswerKind::Gone},
+      {"denied", AnswerKind::Denied},
+      {"timeout", AnswerKind::Timeout},
+      {"too-large", AnswerKind::TooLarge},
+      {"", AnswerKind::Empty},
+      {R"({"done":[],"skipped":[]})", AnswerKind::Record},
+      {R"( {"error":"e"})", AnswerKind::Record},
+      {"OK", AnswerKind::Other},
+      {" gone", AnswerKind::Other},
+      {"timeout!", AnswerKind::Other},
+      {R"(["e","c"])", AnswerKind::Other},
+      {"7", AnswerKind::Other},
+      {R"({"a":1} x)", AnswerKind::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(jvr_ipc::answer_kind(c.line), c.kind);
+  }
 }
 
 // --- QR drawing ---

@@ -1,5 +1,6 @@
 #include "jvr_cli/grammar/grammar.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -65,6 +66,8 @@ struct Matches {
     std::string adapter;
     bool direct = false;
   } get;
+  std::vector<std::uint64_t> ids;  // of whichever action subcommand was given
+  std::string api_state;
   struct {
     std::string state;
     std::uint32_t connections = 8;
@@ -151,6 +154,58 @@ void add_resume(CLI::App& root, Matches& m) {
                         "`get`)"));
 }
 
+// The automation subcommands ask the running app over the command channel.
+void add_status(CLI::App& root) {
+  root.add_subcommand("status",
+                      "The running app's downloads, as JSON (automation API; turn it on with `api "
+                      "on`)");
+}
+
+struct Action {
+  const char* name;
+  const char* about;
+};
+
+constexpr Action kActions[] = {
+    {"pause", "Pause downloads in the running app, by their ids from `status` (automation API)"},
+    {"start", "Start (or resume) downloads in the running app, by id (automation API)"},
+    {"remove", "Take downloads off the running app's list, keeping their files (automation API)"},
+    {"delete", "Take downloads off the running app's list and delete their files (automation API)"},
+};
+
+// The number parser would wrap a negative id around to a huge one.
+CLI::Validator id_check() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        const bool digits = !value.empty() &&
+                            std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
+        return digits ? std::string() : "invalid value '" + value + "': not a download id";
+      },
+      "", "");
+}
+
+void add_actions(CLI::App& root, Matches& m) {
+  for (const auto& action : kActions) {
+    CLI::App* command = root.add_subcommand(action.name, action.about);
+    command->add_option("ids", m.ids, "Download ids")
+        ->type_name("IDS")
+        ->required()
+        ->check(id_check());
+  }
+}
+
+void add_pair_and_api(CLI::App& root, Matches& m) {
+  root.add_subcommand("pair",
+                      "Show a new code that pairs a phone or a browser with the running app's "
+                      "remote control (#141, #157): its address, the code and a QR code to scan");
+  CLI::App* api = root.add_subcommand(
+      "api", "Turn the running app's automation API on or off (off by default)");
+  api->add_option("state", m.api_state, "on or off")
+      ->type_name("STATE")
+      ->required()
+      ->check(CLI::IsMember({"on", "off"}));
+}
+
 // The root command with every subcommand, storing into m.
 void augment(CLI::App& root, Matches& m) {
   root.description(std::string(kAbout) +
@@ -166,6 +221,9 @@ void augment(CLI::App& root, Matches& m) {
       "Print JSON for programs: one object per line (`progress` events, then `done`, `paused` or "
       "`stopped`, for a download; one object for a question), `{\"error\": …}` on failure"));
   add_get(root, m);
+  add_status(root);
+  add_actions(root, m);
+  add_pair_and_api(root, m);
   add_resume(root, m);
   CLI::App* help =
       root.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
@@ -208,6 +266,20 @@ std::expected<Cli, ParseExit> read(CLI::App& root, const Matches& m) {
     if (root.get_subcommand("get")->count("--adapter") > 0) get.adapter = m.get.adapter;
     get.direct = m.get.direct;
     cli.command = std::move(get);
+  } else if (root.got_subcommand("status")) {
+    cli.command = Cmd::Status{};
+  } else if (root.got_subcommand("pause")) {
+    cli.command = Cmd::Pause{m.ids};
+  } else if (root.got_subcommand("start")) {
+    cli.command = Cmd::Start{m.ids};
+  } else if (root.got_subcommand("remove")) {
+    cli.command = Cmd::Remove{m.ids};
+  } else if (root.got_subcommand("delete")) {
+    cli.command = Cmd::Delete{m.ids};
+  } else if (root.got_subcommand("pair")) {
+    cli.command = Cmd::Pair{};
+  } else if (root.got_subcommand("api")) {
+    cli.command = Cmd::Api{m.api_state};
   } else {
     Cmd::Resume resume;
     resume.state = m.resume.state;

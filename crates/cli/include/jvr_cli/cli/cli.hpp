@@ -29,6 +29,33 @@ class Cmd {
     bool direct = false;
     bool operator==(const Get&) const = default;
   };
+  struct Status {
+    bool operator==(const Status&) const = default;
+  };
+  // The automation actions on downloads, by id in the order given.
+  struct Pause {
+    std::vector<std::uint64_t> ids;
+    bool operator==(const Pause&) const = default;
+  };
+  struct Start {
+    std::vector<std::uint64_t> ids;
+    bool operator==(const Start&) const = default;
+  };
+  struct Remove {
+    std::vector<std::uint64_t> ids;
+    bool operator==(const Remove&) const = default;
+  };
+  struct Delete {
+    std::vector<std::uint64_t> ids;
+    bool operator==(const Delete&) const = default;
+  };
+  struct Pair {
+    bool operator==(const Pair&) const = default;
+  };
+  struct Api {
+    std::string state;  // "on" or "off"
+    bool operator==(const Api&) const = default;
+  };
   struct Resume {
     std::filesystem::path state;
     std::uint32_t connections = 8;
@@ -36,7 +63,7 @@ class Cmd {
     bool direct = false;
     bool operator==(const Resume&) const = default;
   };
-  using Variant = std::variant<Get, Resume>;
+  using Variant = std::variant<Get, Status, Pause, Start, Remove, Delete, Pair, Api, Resume>;
 
   template <class V>
   requires std::is_constructible_v<Variant, V&&> Cmd(V&& value) : value_(std::forward<V>(value)) {}

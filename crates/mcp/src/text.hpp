@@ -1,0 +1,17 @@
+#pragma once
+// Text helpers of the tools: Unicode trimming and lower case, and quoting for messages.
+
+#include <string>
+#include <string_view>
+
+namespace jvr_mcp::text {
+
+// Without leading and trailing Unicode white space.
+std::string_view trim(std::string_view text);
+// Full Unicode lower case, the same in every locale.
+std::string lower(std::string_view text);
+// In double quotes, with quotes, backslashes and control characters escaped.
+std::string quoted(std::string_view text);
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+}  // namespace jvr_mcp::text
