@@ -63,8 +63,8 @@ void take(T& field, const Value* v, Convert convert) {
 }
 
 constexpr std::string_view kKeys[] = {
-    "advanced_integration", "browsers",          "auto_types",     "excluded_sites",
-    "excluded_addresses",   "video_panel",       "video_panel_sites", "capture_opened",
+    "advanced_integration", "browsers",        "auto_types",        "excluded_sites",
+    "excluded_addresses",   "video_panel",     "video_panel_sites", "capture_opened",
     "capture_min_kb",       "torrent_handler",
 };
 

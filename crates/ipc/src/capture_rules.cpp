@@ -250,9 +250,9 @@ std::string browser_named(std::string_view user_agent, const std::vector<std::st
     std::string_view name;
   };
   constexpr Brand kBrands[] = {
-      {"Zen", "Zen Browser"},         {"LibreWolf", "LibreWolf"}, {"Floorp", "Floorp"},
-      {"Waterfox", "Waterfox"},       {"Brave", "Brave Browser"}, {"Opera", "Opera"},
-      {"Opera GX", "Opera"},          {"Microsoft Edge", "Microsoft Edge"},
+      {"Zen", "Zen Browser"},   {"LibreWolf", "LibreWolf"},           {"Floorp", "Floorp"},
+      {"Waterfox", "Waterfox"}, {"Brave", "Brave Browser"},           {"Opera", "Opera"},
+      {"Opera GX", "Opera"},    {"Microsoft Edge", "Microsoft Edge"},
   };
   for (const Brand& b : kBrands) {
     if (std::ranges::find(brands, b.brand) != brands.end()) return std::string(b.name);

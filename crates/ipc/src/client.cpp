@@ -185,18 +185,4 @@ std::expected<void, SendError> send_waiting_at(const std::filesystem::path& endp
   return retrying([&] { return send_at(endpoint_file, command); });
 }
 
-std::optional<std::uint32_t> app_pid_at(const std::filesystem::path& endpoint_file) {
-  auto file = read_whole(endpoint_file);
-  if (!file) return std::nullopt;
-  auto endpoint = read_endpoint(*file);
-  if (!endpoint || endpoint->pid == 0) return std::nullopt;
-  return endpoint->pid;
-}
-
-std::optional<std::uint32_t> app_pid() {
-  auto path = endpoint_path();
-  if (!path) return std::nullopt;
-  return app_pid_at(*path);
-}
-
 }  // namespace jvr_ipc

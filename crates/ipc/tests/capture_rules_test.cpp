@@ -40,15 +40,16 @@ TEST(CaptureRulesRead, AWrongTypeFallsBackForThatSettingOnly) {
   kept.capture_min_kb = 5;
   kept.browsers = {{"Opera", false}};
   std::vector<Case> cases;
-  cases.push_back({R"({"auto_types":"EXE ZIP","capture_min_kb":-1,"browsers":[["Opera",false]]})",
-                   kept});
+  cases.push_back(
+      {R"({"auto_types":"EXE ZIP","capture_min_kb":-1,"browsers":[["Opera",false]]})", kept});
   cases.back().expected.capture_min_kb = 0;
   cases.push_back({R"({"auto_types":"EXE ZIP","capture_min_kb":5,"browsers":null})", kept});
   cases.back().expected.browsers.clear();
   cases.push_back({R"({"auto_types":"EXE ZIP","capture_min_kb":5,"browsers":[["Opera",false]],)"
                    R"("torrent_handler":"no"})",
                    kept});
-  cases.push_back({R"({"auto_types":"EXE ZIP","capture_min_kb":5,"browsers":[["Opera",0]]})", kept});
+  cases.push_back(
+      {R"({"auto_types":"EXE ZIP","capture_min_kb":5,"browsers":[["Opera",0]]})", kept});
   cases.back().expected.browsers.clear();
   cases.push_back({R"({"auto_types":7,"capture_min_kb":5,"browsers":[["Opera",false]]})", kept});
   cases.back().expected.auto_types = std::string(DEFAULT_TYPES);
@@ -72,8 +73,9 @@ TEST(CaptureRulesLoad, UnreadableSettingsLeaveEveryDownloadToTheBrowser) {
   jvr_test::TempDir dir;
   const auto file = dir / "downloads.json";
   EXPECT_EQ(CaptureRules::load_from(file), CaptureRules{}) << "no list file yet";
-  for (const char* text : {"", "{\"settings\":{", R"({"settings":"x"})", R"({"settings":{},"settings":{}})",
-                           "{\"settings\":{}} trailing", "\xff\xfe"}) {
+  for (const char* text :
+       {"", "{\"settings\":{", R"({"settings":"x"})", R"({"settings":{},"settings":{}})",
+        "{\"settings\":{}} trailing", "\xff\xfe"}) {
     SCOPED_TRACE(text);
     jvr_test::write_file(file, text);
     CaptureRules rules = CaptureRules::load_from(file);
@@ -259,9 +261,9 @@ TEST(CaptureBrowserNamed, BrandsBeforeTheUserAgent) {
 }
 
 TEST(CaptureDeclined, CodesRoundTripExactly) {
-  for (Declined d : {Declined::IntegrationOff, Declined::Browser, Declined::FileType,
-                     Declined::Site, Declined::Address, Declined::Small, Declined::Torrents,
-                     Declined::Unreadable}) {
+  for (Declined d :
+       {Declined::IntegrationOff, Declined::Browser, Declined::FileType, Declined::Site,
+        Declined::Address, Declined::Small, Declined::Torrents, Declined::Unreadable}) {
     EXPECT_EQ(from_code(code(d)), d) << name(d);
   }
   EXPECT_EQ(from_code("file-type"), Declined::FileType);

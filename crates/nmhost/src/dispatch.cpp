@@ -8,7 +8,6 @@ namespace skerrydownloadmanager_nmhost {
 namespace {
 
 using jvr_ipc::capture::CaptureRules;
-using jvr_ipc::capture::Declined;
 
 constexpr std::string_view kSiteAccess =
     "the browser doesn't let the extension read this site (its site access is limited)";
@@ -101,8 +100,8 @@ Reply answer(const Message& m, const CaptureRules& rules, std::string_view brows
              const Host& host) {
   if (m.hello || m.rules) return settings_reply(rules, browser);
   if (m.declined) {
-    host.log(left_line(browser, m.declined->site, m.declined->name,
-                       notice_reason(m.declined->why), m.is_private));
+    host.log(left_line(browser, m.declined->site, m.declined->name, notice_reason(m.declined->why),
+                       m.is_private));
     return done();
   }
   if (auto ask = menu_ask(m)) return quality_menu(m, *ask, rules, browser, host);

@@ -116,7 +116,8 @@ int main(const std::vector<std::string>& args) {
     SAFARI = true;
     return host_loop();
   }
-  if (first == "--package-manifests") return fail("--package-manifests: the .deb and .rpm are Linux's");
+  if (first == "--package-manifests")
+    return fail("--package-manifests: the .deb and .rpm are Linux's");
   if (!args.empty() && accepted_caller(args)) return host_loop();
   return fail("refusing caller " + bracket_form(args) +
               ": not the Skerry Download Manager extension");

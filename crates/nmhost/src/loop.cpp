@@ -40,10 +40,9 @@ std::expected<Frame, std::string> read_frame(int fd) {
   auto got = read_up_to(fd, reinterpret_cast<char*>(head), sizeof head);
   if (!got) return std::unexpected(got.error());
   if (*got < sizeof head) return InputEnd{};
-  std::uint32_t length = static_cast<std::uint32_t>(head[0]) |
-                         static_cast<std::uint32_t>(head[1]) << 8 |
-                         static_cast<std::uint32_t>(head[2]) << 16 |
-                         static_cast<std::uint32_t>(head[3]) << 24;
+  std::uint32_t length =
+      static_cast<std::uint32_t>(head[0]) | static_cast<std::uint32_t>(head[1]) << 8 |
+      static_cast<std::uint32_t>(head[2]) << 16 | static_cast<std::uint32_t>(head[3]) << 24;
   if (length > kMaxFrame) {
     // Never held in memory: thrown away piece by piece.
     char piece[kDrainPiece];
@@ -87,7 +86,8 @@ std::expected<void, std::string> serve(int in, int out, const Host& host) {
     if (std::holds_alternative<InputEnd>(*frame)) return {};
     Reply reply;
     if (auto* big = std::get_if<TooLarge>(&*frame)) {
-      reply = Reply::failed(why::kTooLarge, "a message of " + std::to_string(big->length) + " bytes");
+      reply =
+          Reply::failed(why::kTooLarge, "a message of " + std::to_string(big->length) + " bytes");
     } else if (auto message = read_message(std::get<std::string>(*frame)); !message) {
       reply = Reply::failed(why::kRefused, message.error());
     } else {

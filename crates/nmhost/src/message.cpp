@@ -15,34 +15,9 @@ using Failure = std::unexpected<std::string>;
 using Set = std::function<Done(std::size_t, const Value&)>;
 
 // A record comes as an object (unknown keys skipped) or as an array of its values in order.
-Done read_record(const Value& v, std::span<const std::string_view> keys,
-                 std::string_view expected, const Set& set) {
-  if (v.is_array()) {
-    if (v.size() > keys.size()) {
-      return Failure("invalid length " + std::to_string(v.size()) + ", expected " +
-                     std::string(expected) + " with " + std::to_string(keys.size()) +
-                     " elements");
-    }
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      if (auto r = set(i, v[i]); !r) {
-        return Failure(r.error() + " at element " + std::to_string(i) + " of " +
-                       std::string(expected));
-      }
-    }
-    return {};
-  }
-  if (!v.is_object()) {
-    return Failure("invalid type: " + jvr_ipc::json::describe(v) + ", expected " +
-                   std::string(expected));
-  }
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    auto found = v.find(keys[i]);
-    if (found == v.end()) continue;
-    if (auto r = set(i, *found); !r) {
-      return Failure(r.error() + " for field `" + std::string(keys[i]) + "`");
-    }
-  }
-  return {};
+Done read_record(const Value& v, std::span<const std::string_view> keys, std::string_view expected,
+                 const Set& set) {
+  return jvr_ipc::json::read_members(v, keys, {}, set, expected);
 }
 
 template <class T, class Convert>
@@ -178,59 +153,101 @@ std::expected<FetchedWith, std::string> fetched_with(const Value& v) {
 }
 
 constexpr std::string_view kKeys[kMessageKeys] = {
-    "rules",        "hello",     "v",          "url",       "referrer",    "pageUrl",
-    "cookies",      "cookieJar", "userAgent",  "brands",    "filename",    "nameGuessed",
-    "finalUrl",     "size",      "mime",       "post",      "postType",    "private",
-    "proxy",        "proxyPac",  "proxyLogin", "explicit",  "panel",       "video",
-    "src",          "title",     "direct",     "showDownload", "showSite", "hideSite",
-    "openOptions",  "page",      "links",      "linksPart", "excludeSite", "includeSite",
-    "open",         "declined",  "videoLookup", "videoPoll", "videoPick",  "fetchedWith",
+    "rules",       "hello",     "v",           "url",          "referrer",    "pageUrl",
+    "cookies",     "cookieJar", "userAgent",   "brands",       "filename",    "nameGuessed",
+    "finalUrl",    "size",      "mime",        "post",         "postType",    "private",
+    "proxy",       "proxyPac",  "proxyLogin",  "explicit",     "panel",       "video",
+    "src",         "title",     "direct",      "showDownload", "showSite",    "hideSite",
+    "openOptions", "page",      "links",       "linksPart",    "excludeSite", "includeSite",
+    "open",        "declined",  "videoLookup", "videoPoll",    "videoPick",   "fetchedWith",
 };
 
 Done member(Message& m, std::size_t i, const Value& v) {
   switch (i) {
-    case 0: return put(m.rules, v, as_bool);
-    case 1: return put(m.hello, v, as_bool);
-    case 2: return put_opt(m.v, v, as_text);
-    case 3: return put(m.url, v, as_text);
-    case 4: return put_opt(m.referrer, v, as_text);
-    case 5: return put_opt(m.page_url, v, as_text);
-    case 6: return put_opt(m.cookies, v, as_text);
-    case 7: return put(m.cookie_jar, v, cookies);
-    case 8: return put_opt(m.user_agent, v, as_text);
-    case 9: return put(m.brands, v, texts);
-    case 10: return put_opt(m.filename, v, as_text);
-    case 11: return put(m.name_guessed, v, as_bool);
-    case 12: return put_opt(m.final_url, v, as_text);
-    case 13: return put_opt(m.size, v, as_u64);
-    case 14: return put_opt(m.mime, v, as_text);
-    case 15: return put_opt(m.post, v, as_text);
-    case 16: return put_opt(m.post_type, v, as_text);
-    case 17: return put(m.is_private, v, as_bool);
-    case 18: return put_opt(m.proxy, v, as_text);
-    case 19: return put_opt(m.proxy_pac, v, as_text);
-    case 20: return put(m.proxy_login, v, as_bool);
-    case 21: return put(m.is_explicit, v, as_bool);
-    case 22: return put(m.panel, v, as_bool);
-    case 23: return put(m.video, v, as_bool);
-    case 24: return put_opt(m.src, v, as_text);
-    case 25: return put_opt(m.title, v, as_text);
-    case 26: return put(m.direct, v, as_bool);
-    case 27: return put_opt(m.show_download, v, as_text);
-    case 28: return put_opt(m.show_site, v, as_text);
-    case 29: return put_opt(m.hide_site, v, as_text);
-    case 30: return put(m.open_options, v, as_bool);
-    case 31: return put_opt(m.page, v, as_text);
-    case 32: return put(m.links, v, texts);
-    case 33: return put_opt(m.links_part, v, shared_record<jvr_ipc::LinksPart>);
-    case 34: return put_opt(m.exclude_site, v, as_text);
-    case 35: return put_opt(m.include_site, v, as_text);
-    case 36: return put(m.open, v, as_bool);
-    case 37: return put_opt(m.declined, v, notice);
-    case 38: return put_opt(m.video_lookup, v, lookup_ask);
-    case 39: return put_opt(m.video_poll, v, poll_ask);
-    case 40: return put_opt(m.video_pick, v, pick_ask);
-    default: return put(m.fetched_with, v, fetched_with);
+    case 0:
+      return put(m.rules, v, as_bool);
+    case 1:
+      return put(m.hello, v, as_bool);
+    case 2:
+      return put_opt(m.v, v, as_text);
+    case 3:
+      return put(m.url, v, as_text);
+    case 4:
+      return put_opt(m.referrer, v, as_text);
+    case 5:
+      return put_opt(m.page_url, v, as_text);
+    case 6:
+      return put_opt(m.cookies, v, as_text);
+    case 7:
+      return put(m.cookie_jar, v, cookies);
+    case 8:
+      return put_opt(m.user_agent, v, as_text);
+    case 9:
+      return put(m.brands, v, texts);
+    case 10:
+      return put_opt(m.filename, v, as_text);
+    case 11:
+      return put(m.name_guessed, v, as_bool);
+    case 12:
+      return put_opt(m.final_url, v, as_text);
+    case 13:
+      return put_opt(m.size, v, as_u64);
+    case 14:
+      return put_opt(m.mime, v, as_text);
+    case 15:
+      return put_opt(m.post, v, as_text);
+    case 16:
+      return put_opt(m.post_type, v, as_text);
+    case 17:
+      return put(m.is_private, v, as_bool);
+    case 18:
+      return put_opt(m.proxy, v, as_text);
+    case 19:
+      return put_opt(m.proxy_pac, v, as_text);
+    case 20:
+      return put(m.proxy_login, v, as_bool);
+    case 21:
+      return put(m.is_explicit, v, as_bool);
+    case 22:
+      return put(m.panel, v, as_bool);
+    case 23:
+      return put(m.video, v, as_bool);
+    case 24:
+      return put_opt(m.src, v, as_text);
+    case 25:
+      return put_opt(m.title, v, as_text);
+    case 26:
+      return put(m.direct, v, as_bool);
+    case 27:
+      return put_opt(m.show_download, v, as_text);
+    case 28:
+      return put_opt(m.show_site, v, as_text);
+    case 29:
+      return put_opt(m.hide_site, v, as_text);
+    case 30:
+      return put(m.open_options, v, as_bool);
+    case 31:
+      return put_opt(m.page, v, as_text);
+    case 32:
+      return put(m.links, v, texts);
+    case 33:
+      return put_opt(m.links_part, v, shared_record<jvr_ipc::LinksPart>);
+    case 34:
+      return put_opt(m.exclude_site, v, as_text);
+    case 35:
+      return put_opt(m.include_site, v, as_text);
+    case 36:
+      return put(m.open, v, as_bool);
+    case 37:
+      return put_opt(m.declined, v, notice);
+    case 38:
+      return put_opt(m.video_lookup, v, lookup_ask);
+    case 39:
+      return put_opt(m.video_poll, v, poll_ask);
+    case 40:
+      return put_opt(m.video_pick, v, pick_ask);
+    default:
+      return put(m.fetched_with, v, fetched_with);
   }
 }
 
@@ -249,8 +266,7 @@ std::expected<Message, std::string> read_message(std::string_view text) {
   // nested records must be built whole.
   auto first = text.find_first_not_of(" \t\r\n");
   bool keyed = first != std::string_view::npos && text[first] == '{';
-  auto value =
-      jvr_ipc::json::parse(text, keyed ? object_shape() : jvr_ipc::json::Shape::any());
+  auto value = jvr_ipc::json::parse(text, keyed ? object_shape() : jvr_ipc::json::Shape::any());
   if (!value) return Failure(value.error());
   Message m;
   auto r = read_record(*value, kKeys, "struct Message",

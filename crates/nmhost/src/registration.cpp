@@ -102,8 +102,8 @@ std::optional<fs::path> Places::installed_root(const BrowserHosts& b) const {
 
 std::optional<fs::path> Places::manifest_of(const BrowserHosts& b) const {
   if (!installed_root(b)) return std::nullopt;
-  fs::path hosts = machine ? machine_base / fs::path(b.machine_hosts).relative_path()
-                           : home / b.user_hosts;
+  fs::path hosts =
+      machine ? machine_base / fs::path(b.machine_hosts).relative_path() : home / b.user_hosts;
   return hosts / file_name();
 }
 
@@ -151,12 +151,12 @@ std::expected<Lines, std::string> register_hosts(const Places& places, const fs:
     (b.firefox ? firefox : chromium).push_back(file->string());
   }
   if (chromium.empty() && firefox.empty()) {
-    return std::unexpected("found no browser to register with (no profile folder of " +
-                           std::string(kBrowsers[0].name) + ", Chromium, Edge, Brave, Vivaldi "
-                           "or Firefox under " +
-                           (places.machine ? std::string("/etc and /usr/lib")
-                                           : places.home.string()) +
-                           ")");
+    return std::unexpected(
+        "found no browser to register with (no profile folder of " +
+        std::string(kBrowsers[0].name) +
+        ", Chromium, Edge, Brave, Vivaldi "
+        "or Firefox under " +
+        (places.machine ? std::string("/etc and /usr/lib") : places.home.string()) + ")");
   }
   Lines lines;
   // A packaged extension beside the program is not announced to the browsers here: Linux
@@ -198,7 +198,8 @@ std::expected<Lines, std::string> repair_hosts(const Places& user, const Places&
     if (mine && mine->alive()) continue;
     if (broken && computer && computer->alive()) {
       std::error_code ec;
-      if (!fs::remove(*file, ec) && ec) return std::unexpected(file->string() + ": " + ec.message());
+      if (!fs::remove(*file, ec) && ec)
+        return std::unexpected(file->string() + ": " + ec.message());
       lines.push_back(file->string() + ": " + debug_form(mine) +
                       ", removed (the computer's works)");
       continue;

@@ -99,7 +99,8 @@ std::variant<jvr_ipc::Command, std::string> menu_command(
   auto token = usable_token(m.video_pick->token);
   if (!token) return std::string(state::kUseWindow);
   jvr_ipc::Command c;
-  c.video_pick = jvr_ipc::VideoPick{*token, m.video_pick->choice, not_blank(m.video_pick->store_id)};
+  c.video_pick =
+      jvr_ipc::VideoPick{*token, m.video_pick->choice, not_blank(m.video_pick->store_id)};
   c.is_private = m.is_private;
   c.startup = true;
   return c;
@@ -128,9 +129,10 @@ VideoLookupAnswer menu_answer(MenuAsk ask,
   return fallback();
 }
 
-VideoLookupAnswer until_settled_on(const std::function<VideoLookupAnswer()>& ask,
-                                   const std::function<std::chrono::steady_clock::time_point()>& now,
-                                   const std::function<void(std::chrono::milliseconds)>& sleep) {
+VideoLookupAnswer until_settled_on(
+    const std::function<VideoLookupAnswer()>& ask,
+    const std::function<std::chrono::steady_clock::time_point()>& now,
+    const std::function<void(std::chrono::milliseconds)>& sleep) {
   const auto start = now();
   for (;;) {
     VideoLookupAnswer answer = ask();

@@ -116,7 +116,9 @@ TEST(BrowserProxy, OnlyExplicitSchemeHostAndPort) {
 TEST(WebHeader, PrintableWebAddressesOnly) {
   EXPECT_EQ(web_header("  https://e.example/p  "), "https://e.example/p");
   EXPECT_FALSE(web_header("https://e.example/a\tb"));
-  EXPECT_FALSE(web_header("https://e.example/a\xc2\xa0" "b"));
+  EXPECT_FALSE(
+      web_header("https://e.example/a\xc2\xa0"
+                 "b"));
   EXPECT_FALSE(web_header("https://e.example/\x7f"));
   EXPECT_FALSE(web_header("HTTPS://e.example/"));
   EXPECT_FALSE(web_header("https://e.example/" + std::string(8175, 'a'))) << "8,193 bytes";
@@ -131,8 +133,8 @@ TEST(WebHeader, PrintableWebAddressesOnly) {
 
 TEST(LinksCommand, KeepsDownloadableLinksAndChecksParts) {
   Message m;
-  m.links = {"HTTP://e.example/a", "mailto:me@e.example", "javascript:void(0)", "FtPeS://f/b",
-             "e.example/no-scheme", "data:text/plain,x", "HTTP://e.example/a"};
+  m.links = {"HTTP://e.example/a",  "mailto:me@e.example", "javascript:void(0)", "FtPeS://f/b",
+             "e.example/no-scheme", "data:text/plain,x",   "HTTP://e.example/a"};
   m.referrer = "";
   m.cookies = "k=v";
   m.user_agent = "";
@@ -154,11 +156,11 @@ TEST(LinksCommand, KeepsDownloadableLinksAndChecksParts) {
   EXPECT_TRUE(part->links.empty());
   EXPECT_EQ(part->links_part, none.links_part);
 
-  for (jvr_ipc::LinksPart bad : {jvr_ipc::LinksPart{"b", 0, 0}, jvr_ipc::LinksPart{"b", 0, 257},
-                                 jvr_ipc::LinksPart{"b", 2, 2}, jvr_ipc::LinksPart{"", 0, 1},
-                                 jvr_ipc::LinksPart{std::string(65, 'b'), 0, 1},
-                                 jvr_ipc::LinksPart{"a_b", 0, 1},
-                                 jvr_ipc::LinksPart{"\xc3\xa9", 0, 1}}) {
+  for (jvr_ipc::LinksPart bad :
+       {jvr_ipc::LinksPart{"b", 0, 0}, jvr_ipc::LinksPart{"b", 0, 257},
+        jvr_ipc::LinksPart{"b", 2, 2}, jvr_ipc::LinksPart{"", 0, 1},
+        jvr_ipc::LinksPart{std::string(65, 'b'), 0, 1}, jvr_ipc::LinksPart{"a_b", 0, 1},
+        jvr_ipc::LinksPart{"\xc3\xa9", 0, 1}}) {
     SCOPED_TRACE(bad.batch);
     none.links_part = bad;
     EXPECT_EQ(links_command(none).error().error, "a part of a page's links that doesn't fit");

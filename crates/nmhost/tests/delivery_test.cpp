@@ -130,8 +130,9 @@ TEST(Delivery, AProgramThatCannotStartIsReportedWithoutWaiting) {
   w.start_error = "No such file or directory";
   w.answer = [](auto, bool) { return not_running(); };
   Reply r = delivered({}, w.launcher());
-  EXPECT_EQ(r, Reply::failed("not-running", "cannot start /opt/skerry/skerrydownloadmanager: "
-                                            "No such file or directory"));
+  EXPECT_EQ(r, Reply::failed("not-running",
+                             "cannot start /opt/skerry/skerrydownloadmanager: "
+                             "No such file or directory"));
   EXPECT_EQ(w.now, Clock::time_point{});
 }
 

@@ -138,8 +138,9 @@ TEST(Dispatch, DownloadsLeftToTheBrowserAreLogged) {
        "browser integration: a browser keeps a download from s.example: " + std::string(32, 'w')},
       {R"j({"private":true,"declined":{"why":"x","site":"s.example","name":"f"}})j", "",
        "browser integration: a browser keeps a download from a private window: x"},
-      {R"j({"declined":{"why":"x\ny","name":"a\tb"}})j", "", "browser integration: a browser keeps "
-                                                          "a b: x y"},
+      {R"j({"declined":{"why":"x\ny","name":"a\tb"}})j", "",
+       "browser integration: a browser keeps "
+       "a b: x y"},
       {R"j({"url":"https://S.example/x/page.html?q=1"})j", "",
        "browser integration: a browser keeps page.html from s.example: its type isn't in Options "
        "> File types"},
@@ -160,7 +161,8 @@ TEST(Dispatch, UnreadableSettingsLeaveDownloadsToTheBrowser) {
   EXPECT_EQ(r.why, "options");
   EXPECT_EQ(r.declined, "settings");
   EXPECT_TRUE(rec.delivered.empty());
-  r = answer(parsed(R"j({"url":"https://e.example/f.zip","explicit":true})j"), rules, "", rec.host());
+  r = answer(parsed(R"j({"url":"https://e.example/f.zip","explicit":true})j"), rules, "",
+             rec.host());
   EXPECT_EQ(r, done()) << "a download the user asked for still goes";
 }
 

@@ -32,8 +32,8 @@ class HostProcess : public ::testing::Test {
     return o;
   }
   Ran run(std::string_view input, const std::vector<std::string>& args = {}) const {
-    return testing::run_host(testing::host_program(), args.empty() ? std::vector{kChromeCaller} : args,
-                             input, env());
+    return testing::run_host(testing::host_program(),
+                             args.empty() ? std::vector{kChromeCaller} : args, input, env());
   }
   fs::path data() const { return dir_ / "data"; }
 
@@ -101,7 +101,8 @@ TEST_F(HostProcess, EveryFrameGetsOneReplyInOrder) {
   EXPECT_TRUE(ran.replies[0].ends_with(R"j(","why":"refused"})j"));
   EXPECT_EQ(ran.replies[1],
             R"j({"ok":false,"error":"a message of 1048577 bytes","why":"too-large"})j");
-  EXPECT_EQ(ran.replies[2], R"j({"ok":false,"error":"not an http(s) or ftp(s) URL","why":"refused"})j")
+  EXPECT_EQ(ran.replies[2],
+            R"j({"ok":false,"error":"not an http(s) or ftp(s) URL","why":"refused"})j")
       << "a frame of exactly 1 MiB is read";
   EXPECT_TRUE(ran.replies[3].starts_with(R"j({"ok":true,"version":"1.0.10",)j"));
   EXPECT_NE(ran.replies[4].find("struct Message"), std::string::npos);
@@ -121,7 +122,8 @@ TEST_F(HostProcess, ACutFrameEndsTheLoop) {
 }
 
 TEST_F(HostProcess, RecordsTheExtensionAndLogsIntoItsOwnFile) {
-  Ran ran = run(frame(kHello) + frame(kHello) + frame(R"j({"url":"https://a.example/page.html"})j"));
+  Ran ran =
+      run(frame(kHello) + frame(kHello) + frame(R"j({"url":"https://a.example/page.html"})j"));
   ASSERT_EQ(ran.replies.size(), 3u);
   EXPECT_EQ(jvr_test::read_file(data() / "extension-seen"), "Mozilla Firefox\t2.0\n");
   std::string log = jvr_test::read_file(data() / "logs" / std::string(kLogFile));
@@ -148,8 +150,9 @@ TEST_F(HostProcess, SettingsAreReadForEveryMessage) {
   ASSERT_EQ(ran.replies.size(), 2u);
   EXPECT_NE(ran.replies[0].find(R"j("capture":false,)j"), std::string::npos) << ran.replies[0];
   EXPECT_NE(ran.replies[0].find(R"j("captureOff":"settings")j"), std::string::npos);
-  EXPECT_EQ(ran.replies[1], R"j({"ok":false,"error":"left to the browser by Options (Unreadable)",)j"
-                            R"j("why":"options","declined":"settings"})j");
+  EXPECT_EQ(ran.replies[1],
+            R"j({"ok":false,"error":"left to the browser by Options (Unreadable)",)j"
+            R"j("why":"options","declined":"settings"})j");
 }
 
 // The GUI program's side of the channel, served by the test.
@@ -194,7 +197,9 @@ TEST_F(WithChannel, ATakenDownloadReachesTheRunningProgram) {
 fs::path host_copy_in(const fs::path& folder) {
   fs::create_directories(folder);
   fs::path copy = folder / "skerrydownloadmanager-nmhost";
-  fs::copy_file(testing::host_program(), copy);
+  std::error_code ec;
+  fs::create_hard_link(testing::host_program(), copy, ec);
+  if (ec) fs::copy_file(testing::host_program(), copy);
   return copy;
 }
 

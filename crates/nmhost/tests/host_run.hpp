@@ -54,8 +54,7 @@ inline Ran run_host(const std::filesystem::path& program, const std::vector<std:
   std::signal(SIGPIPE, SIG_IGN);
   jvr_test::TempDir errors;
   const std::string err_file = (errors / "stderr").string();
-  std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>'" + err_file + "'",
-                                 program.string()};
+  std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>'" + err_file + "'", program.string()};
   shell.insert(shell.end(), args.begin(), args.end());
   jvr_test::Child child("/bin/sh", shell, options);
   child.write_input(input);

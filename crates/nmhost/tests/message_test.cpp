@@ -66,12 +66,12 @@ TEST(MessageRead, TheArrayFormFollowsTheMemberOrder) {
   EXPECT_FALSE(m->rules);
 
   // One acceptable value per member, in member order.
-  const char* values[kMessageKeys] = {
-      "false", "false", "null", "\"u\"", "null",  "null",  "null", "[]",    "null",
-      "[]",    "null",  "false", "null", "null",  "null",  "null", "null",  "false",
-      "null",  "null",  "false", "false", "false", "false", "null", "null",  "false",
-      "null",  "null",  "null",  "false", "null",  "[]",    "null", "null",  "null",
-      "false", "null",  "null",  "null",  "null",  "{}"};
+  const char* values[kMessageKeys] = {"false", "false", "null",  "\"u\"", "null",  "null",  "null",
+                                      "[]",    "null",  "[]",    "null",  "false", "null",  "null",
+                                      "null",  "null",  "null",  "false", "null",  "null",  "false",
+                                      "false", "false", "false", "null",  "null",  "false", "null",
+                                      "null",  "null",  "false", "null",  "[]",    "null",  "null",
+                                      "null",  "false", "null",  "null",  "null",  "null",  "{}"};
   std::string all = "[";
   for (std::size_t i = 0; i < kMessageKeys; ++i)
     all += std::string(i == 0 ? "" : ",") + values[i];

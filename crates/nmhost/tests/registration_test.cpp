@@ -53,8 +53,7 @@ TEST_F(Registration, RegisterWritesManifestsTheBrowsersAccept) {
   install_browsers();
   Ran ran = run({"--register"});
   ASSERT_EQ(ran.status, 0) << ran.err;
-  EXPECT_NE(ran.out.find("registered " + std::string(kHostName) + " for Chrome"),
-            std::string::npos)
+  EXPECT_NE(ran.out.find("registered " + std::string(kHostName) + " for Chrome"), std::string::npos)
       << ran.out;
   const fs::path program = testing::host_program();
 
@@ -136,8 +135,9 @@ TEST_F(Registration, RepairRewritesOnlyBrokenRegistrations) {
 TEST_F(Registration, NoInstalledBrowserIsAFailure) {
   Ran none = run({"--register"});
   EXPECT_EQ(none.status, 1);
-  EXPECT_TRUE(none.err.starts_with("skerrydownloadmanager-nmhost: found no browser to register "
-                                   "with"))
+  EXPECT_TRUE(
+      none.err.starts_with("skerrydownloadmanager-nmhost: found no browser to register "
+                           "with"))
       << none.err;
   EXPECT_TRUE(none.out.empty());
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "jvr_ipc/command.hpp"
@@ -46,11 +45,6 @@ std::expected<void, SendError> send_at(const std::filesystem::path& endpoint_fil
                                        const Command& command);
 // For commands that expect an answer record; the error is the SendError's message.
 std::expected<std::string, std::string> request(const Command& command);
-// The process id the running GUI program wrote into ipc.json; none without a readable,
-// valid file or with a pid of 0. Whether that process still lives is not checked.
-std::optional<std::uint32_t> app_pid();
-std::optional<std::uint32_t> app_pid_at(const std::filesystem::path& endpoint_file);
-
 // send, retried every 100 ms for 10 s while the GUI program is still starting.
 std::expected<void, SendError> send_waiting(const Command& command);
 std::expected<void, SendError> send_waiting_at(const std::filesystem::path& endpoint_file,

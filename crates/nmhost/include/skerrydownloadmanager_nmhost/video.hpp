@@ -45,11 +45,11 @@ jvr_ipc::api::VideoLookupAnswer until_settled_on(
     const std::function<void(std::chrono::milliseconds)>& sleep);
 std::string lookup_line(std::string_view browser, bool is_private, std::string_view address,
                         std::string_view state);
-Reply quality_menu(const Message& message, MenuAsk ask,
-                   const jvr_ipc::capture::CaptureRules& rules, std::string_view browser,
-                   const Host& host);
+Reply quality_menu(const Message& message, MenuAsk ask, const jvr_ipc::capture::CaptureRules& rules,
+                   std::string_view browser, const Host& host);
 // The command that opens the GUI program's video window for the page.
-std::expected<jvr_ipc::Command, Refusal> video_command(
-    const Message& message, const jvr_ipc::capture::CaptureRules& rules, std::string_view browser);
+std::expected<jvr_ipc::Command, Refusal> video_command(const Message& message,
+                                                       const jvr_ipc::capture::CaptureRules& rules,
+                                                       std::string_view browser);
 
 }  // namespace skerrydownloadmanager_nmhost
