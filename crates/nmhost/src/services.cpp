@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <system_error>
 
 #include "jvr_ipc/data_dir.hpp"
 #include "jvr_ipc/unicode_text.hpp"
@@ -74,8 +73,8 @@ void log_line(std::string_view text) {
   auto folder = jvr_ipc::data_dir();
   if (!folder) return;
   fs::path logs = *folder / "logs";
-  std::error_code ec;
-  fs::create_directories(logs, ec);
+  // The data folder is private; a failure shows when the log is opened.
+  jvr_ipc::create_private_folder(logs);
   std::string line = log_text(text, std::chrono::system_clock::now());
   int fd = ::open((logs / kLogFile).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return;
