@@ -142,6 +142,37 @@ TEST_F(Registration, NoInstalledBrowserIsAFailure) {
   EXPECT_TRUE(none.out.empty());
 }
 
+TEST(RegistrationRepair, TheComputersWorkingRegistrationWins) {
+  jvr_test::TempDir dir;
+  Places user{dir / "home", false, {}};
+  Places machine{{}, true, dir / "root"};
+  const fs::path program = testing::host_program();
+  fs::create_directories(dir / "home/.config/chromium");
+  fs::create_directories(dir / "home/.mozilla");
+  fs::create_directories(dir / "root/etc/chromium");
+  const fs::path mine = dir / "home/.config/chromium/NativeMessagingHosts" / kFile;
+  const fs::path computers = dir / "root/etc/chromium/native-messaging-hosts" / kFile;
+  const fs::path broken_fox = dir / "root/usr/lib/mozilla/native-messaging-hosts" / kFile;
+  ASSERT_TRUE(own_manifest(computers, program, false));
+  fs::create_directories(mine.parent_path());
+  jvr_test::write_file(mine, "not json");
+  fs::create_directories(broken_fox.parent_path());
+  jvr_test::write_file(broken_fox, R"j({"path":"/nowhere/host"})j");
+
+  auto lines = repair_hosts(user, machine, program);
+  ASSERT_TRUE(lines) << lines.error();
+  EXPECT_EQ(*lines,
+            (Lines{
+                mine.string() + ": Some(ManifestGone(\"" + mine.string() +
+                    "\")), removed (the computer's works)",
+                (dir / "home/.mozilla/native-messaging-hosts" / kFile).string() + ": None, now " +
+                    (dir / "home/.mozilla/native-messaging-hosts" / kFile).string(),
+            }));
+  EXPECT_FALSE(fs::exists(mine));
+  EXPECT_EQ(jvr_test::read_file(broken_fox), R"j({"path":"/nowhere/host"})j")
+      << "the computer's files are not touched";
+}
+
 TEST(RegistrationForms, DebugFormOfAState) {
   using jvr_ipc::browsers::Holder;
   using jvr_ipc::browsers::ManifestGone;
