@@ -61,37 +61,7 @@ std::expected<std::string, std::string> dump(const Out& o) {
 
 // --- reading ---
 
-// A sub-record comes as an object, or as an array giving the members by position.
-template <class Set>
-Done read_members(const Value& v, std::span<const std::string_view> keys,
-                  std::span<const std::string_view> aliases, Set set) {
-  if (v.is_array()) {
-    if (v.size() > keys.size()) {
-      return Failure("invalid length " + std::to_string(v.size()) + ", expected " +
-                     std::to_string(keys.size()) + " elements");
-    }
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      if (auto r = set(i, v[i]); !r) return r;
-    }
-    return {};
-  }
-  if (!v.is_object()) return Failure("invalid type: " + json::describe(v) + ", expected a map");
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    auto found = v.find(keys[i]);
-    if (!aliases[i].empty()) {
-      auto alias = v.find(aliases[i]);
-      if (alias != v.end() && found != v.end()) {
-        return Failure("duplicate field `" + std::string(keys[i]) + "`");
-      }
-      if (found == v.end()) found = alias;
-    }
-    if (found == v.end()) continue;
-    if (auto r = set(i, *found); !r) {
-      return Failure(r.error() + " for field `" + std::string(keys[i]) + "`");
-    }
-  }
-  return {};
-}
+using json::read_members;
 
 template <class T, class Convert>
 Done assign(T& target, const Value& v, Convert convert) {

@@ -81,7 +81,20 @@ std::optional<std::string> store_page_for(std::string_view store_id) {
   return std::string(kStoreDetailPage) + std::string(store_id);
 }
 
+std::vector<std::string> chromium_ids_of(std::string_view packaged,
+                                         std::initializer_list<std::string_view> store_ids) {
+  std::vector<std::string> out{std::string(packaged)};
+  for (std::string_view id : store_ids) {
+    if (valid_chromium_id(id)) out.emplace_back(id);
+  }
+  return out;
+}
+
 }  // namespace detail
+
+std::vector<std::string> chromium_ids() {
+  return detail::chromium_ids_of(kPackagedId, {kChromeWebStoreId, kEdgeAddonsId, kOperaAddonsId});
+}
 
 bool seen() {
   auto folder = data_dir();

@@ -3,6 +3,7 @@
 // where the extension is offered.
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,13 @@ namespace jvr_ipc::extension {
 // leaves the store page out.
 inline constexpr std::string_view kChromeWebStoreId = "chrome-web-store-id-not-published-yet";
 inline constexpr std::string_view kStoreDetailPage = "https://chromewebstore.google.com/detail/";
+// The id of the extension packaged beside the program (fixed by its signing key), and the
+// ids in the Edge and Opera add-on stores (placeholders until published there).
+inline constexpr std::string_view kPackagedId = "dnmkhgbjlcpeaohfkibgnlmdcjeaoefp";
+inline constexpr std::string_view kEdgeAddonsId = "edge-add-ons-id-not-published-yet";
+inline constexpr std::string_view kOperaAddonsId = "opera-add-ons-id-not-published-yet";
+// The extension's add-on id in the Firefox browsers.
+inline constexpr std::string_view kFirefoxId = "browser-extension@skerrydownloadmanager.com";
 
 struct SeenBrowser {
   std::string name;
@@ -43,6 +51,9 @@ std::optional<std::string> store_page();
 // Exactly 32 characters, each a lower-case letter from "a" to "p".
 bool valid_chromium_id(std::string_view id);
 
+// The extension's ids in the Chromium browsers: the packaged one, then the valid store ids.
+std::vector<std::string> chromium_ids();
+
 namespace detail {
 // The same over a given data folder, for tests.
 bool seen_in(const std::filesystem::path& folder);
@@ -50,6 +61,8 @@ std::vector<SeenBrowser> seen_browsers_in(const std::filesystem::path& folder);
 void mark_seen_in(const std::filesystem::path& folder, std::string_view browser,
                   std::string_view version);
 std::optional<std::string> store_page_for(std::string_view store_id);
+std::vector<std::string> chromium_ids_of(std::string_view packaged,
+                                         std::initializer_list<std::string_view> store_ids);
 }  // namespace detail
 
 }  // namespace jvr_ipc::extension

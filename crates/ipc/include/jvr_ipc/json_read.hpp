@@ -7,6 +7,7 @@
 #include <expected>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,5 +96,44 @@ class ObjectReader {
 
 // "invalid type: null" and friends: the JSON type of a value as an error names it.
 std::string describe(const Value& v);
+
+// Reads a record that comes as an object (members by key, unknown keys skipped) or as an array
+// of its members in order. An alias, where one is given, may stand for a key but not beside
+// it. `set` reads member i from its value; `expected` names the record in a type error.
+template <class Set>
+std::expected<void, std::string> read_members(const Value& v,
+                                              std::span<const std::string_view> keys,
+                                              std::span<const std::string_view> aliases, Set set,
+                                              std::string_view expected = "a map") {
+  using Failure = std::unexpected<std::string>;
+  if (v.is_array()) {
+    if (v.size() > keys.size()) {
+      return Failure("invalid length " + std::to_string(v.size()) + ", expected " +
+                     std::to_string(keys.size()) + " elements");
+    }
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (auto r = set(i, v[i]); !r) return r;
+    }
+    return {};
+  }
+  if (!v.is_object()) {
+    return Failure("invalid type: " + describe(v) + ", expected " + std::string(expected));
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    auto found = v.find(keys[i]);
+    if (i < aliases.size() && !aliases[i].empty()) {
+      auto alias = v.find(aliases[i]);
+      if (alias != v.end() && found != v.end()) {
+        return Failure("duplicate field `" + std::string(keys[i]) + "`");
+      }
+      if (found == v.end()) found = alias;
+    }
+    if (found == v.end()) continue;
+    if (auto r = set(i, *found); !r) {
+      return Failure(r.error() + " for field `" + std::string(keys[i]) + "`");
+    }
+  }
+  return {};
+}
 
 }  // namespace jvr_ipc::json

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Drives skerrydownloadmanager-nmhost with real native-messaging frames, as a browser does.
+
+Checks the greeting, downloads the capture rules leave to the browser, and that --register
+writes manifests in the form Chromium and Firefox document (read back), --unregister removes
+them. With --app SCRIPT the host is copied beside an app-path naming SCRIPT, which must start
+a GUI program serving the command channel of JVR_DATA_DIR; a download must then be taken.
+"""
+import argparse
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+HOST_NAME = "com.skerrydownloadmanager.nmhost"
+FIREFOX_ID = "browser-extension@skerrydownloadmanager.com"
+
+
+def frames(messages):
+    out = b""
+    for m in messages:
+        body = m if isinstance(m, bytes) else json.dumps(m).encode()
+        out += struct.pack("<I", len(body)) + body
+    return out
+
+
+def talk(host, env, messages, timeout=60):
+    caller = "/manifests/" + HOST_NAME + ".json"
+    done = subprocess.run([host, caller, FIREFOX_ID], input=frames(messages), env=env,
+                          capture_output=True, timeout=timeout)
+    replies, out = [], done.stdout
+    while len(out) >= 4:
+        (n,) = struct.unpack("<I", out[:4])
+        replies.append(json.loads(out[4:4 + n]))
+        out = out[4 + n:]
+    return done.returncode, replies
+
+
+def expect(what, got, wanted):
+    if got != wanted:
+        sys.exit(f"FAIL {what}: got {got!r}, wanted {wanted!r}")
+    print(f"ok   {what}")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--host", required=True)
+    ap.add_argument("--app", help="a script that starts the GUI program (headless)")
+    args = ap.parse_args()
+    with tempfile.TemporaryDirectory() as tmp:
+        data, home = os.path.join(tmp, "data"), os.path.join(tmp, "home")
+        os.makedirs(data)
+        env = dict(os.environ, JVR_DATA_DIR=data, HOME=home)
+        with open(os.path.join(data, "downloads.json"), "w") as f:
+            json.dump({"settings": {"excluded_sites": "blocked.example"}}, f)
+
+        rc, replies = talk(args.host, env, [
+            {"hello": True, "v": "1.0", "userAgent": "Mozilla/5.0 Firefox/121.0"},
+            {"url": "https://files.example/page.html"},
+            {"url": "https://dl.blocked.example/f.zip"},
+            b"x" * 1048577,
+        ])
+        expect("exit code", rc, 0)
+        expect("greeting", (replies[0]["ok"], replies[0]["capture"], replies[0]["version"]),
+               (True, True, "1.0.10"))
+        expect("declined type", replies[1].get("declined"), "file-type")
+        expect("declined site", replies[2].get("declined"), "site")
+        expect("too large", replies[3], {"ok": False, "error": "a message of 1048577 bytes",
+                                         "why": "too-large"})
+
+        if args.app:
+            bin_dir = os.path.join(tmp, "bin")
+            os.makedirs(bin_dir)
+            copy = shutil.copy(args.host, bin_dir)
+            with open(os.path.join(bin_dir, "app-path"), "w") as f:
+                f.write(args.app + "\n")
+            rc, replies = talk(copy, env, [{"url": "https://files.example/f.zip"}], timeout=90)
+            expect("download taken", replies, [{"ok": True}])
+
+        for folder in (".config/chromium", ".mozilla"):
+            os.makedirs(os.path.join(home, folder))
+        reg = subprocess.run([args.host, "--register"], env=env, capture_output=True, text=True)
+        expect("--register", reg.returncode, 0)
+        host_path = os.path.realpath(args.host)
+        chromium = os.path.join(home, ".config/chromium/NativeMessagingHosts", HOST_NAME + ".json")
+        firefox = os.path.join(home, ".mozilla/native-messaging-hosts", HOST_NAME + ".json")
+        for path, origins_key in ((chromium, "allowed_origins"), (firefox, "allowed_extensions")):
+            with open(path) as f:
+                m = json.load(f)
+            expect(path + " keys", sorted(m),
+                   sorted(["name", "description", "path", "type", origins_key]))
+            expect(path + " name", m["name"], HOST_NAME)
+            expect(path + " type", m["type"], "stdio")
+            expect(path + " path", os.path.realpath(m["path"]), host_path)
+            expect(path + " absolute", os.path.isabs(m["path"]), True)
+        with open(chromium) as f:
+            origins = json.load(f)["allowed_origins"]
+        expect("origins form", all(o.startswith("chrome-extension://") and o.endswith("/")
+                                   for o in origins) and len(origins) > 0, True)
+        with open(firefox) as f:
+            expect("firefox id", json.load(f)["allowed_extensions"], [FIREFOX_ID])
+        unreg = subprocess.run([args.host, "--unregister"], env=env, capture_output=True)
+        expect("--unregister", unreg.returncode, 0)
+        expect("manifests removed", (os.path.exists(chromium), os.path.exists(firefox)),
+               (False, False))
+
+
+if __name__ == "__main__":
+    main()
