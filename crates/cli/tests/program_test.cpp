@@ -183,15 +183,16 @@ TEST(Get, CtrlCPausesAndResumeFinishes) {
   jvr_test::TempDir dir;
   Started started(testing::launcher_program(),
                   {"get", server.url("/file.bin"), "-o", dir.path().string(), "-c", "2"}, true);
-  // Interrupt once bytes are on their way into the part file.
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (server.request_count() == 0 && std::chrono::steady_clock::now() < deadline)
+  // Interrupt once the run has saved a state to resume from; a fixed pause after the first
+  // request can end before that on a loaded machine.
+  const fs::path state = dir / "file.bin.jvr.json";
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  std::error_code error;
+  while (!fs::exists(state, error) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
-  std::this_thread::sleep_for(1500ms);
   started.interrupt_group();
   Ran paused = started.finish();
   ASSERT_EQ(paused.status, 0) << paused.out << paused.err;
-  const fs::path state = dir / "file.bin.jvr.json";
   EXPECT_NE(paused.out.find("\npausing…\n"), std::string::npos) << paused.out;
   const std::string resume_line = "  skerrydownloadmanager-cli resume \"" + state.string() + "\"";
   const auto lines = lines_of(paused.out);
