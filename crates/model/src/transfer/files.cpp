@@ -109,7 +109,13 @@ std::string export_text(std::span<const model::Item> items, ExportChoice choice)
 
 std::optional<std::string> export_to(const std::filesystem::path& path,
                                      std::span<const model::Item> items, ExportChoice choice) {
-  const auto written = kiln_atomic::atomic_write(path, export_text(items, choice));
+  kiln_atomic::RealFs fs;
+  return export_to(fs, path, items, choice);
+}
+
+std::optional<std::string> export_to(kiln_atomic::AtomicFs& fs, const std::filesystem::path& path,
+                                     std::span<const model::Item> items, ExportChoice choice) {
+  const auto written = kiln_atomic::atomic_write(fs, path, export_text(items, choice));
   if (written) return std::nullopt;
   return kiln_i18n::fill(i18n::t("The list could not be saved: {error}"),
                          {{"error", errors::os_text(written.error().message)}});

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "kiln_atomic/atomic_write.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 
 namespace skerrydownloadmanager::transfer {
@@ -82,6 +83,8 @@ std::string export_text(std::span<const model::Item> items, ExportChoice choice)
 // Writes the export by replacing the file at once: a failed export leaves an older file at
 // the path as it was. The error is the user's sentence for the "Export" notice.
 std::optional<std::string> export_to(const std::filesystem::path& path,
+                                     std::span<const model::Item> items, ExportChoice choice);
+std::optional<std::string> export_to(kiln_atomic::AtomicFs& fs, const std::filesystem::path& path,
                                      std::span<const model::Item> items, ExportChoice choice);
 
 }  // namespace skerrydownloadmanager::transfer
