@@ -12,6 +12,7 @@
 #include "kiln_i18n/format.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
+#include "skerrydownloadmanager/model/tool_progress.hpp"
 #include "texts/speech.hpp"
 
 namespace {
@@ -380,6 +381,68 @@ TEST(WebPage, FirstKnownPage) {
   EXPECT_EQ(row.web_page(), "https://page.example/");
   row.gallery.emplace();
   EXPECT_EQ(row.web_page(), "https://cdn.example/f.bin");
+}
+
+}  // namespace
+
+namespace {
+
+using model::ToolProgress;
+
+TEST(ToolSnapshots, VideoJobsReadLikeEngineRuns) {
+  skerrydownloadmanager::i18n::set_lang("en");
+  const auto page = url("https://video.example/watch");
+  ToolProgress p;
+  p.size = 1000;
+  p.downloaded = 1500;
+  p.speed = 250.7;
+  const auto t = std::chrono::system_clock::now();
+  p.lines = {{t, "[youtube] x: Downloading"}, {t, "[download] 10%"}};
+  Snapshot s = model::tool_snapshot(p, page);
+  EXPECT_EQ(s.state, RunState::Downloading);
+  EXPECT_EQ(s.url, page);
+  EXPECT_EQ(s.resumable, 1);
+  ASSERT_EQ(s.segments.size(), 1u);
+  EXPECT_EQ(s.segments[0], (jvr_engine::download::SegmentView{0, 1000, 1000}));
+  ASSERT_EQ(s.conns.size(), 1u);
+  EXPECT_TRUE(s.conns[0].status.is<jvr_engine::download::ConnStatus::Receiving>());
+  EXPECT_EQ(s.conns[0].speed, 250u);
+  ASSERT_EQ(s.events.size(), 2u);
+  EXPECT_EQ(s.events[1].number, 2u);
+
+  p.merge_fraction = 0.5;
+  s = model::tool_snapshot(p, page);
+  EXPECT_EQ(s.state, RunState::Merging);
+  EXPECT_TRUE(s.conns.empty());
+
+  p.state = ToolProgress::State::Done;
+  p.final_path = "/d/v.mp4";
+  EXPECT_EQ(model::tool_snapshot(p, page).path, std::filesystem::path("/d/v.mp4"));
+}
+
+TEST(ToolSnapshots, FailureTexts) {
+  skerrydownloadmanager::i18n::set_lang("en");
+  ToolProgress p;
+  p.state = ToolProgress::State::Failed;
+  p.message = "ffmpeg exited with 1";
+  EXPECT_EQ(model::tool_snapshot(p, url("https://v.example/")).error_text, "ffmpeg exited with 1");
+  p.parts.emplace();
+  EXPECT_EQ(model::merge_failure(p),
+            "its picture and sound couldn't be joined into one file (ffmpeg exited with 1)");
+  p.parts = std::vector<std::filesystem::path>{"/d/v.f137.mp4", "/d/v.f140.m4a"};
+  // The message keeps its left-to-right isolate and each file name its own first-strong one.
+  const std::string FSI = "\u2068";
+  EXPECT_EQ(model::merge_failure(p),
+            "its picture and sound couldn't be joined into one file (" + LRI +
+                "ffmpeg exited with 1" + PDI +
+                "). What was downloaded stays in the folder for Resume to join again (" + FSI +
+                FSI + "v.f137.mp4" + PDI + ", " + FSI + "v.f140.m4a" + PDI + PDI +
+                "); deleting the download with \"Also delete the file from disk\" removes it");
+  p.parts.reset();
+  p.too_long = "/d/very long";
+  EXPECT_EQ(model::merge_failure(p),
+            "the path is too long for Windows: at most 259 characters with the files saved while "
+            "it downloads. Choose a shorter file name or folder (/d/very long)");
 }
 
 }  // namespace
