@@ -61,13 +61,15 @@ TEST_F(Sentences, EveryEngineError) {
       {E::BotCheck{}, "this site lets only browsers through; Alt+click the link"},
       {E::Throttled{503, std::nullopt},
        "the server is busy (503 Service Unavailable); try again later"},
-      {E::BadRange{"bytes 0-9/10"}, "the server sent an unexpected part of the file (bytes 0-9/10)"},
+      {E::BadRange{"bytes 0-9/10"},
+       "the server sent an unexpected part of the file (bytes 0-9/10)"},
       {E::ShortBody{}, "the connection closed before the part was complete"},
       {E::FileChanged{}, "the file changed on the server"},
       {E::NoRanges{}, "the server can't send parts of the file, so it can't be resumed"},
       {E::BadState{"no segments"}, "cannot resume: no segments"},
       {io("Input/output error. (os error 5)"), "disk error: Input/output error"},
-      {io("Input/output error (os error 5) on /d"), "disk error: Input/output error (os error 5) on /d"},
+      {io("Input/output error (os error 5) on /d"),
+       "disk error: Input/output error (os error 5) on /d"},
       {E::NoSpace{3 * 1048576, 1024}, "not enough disk space: 3.00 MB needed, 1.00 KB free"},
       {E::DiskFull{}, "the disk is full"},
       {E::TooBigForDrive{5ull << 30, "FAT32"},
@@ -146,9 +148,9 @@ TEST_F(Sentences, EveryEngineError) {
 TEST_F(Sentences, ClientFailuresAndTheirInnermostCause) {
   ClientError connect;
   connect.connect = true;
-  connect.causes.push_back(Cause::Io{jvr_engine::http::IoKind::ConnectionRefused, "outer",
-                                     std::make_shared<const Cause>(Cause::Other{
-                                         "Connection refused (os error 111)"})});
+  connect.causes.push_back(
+      Cause::Io{jvr_engine::http::IoKind::ConnectionRefused, "outer",
+                std::make_shared<const Cause>(Cause::Other{"Connection refused (os error 111)"})});
   ClientError body;
   body.kind = ErrorKind::Body;
   ClientError redirect;
@@ -197,8 +199,7 @@ TEST_F(Sentences, AdaptersServicesAndTorrents) {
       {ServiceFault::TooManyActive{},
        "RD: too many downloads at once through your account; JVR will try again"},
       {ServiceFault::IpRefused{}, "RD refuses this connection (a VPN or server address?)"},
-      {ServiceFault::FileUnavailable{},
-       "RD: the file is gone or unavailable on the file host"},
+      {ServiceFault::FileUnavailable{}, "RD: the file is gone or unavailable on the file host"},
       {ServiceFault::FileRefused{}, "RD won't give this file"},
       {ServiceFault::PasswordNeeded{}, "RD: this file is password-protected"},
       {ServiceFault::TooManyRequests{std::chrono::seconds(5)},
@@ -278,8 +279,7 @@ TEST_F(Sentences, HelperProgramsWithoutAProxy) {
        std::nullopt},
       {J::BadChecksum{}, "the downloaded program doesn't match its signed checksum", later},
       {J::Missing{"Linux build"}, "the release has no Linux build", std::nullopt},
-      {J::BadRelease{"no tag"}, "its release information is not as expected: no tag",
-       std::nullopt},
+      {J::BadRelease{"no tag"}, "its release information is not as expected: no tag", std::nullopt},
       {J::NotTheProgram{"ffmpeg"}, "this program isn't ffmpeg", std::nullopt},
       {J::TooOld{"ffmpeg", "4.1", "5.0"}, "ffmpeg 4.1 is too old: JVR needs 5.0 or newer",
        std::nullopt},

@@ -158,7 +158,8 @@ struct ScriptedPoll : ::testing::Test {
   void start(model::Job job) { item.live = std::make_shared<model::Live>(std::move(job), 0, t0); }
   bool poll_after(std::chrono::milliseconds ms) { return item.poll_at(t0 + ms); }
   void event(std::uint64_t number, std::string text) {
-    work->next.events.push_back(dl::Event{std::move(text), number, std::chrono::system_clock::now()});
+    work->next.events.push_back(
+        dl::Event{std::move(text), number, std::chrono::system_clock::now()});
   }
 };
 
@@ -254,9 +255,8 @@ TEST_F(ScriptedPoll, AVideoKeepsItsPartsAddressAndSubtitleNotices) {
   item.video.emplace();
   work->left.parts = {"/d/v.f137.mp4", "/d/v.f140.m4a"};
   work->left.produced = {"/d/v.mp4", "/d/v.en.vtt"};
-  work->left.subtitles = {{"en", true, false, ""},
-                          {"de", false, true, ""},
-                          {"fr", false, false, "no such track"}};
+  work->left.subtitles = {
+      {"en", true, false, ""}, {"de", false, true, ""}, {"fr", false, false, "no such track"}};
   start(model::Job::Video{url("https://www.youtube.com/watch?v=x"), work});
   work->next.url = url("https://cdn.example/stream.mp4");
   EXPECT_FALSE(poll_after(0ms));

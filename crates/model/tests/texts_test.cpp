@@ -168,9 +168,9 @@ TEST(Stamps, WrittenAndReadBack) {
 
   EXPECT_EQ(model::stamp_text(at(2026, 12, 4, 13, 5, 9)), "Dec 04 13:05:09 2026");
   EXPECT_TRUE(model::stamp_time("  Jan 15 08:00:00 2026 \n"));
-  for (const char* bad : {"Jan 15 08:00:00 2026 later", "Feb 30 08:00:00 2026",
-                          "Jan 15 24:00:00 2026", "jan 15 08:00:00 2026", "Jan 15 08:00 2026",
-                          "", "Jan15 08:00:00 2026"}) {
+  for (const char* bad :
+       {"Jan 15 08:00:00 2026 later", "Feb 30 08:00:00 2026", "Jan 15 24:00:00 2026",
+        "jan 15 08:00:00 2026", "Jan 15 08:00 2026", "", "Jan15 08:00:00 2026"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(model::stamp_time(bad));
   }
@@ -244,13 +244,25 @@ TEST_F(English, ServiceProgressAndTimeLeft) {
     void cancel() override {}
     void set_speed_limit(std::optional<std::uint64_t>) override {}
   };
-  row.live = std::make_shared<model::Live>(model::Job::Video{url("https://v.example/"),
-                                                             std::make_shared<Idle>()},
-                                           0);
+  row.live = std::make_shared<model::Live>(
+      model::Job::Video{url("https://v.example/"), std::make_shared<Idle>()}, 0);
   EXPECT_EQ(row.status_text(), "50.00% at Real-Debrid");
   s->service->phase = 0;
   EXPECT_EQ(row.status_text(), "... at Real-Debrid");
   s->service.reset();
+
+  // A cloud job reports its service's progress itself; phase 2 shows nothing there.
+  struct Cloud : Idle {
+    jvr_engine::download::ServiceProgress progress{"TorBox", 1, 0.25f};
+    std::optional<jvr_engine::download::ServiceProgress> at_service() const override {
+      return progress;
+    }
+  };
+  auto cloud = std::make_shared<Cloud>();
+  row.live = std::make_shared<model::Live>(model::Job::Remote{cloud}, 0);
+  EXPECT_EQ(row.status_text(), "25.00% at TorBox");
+  cloud->progress.phase = 2;
+  EXPECT_EQ(row.status_text(), "25.00%");
 
   row.live->speed = 100;
   EXPECT_EQ(row.time_left(), "1 min 15 sec");
@@ -355,8 +367,7 @@ TEST(Files, PlaceCopyKeepsTheNamingMembersOnly) {
   row.description = "kept out";
   row.note("history");
   row.written_files = std::vector<std::filesystem::path>{"/d/x"};
-  row.live = std::make_shared<model::Live>(
-      model::Job::Remote{nullptr}, 0);
+  row.live = std::make_shared<model::Live>(model::Job::Remote{nullptr}, 0);
   const Item copy = row.place_copy();
   EXPECT_EQ(copy.id, 3u);
   EXPECT_EQ(copy.dest, row.dest);

@@ -63,26 +63,29 @@ TEST(Import, LinkScan) {
     std::string text;
     std::vector<std::string> urls;
   } const cases[] = {
-      {"same address twice", "http://a.example/x and http://a.example/x",
-       {"http://a.example/x"}},
-      {"fragments differ", "http://a.example/x#one http://a.example/x#two",
+      {"same address twice", "http://a.example/x and http://a.example/x", {"http://a.example/x"}},
+      {"fragments differ",
+       "http://a.example/x#one http://a.example/x#two",
        {"http://a.example/x#one"}},
       {"magnets by hash in any case",
-       "magnet:?xt=urn:btih:" + hash + "&dn=a MAGNET:?xt=urn:btih:C9E15763F722F23E98A29DECDFAE341B98D53056",
+       "magnet:?xt=urn:btih:" + hash +
+           "&dn=a MAGNET:?xt=urn:btih:C9E15763F722F23E98A29DECDFAE341B98D53056",
        {"magnet:?xt=urn:btih:" + hash + "&dn=a"}},
       {"in parentheses", "(see https://a.example/f.zip)", {"https://a.example/f.zip"}},
-      {"balanced parentheses inside", "https://en.example/wiki/A_(b) is it",
+      {"balanced parentheses inside",
+       "https://en.example/wiki/A_(b) is it",
        {"https://en.example/wiki/A_(b)"}},
       {"end of a sentence", "Get it at https://a.example/f.zip.", {"https://a.example/f.zip"}},
       {"emphasis", "*https://a.example/f.zip*", {"https://a.example/f.zip"}},
-      {"entity from a page", "<a href=\"https://a.example/g?x=1&amp;y=2\">",
+      {"entity from a page",
+       "<a href=\"https://a.example/g?x=1&amp;y=2\">",
        {"https://a.example/g?x=1&y=2"}},
       {"letters before the scheme", "xhttp://a.example/f", {"http://a.example/f"}},
-      {"ftp and unknown schemes", "ftp://f.example/a gopher://g.example/b",
-       {"ftp://f.example/a"}},
+      {"ftp and unknown schemes", "ftp://f.example/a gopher://g.example/b", {"ftp://f.example/a"}},
       {"no host", "see http:// here", {}},
       {"a magnet without a hash", "magnet:?dn=nothing", {}},
-      {"stops at quotes and wide punctuation", "'https://a.example/q'\u3001https://b.example/r\u3002",
+      {"stops at quotes and wide punctuation",
+       "'https://a.example/q'\u3001https://b.example/r\u3002",
        {"https://a.example/q", "https://b.example/r"}},
       {"normalised", "HTTPS://A.EXAMPLE:443/x", {"https://a.example/x"}},
   };
@@ -126,14 +129,16 @@ TEST(ReadList, TheSixtyFourMebibyteCap) {
                 "pages and .ef2 exports of up to 64.00 MB.");
 
   const auto missing = transfer::read_list(dir / "missing.txt");
-  EXPECT_EQ(missing.value, (decltype(missing.value){ListRead::Failed{"No such file or directory"}}));
+  EXPECT_EQ(missing.value,
+            (decltype(missing.value){ListRead::Failed{"No such file or directory"}}));
   EXPECT_EQ(transfer::read_message(dir / "missing.txt", missing),
             "The file could not be read: No such file or directory");
 
   const auto page = dir / "page.html";
   jvr_test::write_file(page, "<p>\xFF https://a.example/\xFE</p>");
   const auto rows = transfer::read_list(page);
-  EXPECT_EQ(rows.value, (decltype(rows.value){std::vector<Imported>{{"https://a.example/%EF%BF%BD"}}}));
+  EXPECT_EQ(rows.value,
+            (decltype(rows.value){std::vector<Imported>{{"https://a.example/%EF%BF%BD"}}}));
 }
 
 TEST(ReadList, FilesReadOnWorkerThreads) {
@@ -167,9 +172,9 @@ TEST(Export, PlainTextAndEf2ReadBackToTheSameRows) {
   EXPECT_EQ(plain,
             "https://a.example/one.zip\r\nftp://b.example/two.iso\r\n"
             "https://c.example/three?x=1&y=2\r\n");
-  EXPECT_EQ(urls(plain), (std::vector<std::string>{"https://a.example/one.zip",
-                                                   "ftp://b.example/two.iso",
-                                                   "https://c.example/three?x=1&y=2"}));
+  EXPECT_EQ(urls(plain),
+            (std::vector<std::string>{"https://a.example/one.zip", "ftp://b.example/two.iso",
+                                      "https://c.example/three?x=1&y=2"}));
 
   const std::string without = transfer::export_text(items, {transfer::Format::Ef2, false});
   EXPECT_EQ(without.find("secret"), std::string::npos) << "cookies only when the user asks";

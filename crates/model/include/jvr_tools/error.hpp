@@ -32,8 +32,8 @@ class Error {
     jvr_engine::url::Url url;
     std::shared_ptr<const jvr_engine::http::ClientError> error;
     bool operator==(const Http& other) const {
-      return url == other.url && (error == other.error || (error && other.error &&
-                                                           *error == *other.error));
+      return url == other.url &&
+             (error == other.error || (error && other.error && *error == *other.error));
     }
   };
   // Writing the program's files failed.

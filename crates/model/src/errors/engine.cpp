@@ -149,8 +149,7 @@ std::string adapter(const jvr_engine::net::NetError& error) {
   return std::visit(
       Overload{
           [](const N::Down& d) {
-            return fill("the network adapter {adapter} is not connected",
-                        {{"adapter", d.label}});
+            return fill("the network adapter {adapter} is not connected", {{"adapter", d.label}});
           },
           [](const N::Family& f) {
             return fill(

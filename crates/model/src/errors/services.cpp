@@ -108,9 +108,10 @@ std::string network_sentence(const jvr_tools::Error& error, const jvr_tools::Net
           {{"host", host}});
     case FaultClass::HttpStatus:
       if (n.status == 403 || n.status == 429) {
-        return fill("{host} refused the request ({status}): too many requests from your network "
-                    "for now",
-                    {{"host", host}, {"status", status}});
+        return fill(
+            "{host} refused the request ({status}): too many requests from your network "
+            "for now",
+            {{"host", host}, {"status", status}});
       }
       return fill("{host} answered {status}", {{"host", host}, {"status", status}});
     case FaultClass::CutShort:
@@ -183,7 +184,9 @@ std::string tools(const jvr_tools::Error& error) {
           [](const J::BadChecksum&) {
             return tr("the downloaded program doesn't match its signed checksum");
           },
-          [](const J::Missing& m) { return fill("the release has no {what}", {{"what", m.what}}); },
+          [](const J::Missing& m) {
+            return fill("the release has no {what}", {{"what", m.what}});
+          },
           [](const J::BadRelease& b) {
             return fill("its release information is not as expected: {detail}",
                         {{"detail", b.detail}});
@@ -209,7 +212,8 @@ std::optional<std::string> tools_advice(const jvr_tools::Error& error, std::stri
     return fill(source, {{"name", name}, {"helpers", helpers}, {"other", other}, {"proxy", proxy}});
   };
   if (error.get_if<jvr_tools::Error::BadChecksum>() != nullptr) {
-    return with("Try again later, or download {name} yourself and choose it in {helpers} → {other}.");
+    return with(
+        "Try again later, or download {name} yourself and choose it in {helpers} → {other}.");
   }
   const auto n = error.network();
   if (!n) return std::nullopt;
@@ -223,7 +227,8 @@ std::optional<std::string> tools_advice(const jvr_tools::Error& error, std::stri
         "Try again in an hour, or download {name} yourself and choose it in {helpers} → {other}.");
   }
   if (n->fault == FaultClass::HttpStatus || n->fault == FaultClass::CutShort) {
-    return with("Try again later, or download {name} yourself and choose it in {helpers} → {other}.");
+    return with(
+        "Try again later, or download {name} yourself and choose it in {helpers} → {other}.");
   }
   return with(
       "If you use a proxy, set it in Options → {proxy}. Or download {name} yourself and choose it "

@@ -2,11 +2,11 @@
 // the end, its status, error and what the job left behind.
 #include <algorithm>
 
+#include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
-#include "kiln_i18n/fill.hpp"
-#include "skerrydownloadmanager/i18n/i18n.hpp"
 
 namespace skerrydownloadmanager::model {
 namespace {
@@ -36,7 +36,8 @@ void sample_speed(Live& live, const Snapshot& s, bool torrent, Clock::time_point
   }
   const std::chrono::duration<double> elapsed = now - live.since;
   if (elapsed.count() < 0.5) return;
-  const double gained = s.downloaded > live.base ? static_cast<double>(s.downloaded - live.base) : 0;
+  const double gained =
+      s.downloaded > live.base ? static_cast<double>(s.downloaded - live.base) : 0;
   const double rate = gained / elapsed.count();
   live.speed = live.speed == 0 ? rate : 0.6 * live.speed + 0.4 * rate;
   live.since = now;

@@ -2,17 +2,11 @@
 #include <array>
 #include <ctime>
 
+#include "model/stamp_parts.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 
 namespace skerrydownloadmanager::model {
 namespace {
-
-constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-std::string two(unsigned n) {
-  return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
 
 std::string_view trim(std::string_view s) {
   constexpr std::string_view kSpace = " \t\r\n\v\f";
@@ -44,8 +38,8 @@ bool take(std::string_view s, std::size_t& at, char c) {
 
 std::string stamp_text(const clock::LocalTime& at) {
   return std::string(kMonths[static_cast<unsigned>(at.date.month()) - 1]) + " " +
-         two(static_cast<unsigned>(at.date.day())) + " " + two(at.hour()) + ":" +
-         two(at.minute()) + ":" + two(at.second()) + " " +
+         two_digits(static_cast<unsigned>(at.date.day())) + " " + two_digits(at.hour()) + ":" +
+         two_digits(at.minute()) + ":" + two_digits(at.second()) + " " +
          std::to_string(static_cast<int>(at.date.year()));
 }
 

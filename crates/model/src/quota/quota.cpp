@@ -54,7 +54,8 @@ Clock::time_point Quota::room_at(Clock::time_point now, std::chrono::seconds win
 
 std::string clock_text(const clock::LocalTime& at, bool english) {
   const unsigned h = at.hour(), m = at.minute();
-  const std::string mm = std::string{static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10)};
+  const std::string mm =
+      std::string{static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10)};
   if (english) {
     const unsigned h12 = h % 12 == 0 ? 12 : h % 12;
     return std::to_string(h12) + ":" + mm + (h < 12 ? " AM" : " PM");

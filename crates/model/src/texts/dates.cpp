@@ -7,20 +7,11 @@
 #include <memory>
 
 #include "kiln_i18n/bidi.hpp"
+#include "model/stamp_parts.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 #include "speech.hpp"
 
 namespace skerrydownloadmanager::model {
-namespace {
-
-constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-std::string two(unsigned n) {
-  return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
-
-}  // namespace
 
 namespace texts {
 
@@ -56,7 +47,7 @@ std::string when_in(const Speech& s, const clock::LocalTime& at) {
   }
   if (s.english) {
     return std::string(kMonths[static_cast<unsigned>(at.date.month()) - 1]) + " " +
-           two(static_cast<unsigned>(at.date.day())) + " " +
+           two_digits(static_cast<unsigned>(at.date.day())) + " " +
            regional::time_text(at.hour(), at.minute(), at.second(), s.formats.clock24) + " " +
            std::to_string(static_cast<int>(at.date.year()));
   }

@@ -50,6 +50,8 @@ std::optional<std::string> Item::at_service() const {
   std::optional<ServiceProgress> progress;
   if (live->job.get_if<Job::Remote>() != nullptr) {
     if (Work* work = live->job.work()) progress = work->at_service();
+    // Phase 2: the service has handed the files over; nothing to show there.
+    if (progress && progress->phase == 2) progress.reset();
   } else if (last_snapshot) {
     progress = last_snapshot->service;
   }
@@ -82,9 +84,9 @@ std::optional<std::string> Item::finishing(bool short_form) const {
   const bool merging = last_snapshot->state == RunState::Merging;
   if (const auto f = last_snapshot->fraction) {
     const std::string percent = i18n::percent(std::clamp(*f, 0.0, 1.0), 0);
-    const std::string_view templ = short_form ? (merging ? "Merging {percent}" : "Checking {percent}")
-                                              : (merging ? "Merging... ({percent})"
-                                                         : "Verifying... ({percent})");
+    const std::string_view templ =
+        short_form ? (merging ? "Merging {percent}" : "Checking {percent}")
+                   : (merging ? "Merging... ({percent})" : "Verifying... ({percent})");
     return kiln_i18n::fill(i18n::t(templ), {{"percent", percent}});
   }
   if (short_form) {
@@ -177,12 +179,13 @@ bool finished_file_gone(Status status, const std::filesystem::path& path) {
   return !parent.empty() && std::filesystem::is_directory(parent, ec);
 }
 
-std::expected<jvr_engine::url::Url, jvr_engine::url::UrlError> parse_address(std::string_view text) {
+std::expected<jvr_engine::url::Url, jvr_engine::url::UrlError> parse_address(
+    std::string_view text) {
   constexpr std::string_view kSpace = " \t\r\n\v\f";
   const auto a = text.find_first_not_of(kSpace);
-  const std::string_view s =
-      a == std::string_view::npos ? std::string_view{}
-                                  : text.substr(a, text.find_last_not_of(kSpace) - a + 1);
+  const std::string_view s = a == std::string_view::npos
+                                 ? std::string_view{}
+                                 : text.substr(a, text.find_last_not_of(kSpace) - a + 1);
   auto parsed = jvr_engine::url::Url::parse(s);
   if (parsed) return parsed;
   // "No scheme": no letter-led run of scheme characters before a colon.

@@ -18,8 +18,7 @@ constexpr double kGb = 1073741824.0;
 
 // Plain digits whatever the C library's locale says.
 std::string fixed(double value, int decimals) {
-  return kiln_i18n::format::to_decimal(value, static_cast<std::uint16_t>(decimals))
-      .value_or("NaN");
+  return kiln_i18n::format::to_decimal(value, static_cast<std::uint16_t>(decimals)).value_or("NaN");
 }
 
 // A size in a unit: English "1.50 MB", else the unit template.
@@ -58,8 +57,8 @@ std::string size_in(const Speech& s, std::uint64_t bytes) {
   if (b >= kKb) return in_unit(s, b / kKb, 2, "KB");
   if (s.english) return std::to_string(bytes) + " Bytes";
   constexpr std::string_view kOne = "{n} byte", kOther = "{n} bytes";
-  const auto form =
-      s.store->plural_form(s.lang, "{n} byte|{n} bytes", bytes).value_or(bytes == 1 ? kOne : kOther);
+  const auto form = s.store->plural_form(s.lang, "{n} byte|{n} bytes", bytes)
+                        .value_or(bytes == 1 ? kOne : kOther);
   const std::string n = kiln_i18n::wrap(kiln_i18n::kLri, s.format->integer(bytes));
   return kiln_i18n::fill(form, {{"n", n}});
 }
@@ -89,8 +88,7 @@ std::string time_in(const Speech& s, double seconds) {
   }
   const std::uint64_t h = total / 3600, m = total % 3600 / 60, sec = total % 60;
   if (total >= 3600) {
-    return kiln_i18n::fill(s.t("{h} hour(s) {m} min"),
-                           {{"h", s.integer(h)}, {"m", s.integer(m)}});
+    return kiln_i18n::fill(s.t("{h} hour(s) {m} min"), {{"h", s.integer(h)}, {"m", s.integer(m)}});
   }
   if (total >= 60) {
     return kiln_i18n::fill(s.t("{m} min {s} sec"), {{"m", s.integer(m)}, {"s", s.integer(sec)}});

@@ -5,10 +5,10 @@
 
 #include <cerrno>
 
-#include "kiln_atomic/atomic_write.hpp"
-#include "kiln_i18n/fill.hpp"
 #include "jvr_platform/io_error.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_atomic/atomic_write.hpp"
+#include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
@@ -35,7 +35,7 @@ void header(std::string& out, std::string_view name, const std::optional<std::st
 ListRead read_list(const std::filesystem::path& path) {
   jvr_platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return failed(errno);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
       static_cast<std::uint64_t>(st.st_size) > kListLimit) {
     return ListRead{ListRead::TooLarge{static_cast<std::uint64_t>(st.st_size)}};

@@ -81,8 +81,8 @@ class Job {
   using Variant = std::variant<Engine, Video, Gallery, Torrent, Remote>;
 
   template <class V>
-  requires std::is_constructible_v<Variant, V&&>
-  Job(V&& value) : value_(std::forward<V>(value)) {}  // NOLINT: every kind converts
+  requires std::is_constructible_v<Variant, V&&> Job(V&& value)
+      : value_(std::forward<V>(value)) {}  // NOLINT: every kind converts
 
   const Variant& value() const { return value_; }
   Variant& value() { return value_; }
