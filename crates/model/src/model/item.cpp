@@ -4,8 +4,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <tuple>
 
 namespace skerrydownloadmanager::model {
@@ -63,8 +61,12 @@ Item Item::make(std::uint64_t id, jvr_engine::url::Url url, std::filesystem::pat
 void push_log(std::vector<LogLine>& log, std::string text) {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  push_log(log, secs < 0 ? 0 : secs, std::move(text));
+}
+
+void push_log(std::vector<LogLine>& log, std::int64_t seconds, std::string text) {
   if (log.size() >= kLogLines) log.erase(log.begin());
-  log.push_back(LogLine{secs < 0 ? 0 : secs, std::move(text)});
+  log.push_back(LogLine{seconds, std::move(text)});
 }
 
 void Item::note(std::string text) {
@@ -84,18 +86,6 @@ bool Item::can_start() const {
 
 bool Item::same_record(const Item& other) const {
   return persisted(*this) == persisted(other);
-}
-
-std::string now_stamp() {
-  static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%s %02d %02d:%02d:%02d %d", kMonths[tm.tm_mon % 12], tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
-  return buf;
 }
 
 }  // namespace skerrydownloadmanager::model

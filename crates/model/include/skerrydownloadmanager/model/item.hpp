@@ -2,8 +2,10 @@
 // One row of the download list: what is kept between runs and what lives only while the
 // program runs.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +19,13 @@
 #include "skerrydownloadmanager/torrents/torrent_spec.hpp"
 #include "skerrydownloadmanager/whereis/seen.hpp"
 
+namespace jvr_engine::download {
+struct Snapshot;
+}
+
 namespace skerrydownloadmanager::model {
+
+struct Live;
 
 enum class Status : std::uint8_t { Queued, Downloading, Stopped, Complete, Error };
 
@@ -124,6 +132,14 @@ struct Item {
   std::optional<Login> login;
   // (checked bytes, total bytes) while the torrent service checks a stopped torrent's pieces.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> torrent_check;
+  // The running job; present exactly while the item runs. Copies share it: work on a copy
+  // away from the list takes `place_copy`, which has none.
+  std::shared_ptr<Live> live;
+  // The last progress copy of the job, what the list and the progress window draw.
+  std::shared_ptr<const jvr_engine::download::Snapshot> last_snapshot;
+  // The notices of the last run and the files its job produced.
+  std::vector<std::string> notices;
+  std::vector<std::filesystem::path> produced;
 
   // A new row, "Queued", stamped as added now. A user name and password in the address move
   // into `login`.
@@ -140,10 +156,37 @@ struct Item {
 
   // The persisted members only.
   bool same_record(const Item& other) const;
+
+  // The list's texts and queries of a row (texts/item_texts.cpp).
+  std::string status_text() const;
+  // "{percent} at {service}" while a debrid service works on the download.
+  std::optional<std::string> at_service() const;
+  // "Checking {percent}" while a torrent checks its pieces.
+  std::optional<std::string> torrent_checking() const;
+  // Verifying or merging after the transfer; `short_form` for the status cell.
+  std::optional<std::string> finishing(bool short_form) const;
+  // Done so far, 0 to 1; none without a known size above 0.
+  std::optional<double> fraction() const;
+  // Empty when unknown.
+  std::string time_left() const;
+  std::optional<std::string> web_page() const;
+  // Whether the item still owns its destination name when names are handed out.
+  bool holds_place() const;
+  // The resume state file beside the destination reads and records this item's address.
+  bool owns_resume_state() const;
+  // The naming members of this item on a fresh one without job, snapshot or log.
+  Item place_copy() const;
+
+  // Copies the running job's progress into the item (jobs/poll.cpp); true when the job ended
+  // during this call.
+  bool poll();
+  bool poll_at(std::chrono::steady_clock::time_point now);
 };
 
 // Appends (now, text) to a log, keeping at most 50 lines unless it already held more.
 void push_log(std::vector<LogLine>& log, std::string text);
+// Appends (seconds, text), first dropping the oldest line when 50 or more are kept.
+void push_log(std::vector<LogLine>& log, std::int64_t seconds, std::string text);
 
 // The current local time as "%b %d %H:%M:%S %Y" with English month names.
 std::string now_stamp();

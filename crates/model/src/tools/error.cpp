@@ -1,0 +1,52 @@
+#include "jvr_tools/error.hpp"
+
+namespace jvr_tools {
+namespace {
+
+using jvr_engine::fault::FaultClass;
+using E = jvr_engine::download::Error;
+
+// The class an engine error gives a helper download; none when it is no network failure.
+std::optional<std::pair<FaultClass, std::optional<std::uint16_t>>> engine_class(const E& e) {
+  if (const auto* s = e.get_if<E::Status>()) return {{FaultClass::HttpStatus, s->code}};
+  if (const auto* s = e.get_if<E::Throttled>()) return {{FaultClass::HttpStatus, s->code}};
+  if (e.is<E::ShortBody>()) return {{FaultClass::CutShort, std::nullopt}};
+  if (const auto* n = e.get_if<E::Net>()) {
+    switch (n->kind) {
+      case jvr_engine::download::NetKind::Connect:
+        return {{FaultClass::Unreachable, std::nullopt}};
+      case jvr_engine::download::NetKind::Timeout:
+        return {{FaultClass::Timeout, std::nullopt}};
+      case jvr_engine::download::NetKind::Lost:
+        return {{FaultClass::CutShort, std::nullopt}};
+      case jvr_engine::download::NetKind::Tls:
+        return {{FaultClass::Tls, std::nullopt}};
+    }
+  }
+  if (e.is<E::Certificate>() || e.is<E::NoCertificates>()) {
+    return {{FaultClass::Tls, std::nullopt}};
+  }
+  if (const auto* h = e.get_if<E::Http>(); h != nullptr && h->error) {
+    return jvr_engine::fault::of_http(*h->error);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<NetworkFailure> Error::network() const {
+  if (const auto* h = get_if<Http>()) {
+    if (!h->error || h->url.host().empty()) return std::nullopt;
+    const auto [fault, status] = jvr_engine::fault::of_http(*h->error);
+    return NetworkFailure{std::string(h->url.host_name()), fault, status};
+  }
+  if (const auto* d = get_if<Download>()) {
+    if (d->host.empty()) return std::nullopt;
+    const auto cls = engine_class(d->error);
+    if (!cls) return std::nullopt;
+    return NetworkFailure{d->host, cls->first, cls->second};
+  }
+  return std::nullopt;
+}
+
+}  // namespace jvr_tools

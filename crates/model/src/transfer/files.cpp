@@ -1,0 +1,126 @@
+// Reading list files and writing exports.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "jvr_ipc/utf8.hpp"
+#include "jvr_platform/io_error.hpp"
+#include "jvr_platform/unique_fd.hpp"
+#include "kiln_atomic/atomic_write.hpp"
+#include "kiln_i18n/fill.hpp"
+#include "skerrydownloadmanager/errors/errors.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/model/texts.hpp"
+#include "skerrydownloadmanager/transfer/transfer.hpp"
+#include "utf8_scan.hpp"
+
+namespace skerrydownloadmanager::transfer {
+namespace {
+
+ListRead failed(int err) {
+  return ListRead{ListRead::Failed{errors::os_text(jvr_platform::os_error_text(err))}};
+}
+
+void line(std::string& out, std::string_view text) {
+  out.append(text).append("\r\n");
+}
+
+void header(std::string& out, std::string_view name, const std::optional<std::string>& value) {
+  if (value && !value->empty()) line(out, std::string(name) + *value);
+}
+
+}  // namespace
+
+ListRead read_list(const std::filesystem::path& path) {
+  jvr_platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return failed(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uint64_t>(st.st_size) > kListLimit) {
+    return ListRead{ListRead::TooLarge{static_cast<std::uint64_t>(st.st_size)}};
+  }
+  // One byte past the limit tells a file that grew while it was read.
+  std::string bytes;
+  bytes.resize(kListLimit + 1);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > kListLimit) return ListRead{ListRead::TooLarge{got}};
+  bytes.resize(got);
+  if (jvr_ipc::valid_utf8(bytes)) return ListRead{import(bytes)};
+  return ListRead{import(lossy_utf8(bytes))};
+}
+
+std::optional<std::string> read_message(const std::filesystem::path& path, const ListRead& read) {
+  const std::string file = i18n::ltr(path.string());
+  if (const auto* rows = std::get_if<std::vector<Imported>>(&read.value)) {
+    if (!rows->empty()) return std::nullopt;
+    return kiln_i18n::fill(i18n::t("No web addresses were found in {file}."), {{"file", file}});
+  }
+  if (const auto* big = std::get_if<ListRead::TooLarge>(&read.value)) {
+    return kiln_i18n::fill(
+        i18n::t("{file} is too large to be a list of addresses ({size}). Import reads text "
+                "files, web pages and .ef2 exports of up to {limit}."),
+        {{"file", file}, {"size", model::size(big->size)}, {"limit", model::size(kListLimit)}});
+  }
+  const auto& f = std::get<ListRead::Failed>(read.value);
+  return kiln_i18n::fill(i18n::t("The file could not be read: {error}"), {{"error", f.error}});
+}
+
+void Importing::start(std::filesystem::path path) {
+  auto answer = std::async(std::launch::async, [path] { return read_list(path); });
+  pending_.emplace_back(std::move(path), std::move(answer));
+}
+
+void Importing::finished() {
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    answered.emplace_back(std::move(it->first), it->second.get());
+    it = pending_.erase(it);
+  }
+}
+
+std::string export_text(std::span<const model::Item> items, ExportChoice choice) {
+  std::string out;
+  for (const auto& item : items) {
+    if (choice.format == Format::PlainText) {
+      line(out, item.url.str());
+      continue;
+    }
+    line(out, "<");
+    line(out, item.url.str());
+    header(out, "referer: ", item.request.referer);
+    if (choice.cookies) header(out, "cookie: ", item.request.cookies);
+    header(out, "User-Agent: ", item.request.user_agent);
+    line(out, ">");
+  }
+  return out;
+}
+
+std::optional<std::string> export_to(const std::filesystem::path& path,
+                                     std::span<const model::Item> items, ExportChoice choice) {
+  kiln_atomic::RealFs fs;
+  return export_to(fs, path, items, choice);
+}
+
+std::optional<std::string> export_to(kiln_atomic::AtomicFs& fs, const std::filesystem::path& path,
+                                     std::span<const model::Item> items, ExportChoice choice) {
+  const auto written = kiln_atomic::atomic_write(fs, path, export_text(items, choice));
+  if (written) return std::nullopt;
+  return kiln_i18n::fill(i18n::t("The list could not be saved: {error}"),
+                         {{"error", errors::os_text(written.error().message)}});
+}
+
+}  // namespace skerrydownloadmanager::transfer
