@@ -45,11 +45,20 @@ class LevelFlag final : public spdlog::custom_flag_formatter {
               spdlog::memory_buf_t& dest) override {
     const char* text = "ERROR";
     switch (msg.level) {
-      case spdlog::level::trace: text = "TRACE"; break;
-      case spdlog::level::debug: text = "DEBUG"; break;
-      case spdlog::level::info: text = " INFO"; break;
-      case spdlog::level::warn: text = " WARN"; break;
-      default: break;
+      case spdlog::level::trace:
+        text = "TRACE";
+        break;
+      case spdlog::level::debug:
+        text = "DEBUG";
+        break;
+      case spdlog::level::info:
+        text = " INFO";
+        break;
+      case spdlog::level::warn:
+        text = " WARN";
+        break;
+      default:
+        break;
     }
     dest.append(text, text + 5);
   }
@@ -67,7 +76,8 @@ class ThreadFlag final : public spdlog::custom_flag_formatter {
     while (name.size() > width && !widest_name.compare_exchange_weak(width, name.size())) {
     }
     width = std::max(width, name.size());
-    for (std::size_t i = name.size(); i < width; ++i) dest.push_back(' ');
+    for (std::size_t i = name.size(); i < width; ++i)
+      dest.push_back(' ');
     dest.append(name.data(), name.data() + name.size());
   }
   std::unique_ptr<custom_flag_formatter> clone() const override {

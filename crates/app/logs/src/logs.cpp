@@ -78,7 +78,8 @@ void init(const std::filesystem::path& data, const char* name) {
   if (s.slot) return;
   s.slot = *rolling;
   s.filter = filter_from_env();
-  for (auto& [target, logger] : s.loggers) logger->set_level(level_for(s.filter, target));
+  for (auto& [target, logger] : s.loggers)
+    logger->set_level(level_for(s.filter, target));
   s.sink->attach(*rolling);
 }
 

@@ -43,7 +43,9 @@ bool move_over(const std::filesystem::path& from, const std::filesystem::path& t
 
 }  // namespace
 
-std::filesystem::path dir(const std::filesystem::path& data) { return data / "logs"; }
+std::filesystem::path dir(const std::filesystem::path& data) {
+  return data / "logs";
+}
 
 std::filesystem::path current(const std::filesystem::path& dir, std::string_view name) {
   return dir / (std::string(name) + ".log");
@@ -109,7 +111,9 @@ std::optional<Rolling> Rolling::over(Inner inner, const std::string& name) {
   return Rolling(std::move(sender));
 }
 
-bool Rolling::write(std::string line) const { return sender_.send(std::move(line)); }
+bool Rolling::write(std::string line) const {
+  return sender_.send(std::move(line));
+}
 
 void Rolling::flush(std::chrono::steady_clock::duration limit) const {
   auto [done, answer] = jvr_ipc::make_channel<bool>();

@@ -13,7 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::uintmax_t size_of(const fs::path& path) { return fs::exists(path) ? fs::file_size(path) : 0; }
+std::uintmax_t size_of(const fs::path& path) {
+  return fs::exists(path) ? fs::file_size(path) : 0;
+}
 
 class RollingFiles : public ::testing::Test {
  protected:
@@ -94,7 +96,8 @@ TEST_F(RollingFiles, ACurrentFileThatCannotBeMovedAsideNeverGrowsPastTheLimit) {
 TEST_F(RollingFiles, FlushProvesEveryEarlierLineIsInTheFile) {
   auto rolling = Rolling::over(open(), "test");
   ASSERT_TRUE(rolling);
-  for (int i = 0; i < 100; ++i) ASSERT_TRUE(rolling->write("line " + std::to_string(i) + "\n"));
+  for (int i = 0; i < 100; ++i)
+    ASSERT_TRUE(rolling->write("line " + std::to_string(i) + "\n"));
   rolling->flush(std::chrono::seconds(30));
   const std::string text = jvr_test::read_file(log());
   EXPECT_TRUE(text.starts_with("line 0\n"));
@@ -124,7 +127,8 @@ TEST_F(RollingFiles, TailReadsTheCurrentFileAndItsFirstCopyOldestFirst) {
     auto fill = [](const fs::path& path, const char* prefix, int n) {
       if (n == 0) return;
       std::ofstream out(path, std::ios::binary);
-      for (int i = 0; i < n; ++i) out << prefix << i << (i % 2 ? "\r\n" : "\n");
+      for (int i = 0; i < n; ++i)
+        out << prefix << i << (i % 2 ? "\r\n" : "\n");
     };
     fill(current(dir(data.path()), "jvr"), "c", c.current_lines);
     fill(rolled(dir(data.path()), "jvr", 1), "r", c.rolled_lines);

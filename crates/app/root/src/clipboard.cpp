@@ -6,8 +6,8 @@ namespace skerrydownloadmanager {
 
 std::optional<std::string> write_clipboard(bool offscreen, std::string text) {
   if (!offscreen) return text;
-  jvr_crash::logs::logger("skerrydownloadmanager").info("clipboard (off-screen, not copied): {}",
-                                                        text);
+  jvr_crash::logs::logger("skerrydownloadmanager")
+      .info("clipboard (off-screen, not copied): {}", text);
   return std::nullopt;
 }
 

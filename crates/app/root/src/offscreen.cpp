@@ -37,7 +37,9 @@ std::optional<float> number(std::string_view text) {
 
 namespace detail {
 
-bool offscreen_of(std::optional<std::string_view> value) { return value == "1"; }
+bool offscreen_of(std::optional<std::string_view> value) {
+  return value == "1";
+}
 
 Position offscreen_at_of(std::optional<std::string_view> value) {
   constexpr Position kFar{-20000, -20000};
@@ -57,6 +59,8 @@ bool offscreen() {
   return on;
 }
 
-Position offscreen_at() { return detail::offscreen_at_of(env("JVR_OFFSCREEN_AT")); }
+Position offscreen_at() {
+  return detail::offscreen_at_of(env("JVR_OFFSCREEN_AT"));
+}
 
 }  // namespace skerrydownloadmanager

@@ -11,8 +11,8 @@ TEST(Offscreen, OnlyTheSingleCharacterOneTurnsItOn) {
     std::optional<std::string_view> value;
     bool on;
   };
-  const Case cases[] = {{"1", true},      {std::nullopt, false}, {"1 ", false},
-                        {"true", false},  {"", false},           {"01", false}};
+  const Case cases[] = {{"1", true},     {std::nullopt, false}, {"1 ", false},
+                        {"true", false}, {"", false},           {"01", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.value.value_or("<unset>")));
     EXPECT_EQ(detail::offscreen_of(c.value), c.on);
