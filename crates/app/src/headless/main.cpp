@@ -43,11 +43,14 @@ void complain(const std::string& text) {
   jvr_cli::print_err(text);
 }
 
-// A folder we can create, enter and write in; else the reason.
-std::error_code usable_folder(const fs::path& folder) {
+// A folder we can create, enter and write in; else the reason. The data folder holds sign-ins
+// and the channel's token, so the folders made for it are the user's alone.
+std::error_code usable_folder(const fs::path& folder, bool private_folder = false) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return ec;
+  if (!private_folder || !jvr_ipc::create_private_folder(folder)) {
+    fs::create_directories(folder, ec);
+    if (ec) return ec;
+  }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return {errno, std::generic_category()};
   return {};
 }
@@ -89,7 +92,7 @@ int main(std::span<const std::string> args) {
     complain("No data folder: give one with --data <folder>.\n");
     return 1;
   }
-  if (auto ec = usable_folder(*data)) {
+  if (auto ec = usable_folder(*data, true)) {
     complain(fmt::format("The data folder {} can't be used: {}{}\n", data->string(), ec.message(),
                          not_ours(ec)));
     return 1;
