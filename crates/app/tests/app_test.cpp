@@ -139,6 +139,24 @@ TEST_F(AppTest, ReleaseKeepsEveryAddressThatArrivedAsADownloadOfTheMainQueue) {
   EXPECT_EQ(list.next_id, ids.back() + 1);
 }
 
+TEST_F(AppTest, ReleaseTakesTheRenamesThatAnswerAndKeepsTheOthersAsTheyWere) {
+  store::Loaded loaded;
+  loaded.items = {item(1, "https://example.com/a.bin"), item(2, "https://example.com/b.bin")};
+  auto a = make(std::move(loaded));
+  auto [silent, silent_end] = jvr_ipc::make_channel<RenameResult>();
+  auto [answered, answered_end] = jvr_ipc::make_channel<RenameResult>();
+  answered.send({data_folder() / "renamed.bin", std::nullopt});
+  a->finished_renames.push_back({1, std::move(silent_end)});  // never answers
+  a->finished_renames.push_back({2, std::move(answered_end)});
+
+  EXPECT_EQ(a->shut_down(), std::nullopt);
+  const store::ListFile list = saved();
+  ASSERT_EQ(list.items.size(), 2u);
+  EXPECT_EQ(list.items[0].dest, data_folder() / "f.bin");
+  EXPECT_EQ(list.items[1].dest, data_folder() / "renamed.bin");
+  EXPECT_EQ(list.items[1].file_name, "renamed.bin");
+}
+
 TEST_F(AppTest, RunOnlySettingsNeverReachTheListFile) {
   auto a = make();
   a->run_only = RunOnly::of(a->settings);

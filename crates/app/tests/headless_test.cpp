@@ -216,6 +216,42 @@ TEST(Headless, AKillAtAnyMomentNeverLeavesAnUnreadableList) {
   EXPECT_GT(added, 0);
 }
 
+TEST(Headless, ChangesReachTheDiskWhileItRunsAndSurviveAKill) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  auto program = start({"--data", data.string()});
+  ASSERT_TRUE(switch_api_on(data).has_value());
+  add(data, "https://example.com/kept/while-running.iso");
+
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  bool saved = false;
+  while (!saved && std::chrono::steady_clock::now() < deadline) {
+    if (fs::exists(data / "downloads.json")) {
+      const auto list = list_of(data);
+      saved = list && list->items.size() == 1;
+    }
+    if (!saved) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(saved);
+  program->kill(SIGKILL);
+  program->wait(kGenerous);
+
+  fs::remove(data / "ipc.json");
+  auto again = start({"--data", data.string()});
+  ASSERT_TRUE(switch_api_on(data).has_value());
+  jvr_ipc::Command list;
+  list.query = "list";
+  const auto line = jvr_ipc::exchange_at(data / "ipc.json", list, 10s);
+  ASSERT_TRUE(line.has_value());
+  const auto answer = jvr_ipc::api::read<jvr_ipc::api::ListAnswer>(*line);
+  ASSERT_TRUE(answer.has_value()) << *line;
+  ASSERT_EQ(answer->downloads.size(), 1u);
+  EXPECT_EQ(answer->downloads[0].url, "https://example.com/kept/while-running.iso");
+  EXPECT_EQ(answer->downloads[0].status, "Queued");
+  again->kill(SIGINT);
+  EXPECT_EQ(again->wait(kGenerous), 0);
+}
+
 TEST(Headless, LogLevelsComeFromJvrLogWhenItParses) {
   struct Case {
     const char* jvr_log;  // nullptr: unset
