@@ -55,5 +55,12 @@ TEST(LogLines, ThreadNamesAreRightAlignedToTheWidestSoFar) {
   EXPECT_TRUE(std::regex_search(after, std::regex(R"( INFO {7,}main t: m)"))) << after;
 }
 
+TEST(LogLines, ControlCharactersAreEscapedSoAnEventStaysOneLine) {
+  EXPECT_EQ(escape_controls("plain text"), "plain text");
+  EXPECT_EQ(escape_controls("a\nb\r\tc"), "a\\nb\\r\\tc");
+  EXPECT_EQ(escape_controls("\x1b[31mred\x7f"), "\\x1b[31mred\\x7f");
+  EXPECT_EQ(escape_controls("caf\xc3\xa9"), "caf\xc3\xa9");
+}
+
 }  // namespace
 }  // namespace jvr_crash::logs
