@@ -159,17 +159,21 @@ TEST_F(AppTest, ReleaseTakesTheRenamesThatAnswerAndKeepsTheOthersAsTheyWere) {
 
 TEST_F(AppTest, RunOnlySettingsNeverReachTheListFile) {
   auto a = make();
-  a->run_only = RunOnly::of(a->settings);
+  const auto before = RunOnly::Keys::of(a->settings);
   a->settings.show_complete = false;
   a->settings.language_asked = true;
   a->settings.remote_on = true;
-  a->settings.automation_api = true;  // a real change of this run
+  a->settings.remote_port = 9000;
+  a->run_only = RunOnly{before, RunOnly::Keys::of(a->settings)};
+  a->settings.automation_api = true;  // real changes of this run
+  a->settings.remote_port = 9100;
   EXPECT_EQ(a->shut_down(), std::nullopt);
   const store::ListFile list = saved();
   EXPECT_TRUE(list.settings.show_complete);
   EXPECT_FALSE(list.settings.language_asked);
   EXPECT_FALSE(list.settings.remote_on);
   EXPECT_TRUE(list.settings.automation_api);
+  EXPECT_EQ(list.settings.remote_port, 9100);
 }
 
 TEST_F(AppTest, AListThisVersionMustNotWriteIsLeftAsItWas) {

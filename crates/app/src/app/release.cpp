@@ -98,14 +98,18 @@ std::optional<std::string> App::shut_down() {
 
 settings::Settings App::settings_on_disk() const {
   settings::Settings out = settings;
-  if (run_only) {
-    out.remote_on = run_only->remote_on;
-    out.remote_port = run_only->remote_port;
-    out.remote_listen = run_only->remote_listen;
-    out.language_asked = run_only->language_asked;
-    out.show_start_dialog = run_only->show_start_dialog;
-    out.show_complete = run_only->show_complete;
-  }
+  if (!run_only) return out;
+  const RunOnly::Keys& saved = run_only->saved;
+  const RunOnly::Keys& applied = run_only->applied;
+  auto keep = [](auto& field, const auto& before, const auto& set) {
+    if (field == set) field = before;
+  };
+  keep(out.remote_on, saved.remote_on, applied.remote_on);
+  keep(out.remote_port, saved.remote_port, applied.remote_port);
+  keep(out.remote_listen, saved.remote_listen, applied.remote_listen);
+  keep(out.language_asked, saved.language_asked, applied.language_asked);
+  keep(out.show_start_dialog, saved.show_start_dialog, applied.show_start_dialog);
+  keep(out.show_complete, saved.show_complete, applied.show_complete);
   return out;
 }
 

@@ -149,18 +149,19 @@ int main(std::span<const std::string> args) {
   });
 
   // These hold for this run only: the list file keeps the user's own values.
-  const app::RunOnly saved = app::RunOnly::of(loaded.settings);
+  app::RunOnly run_only{app::RunOnly::Keys::of(loaded.settings), {}};
   if (auto on = remote_switch()) loaded.settings.remote_on = *on;
   if (port) loaded.settings.remote_port = *port;
   if (listen) loaded.settings.remote_listen = std::string(*listen);
   loaded.settings.language_asked = true;
   loaded.settings.show_start_dialog = false;
   loaded.settings.show_complete = false;
+  run_only.applied = app::RunOnly::Keys::of(loaded.settings);
 
   auto context = std::make_shared<tk::Context>();
   auto app = app::App::make(context, runtime, std::move(incoming), jvr_ipc::Sink(sender, wake),
                             std::move(loaded), 0);
-  app->run_only = saved;
+  app->run_only = run_only;
   app->headless = true;
   if (downloads_dir) app->download_dir = app::DownloadDir{*downloads_dir, true};
 

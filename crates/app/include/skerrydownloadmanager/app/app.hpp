@@ -87,20 +87,24 @@ struct Notice {
   std::optional<std::string> message;
 };
 
-// Settings a run changes for itself alone (headless mode's); the list file keeps the values
-// they had before.
+// Settings a run changes for itself alone (headless mode's). The list file keeps the values
+// they had before, unless the run changed them again on purpose.
 struct RunOnly {
-  bool remote_on = false;
-  std::uint16_t remote_port = 0;
-  std::string remote_listen;
-  bool language_asked = false;
-  bool show_start_dialog = true;
-  bool show_complete = true;
+  struct Keys {
+    bool remote_on = false;
+    std::uint16_t remote_port = 0;
+    std::string remote_listen;
+    bool language_asked = false;
+    bool show_start_dialog = true;
+    bool show_complete = true;
 
-  static RunOnly of(const settings::Settings& s) {
-    return RunOnly{s.remote_on,      s.remote_port,       s.remote_listen,
-                   s.language_asked, s.show_start_dialog, s.show_complete};
-  }
+    static Keys of(const settings::Settings& s) {
+      return Keys{s.remote_on,      s.remote_port,       s.remote_listen,
+                  s.language_asked, s.show_start_dialog, s.show_complete};
+    }
+  };
+  Keys saved;    // as the list file held them
+  Keys applied;  // as the run set them
 };
 
 // The frame step the tick is in, for the freeze watchdog; 0 between steps.
