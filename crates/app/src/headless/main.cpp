@@ -120,6 +120,14 @@ int main(std::span<const std::string> args) {
   }
 
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>();
+  // SIGTERM and SIGHUP (service managers, a closed terminal) stop as orderly as Ctrl+C.
+  auto signals = std::make_unique<asio::signal_set>(runtime->context(), SIGINT, SIGTERM, SIGHUP);
+  signals->async_wait([stop, wake](const std::error_code& ec, int) {
+    if (ec) return;
+    stop->store(true);
+    wake();
+  });
+
   store::Loaded loaded = store::load();
 
   const auto port_text = setting(args, "port", "JVR_REMOTE_PORT");
@@ -139,14 +147,6 @@ int main(std::span<const std::string> args) {
       return 1;
     }
   }
-
-  // SIGTERM and SIGHUP (service managers, a closed terminal) stop as orderly as Ctrl+C.
-  auto signals = std::make_unique<asio::signal_set>(runtime->context(), SIGINT, SIGTERM, SIGHUP);
-  signals->async_wait([stop, wake](const std::error_code& ec, int) {
-    if (ec) return;
-    stop->store(true);
-    wake();
-  });
 
   // These hold for this run only: the list file keeps the user's own values.
   app::RunOnly run_only{app::RunOnly::Keys::of(loaded.settings), {}};
