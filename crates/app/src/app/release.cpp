@@ -10,6 +10,7 @@
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/model/category.hpp"
 #include "skerrydownloadmanager/netwatch/netwatch.hpp"
+#include "trim.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -142,14 +143,7 @@ void App::keep_address(const NewUrl& address, const jvr_ipc::Command& command) {
 
 std::optional<NewUrl> App::address_of(const jvr_ipc::Command& command) {
   if (!command.url) return std::nullopt;
-  std::string_view text = *command.url;
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
-  auto url = jvr_engine::url::Url::parse(text);
+  auto url = jvr_engine::url::Url::parse(trim_white(*command.url));
   if (!url || !jvr_engine::download::supported(*url)) return std::nullopt;
   return NewUrl{std::move(*url), std::nullopt};
 }

@@ -1,24 +1,14 @@
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
 #include "skerrydownloadmanager/headless/headless.hpp"
+#include "trim.hpp"
 
 namespace skerrydownloadmanager::headless {
 namespace {
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 std::optional<std::string> unless_blank(std::string_view value) {
-  if (trim(value).empty()) return std::nullopt;
+  if (trim_white(value).empty()) return std::nullopt;
   return std::string(value);
 }
 
@@ -49,7 +39,7 @@ std::optional<std::string> setting(std::span<const std::string> args, std::strin
 }
 
 std::optional<std::uint16_t> port_of(std::string_view text) {
-  text = trim(text);
+  text = trim_white(text);
   if (text.starts_with('+')) text.remove_prefix(1);
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
