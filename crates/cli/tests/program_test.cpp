@@ -57,7 +57,7 @@ std::optional<fs::path> saved_path(const std::string& out, const std::string& si
   return fs::path(match[1].str());
 }
 
-TEST(ModeChoice, OnlyAWellFormedFirstSwitchOrTheFileNameRunsTheCommandLine) {
+TEST(ModeChoice, OnlyAWellFormedFirstSwitchRunsTheCommandLine) {
   Ran version = testing::run(testing::app_program(), {"--cli", "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "jvr-cli 1.0.10\n");
@@ -70,11 +70,12 @@ TEST(ModeChoice, OnlyAWellFormedFirstSwitchOrTheFileNameRunsTheCommandLine) {
     EXPECT_TRUE(window.err.starts_with("Error: ")) << window.err;
   }
 
+  // The program file's name plays no part.
   jvr_test::TempDir dir;
   fs::create_symlink(testing::app_program(), dir / "jvr-cli");
   Ran named = testing::run(dir / "jvr-cli", {"--version"});
-  EXPECT_EQ(named.status, 0);
-  EXPECT_EQ(named.out, "jvr-cli 1.0.10\n");
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.out, "");
 }
 
 TEST(ModeChoice, TheCommandLineEndsWhenItsLauncherEnds) {

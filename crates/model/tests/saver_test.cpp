@@ -110,3 +110,19 @@ TEST(Saver, APendingWriteIsDoneWhenTheOwnerGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Saver, BoundedFlushGivesUpOnAWriteThatHangsAndSeesItEndLater) {
+  Recorder rec;
+  auto saver = store::Saver::writing("list saver", rec.op());
+  rec.hold();
+  saver.queue("/l", "stuck");
+  rec.wait_started(1);
+  EXPECT_FALSE(saver.flush_for(std::chrono::milliseconds(20)));
+  rec.release();
+  EXPECT_TRUE(saver.flush_for(std::chrono::minutes(1)));
+  EXPECT_EQ(rec.written(), std::vector<std::string>{"stuck"});
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 #include "skerrydownloadmanager/entry/entry.hpp"
 
-#include <filesystem>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,40 +8,54 @@
 #include "jvr_cli/launch/launch.hpp"
 #include "jvr_cli/output/emit.hpp"
 #include "jvr_cli/run/main_with.hpp"
+#include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/naming/limits.hpp"
 #include "jvr_engine/net/source.hpp"
+#include "skerrydownloadmanager/headless/headless.hpp"
+#include "skerrydownloadmanager/renderer/start.hpp"
+#include "skerrydownloadmanager/secrets/store.hpp"
 #include "skerrydownloadmanager/win32/cli_console.hpp"
 
 namespace skerrydownloadmanager {
 namespace {
 
-// A program file of these names is the command line itself, with no launcher to watch.
-bool named_as_command_line(const std::vector<std::string>& args) {
-  if (args.empty()) return false;
-  const std::string name = std::filesystem::path(args.front()).filename().string();
-  return name == "skerrydownloadmanager-cli" || name == "jvr-cli";
+constexpr auto kLogFlush = std::chrono::seconds(2);
+
+int forget_sign_ins() {
+  return secrets::forget_all(
+      secrets::System(), secrets::service(),
+      [](std::string_view line) { jvr_cli::print(std::string(line) + "\n"); },
+      [](std::string_view line) { jvr_cli::print_err(std::string(line) + "\n"); });
 }
 
 }  // namespace
 
 int main(std::span<char* const> argv) {
+  renderer::mark_start();
   jvr_engine::net::SOURCE.set(jvr_engine::net::system_source);
   // Linux has no short path limit to opt out of.
   jvr_engine::naming::set_long_paths(true);
 
   const std::vector<std::string> args(argv.begin(), argv.end());
-  std::optional<jvr_cli::Launch> launch = jvr_cli::launched(args);
-  if (!launch && named_as_command_line(args)) {
-    launch = jvr_cli::Launch{std::nullopt, std::vector<std::string>(args.begin() + 1, args.end())};
-  }
-  if (launch) {
+  if (auto launch = jvr_cli::launched(args)) {
     win32::cli_console(launch->launcher);
     // No debrid accounts in this build yet: downloads go to their addresses directly.
     return jvr_cli::main_with(launch->args, nullptr);
   }
+  if (args.size() > 1 && args[1] == "--forget-sign-ins") return forget_sign_ins();
+
+  const std::span<const std::string> rest =
+      args.empty() ? std::span<const std::string>{} : std::span(args).subspan(1);
+  if (headless::asked(rest)) {
+    const int code = headless::main(rest);
+    jvr_crash::logs::flush(kLogFlush);
+    return code;
+  }
 
   jvr_cli::print_err(
-      "Error: this build has no window yet; run downloads with skerrydownloadmanager-cli\n");
+      "Error: this build has no window yet; run it with --headless, or run downloads with "
+      "skerrydownloadmanager-cli\n");
+  jvr_crash::logs::flush(kLogFlush);
   return 1;
 }
 

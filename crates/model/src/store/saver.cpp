@@ -76,6 +76,12 @@ void Saver::flush() {
   core_->changed.wait(lock, [&] { return !core_->pending && !core_->busy; });
 }
 
+bool Saver::flush_for(std::chrono::steady_clock::duration limit) {
+  std::unique_lock lock(core_->lock);
+  if (!core_->has_thread) return !core_->pending;
+  return core_->changed.wait_for(lock, limit, [&] { return !core_->pending && !core_->busy; });
+}
+
 std::optional<Saver::Outcome> Saver::outcome() {
   std::lock_guard lock(core_->lock);
   return std::exchange(core_->last, std::nullopt);

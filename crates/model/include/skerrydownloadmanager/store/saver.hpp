@@ -2,6 +2,7 @@
 // Writes files on a named thread of its own so the UI thread never waits for the disk. Only
 // the newest pending write is kept: a burst of changes costs one write.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,6 +33,8 @@ class Saver {
   void queue(std::filesystem::path path, std::string bytes);
   // Returns when nothing is pending and no write runs (at once when there is no thread).
   void flush();
+  // flush with a limit: false when a write is still pending or running when it passes.
+  bool flush_for(std::chrono::steady_clock::duration limit);
   // Takes the newest result not yet taken; none when no write ended since the last look.
   std::optional<Outcome> outcome();
 

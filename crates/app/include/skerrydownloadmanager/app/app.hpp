@@ -1,0 +1,302 @@
+#pragma once
+// The one record that holds the whole state of the running GUI program. It lives on the UI
+// thread (the headless loop's thread without a window); other threads reach it only through
+// channels and shared slots.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "jvr_engine/net/route.hpp"
+#include "jvr_ipc/channel.hpp"
+#include "jvr_ipc/server.hpp"
+#include "skerrydownloadmanager/app/later.hpp"
+#include "skerrydownloadmanager/model/item.hpp"
+#include "skerrydownloadmanager/queue/queue.hpp"
+#include "skerrydownloadmanager/settings/settings.hpp"
+#include "skerrydownloadmanager/store/list_file.hpp"
+#include "skerrydownloadmanager/store/saver.hpp"
+
+namespace jvr_engine::rt {
+class Runtime;
+}
+namespace jvr_engine::limiter {
+class Limiter;
+}
+namespace jvr_engine::hosts {
+class HostLimits;
+}
+namespace skerrydownloadmanager::netwatch {
+class NetWatch;
+}
+namespace tk {
+class Context;
+}
+
+namespace skerrydownloadmanager::app {
+
+using Clock = std::chrono::steady_clock;
+
+// The default download folder, and whether it was given (headless --downloads).
+struct DownloadDir {
+  std::filesystem::path path;
+  bool given = false;
+};
+
+struct FileMove {
+  std::uint64_t id = 0;
+  std::filesystem::path target;
+  jvr_ipc::Receiver<std::optional<std::string>> done;  // none: moved; else the error
+};
+
+// A rename thread's answer: the new path or the error, and an optional second text.
+using RenameResult =
+    std::pair<std::expected<std::filesystem::path, std::string>, std::optional<std::string>>;
+
+struct FinishedRename {
+  std::uint64_t id = 0;
+  jvr_ipc::Receiver<RenameResult> done;
+};
+
+struct FreeSpace {
+  std::mutex lock;
+  std::optional<Clock::time_point> measured;
+  std::optional<std::uint64_t> bytes;
+};
+
+struct LanguagePrompt {
+  std::string text;
+  std::string code;
+};
+
+struct Notice {
+  std::string title;
+  std::optional<std::string> message;
+};
+
+// Settings a run changes for itself alone (headless mode's). The list file keeps the values
+// they had before, unless the run changed them again on purpose.
+struct RunOnly {
+  struct Keys {
+    bool remote_on = false;
+    std::uint16_t remote_port = 0;
+    std::string remote_listen;
+    bool language_asked = false;
+    bool show_start_dialog = true;
+    bool show_complete = true;
+
+    static Keys of(const settings::Settings& s) {
+      return Keys{s.remote_on,      s.remote_port,       s.remote_listen,
+                  s.language_asked, s.show_start_dialog, s.show_complete};
+    }
+  };
+  Keys saved;    // as the list file held them
+  Keys applied;  // as the run set them
+};
+
+// The frame step the tick is in, for the freeze watchdog; 0 between steps.
+inline std::atomic<std::uint32_t> STEP{0};
+
+class App {
+ public:
+  // Builds the state from what the start-up prepared; never fails. `sink` feeds the
+  // remote-control server. `start_mode` 1: the window starts hidden in the tray.
+  static std::unique_ptr<App> make(std::shared_ptr<tk::Context> context,
+                                   std::shared_ptr<jvr_engine::rt::Runtime> runtime,
+                                   jvr_ipc::Receiver<jvr_ipc::Incoming> incoming,
+                                   jvr_ipc::Sink sink, store::Loaded loaded, int start_mode);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Winds the work down and writes the list once more; runs once (the destructor runs it
+  // when nobody did). Gives the final write's failure, if any.
+  std::optional<std::string> shut_down();
+
+  // The once-per-frame logic pass.
+  void tick(tk::Context& ctx);
+  // The answer line of a request that waits for one.
+  std::string answer(const jvr_ipc::Command& command);
+  // An outside command that needs no answer.
+  void handle_command(const jvr_ipc::Command& command);
+  // Takes in what running work reports and hands the changed list to the saver.
+  void poll();
+
+  void quit() { quitting = true; }
+  // The settings as the list file gets them: the run's own changes left out.
+  settings::Settings settings_on_disk() const;
+  // How long the controller may sleep before it wants the next frame.
+  Clock::duration next_frame_in() const { return next_frame_; }
+
+  // Group A: links to the rest of the system (declaration order is release order).
+  std::shared_ptr<jvr_engine::rt::Runtime> runtime;
+  // Group B: the list and its organisation.
+  std::vector<model::Item> items;
+  later::Selection selection;
+  std::vector<std::uint64_t> move_many_ids;
+  std::shared_ptr<tk::Context> ctx;
+  std::array<std::uint64_t, 2> ctx_counters{};
+  store::Saver list_saver;
+  store::Saver rss_saver;
+  std::uint64_t next_id = 1;
+  bool list_dirty = false;
+  Clock::time_point last_list_save;
+  std::optional<std::string> save_error;
+  std::vector<queue::Queue> queues;
+  std::map<std::uint64_t, std::pair<Clock::time_point, std::uint32_t>> queue_members;
+  settings::Settings settings;
+  later::ListState list_state;
+  View view;
+  View shown_view;
+  DownloadDir download_dir;
+  std::vector<later::ThemeFile> theme_files;
+  std::map<std::uint64_t, later::KeptAnswer> kept_answers;
+  std::deque<std::pair<NewUrl, jvr_ipc::Command>> new_urls;
+  std::deque<std::tuple<std::uint64_t, later::Pending, later::Duplicate>> duplicate_queue;
+  std::optional<std::tuple<std::uint64_t, later::Pending, later::Duplicate>> duplicate_shown;
+  later::Quota quota;
+  std::set<std::uint64_t> groups;
+  std::optional<std::int64_t> complete_snoozed_until;
+
+  // Group C: running work that reports back.
+  std::vector<FileMove> moves;
+  std::vector<FinishedRename> finished_renames;
+  std::vector<std::uint64_t> deferred_waiting;
+  later::Extracts extracts;
+  later::Importing importing;
+  std::shared_ptr<jvr_engine::limiter::Limiter> limiter;
+  std::map<std::uint64_t, std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>
+      helper_limits;
+  std::map<std::uint64_t, std::optional<double>> helper_shares;
+  std::vector<std::uint64_t> limit_restarts;
+  std::map<std::uint64_t, std::optional<std::uint64_t>> limit_overrides;
+  std::shared_ptr<jvr_engine::hosts::HostLimits> host_limits;
+  std::optional<jvr_engine::net::Route> route;
+  std::shared_ptr<netwatch::NetWatch> net_watch;
+  std::shared_ptr<FreeSpace> free_space_slot = std::make_shared<FreeSpace>();
+  later::TorrentHost torrents;
+  std::shared_ptr<std::atomic<bool>> torrent_flag = std::make_shared<std::atomic<bool>>(false);
+  std::map<std::string, bool> torrent_table;
+  std::map<std::string, bool> torrent_second_table;
+  later::Debrid debrid;
+  std::shared_ptr<later::RemoteServer> remote;
+  std::vector<later::RemoteLookup> remote_lookups;
+  later::Cnl cnl;
+  later::RssStore rss;
+  std::shared_ptr<std::vector<later::RssEvent>> rss_events =
+      std::make_shared<std::vector<later::RssEvent>>();
+  std::set<std::uint64_t> rss_fetches;
+  std::shared_ptr<later::UpdateFound> update_found;
+  later::Waker wake;
+  bool kept_awake = false;
+  std::string awake_reason;
+  bool wake_timer_armed = false;
+  std::string wake_timer_label;
+
+  // Group D: main-window state that is not a dialog.
+  float scale = 1.0F;
+  bool show_categories = true;
+  std::array<bool, 4> branches{};
+  std::optional<std::uintptr_t> main_window;
+  std::optional<std::size_t> keyboard_menu;
+  std::map<std::uintptr_t, later::MaxButton> max_buttons;
+  std::optional<later::Tray> tray;
+  bool window_hidden = false;
+  std::optional<Clock::time_point> hidden_at;
+  std::optional<Clock::time_point> tray_deadline;
+  std::optional<later::GlobalHotkey> hotkey;
+  later::Drops drops;
+
+  // Group E: state that frame steps keep between frames.
+  std::set<std::uint64_t> held;
+  std::vector<std::uint64_t> waiting_for_adapter;
+  std::set<std::uint64_t> group_finished;
+  std::vector<std::pair<std::uint64_t, Clock::time_point>> closing_windows;
+  std::uint32_t missed_completions = 0;
+  std::optional<later::TurnOff> turn_off;
+  std::uint64_t vault_confirmed = 0;
+  std::optional<std::int64_t> last_update_check;
+  std::uint64_t debrid_fingerprint = 0;
+  std::map<std::string, std::uint64_t> torrent_fetched;
+  std::uint64_t torrent_cap = 0;
+  double torrent_rate = 0;
+  double transfer_rate = 0;
+  std::optional<Clock::time_point> last_state_sent;
+  std::optional<Clock::time_point> last_accessibility_probe;
+  bool headless = false;
+  bool skip_duplicate_check = false;
+  bool quitting = false;
+  std::optional<RunOnly> run_only;
+
+  // Open windows and dialogs: a window is open exactly while its field holds a record.
+  std::optional<later::FileInfo> file_info;
+  std::optional<later::AddUrl> add_url;
+  std::optional<later::Updates> updates;
+  std::optional<LanguagePrompt> language_prompt;
+  std::optional<later::Helpers> helpers_window;
+  std::optional<later::ExistingFiles> existing_files;
+  std::optional<later::Extension> extension_page;
+  std::vector<later::Progress> progress_windows;
+  std::vector<later::Complete> complete_windows;
+  std::vector<later::GroupDone> group_done_windows;
+  std::optional<later::SpeedSettings> speed_dialog;
+  std::optional<later::Scheduler> scheduler_window;
+  std::optional<later::OptionsDialog> options_window;
+  std::vector<std::pair<std::uint64_t, std::optional<std::pair<std::filesystem::path, bool>>>>
+      stops_to_finish;
+  std::optional<std::pair<later::Drops, std::pair<float, float>>> floating_drop;
+  std::optional<std::pair<std::vector<std::uint64_t>, later::QueuePick>> queue_choice;
+  std::optional<later::Grabber> grabber;
+  later::LinkParts link_parts;
+  std::optional<later::CategoryDialog> category_dialog;
+  std::vector<later::Properties> properties_windows;
+  std::vector<later::ChecksumDialog> checksum_dialogs;
+  std::optional<later::Batch> batch_dialog;
+  std::optional<later::VideoDialog> video_dialog;
+  later::VideoLookups video_lookups;
+  std::optional<later::GalleryDialog> gallery_dialog;
+  std::optional<later::TorrentDialog> torrent_dialog;
+  std::deque<std::pair<std::string, std::optional<later::TorrentRemote>>> torrent_dialog_queue;
+  std::optional<later::TorrentSettings> torrent_settings;
+  std::optional<later::AddTrackers> add_trackers;
+  std::optional<later::TorrentFiles> torrent_files;
+  std::optional<later::RssWindow> rss_window;
+  std::optional<later::ConfirmDelete> confirm_delete;
+  std::optional<std::pair<std::uint64_t, std::string>> queue_delete;
+  std::optional<std::pair<std::uint64_t, std::string>> redownload;
+  std::optional<later::Find> find_bar;
+  std::optional<std::string> last_find;
+  std::optional<Notice> notice;
+  std::optional<later::LimitNotice> limit_notice;
+
+  // Last: closed at release so that every sender sees a closed channel.
+  jvr_ipc::Receiver<jvr_ipc::Incoming> incoming;
+
+ private:
+  App(jvr_ipc::Receiver<jvr_ipc::Incoming> incoming);
+  static void assemble(App& app, store::Loaded loaded, int start_mode);
+  void keep_unseen();
+  // A new download of the main queue, not started, for an address that came from outside.
+  void keep_address(const NewUrl& address, const jvr_ipc::Command& command);
+  // The command's address, trimmed, when it parses and the engine can fetch it.
+  static std::optional<NewUrl> address_of(const jvr_ipc::Command& command);
+  std::string list_answer() const;
+
+  bool shut_down_done_ = false;
+  Clock::duration next_frame_ = std::chrono::seconds(2);
+};
+
+}  // namespace skerrydownloadmanager::app

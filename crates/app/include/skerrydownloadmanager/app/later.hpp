@@ -1,0 +1,91 @@
+#pragma once
+// Stand-ins for the parts of the application state whose windows and services are not built
+// yet. Each holds nothing (or only what the controller already reads) and is replaced by the
+// real record when its window or service arrives; nothing in the program reads a result from
+// them.
+
+#include <cstdint>
+#include <optional>
+
+#include "jvr_engine/url/url.hpp"
+#include "jvr_ipc/command.hpp"
+#include "skerrydownloadmanager/model/item.hpp"
+#include "skerrydownloadmanager/store/kept.hpp"
+
+namespace skerrydownloadmanager::app {
+
+// A new address waiting to be shown: the address and the login that came with it.
+struct NewUrl {
+  jvr_engine::url::Url url;
+  std::optional<model::Login> login;
+};
+
+namespace later {
+
+// The file information dialog: only what the release reads of it.
+struct FileInfo {
+  NewUrl address;
+  jvr_ipc::Command command;
+  std::optional<std::uint64_t> download;  // tied to a download that already exists
+};
+
+// The list view's state: the column layout as the list file held it, written back unchanged.
+struct ListState {
+  std::optional<store::KeptJson> layout;
+};
+
+struct Selection {};
+struct ThemeFile {};
+struct Pending {};
+struct Duplicate {};
+struct Quota {};
+struct Extracts {};
+struct Importing {};
+struct TorrentHost {};
+struct Debrid {};
+struct RemoteServer {};
+struct RemoteLookup {};
+struct Cnl {};
+struct RssStore {};
+struct RssEvent {};
+struct UpdateFound {};
+struct Waker {};
+struct MaxButton {};
+struct Tray {};
+struct GlobalHotkey {};
+struct Drops {};
+struct AddUrl {};
+struct Updates {};
+struct Helpers {};
+struct ExistingFiles {};
+struct Extension {};
+struct Progress {};
+struct Complete {};
+struct GroupDone {};
+struct SpeedSettings {};
+struct Scheduler {};
+struct OptionsDialog {};
+struct QueuePick {};
+struct Grabber {};
+struct LinkParts {};
+struct CategoryDialog {};
+struct Properties {};
+struct ChecksumDialog {};
+struct Batch {};
+struct VideoDialog {};
+struct VideoLookups {};
+struct GalleryDialog {};
+struct TorrentDialog {};
+struct TorrentRemote {};
+struct TorrentSettings {};
+struct AddTrackers {};
+struct TorrentFiles {};
+struct RssWindow {};
+struct ConfirmDelete {};
+struct Find {};
+struct LimitNotice {};
+struct KeptAnswer {};
+struct TurnOff {};
+
+}  // namespace later
+}  // namespace skerrydownloadmanager::app

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace skerrydownloadmanager {
+
+// The text to put on the clipboard; in the off-screen mode none, and the text is logged.
+std::optional<std::string> write_clipboard(bool offscreen, std::string text);
+
+}  // namespace skerrydownloadmanager

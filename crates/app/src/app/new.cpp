@@ -1,0 +1,137 @@
+// Building the application state from what the start-up prepared.
+#include <chrono>
+#include <utility>
+
+#include "jvr_crash/logs/logs.hpp"
+#include "jvr_engine/hosts/host_limits.hpp"
+#include "jvr_engine/limiter/limiter.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_ipc/private_write.hpp"
+#include "jvr_platform/known_folders.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/unix_now.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/i18n/languages.hpp"
+#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/netwatch/netwatch.hpp"
+#include "skerrydownloadmanager/pacfetch/refresh.hpp"
+#include "skerrydownloadmanager/regional/regional.hpp"
+#include "skerrydownloadmanager/settings/categories.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+std::filesystem::path default_download_folder() {
+  if (auto folder = jvr_platform::known_folder(jvr_platform::KnownFolder::Downloads)) {
+    return *folder;
+  }
+  return ".";
+}
+
+bool category_exists(const model::Category& category) {
+  for (const auto& known : model::Category::all()) {
+    if (known == category) return true;
+  }
+  return false;
+}
+
+// A view of something that no longer exists opens the list on every download.
+View checked_view(const std::optional<View>& saved, std::size_t queue_count) {
+  if (!saved) return View{View::All{}};
+  const bool fine = std::visit(
+      [&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, View::All>) {
+          return true;
+        } else if constexpr (std::is_same_v<V, View::Cat>) {
+          return category_exists(v.category);
+        } else if constexpr (std::is_same_v<V, View::Queue>) {
+          return v.id < queue_count;
+        } else {
+          return !v.category || category_exists(*v.category);
+        }
+      },
+      saved->value);
+  return fine ? *saved : View{View::All{}};
+}
+
+}  // namespace
+
+App::App(jvr_ipc::Receiver<jvr_ipc::Incoming> incoming_end) : incoming(std::move(incoming_end)) {}
+
+std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
+                               std::shared_ptr<jvr_engine::rt::Runtime> runtime,
+                               jvr_ipc::Receiver<jvr_ipc::Incoming> incoming, jvr_ipc::Sink sink,
+                               store::Loaded loaded, int start_mode) {
+  // The speed limit applies from the start when the user asked for it.
+  if (loaded.settings.limiter_on_startup) loaded.settings.speed_limit_on = true;
+
+  i18n::set_lang(loaded.settings.language);
+  regional::set(loaded.settings.regional);
+  if (loaded.settings.proxy_mode == 2 && runtime) {
+    pacfetch::refresh(loaded.settings.proxy_script, jvr_engine::net::Route{}, *runtime);
+  }
+  loaded.settings.publish_categories(settings::published_categories());
+  // No remote-control server in this build: the sink that would feed it goes unused.
+  (void)sink;
+
+  std::unique_ptr<App> app(new App(std::move(incoming)));
+  app->runtime = std::move(runtime);
+  app->ctx = std::move(context);
+  assemble(*app, std::move(loaded), start_mode);
+
+  if (!app->settings.language_asked) {
+    const std::string system = i18n::system_code();
+    app->language_prompt = LanguagePrompt{"", i18n::info(system) ? system : "en"};
+  }
+  return app;
+}
+
+void App::assemble(App& app, store::Loaded loaded, int start_mode) {
+  const auto now = Clock::now();
+  if (loaded.queues.size() < 2) loaded.queues = queue::builtin_queues();
+  for (auto& q : loaded.queues)
+    q.running = q.schedule.start_on_startup;
+
+  for (auto& item : loaded.items) {
+    if (item.torrent) {
+      item.category = model::Category::Tag::Torrents;
+    } else if (item.category.is_custom() && !model::custom(item.category.id())) {
+      item.category = model::Category{};
+    }
+  }
+
+  app.settings = std::move(loaded.settings);
+  app.items = std::move(loaded.items);
+  app.next_id = loaded.next_id;
+  app.queues = std::move(loaded.queues);
+  app.list_state.layout = std::move(loaded.columns);
+  app.download_dir = DownloadDir{default_download_folder(), false};
+  app.view = checked_view(app.settings.view, app.queues.size());
+  app.shown_view = app.view;
+
+  if (app.settings.complete_snoozed_until && *app.settings.complete_snoozed_until > unix_now()) {
+    app.complete_snoozed_until = app.settings.complete_snoozed_until;
+  }
+  app.show_categories = app.settings.show_categories;
+  app.branches = app.settings.branches;
+  for (const auto& item : app.items) {
+    if (item.status == model::Status::Complete && item.rename_on_complete) {
+      app.deferred_waiting.push_back(item.id);
+    }
+  }
+
+  app.limiter = std::make_shared<jvr_engine::limiter::Limiter>();
+  app.host_limits = std::make_shared<jvr_engine::hosts::HostLimits>();
+  app.net_watch = std::make_shared<netwatch::NetWatch>();
+  app.last_list_save = now;
+  if (start_mode == 1) {
+    app.window_hidden = true;
+    app.hidden_at = now;
+    app.tray_deadline = now + std::chrono::seconds(2);
+  }
+  app.list_saver = store::Saver::writing("list saver", store::write);
+  app.rss_saver = store::Saver::writing("rss saver", jvr_ipc::private_write);
+}
+
+}  // namespace skerrydownloadmanager::app

@@ -1,0 +1,177 @@
+// The release of the application state: wind the work down and write the list once more.
+#include <algorithm>
+#include <chrono>
+
+#include "jvr_crash/logs/logs.hpp"
+#include "jvr_engine/download/request_building.hpp"
+#include "jvr_engine/naming/derive.hpp"
+#include "jvr_engine/naming/destination.hpp"
+#include "jvr_engine/naming/sanitize.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/netwatch/netwatch.hpp"
+#include "trim.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+constexpr auto kRenameWait = std::chrono::seconds(2);
+constexpr auto kSaverWait = std::chrono::seconds(10);
+
+spdlog::logger& log() {
+  return jvr_crash::logs::logger("skerrydownloadmanager::app");
+}
+
+// Savers whose last write outlived its wait: their threads stay parked until the process
+// ends, so releasing the state never waits on the disk without a limit.
+void park(store::Saver saver) {
+  static auto* parked = new std::vector<store::Saver>;
+  static std::mutex lock;
+  std::lock_guard guard(lock);
+  parked->push_back(std::move(saver));
+}
+
+}  // namespace
+
+App::~App() {
+  shut_down();
+}
+
+std::optional<std::string> App::shut_down() {
+  if (shut_down_done_) return std::nullopt;
+  shut_down_done_ = true;
+
+  for (auto& rename : std::exchange(finished_renames, {})) {
+    auto result = rename.done.recv_for(kRenameWait);
+    if (!result) continue;
+    auto it = std::ranges::find(items, rename.id, &model::Item::id);
+    if (it == items.end()) continue;
+    if (result->first) {
+      it->dest = *result->first;
+      it->file_name = it->dest.filename().string();
+    } else {
+      it->note(result->first.error());
+    }
+  }
+
+  awake_reason.clear();
+  wake_timer_armed = false;
+  wake_timer_label.clear();
+  kept_awake = false;
+
+  keep_unseen();
+
+  // The background writers go first so that none of their older writes lands after the last.
+  bool savers_done = true;
+  for (auto* saver : {&rss_saver, &list_saver}) {
+    if (saver->flush_for(kSaverWait)) continue;
+    savers_done = false;
+    log().warn("list: a background save still runs after {} s; the last save waits for it",
+               std::chrono::duration_cast<std::chrono::seconds>(kSaverWait).count());
+  }
+
+  std::optional<std::string> failure;
+  const auto path = store::path();
+  if (path) {
+    auto bytes =
+        store::encode(*path, next_id, items, list_state.layout, settings_on_disk(), queues);
+    if (!bytes) {
+      if (!store::blocked_reason(*path)) failure = bytes.error().message;
+    } else if (savers_done) {
+      if (auto written = store::write(*path, *bytes); !written) failure = written.error().message;
+    } else {
+      // Behind the write that hangs, never beside it: an older list must not land last.
+      list_saver.queue(*path, std::move(*bytes));
+      if (!list_saver.flush_for(kSaverWait)) {
+        failure = "the disk did not finish the earlier save in time";
+      } else if (auto outcome = list_saver.outcome(); outcome && outcome->error) {
+        failure = outcome->error;
+      }
+    }
+  }
+  if (failure) log().error("list: the last save failed: {}", *failure);
+  if (!savers_done) {
+    park(std::move(list_saver));
+    park(std::move(rss_saver));
+  }
+  return failure;
+}
+
+settings::Settings App::settings_on_disk() const {
+  settings::Settings out = settings;
+  if (!run_only) return out;
+  const RunOnly::Keys& saved = run_only->saved;
+  const RunOnly::Keys& applied = run_only->applied;
+  auto keep = [](auto& field, const auto& before, const auto& set) {
+    if (field == set) field = before;
+  };
+  keep(out.remote_on, saved.remote_on, applied.remote_on);
+  keep(out.remote_port, saved.remote_port, applied.remote_port);
+  keep(out.remote_listen, saved.remote_listen, applied.remote_listen);
+  keep(out.language_asked, saved.language_asked, applied.language_asked);
+  keep(out.show_start_dialog, saved.show_start_dialog, applied.show_start_dialog);
+  keep(out.show_complete, saved.show_complete, applied.show_complete);
+  return out;
+}
+
+void App::keep_address(const NewUrl& address, const jvr_ipc::Command& command) {
+  namespace naming = jvr_engine::naming;
+  const bool guessed = !command.name;
+  std::string name;
+  if (command.name) {
+    name = naming::sanitize(*command.name);
+  } else {
+    naming::NameHints hints;
+    if (command.mime) hints.content_type = *command.mime;
+    name = naming::sanitize(naming::answer_name(address.url, hints));
+  }
+  const model::Category category = model::Category::of(name);
+  const auto folder = model::category_folder(category, download_dir.path, settings.category_dirs);
+  auto dest = naming::destination(folder, name).value_or(folder / name);
+
+  model::Item item = model::Item::make(next_id++, address.url, std::move(dest), category);
+  if (address.login) item.login = address.login;
+  item.size = command.size;
+  item.request = command;
+  item.name_from_url = guessed;
+  item.note("from the browser");
+  const std::uint64_t id = item.id;
+  items.push_back(std::move(item));
+  queues.front().items.push_back(id);
+  list_dirty = true;
+}
+
+std::optional<NewUrl> App::address_of(const jvr_ipc::Command& command) {
+  if (!command.url) return std::nullopt;
+  auto url = jvr_engine::url::Url::parse(trim_white(*command.url));
+  if (!url || !jvr_engine::download::supported(*url)) return std::nullopt;
+  return NewUrl{std::move(*url), std::nullopt};
+}
+
+void App::keep_unseen() {
+  std::vector<std::pair<NewUrl, jvr_ipc::Command>> entries(
+      std::make_move_iterator(new_urls.begin()), std::make_move_iterator(new_urls.end()));
+  new_urls.clear();
+  if (auto dialog = std::exchange(file_info, std::nullopt)) {
+    const bool tied = dialog->download && std::ranges::any_of(items, [&](const auto& item) {
+                        return item.id == *dialog->download;
+                      });
+    if (!tied) {
+      entries.insert(entries.begin(), {std::move(dialog->address), std::move(dialog->command)});
+    }
+  }
+  while (auto message = incoming.try_recv()) {
+    if (message->reply) continue;  // a request that waits for an answer never becomes a row
+    if (auto address = address_of(message->command)) {
+      entries.emplace_back(std::move(*address), std::move(message->command));
+    }
+  }
+  for (const auto& [address, command] : entries)
+    keep_address(address, command);
+
+  // Every sender still held elsewhere sees a closed channel from now on.
+  auto old = std::move(incoming);
+  incoming = jvr_ipc::make_channel<jvr_ipc::Incoming>().second;
+}
+
+}  // namespace skerrydownloadmanager::app

@@ -1,0 +1,124 @@
+// The once-per-frame logic pass, the outside commands it hands on and the list save of the
+// poll.
+#include <algorithm>
+
+#include "jvr_crash/logs/logs.hpp"
+#include "jvr_toolkit/context.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+constexpr auto kFrameAtLeast = std::chrono::seconds(2);
+constexpr auto kSaveSpacing = std::chrono::seconds(1);
+constexpr auto kStateEvery = std::chrono::seconds(2);
+
+spdlog::logger& log() {
+  return jvr_crash::logs::logger("skerrydownloadmanager::app");
+}
+
+// The watchdog's step numbers.
+enum Step : std::uint32_t {
+  kFrameStart = 0,
+  kCommands = 1,
+  kNetworkSettings = 2,
+  kScreenReader = 3,
+  kAdapterWatch = 4,
+  kLimits = 5,
+  kProgress = 6,
+  kRemoteTorrents = 7,
+  kUpdateCheck = 8,
+  kClipboard = 9,
+  kTrayIcon = 10,
+  kTaskbar = 11,
+  kCrashRecord = 12,
+  kTorrents = 13,
+};
+
+void step(Step s) {
+  STEP.store(s, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void App::tick(tk::Context& context) {
+  step(kFrameStart);
+  next_frame_ = kFrameAtLeast;
+
+  step(kCommands);
+  bool any = false;
+  while (auto message = incoming.try_recv()) {
+    any = true;
+    if (message->reply) {
+      // An asker that gave up has dropped its end; the line then goes nowhere.
+      message->reply->send(answer(message->command));
+    } else {
+      handle_command(message->command);
+    }
+  }
+  if (any) {
+    context.request_repaint(tk::Context::root_id());
+    next_frame_ = Clock::duration::zero();
+  }
+
+  step(kNetworkSettings);
+  if (!headless) step(kScreenReader);
+  step(kAdapterWatch);
+  step(kLimits);
+  step(kProgress);
+  poll();
+  step(kRemoteTorrents);
+  step(kLimits);
+  if (!headless) {
+    step(kUpdateCheck);
+    step(kClipboard);
+    step(kTrayIcon);
+    step(kTaskbar);
+  }
+
+  const auto now = Clock::now();
+  if (!last_state_sent || now - *last_state_sent > kStateEvery) {
+    last_state_sent = now;
+    step(kCrashRecord);
+    step(kTorrents);
+  }
+
+  context.request_repaint(tk::Context::root_id(), kFrameAtLeast);
+  step(kFrameStart);
+}
+
+void App::handle_command(const jvr_ipc::Command& command) {
+  log().info("outside command{}", command.exit ? ": exit" : "");
+  if (command.exit) {
+    quit();
+    return;
+  }
+  // Until the add-download windows exist an address is kept as a download of the main queue,
+  // so nothing that reached the program is lost.
+  if (auto address = address_of(command)) keep_address(*address, command);
+}
+
+void App::poll() {
+  if (auto outcome = list_saver.outcome()) {
+    if (!outcome->error) {
+      save_error.reset();
+    } else if (save_error != outcome->error) {
+      save_error = outcome->error;
+      log().error("list: the download list could not be saved: {}", *outcome->error);
+    }
+  }
+  if (!list_dirty) return;
+  const auto now = Clock::now();
+  if (now - last_list_save < kSaveSpacing) {
+    next_frame_ = std::min<Clock::duration>(next_frame_, kSaveSpacing - (now - last_list_save));
+    return;
+  }
+  list_dirty = false;
+  last_list_save = now;
+  const auto path = store::path();
+  if (!path) return;
+  auto bytes = store::encode(*path, next_id, items, list_state.layout, settings_on_disk(), queues);
+  if (bytes) list_saver.queue(*path, std::move(*bytes));
+}
+
+}  // namespace skerrydownloadmanager::app

@@ -1,0 +1,192 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+
+#include <asio/signal_set.hpp>
+
+#include "jvr_cli/grammar/grammar.hpp"
+#include "jvr_cli/output/emit.hpp"
+#include "jvr_crash/logs/logs.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_ipc/data_dir.hpp"
+#include "jvr_ipc/server.hpp"
+#include "jvr_toolkit/context.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/headless/headless.hpp"
+#include "skerrydownloadmanager/win32/cli_console.hpp"
+
+#ifndef JVR_COMMIT
+#define JVR_COMMIT "unknown"
+#endif
+
+namespace skerrydownloadmanager::headless {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kWaitAtLeast = std::chrono::milliseconds(100);
+constexpr auto kWaitAtMost = std::chrono::seconds(1);
+
+spdlog::logger& log() {
+  return jvr_crash::logs::logger("skerrydownloadmanager::headless");
+}
+
+void say(const std::string& text) {
+  jvr_cli::print(text);
+}
+void complain(const std::string& text) {
+  jvr_cli::print_err(text);
+}
+
+// A folder we can create, enter and write in; else the reason. The data folder holds sign-ins
+// and the channel's token, so the folders made for it are the user's alone.
+std::error_code usable_folder(const fs::path& folder, bool private_folder = false) {
+  std::error_code ec;
+  if (!private_folder || !jvr_ipc::create_private_folder(folder)) {
+    fs::create_directories(folder, ec);
+    if (ec) return ec;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return {errno, std::generic_category()};
+  return {};
+}
+
+std::error_code writable_downloads(const fs::path& folder) {
+  if (auto ec = usable_folder(folder)) return ec;
+  const fs::path probe = folder / (".jvr-write-test-" + std::to_string(::getpid()));
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return {errno, std::generic_category()};
+  ::close(fd);
+  std::error_code ec;
+  fs::remove(probe, ec);
+  return ec;
+}
+
+// JVR_REMOTE turns the remote control on or off for this run; unset, the saved choice holds.
+std::optional<bool> remote_switch() {
+  const char* value = std::getenv("JVR_REMOTE");
+  if (!value) return std::nullopt;
+  const std::string_view v = value;
+  auto is = [&](std::string_view word) {
+    return std::ranges::equal(
+        v, word, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  };
+  if (is("off")) return false;
+  if (is("on")) return true;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(std::span<const std::string> args) {
+  win32::cli_console(std::nullopt);
+
+  if (auto given = setting(args, "data", "JVR_DATA_DIR"))
+    jvr_ipc::set_data_dir(jvr_ipc::full(*given));
+  const auto data = jvr_ipc::data_dir();
+  if (!data) {
+    complain("No data folder: give one with --data <folder>.\n");
+    return 1;
+  }
+  if (auto ec = usable_folder(*data, true)) {
+    complain(fmt::format("The data folder {} can't be used: {}{}\n", data->string(), ec.message(),
+                         not_ours(ec)));
+    return 1;
+  }
+  const auto lock = jvr_ipc::instance_lock();
+  if (!lock) {
+    complain(
+        fmt::format("Another Skerry Download Manager uses the data folder {}.\n", data->string()));
+    return 1;
+  }
+
+  jvr_crash::logs::init(*data, "jvr");
+  log().info("Skerry Download Manager {} ({}) starting without a window", jvr_cli::kVersion,
+             JVR_COMMIT);
+
+  auto [sender, incoming] = jvr_ipc::make_channel<jvr_ipc::Incoming>();
+  auto [waker, woken] = jvr_ipc::make_channel<bool>();
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  jvr_ipc::Wake wake = [waker = waker] { waker.send(true); };
+  std::unique_ptr<jvr_ipc::Server> channel;
+  if (auto served = jvr_ipc::serve(sender, wake)) {
+    channel = std::move(*served);
+  } else {
+    complain(fmt::format("The command channel could not open: {}\n", served.error().message));
+  }
+
+  auto runtime = std::make_shared<jvr_engine::rt::Runtime>();
+  // SIGTERM and SIGHUP (service managers, a closed terminal) stop as orderly as Ctrl+C.
+  auto signals = std::make_unique<asio::signal_set>(runtime->context(), SIGINT, SIGTERM, SIGHUP);
+  signals->async_wait([stop, wake](const std::error_code& ec, int) {
+    if (ec) return;
+    stop->store(true);
+    wake();
+  });
+
+  store::Loaded loaded = store::load();
+
+  const auto port_text = setting(args, "port", "JVR_REMOTE_PORT");
+  std::optional<std::uint16_t> port;
+  if (port_text && !(port = port_of(*port_text))) {
+    complain(fmt::format("Not a port: {}\n", *port_text));
+    return 1;
+  }
+  const auto listen = setting(args, "listen", "JVR_REMOTE_LISTEN");
+  const auto downloads = setting(args, "downloads", "JVR_DOWNLOADS");
+  std::optional<fs::path> downloads_dir;
+  if (downloads) {
+    downloads_dir = jvr_ipc::full(*downloads);
+    if (auto ec = writable_downloads(*downloads_dir)) {
+      complain(fmt::format("The downloads folder {} can't be used: {}{}\n", downloads_dir->string(),
+                           ec.message(), not_ours(ec)));
+      return 1;
+    }
+  }
+
+  // These hold for this run only: the list file keeps the user's own values.
+  app::RunOnly run_only{app::RunOnly::Keys::of(loaded.settings), {}};
+  if (auto on = remote_switch()) loaded.settings.remote_on = *on;
+  if (port) loaded.settings.remote_port = *port;
+  if (listen) loaded.settings.remote_listen = std::string(*listen);
+  loaded.settings.language_asked = true;
+  loaded.settings.show_start_dialog = false;
+  loaded.settings.show_complete = false;
+  run_only.applied = app::RunOnly::Keys::of(loaded.settings);
+
+  auto context = std::make_shared<tk::Context>();
+  auto app = app::App::make(context, runtime, std::move(incoming), jvr_ipc::Sink(sender, wake),
+                            std::move(loaded), 0);
+  app->run_only = run_only;
+  app->headless = true;
+  if (downloads_dir) app->download_dir = app::DownloadDir{*downloads_dir, true};
+
+  while (true) {
+    app->tick(*context);
+    if (stop->load() || app->quitting) break;
+    const auto wait =
+        std::clamp<app::Clock::duration>(app->next_frame_in(), kWaitAtLeast, kWaitAtMost);
+    (void)woken.recv_for(wait);
+    while (woken.try_recv()) {
+    }
+  }
+
+  log().info("stopping: the list is saved");
+  say("Stopping: the list is saved.\n");
+  const auto failure = app->shut_down();
+  app.reset();
+  channel.reset();
+  signals.reset();
+  runtime.reset();
+  if (failure) {
+    complain(fmt::format("The download list could not be saved: {}.\n", *failure));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace skerrydownloadmanager::headless

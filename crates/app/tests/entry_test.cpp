@@ -1,0 +1,43 @@
+// The program's mode choice, run as the real program.
+#include <gtest/gtest.h>
+
+#include "jvr_test/child.hpp"
+#include "jvr_test/temp_dir.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ModeChoice, SignInRemovalOnlyAsTheFirstArgumentAndSwitchesAreCaseSensitive) {
+  jvr_test::TempDir home;
+  jvr_test::Child::Options options;
+  options.env = {{"HOME", home.path().string()},
+                 {"XDG_CONFIG_HOME", (home / "config").string()},
+                 {"JVR_KEYCHAIN_SERVICE", "JVR-test-mode-choice"},
+                 {"JVR_DATA_DIR", (home / "data").string()}};
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string output_start;
+  };
+  const Case cases[] = {
+      {{"--forget-sign-ins"}, 0, "0 sign-in(s) removed from the keychain\n"},
+      {{"https://example.com/a", "--forget-sign-ins"}, 1, "Error: "},
+      {{"--HEADLESS"}, 1, "Error: "},
+      {{"--cli=+", "status"}, 1, "Error: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>&1", JVR_APP_PROGRAM};
+    shell.insert(shell.end(), c.args.begin(), c.args.end());
+    jvr_test::Child program("/bin/sh", shell, options);
+    EXPECT_EQ(program.wait(120s), c.status);
+    const std::string out = program.read_all();
+    EXPECT_TRUE(out.starts_with(c.output_start)) << out;
+    if (c.status == 0) {
+      EXPECT_EQ(out, c.output_start);
+    }
+  }
+}
+
+}  // namespace

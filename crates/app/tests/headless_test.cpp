@@ -1,0 +1,279 @@
+// Headless mode, run as the real program against a data folder of its own.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include "jvr_ipc/api.hpp"
+#include "jvr_ipc/client.hpp"
+#include "jvr_test/child.hpp"
+#include "jvr_test/temp_dir.hpp"
+#include "skerrydownloadmanager/store/list_file.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace store = skerrydownloadmanager::store;
+using namespace std::chrono_literals;
+
+constexpr auto kGenerous = 120s;
+
+jvr_test::Child::Options clean_env(std::map<std::string, std::string> env = {}) {
+  jvr_test::Child::Options options;
+  options.env = std::move(env);
+  for (const char* name : {"JVR_DATA_DIR", "JVR_LOG", "JVR_REMOTE", "JVR_REMOTE_PORT",
+                           "JVR_REMOTE_LISTEN", "JVR_REMOTE_HOSTS", "JVR_DOWNLOADS"}) {
+    if (!options.env.contains(name)) options.unset_env.push_back(name);
+  }
+  return options;
+}
+
+// The program with its standard error joined to its output.
+std::unique_ptr<jvr_test::Child> start(const std::vector<std::string>& args,
+                                       const jvr_test::Child::Options& options = clean_env()) {
+  std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>&1", JVR_APP_PROGRAM, "--headless"};
+  shell.insert(shell.end(), args.begin(), args.end());
+  return std::make_unique<jvr_test::Child>("/bin/sh", shell, options);
+}
+
+bool appears(const fs::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  while (!fs::exists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Waits until the loop answers a request: then the program is fully up.
+std::optional<jvr_ipc::api::ApiAnswer> switch_api_on(const fs::path& data) {
+  jvr_ipc::Command on;
+  on.api = true;
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto line = jvr_ipc::exchange_at(data / "ipc.json", on, 10s);
+    if (line) {
+      if (auto answer = jvr_ipc::api::read<jvr_ipc::api::ApiAnswer>(*line)) return *answer;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return std::nullopt;
+}
+
+void add(const fs::path& data, const std::string& url) {
+  jvr_ipc::Command command;
+  command.url = url;
+  ASSERT_TRUE(jvr_ipc::send_at(data / "ipc.json", command).has_value());
+}
+
+std::optional<store::ListFile> list_of(const fs::path& data) {
+  auto parsed = store::parse_bytes(jvr_test::read_file(data / "downloads.json"));
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
+TEST(Headless, AnswersOnTheChannelAndStopsInOrderOnEachStopSignal) {
+  struct Case {
+    const char* what;
+    int signal;  // 0: the outside exit command
+  };
+  const Case cases[] = {{"Ctrl+C", SIGINT},
+                        {"service manager", SIGTERM},
+                        {"closed terminal", SIGHUP},
+                        {"exit command", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jvr_test::TempDir tmp;
+    const fs::path data = tmp / "data";
+    auto program = start({"--data", data.string()});
+    ASSERT_TRUE(appears(data / "ipc.json"));
+    EXPECT_EQ(fs::status(data / "ipc.json").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const auto api = switch_api_on(data);
+    ASSERT_TRUE(api.has_value());
+    EXPECT_TRUE(api->api);
+    add(data, "https://example.com/files/report.pdf");
+
+    if (c.signal) {
+      program->kill(c.signal);
+    } else {
+      jvr_ipc::Command exit;
+      exit.exit = true;
+      ASSERT_TRUE(jvr_ipc::send_at(data / "ipc.json", exit).has_value());
+    }
+    EXPECT_EQ(program->wait(kGenerous), 0);
+    EXPECT_NE(program->read_all().find("Stopping: the list is saved.\n"), std::string::npos);
+
+    const auto list = list_of(data);
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->items.size(), 1u);
+    EXPECT_EQ(list->items[0].url.str(), "https://example.com/files/report.pdf");
+    EXPECT_EQ(list->queues.at(0).items, std::vector<std::uint64_t>{list->items[0].id});
+    EXPECT_TRUE(list->settings.automation_api);
+    // What headless mode turns off for itself stays the user's choice on disk.
+    EXPECT_TRUE(list->settings.show_complete);
+    EXPECT_TRUE(list->settings.show_start_dialog);
+    EXPECT_FALSE(list->settings.language_asked);
+
+    const std::string log = jvr_test::read_file(data / "logs" / "jvr.log");
+    EXPECT_NE(log.find(" INFO main skerrydownloadmanager::headless: Skerry Download Manager "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("stopping: the list is saved\n"), std::string::npos) << log;
+  }
+}
+
+TEST(Headless, ASecondStartOnTheSameDataFolderIsRefused) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  auto first = start({"--data", data.string()});
+  ASSERT_TRUE(switch_api_on(data).has_value());
+
+  auto second = start({"--data=" + data.string()});
+  EXPECT_EQ(second->wait(kGenerous), 1);
+  EXPECT_EQ(second->read_all(),
+            "Another Skerry Download Manager uses the data folder " + data.string() + ".\n");
+
+  // The first one is unharmed.
+  EXPECT_TRUE(switch_api_on(data).has_value());
+  first->kill(SIGINT);
+  EXPECT_EQ(first->wait(kGenerous), 0);
+}
+
+TEST(Headless, RefusesToStartWithUnusableSettings) {
+  jvr_test::TempDir tmp;
+  jvr_test::write_file(tmp / "a-file", "x");
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string says;
+  };
+  const std::string data = (tmp / "data").string();
+  const Case cases[] = {
+      {{"--data", data, "--port", "70000"}, {}, "Not a port: 70000\n"},
+      {{"--data", data, "--port=0"}, {{"JVR_REMOTE_PORT", "8000"}}, "Not a port: 0\n"},
+      {{"--data", data}, {{"JVR_REMOTE_PORT", "http"}}, "Not a port: http\n"},
+      {{"--data", data, "--downloads", (tmp / "a-file" / "sub").string()},
+       {},
+       "The downloads folder " + (tmp / "a-file" / "sub").string() + " can't be used: "},
+      {{"--data", (tmp / "a-file" / "data").string()},
+       {},
+       "The data folder " + (tmp / "a-file" / "data").string() + " can't be used: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    auto program = start(c.args, clean_env(c.env));
+    EXPECT_EQ(program->wait(kGenerous), 1);
+    EXPECT_TRUE(program->read_all().starts_with(c.says));
+  }
+}
+
+TEST(Headless, DataFolderFromTheOptionBeforeTheEnvironment) {
+  jvr_test::TempDir tmp;
+  auto program = start({"--data", (tmp / "given").string()},
+                       clean_env({{"JVR_DATA_DIR", (tmp / "env").string()}}));
+  ASSERT_TRUE(switch_api_on(tmp / "given").has_value());
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+  EXPECT_FALSE(fs::exists(tmp / "env"));
+
+  auto from_env = start({}, clean_env({{"JVR_DATA_DIR", (tmp / "env").string()}}));
+  ASSERT_TRUE(switch_api_on(tmp / "env").has_value());
+  from_env->kill(SIGTERM);
+  EXPECT_EQ(from_env->wait(kGenerous), 0);
+}
+
+TEST(Headless, AKillAtAnyMomentNeverLeavesAnUnreadableList) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  std::mt19937 random(20261216);
+  int added = 0;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove(data / "ipc.json");
+    auto program = start({"--data", data.string()});
+    ASSERT_TRUE(switch_api_on(data).has_value());
+    const int burst = std::uniform_int_distribution<int>(0, 40)(random);
+    for (int i = 0; i < burst; ++i) {
+      add(data, "https://example.com/r" + std::to_string(round) + "/f" + std::to_string(i));
+      ++added;
+      // Some rounds also cross the one-second spacing of the background saves.
+      if (i % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    program->kill(SIGKILL);
+    program->wait(kGenerous);
+    if (fs::exists(data / "downloads.json")) {
+      ASSERT_TRUE(list_of(data).has_value());
+    }
+  }
+  // No start found a broken list to set aside.
+  for (const auto& entry : fs::directory_iterator(data)) {
+    EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos);
+  }
+  EXPECT_GT(added, 0);
+}
+
+TEST(Headless, ChangesReachTheDiskWhileItRunsAndSurviveAKill) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  auto program = start({"--data", data.string()});
+  ASSERT_TRUE(switch_api_on(data).has_value());
+  add(data, "https://example.com/kept/while-running.iso");
+
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  bool saved = false;
+  while (!saved && std::chrono::steady_clock::now() < deadline) {
+    if (fs::exists(data / "downloads.json")) {
+      const auto list = list_of(data);
+      saved = list && list->items.size() == 1;
+    }
+    if (!saved) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(saved);
+  program->kill(SIGKILL);
+  program->wait(kGenerous);
+
+  fs::remove(data / "ipc.json");
+  auto again = start({"--data", data.string()});
+  ASSERT_TRUE(switch_api_on(data).has_value());
+  jvr_ipc::Command list;
+  list.query = "list";
+  const auto line = jvr_ipc::exchange_at(data / "ipc.json", list, 10s);
+  ASSERT_TRUE(line.has_value());
+  const auto answer = jvr_ipc::api::read<jvr_ipc::api::ListAnswer>(*line);
+  ASSERT_TRUE(answer.has_value()) << *line;
+  ASSERT_EQ(answer->downloads.size(), 1u);
+  EXPECT_EQ(answer->downloads[0].url, "https://example.com/kept/while-running.iso");
+  EXPECT_EQ(answer->downloads[0].status, "Queued");
+  again->kill(SIGINT);
+  EXPECT_EQ(again->wait(kGenerous), 0);
+}
+
+TEST(Headless, LogLevelsComeFromJvrLogWhenItParses) {
+  struct Case {
+    const char* jvr_log;  // nullptr: unset
+    bool start_line;
+  };
+  const Case cases[] = {{nullptr, true},
+                        {"warn", false},
+                        {"warn,jvr=loud", true},
+                        {"error,skerrydownloadmanager::headless=info", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jvr_log ? c.jvr_log : "<unset>");
+    jvr_test::TempDir tmp;
+    const fs::path data = tmp / "data";
+    std::map<std::string, std::string> env;
+    if (c.jvr_log) env["JVR_LOG"] = c.jvr_log;
+    auto program = start({"--data", data.string()}, clean_env(env));
+    ASSERT_TRUE(switch_api_on(data).has_value());
+    program->kill(SIGINT);
+    ASSERT_EQ(program->wait(kGenerous), 0);
+    const std::string log = jvr_test::read_file(data / "logs" / "jvr.log");
+    EXPECT_EQ(log.find("starting without a window") != std::string::npos, c.start_line) << log;
+  }
+}
+
+}  // namespace
