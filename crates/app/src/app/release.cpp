@@ -170,7 +170,6 @@ void App::keep_unseen() {
     keep_address(address, command);
 
   // Every sender still held elsewhere sees a closed channel from now on.
-  auto old = std::move(incoming);
   incoming = jvr_ipc::make_channel<jvr_ipc::Incoming>().second;
 }
 

@@ -62,7 +62,13 @@ class Receiver {
  public:
   explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
   Receiver(Receiver&&) noexcept = default;
-  Receiver& operator=(Receiver&&) noexcept = default;
+  // The end given up by an assignment is dropped like a destroyed one, so its senders learn
+  // that nobody reads them any more.
+  Receiver& operator=(Receiver&& other) noexcept {
+    Receiver given_up(std::move(other));
+    std::swap(state_, given_up.state_);
+    return *this;
+  }
   ~Receiver() {
     if (!state_) return;
     std::lock_guard lock(state_->mutex);
