@@ -49,6 +49,11 @@ class Ui {
   // Called each pass by the focused control for the keys it keeps.
   void set_key_filter(Id id, KeyFilter f) { vp_.set_key_filter(id, f); }
 
+  // The pass's accessibility tree of this viewport.
+  AccessTree& access() { return vp_.access(); }
+  // Fills the response's node: its information, rectangle and focus.
+  AccessNode& describe(const Response& r, const WidgetInfo& info);
+
   void command(ViewportCommand c) { vp_.command(std::move(c)); }
   // A command to another viewport, carried out after that viewport's next pass.
   void command_to(Id viewport, ViewportCommand c);

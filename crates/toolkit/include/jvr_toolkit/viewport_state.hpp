@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_toolkit/access.hpp"
 #include "jvr_toolkit/event.hpp"
 #include "jvr_toolkit/input.hpp"
 #include "jvr_toolkit/response.hpp"
@@ -40,6 +41,9 @@ class ViewportState {
   std::vector<ViewportCommand> take_commands() { return std::exchange(commands_, {}); }
   std::optional<Cursor> cursor() const { return cursor_; }
   const std::optional<std::string>& tooltip() const { return tooltip_; }
+  // This pass's tree; it stays readable until the next pass begins.
+  AccessTree& access() { return access_; }
+  const AccessTree& access() const { return access_; }
   std::uint64_t shown_in_frame = 0;  // the root frame that last ran this viewport
 
   // The pass's events are applied in order against the previous pass's areas.
@@ -117,6 +121,7 @@ class ViewportState {
   std::unordered_map<Id, KeyFilter> filters_;
   std::optional<Cursor> cursor_;
   std::optional<std::string> tooltip_;
+  AccessTree access_;
 };
 
 }  // namespace tk
