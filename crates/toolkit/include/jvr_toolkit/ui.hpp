@@ -46,6 +46,8 @@ class Ui {
   void request_focus(Id id) { vp_.request_focus(id); }
   void surrender_focus(Id id) { vp_.surrender_focus(id); }
   void move_focus(FocusDirection d) { vp_.move_focus(d); }
+  void move_focus_after(Id id) { vp_.move_focus_after(id); }
+  std::optional<Id> previous_focus() const { return vp_.previous_focus(); }
   // Called each pass by the focused control for the keys it keeps.
   void set_key_filter(Id id, KeyFilter f) { vp_.set_key_filter(id, f); }
 

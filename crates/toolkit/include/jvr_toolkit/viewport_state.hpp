@@ -63,6 +63,11 @@ class ViewportState {
   void request_focus(Id id) { focus_request_ = id; }
   void surrender_focus(Id id);
   void move_focus(FocusDirection d) { move_request_ = d; }
+  // At the pass's end, the first focusable area after this one in pass order takes the focus
+  // (the first of all when none follows, or when the area was not in the pass).
+  void move_focus_after(Id id) { after_request_ = id; }
+  // The focus the controls saw in the previous pass.
+  std::optional<Id> previous_focus() const { return prev_focus_; }
   void set_key_filter(Id id, KeyFilter f) { filters_[id] = f; }
 
   static constexpr float kClickSlop = 6;  // points the pointer may move in a click
@@ -117,6 +122,7 @@ class ViewportState {
   std::optional<Id> seen_focus_;
   std::optional<Id> focus_request_;
   std::optional<FocusDirection> move_request_;
+  std::optional<Id> after_request_;
   std::vector<std::pair<Id, Rect>> focusables_;
   std::unordered_map<Id, KeyFilter> filters_;
   std::optional<Cursor> cursor_;
