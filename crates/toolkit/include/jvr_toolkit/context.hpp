@@ -128,6 +128,7 @@ class Context {
 
  private:
   std::vector<Event> prepare(ViewportState& viewport);
+  void end_pass(ViewportState& viewport);
 
   std::thread::id owner_;
   LogSink log_;

@@ -154,6 +154,13 @@ std::vector<Event> Context::prepare(ViewportState& viewport) {
   return events;
 }
 
+void Context::end_pass(ViewportState& vp) {
+  const std::optional<Id> before = vp.focused();
+  vp.end_pass();
+  // Controls learn of a focus moved after them only in a pass of their own.
+  if (vp.focused() != before) request_repaint(vp.id());
+}
+
 void Context::run_frame(ViewportHost* host, const ViewportBuilder& root,
                         const std::function<void(Ui&)>& body) {
   check_thread();
@@ -173,7 +180,7 @@ void Context::run_frame(ViewportHost* host, const ViewportBuilder& root,
     body(ui);
     for (Plugin* p : plugin_order_)
       p->on_end_pass(ui);
-    vp.end_pass();
+    end_pass(vp);
     if (!discard_ || run > 0) break;
     log(LogLevel::Debug, "pass discarded: " + *std::exchange(discard_, std::nullopt));
     vp.redo_pass();
@@ -199,7 +206,7 @@ void Context::run_viewport(ViewportHost* host, Id id, const ViewportBuilder& bui
   vp.begin_pass(prepare(vp), time());
   Ui ui(*this, vp, host);
   body(ui);
-  vp.end_pass();
+  end_pass(vp);
   if (host) host->done(vp);
 }
 
