@@ -28,6 +28,7 @@ class Gallery : public ::testing::Test {
 
   void start(const std::vector<std::string>& args,
              const std::map<std::string, std::string>& env = {}) {
+    program_.reset();  // one gallery at a time: they share a title
     program_ = session_->start(WINUI_GALLERY, args, env);
     ASSERT_TRUE(dump([](const Json&) { return true; })) << "the gallery drew no frame";
     // Input goes to the gallery only once it has the focus.
