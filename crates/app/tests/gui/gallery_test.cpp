@@ -167,11 +167,12 @@ TEST_F(Gallery, EscapeAloneShowsNoMarks) {
   key("Escape");
   key("BackSpace");
   key("Delete");
-  // A click waits behind the keys; its frame comes after theirs.
-  click(200, 200);
-  auto d = dump([](const Json& w) { return has_label(w, "marks off"); });
+  // Ctrl+Plus is no navigation key either; its zoom change shows the keys before it were seen,
+  // and the marks, once on, would have stayed on.
+  key("ctrl+plus");
+  auto d = dump([](const Json& w) { return has_label(w, "zoom 110 changes 1"); });
   ASSERT_TRUE(d);
-  EXPECT_TRUE(no_mark(shot()));
+  EXPECT_TRUE(has_label(*GuiSession::window(*d, kTitle), "marks off"));
 }
 
 TEST_F(Gallery, RingAndFrameMarksMatchTheirReferences) {
