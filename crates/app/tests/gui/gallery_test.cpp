@@ -94,6 +94,13 @@ TEST_F(Gallery, MirroredSurfacePaintsMirroredColumns) {
   EXPECT_EQ(png.hex(390, 15), kBackground);
   EXPECT_EQ(png.hex(369, 10), kInk);  // the pixel of logical column 30
   EXPECT_EQ(png.hex(370, 10), kBackground);
+  // Premultiplied half blue over #f0f0f0 blends as straight (0, 0, 255, 128).
+  const auto blend = png.at(30, 95);
+  EXPECT_NEAR(blend[0], 120, 2);
+  EXPECT_NEAR(blend[2], 247, 2);
+  // The additive toolkit.faint (5 a channel) brightens the #282828 below it.
+  EXPECT_EQ(png.hex(75, 85), "#282828");
+  EXPECT_EQ(png.hex(95, 95), "#2d2d2d");
   EXPECT_TRUE(matches("surfaces-rtl"));
 }
 
