@@ -143,3 +143,48 @@ TEST(Focus, MoveAndSurrender) {
 }
 
 }  // namespace
+
+namespace {
+
+// Controls drawn before a focus move see it only in a pass of their own.
+TEST(Focus, AFocusMovedAtPassEndBringsAnotherFrame) {
+  tktest::Harness h;
+  Grid g;
+  h.frame({}, [&](tk::Ui& ui) { g.draw(ui); });
+  EXPECT_FALSE(h.ctx.next_repaint());
+  h.frame({press(tk::Key::Tab)}, [&](tk::Ui& ui) { g.draw(ui); });
+  EXPECT_TRUE(h.ctx.next_repaint());
+  h.frame({}, [&](tk::Ui& ui) { g.draw(ui); });
+  EXPECT_FALSE(h.ctx.next_repaint());
+}
+
+TEST(Focus, MoveFocusAfterTakesTheNextFocusableInPassOrder) {
+  struct Case {
+    const char* name;
+    tk::Id after;
+    int want;
+  } cases[] = {
+      {"after a hover area", tk::Id::of("gap"), 2},
+      {"after the last", tk::Id::of("D"), 0},
+      {"after an area not in the pass", tk::Id::of("gone"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tktest::Harness h;
+    Grid g;
+    auto body = [&](tk::Ui& ui) {
+      for (int i = 0; i < 4; ++i) {
+        if (i == 2) ui.interact(box(30, 0), tk::Id::of("gap"), tk::Sense::hover());
+        ui.interact(g.rects[i], g.ids[i], tk::Sense::clicks());
+      }
+    };
+    h.frame({}, body);
+    h.frame({}, [&](tk::Ui& ui) {
+      body(ui);
+      ui.move_focus_after(c.after);
+    });
+    EXPECT_EQ(h.root().focused(), g.ids[c.want]);
+  }
+}
+
+}  // namespace

@@ -65,6 +65,17 @@ class Context {
   bool has_queued_events() const;
 
   std::uint64_t frame_number() const { return frame_; }
+  // The viewports run in the current frame, the root first, then in the order they ran.
+  std::vector<const ViewportState*> shown_viewports() const;
+
+  // The interface zoom: points are monitor pixels times this factor.
+  float zoom() const { return zoom_; }
+  // Before the first frame: the factor the first frame is drawn with, no change announced.
+  void set_zoom_option(float factor) { zoom_ = factor; }
+  // The normal zoom change: every window is drawn again at the new size.
+  void change_zoom(float factor);
+  // How many normal zoom changes were made.
+  std::uint64_t zoom_changes() const { return zoom_changes_; }
   double time() const { return clock_(); }
   void set_clock(std::function<double()> seconds) { clock_ = std::move(seconds); }
 
@@ -125,6 +136,7 @@ class Context {
 
  private:
   std::vector<Event> prepare(ViewportState& viewport);
+  void end_pass(ViewportState& viewport);
 
   std::thread::id owner_;
   LogSink log_;
@@ -144,6 +156,9 @@ class Context {
   std::vector<Plugin*> plugin_order_;
   std::uint64_t frame_ = 0;
   Look look_;
+  std::vector<Id> run_order_;
+  float zoom_ = 1;
+  std::uint64_t zoom_changes_ = 0;
 };
 
 }  // namespace tk

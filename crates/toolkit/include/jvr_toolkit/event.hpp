@@ -71,10 +71,12 @@ struct Drop {
   std::string text;
   bool operator==(const Drop&) const = default;
 };
-enum class Action : std::uint8_t { Click, Focus, Blur };
+enum class Action : std::uint8_t { Click, Focus, Blur, SetValue, Expand, Collapse };
+// A request of assistive technology for one node; `value` is the text of a SetValue.
 struct Accessibility {
   Id target;
   Action action = Action::Click;
+  std::string value;
   bool operator==(const Accessibility&) const = default;
 };
 }  // namespace ev

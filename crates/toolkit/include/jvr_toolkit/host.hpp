@@ -4,6 +4,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "jvr_toolkit/ui.hpp"
@@ -44,6 +45,23 @@ class App {
 };
 
 using MakeApp = std::function<std::expected<std::unique_ptr<App>, std::string>(CreationContext&)>;
+
+// Between the two calls the list's vertices add their colour to what lies below (colours with
+// alpha 0 and channels not 0); every other vertex is blended with straight alpha.
+void begin_additive(ImDrawList* list);
+void end_additive(ImDrawList* list);
+
+// A rectangle of whole pixels on the screen.
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+// The work area (the screen less its panels) of the monitor nearest to the point, in pixels;
+// none when the window system gives no monitor information.
+std::optional<PixelRect> work_area(int x, int y);
 
 // Opens the root window, makes the shared OpenGL context and runs frames until the root
 // window is closed. A window or context that cannot be made is an error, never an exit.

@@ -46,8 +46,15 @@ class Ui {
   void request_focus(Id id) { vp_.request_focus(id); }
   void surrender_focus(Id id) { vp_.surrender_focus(id); }
   void move_focus(FocusDirection d) { vp_.move_focus(d); }
+  void move_focus_after(Id id) { vp_.move_focus_after(id); }
+  std::optional<Id> previous_focus() const { return vp_.previous_focus(); }
   // Called each pass by the focused control for the keys it keeps.
   void set_key_filter(Id id, KeyFilter f) { vp_.set_key_filter(id, f); }
+
+  // The pass's accessibility tree of this viewport.
+  AccessTree& access() { return vp_.access(); }
+  // Fills the response's node: its information, rectangle and focus.
+  AccessNode& describe(const Response& r, const WidgetInfo& info);
 
   void command(ViewportCommand c) { vp_.command(std::move(c)); }
   // A command to another viewport, carried out after that viewport's next pass.

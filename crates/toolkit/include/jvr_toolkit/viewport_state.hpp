@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_toolkit/access.hpp"
 #include "jvr_toolkit/event.hpp"
 #include "jvr_toolkit/input.hpp"
 #include "jvr_toolkit/response.hpp"
@@ -40,6 +41,9 @@ class ViewportState {
   std::vector<ViewportCommand> take_commands() { return std::exchange(commands_, {}); }
   std::optional<Cursor> cursor() const { return cursor_; }
   const std::optional<std::string>& tooltip() const { return tooltip_; }
+  // This pass's tree; it stays readable until the next pass begins.
+  AccessTree& access() { return access_; }
+  const AccessTree& access() const { return access_; }
   std::uint64_t shown_in_frame = 0;  // the root frame that last ran this viewport
 
   // The pass's events are applied in order against the previous pass's areas.
@@ -59,6 +63,11 @@ class ViewportState {
   void request_focus(Id id) { focus_request_ = id; }
   void surrender_focus(Id id);
   void move_focus(FocusDirection d) { move_request_ = d; }
+  // At the pass's end, the first focusable area after this one in pass order takes the focus
+  // (the first of all when none follows, or when the area was not in the pass).
+  void move_focus_after(Id id) { after_request_ = id; }
+  // The focus the controls saw in the previous pass.
+  std::optional<Id> previous_focus() const { return prev_focus_; }
   void set_key_filter(Id id, KeyFilter f) { filters_[id] = f; }
 
   static constexpr float kClickSlop = 6;  // points the pointer may move in a click
@@ -113,10 +122,12 @@ class ViewportState {
   std::optional<Id> seen_focus_;
   std::optional<Id> focus_request_;
   std::optional<FocusDirection> move_request_;
+  std::optional<Id> after_request_;
   std::vector<std::pair<Id, Rect>> focusables_;
   std::unordered_map<Id, KeyFilter> filters_;
   std::optional<Cursor> cursor_;
   std::optional<std::string> tooltip_;
+  AccessTree access_;
 };
 
 }  // namespace tk

@@ -71,6 +71,24 @@ std::optional<Id> Context::viewport_by_title(std::string_view title) const {
   return std::nullopt;
 }
 
+std::vector<const ViewportState*> Context::shown_viewports() const {
+  std::vector<const ViewportState*> out;
+  for (Id id : run_order_) {
+    auto it = viewports_.find(id);
+    if (it != viewports_.end() && it->second->shown_in_frame == frame_ &&
+        std::ranges::find(out, it->second.get()) == out.end())
+      out.push_back(it->second.get());
+  }
+  return out;
+}
+
+void Context::change_zoom(float factor) {
+  zoom_ = factor;
+  ++zoom_changes_;
+  for (const auto& [id, vp] : viewports_)
+    request_repaint(id);
+}
+
 void Context::queue_event(Id viewport, Event e) {
   check_thread();
   queued_[viewport].push_back(std::move(e));
@@ -136,14 +154,23 @@ std::vector<Event> Context::prepare(ViewportState& viewport) {
   return events;
 }
 
+void Context::end_pass(ViewportState& vp) {
+  const std::optional<Id> before = vp.focused();
+  vp.end_pass();
+  // Controls learn of a focus moved after them only in a pass of their own.
+  if (vp.focused() != before) request_repaint(vp.id());
+}
+
 void Context::run_frame(ViewportHost* host, const ViewportBuilder& root,
                         const std::function<void(Ui&)>& body) {
   check_thread();
   ++frame_;
   deadlines_.clear();
+  run_order_.clear();
   discard_.reset();
   ViewportState& vp = viewport(root_id());
   vp.shown_in_frame = frame_;
+  run_order_.push_back(root_id());
   if (host) host->open(vp, root);
   vp.begin_pass(prepare(vp), time());
   for (int run = 0;; ++run) {
@@ -153,7 +180,7 @@ void Context::run_frame(ViewportHost* host, const ViewportBuilder& root,
     body(ui);
     for (Plugin* p : plugin_order_)
       p->on_end_pass(ui);
-    vp.end_pass();
+    end_pass(vp);
     if (!discard_ || run > 0) break;
     log(LogLevel::Debug, "pass discarded: " + *std::exchange(discard_, std::nullopt));
     vp.redo_pass();
@@ -174,11 +201,12 @@ void Context::run_viewport(ViewportHost* host, Id id, const ViewportBuilder& bui
   check_thread();
   ViewportState& vp = viewport(id);
   vp.shown_in_frame = frame_;
+  run_order_.push_back(id);
   if (host) host->open(vp, builder);
   vp.begin_pass(prepare(vp), time());
   Ui ui(*this, vp, host);
   body(ui);
-  vp.end_pass();
+  end_pass(vp);
   if (host) host->done(vp);
 }
 
@@ -186,6 +214,14 @@ void Ui::hover_text(Response& r, std::string_view text) {
   double wait = -1;
   vp_.hover_text(r, text, &wait);
   if (wait >= 0) request_repaint(std::chrono::duration<double>(wait));
+}
+
+AccessNode& Ui::describe(const Response& r, const WidgetInfo& info) {
+  AccessNode& n = vp_.access().node(r.id, r.rect);
+  vp_.access().fill(r.id, info);
+  n.rect = r.rect;
+  n.focused = r.has_focus;
+  return n;
 }
 
 void Ui::command_to(Id viewport, ViewportCommand c) {

@@ -24,6 +24,7 @@ void ViewportState::begin_pass(std::vector<Event> events, double time) {
   drag_stops_.clear();
   cursor_.reset();
   tooltip_.reset();
+  access_.clear();
   last_pointer_ = input_.pointer;
   events_ = std::move(events);
   for (const Event& e : events_) {
@@ -198,6 +199,17 @@ void ViewportState::end_pass() {
     }
   }
   if (move_request_) step_focus(*std::exchange(move_request_, std::nullopt));
+  if (auto after = std::exchange(after_request_, std::nullopt)) {
+    auto from = std::ranges::find_if(areas_, [&](const Area& a) { return a.id == *after; });
+    auto next =
+        from == areas_.end()
+            ? areas_.end()
+            : std::find_if(from + 1, areas_.end(), [](const Area& a) { return a.sense.focusable; });
+    if (next != areas_.end())
+      focus_ = next->id;
+    else if (!focusables_.empty())
+      focus_ = focusables_.front().first;
+  }
 }
 
 void ViewportState::step_focus(FocusDirection d) {

@@ -5,7 +5,12 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <stb_image_write.h>
+
 #include <variant>
+#include <vector>
+
+#include "jvr_toolkit/test_hooks.hpp"
 
 #include "jvr_platform/x11_window.hpp"
 
@@ -65,21 +70,23 @@ SDL_HitTestResult hit_test(SDL_Window* window, const SDL_Point* p, void* data) {
 }  // namespace
 
 std::unique_ptr<NativeWindow> NativeWindow::create(const ViewportBuilder& b, SDL_GLContext gl,
-                                                   std::string* error) {
+                                                   std::string* error, float scale) {
   const Vec2 size = b.inner_size.value_or(Vec2{400, 300});
-  const int x = b.position ? px(b.position->x) : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-  const int y = b.position ? px(b.position->y) : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-  SDL_Window* w = SDL_CreateWindow(b.title.c_str(), x, y, px(size.x), px(size.y), flags_for(b));
+  const int x = b.position ? px(b.position->x * scale) : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  const int y = b.position ? px(b.position->y * scale) : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  SDL_Window* w =
+      SDL_CreateWindow(b.title.c_str(), x, y, px(size.x * scale), px(size.y * scale), flags_for(b));
   if (!w) {
     if (error) *error = std::string("could not make a window: ") + SDL_GetError();
     return nullptr;
   }
   if (b.min_inner_size)
-    SDL_SetWindowMinimumSize(w, px(b.min_inner_size->x), px(b.min_inner_size->y));
+    SDL_SetWindowMinimumSize(w, px(b.min_inner_size->x * scale), px(b.min_inner_size->y * scale));
   if (b.max_inner_size)
-    SDL_SetWindowMaximumSize(w, px(b.max_inner_size->x), px(b.max_inner_size->y));
+    SDL_SetWindowMaximumSize(w, px(b.max_inner_size->x * scale), px(b.max_inner_size->y * scale));
   auto out = std::make_unique<NativeWindow>(w, b.kind, gl);
   out->last_ = b;
+  out->set_scale(scale);
   return out;
 }
 
@@ -138,15 +145,24 @@ void NativeWindow::make_current() const {
 void NativeWindow::follow(const ViewportBuilder& b, bool fresh) {
   if (b.title != last_.title) SDL_SetWindowTitle(window_, b.title.c_str());
   if (b.position && b.position != last_.position)
-    SDL_SetWindowPosition(window_, px(b.position->x), px(b.position->y));
+    SDL_SetWindowPosition(window_, px(b.position->x * scale_), px(b.position->y * scale_));
   if (b.inner_size && b.inner_size != last_.inner_size)
-    SDL_SetWindowSize(window_, px(b.inner_size->x), px(b.inner_size->y));
+    SDL_SetWindowSize(window_, px(b.inner_size->x * scale_), px(b.inner_size->y * scale_));
   // After the start, showing and hiding are the program's commands.
   if (fresh && b.visible) {
     SDL_ShowWindow(window_);
     if (b.activate_on_show && !is_popup_kind(kind_)) SDL_RaiseWindow(window_);
   }
   last_ = b;
+}
+
+void NativeWindow::rescale(float s, bool resize) {
+  set_scale(s);
+  if (!resize) return;
+  if (last_.position)
+    SDL_SetWindowPosition(window_, px(last_.position->x * scale_), px(last_.position->y * scale_));
+  if (last_.inner_size)
+    SDL_SetWindowSize(window_, px(last_.inner_size->x * scale_), px(last_.inner_size->y * scale_));
 }
 
 void NativeWindow::fill_info(ViewportInfo& info) const {
@@ -156,17 +172,18 @@ void NativeWindow::fill_info(ViewportInfo& info) const {
   SDL_GL_GetDrawableSize(window_, &dw, nullptr);
   const Uint32 f = SDL_GetWindowFlags(window_);
   info.title = SDL_GetWindowTitle(window_);
-  info.inner_rect = Rect::from_size({float(x), float(y)}, {float(w), float(h)});
+  const float s = scale_;
+  info.inner_rect = Rect::from_size({float(x) / s, float(y) / s}, {float(w) / s, float(h) / s});
   if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0)
     top = left = bottom = right = 0;
-  info.outer_rect =
-      Rect{{float(x - left), float(y - top)}, {float(x + w + right), float(y + h + bottom)}};
+  info.outer_rect = Rect{{float(x - left) / s, float(y - top) / s},
+                         {float(x + w + right) / s, float(y + h + bottom) / s}};
   info.focused = (f & SDL_WINDOW_INPUT_FOCUS) != 0;
   info.minimized = (f & SDL_WINDOW_MINIMIZED) != 0;
   info.maximized = (f & SDL_WINDOW_MAXIMIZED) != 0;
   info.visible = (f & SDL_WINDOW_SHOWN) != 0;
   info.close_requested = close_requested;
-  info.pixels_per_point = w > 0 && dw > 0 ? float(dw) / float(w) : 1.f;
+  info.pixels_per_point = s * (w > 0 && dw > 0 ? float(dw) / float(w) : 1.f);
   info.native_handle = x11_window();
 }
 
@@ -177,9 +194,11 @@ void NativeWindow::begin_frame() {
   int w = 0, h = 0, dw = 0, dh = 0;
   SDL_GetWindowSize(window_, &w, &h);
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
-  io.DisplaySize = ImVec2(float(w), float(h));
+  // ImGui lays out in points; the renderer scales them to the drawable's pixels.
+  io.DisplaySize = ImVec2(float(w) / scale_, float(h) / scale_);
   io.DisplayFramebufferScale =
-      w > 0 ? ImVec2(float(dw) / float(w), float(dh) / float(h)) : ImVec2(1, 1);
+      w > 0 && h > 0 ? ImVec2(float(dw) / io.DisplaySize.x, float(dh) / io.DisplaySize.y)
+                     : ImVec2(scale_, scale_);
   io.DeltaTime = 1.f / 60.f;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
@@ -210,7 +229,30 @@ void NativeWindow::end_frame(const ViewportState& vp, const Look& look) {
   ImGui::EndFrame();
 }
 
-void NativeWindow::render(Colour fill) {
+namespace {
+
+// The back buffer as it is before the swap, rows top down, by write-and-rename.
+void save_back_buffer(int w, int h, const std::filesystem::path& to) {
+  if (w <= 0 || h <= 0) return;
+  std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  for (std::size_t i = 3; i < rgba.size(); i += 4)
+    rgba[i] = 255;  // the window is opaque whatever alpha the blending left
+  std::string png;
+  stbi_flip_vertically_on_write(1);
+  stbi_write_png_to_func(
+      [](void* out, void* data, int size) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data), std::size_t(size));
+      },
+      &png, w, h, 4, rgba.data(), w * 4);
+  (void)write_and_rename(to, png);
+}
+
+}  // namespace
+
+void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path>& shot) {
   make_current();
   ImGui::SetCurrentContext(imgui_);
   ImGuiIO& io = ImGui::GetIO();
@@ -234,6 +276,7 @@ void NativeWindow::render(Colour fill) {
   glClearColor(fill.r / 255.f, fill.g / 255.f, fill.b / 255.f, 1.f);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(&data);
+  if (shot) save_back_buffer(dw, dh, *shot);
   SDL_GL_SwapWindow(window_);
 }
 
@@ -261,9 +304,10 @@ void NativeWindow::apply(const ViewportCommand& c) {
         } else if constexpr (std::is_same_v<T, cmd::Move>) {
           int top = 0, left = 0;
           if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) != 0) top = left = 0;
-          SDL_SetWindowPosition(window_, px(x.outer_pos.x) + left, px(x.outer_pos.y) + top);
+          SDL_SetWindowPosition(window_, px(x.outer_pos.x * scale_) + left,
+                                px(x.outer_pos.y * scale_) + top);
         } else if constexpr (std::is_same_v<T, cmd::Resize>) {
-          SDL_SetWindowSize(window_, px(x.inner_size.x), px(x.inner_size.y));
+          SDL_SetWindowSize(window_, px(x.inner_size.x * scale_), px(x.inner_size.y * scale_));
         } else if constexpr (std::is_same_v<T, cmd::AlwaysOnTop>) {
           SDL_SetWindowAlwaysOnTop(window_, x.on ? SDL_TRUE : SDL_FALSE);
         } else if constexpr (std::is_same_v<T, cmd::Decorations>) {

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "jvr_toolkit/viewport.hpp"
 #include "jvr_toolkit/viewport_state.hpp"
@@ -19,8 +21,9 @@ namespace tk::shell {
 // shared OpenGL context.
 class NativeWindow {
  public:
+  // Positions and sizes of the builder are points; `scale` is the pixels per point.
   static std::unique_ptr<NativeWindow> create(const ViewportBuilder& b, SDL_GLContext gl,
-                                              std::string* error);
+                                              std::string* error, float scale = 1);
   // Adopts a window made before the context (the root).
   NativeWindow(SDL_Window* window, ViewportKind kind, SDL_GLContext gl);
   ~NativeWindow();
@@ -46,7 +49,14 @@ class NativeWindow {
   void begin_frame();
   // Ends the ImGui frame after drawing the host's own parts; the layers stay until `render`.
   void end_frame(const ViewportState& vp, const Look& look);
-  void render(Colour fill);
+  // Draws the layers over the fill and swaps; with a shot path, the back buffer is saved as PNG
+  // first.
+  void render(Colour fill, const std::optional<std::filesystem::path>& shot = std::nullopt);
+  // Pixels per point: the monitor's scale times the interface zoom.
+  float scale() const { return scale_; }
+  void set_scale(float s) { scale_ = s > 0 ? s : 1; }
+  // A new scale; with `resize` the builder's position and size are applied again at it.
+  void rescale(float s, bool resize);
   ImDrawList* layer(Layer l) const { return layers_[static_cast<std::size_t>(l)]; }
   void make_current() const;
   void apply(const ViewportCommand& c);
@@ -63,6 +73,7 @@ class NativeWindow {
   std::array<ImDrawList*, 4> layers_{};
   ViewportBuilder last_;
   HitRegions hits_;
+  float scale_ = 1;
 };
 
 }  // namespace tk::shell

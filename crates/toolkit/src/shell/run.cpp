@@ -2,10 +2,15 @@
 #include <SDL2/SDL_opengl.h>
 #include <imgui.h>
 
+#include <sys/stat.h>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "jvr_toolkit/host.hpp"
+#include "jvr_toolkit/test_hooks.hpp"
 #include "shell.hpp"
 
 namespace tk {
@@ -73,10 +78,66 @@ GlReport gl_report() {
   return r;
 }
 
+std::optional<std::filesystem::path> path_from_env(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return std::nullopt;
+  return std::filesystem::path(v);
+}
+
+// The test switches: the dump and the screenshots after every drawn frame, and the action
+// requests appended to a file (watched by a thread that asks for a frame when it grows).
+class TestSwitches {
+ public:
+  explicit TestSwitches(RepaintHandle repaint)
+      : dump_(path_from_env("JVR_TEST_A11Y_DUMP")), shot_(path_from_env("JVR_TEST_SHOT")) {
+    if (auto actions = path_from_env("JVR_TEST_A11Y_ACTIONS")) {
+      actions_.emplace(*actions);
+      watcher_ = std::jthread([path = *actions, repaint](std::stop_token stop) {
+        pthread_setname_np(pthread_self(), "test actions");
+        off_t seen = -1;
+        while (!stop.stop_requested()) {
+          struct stat st {};
+          const off_t size = ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+          if (size != seen) repaint.request();
+          seen = size;
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      });
+    }
+  }
+
+  void before_frame(Context& ctx) {
+    if (!actions_) return;
+    for (const std::string& line : actions_->take()) {
+      auto request = parse_action(line);
+      auto queued = request ? queue_action(ctx, *request)
+                            : std::expected<void, std::string>(std::unexpect, request.error());
+      if (!queued) ctx.log(LogLevel::Warning, "test action refused: " + queued.error());
+    }
+  }
+  const std::optional<std::filesystem::path>& shot() const { return shot_; }
+  void after_frame(const Context& ctx) {
+    if (!dump_) return;
+    if (auto written = write_and_rename(*dump_, access_dump(ctx)); !written)
+      ctx.log(LogLevel::Warning, written.error());
+  }
+
+ private:
+  std::optional<std::filesystem::path> dump_;
+  std::optional<std::filesystem::path> shot_;
+  std::optional<AppendedLines> actions_;
+  std::jthread watcher_;
+};
+
 class Loop {
  public:
   Loop(Context& ctx, shell::Shell& shell, App& app, const RunOptions& options, Uint32 wake_event)
-      : ctx_(ctx), shell_(shell), app_(app), options_(options), wake_event_(wake_event) {}
+      : ctx_(ctx),
+        shell_(shell),
+        app_(app),
+        options_(options),
+        wake_event_(wake_event),
+        tests_(ctx.repaint_handle()) {}
 
   void run() {
     bool need_frame = true;
@@ -130,6 +191,7 @@ class Loop {
   }
 
   void frame() {
+    tests_.before_frame(ctx_);
     shell_.upload_textures();
     app_.frame_begin(ctx_);
     app_.logic(ctx_);
@@ -138,7 +200,8 @@ class Loop {
       app_.ui(ui);
       close = ui.close_requested();
     });
-    shell_.render_shown();
+    shell_.render_shown(tests_.shot());
+    tests_.after_frame(ctx_);
     if (auto text = ctx_.take_copied_text()) SDL_SetClipboardText(text->c_str());
     app_.frame_done(ctx_);
     // A close asked of the root by the window manager or by a Close command ends the run.
@@ -150,6 +213,7 @@ class Loop {
   App& app_;
   const RunOptions& options_;
   Uint32 wake_event_;
+  TestSwitches tests_;
   bool root_closing_ = false;
 };
 

@@ -3,7 +3,10 @@
 #include <SDL2/SDL_opengl.h>
 #include <imgui.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
+#include <charconv>
 
 #include "keymap.hpp"
 
@@ -11,7 +14,38 @@ namespace tk::shell {
 
 Shell::Shell(Context& ctx, SDL_GLContext gl, std::unique_ptr<NativeWindow> root)
     : ctx_(ctx), gl_(gl) {
+  if (auto* display = static_cast<Display*>(root->x11_display()))
+    if (const char* resources = XResourceManagerString(display))
+      monitor_scale_ = scale_from_resources(resources);
   windows_.emplace(Context::root_id(), std::move(root));
+}
+
+float scale_from_resources(std::string_view resources) {
+  while (!resources.empty()) {
+    const std::size_t end = std::min(resources.find('\n'), resources.size());
+    std::string_view line = resources.substr(0, end);
+    resources.remove_prefix(std::min(end + 1, resources.size()));
+    if (!line.starts_with("Xft.dpi:")) continue;
+    line.remove_prefix(8);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+      line.remove_prefix(1);
+    double dpi = 0;
+    const auto [p, ec] = std::from_chars(line.data(), line.data() + line.size(), dpi);
+    if (ec == std::errc() && dpi > 0) return static_cast<float>(dpi / 96);
+  }
+  return 1;
+}
+
+std::filesystem::path shot_beside(const std::filesystem::path& root, std::string_view title) {
+  std::string safe;
+  for (char c : title) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_' || c == '.';
+    safe += keep ? c : '_';
+  }
+  std::filesystem::path out = root;
+  out.replace_filename(root.stem().string() + "-" + safe + ".png");
+  return out;
 }
 
 Shell::~Shell() {
@@ -38,7 +72,7 @@ void Shell::open(ViewportState& vp, const ViewportBuilder& b) {
       if (b.inner_size) SDL_SetWindowSize(w->sdl(), int(b.inner_size->x), int(b.inner_size->y));
       SDL_SetWindowTitle(w->sdl(), b.title.c_str());
     } else {
-      w = NativeWindow::create(b, gl_, &error_);
+      w = NativeWindow::create(b, gl_, &error_, monitor_scale_ * ctx_.zoom());
       if (!w) {
         ctx_.log(LogLevel::Warning, error_);
         w = nullptr;
@@ -50,6 +84,9 @@ void Shell::open(ViewportState& vp, const ViewportBuilder& b) {
   NativeWindow* w = it == windows_.end() ? nullptr : it->second.get();
   current_.push_back(w);
   if (!w) return;  // the pass still runs; it draws nowhere
+  // The root was made before the zoom was known: its first pass gives it its size in points.
+  if (const float scale = monitor_scale_ * ctx_.zoom(); scale != w->scale())
+    w->rescale(scale, vp.pass_number() == 0);
   w->follow(b, fresh || (vp.id() == Context::root_id() && vp.pass_number() == 0));
   w->fill_info(vp.info());
   w->begin_frame();
@@ -140,7 +177,13 @@ bool Shell::route(const SDL_Event& e) {
   if (!w) return false;
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)
     w->close_requested = true;
-  if (auto ev = event_from_sdl(e)) ctx_.queue_event(viewport, std::move(*ev));
+  if (auto ev = event_from_sdl(e)) {
+    const float s = w->scale();
+    auto at_scale = [s](Pos2& p) { p = {p.x / s, p.y / s}; };
+    if (auto* m = std::get_if<ev::PointerMoved>(&*ev)) at_scale(m->pos);
+    if (auto* b = std::get_if<ev::PointerButton>(&*ev)) at_scale(b->pos);
+    ctx_.queue_event(viewport, std::move(*ev));
+  }
   return true;
 }
 
@@ -166,9 +209,12 @@ void Shell::upload_textures() {
   }
 }
 
-void Shell::render_shown() {
-  for (NativeWindow* w : shown_)
-    w->render(ctx_.look().visuals().window_fill);
+void Shell::render_shown(const std::optional<std::filesystem::path>& shot) {
+  for (NativeWindow* w : shown_) {
+    std::optional<std::filesystem::path> to;
+    if (shot) to = w == &root() ? *shot : shot_beside(*shot, SDL_GetWindowTitle(w->sdl()));
+    w->render(ctx_.look().visuals().window_fill, to);
+  }
   shown_.clear();
   root().make_current();
 }

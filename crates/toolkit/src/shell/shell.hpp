@@ -1,7 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,8 +30,11 @@ class Shell : public ViewportHost {
   bool route(const SDL_Event& e);
   // Turns the images handed in since the last frame into textures of the shared context.
   void upload_textures();
-  // Draws and swaps every window shown in the frame.
-  void render_shown();
+  // Draws and swaps every window shown in the frame. With a shot path the root's back buffer
+  // is saved there and every other window's beside it as "<stem>-<title>.png".
+  void render_shown(const std::optional<std::filesystem::path>& shot = std::nullopt);
+  // The monitor's scale: the X resource Xft.dpi over 96, else 1.
+  float monitor_scale() const { return monitor_scale_; }
   NativeWindow& root() { return *windows_.at(Context::root_id()); }
   std::string take_error() { return std::exchange(error_, {}); }
 
@@ -43,6 +49,12 @@ class Shell : public ViewportHost {
   std::vector<NativeWindow*> shown_;
   std::string error_;
   std::unordered_map<Id, unsigned> textures_;
+  float monitor_scale_ = 1;
 };
+
+// "<stem>-<title>.png" beside the root's shot, the title cut to file-safe characters.
+std::filesystem::path shot_beside(const std::filesystem::path& root, std::string_view title);
+// The scale an Xft.dpi line of the X resources gives; 1 when there is none.
+float scale_from_resources(std::string_view resources);
 
 }  // namespace tk::shell

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "harness.hpp"
+#include "jvr_test/temp_dir.hpp"
+#include "jvr_toolkit/test_hooks.hpp"
+
+namespace {
+
+using tktest::box;
+
+const tk::Id kGroup = tk::Id::of("group");
+const tk::Id kButton = tk::Id::of("button");
+const tk::Id kOther = tk::Id::of("other");
+
+void body(tk::Ui& ui) {
+  ui.access().push_parent(kGroup);
+  ui.access().node(kGroup);
+  ui.access().pop_parent();
+  ui.access().fill(kGroup, {.role = tk::Role::list_box, .label = "Files"});
+  ui.access().push_parent(kGroup);
+  tk::Response r = ui.interact(box(1, 2, 30, 40), kButton, tk::Sense::clicks());
+  ui.describe(r, {.role = tk::Role::check_box, .label = "Keep", .selected = true});
+  ui.access().pop_parent();
+  tk::Response o = ui.interact(box(50, 2), kOther, tk::Sense::clicks());
+  ui.describe(o, {.role = tk::Role::button, .label = "Go"});
+  if (o.clicked) ui.access().announce(tk::AccessEventKind::click, o.id, {.label = "Go"});
+}
+
+TEST(AccessDump, NestsChildrenAndKeepsKeyOrder) {
+  tktest::Harness h;
+  h.root().info().title = "main";
+  h.frame({}, body);
+  const auto dump = nlohmann::ordered_json::parse(tk::access_dump(h.ctx));
+  EXPECT_EQ(dump["frame"], 1);
+  ASSERT_EQ(dump["windows"].size(), 1u);
+  const auto& w = dump["windows"][0];
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : w.items())
+    keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"title", "viewport", "focused", "tooltip", "nodes",
+                                            "events"}));
+  EXPECT_EQ(w["viewport"], tk::hex_id(tk::Context::root_id()));
+  EXPECT_EQ(w["viewport"].get<std::string>().size(), 16u);
+  ASSERT_EQ(w["nodes"].size(), 2u) << w.dump();
+  const auto& group = w["nodes"][0];
+  EXPECT_EQ(group["role"], "list box");
+  EXPECT_EQ(group["label"], "Files");
+  ASSERT_EQ(group["children"].size(), 1u);
+  const auto& check = group["children"][0];
+  EXPECT_EQ(check["parent"], tk::hex_id(kGroup));
+  EXPECT_EQ(check["role"], "check box");
+  EXPECT_EQ(check["selected"], true);
+  EXPECT_EQ(check["rect"], nlohmann::json::parse("[1.0,2.0,31.0,42.0]"));
+  EXPECT_EQ(w["nodes"][1]["selected"], nullptr);
+}
+
+TEST(AccessActions, LinesBecomeRequestsOfTheNextPass) {
+  tktest::Harness h;
+  h.root().info().title = "main";
+  h.frame({}, body);
+  struct Case {
+    const char* line;
+    bool parses;
+    bool queues;
+  } cases[] = {
+      {R"({"window":"main","label":"Go","action":"click"})", true, true},
+      {R"({"window":"main","label":"Keep","action":"set-value","value":"x"})", true, true},
+      {R"({"window":"other","label":"Go","action":"click"})", true, false},
+      {R"({"window":"main","label":"Nothing","action":"click"})", true, false},
+      {R"({"window":"main","label":"Go","action":"press"})", false, false},
+      {R"({"window":"main","action":"click"})", false, false},
+      {R"(not json)", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto request = tk::parse_action(c.line);
+    ASSERT_EQ(request.has_value(), c.parses);
+    if (!request) continue;
+    EXPECT_EQ(tk::queue_action(h.ctx, *request).has_value(), c.queues);
+  }
+  std::vector<tk::ev::Accessibility> seen;
+  h.frame({}, [&](tk::Ui& ui) {
+    for (const tk::Event& e : ui.events())
+      if (const auto* a = std::get_if<tk::ev::Accessibility>(&e)) seen.push_back(*a);
+    body(ui);
+  });
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], (tk::ev::Accessibility{kOther, tk::ev::Action::Click, ""}));
+  EXPECT_EQ(seen[1], (tk::ev::Accessibility{kButton, tk::ev::Action::SetValue, "x"}));
+  const auto dump = nlohmann::json::parse(tk::access_dump(h.ctx));
+  ASSERT_EQ(dump["windows"][0]["events"].size(), 1u);
+  EXPECT_EQ(dump["windows"][0]["events"][0]["kind"], "click");
+  EXPECT_EQ(dump["windows"][0]["events"][0]["node"], tk::hex_id(kOther));
+}
+
+TEST(AppendedLines, GivesOnlyWholeNewLines) {
+  jvr_test::TempDir dir;
+  const auto path = dir.path() / "actions";
+  tk::AppendedLines lines(path);
+  EXPECT_TRUE(lines.take().empty());  // no file yet
+  std::ofstream out(path, std::ios::binary);
+  out << "one\ntw" << std::flush;
+  EXPECT_EQ(lines.take(), std::vector<std::string>{"one"});
+  out << "o\n\nthree\n" << std::flush;
+  EXPECT_EQ(lines.take(), (std::vector<std::string>{"two", "three"}));
+  EXPECT_TRUE(lines.take().empty());
+}
+
+TEST(WriteAndRename, ReplacesTheWholeFile) {
+  jvr_test::TempDir dir;
+  const auto path = dir.path() / "dump.json";
+  ASSERT_TRUE(tk::write_and_rename(path, "first, longer"));
+  ASSERT_TRUE(tk::write_and_rename(path, "second"));
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "second");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "dump.json.part"));
+  EXPECT_FALSE(tk::write_and_rename(dir.path() / "missing" / "x", "y"));
+}
+
+}  // namespace
