@@ -172,7 +172,7 @@ std::optional<tk::text::ProvidedFamily> SystemFallback::font_for(std::string_vie
 
 bool SystemFallback::settled() const {
   std::lock_guard g(state_->lock);
-  return state_->list && state_->list->ready();
+  return !state_->list || state_->list->ready();
 }
 
 bool SystemFallback::wait(std::chrono::milliseconds limit) {

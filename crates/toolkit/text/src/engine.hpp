@@ -2,6 +2,7 @@
 // The text layer's insides: definitions opened into faces, per-character font choice with
 // the providers, shaping into galleys, and the glyph atlas.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,6 +34,9 @@ class Engine {
   void add_provider(std::shared_ptr<FontProvider> p);
   void set_rasterizers(std::vector<std::shared_ptr<GlyphRasterizer>> r);
   std::size_t rasterizer_count() const { return rasterizers_.size(); }
+  bool settled() const {
+    return std::ranges::all_of(providers_, [](const auto& p) { return p->settled(); });
+  }
   void set_mode(Mode m);
   Mode mode() const { return mode_; }
   void set_ppp(float ppp);

@@ -34,6 +34,9 @@ void TextLayer::add_provider(std::shared_ptr<FontProvider> p) {
 void TextLayer::set_rasterizers(std::vector<std::shared_ptr<GlyphRasterizer>> r) {
   engine_->set_rasterizers(std::move(r));
 }
+bool TextLayer::settled() const {
+  return engine_->settled();
+}
 std::size_t TextLayer::rasterizer_count() const {
   return engine_->rasterizer_count();
 }

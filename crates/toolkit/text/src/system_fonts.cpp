@@ -36,14 +36,8 @@ std::optional<FontRef> ref_of(FcPattern* p) {
   return FontRef{reinterpret_cast<const char*>(file), static_cast<unsigned>(std::max(index, 0))};
 }
 
-// fontconfig's default configuration, made once; it is freed at exit so leak checks see
-// only the program's own leaks.
 void init_fontconfig() {
-  static const bool once = [] {
-    FcInit();
-    std::atexit(FcFini);
-    return true;
-  }();
+  static const bool once = FcInit() != 0;
   (void)once;
 }
 

@@ -36,6 +36,8 @@ class TextLayer : public Plugin {
   void add_provider(std::shared_ptr<FontProvider> provider);
   void set_rasterizers(std::vector<std::shared_ptr<GlyphRasterizer>> rasterizers);
   std::size_t rasterizer_count() const;
+  // Whether every provider's answers are final (no font list still being read).
+  bool settled() const;
   // A change clears the glyph atlas and the layouts.
   void set_mode(Mode mode);
   Mode mode() const;
