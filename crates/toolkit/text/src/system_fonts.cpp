@@ -155,3 +155,12 @@ std::optional<SystemFace> SystemFontList::font_for(char32_t c) const {
 }
 
 }  // namespace tk::text
+
+// fontconfig keeps its configuration until exit and cannot be finished safely while static
+// objects still hold fonts it listed; its blocks are not leaks of ours. Defined here, in the
+// file every fontconfig user links, so the sanitizer build always sees it.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif

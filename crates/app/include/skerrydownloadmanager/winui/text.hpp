@@ -19,7 +19,8 @@ struct Font {
   bool operator==(const Font&) const = default;
 };
 
-// The window's last short caption, the accessible name of the control after it.
+// The window's last short caption, the accessible name of the control after it; kept under
+// the window key ("last-caption", viewport id).
 struct LastCaption {
   std::string text;
   tk::Rect rect;

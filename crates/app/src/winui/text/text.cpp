@@ -58,7 +58,7 @@ float dialog_width(tk::Context& ctx, std::string_view s) {
 }  // namespace
 
 tk::Id last_caption_key(tk::Id viewport) {
-  return tk::Id::with(viewport, "last-caption");
+  return tk::Id::of("last-caption", viewport);
 }
 
 Font tahoma() {
