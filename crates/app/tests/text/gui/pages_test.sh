@@ -42,9 +42,10 @@ match() {
     cp "$WORK/$name.png" "$REFS/$name.png"
     return
   fi
-  local diff
+  local diff limit
+  limit=$(identify -format '%[fx:int(w*h/200)]' "$REFS/$name.png")
   diff=$(compare -metric AE -fuzz 25% "$REFS/$name.png" "$WORK/$name.png" null: 2>&1)
-  if ! [[ $diff =~ ^[0-9]+$ ]] || ((diff > 768)); then
+  if ! [[ $diff =~ ^[0-9]+$ ]] || ((diff > limit)); then
     fail "$name: $diff pixels differ from the reference"
     cp "$WORK/$name.png" "/tmp/pages-test-$name.png"
   fi
@@ -59,6 +60,11 @@ for args in "fonts --page fonts" "fonts-dark --page fonts --dark" "text --page t
   shift
   shot "$name" "$@"
   match "$name"
+done
+SHOT_ENV=(JVR_ZOOM=1.5)
+for page in fonts text; do
+  shot "$page-zoom" --page "$page"
+  match "$page-zoom"
 done
 
 # A font file that is not a font is reported once and the family falls back.
