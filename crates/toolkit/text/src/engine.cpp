@@ -207,8 +207,10 @@ void Engine::lay_line(const Chain& chain, float px, std::u32string_view text, Di
 
 GalleyPtr Engine::layout(std::string_view family, float size, std::string_view text,
                          Direction dir) {
+  // Looked up by views: a cached layout costs no copy of its text.
+  if (auto it = galleys_.find(std::make_tuple(family, size, text, dir, ppp_)); it != galleys_.end())
+    return it->second;
   auto key = std::make_tuple(std::string(family), size, std::string(text), dir, ppp_);
-  if (auto it = galleys_.find(key); it != galleys_.end()) return it->second;
   const std::uint16_t ci = chain_index(family);
   const Chain& chain = chains_[ci];
   const bool classic = mode_ == Mode::Classic;
