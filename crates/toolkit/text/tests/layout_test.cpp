@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <imgui.h>
+
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "jvr_toolkit/text/layer.hpp"
@@ -188,6 +190,45 @@ TEST_F(Layout, line_breaks_start_rows_and_layouts_are_cached) {
   EXPECT_GT(g->first_baseline(), 0);
   EXPECT_LT(g->first_baseline(), g->rows[0].height);
   EXPECT_FLOAT_EQ(g->rows[2].y, 2 * g->rows[0].height);
+}
+
+class Recording : public GlyphRasterizer {
+ public:
+  std::string_view name() const override { return "recording"; }
+  std::optional<GlyphImage> rasterize(const GlyphRequest& r) override {
+    asked.push_back(r.text + "/" + r.family);
+    if (r.text != "a") return std::nullopt;
+    GlyphImage image;
+    image.width = image.height = 2;
+    image.rgba.assign(16, 200);
+    image.advance = 5;
+    return image;
+  }
+  std::vector<std::string> asked;
+};
+
+TEST_F(Layout, painting_fills_the_atlas_asks_the_rasterizer_and_a_mode_change_clears_it) {
+  ImGuiContext* imgui = ImGui::CreateContext();
+  {
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    list._ResetForNewFrame();
+    list.PushClipRectFullScreen();
+    list.PushTextureID(nullptr);
+    layer.set_definitions(single(kTahoma));
+    auto recording = std::make_shared<Recording>();
+    layer.set_rasterizers({recording});
+    const auto g = layer.layout("tahoma", 12, "ab", Direction::Ltr);
+    layer.paint(&list, {10, 10}, *g, 0xffffffff);
+    EXPECT_EQ(recording->asked, (std::vector<std::string>{"a/tahoma", "b/tahoma"}));
+    EXPECT_EQ(layer.atlas_pages(), 1u);
+    // Until the host made the atlas texture nothing is drawn.
+    EXPECT_EQ(list.VtxBuffer.Size, 0);
+    layer.paint(&list, {10, 30}, *g, 0xffffffff);
+    EXPECT_EQ(recording->asked.size(), 2u);  // images are kept
+    layer.set_mode(Mode::Smooth);
+    EXPECT_EQ(layer.atlas_pages(), 0u);
+  }
+  ImGui::DestroyContext(imgui);
 }
 
 TEST(FontFiles, only_whole_sfnt_fonts_are_usable) {
