@@ -8,6 +8,7 @@
 #include "gallery.hpp"
 #include "jvr_toolkit/host.hpp"
 #include "skerrydownloadmanager/scale/scale.hpp"
+#include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 
@@ -133,7 +134,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "winui-gallery: unknown theme %s\n", options->theme.c_str());
     return 2;
   }
-  gallery::winui::set_look({theme, options->dark});
+  skerrydownloadmanager::theme::set(*theme);
+  skerrydownloadmanager::theme::DARK = options->dark;
   tk::RunOptions run;
   run.root = tk::window_builder()
                  .with_title("winui-gallery")

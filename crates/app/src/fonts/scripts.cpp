@@ -1,10 +1,10 @@
 // Script choices: which East Asian font draws a character, which script fonts a language
 // needs, and the sizes the toolkit's text takes from the theme.
 #include <algorithm>
-#include <mutex>
 
 #include "jvr_toolkit/text/definitions.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
 
 namespace skerrydownloadmanager::theme {
@@ -20,25 +20,10 @@ bool in(char32_t c, std::initializer_list<Range> ranges) {
   return false;
 }
 
-struct SourceSlot {
-  std::mutex lock;
-  ThemeSource source;
-};
-SourceSlot& source_slot() {
-  static SourceSlot slot;
-  return slot;
-}
-
 }  // namespace
 
 const palette::Theme& font_theme() {
-  std::lock_guard g(source_slot().lock);
-  return source_slot().source ? source_slot().source() : palette::classic();
-}
-
-void set_theme_source(ThemeSource source) {
-  std::lock_guard g(source_slot().lock);
-  source_slot().source = std::move(source);
+  return current();
 }
 
 std::optional<std::string_view> cjk_script(char32_t c) {

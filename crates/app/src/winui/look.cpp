@@ -1,22 +1,11 @@
 #include "skerrydownloadmanager/winui/look.hpp"
 
+#include "skerrydownloadmanager/theme/current.hpp"
+
 namespace skerrydownloadmanager::winui {
-namespace {
-
-Look& current() {
-  static Look look{&palette::classic(), false};
-  return look;
-}
-
-}  // namespace
 
 Look look() {
-  return current();
-}
-
-void set_look(Look look) {
-  if (!look.theme) look.theme = &palette::classic();
-  current() = look;
+  return {&theme::current(), theme::dark()};
 }
 
 }  // namespace skerrydownloadmanager::winui

@@ -9,6 +9,8 @@
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_toolkit/text/layer.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
+#include "skerrydownloadmanager/winui/access.hpp"
+#include "skerrydownloadmanager/winui/keys.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
 
@@ -32,7 +34,8 @@ class Pass : public ::testing::Test {
   }
   float width(std::string_view s) { return text_width_font(ctx, tahoma(), s).x; }
   std::optional<LastCaption> caption() {
-    return ctx.memory().get<LastCaption>(last_caption_key(ui.viewport_id()));
+    return ctx.memory().get<LastCaption>(
+        tk::Memory::window_key(keys::kLastCaption, ui.viewport_id()));
   }
 
   tk::Context ctx;

@@ -26,9 +26,7 @@ enum class FontLogLevel : std::uint8_t { Info, Warning };
 using FontLog = std::function<void(FontLogLevel, std::string_view)>;
 void set_font_log(FontLog log);
 
-// The theme whose sizes the fonts take; the classic theme until the program sets its own.
-using ThemeSource = std::function<const palette::Theme&()>;
-void set_theme_source(ThemeSource source);
+// The theme whose sizes the fonts take: the current one.
 const palette::Theme& font_theme();
 
 // WINDIR joined with "Fonts" when WINDIR is set; none on a system without one, where each

@@ -1,6 +1,5 @@
 #pragma once
-// The theme the kit paints with. It stands in for the program's current theme: the classic
-// theme until a window chooses another.
+// The theme the kit paints with: the program's current theme in the variant in use.
 
 #include "skerrydownloadmanager/theme/palette.hpp"
 
@@ -13,9 +12,6 @@ struct Look {
   const palette::Palette& palette() const { return dark ? theme->dark : theme->light; }
 };
 
-// The current look: the classic theme in its light colours unless `set_look` chose another.
 Look look();
-// UI thread only; the theme must outlive its use.
-void set_look(Look look);
 
 }  // namespace skerrydownloadmanager::winui

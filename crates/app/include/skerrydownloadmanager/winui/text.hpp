@@ -19,14 +19,6 @@ struct Font {
   bool operator==(const Font&) const = default;
 };
 
-// The window's last short caption, the accessible name of the control after it; kept under
-// the window key ("last-caption", viewport id).
-struct LastCaption {
-  std::string text;
-  tk::Rect rect;
-  std::uint64_t pass = 0;
-};
-tk::Id last_caption_key(tk::Id viewport);
 
 Font tahoma();
 Font tahoma_bold();

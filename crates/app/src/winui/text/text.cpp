@@ -8,6 +8,8 @@
 #include "jvr_toolkit/text/layer.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
+#include "skerrydownloadmanager/winui/access.hpp"
+#include "skerrydownloadmanager/winui/keys.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
 
 namespace skerrydownloadmanager::winui {
@@ -44,22 +46,11 @@ std::size_t offset_of(std::string_view s, std::size_t index) {
   return static_cast<std::size_t>(i);
 }
 
-std::string_view trim(std::string_view s) {
-  const auto ws = " \t\r\n\f\v";
-  const auto a = s.find_first_not_of(ws);
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(ws) - a + 1);
-}
-
 float dialog_width(tk::Context& ctx, std::string_view s) {
   return text_width_font(ctx, tahoma(), s).x;
 }
 
 }  // namespace
-
-tk::Id last_caption_key(tk::Id viewport) {
-  return tk::Id::of("last-caption", viewport);
-}
 
 Font tahoma() {
   return {"tahoma", theme::font_size(theme::font_theme().sizes[palette::Size::font_dialog])};
@@ -100,10 +91,7 @@ tk::Rect text_font(Painter& p, const Font& font, float x, float y, std::string_v
 
 tk::Rect text(Painter& p, float x, float y, std::string_view s, palette::Colour colour) {
   const tk::Rect r = text_font(p, tahoma(), x, y, s, colour);
-  const std::string_view caption = trim(s);
-  if (!caption.empty() && chars(caption).size() <= 80)
-    p.ui.memory().set(last_caption_key(p.ui.viewport_id()),
-                      LastCaption{std::string(caption), r, p.ui.pass_number()});
+  remember_caption(p.ui, s, r);
   return r;
 }
 
