@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers for lists typed by users: Unicode white space, ASCII-only case changes.
+// Text helpers for lists typed by users: Unicode white space and words.
 
 #include <cstddef>
 #include <string>
@@ -22,9 +22,5 @@ bool is_white_space(char32_t c);
 std::string_view trim(std::string_view s);
 // The non-empty runs between white space.
 std::vector<std::string_view> words(std::string_view s);
-
-std::string ascii_lower(std::string_view s);
-std::string ascii_upper(std::string_view s);
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 }  // namespace jvr_ipc::detail

@@ -18,18 +18,14 @@
 #include "jvr_engine/http/status.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_engine/state/validators.hpp"
+#include "kiln_text/ascii.hpp"
 #include "state/http_date.hpp"
 #include "text/trim.hpp"
 
 namespace jvr_engine::download {
 namespace {
 
-bool same_ascii(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
+using kiln_text::same_ascii;
 
 // Whether one of the comma-separated items of a header, trimmed, is `token`.
 bool lists(const http::Headers& headers, std::string_view name, std::string_view token) {
