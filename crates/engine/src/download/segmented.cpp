@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <system_error>
@@ -215,7 +214,8 @@ asio::awaitable<std::optional<Result>> supervise(std::shared_ptr<Ctx> ctx,
       continue;
     }
 
-    if (ended.fault) throw std::runtime_error("worker panicked");
+    // The worker's own exception goes on as it was: its message is what tells the fault.
+    if (ended.fault) std::rethrow_exception(ended.fault);
     if (!ended.result) {
       if (ended.result.error().is_fatal()) {
         co_await stop_connections(*ctx, crew);

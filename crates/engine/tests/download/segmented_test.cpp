@@ -17,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
+#include "jvr_engine/unlock/unlocker.hpp"
 #include "jvr_platform/process.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/http_server.hpp"
@@ -404,6 +406,36 @@ TEST_F(Segmented, FailsWithTheLastErrorOnceNoWorkerIsLeft) {
   EXPECT_EQ(done.error(), Error(Error::Status{500}));
   // Left for a later resume.
   EXPECT_TRUE(std::filesystem::exists(run.state_file()));
+}
+
+// An unlocker with a programming error: it throws instead of answering.
+class ThrowingUnlocker : public unlock::Unlocker {
+ public:
+  std::string debug() const override { return "throwing"; }
+  std::string name() const override { return "Broken"; }
+  asio::awaitable<unlock::UnlockResult> unlock(url::Url, unlock::Progress,
+                                               std::stop_token) const override {
+    throw std::logic_error("the unlocker broke");
+    co_return std::nullopt;  // never reached; makes this a coroutine
+  }
+};
+
+TEST_F(Segmented, AWorkersExceptionReachesTheCallerAsItWas) {
+  // The dead address makes the worker ask the original one again, through the unlocker.
+  server_.on("/a", HttpResponse::text(404, "gone"));
+  server_.on_file("/start", pattern(kMiB));
+  Options options = quick_options(1);
+  options.unlocker = std::make_shared<ThrowingUnlocker>();
+  Transfer run(runtime_, dir_.path(), options, at("/a"), kMiB);
+  run.ctx->origin = Origin{at("/start"), http::Headers()};
+
+  try {
+    Result done = run.go();
+    ADD_FAILURE() << "the transfer ended without the exception: "
+                  << (done ? std::string("done") : done.error().text());
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "the unlocker broke");
+  }
 }
 
 TEST_F(Segmented, RefusedRangesLeaveNoStateFile) {
