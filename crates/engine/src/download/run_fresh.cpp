@@ -202,7 +202,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
   if (content_type) type_view = *content_type;
   ctx->expects_page = expects_web_page(path.filename().string(), type_view);
   ctx->never_page = never_page;
-  ctx->ranges.store(sized->proven ? 1 : 0);
+  ctx->ranges.store(sized->proven ? Ranges::Work : Ranges::NotKnown);
 
   std::optional<Body> opening_body(std::move(body));
   auto transferring = segmented(std::move(opening_body), state, ctx);

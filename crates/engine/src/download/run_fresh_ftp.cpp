@@ -90,7 +90,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
   ctx->posted_whole = false;
   ctx->expects_page = true;
   ctx->never_page = false;
-  ctx->ranges.store(ranges ? 1 : 0);
+  ctx->ranges.store(ranges ? Ranges::Work : Ranges::NotKnown);
 
   std::optional<Body> opening_body(Body(std::move(first)));
   auto transferring = segmented(std::move(opening_body), state, ctx);

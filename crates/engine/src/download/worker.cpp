@@ -90,7 +90,7 @@ asio::awaitable<std::expected<void, Error>> worker(std::optional<Body> first,
         result = co_await std::move(receiving);
       }
     } else {
-      if (ctx->ranges.load(std::memory_order_acquire) == 2) {
+      if (ctx->ranges.load(std::memory_order_acquire) == Ranges::Refused) {
         const bool zero_holds = shared.with_planner([id](planner::Planner& planner) {
           planner.release(id);
           return planner.holds(0);

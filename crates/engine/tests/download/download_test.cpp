@@ -121,7 +121,7 @@ TEST(Download, ASnapshotRightAfterTheStartShowsNothingYet) {
   EXPECT_TRUE(snapshot.segments.empty());
   EXPECT_TRUE(snapshot.events.empty());
   EXPECT_EQ(snapshot.downloaded, 0u);
-  EXPECT_EQ(snapshot.resumable, 2);
+  EXPECT_EQ(snapshot.resumable, Resumable::NotKnown);
   EXPECT_EQ(snapshot.size, std::nullopt);
   download.cancel();
   EXPECT_EQ(runtime.block_on(std::move(download).wait()), failed_with(Error::Cancelled{}));

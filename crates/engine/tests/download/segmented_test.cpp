@@ -65,11 +65,12 @@ Options quick_options(std::uint32_t connections) {
 // the file, range requests known to work unless `ranges` says otherwise.
 struct Transfer {
   Transfer(rt::Runtime& runtime, const std::filesystem::path& dir, Options options,
-           url::Url address, std::uint64_t size, std::uint8_t ranges = 1, bool posted_whole = false)
+           url::Url address, std::uint64_t size, Ranges ranges = Ranges::Work,
+           bool posted_whole = false)
       : runtime_(runtime), dest(dir / "file.bin"), part(dir / "file.bin.jvr.part") {
     shared = std::make_shared<Shared>(address);
     shared->set_planner(planner::Planner(size, options.min_piece));
-    shared->downloading(dest, size, ranges == 1);
+    shared->downloading(dest, size, ranges == Ranges::Work);
     ctx = testing::client_ctx(runtime, std::move(options), address, testing::sized_part(part, size),
                               shared, stop.get_token(), size, ranges);
     if (ctx) ctx->posted_whole = posted_whole;
@@ -383,7 +384,7 @@ TEST_F(Segmented, APostedDownloadStartsMoreWorkersOnlyOnceRangesAreProven) {
     arrivals->push_back(Clock::now());
     return jvr_test::file_response(file, r);
   });
-  Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kSize, 1, true);
+  Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kSize, Ranges::Work, true);
 
   Result done = run.go();
   ASSERT_TRUE(done) << done.error().text();
@@ -440,7 +441,7 @@ TEST_F(Segmented, AWorkersExceptionReachesTheCallerAsItWas) {
 
 TEST_F(Segmented, RefusedRangesLeaveNoStateFile) {
   server_.on_file("/f", pattern(kMiB));
-  Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kMiB, 2);
+  Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kMiB, Ranges::Refused);
 
   Result done = run.go();
   ASSERT_FALSE(done);
