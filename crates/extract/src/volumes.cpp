@@ -1,20 +1,11 @@
 #include "jvr_extract/volumes.hpp"
 
 #include <algorithm>
-#include <cctype>
+
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_extract::volumes {
 namespace {
-
-char lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool ends_with_nocase(std::string_view text, std::string_view tail) {
-  if (text.size() < tail.size()) return false;
-  return std::ranges::equal(text.substr(text.size() - tail.size()), tail,
-                            [](char a, char b) { return lower(a) == lower(b); });
-}
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -33,26 +24,27 @@ std::optional<std::uint32_t> trailing_number(std::string_view digits) {
 }
 
 std::optional<VolumeKey> part_volume(std::string_view name) {
-  if (!ends_with_nocase(name, ".rar")) return std::nullopt;
+  if (!kiln_text::ends_with_ascii(name, ".rar")) return std::nullopt;
   std::string_view head = name.substr(0, name.size() - 4);
   std::size_t digits = 0;
   while (digits < head.size() && is_digit(head[head.size() - 1 - digits]))
     ++digits;
   if (digits == 0) return std::nullopt;
   std::string_view before = head.substr(0, head.size() - digits);
-  if (!ends_with_nocase(before, ".part")) return std::nullopt;
+  if (!kiln_text::ends_with_ascii(before, ".part")) return std::nullopt;
   auto number = trailing_number(head.substr(head.size() - digits));
   if (!number) return std::nullopt;
   return VolumeKey{std::string(before.substr(0, before.size() - 5)), *number, Naming::Part};
 }
 
 std::optional<VolumeKey> old_rar_volume(std::string_view name) {
-  if (ends_with_nocase(name, ".rar")) {
+  if (kiln_text::ends_with_ascii(name, ".rar")) {
     return VolumeKey{std::string(name.substr(0, name.size() - 4)), 1, Naming::OldRar};
   }
   if (name.size() < 4) return std::nullopt;
   std::string_view tail = name.substr(name.size() - 4);
-  if (tail[0] != '.' || lower(tail[1]) != 'r' || !is_digit(tail[2]) || !is_digit(tail[3])) {
+  if (tail[0] != '.' || kiln_text::ascii_lower(tail[1]) != 'r' || !is_digit(tail[2]) ||
+      !is_digit(tail[3])) {
     return std::nullopt;
   }
   const auto number = static_cast<std::uint32_t>((tail[2] - '0') * 10 + (tail[3] - '0') + 2);
@@ -65,7 +57,7 @@ std::optional<VolumeKey> numbered_volume(std::string_view name) {
   if (name[name.size() - 4] != '.' || !std::ranges::all_of(digits, is_digit)) return std::nullopt;
   std::string_view head = name.substr(0, name.size() - 4);
   for (std::string_view kind : {std::string_view(".7z"), std::string_view(".zip")}) {
-    if (ends_with_nocase(head, kind)) {
+    if (kiln_text::ends_with_ascii(head, kind)) {
       return VolumeKey{std::string(head.substr(0, head.size() - kind.size())),
                        *trailing_number(digits), Naming::Numbered};
     }

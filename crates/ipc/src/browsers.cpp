@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "kiln_text/ascii.hpp"
 #include "unicode_text.hpp"
 
 namespace jvr_ipc::browsers {
@@ -45,7 +46,7 @@ std::vector<std::string> lowered_components(const fs::path& path) {
   for (const fs::path& part : path) {
     std::string name = part.string();
     if (name.empty() || name == ".") continue;
-    out.push_back(detail::ascii_lower(name));
+    out.push_back(kiln_text::ascii_lower(name));
   }
   return out;
 }
@@ -78,7 +79,7 @@ void add_env_folder(std::vector<fs::path>& out, const char* name) {
 }  // namespace
 
 std::optional<std::string> windows_named(std::string_view path) {
-  std::string lower = detail::ascii_lower(path);
+  std::string lower = kiln_text::ascii_lower(path);
   auto slash = lower.find_last_of("\\/");
   std::string_view file = slash == std::string::npos ? std::string_view(lower)
                                                      : std::string_view(lower).substr(slash + 1);

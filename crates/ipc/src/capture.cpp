@@ -4,15 +4,16 @@
 
 #include <vector>
 
+#include "kiln_text/ascii.hpp"
 #include "unicode_text.hpp"
 
 namespace jvr_ipc::capture {
 namespace {
 
-using detail::ascii_lower;
-using detail::ascii_upper;
 using detail::trim;
 using detail::words;
+using kiln_text::ascii_lower;
+using kiln_text::ascii_upper;
 
 std::string join(const std::vector<std::string_view>& entries) {
   std::string out;
@@ -75,7 +76,7 @@ std::string unlist_site(std::string_view list, std::string_view site) {
   std::string_view trimmed = trim(site);
   std::vector<std::string_view> kept;
   for (std::string_view entry : words(list)) {
-    if (!detail::equal_ignoring_ascii_case(entry, trimmed)) kept.push_back(entry);
+    if (!kiln_text::same_ascii(entry, trimmed)) kept.push_back(entry);
   }
   return join(kept);
 }

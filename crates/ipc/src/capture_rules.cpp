@@ -3,15 +3,16 @@
 #include <limits>
 
 #include "jvr_ipc/capture_rules.hpp"
+#include "kiln_text/ascii.hpp"
 #include "unicode_text.hpp"
 
 namespace jvr_ipc::capture {
 namespace {
 
-using detail::ascii_lower;
-using detail::ascii_upper;
 using detail::trim;
 using detail::words;
+using kiln_text::ascii_lower;
+using kiln_text::ascii_upper;
 
 struct ReasonText {
   Declined value;
@@ -239,7 +240,7 @@ bool is_torrent(std::string_view address, std::string_view name,
   if (ascii_lower(path).ends_with(".torrent")) return true;
   if (mime) {
     std::string_view type = trim(mime->substr(0, mime->find(';')));
-    if (detail::equal_ignoring_ascii_case(type, "application/x-bittorrent")) return true;
+    if (kiln_text::same_ascii(type, "application/x-bittorrent")) return true;
   }
   return false;
 }

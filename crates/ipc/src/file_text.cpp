@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "jvr_ipc/utf8.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace jvr_ipc::detail {
 
@@ -23,7 +23,7 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  if (!jvr_ipc::valid_utf8(text)) return std::nullopt;
+  if (!kiln_text::valid_utf8(text)) return std::nullopt;
   return text;
 }
 

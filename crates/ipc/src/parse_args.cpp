@@ -1,17 +1,12 @@
 #include <algorithm>
 
 #include "jvr_ipc/command.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_ipc {
 namespace {
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  });
-  return out;
-}
+using kiln_text::ascii_lower;
 
 bool is_torrent_or_magnet(std::string_view arg) {
   std::string lower = ascii_lower(arg);

@@ -12,10 +12,10 @@
 #include "jvr_ipc/data_dir.hpp"
 #include "jvr_ipc/endpoint.hpp"
 #include "jvr_ipc/private_write.hpp"
-#include "jvr_ipc/utf8.hpp"
 #include "jvr_platform/process.hpp"
 #include "jvr_platform/thread_name.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace jvr_ipc {
 
@@ -158,7 +158,7 @@ void handle(UniqueFd stream, Server::State& s) {
     drain(stream.get());
     return;
   }
-  if (!valid_utf8(line) || looks_like_http(line)) return;
+  if (!kiln_text::valid_utf8(line) || looks_like_http(line)) return;
   auto envelope = read_envelope(line);
   std::string reply = envelope ? answer(*envelope, s) : std::string("denied");
   reply.push_back('\n');

@@ -12,6 +12,5 @@ std::string_view trim(std::string_view text);
 std::string lower(std::string_view text);
 // In double quotes, with quotes, backslashes and control characters escaped.
 std::string quoted(std::string_view text);
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 }  // namespace jvr_mcp::text

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "jvr_ipc/unicode_text.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace skerrydownloadmanager_nmhost {
 namespace {
@@ -56,7 +57,7 @@ std::string first_chars(std::string_view text, std::size_t n) {
 bool downloadable(std::string_view address) {
   auto at = address.find("://");
   if (at == std::string_view::npos) return false;
-  std::string scheme = jvr_ipc::detail::ascii_lower(address.substr(0, at));
+  std::string scheme = kiln_text::ascii_lower(address.substr(0, at));
   return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "ftps" ||
          scheme == "ftpes";
 }

@@ -4,20 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
+#include "kiln_text/ascii.hpp"
+
 namespace jvr_platform {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
+using kiln_text::ascii_lower;
 
 std::optional<std::string> variable(const std::string& name) {
   const char* value = std::getenv(name.c_str());
@@ -28,10 +24,7 @@ std::optional<std::string> variable(const std::string& name) {
 // A variable in lower case, else in upper case.
 std::optional<std::string> either_case(const std::string& name) {
   if (auto v = variable(name)) return v;
-  std::string upper = name;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return variable(upper);
+  return variable(kiln_text::ascii_upper(name));
 }
 
 struct Ip {
@@ -93,9 +86,9 @@ bool entry_matches(std::string_view entry, std::string_view host, const std::opt
 }  // namespace
 
 bool no_proxy_matches(std::string_view list, std::string_view host) {
-  std::string name = lower(host);
+  std::string name = ascii_lower(host);
   auto ip = parse_ip(name);
-  std::string all = lower(list);
+  std::string all = ascii_lower(list);
   std::size_t at = 0;
   while (at <= all.size()) {
     std::size_t end = all.find_first_of(", \t", at);
@@ -111,7 +104,7 @@ std::optional<std::string> system_proxy(std::string_view scheme, std::string_vie
   if (auto list = either_case("no_proxy"); list && no_proxy_matches(*list, host)) {
     return std::nullopt;
   }
-  std::string s = lower(scheme);
+  std::string s = ascii_lower(scheme);
   std::optional<std::string> proxy =
       s == "http" ? variable("http_proxy") : either_case(s + "_proxy");
   if (!proxy) proxy = either_case("all_proxy");

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "ascii.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_extract/volumes.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 
 namespace skerrydownloadmanager::deferred_rename {
@@ -121,7 +121,7 @@ StemAndExt split_stem_and_ext(std::string_view name) {
     }
   }
   for (std::string_view compound : kCompoundExtensions) {
-    if (name.size() > compound.size() && ends_with_ascii_nocase(name, compound)) {
+    if (name.size() > compound.size() && kiln_text::ends_with_ascii(name, compound)) {
       std::string_view stem = name.substr(0, name.size() - compound.size());
       if (stem == ".") continue;
       return {std::string(stem), std::string(name.substr(stem.size()))};

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "ascii.hpp"
 #include "jvr_extract/volumes.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerry_rename/rename.hpp"
 
 namespace skerrydownloadmanager::deferred_rename {
@@ -102,7 +102,7 @@ bool paths_refer_to_same_dir(const fs::path& a, const fs::path& b) {
   const fs::path first = trim_trailing_sep(a);
   const fs::path second = trim_trailing_sep(b);
   if (first.empty() || second.empty()) return false;
-  if (first == second || equal_ascii_nocase(first.native(), second.native())) return true;
+  if (first == second || kiln_text::same_ascii(first.native(), second.native())) return true;
   return same_existing_entry(first, second);
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <system_error>
 
-#include "ascii.hpp"
 #include "jvr_platform/rename.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_text/ascii.hpp"
 #include "numbered.hpp"
 #include "skerry_rename/name.hpp"
 #include "skerry_rename/rename.hpp"
@@ -81,7 +81,7 @@ IoResult<void> rename_entry_io(const std::filesystem::path& from, const std::fil
   if (from == to) return {};
   const std::string from_name = from.filename().native();
   const std::string to_name = to.filename().native();
-  if (!from_name.empty() && !to_name.empty() && equal_ascii_nocase(from_name, to_name) &&
+  if (!from_name.empty() && !to_name.empty() && kiln_text::same_ascii(from_name, to_name) &&
       same_existing_entry(from, to)) {
     return rename_case_only(from, to);
   }

@@ -4,9 +4,9 @@
 #include <string>
 #include <system_error>
 
-#include "ascii.hpp"
 #include "jvr_engine/naming/cut.hpp"
 #include "jvr_engine/naming/fit.hpp"
+#include "kiln_text/ascii.hpp"
 #include "numbered.hpp"
 #include "skerry_rename/name.hpp"
 #include "skerry_rename/rename.hpp"
@@ -34,7 +34,7 @@ std::string candidate_for_file(std::string_view valid, std::string_view current_
   if (!ext.empty() && ext.size() < valid.size()) {
     const std::size_t at = valid.size() - ext.size();
     const bool same_ext =
-        !is_continuation_byte(valid[at]) && equal_ascii_nocase(valid.substr(at), ext);
+        !is_continuation_byte(valid[at]) && kiln_text::same_ascii(valid.substr(at), ext);
     if (same_ext) {
       std::string shorter(valid.substr(0, at));
       trim_trailing_dots_and_blanks(shorter);

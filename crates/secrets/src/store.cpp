@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "jvr_ipc/utf8.hpp"
 #include "jvr_platform/keychain_file.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace skerrydownloadmanager::secrets {
 namespace {
@@ -70,7 +70,7 @@ Result<std::optional<std::string>> System::read(const std::string& service,
                                                 const std::string& key) const {
   auto got = file_of(folder_).read(service + "/" + key);
   if (!got) return std::unexpected(fault_of(got.error()));
-  if (*got && !jvr_ipc::valid_utf8(**got)) return std::unexpected(Fault::message("not UTF-8"));
+  if (*got && !kiln_text::valid_utf8(**got)) return std::unexpected(Fault::message("not UTF-8"));
   return *got;
 }
 
@@ -79,7 +79,7 @@ Result<void> System::write(const std::string& service, const std::string& key,
   if (secret.size() > kMaxSecret) {
     return std::unexpected(Fault::message("longer than the keychain takes"));
   }
-  if (!jvr_ipc::valid_utf8(secret)) return std::unexpected(Fault::message("not UTF-8"));
+  if (!kiln_text::valid_utf8(secret)) return std::unexpected(Fault::message("not UTF-8"));
   auto done = file_of(folder_).write(service + "/" + key, user, secret);
   if (!done) return std::unexpected(fault_of(done.error()));
   return {};
@@ -104,7 +104,7 @@ std::string service() {
   if (const char* v = std::getenv("JVR_KEYCHAIN_SERVICE"); v != nullptr) {
     const std::string_view text(v);
     if (text.starts_with("JVR-test-") && text.find('/') == std::string_view::npos &&
-        jvr_ipc::valid_utf8(text)) {
+        kiln_text::valid_utf8(text)) {
       return std::string(text);
     }
   }

@@ -8,6 +8,7 @@
 
 #include "jvr_ipc/data_dir.hpp"
 #include "jvr_platform/thread_name.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace skerrydownloadmanager::secrets {
 
@@ -280,8 +281,7 @@ void Vault::loop(std::stop_token stop) {
 std::string namespace_of(std::string_view data_folder) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
   for (char c : data_folder) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    hash ^= static_cast<std::uint8_t>(c);
+    hash ^= static_cast<std::uint8_t>(kiln_text::ascii_lower(c));
     hash *= 0x100000001b3ULL;
   }
   const auto folded = static_cast<std::uint32_t>((hash >> 32) ^ hash);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "jvr_ipc/utf8.hpp"
 #include "jvr_test/temp_dir.hpp"
 
 namespace {
@@ -102,30 +101,6 @@ TEST(ForgetAll, removes_every_entry_of_the_service_and_counts_them) {
   EXPECT_EQ(out, std::vector<std::string>{"2 sign-in(s) removed from the keychain"});
   EXPECT_TRUE(err.empty());
   EXPECT_EQ(store.list("kept").value().size(), 1u);
-}
-
-TEST(Utf8, well_formed_only) {
-  struct Case {
-    std::string_view bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"", true},
-      {"plain", true},
-      {"\xc3\xa9", true},
-      {"\xe2\x82\xac", true},
-      {"\xf0\x9f\x98\x80", true},
-      {"\xc3", false},
-      {"\xc0\xaf", false},
-      {"\xed\xa0\x80", false},
-      {"\xf4\x90\x80\x80", false},
-      {"\x80", false},
-      {"a\xe2\x82", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
-    EXPECT_EQ(jvr_ipc::valid_utf8(c.bytes), c.valid);
-  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "skerrydownloadmanager/settings/sealed.hpp"
 
 #include "base64.hpp"
-#include "jvr_ipc/utf8.hpp"
 #include "jvr_platform/user_seal.hpp"
+#include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/secrets/prepared.hpp"
 #include "skerrydownloadmanager/secrets/vault.hpp"
 
@@ -30,7 +30,7 @@ std::string unseal(std::string_view text) {
   const auto plain = jvr_platform::UserSeal::standard().open(*blob);
   if (!plain) return fail(plain.error());
   std::string secret(plain->begin(), plain->end());
-  if (!jvr_ipc::valid_utf8(secret)) return fail("not UTF-8");
+  if (!kiln_text::valid_utf8(secret)) return fail("not UTF-8");
   return secret;
 }
 

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "jvr_test/ports.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_test {
 namespace {
@@ -69,14 +70,8 @@ struct Conn {
   }
 };
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::size_t content_length(const std::string& head) {
-  const std::string low = lower(head);
+  const std::string low = kiln_text::ascii_lower(head);
   const auto at = low.find("\r\ncontent-length:");
   if (at == std::string::npos) return 0;
   return static_cast<std::size_t>(std::stoul(low.substr(at + 17)));
@@ -255,7 +250,7 @@ std::vector<std::uint8_t> TestDnsServer::answer(const std::vector<std::uint8_t>&
     const ldns_rr* question = ldns_rr_list_rr(questions, 0);
     ldns_pkt_push_rr(reply, LDNS_SECTION_QUESTION, ldns_rr_clone(question));
     char* owner = ldns_rdf2str(ldns_rr_owner(question));
-    std::string name = lower(owner != nullptr ? owner : "");
+    std::string name = kiln_text::ascii_lower(owner != nullptr ? owner : "");
     free(owner);
     while (!name.empty() && name.back() == '.')
       name.pop_back();

@@ -3,6 +3,7 @@
 
 #include "http_wire.hpp"
 #include "jvr_test/http_server.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_test {
 
@@ -22,7 +23,7 @@ ByteRange parse_range(std::string_view value) {
   value = http_wire::trim(value);
   auto eq = value.find('=');
   if (eq == std::string_view::npos ||
-      !http_wire::iequals(http_wire::trim(value.substr(0, eq)), "bytes")) {
+      !kiln_text::same_ascii(http_wire::trim(value.substr(0, eq)), "bytes")) {
     return NoRange{};
   }
   std::string_view set = http_wire::trim(value.substr(eq + 1));

@@ -8,6 +8,7 @@
 #include "http_pattern.hpp"
 #include "http_wire.hpp"
 #include "jvr_test/http_server.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_test {
 
@@ -21,7 +22,7 @@ void HttpHeaders::set(std::string name, std::string value) {
 }
 
 void HttpHeaders::remove(std::string_view name) {
-  std::erase_if(fields_, [&](const HttpHeader& f) { return http_wire::iequals(f.name, name); });
+  std::erase_if(fields_, [&](const HttpHeader& f) { return kiln_text::same_ascii(f.name, name); });
 }
 
 bool HttpHeaders::has(std::string_view name) const {
@@ -30,7 +31,7 @@ bool HttpHeaders::has(std::string_view name) const {
 
 std::optional<std::string> HttpHeaders::get(std::string_view name) const {
   for (const auto& f : fields_) {
-    if (http_wire::iequals(f.name, name)) return f.value;
+    if (kiln_text::same_ascii(f.name, name)) return f.value;
   }
   return std::nullopt;
 }
@@ -38,7 +39,7 @@ std::optional<std::string> HttpHeaders::get(std::string_view name) const {
 std::vector<std::string> HttpHeaders::get_all(std::string_view name) const {
   std::vector<std::string> values;
   for (const auto& f : fields_) {
-    if (http_wire::iequals(f.name, name)) values.push_back(f.value);
+    if (kiln_text::same_ascii(f.name, name)) values.push_back(f.value);
   }
   return values;
 }

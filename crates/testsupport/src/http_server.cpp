@@ -25,6 +25,7 @@
 #include "http_wire.hpp"
 #include "jvr_platform/thread_name.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_test {
 
@@ -237,7 +238,7 @@ void HttpServer::Impl::serve(http_socket::Socket& socket, const std::string& pee
     if (framing->kind != http_wire::BodyKind::kNone && in.empty() &&
         request.version == "HTTP/1.1") {
       auto expect = request.headers.get("Expect");
-      if (expect && http_wire::iequals(http_wire::trim(*expect), "100-continue") &&
+      if (expect && kiln_text::same_ascii(http_wire::trim(*expect), "100-continue") &&
           !socket.send_all("HTTP/1.1 100 Continue\r\n\r\n")) {
         return;
       }

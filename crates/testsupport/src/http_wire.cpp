@@ -4,13 +4,11 @@
 #include <charconv>
 #include <utility>
 
+#include "kiln_text/ascii.hpp"
+
 namespace jvr_test::http_wire {
 
 namespace {
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool is_token_char(char c) {
   if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
@@ -29,15 +27,10 @@ std::string_view strip_cr(std::string_view line) {
 
 }  // namespace
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool has_token(std::string_view value, std::string_view token) {
   while (!value.empty()) {
     auto comma = value.find(',');
-    if (iequals(trim(value.substr(0, comma)), token)) return true;
+    if (kiln_text::same_ascii(trim(value.substr(0, comma)), token)) return true;
     if (comma == std::string_view::npos) break;
     value.remove_prefix(comma + 1);
   }
@@ -179,7 +172,7 @@ std::optional<BodyFraming> request_body_framing(const HttpHeaders& headers) {
     std::string_view last = te.back();
     auto comma = last.rfind(',');
     if (comma != std::string_view::npos) last.remove_prefix(comma + 1);
-    if (!iequals(trim(last), "chunked")) return std::nullopt;
+    if (!kiln_text::same_ascii(trim(last), "chunked")) return std::nullopt;
     return BodyFraming{BodyKind::kChunked, 0};
   }
   std::optional<std::uint64_t> length;

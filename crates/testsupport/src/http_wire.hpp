@@ -10,7 +10,6 @@
 // The HTTP/1.1 text on the wire: request heads and chunked request bodies in, response heads out.
 namespace jvr_test::http_wire {
 
-bool iequals(std::string_view a, std::string_view b);
 // Whether a comma-separated field value holds the token (any case): "keep-alive, Upgrade".
 bool has_token(std::string_view value, std::string_view token);
 std::string_view trim(std::string_view text);

@@ -11,7 +11,7 @@
 
 #include "jvr_crash/logs/filter.hpp"
 #include "jvr_crash/logs/lines.hpp"
-#include "jvr_ipc/utf8.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace jvr_crash::logs {
 namespace {
@@ -68,7 +68,7 @@ Shared& shared() {
 
 std::vector<Directive> filter_from_env() {
   const char* text = std::getenv("JVR_LOG");
-  if (!text || !jvr_ipc::valid_utf8(text)) return default_directives();
+  if (!text || !kiln_text::valid_utf8(text)) return default_directives();
   return parse_directives(text).value_or(default_directives());
 }
 

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <set>
 
-#include "jvr_ipc/utf8.hpp"
 #include "jvr_toolkit/text/system_fonts.hpp"
+#include "kiln_text/utf8.hpp"
 #include "log.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
 
@@ -83,7 +83,7 @@ void font_log(FontLogLevel level, std::string_view text) {
 
 std::optional<std::filesystem::path> font_dir() {
   const char* windir = std::getenv("WINDIR");
-  if (!windir || !jvr_ipc::valid_utf8(windir)) return std::nullopt;
+  if (!windir || !kiln_text::valid_utf8(windir)) return std::nullopt;
   return std::filesystem::path(windir) / "Fonts";
 }
 

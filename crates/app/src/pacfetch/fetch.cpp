@@ -16,6 +16,7 @@
 #include "jvr_engine/net/this_computer.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/url/url.hpp"
+#include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/pacfetch/file_path.hpp"
 #include "text.hpp"
 
@@ -84,7 +85,7 @@ Fetched read_file(const std::filesystem::path& path) {
   if (!in) return std::unexpected("cannot open " + path.string());
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::unexpected("cannot read " + path.string());
-  if (!valid_utf8(bytes)) return std::unexpected(path.string() + " is not UTF-8 text");
+  if (!kiln_text::valid_utf8(bytes)) return std::unexpected(path.string() + " is not UTF-8 text");
   return bytes;
 }
 

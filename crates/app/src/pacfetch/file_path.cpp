@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "kiln_text/utf8.hpp"
 #include "text.hpp"
 
 namespace skerrydownloadmanager::pacfetch {
@@ -19,7 +20,7 @@ std::optional<std::filesystem::path> file_path(const jvr_engine::url::Url& addre
     const auto slash = rest.find('/');
     const std::string segment = jvr_engine::url::percent_decode(rest.substr(0, slash));
     // An encoded slash or NUL would change which file is read.
-    if (!valid_utf8(segment) ||
+    if (!kiln_text::valid_utf8(segment) ||
         segment.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
       return std::nullopt;
     }

@@ -3,46 +3,15 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "jvr_engine/html/html.hpp"
+#include "kiln_text/ascii.hpp"
 #include "trim.hpp"
 
 namespace skerrydownloadmanager::pacfetch {
-
-bool valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<std::uint8_t>(bytes[i]);
-    std::size_t extra = 0;
-    std::uint32_t min = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1, min = 0x80, code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2, min = 0x800, code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3, min = 0x10000, code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<std::uint8_t>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 std::string charset_of(std::string_view content_type) {
   std::string_view rest = content_type;
@@ -52,8 +21,7 @@ std::string charset_of(std::string_view content_type) {
     rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
     const auto eq = param.find('=');
     if (eq == std::string_view::npos) continue;
-    std::string key(trim_white(param.substr(0, eq)));
-    std::ranges::transform(key, key.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string key = kiln_text::ascii_lower(trim_white(param.substr(0, eq)));
     if (key != "charset") continue;
     std::string_view value = trim_white(param.substr(eq + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {

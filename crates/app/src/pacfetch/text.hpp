@@ -5,8 +5,6 @@
 
 namespace skerrydownloadmanager::pacfetch {
 
-bool valid_utf8(std::string_view bytes);
-
 // The charset parameter of a Content-Type value; empty when there is none.
 std::string charset_of(std::string_view content_type);
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "jvr_ipc/utf8.hpp"
+#include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/lookwatch/lookwatch.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
@@ -73,7 +73,7 @@ std::string selected() {
 
 std::string startup_id(std::string_view configured) {
   if (const char* v = std::getenv("JVR_THEME");
-      v != nullptr && *v != '\0' && jvr_ipc::valid_utf8(v))
+      v != nullptr && *v != '\0' && kiln_text::valid_utf8(v))
     return v;
   return std::string(configured);
 }

@@ -26,15 +26,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kEvery = std::chrono::milliseconds(500);
-constexpr auto kLook = std::chrono::milliseconds(20);
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-jvr_engine::download::RunState state_of(const jvr_engine::download::Download& download) {
-  return download.shared()->with_progress(
-      [](const jvr_engine::download::Snapshot& progress) { return progress.state; });
 }
 
 }  // namespace
@@ -51,19 +45,17 @@ asio::awaitable<std::expected<void, Failure>> watch(jvr_engine::download::Downlo
     asio::steady_timer ticker(executor);
     Clock::time_point next = start;
     for (;;) {
-      // Between ticks a short look notices the run's end, so that the command does not wait
-      // for the next tick to say so.
-      const Clock::time_point wake = std::min(next, Clock::now() + kLook);
-      ticker.expires_at(wake);
-      auto woke = co_await (ticker.async_wait(asio::use_awaitable) ||
-                            interrupts.async_wait(asio::use_awaitable));
+      // The run's end wakes the loop as well, so that the command says so at once.
+      ticker.expires_at(next);
+      auto ticking = ticker.async_wait(asio::use_awaitable);
+      auto interrupted = interrupts.async_wait(asio::use_awaitable);
+      auto ending = download.ended();
+      auto woke = co_await (std::move(ticking) || std::move(interrupted) || std::move(ending));
       if (woke.index() == 1) {
         download.cancel();
         if (!json) print(kPausing);
-      } else if (wake == next) {
+      } else if (woke.index() == 0) {
         next += kEvery;
-      } else if (still_running(state_of(download))) {
-        continue;
       }
       const jvr_engine::download::Snapshot snapshot = download.snapshot();
       const double speed = meter.sample(Clock::now(), snapshot.downloaded);
@@ -73,7 +65,7 @@ asio::awaitable<std::expected<void, Failure>> watch(jvr_engine::download::Downlo
       } else {
         print(progress_line(progress));
       }
-      if (!still_running(snapshot.state)) break;
+      if (woke.index() == 2 || !still_running(snapshot.state)) break;
     }
   }
   if (!json) print("\n");

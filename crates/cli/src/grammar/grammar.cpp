@@ -10,10 +10,13 @@
 
 #include "jvr_cli/grammar/readers.hpp"
 #include "jvr_engine/download/options.hpp"
+#include "kiln_text/utf8.hpp"
 #include "text/utf8.hpp"
 
 namespace jvr_cli {
 namespace {
+
+using kiln_text::valid_utf8;
 
 constexpr const char* kAbout = "Skerry Download Manager command line";
 constexpr const char* kGuide = "https://skerrydownloadmanager.example/help/command-line.html";

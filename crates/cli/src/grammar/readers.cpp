@@ -3,10 +3,15 @@
 #include <optional>
 
 #include "jvr_engine/dns/preset.hpp"
+#include "kiln_text/ascii.hpp"
+#include "kiln_text/utf8.hpp"
 #include "text/utf8.hpp"
 
 namespace jvr_cli {
 namespace {
+
+using kiln_text::ascii_lower;
+using kiln_text::valid_utf8;
 
 using jvr_engine::dns::DnsChoice;
 using jvr_engine::dns::DnsKind;
@@ -24,7 +29,7 @@ std::optional<DnsTransport> transport(std::string_view lowered) {
 std::expected<DnsChoice, std::string> parse_dns(std::string_view text) {
   if (!valid_utf8(text)) return std::unexpected(std::string(kInvalidUtf8));
   const std::string_view trimmed = trim_unicode(text);
-  if (trimmed.empty() || lower_ascii(trimmed) == "system") {
+  if (trimmed.empty() || ascii_lower(trimmed) == "system") {
     return DnsChoice{DnsKind::System{}, "", false};
   }
   if (trimmed.starts_with("https://")) {
@@ -32,8 +37,8 @@ std::expected<DnsChoice, std::string> parse_dns(std::string_view text) {
   }
   if (auto dash = trimmed.rfind('-'); dash != std::string_view::npos) {
     const std::string_view protocol = trimmed.substr(dash + 1);
-    if (const auto* preset = jvr_engine::dns::Preset::by_id(lower_ascii(trimmed.substr(0, dash)))) {
-      auto how = transport(lower_ascii(protocol));
+    if (const auto* preset = jvr_engine::dns::Preset::by_id(ascii_lower(trimmed.substr(0, dash)))) {
+      auto how = transport(ascii_lower(protocol));
       if (!how) return std::unexpected("`" + std::string(protocol) + "`: plain, tls or https");
       if (preset->id == "nextdns" && *how == DnsTransport::Plain) {
         return std::unexpected(std::string(preset->label) + " isn't offered as " +

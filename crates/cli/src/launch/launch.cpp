@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "kiln_text/utf8.hpp"
 #include "text/utf8.hpp"
 
 namespace jvr_cli {
@@ -21,7 +22,7 @@ std::optional<std::uint32_t> launcher_id(std::string_view text) {
 std::optional<Launch> launched(std::span<const std::string> args) {
   if (args.size() < 2) return std::nullopt;
   const std::string& first = args[1];
-  if (!valid_utf8(first)) return std::nullopt;
+  if (!kiln_text::valid_utf8(first)) return std::nullopt;
   Launch launch;
   constexpr std::string_view kSwitch = "--cli";
   if (first == kSwitch) {

@@ -45,15 +45,6 @@ bool white_space(char32_t c) {
 
 }  // namespace
 
-bool valid_utf8(std::string_view text) {
-  while (!text.empty()) {
-    auto d = decode(text);
-    if (!d) return false;
-    text.remove_prefix(d->length);
-  }
-  return true;
-}
-
 std::string_view trim_unicode(std::string_view text) {
   while (!text.empty()) {
     auto d = decode(text);
@@ -70,13 +61,6 @@ std::string_view trim_unicode(std::string_view text) {
     text.remove_suffix(d->length);
   }
   return text;
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 }  // namespace jvr_cli

@@ -1,4 +1,5 @@
 #include "jvr_engine/agent/agent.hpp"
+#include "kiln_text/ascii.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -33,14 +34,6 @@ std::string_view trim(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
@@ -129,7 +122,7 @@ std::string_view name(Browser browser) {
 }
 
 std::optional<Browser> named(std::string_view program_id) {
-  const std::string id = lower(program_id);
+  const std::string id = kiln_text::ascii_lower(program_id);
   // Order matters: Chromium-based browsers carry "chrome" in some of their ids.
   if (contains_any(id, {"msedge", "microsoft-edge", "edgemac"}) || id == "edge") {
     return Browser::Edge;

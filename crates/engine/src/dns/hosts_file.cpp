@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "jvr_engine/dns/rules.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::dns {
 namespace {
@@ -12,11 +13,7 @@ namespace {
 std::string normal_name(std::string_view name) {
   while (!name.empty() && name.back() == '.')
     name.remove_suffix(1);
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  return lower;
+  return kiln_text::ascii_lower(name);
 }
 
 }  // namespace

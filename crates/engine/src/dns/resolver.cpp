@@ -15,6 +15,7 @@
 #include "jvr_engine/download/options.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/server/timing.hpp"
+#include "kiln_text/ascii.hpp"
 #include "race.hpp"
 
 namespace jvr_engine::dns {
@@ -34,13 +35,6 @@ struct Resolver::Chosen {
 };
 
 namespace {
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 // The library resolver of the chosen DNS, set up by exactly one resolution. The set-up runs on
 // its own, so that a resolution that gives up waiting leaves it to finish for the others.
@@ -155,7 +149,7 @@ Resolver::Resolver(const std::vector<download::Pin>& pins, std::uint16_t port, D
                    std::optional<std::chrono::milliseconds> timeout)
     : port_(port) {
   for (const auto& pin : pins)
-    pins_.insert_or_assign(ascii_lower(pin.host), pin.addresses);
+    pins_.insert_or_assign(kiln_text::ascii_lower(pin.host), pin.addresses);
   if (timeout) {
     budget_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(*timeout) * 0.9);
@@ -168,7 +162,7 @@ Resolver::Resolver(const std::vector<download::Pin>& pins, std::uint16_t port, D
 
 asio::awaitable<std::expected<std::vector<net::SocketAddr>, ResolveError>> Resolver::resolve(
     std::string host, server::Attempt* attempt) const {
-  host = ascii_lower(std::move(host));
+  host = kiln_text::ascii_lower(host);
   std::optional<std::vector<net::IpAddr>> pinned;
   if (auto it = pins_.find(host); it != pins_.end()) pinned = it->second;
   return resolve_with(chosen_, std::move(host), std::move(pinned), port_, budget_, attempt);

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "../state/http_date.hpp"
-#include "../state/utf8.hpp"
+#include "kiln_text/utf8.hpp"
 #include "visible.hpp"
 
 namespace jvr_engine::download {
@@ -40,7 +40,7 @@ std::optional<std::string_view> header_str(const http::Headers& headers, std::st
 std::optional<std::string> header_text(const http::Headers& headers, std::string_view name) {
   auto value = headers.get(name);
   if (!value) return std::nullopt;
-  if (state::valid_utf8(*value)) return std::string(*value);
+  if (kiln_text::valid_utf8(*value)) return std::string(*value);
   std::string text;
   text.reserve(value->size() * 2);
   for (char c : *value) {

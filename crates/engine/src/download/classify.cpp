@@ -7,13 +7,14 @@
 #include <string>
 
 #include "jvr_engine/html/html.hpp"
+#include "kiln_text/ascii.hpp"
 #include "naming/words.hpp"
 
 namespace jvr_engine::download {
 namespace {
 
-using naming::ascii_lower;
-using naming::iequals;
+using kiln_text::ascii_lower;
+using kiln_text::same_ascii;
 using naming::trim_white;
 
 constexpr std::array<std::string_view, 78> kNeverPage = {
@@ -66,7 +67,7 @@ constexpr std::array<std::string_view, 8> kHtmlSignatures = {
 
 template <std::size_t N>
 bool one_of(std::string_view text, const std::array<std::string_view, N>& list) {
-  return std::ranges::any_of(list, [&](std::string_view entry) { return iequals(text, entry); });
+  return std::ranges::any_of(list, [&](std::string_view entry) { return same_ascii(text, entry); });
 }
 
 // The text after the last "." of the final component; none without a ".".
@@ -94,7 +95,7 @@ std::span<const std::string_view> never_a_page_extensions() {
 
 bool is_web_page_type(std::string_view media_type) {
   auto type = before_semicolon(media_type);
-  return iequals(type, "text/html") || iequals(type, "application/xhtml+xml");
+  return same_ascii(type, "text/html") || same_ascii(type, "application/xhtml+xml");
 }
 
 bool is_web_page(const http::Headers& headers) {
@@ -149,16 +150,16 @@ bool sniffs_as_html(std::span<const std::uint8_t> first_bytes) {
 bool is_bot_check(std::uint16_t status, const http::Headers& headers) {
   if (status != 403) return false;
   auto mitigated = headers.get("cf-mitigated");
-  if (mitigated && iequals(*mitigated, "challenge")) return true;
+  if (mitigated && same_ascii(*mitigated, "challenge")) return true;
   auto server = headers.get("Server");
-  return server && iequals(trim_white(*server), "AkamaiGHost") && is_web_page(headers);
+  return server && same_ascii(trim_white(*server), "AkamaiGHost") && is_web_page(headers);
 }
 
 std::optional<RefreshTarget> meta_refresh(std::string_view body, const url::Url& page) {
   std::string text = html::lossy_utf8(body);
   for (const html::Tag& tag : html::tags(text, "meta")) {
     auto equiv = html::attribute(tag.text, "http-equiv");
-    if (!equiv || !iequals(trim_white(*equiv), "refresh")) continue;
+    if (!equiv || !same_ascii(trim_white(*equiv), "refresh")) continue;
     auto content = html::attribute(tag.text, "content");
     if (!content) continue;
     if (auto target = refresh_target(*content, page)) return target;
@@ -184,7 +185,7 @@ std::optional<RefreshTarget> refresh_target(std::string_view instruction, const 
   }
   std::string_view rest = trim_white(instruction.substr(separator + 1));
   std::string_view value = rest;
-  if (naming::istarts_with(rest, "url")) {
+  if (kiln_text::starts_with_ascii(rest, "url")) {
     std::string_view after = trim_white(rest.substr(3));
     if (after.starts_with('=')) value = trim_white(after.substr(1));
   }

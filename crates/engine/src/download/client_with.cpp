@@ -1,6 +1,7 @@
 #include "jvr_engine/download/client_with.hpp"
 
 #include <asio/this_coro.hpp>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -35,24 +36,26 @@ http::ClientError route_refused(const net::NetError& error) {
   return e;
 }
 
-// 0: this computer, 1: a private network, 2: anywhere else. Only IP literals and localhost are
-// known without a look-up.
-int reach(const url::Url& address) {
-  if (net::is_this_computer(address.host())) return 0;
+// How far an address reaches, nearest first. Only IP literals and localhost are known without a
+// look-up.
+enum class Reach : std::uint8_t { ThisComputer, PrivateNetwork, Anywhere };
+
+Reach reach(const url::Url& address) {
+  if (net::is_this_computer(address.host())) return Reach::ThisComputer;
   auto ip = net::IpAddr::parse(address.host_name());
-  if (!ip) return 2;
+  if (!ip) return Reach::Anywhere;
   if (const auto* v4 = ip->v4()) {
     const auto& o = v4->octets;
-    if (v4->is_unspecified()) return 0;
+    if (v4->is_unspecified()) return Reach::ThisComputer;
     if (o[0] == 10 || (o[0] == 172 && (o[1] & 0xf0) == 16) || (o[0] == 192 && o[1] == 168) ||
         v4->is_link_local()) {
-      return 1;
+      return Reach::PrivateNetwork;
     }
-    return 2;
+    return Reach::Anywhere;
   }
   const auto* v6 = ip->v6();
-  if (v6->is_unspecified()) return 0;
-  return v6->is_unique_local() || v6->is_link_local() ? 1 : 2;
+  if (v6->is_unspecified()) return Reach::ThisComputer;
+  return v6->is_unique_local() || v6->is_link_local() ? Reach::PrivateNetwork : Reach::Anywhere;
 }
 
 }  // namespace

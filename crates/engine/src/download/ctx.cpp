@@ -109,9 +109,10 @@ state::Validators Ctx::validators() const {
 }
 
 void Ctx::learn_ranges(bool works) {
-  std::uint8_t unknown = 0;
-  if (!ranges.compare_exchange_strong(unknown, works ? 1 : 2)) return;
-  shared->with_progress([works](Snapshot& s) { s.resumable = works ? 1 : 0; });
+  Ranges unknown = Ranges::NotKnown;
+  if (!ranges.compare_exchange_strong(unknown, works ? Ranges::Work : Ranges::Refused)) return;
+  shared->with_progress(
+      [works](Snapshot& s) { s.resumable = works ? Resumable::Yes : Resumable::No; });
 }
 
 std::string range_value(std::uint64_t n) {

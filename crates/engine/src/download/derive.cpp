@@ -8,6 +8,8 @@
 #include "jvr_engine/download/classify.hpp"
 #include "jvr_engine/naming/derive.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
+#include "kiln_text/ascii.hpp"
+#include "kiln_text/utf8.hpp"
 #include "naming/words.hpp"
 
 namespace jvr_engine::download {
@@ -49,7 +51,7 @@ bool names_by_bytes(const Head& head, const std::optional<unlock::Unlocked>& unl
 std::optional<std::string> dest_name(const Request& request) {
   if (!request.names_file) return std::nullopt;
   std::string name = request.dest.filename().string();
-  if (name.empty() || !naming::valid_utf8(name)) return std::nullopt;
+  if (name.empty() || !kiln_text::valid_utf8(name)) return std::nullopt;
   return name;
 }
 
@@ -69,10 +71,10 @@ bool expects_other_file(std::optional<std::string_view> expected_type,
 
 bool extension_in(std::string_view name, std::span<const std::string_view> extensions) {
   std::string ext = std::filesystem::path(std::string(name)).extension().string();
-  if (ext.size() < 2 || !naming::valid_utf8(ext)) return false;
+  if (ext.size() < 2 || !kiln_text::valid_utf8(ext)) return false;
   std::string_view bare = std::string_view(ext).substr(1);
-  return std::ranges::any_of(extensions,
-                             [&](std::string_view entry) { return naming::iequals(bare, entry); });
+  return std::ranges::any_of(
+      extensions, [&](std::string_view entry) { return kiln_text::same_ascii(bare, entry); });
 }
 
 }  // namespace jvr_engine::download

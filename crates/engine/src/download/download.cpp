@@ -8,6 +8,7 @@
 #include <asio/detached.hpp>
 #include <asio/error.hpp>
 #include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 #include <exception>
@@ -206,6 +207,13 @@ Download::~Download() = default;
 
 asio::awaitable<RunResult> Download::wait() && {
   return await_end(std::move(task_));
+}
+
+asio::awaitable<void> Download::ended() const {
+  const std::shared_ptr<Task> task = task_;
+  if (!task) co_return;
+  std::error_code given_up;  // the waiter's own cancellation: nothing to report
+  co_await task->ended(asio::redirect_error(asio::use_awaitable, given_up));
 }
 
 }  // namespace jvr_engine::download

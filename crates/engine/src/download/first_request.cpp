@@ -1,8 +1,5 @@
 #include "jvr_engine/download/first_request.hpp"
 
-#include <asio/steady_timer.hpp>
-#include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -13,7 +10,7 @@
 #include "jvr_engine/download/classify.hpp"
 #include "jvr_engine/download/cookies.hpp"
 #include "jvr_engine/download/request_building.hpp"
-#include "jvr_engine/download/retry_wait.hpp"
+#include "jvr_engine/download/retry_loop.hpp"
 #include "jvr_engine/download/scoping.hpp"
 #include "jvr_engine/sites/sites.hpp"
 
@@ -36,11 +33,12 @@ asio::awaitable<std::expected<http::Response, Error>> send(DownloadClient client
   co_return std::move(*answer);
 }
 
-asio::awaitable<std::expected<void, Error>> sleep_for(std::chrono::milliseconds wait) {
-  asio::steady_timer timer(co_await asio::this_coro::executor, wait);
-  co_await timer.async_wait(asio::use_awaitable);
-  co_return std::expected<void, Error>();
-}
+// A first request whose run keeps no log.
+class Unlogged final : public RunLog {
+ public:
+  void event(std::string) override {}
+  void retrying(std::uint32_t, const Error&) override {}
+};
 
 bool leaves_https(const url::Url& from, const url::Url& to) {
   return from.scheme() == "https" && to.scheme() != "https";
@@ -201,8 +199,8 @@ asio::awaitable<std::expected<FirstAnswer, Error>> get(
     }
 
     if (next->delay > std::chrono::milliseconds::zero()) {
-      auto sleeping = sleep_for(next->delay);
-      auto slept = co_await cancellable(cancel, std::move(sleeping));
+      auto sleeping = pause(next->delay, cancel);
+      auto slept = co_await std::move(sleeping);
       if (!slept) co_return Result(std::unexpected(std::move(slept.error())));
     }
     headers = scoped_headers(headers, final_url, next->address);
@@ -219,27 +217,15 @@ asio::awaitable<std::expected<FirstAnswer, Error>> get(
 asio::awaitable<std::expected<FirstAnswer, Error>> first_get(
     DownloadClient client, url::Url address, http::Headers headers, Options options,
     bool expects_file, std::stop_token cancel, std::shared_ptr<RunLog> shared) {
-  using Result = std::expected<FirstAnswer, Error>;
-  std::uint32_t attempt = 0;
-  for (;;) {
-    auto asking =
-        get(client, address, headers, options.post, options.site_agent(), expects_file, cancel);
-    auto got = co_await cancellable(cancel, std::move(asking));
-    if (got) co_return std::move(got);
-    Error error = std::move(got.error());
-    if (!error.transient() || attempt >= options.retries) co_return Result(std::unexpected(error));
-    attempt += 1;
-    if (shared) {
-      shared->event("Connection 1: " + error.text() + "; retrying");
-      shared->retrying(0, error);
-    }
-    auto wait = retry_wait(options, attempt, error);
-    if (wait) {
-      auto sleeping = sleep_for(*wait);
-      auto slept = co_await cancellable(cancel, std::move(sleeping));
-      if (!slept) co_return Result(std::unexpected(std::move(slept.error())));
-    }
-  }
+  std::function<asio::awaitable<std::expected<FirstAnswer, Error>>()> attempt = [&]() {
+    return get(client, address, headers, options.post, options.site_agent(), expects_file, cancel);
+  };
+  Unlogged unlogged;
+  RunLog& log = shared ? static_cast<RunLog&>(*shared) : unlogged;
+  auto trying = first_try<FirstAnswer>(options, log, cancel, std::move(attempt));
+  auto tried = co_await std::move(trying);
+  if (!tried) co_return std::unexpected(std::move(tried.error()));
+  co_return std::move(tried->value);
 }
 
 asio::awaitable<FirstAsk::Asked> FirstAsk::at(Options& options, url::Url address,

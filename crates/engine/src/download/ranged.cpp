@@ -35,7 +35,7 @@ asio::awaitable<Result> from_ftp(std::shared_ptr<Ctx> ctx, std::uint64_t from, s
   auto opening = ctx->ftp->open_at(from, end);
   auto opened = co_await cancellable(ctx->cancel(), std::move(opening));
   if (!opened) {
-    if (from > 0 && ctx->ranges.load() != 1 && refuses_offset(opened.error())) {
+    if (from > 0 && ctx->ranges.load() != Ranges::Work && refuses_offset(opened.error())) {
       ctx->learn_ranges(false);
       co_return fail(Error::NoRanges{});
     }
@@ -94,7 +94,7 @@ asio::awaitable<Result> whole_answer(std::shared_ptr<Ctx> ctx, http::Response an
                                      const Head& head, const std::optional<std::string>& if_range) {
   const bool strong = if_range && !if_range->empty() && if_range->front() == '"';
   if (strong && drops_node_etag(*ctx, head, *if_range)) co_return fail(Error::RangesUnavailable{});
-  if (ctx->ranges.load() != 1) {
+  if (ctx->ranges.load() != Ranges::Work) {
     ctx->learn_ranges(false);
     co_return fail(Error::NoRanges{});
   }

@@ -102,17 +102,18 @@ asio::awaitable<Result> leave(Writer& writer, Pace& pace, Result result) {
   co_return result;
 }
 
-struct Claimed {
+// What the planner let a connection write of the bytes it received.
+struct Grant {
   bool refused = false;
   std::uint64_t granted = 0;
   bool complete = false;  // the worker's segment ends within what was granted
   std::uint32_t receiving = 0;
 };
 
-Claimed claim(Ctx& ctx, std::uint32_t id, std::uint64_t cursor, std::uint64_t n, bool first,
-              bool count_receiving) {
+Grant claim(Ctx& ctx, std::uint32_t id, std::uint64_t cursor, std::uint64_t n, bool first,
+            bool count_receiving) {
   return ctx.shared->with_planner([&](planner::Planner& planner) {
-    Claimed out;
+    Grant out;
     auto granted = planner.claim(id, cursor, n);
     if (!granted) {
       out.refused = true;
@@ -120,14 +121,14 @@ Claimed claim(Ctx& ctx, std::uint32_t id, std::uint64_t cursor, std::uint64_t n,
     }
     out.granted = *granted;
     // A first answer asked without a range streams on over the segments nobody started yet.
-    if (first && ctx.ranges.load(std::memory_order_acquire) != 1) {
+    if (first && ctx.ranges.load(std::memory_order_acquire) != Ranges::Work) {
       while (out.granted < n && planner.absorb_next(id)) {
         auto more = planner.claim(id, cursor + out.granted, n - out.granted);
         if (!more) break;
         out.granted += *more;
       }
     }
-    out.complete = planner.room(id, cursor + out.granted);
+    out.complete = planner.segment_ends_by(id, cursor + out.granted);
     if (count_receiving) out.receiving = planner.receiving_workers();
     return out;
   });
@@ -276,7 +277,7 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
       }
 
       const bool count_receiving = pace.bytes == 0 && host_limits != nullptr;
-      const Claimed claimed = claim(*ctx, id, writer.next(), n, first, count_receiving);
+      const Grant claimed = claim(*ctx, id, writer.next(), n, first, count_receiving);
       if (claimed.refused) {
         refund(own, global, n);
         Result lost(Ending{Ending::Lost{}});

@@ -18,18 +18,14 @@
 #include "jvr_engine/http/status.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_engine/state/validators.hpp"
+#include "kiln_text/ascii.hpp"
 #include "state/http_date.hpp"
 #include "text/trim.hpp"
 
 namespace jvr_engine::download {
 namespace {
 
-bool same_ascii(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
+using kiln_text::same_ascii;
 
 // Whether one of the comma-separated items of a header, trimmed, is `token`.
 bool lists(const http::Headers& headers, std::string_view name, std::string_view token) {
@@ -206,7 +202,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
   if (content_type) type_view = *content_type;
   ctx->expects_page = expects_web_page(path.filename().string(), type_view);
   ctx->never_page = never_page;
-  ctx->ranges.store(sized->proven ? 1 : 0);
+  ctx->ranges.store(sized->proven ? Ranges::Work : Ranges::NotKnown);
 
   std::optional<Body> opening_body(std::move(body));
   auto transferring = segmented(std::move(opening_body), state, ctx);

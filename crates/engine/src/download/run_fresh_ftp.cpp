@@ -15,21 +15,6 @@
 #include "state/http_date.hpp"
 
 namespace jvr_engine::download {
-namespace {
-
-asio::awaitable<std::expected<void, Error>> sleep(std::chrono::milliseconds wait) {
-  asio::steady_timer timer(co_await asio::this_coro::executor, wait);
-  co_await timer.async_wait(asio::use_awaitable);
-  co_return std::expected<void, Error>();
-}
-
-}  // namespace
-
-asio::awaitable<std::expected<void, Error>> pause(std::chrono::milliseconds wait,
-                                                  std::stop_token cancel) {
-  auto sleeping = sleep(wait);
-  co_return co_await cancellable(cancel, std::move(sleeping));
-}
 
 asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Options options,
                                                              std::shared_ptr<Shared> shared,
@@ -105,7 +90,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
   ctx->posted_whole = false;
   ctx->expects_page = true;
   ctx->never_page = false;
-  ctx->ranges.store(ranges ? 1 : 0);
+  ctx->ranges.store(ranges ? Ranges::Work : Ranges::NotKnown);
 
   std::optional<Body> opening_body(Body(std::move(first)));
   auto transferring = segmented(std::move(opening_body), state, ctx);

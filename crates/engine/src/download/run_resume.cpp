@@ -230,7 +230,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   const std::string file_name = dest.filename().string();
   ctx->expects_page = expects_web_page(file_name, type_view);
   ctx->never_page = never_a_page(type_view, file_name);
-  ctx->ranges.store(1);
+  ctx->ranges.store(Ranges::Work);
 
   auto transferring = segmented(std::nullopt, state, ctx);
   auto transferred = co_await std::move(transferring);

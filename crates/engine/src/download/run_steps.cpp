@@ -31,7 +31,7 @@ void plan_whole(Shared& shared, std::uint64_t size, std::uint64_t min_piece,
 
 void as_one_stream(Shared& shared) {
   shared.set_planner(std::nullopt);
-  shared.with_progress([](Snapshot& progress) { progress.resumable = 0; });
+  shared.with_progress([](Snapshot& progress) { progress.resumable = Resumable::No; });
 }
 
 std::expected<void, Error> remove_state(const std::filesystem::path& dest) {

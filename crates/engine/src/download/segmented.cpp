@@ -13,17 +13,16 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "jvr_engine/download/cancellable.hpp"
+#include "jvr_engine/download/retry_loop.hpp"
 #include "jvr_engine/download/saver.hpp"
 #include "jvr_engine/download/worker.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
-#include "jvr_engine/rt/runtime.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -43,11 +42,6 @@ struct Ended {
 
 using Channel = asio::experimental::concurrent_channel<void(asio::error_code, Ended)>;
 
-asio::awaitable<Result> pause(std::chrono::steady_clock::duration d) {
-  co_await rt::sleep_for(d);
-  co_return Result();
-}
-
 asio::awaitable<Result> proven(std::shared_ptr<Ctx> ctx) {
   co_await ctx->ranges_proven.wait();
   co_return Result();
@@ -58,7 +52,7 @@ asio::awaitable<Result> save_loop(std::shared_ptr<Ctx> ctx, state::ResumeState& 
                                   LastSave& last, std::filesystem::path path,
                                   std::stop_token stop) {
   while (true) {
-    auto waiting = cancellable(stop, pause(ctx->options.save_every));
+    auto waiting = pause(ctx->options.save_every, stop);
     Result waited = co_await std::move(waiting);
     if (!waited) co_return Result();
     auto saving = save_state(ctx, state, last, path, false);
@@ -215,7 +209,8 @@ asio::awaitable<std::optional<Result>> supervise(std::shared_ptr<Ctx> ctx,
       continue;
     }
 
-    if (ended.fault) throw std::runtime_error("worker panicked");
+    // The worker's own exception goes on as it was: its message is what tells the fault.
+    if (ended.fault) std::rethrow_exception(ended.fault);
     if (!ended.result) {
       if (ended.result.error().is_fatal()) {
         co_await stop_connections(*ctx, crew);

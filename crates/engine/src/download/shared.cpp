@@ -62,7 +62,7 @@ void Shared::downloading(std::filesystem::path path, std::optional<std::uint64_t
   progress_.state = RunState::Downloading;
   progress_.path = std::move(path);
   progress_.size = size;
-  progress_.resumable = ranges ? 1 : (size ? 2 : 0);
+  progress_.resumable = ranges ? Resumable::Yes : (size ? Resumable::NotKnown : Resumable::No);
 }
 
 ConnView& Shared::row(std::uint32_t id) {

@@ -8,10 +8,10 @@
 
 #include "jvr_engine/download/cancellable.hpp"
 #include "jvr_engine/download/receive.hpp"
-#include "jvr_engine/download/retry_wait.hpp"
+#include "jvr_engine/download/retry.hpp"
+#include "jvr_engine/download/retry_loop.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_engine/planner/planner.hpp"
-#include "jvr_engine/rt/runtime.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -20,21 +20,6 @@ using Done = std::expected<void, Error>;
 
 std::string connection(std::uint32_t id) {
   return "Connection " + std::to_string(id + 1);
-}
-
-asio::awaitable<std::expected<bool, Error>> pause(std::chrono::milliseconds wait) {
-  co_await rt::sleep_for(wait);
-  co_return true;
-}
-
-// The server turning away one more connection while others run.
-bool refusal(const Error& e) {
-  if (const auto* http = e.get_if<Error::Http>()) return http->error && http->error->connect;
-  if (const auto* status = e.get_if<Error::Status>()) return status->code == 403;
-  if (e.is<Error::Throttled>()) return true;
-  if (const auto* ftp = e.get_if<Error::FtpReply>()) return ftp->code == 421 || ftp->code == 530;
-  if (const auto* net = e.get_if<Error::Net>()) return net->kind == NetKind::Connect;
-  return false;
 }
 
 void set_status(Shared& shared, std::uint32_t id, ConnStatus::Variant status) {
@@ -105,7 +90,7 @@ asio::awaitable<std::expected<void, Error>> worker(std::optional<Body> first,
         result = co_await std::move(receiving);
       }
     } else {
-      if (ctx->ranges.load(std::memory_order_acquire) == 2) {
+      if (ctx->ranges.load(std::memory_order_acquire) == Ranges::Refused) {
         const bool zero_holds = shared.with_planner([id](planner::Planner& planner) {
           planner.release(id);
           return planner.holds(0);
@@ -153,33 +138,33 @@ asio::awaitable<std::expected<void, Error>> worker(std::optional<Body> first,
       planner.release(id);
       return Counts{planner.active_workers(), planner.receiving_workers()};
     });
-
-    if (e.is<Error::SlowConnection>()) {
-      shared.event(connection(id) + ": " + e.text());
-      continue;
-    }
-    if (e.is_fatal()) co_return Done(std::unexpected(std::move(e)));
-
     const bool others = counts.active > 0;
-    const bool other_net = e.is<Error::Net>() && e.get_if<Error::Net>()->kind != NetKind::Connect;
 
-    if (others && refusal(e) && options.host_limits) {
-      const std::string host = ctx->target().url.host();
-      const hosts::Refused seen =
+    // Progress since the last failure starts the count of attempts again.
+    std::uint64_t received = 0;
+    shared.conn(id, [&received](ConnView& row) { received = row.received; });
+    Failure failure{.attempts = received > bytes_at_failure ? 1 : attempts + 1,
+                    .others = counts.active};
+    const std::string host = ctx->target().url.host();
+    if (options.host_limits && asks_host_limits(e, failure)) {
+      failure.refused =
           options.host_limits->refused(host, std::max<std::uint32_t>(counts.receiving, 1));
-      if (seen.hits >= 2 && seen.limit <= counts.active) {
-        shared.event(connection(id) + ": " + host + " allows " + std::to_string(seen.limit) +
+    }
+
+    switch (decide(e, failure, options)) {
+      case Retry::AtOnce:
+        shared.event(connection(id) + ": " + e.text());
+        continue;
+      case Retry::Fatal:
+        co_return Done(std::unexpected(std::move(e)));
+      case Retry::Limited: {
+        const std::uint32_t limit = failure.refused->limit;
+        shared.event(connection(id) + ": " + host + " allows " + std::to_string(limit) +
                      " connection(s) (learned)");
-        set_status(shared, id, ConnStatus::Limited{seen.limit, host});
+        set_status(shared, id, ConnStatus::Limited{limit, host});
         co_return Done();
       }
-    }
-
-    bool fail = false;
-    if (!other_net) {
-      if (e.is<Error::LinkExpired>()) {
-        fail = true;
-      } else if (e.link_dead()) {
+      case Retry::Refresh: {
         auto refreshing = ctx->refresh_target(generation);
         const bool refreshed = co_await std::move(refreshing);
         if (cancel.stop_requested()) co_return Done(std::unexpected(Error(Error::Cancelled{})));
@@ -188,33 +173,29 @@ asio::awaitable<std::expected<void, Error>> worker(std::optional<Body> first,
           continue;
         }
         if (e.is<Error::Status>() && ctx->origin) e = Error(Error::LinkExpired{});
-        fail = true;
+        [[fallthrough]];
       }
+      case Retry::Fail:
+        set_status(shared, id, ConnStatus::Failed{e});
+        if (others) co_return Done();
+        co_return Done(std::unexpected(std::move(e)));
+      case Retry::GiveUp: {
+        const std::uint32_t active =
+            shared.with_planner([](planner::Planner& planner) { return planner.active_workers(); });
+        set_status(shared, id, ConnStatus::Failed{e});
+        if (active > 0) co_return Done();
+        co_return Done(std::unexpected(std::move(e)));
+      }
+      case Retry::Again:
+        break;
     }
-    if (fail) {
-      set_status(shared, id, ConnStatus::Failed{e});
-      if (others) co_return Done();
-      co_return Done(std::unexpected(std::move(e)));
-    }
-
-    std::uint64_t received = 0;
-    shared.conn(id, [&received](ConnView& row) { received = row.received; });
-    attempts = received > bytes_at_failure ? 1 : attempts + 1;
+    attempts = failure.attempts;
     bytes_at_failure = received;
-    if (attempts > options.retries) {
-      const std::uint32_t active =
-          shared.with_planner([](planner::Planner& planner) { return planner.active_workers(); });
-      set_status(shared, id, ConnStatus::Failed{e});
-      if (active > 0) co_return Done();
-      co_return Done(std::unexpected(std::move(e)));
-    }
     shared.event(connection(id) + ": " + e.text() + "; retrying");
     set_status(shared, id, ConnStatus::Retrying{e});
-    if (const auto wait = retry_wait(options, attempts, e)) {
-      auto pausing = pause(*wait);
-      auto paused = co_await cancellable(cancel, std::move(pausing));
-      if (!paused) co_return Done(std::unexpected(std::move(paused.error())));
-    }
+    auto waiting = wait_to_retry(options, attempts, e, cancel);
+    auto waited = co_await std::move(waiting);
+    if (!waited) co_return Done(std::unexpected(std::move(waited.error())));
   }
 }
 

@@ -6,21 +6,15 @@
 #include "client.hpp"
 #include "failure.hpp"
 #include "jvr_engine/ftp/site.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::ftp {
 namespace {
 
+using kiln_text::same_ascii;
+
 using download::Error;
 using download::NetKind;
-
-bool same_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool has(const std::vector<client::Feature>& features, std::string_view name,
          std::string_view word = {}) {

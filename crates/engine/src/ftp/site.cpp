@@ -8,6 +8,7 @@
 #include "jvr_engine/ftp/address.hpp"
 #include "jvr_engine/html/html.hpp"
 #include "jvr_engine/net/connect.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::ftp {
 namespace {
@@ -16,13 +17,6 @@ using download::Error;
 using download::NetKind;
 
 constexpr auto kIdleLife = std::chrono::seconds(30);
-
-bool same_ascii(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 }  // namespace
 
@@ -82,7 +76,7 @@ std::expected<std::shared_ptr<Site>, Error> Site::make(const url::Url& address,
 asio::awaitable<std::expected<std::vector<net::IpAddr>, Error>> Site::addresses() const {
   if (auto ip = net::IpAddr::parse(host)) co_return std::vector<net::IpAddr>{*ip};
   for (const auto& pin : pins) {
-    if (same_ascii(pin.host, host)) co_return pin.addresses;
+    if (kiln_text::same_ascii(pin.host, host)) co_return pin.addresses;
   }
   // One plain look-up: no connect race, so the server sees no probing connection.
   auto look_up = dns::lookup(host, dns, port, extra_roots, route);

@@ -26,10 +26,6 @@ bool is_white_space(char32_t c);
 // Byte length of the white-space character at that offset, 0 when there is none.
 std::size_t white_space_at(std::string_view text, std::size_t at);
 
-// Lower-cases ASCII letters only, so byte offsets stay those of the text.
-std::string ascii_lower(std::string_view text);
-bool ascii_iequal(std::string_view a, std::string_view b);
-
 // The words between runs of white space, joined by single spaces.
 std::string collapse_white_space(std::string_view text);
 std::string_view trim_white_space(std::string_view text);

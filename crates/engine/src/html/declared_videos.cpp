@@ -6,13 +6,14 @@
 #include "html/chars.hpp"
 #include "html/json_ld.hpp"
 #include "jvr_engine/html/html.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::html {
 namespace {
 
-using detail::ascii_iequal;
 using detail::JsonValue;
 using detail::trim_white_space;
+using kiln_text::same_ascii;
 
 // A link as a page writes it, made absolute; only http and https addresses count.
 std::optional<url::Url> resolve(std::string_view raw, const url::Url& page_url) {
@@ -70,7 +71,7 @@ bool is_json_ld_type(std::string_view raw) {
   const std::string decoded = decode(raw);
   std::string_view type = decoded;
   type = type.substr(0, type.find(';'));
-  return ascii_iequal(trim_white_space(type), "application/ld+json");
+  return same_ascii(trim_white_space(type), "application/ld+json");
 }
 
 void add_json_ld(std::string_view body, const url::Url& page_url,
@@ -115,7 +116,7 @@ std::vector<MetaEntry> meta_entries(std::string_view page) {
     std::optional<std::string> content = attribute(tag.text, "content");
     if (!key || !content) continue;
     const std::string decoded = decode(*key);
-    entries.push_back({detail::ascii_lower(trim_white_space(decoded)), std::move(*content)});
+    entries.push_back({kiln_text::ascii_lower(trim_white_space(decoded)), std::move(*content)});
   }
   return entries;
 }
@@ -154,14 +155,14 @@ std::vector<Candidate> open_graph_candidates(const std::vector<MetaEntry>& entri
 bool is_flash(const std::optional<std::string>& type) {
   if (!type) return false;
   const std::string decoded = decode(*type);
-  return ascii_iequal(trim_white_space(decoded), "application/x-shockwave-flash");
+  return same_ascii(trim_white_space(decoded), "application/x-shockwave-flash");
 }
 
 }  // namespace
 
 std::vector<std::string_view> json_ld_blocks(std::string_view page) {
   std::vector<std::string_view> blocks;
-  const std::string lower = detail::ascii_lower(page);
+  const std::string lower = kiln_text::ascii_lower(page);
   const std::vector<Span> comments = comment_spans(lower);
   for (const Tag& tag : tags(page, "script")) {
     if (in_comment(comments, tag.offset)) continue;

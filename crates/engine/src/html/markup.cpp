@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "html/chars.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::html {
 
@@ -48,7 +49,7 @@ std::size_t block_end(const std::string& lower, const Block& block, std::size_t 
 }  // namespace
 
 std::string markup(std::string_view page) {
-  const std::string lower = detail::ascii_lower(page);
+  const std::string lower = kiln_text::ascii_lower(page);
   std::string out;
   out.reserve(page.size());
   // The next opener of each kind, kept between rounds so a long page is searched once per kind.

@@ -1,15 +1,18 @@
 #include "jvr_engine/html/html.hpp"
 
 #include "html/chars.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::html {
 
-using detail::ascii_iequal;
 using detail::is_ascii_space;
 using detail::white_space_at;
+using kiln_text::same_ascii;
 
 TagScan::TagScan(std::string_view page, std::string_view name)
-    : page_(page), lower_(detail::ascii_lower(page)), needle_("<" + detail::ascii_lower(name)) {}
+    : page_(page),
+      lower_(kiln_text::ascii_lower(page)),
+      needle_("<" + kiln_text::ascii_lower(name)) {}
 
 std::optional<Tag> TagScan::next() {
   while (position_ < lower_.size()) {
@@ -92,7 +95,7 @@ std::optional<std::string> attribute(std::string_view tag, std::string_view name
         value = tag.substr(value_start, i - value_start);
       }
     }
-    if (ascii_iequal(found, name)) return std::string(value);
+    if (same_ascii(found, name)) return std::string(value);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "html/chars.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::html {
 
@@ -59,7 +60,7 @@ std::optional<std::string> text(std::string_view fragment) {
 }
 
 std::optional<std::string> text_of_class(std::string_view page, std::string_view class_name) {
-  const std::string lower = detail::ascii_lower(page);
+  const std::string lower = kiln_text::ascii_lower(page);
   std::size_t position = 0;
   for (;;) {
     std::size_t open = lower.find('<', position);

@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
+#include "kiln_text/ascii.hpp"
+
 namespace jvr_engine::http {
-namespace {
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-}  // namespace
 
 bool valid_value(std::string_view value) {
   return std::ranges::all_of(value, [](char c) {
@@ -19,8 +14,7 @@ bool valid_value(std::string_view value) {
 }
 
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
+  return kiln_text::same_ascii(a, b);
 }
 
 std::optional<std::string_view> Headers::get(std::string_view name) const {

@@ -6,11 +6,17 @@
 #include <vector>
 
 #include "jvr_engine/naming/sanitize.hpp"
+#include "kiln_text/ascii.hpp"
+#include "kiln_text/utf8.hpp"
 #include "naming/text.hpp"
 #include "naming/words.hpp"
 
 namespace jvr_engine::naming {
 namespace {
+
+using kiln_text::ascii_lower;
+using kiln_text::same_ascii;
+using kiln_text::valid_utf8;
 
 struct TypeRow {
   std::string_view type;
@@ -224,13 +230,13 @@ bool untyped(std::string_view name) {
 
 bool is_typed_extension(std::string_view extension) {
   return std::ranges::any_of(kTypes,
-                             [&](const TypeRow& row) { return iequals(row.ext, extension); });
+                             [&](const TypeRow& row) { return same_ascii(row.ext, extension); });
 }
 
 std::optional<std::string> type_extension(std::string_view content_type) {
   std::string_view type = trim_white(content_type.substr(0, content_type.find(';')));
   for (const TypeRow& row : kTypes) {
-    if (iequals(row.type, type)) return std::string(row.ext);
+    if (same_ascii(row.type, type)) return std::string(row.ext);
   }
   return std::nullopt;
 }
@@ -248,12 +254,12 @@ std::optional<std::string> disposition_name(std::string_view value) {
   }
   auto pairs = parameters(text);
   auto extended =
-      std::ranges::find_if(pairs, [](const auto& p) { return iequals(p.first, "filename*"); });
+      std::ranges::find_if(pairs, [](const auto& p) { return same_ascii(p.first, "filename*"); });
   if (extended != pairs.end()) {
     if (auto name = extended_value(extended->second)) return name;
   }
   auto plain =
-      std::ranges::find_if(pairs, [](const auto& p) { return iequals(p.first, "filename"); });
+      std::ranges::find_if(pairs, [](const auto& p) { return same_ascii(p.first, "filename"); });
   if (plain == pairs.end()) return std::nullopt;
   std::string name = plain->second;
   if (name.find('%') != std::string::npos) {
@@ -277,7 +283,7 @@ std::string last_segment(const url::Url& address) {
 std::optional<std::string> query_file_name(const url::Url& address) {
   if (!address.query()) return std::nullopt;
   for (const auto& [key, raw] : url::query_pairs(*address.query())) {
-    if (!iequals(key, "file") && !iequals(key, "filename")) continue;
+    if (!same_ascii(key, "file") && !same_ascii(key, "filename")) continue;
     std::string value = lossy(raw);
     std::string_view piece = trim_white(last_piece(trim_white(value)));
     NameParts parts = split_extension(piece);

@@ -6,14 +6,10 @@
 
 namespace jvr_engine::naming {
 
-bool valid_utf8(std::string_view bytes);
 // Trimmed of Unicode white space at both ends.
 std::string_view trim_white(std::string_view text);
 bool blank(std::string_view text);
 bool has_white(std::string_view text);
-std::string ascii_lower(std::string_view text);
-bool iequals(std::string_view a, std::string_view b);
-bool istarts_with(std::string_view text, std::string_view prefix);
 // %XX to bytes; a "%" without two hex digits after it stays as it is.
 std::string percent_bytes(std::string_view text);
 // Bytes to text, invalid UTF-8 sequences replaced by U+FFFD.

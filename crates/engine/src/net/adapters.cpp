@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "kiln_text/ascii.hpp"
 #include "text/trim.hpp"
 
 namespace jvr_engine::net {
@@ -12,13 +13,6 @@ namespace jvr_engine::net {
 namespace {
 
 using jvr_engine::text::trim_ascii;
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 void sort_address(Adapter& adapter, const jvr_platform::IpAddress& raw) {
   if (raw.family == jvr_platform::AddressFamily::V4) {
@@ -107,7 +101,7 @@ Route route_for(std::string_view setting, const std::vector<Adapter>& adapters) 
     return Route::Unavailable{std::string(text)};
   }
   const auto adapter = std::ranges::find_if(
-      adapters, [&](const Adapter& a) { return equal_ignoring_ascii_case(a.name, text); });
+      adapters, [&](const Adapter& a) { return kiln_text::same_ascii(a.name, text); });
   if (adapter == adapters.end()) return Route::Unavailable{std::string(text)};
   return by_name(*adapter);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "jvr_engine/net/ip.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::net {
 
@@ -11,11 +12,7 @@ bool is_this_computer(std::string_view host) {
   if (first == std::string_view::npos) return false;
   host = host.substr(first, host.find_last_not_of("[]") - first + 1);
   constexpr std::string_view kLocalhost = "localhost";
-  if (std::ranges::equal(host, kLocalhost, [](char c, char l) {
-        return (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) == l;
-      })) {
-    return true;
-  }
+  if (kiln_text::same_ascii(host, kLocalhost)) return true;
   const auto ip = IpAddr::parse(host);
   return ip && ip->is_loopback();
 }

@@ -147,7 +147,7 @@ std::optional<std::uint64_t> Planner::claim(std::uint32_t worker, std::uint64_t 
   return take;
 }
 
-bool Planner::room(std::uint32_t worker, std::uint64_t pos) const {
+bool Planner::segment_ends_by(std::uint32_t worker, std::uint64_t pos) const {
   const Segment* s = own(worker);
   return s != nullptr && s->end <= pos;
 }

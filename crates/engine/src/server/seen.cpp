@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "../download/visible.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::server {
 
@@ -42,11 +43,7 @@ bool holds(const CdnRow& row, const http::Headers& headers) {
   if (!value) return false;
   if (row.word.empty()) return true;
   if (!download::visible(*value)) return false;
-  std::string lower(*value);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower.find(row.word) != std::string::npos;
+  return kiln_text::ascii_lower(*value).find(row.word) != std::string::npos;
 }
 
 }  // namespace

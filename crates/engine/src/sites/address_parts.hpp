@@ -13,8 +13,6 @@ namespace jvr_engine::sites::parts {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-std::string ascii_lower(std::string_view text);
-bool ascii_iequals(std::string_view a, std::string_view b);
 bool is_http(const url::Url& address);
 
 // The path's segments as written (still percent-encoded); none for an address without a path

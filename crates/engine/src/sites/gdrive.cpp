@@ -5,6 +5,7 @@
 #include <span>
 
 #include "address_parts.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::sites::gdrive {
 namespace {
@@ -150,7 +151,7 @@ bool is_id(std::string_view text) {
 }
 
 bool host_is(const url::Url& address, std::string_view host) {
-  return parts::ascii_iequals(address.host(), host);
+  return kiln_text::same_ascii(address.host(), host);
 }
 
 bool is_drive_host(const url::Url& address) {

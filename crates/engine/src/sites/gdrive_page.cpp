@@ -6,6 +6,8 @@
 #include "address_parts.hpp"
 #include "jvr_engine/html/html.hpp"
 #include "jvr_engine/sites/gdrive.hpp"
+#include "kiln_text/ascii.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace jvr_engine::sites::gdrive {
 namespace {
@@ -22,9 +24,9 @@ std::string attribute_text(std::string_view tag, std::string_view name) {
 }
 
 std::size_t find_ascii_nocase(std::string_view text, std::string_view needle) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  auto hit =
-      std::ranges::search(text, needle, [&](char a, char b) { return lower(a) == lower(b); });
+  auto hit = std::ranges::search(text, needle, [](char a, char b) {
+    return kiln_text::ascii_lower(a) == kiln_text::ascii_lower(b);
+  });
   return hit.empty() ? std::string_view::npos
                      : static_cast<std::size_t>(hit.begin() - text.begin());
 }
@@ -61,7 +63,7 @@ std::optional<url::Url> form_target(const url::Url& page_url, std::string_view p
   parts::Pairs pairs = parts::query(target);
   for (const auto& input : html::tags(body, "input")) {
     auto type = html::attribute(input.text, "type");
-    if (!type || !parts::ascii_iequals(html::decode(*type), "hidden")) continue;
+    if (!type || !kiln_text::same_ascii(html::decode(*type), "hidden")) continue;
     std::string name = attribute_text(input.text, "name");
     if (name.empty()) continue;
     std::string value = attribute_text(input.text, "value");
@@ -119,25 +121,9 @@ std::optional<url::Url> data_link(std::string_view page) {
   if (!value.starts_with("https:")) return std::nullopt;
   auto link = url::Url::parse(value);
   if (!link || link->opaque()) return std::nullopt;
-  std::string host = parts::ascii_lower(link->host());
+  std::string host = kiln_text::ascii_lower(link->host());
   if (host.ends_with("." + std::string(kContentDomain)) || is_drive_host(*link)) return *link;
   return std::nullopt;
-}
-
-// The byte length of the first `chars` code points of UTF-8 text; `cut` tells whether more
-// follow.
-std::size_t prefix_bytes(std::string_view text, std::size_t chars, bool& cut) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (count == chars) {
-      cut = true;
-      return i;
-    }
-    ++count;
-  }
-  cut = false;
-  return text.size();
 }
 
 // Unicode white space that can end a caption once its text is cut.
@@ -162,9 +148,8 @@ std::size_t trailing_space(std::string_view text) {
 }
 
 std::string shorten(std::string text) {
-  bool cut = false;
-  std::size_t keep = prefix_bytes(text, kMessageChars, cut);
-  if (!cut) return text;
+  const std::size_t keep = kiln_text::utf8_prefix_bytes(text, kMessageChars);
+  if (keep == text.size()) return text;
   text.resize(keep);
   text.resize(keep - trailing_space(text));
   return text + "\u2026";

@@ -4,6 +4,7 @@
 
 #include "address_parts.hpp"
 #include "jvr_engine/html/html.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::sites::mediafire {
 namespace {
@@ -30,13 +31,13 @@ bool is_key(std::string_view text) {
 
 bool is_site(const url::Url& address) {
   if (!parts::is_http(address)) return false;
-  std::string host = parts::ascii_lower(address.host());
+  std::string host = kiln_text::ascii_lower(address.host());
   return host == kDomain || host.ends_with(dot_domain());
 }
 
 bool is_file_host(const url::Url& address) {
   if (!is_site(address)) return false;
-  std::string host = parts::ascii_lower(address.host());
+  std::string host = kiln_text::ascii_lower(address.host());
   std::string tail = dot_domain();
   if (host.size() < kFilePrefix.size() + 1 + tail.size()) return false;
   if (!host.starts_with(kFilePrefix) || !host.ends_with(tail)) return false;

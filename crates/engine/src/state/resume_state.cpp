@@ -9,8 +9,8 @@
 
 #include "jvr_platform/unique_fd.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "kiln_text/utf8.hpp"
 #include "state_json.hpp"
-#include "utf8.hpp"
 
 namespace jvr_engine::state {
 namespace {
@@ -66,7 +66,7 @@ std::expected<ResumeState, std::string> ResumeState::load(const std::filesystem:
 }
 
 jvr_platform::IoResult<void> ResumeState::write(const std::filesystem::path& path) const {
-  if (!valid_utf8(dest.native())) {
+  if (!kiln_text::valid_utf8(dest.native())) {
     return std::unexpected(IoError::with(std::make_error_code(std::errc::invalid_argument),
                                          "path contains invalid UTF-8 characters"));
   }

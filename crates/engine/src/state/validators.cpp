@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "http_date.hpp"
+#include "kiln_text/utf8.hpp"
 #include "text/trim.hpp"
-#include "utf8.hpp"
 
 namespace jvr_engine::state {
 namespace {
@@ -28,7 +28,7 @@ Validators Validators::from_response(const http::Headers& headers, const url::Ur
   if (auto etag = headers.get("ETag")) {
     const std::string_view tag = trim_ascii(*etag);
     // A tag that cannot be kept as text cannot be sent back faithfully either.
-    if (!is_strong_etag(tag) || !valid_utf8(tag)) return Validators{};
+    if (!is_strong_etag(tag) || !kiln_text::valid_utf8(tag)) return Validators{};
     v.etag = std::string(tag);
     v.etag_host = host_of(final_address);
   }

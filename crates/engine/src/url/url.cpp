@@ -1,4 +1,5 @@
 #include "jvr_engine/url/url.hpp"
+#include "kiln_text/ascii.hpp"
 
 #include <curl/curl.h>
 #include <unicode/uidna.h>
@@ -27,16 +28,6 @@ std::optional<std::string> part(CURLU* u, CURLUPart which) {
     return std::nullopt;
   }
   return std::string(got.text);
-}
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  std::ranges::transform(out, out.begin(), lower);
-  return out;
 }
 
 bool special(std::string_view scheme) {
@@ -81,7 +72,7 @@ std::string encode_unsafe(std::string_view text) {
 std::expected<std::string, UrlError> host_to_ascii(std::string_view host) {
   bool ascii =
       std::ranges::all_of(host, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii || host.starts_with('[')) return ascii_lower(host);
+  if (ascii || host.starts_with('[')) return kiln_text::ascii_lower(host);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UIDNA, decltype(&uidna_close)> idna(
       uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI, &status), uidna_close);
@@ -142,7 +133,7 @@ std::expected<Url, UrlError> Url::parse(std::string_view input) {
   if (text.empty()) return std::unexpected(UrlError::Empty);
   if (!has_scheme(text)) return std::unexpected(UrlError::Malformed);
   std::size_t colon = text.find(':');
-  std::string scheme = ascii_lower(std::string_view(text).substr(0, colon));
+  std::string scheme = kiln_text::ascii_lower(std::string_view(text).substr(0, colon));
   std::string rest = text.substr(colon + 1);
   if (special(scheme)) {
     auto end = std::min(rest.find('?'), rest.find('#'));

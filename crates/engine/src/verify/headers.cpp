@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "kiln_text/ascii.hpp"
 #include "verify/codec.hpp"
 
 namespace jvr_engine::verify {
@@ -47,10 +48,7 @@ std::optional<Hash> token(Algo algo, std::string_view text) {
 }
 
 std::optional<Algo> digest_name(std::string_view name) {
-  std::string key(trim(name));
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string key = kiln_text::ascii_lower(trim(name));
   if (key == "sha-512") return Algo::Sha512;
   if (key == "sha-256") return Algo::Sha256;
   if (key == "sha-1" || key == "sha") return Algo::Sha1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "kiln_text/ascii.hpp"
 #include "verify/codec.hpp"
 
 namespace jvr_engine::verify {
@@ -75,7 +76,7 @@ std::optional<Algo> named(std::string_view name) {
   std::string key;
   for (char c : name) {
     if (c == '-') continue;
-    key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    key += kiln_text::ascii_lower(c);
   }
   for (auto algo : {Algo::Crc32, Algo::Md5, Algo::Sha1, Algo::Sha256, Algo::Sha512}) {
     if (key == text_name(algo)) return algo;

@@ -73,7 +73,7 @@ class ConnectionRun : public ::testing::Test {
   // The context for the file at `path`: a pre-sized part file, the given plan (one free
   // segment over the file when none) and range requests known to work unless `ranges` says.
   void start(Options options, const std::string& path, std::uint64_t size,
-             std::optional<planner::Planner> plan = std::nullopt, std::uint8_t ranges = 1) {
+             std::optional<planner::Planner> plan = std::nullopt, Ranges ranges = Ranges::Work) {
     part_ = sized_part(dir_ / "file.jvr.part", size);
     ASSERT_TRUE(*part_);
     shared_ = std::make_shared<Shared>(at(path));

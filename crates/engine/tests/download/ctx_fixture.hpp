@@ -66,7 +66,7 @@ inline PartFile sized_part(const std::filesystem::path& path, std::uint64_t size
 inline std::shared_ptr<Ctx> client_ctx(rt::Runtime& runtime, Options options,
                                        const url::Url& address, PartFile part,
                                        std::shared_ptr<Shared> shared, std::stop_token run,
-                                       std::uint64_t size, std::uint8_t ranges) {
+                                       std::uint64_t size, Ranges ranges) {
   auto built = runtime.block_on(http_client(options, address));
   EXPECT_TRUE(built.has_value()) << built.error().text();
   if (!built) return nullptr;

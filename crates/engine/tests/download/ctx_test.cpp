@@ -75,10 +75,10 @@ TEST_F(CtxTest, TheFirstReportOnRangesStandsAndAloneTouchesTheSnapshot) {
   std::stop_source run;
   auto ctx = make(run.get_token());
   ctx->learn_ranges(false);
-  ctx->shared->with_progress([](Snapshot& s) { s.resumable = 2; });
+  ctx->shared->with_progress([](Snapshot& s) { s.resumable = Resumable::NotKnown; });
   ctx->learn_ranges(true);
-  EXPECT_EQ(ctx->ranges.load(), 2);
-  EXPECT_EQ(ctx->shared->snapshot().resumable, 2);
+  EXPECT_EQ(ctx->ranges.load(), Ranges::Refused);
+  EXPECT_EQ(ctx->shared->snapshot().resumable, Resumable::NotKnown);
 }
 
 TEST_F(CtxTest, ReplacingTheTargetRaisesItsGeneration) {

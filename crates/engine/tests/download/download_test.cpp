@@ -121,7 +121,7 @@ TEST(Download, ASnapshotRightAfterTheStartShowsNothingYet) {
   EXPECT_TRUE(snapshot.segments.empty());
   EXPECT_TRUE(snapshot.events.empty());
   EXPECT_EQ(snapshot.downloaded, 0u);
-  EXPECT_EQ(snapshot.resumable, 2);
+  EXPECT_EQ(snapshot.resumable, Resumable::NotKnown);
   EXPECT_EQ(snapshot.size, std::nullopt);
   download.cancel();
   EXPECT_EQ(runtime.block_on(std::move(download).wait()), failed_with(Error::Cancelled{}));
@@ -203,6 +203,24 @@ TEST(Download, AWaitGivenUpByItsWaiterLeavesTheRunGoing) {
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
   EXPECT_EQ(shared->snapshot().state, RunState::Complete);
+}
+
+TEST(Download, EndedCompletesOnceTheRunEndedAndLeavesTheResultForWait) {
+  rt::Runtime runtime(2);
+  const Outcome done{"/downloads/big.iso", 1};
+  std::stop_source gate;
+  auto shared = fresh_shared();
+  auto download = Download::spawn(runtime.executor(), shared, {}, after(gate.get_token(), done));
+  // The run cannot end while the gate is shut: a given-up wait leaves it going.
+  EXPECT_FALSE(runtime.block_on(rt::with_timeout(download.ended(), 10ms)));
+  EXPECT_EQ(shared->snapshot().state, RunState::Starting);
+
+  gate.request_stop();
+  runtime.block_on(download.ended());
+  EXPECT_EQ(shared->snapshot().state, RunState::Complete);
+  // Once ended, it completes at once, as often as asked.
+  runtime.block_on(download.ended());
+  EXPECT_EQ(runtime.block_on(std::move(download).wait()), RunResult(done));
 }
 
 TEST(Download, DroppingTheHandleLetsTheRunGoOn) {

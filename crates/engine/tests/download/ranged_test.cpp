@@ -81,7 +81,7 @@ asio::awaitable<bool> woken(std::shared_ptr<Ctx> ctx) {
 struct Given {
   std::uint64_t size = kSize;
   state::Validators validators;
-  std::uint8_t ranges = 0;
+  Ranges ranges = Ranges::NotKnown;
   bool ranges_advertised = false;
   bool expects_page = false;
   bool never_page = false;
@@ -137,7 +137,7 @@ class Ranged : public ::testing::Test {
     return out;
   }
 
-  static std::uint8_t resumable(const std::shared_ptr<Ctx>& ctx) {
+  static Resumable resumable(const std::shared_ptr<Ctx>& ctx) {
     return ctx->shared->snapshot().resumable;
   }
 };
@@ -201,11 +201,11 @@ TEST_F(Ranged, PartialAnswersAreCheckedBeforeTheirBytesAreTaken) {
     EXPECT_EQ(got.error, c.error);
     if (c.error == Error(Error::GotWebPage{})) {
       // Nothing of a page proves anything about ranges.
-      EXPECT_EQ(ctx->ranges.load(), 0);
+      EXPECT_EQ(ctx->ranges.load(), Ranges::NotKnown);
       continue;
     }
-    EXPECT_EQ(ctx->ranges.load(), 1);
-    EXPECT_EQ(resumable(ctx), 1);
+    EXPECT_EQ(ctx->ranges.load(), Ranges::Work);
+    EXPECT_EQ(resumable(ctx), Resumable::Yes);
     EXPECT_TRUE(runtime_.block_on(woken(ctx)));
     if (!c.error) {
       EXPECT_EQ(got.len, std::optional<std::uint64_t>(1000));
@@ -225,74 +225,74 @@ TEST_F(Ranged, AWholeAnswerToARangeTellsWhatWentWrong) {
     std::string last_modified;        // of the answer; empty: none
     jvr_test::Body body;
     std::optional<Error> error;
-    std::uint8_t ranges_after;
+    Ranges ranges_after;
     bool etag_kept;
   };
   const std::string html = "<!DOCTYPE html><html><head><title>Moved</title></head></html>";
   const Case cases[] = {
       {"each node its own tag",
-       {kSize, tagged("\"node-a\"", "127.0.0.1", date_), 0},
+       {kSize, tagged("\"node-a\"", "127.0.0.1", date_), Ranges::NotKnown},
        "\"node-b\"",
        date_,
        jvr_test::Body::pattern(kSize),
        Error(Error::RangesUnavailable{}),
-       0,
+       Ranges::NotKnown,
        false},
       {"advertised ranges and the same tag",
-       {kSize, tagged("\"node-a\"", "127.0.0.1", date_), 1, true},
+       {kSize, tagged("\"node-a\"", "127.0.0.1", date_), Ranges::Work, true},
        "\"node-a\"",
        date_,
        jvr_test::Body::pattern(kSize),
        Error(Error::RangesUnavailable{}),
-       1,
+       Ranges::Work,
        false},
       {"another tag and another date, ranges unknown",
-       {kSize, tagged("\"node-a\"", "127.0.0.1", date_), 0},
+       {kSize, tagged("\"node-a\"", "127.0.0.1", date_), Ranges::NotKnown},
        "\"node-b\"",
        other_date_,
        jvr_test::Body::pattern(kSize),
        Error(Error::NoRanges{}),
-       2,
+       Ranges::Refused,
        true},
       {"ranges unknown",
-       {kSize, {}, 0},
+       {kSize, {}, Ranges::NotKnown},
        std::nullopt,
        "",
        jvr_test::Body::pattern(kSize),
        Error(Error::NoRanges{}),
-       2,
+       Ranges::Refused,
        true},
       {"ranges proven, the same file",
-       {kSize, tagged("\"node-a\"", "other.example", date_), 1},
+       {kSize, tagged("\"node-a\"", "other.example", date_), Ranges::Work},
        std::nullopt,
        date_,
        jvr_test::Body::pattern(kSize),
        Error(Error::RangesUnavailable{}),
-       1,
+       Ranges::Work,
        true},
       {"ranges proven, another file",
-       {kSize, tagged("\"node-a\"", "127.0.0.1", date_), 1},
+       {kSize, tagged("\"node-a\"", "127.0.0.1", date_), Ranges::Work},
        "\"node-b\"",
        date_,
        jvr_test::Body::pattern(kSize + 1000),
        Error(Error::FileChanged{}),
-       1,
+       Ranges::Work,
        true},
       {"ranges proven, a page where a page cannot be",
-       {kSize, {}, 1, false, false, true},
+       {kSize, {}, Ranges::Work, false, false, true},
        std::nullopt,
        "",
        html,
        Error(Error::GotWebPage{}),
-       1,
+       Ranges::Work,
        true},
       {"ranges proven, a page-like answer while pages are possible",
-       {kSize, {}, 1},
+       {kSize, {}, Ranges::Work},
        std::nullopt,
        "",
        html,
        Error(Error::FileChanged{}),
-       1,
+       Ranges::Work,
        true},
   };
   int i = 0;
@@ -309,8 +309,8 @@ TEST_F(Ranged, AWholeAnswerToARangeTellsWhatWentWrong) {
 
     EXPECT_EQ(got.error, c.error);
     EXPECT_EQ(ctx->ranges.load(), c.ranges_after);
-    if (c.ranges_after == 2) {
-      EXPECT_EQ(resumable(ctx), 0);
+    if (c.ranges_after == Ranges::Refused) {
+      EXPECT_EQ(resumable(ctx), Resumable::No);
     }
     const state::Validators after = ctx->validators();
     EXPECT_EQ(after.etag.has_value(), c.etag_kept && c.setup.validators.etag.has_value());
@@ -335,7 +335,7 @@ TEST_F(Ranged, AfterANodesOwnTagIsDroppedTheDateAsksForTheRange) {
   EXPECT_EQ(first.error, Error(Error::RangesUnavailable{}));
   EXPECT_EQ(second.error, std::nullopt);
   EXPECT_TRUE(second.bytes == jvr_test::pattern_bytes(1000, 1000));
-  EXPECT_EQ(ctx->ranges.load(), 1);
+  EXPECT_EQ(ctx->ranges.load(), Ranges::Work);
   auto sent = requests_to("/cdn");
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].headers.get("If-Range"), std::optional<std::string>("\"node-a\""));
@@ -368,7 +368,7 @@ TEST_F(Ranged, OtherAnswersBecomeTheirErrors) {
     Got got = ask(ctx, 1000, 2000);
 
     EXPECT_EQ(got.error, c.error);
-    EXPECT_EQ(ctx->ranges.load(), 0);
+    EXPECT_EQ(ctx->ranges.load(), Ranges::NotKnown);
   }
 }
 
@@ -517,18 +517,21 @@ TEST_F(Ranged, FtpOpensPastTheStartTeachWhetherRangesWork) {
   struct Case {
     const char* name;
     const char* mode;
-    std::uint8_t ranges_before;
+    Ranges ranges_before;
     std::uint64_t from;
     std::optional<std::uint32_t> reply;  // the FTP reply the open fails with
     std::optional<Error> error;
-    std::uint8_t ranges_after;
+    Ranges ranges_after;
   };
   const Case cases[] = {
-      {"REST refused while unknown", "refuse-rest", 0, 1000, std::nullopt, Error(Error::NoRanges{}),
-       2},
-      {"REST refused once proven", "refuse-rest", 1, 1000, 502, std::nullopt, 1},
-      {"from the start without REST", "refuse-rest", 0, 0, std::nullopt, std::nullopt, 0},
-      {"an offset the server takes", "plain", 0, 1000, std::nullopt, std::nullopt, 1},
+      {"REST refused while unknown", "refuse-rest", Ranges::NotKnown, 1000, std::nullopt,
+       Error(Error::NoRanges{}), Ranges::Refused},
+      {"REST refused once proven", "refuse-rest", Ranges::Work, 1000, 502, std::nullopt,
+       Ranges::Work},
+      {"from the start without REST", "refuse-rest", Ranges::NotKnown, 0, std::nullopt,
+       std::nullopt, Ranges::NotKnown},
+      {"an offset the server takes", "plain", Ranges::NotKnown, 1000, std::nullopt, std::nullopt,
+       Ranges::Work},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

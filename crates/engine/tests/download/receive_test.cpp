@@ -349,12 +349,12 @@ TEST_F(Receive, AFirstAnswerStreamsOnUntilRangesAreProven) {
   serve();
   constexpr std::uint64_t kHalf = kSize / 2;
   struct Case {
-    std::uint8_t ranges;
+    Ranges ranges;
     std::uint64_t finished_at;
   };
-  const Case cases[] = {{0, kSize}, {1, kHalf}};
+  const Case cases[] = {{Ranges::NotKnown, kSize}, {Ranges::Work, kHalf}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("ranges " + std::to_string(c.ranges));
+    SCOPED_TRACE("ranges " + std::to_string(static_cast<int>(c.ranges)));
     auto plan = planner::Planner::resume({{0, 0, kHalf}, {kHalf, kHalf, kSize}}, kSize, 4096);
     ASSERT_TRUE(plan);
     start(quick_options(), "/f", kSize, std::move(*plan), c.ranges);

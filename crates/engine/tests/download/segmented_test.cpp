@@ -17,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
+#include "jvr_engine/unlock/unlocker.hpp"
 #include "jvr_platform/process.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/http_server.hpp"
@@ -63,11 +65,12 @@ Options quick_options(std::uint32_t connections) {
 // the file, range requests known to work unless `ranges` says otherwise.
 struct Transfer {
   Transfer(rt::Runtime& runtime, const std::filesystem::path& dir, Options options,
-           url::Url address, std::uint64_t size, std::uint8_t ranges = 1, bool posted_whole = false)
+           url::Url address, std::uint64_t size, Ranges ranges = Ranges::Work,
+           bool posted_whole = false)
       : runtime_(runtime), dest(dir / "file.bin"), part(dir / "file.bin.jvr.part") {
     shared = std::make_shared<Shared>(address);
     shared->set_planner(planner::Planner(size, options.min_piece));
-    shared->downloading(dest, size, ranges == 1);
+    shared->downloading(dest, size, ranges == Ranges::Work);
     ctx = testing::client_ctx(runtime, std::move(options), address, testing::sized_part(part, size),
                               shared, stop.get_token(), size, ranges);
     if (ctx) ctx->posted_whole = posted_whole;
@@ -381,7 +384,7 @@ TEST_F(Segmented, APostedDownloadStartsMoreWorkersOnlyOnceRangesAreProven) {
     arrivals->push_back(Clock::now());
     return jvr_test::file_response(file, r);
   });
-  Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kSize, 1, true);
+  Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kSize, Ranges::Work, true);
 
   Result done = run.go();
   ASSERT_TRUE(done) << done.error().text();
@@ -406,9 +409,39 @@ TEST_F(Segmented, FailsWithTheLastErrorOnceNoWorkerIsLeft) {
   EXPECT_TRUE(std::filesystem::exists(run.state_file()));
 }
 
+// An unlocker with a programming error: it throws instead of answering.
+class ThrowingUnlocker : public unlock::Unlocker {
+ public:
+  std::string debug() const override { return "throwing"; }
+  std::string name() const override { return "Broken"; }
+  asio::awaitable<unlock::UnlockResult> unlock(url::Url, unlock::Progress,
+                                               std::stop_token) const override {
+    throw std::logic_error("the unlocker broke");
+    co_return std::nullopt;  // never reached; makes this a coroutine
+  }
+};
+
+TEST_F(Segmented, AWorkersExceptionReachesTheCallerAsItWas) {
+  // The dead address makes the worker ask the original one again, through the unlocker.
+  server_.on("/a", HttpResponse::text(404, "gone"));
+  server_.on_file("/start", pattern(kMiB));
+  Options options = quick_options(1);
+  options.unlocker = std::make_shared<ThrowingUnlocker>();
+  Transfer run(runtime_, dir_.path(), options, at("/a"), kMiB);
+  run.ctx->origin = Origin{at("/start"), http::Headers()};
+
+  try {
+    Result done = run.go();
+    ADD_FAILURE() << "the transfer ended without the exception: "
+                  << (done ? std::string("done") : done.error().text());
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "the unlocker broke");
+  }
+}
+
 TEST_F(Segmented, RefusedRangesLeaveNoStateFile) {
   server_.on_file("/f", pattern(kMiB));
-  Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kMiB, 2);
+  Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kMiB, Ranges::Refused);
 
   Result done = run.go();
   ASSERT_FALSE(done);

@@ -21,7 +21,7 @@ TEST(Shared, AStartingSnapshotShowsOnlyTheAddress) {
   EXPECT_TRUE(s.conns.empty());
   EXPECT_TRUE(s.events.empty());
   EXPECT_EQ(s.downloaded, 0u);
-  EXPECT_EQ(s.resumable, 2);
+  EXPECT_EQ(s.resumable, Resumable::NotKnown);
   EXPECT_FALSE(s.size);
   EXPECT_FALSE(s.server);
 }
@@ -43,9 +43,11 @@ TEST(Shared, DownloadingTellsWhetherTheDownloadCanBeResumed) {
   struct Case {
     std::optional<std::uint64_t> size;
     bool ranges;
-    std::uint8_t resumable;
+    Resumable resumable;
   };
-  const Case cases[] = {{100, true, 1}, {100, false, 2}, {std::nullopt, false, 0}};
+  const Case cases[] = {{100, true, Resumable::Yes},
+                        {100, false, Resumable::NotKnown},
+                        {std::nullopt, false, Resumable::No}};
   for (const Case& c : cases) {
     Shared shared(address());
     shared.downloading("/tmp/x", c.size, c.ranges);

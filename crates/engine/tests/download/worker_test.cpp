@@ -291,7 +291,7 @@ TEST_F(Worker, AServerWithoutRangesLeavesTheFileToTheFirstConnection) {
   // Slow enough that the others ask while the first answer still streams.
   f.delivery.bytes_per_second = 300'000;
   server_.on_file("/f", f);
-  start(quick_options(), "/f", kSize, std::nullopt, 0);
+  start(quick_options(), "/f", kSize, std::nullopt, Ranges::NotKnown);
   assign_by_hand(0);
   std::optional<Body> first = first_answer("/f");
   ASSERT_TRUE(first);
@@ -305,7 +305,7 @@ TEST_F(Worker, AServerWithoutRangesLeavesTheFileToTheFirstConnection) {
     ASSERT_TRUE(done);
     EXPECT_TRUE(*done) << done->error().text();
   }
-  EXPECT_EQ(ctx_->ranges.load(), 2);
+  EXPECT_EQ(ctx_->ranges.load(), Ranges::Refused);
   EXPECT_EQ(part_bytes(), jvr_test::pattern_bytes(0, kSize));
   shared_->with_planner([](planner::Planner& p) {
     ASSERT_EQ(p.segments().size(), 1u);

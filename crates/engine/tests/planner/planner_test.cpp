@@ -176,17 +176,17 @@ TEST(Planner, TheLoserOfASplitOrTakeOverLearnsAtItsNextClaim) {
   ASSERT_EQ(p.claim(0, 0, 1000), 1000u);
   ASSERT_EQ(p.assign(1, false, 0, t0), (Assignment{std::nullopt, 49152, 100000, 0}));
   // The shortened segment ends at the split point: claims stop there and room says so.
-  EXPECT_FALSE(p.room(0, 1000));
+  EXPECT_FALSE(p.segment_ends_by(0, 1000));
   EXPECT_EQ(p.claim(0, 1000, 60000), 48152u);
   EXPECT_EQ(p.claim(0, 49152, 10), 0u);
-  EXPECT_TRUE(p.room(0, 49152));
+  EXPECT_TRUE(p.segment_ends_by(0, 49152));
 
   // A claim must continue exactly at the claimed position, even for the owner.
   EXPECT_EQ(p.claim(1, 49153, 10), std::nullopt);
   EXPECT_EQ(p.claim(1, 49151, 10), std::nullopt);
   EXPECT_EQ(p.claim(1, 49152, 10), 10u);
   EXPECT_EQ(p.claim(7, 0, 10), std::nullopt);  // owns nothing
-  EXPECT_FALSE(p.room(7, 1000000));
+  EXPECT_FALSE(p.segment_ends_by(7, 1000000));
   EXPECT_EQ(p.receiving_workers(), 2u);
   EXPECT_EQ(p.active_workers(), 2u);
 }
@@ -391,7 +391,7 @@ TEST(Planner, RandomWorkKeepsTheFileTiledAndNeverLosesWrittenBytes) {
           const std::uint64_t pos = pick(0, 20) == 0 ? pick(0, size) : me.cursor;
           if (auto got = p.claim(w, pos, pick(0, size / 4 + 1))) {
             me.cursor = pos + *got;
-            if (p.room(w, me.cursor) && !p.absorb_next(w)) me.ended = true;
+            if (p.segment_ends_by(w, me.cursor) && !p.absorb_next(w)) me.ended = true;
           } else {
             me.busy = false;
           }

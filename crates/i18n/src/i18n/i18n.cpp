@@ -10,6 +10,7 @@
 #include "kiln_i18n/fill.hpp"
 #include "kiln_i18n/format.hpp"
 #include "kiln_i18n/region.hpp"
+#include "kiln_text/ascii.hpp"
 #include "lookups.hpp"
 #include "os_text.hpp"
 #include "system_locale.hpp"
@@ -29,10 +30,7 @@ Current& current() {
 }
 
 std::string primary(std::string_view tag) {
-  std::string out(tag.substr(0, tag.find_first_of("-_")));
-  for (char& c : out)
-    c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  return out;
+  return kiln_text::ascii_lower(tag.substr(0, tag.find_first_of("-_")));
 }
 
 // Until the program's logger exists, catalog warnings go to standard error with their source.

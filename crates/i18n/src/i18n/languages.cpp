@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kiln_text/ascii.hpp"
+
 namespace skerrydownloadmanager::i18n {
 namespace {
 
@@ -96,12 +98,6 @@ constexpr Info kLanguages[] = {
 };
 // clang-format on
 
-bool iequal(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 }  // namespace
 
 std::span<const Info> languages_table() {
@@ -110,7 +106,7 @@ std::span<const Info> languages_table() {
 
 std::optional<Info> info(std::string_view code) {
   for (const Info& row : kLanguages) {
-    if (iequal(row.code, code)) return row;
+    if (kiln_text::same_ascii(row.code, code)) return row;
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <unicode/smpdtfmt.h>
 
 #include "kiln_i18n/region.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace skerrydownloadmanager::regional {
 namespace {
@@ -34,8 +35,7 @@ bool begins(std::string_view s, std::initializer_list<std::string_view> prefixes
 Regional from_name(std::string_view locale_name) {
   std::string name(locale_name.substr(0, locale_name.find('.')));
   for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c == '-') c = '_';
+    c = c == '-' ? '_' : kiln_text::ascii_lower(c);
   }
   Regional r;
   if (name == "en_us" || name == "en_ph" || name == "en_ca" || name == "es_us") {

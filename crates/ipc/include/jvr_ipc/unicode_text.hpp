@@ -1,6 +1,6 @@
 #pragma once
-// Text helpers for texts typed by users or sent by browsers: Unicode white space, code points,
-// ASCII-only case changes. Shared with the browser host.
+// Text helpers for texts typed by users or sent by browsers: Unicode white space and code
+// points. Shared with the browser host.
 
 #include <cstddef>
 #include <string>
@@ -23,9 +23,5 @@ bool is_white_space(char32_t c);
 std::string_view trim(std::string_view s);
 // The non-empty runs between white space.
 std::vector<std::string_view> words(std::string_view s);
-
-std::string ascii_lower(std::string_view s);
-std::string ascii_upper(std::string_view s);
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 }  // namespace jvr_ipc::detail

@@ -4,13 +4,14 @@
 #include "jvr_engine/url/url.hpp"
 #include "jvr_ipc/api.hpp"
 #include "jvr_mcp/server.hpp"
+#include "kiln_text/ascii.hpp"
 #include "text.hpp"
 
 namespace jvr_mcp {
 namespace {
 
 bool downloadable(std::string_view address) {
-  if (address.size() >= 7 && text::equal_ignoring_ascii_case(address.substr(0, 7), "magnet:")) {
+  if (address.size() >= 7 && kiln_text::same_ascii(address.substr(0, 7), "magnet:")) {
     return true;
   }
   auto url = jvr_engine::url::Url::parse(address);

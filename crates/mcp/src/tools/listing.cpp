@@ -5,6 +5,7 @@
 
 #include "jvr_mcp/filter.hpp"
 #include "jvr_mcp/server.hpp"
+#include "kiln_text/ascii.hpp"
 #include "text.hpp"
 
 namespace jvr_mcp {
@@ -47,7 +48,7 @@ std::expected<std::optional<std::string>, std::string> chosen_status(
   const std::string_view trimmed = text::trim(*given);
   if (trimmed.empty()) return std::nullopt;
   for (const char* name : kStatusNames) {
-    if (text::equal_ignoring_ascii_case(trimmed, name)) return std::string(name);
+    if (kiln_text::same_ascii(trimmed, name)) return std::string(name);
   }
   return std::unexpected("Unknown status " + text::quoted(trimmed) + ": use one of " +
                          status_list() + ".");

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kiln_text/utf8.hpp"
+
 namespace skerrydownloadmanager::json {
 
 class Writer {
@@ -45,7 +47,6 @@ class Writer {
   std::string error_;
 };
 
-// The index of the first byte that does not belong to valid UTF-8, or npos.
-std::size_t invalid_utf8_at(std::string_view text);
+using kiln_text::invalid_utf8_at;
 
 }  // namespace skerrydownloadmanager::json

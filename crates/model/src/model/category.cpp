@@ -7,6 +7,7 @@
 #include <shared_mutex>
 
 #include "jvr_engine/naming/sanitize.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace skerrydownloadmanager::model {
 
@@ -59,27 +60,12 @@ Table& table() {
   return t;
 }
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool matches(std::string_view pattern, std::string_view ext) {
   if (!pattern.empty() && pattern.back() == '*') {
     pattern.remove_suffix(1);
-    return ext.size() >= pattern.size() && iequal(ext.substr(0, pattern.size()), pattern);
+    return kiln_text::starts_with_ascii(ext, pattern);
   }
-  return iequal(pattern, ext);
+  return kiln_text::same_ascii(pattern, ext);
 }
 
 const std::vector<Tag>& named_builtins() {
@@ -352,7 +338,7 @@ std::vector<std::string> parse_types(std::string_view text) {
   auto pieces = split_types(text);
   for (auto& p : pieces) {
     for (auto& c : p)
-      c = lower(c);
+      c = kiln_text::ascii_lower(c);
   }
   return pieces;
 }
@@ -362,7 +348,7 @@ std::string upper_list(const std::vector<std::string>& patterns) {
   for (const auto& p : patterns) {
     if (!out.empty()) out.push_back(' ');
     for (char c : p)
-      out.push_back(upper(c));
+      out.push_back(kiln_text::ascii_upper(c));
   }
   return out;
 }

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 
-#include "jvr_ipc/utf8.hpp"
 #include "jvr_platform/io_error.hpp"
 #include "jvr_platform/unique_fd.hpp"
 #include "kiln_atomic/atomic_write.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
@@ -56,7 +56,7 @@ ListRead read_list(const std::filesystem::path& path) {
   }
   if (got > kListLimit) return ListRead{ListRead::TooLarge{got}};
   bytes.resize(got);
-  if (jvr_ipc::valid_utf8(bytes)) return ListRead{import(bytes)};
+  if (kiln_text::valid_utf8(bytes)) return ListRead{import(bytes)};
   return ListRead{import(lossy_utf8(bytes))};
 }
 

@@ -1,4 +1,5 @@
 #include "kiln_i18n/fill.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/pacfetch/table.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
@@ -7,14 +8,9 @@
 namespace skerrydownloadmanager::settings {
 namespace {
 
-using jvr_engine::download::Proxy;
+using kiln_text::ascii_lower;
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using jvr_engine::download::Proxy;
 
 // Decimal digits after at most one "+", at most 65535.
 std::optional<std::uint16_t> port_number(std::string_view text) {

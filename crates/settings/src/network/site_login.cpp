@@ -1,16 +1,12 @@
 #include "jvr_ipc/capture.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
 #include "trim.hpp"
 
 namespace skerrydownloadmanager::settings {
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using kiln_text::ascii_lower;
 
 std::string_view without_leading_slashes(std::string_view path) {
   while (path.starts_with('/'))

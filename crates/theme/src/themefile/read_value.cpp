@@ -13,7 +13,7 @@ namespace {
 std::string lower_extension(const fs::path& path) {
   std::string ext = path.extension().string();
   if (!ext.empty()) ext.erase(0, 1);
-  return detail::lower_ascii(std::move(ext));
+  return detail::ascii_lower(std::move(ext));
 }
 
 std::expected<nlohmann::json, std::string> json_value(std::string_view text) {

@@ -1,20 +1,12 @@
 #pragma once
 // Small text helpers of the theme-file reader.
 
-#include <string>
-#include <string_view>
-
-#include "jvr_ipc/utf8.hpp"
+#include "kiln_text/ascii.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace skerrydownloadmanager::themefile::detail {
 
-using jvr_ipc::valid_utf8;
-
-inline std::string lower_ascii(std::string s) {
-  for (auto& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return s;
-}
+using kiln_text::ascii_lower;
+using kiln_text::valid_utf8;
 
 }  // namespace skerrydownloadmanager::themefile::detail

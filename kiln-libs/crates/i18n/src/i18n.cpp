@@ -36,9 +36,10 @@ I18n::I18n(const std::vector<Catalog>& catalogs,
   languages_.push_back(bare("en"));
   languages_.push_back(bare("pseudo"));
   for (const auto& c : catalogs) {
-    std::string code = text::lower(c.code);
-    const bool taken = std::any_of(languages_.begin(), languages_.end(),
-                                   [&](const auto& l) { return text::iequal(l->code(), code); });
+    std::string code = kiln_text::ascii_lower(c.code);
+    const bool taken = std::any_of(languages_.begin(), languages_.end(), [&](const auto& l) {
+      return kiln_text::same_ascii(l->code(), code);
+    });
     if (taken) {
       problems_.push_back(code + ": reserved or embedded twice; skipped");
       continue;
@@ -126,7 +127,7 @@ bool I18n::rtl(Lang lang) const {
 std::optional<Lang> I18n::from_code(std::string_view code) const {
   for (Lang i = 0; i < languages_.size(); ++i) {
     if (i == kPseudo) continue;
-    if (text::iequal(languages_[i]->code(), code)) return i;
+    if (kiln_text::same_ascii(languages_[i]->code(), code)) return i;
   }
   return std::nullopt;
 }

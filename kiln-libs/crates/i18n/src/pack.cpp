@@ -2,7 +2,8 @@
 
 #include <brotli/decode.h>
 
-#include "utf8.hpp"
+#include "kiln_text/ascii.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace kiln_i18n::pack {
 namespace {
@@ -33,7 +34,7 @@ std::expected<std::string, std::string> unpack(std::span<const std::uint8_t> str
     std::string name = BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state));
     if (name.starts_with("_ERROR_")) name.erase(0, 7);
     for (char& c : name)
-      c = c == '_' ? ' ' : static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      c = c == '_' ? ' ' : kiln_text::ascii_lower(c);
     error = "corrupt stream (" + name + ")";
   } else if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) {
     error = "the stream ends early";
@@ -42,7 +43,7 @@ std::expected<std::string, std::string> unpack(std::span<const std::uint8_t> str
   }
   BrotliDecoderDestroyInstance(state);
   if (!error.empty()) return std::unexpected(error);
-  if (!utf8::valid(out)) return std::unexpected("the text is not UTF-8");
+  if (!kiln_text::valid_utf8(out)) return std::unexpected("the text is not UTF-8");
   return out;
 }
 

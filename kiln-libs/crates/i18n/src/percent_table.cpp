@@ -44,7 +44,7 @@ const Rows* find_row(std::string_view tag, bool ascii) {
   for (const auto& row : kRows) {
     if (row.ascii != ascii) continue;
     for (const auto t : text::split_nonempty(row.tags, ' ')) {
-      if (text::iequal(t, tag)) return &row;
+      if (kiln_text::same_ascii(t, tag)) return &row;
     }
   }
   return nullptr;

@@ -62,7 +62,7 @@ std::string Tag::bcp47() const {
 
 bool is_c_locale(std::string_view name) {
   const auto head = text::trim(name.substr(0, name.find_first_of("@.")));
-  return text::iequal(head, "c") || text::iequal(head, "posix");
+  return kiln_text::same_ascii(head, "c") || kiln_text::same_ascii(head, "posix");
 }
 
 std::optional<Tag> parse_tag(std::string_view name) {
@@ -79,7 +79,7 @@ std::optional<Tag> parse_tag(std::string_view name) {
     return std::nullopt;
   }
   Tag tag;
-  tag.language = text::lower(subtags[0]);
+  tag.language = kiln_text::ascii_lower(subtags[0]);
   std::vector<std::pair<std::string, std::string>> keywords;
   for (std::size_t i = 1; i < subtags.size(); ++i) {
     const auto s = subtags[i];
@@ -90,10 +90,10 @@ std::optional<Tag> parse_tag(std::string_view name) {
       std::size_t j = i + 1;
       for (; j < subtags.size() && subtags[j].size() != 1; ++j) {
         if (subtags[j].size() == 2) {
-          key = text::lower(subtags[j]);
+          key = kiln_text::ascii_lower(subtags[j]);
           valued = false;
         } else if (key && !valued) {
-          keywords.emplace_back(*key, text::lower(subtags[j]));
+          keywords.emplace_back(*key, kiln_text::ascii_lower(subtags[j]));
           valued = true;
         }
       }
@@ -101,21 +101,21 @@ std::optional<Tag> parse_tag(std::string_view name) {
       continue;
     }
     if (s.size() == 4 && text::all_alpha(s) && !tag.script && !tag.region) {
-      std::string script = text::lower(s);
-      script[0] = text::upper(script[0]);
+      std::string script = kiln_text::ascii_lower(s);
+      script[0] = kiln_text::ascii_upper(script[0]);
       tag.script = script;
     } else if (((s.size() == 2 && text::all_alpha(s)) || (s.size() == 3 && text::all_digit(s))) &&
                !tag.region) {
-      tag.region = text::upper(s);
+      tag.region = kiln_text::ascii_upper(s);
     }
   }
   for (const auto item : text::split_nonempty(modifier, ';')) {
     if (const auto eq = item.find('='); eq != std::string_view::npos) {
-      keywords.emplace_back(text::lower(text::trim(item.substr(0, eq))),
-                            text::lower(text::trim(item.substr(eq + 1))));
-    } else if (text::iequal(item, "latin")) {
+      keywords.emplace_back(kiln_text::ascii_lower(text::trim(item.substr(0, eq))),
+                            kiln_text::ascii_lower(text::trim(item.substr(eq + 1))));
+    } else if (kiln_text::same_ascii(item, "latin")) {
       tag.script = "Latn";
-    } else if (text::iequal(item, "cyrillic")) {
+    } else if (kiln_text::same_ascii(item, "cyrillic")) {
       tag.script = "Cyrl";
     }
   }
@@ -125,7 +125,7 @@ std::optional<Tag> parse_tag(std::string_view name) {
       tag.numbering = value;
     } else if (key == "rg" && value.size() == 6 && text::all_alpha(value.substr(0, 2)) &&
                value.substr(2) == "zzzz") {
-      tag.region = text::upper(value.substr(0, 2));
+      tag.region = kiln_text::ascii_upper(value.substr(0, 2));
     }
   }
   if (!tag.region && tag.language == "en") tag.region = "US";

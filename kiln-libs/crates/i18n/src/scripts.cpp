@@ -152,7 +152,7 @@ std::span<const Script> default_scripts(std::string_view language) {
 }
 
 bool rtl_tag(std::string_view code) {
-  const std::string lower = text::lower(text::trim(code));
+  const std::string lower = kiln_text::ascii_lower(text::trim(code));
   std::string tag = lower.substr(0, lower.find_first_of(".@"));
   for (char& c : tag)
     c = c == '_' ? '-' : c;

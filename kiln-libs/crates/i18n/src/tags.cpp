@@ -51,7 +51,7 @@ bool is_region(std::string_view subtag) {
 }
 
 std::vector<std::string> candidates(std::string_view tag) {
-  const std::string lower = text::lower(text::trim(tag));
+  const std::string lower = kiln_text::ascii_lower(text::trim(tag));
   std::string head = lower.substr(0, lower.find_first_of(".@"));
   std::replace(head.begin(), head.end(), '_', '-');
   std::vector<std::string> subtags;

@@ -16,20 +16,6 @@ bool all_alnum(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return is_alpha(c) || is_digit(c); });
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    c = lower(c);
-  return out;
-}
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    c = upper(c);
-  return out;
-}
-
 std::string_view trim(std::string_view s) {
   const auto space = [](char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -39,11 +25,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && space(s.back()))
     s.remove_suffix(1);
   return s;
-}
-
-bool iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::vector<std::string_view> split_nonempty(std::string_view s, char sep) {

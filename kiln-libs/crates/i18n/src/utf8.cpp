@@ -26,15 +26,4 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-bool valid(std::string_view text) {
-  int32_t i = 0;
-  const auto n = static_cast<int32_t>(text.size());
-  while (i < n) {
-    UChar32 c = 0;
-    U8_NEXT(text.data(), i, n, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
 }  // namespace kiln_i18n::utf8

@@ -15,7 +15,4 @@ void append(std::string& out, char32_t c);
 
 bool is_ascii(std::string_view text);
 
-// Whether the text is well-formed UTF-8 (no surrogates, no overlong forms).
-bool valid(std::string_view text);
-
 }  // namespace kiln_i18n::utf8

@@ -18,7 +18,7 @@
 
 #include "kiln_i18n/catalog.hpp"
 #include "kiln_i18n/plural.hpp"
-#include "utf8.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace {
 
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     if (!valid_code(input.code)) return fail(input.code + ": not a catalog code of its own");
     std::string text;
     if (!read_file(input.path, text)) return fail(input.path + ": cannot be read");
-    if (!kiln_i18n::utf8::valid(text)) return fail(input.path + ": not UTF-8");
+    if (!kiln_text::valid_utf8(text)) return fail(input.path + ": not UTF-8");
     const auto plural = kiln_i18n::Plural::for_code(input.code);
     const auto parsed = kiln_i18n::catalog::parse(text, plural ? plural->categories().size() : 1);
     for (const auto& p : parsed.problems) {

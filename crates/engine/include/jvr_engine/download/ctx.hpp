@@ -108,6 +108,9 @@ class RefreshGate {
   std::optional<Clock::time_point> last_refresh_;
 };
 
+// What range requests are known to do.
+enum class Ranges : std::uint8_t { NotKnown = 0, Work = 1, Refused = 2 };
+
 struct Ctx {
   // A copy of the run's options, after the run adjusted the connection count.
   Options options;
@@ -131,8 +134,7 @@ struct Ctx {
   bool posted_whole = false;
   bool expects_page = false;
   bool never_page = false;
-  // 0 not known yet, 1 range requests work, 2 they are refused.
-  std::atomic<std::uint8_t> ranges{0};
+  std::atomic<Ranges> ranges{Ranges::NotKnown};
   // Writers of the part file take turns: on ext4 concurrent buffered writes to one file spin
   // on the inode's lock in the kernel, which costs more CPU than the writes themselves.
   std::shared_ptr<std::mutex> part_writes = std::make_shared<std::mutex>();

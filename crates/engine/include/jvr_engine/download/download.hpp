@@ -50,6 +50,9 @@ class Download {
 
   // The run's result; a fault inside the run task is thrown again here.
   asio::awaitable<RunResult> wait() &&;
+  // Completes once the run ended, its end already in the snapshot; the result stays for wait().
+  // Cancelled, it completes at once and the run goes on. One wait at a time: this or wait().
+  asio::awaitable<void> ended() const;
 
  private:
   Download(std::shared_ptr<Shared> shared, std::stop_source cancel, std::shared_ptr<Task> task);

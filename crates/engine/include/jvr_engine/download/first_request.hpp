@@ -16,6 +16,7 @@
 #include "jvr_engine/download/error.hpp"
 #include "jvr_engine/download/options.hpp"
 #include "jvr_engine/download/redirect_policy.hpp"
+#include "jvr_engine/download/run_log.hpp"
 #include "jvr_engine/http/client.hpp"
 #include "jvr_engine/http/headers.hpp"
 #include "jvr_engine/server/seen.hpp"
@@ -32,15 +33,6 @@ struct FirstAnswer {
   std::chrono::nanoseconds took{0};
 };
 
-// What the first request touches of the run's shared state.
-class RunLog {
- public:
-  virtual ~RunLog() = default;
-  virtual void event(std::string text) = 0;
-  // The row of connection `number` (appended when missing) waits to retry after `error`.
-  virtual void retrying(std::uint32_t number, const Error& error) = 0;
-};
-
 // One request of `address` and what its answer makes it follow. Without a POST body the site
 // handlers may rewrite or refuse the address and pages are read for the next address.
 asio::awaitable<std::expected<FirstAnswer, Error>> get(
@@ -48,7 +40,7 @@ asio::awaitable<std::expected<FirstAnswer, Error>> get(
     std::optional<std::vector<std::uint8_t>> post, bool site_agent, bool expects_file,
     std::stop_token cancel);
 
-// get, with the retries that Error::transient allows, each logged for connection 1.
+// get, with the retries of a first contact, each logged for connection 1.
 asio::awaitable<std::expected<FirstAnswer, Error>> first_get(
     DownloadClient client, url::Url address, http::Headers headers, Options options,
     bool expects_file, std::stop_token cancel, std::shared_ptr<RunLog> shared);

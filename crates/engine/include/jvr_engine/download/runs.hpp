@@ -20,7 +20,7 @@
 #include "jvr_engine/download/part_file.hpp"
 #include "jvr_engine/download/probe.hpp"
 #include "jvr_engine/download/request.hpp"
-#include "jvr_engine/download/retry_wait.hpp"
+#include "jvr_engine/download/retry_loop.hpp"
 #include "jvr_engine/download/shared.hpp"
 #include "jvr_engine/ftp/facts.hpp"
 #include "jvr_engine/ftp/site.hpp"
@@ -44,47 +44,6 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
                                                           std::filesystem::path state_path,
                                                           std::shared_ptr<Shared> shared,
                                                           std::stop_token cancel);
-
-// A successful first contact and how long its attempt took.
-template <class T>
-struct Tried {
-  T value;
-  std::chrono::nanoseconds took{0};
-};
-
-// Ends once the wait passed, or with Cancelled.
-asio::awaitable<std::expected<void, Error>> pause(std::chrono::milliseconds wait,
-                                                  std::stop_token cancel);
-
-// The first contact of a run, tried again while its error is transient and fewer than the
-// options' retries were made; each retry shows on connection 1.
-template <class T>
-asio::awaitable<std::expected<Tried<T>, Error>> first_try(
-    const Options& options, Shared& shared, std::stop_token cancel,
-    std::function<asio::awaitable<std::expected<T, Error>>()> attempt) {
-  using Result = std::expected<Tried<T>, Error>;
-  std::uint32_t tries = 0;
-  for (;;) {
-    const auto started = std::chrono::steady_clock::now();
-    auto trying = attempt();
-    auto tried = co_await cancellable(cancel, std::move(trying));
-    if (tried) {
-      const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
-          std::chrono::steady_clock::now() - started);
-      co_return Result(Tried<T>{std::move(*tried), took});
-    }
-    Error error = std::move(tried.error());
-    if (!error.transient() || tries >= options.retries) co_return Result(std::unexpected(error));
-    tries += 1;
-    shared.event("Connection 1: " + error.text() + "; retrying");
-    shared.retrying(0, error);
-    if (auto wait = retry_wait(options, tries, error)) {
-      auto waiting = pause(*wait, cancel);
-      auto waited = co_await std::move(waiting);
-      if (!waited) co_return Result(std::unexpected(std::move(waited.error())));
-    }
-  }
-}
 
 using FtpStart = std::pair<ftp::Facts, ftp::Transfer>;
 

@@ -112,6 +112,9 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
+// Whether a stopped run can go on where it stopped: range requests work.
+enum class Resumable : std::uint8_t { No = 0, Yes = 1, NotKnown = 2 };
+
 // The progress copy.
 struct Snapshot {
   std::optional<std::uint64_t> size;
@@ -126,7 +129,7 @@ struct Snapshot {
   std::optional<server::Server> server;
   std::optional<Error> error;
   std::uint64_t downloaded = 0;
-  std::uint8_t resumable = 2;  // 0 no, 1 yes (ranges work), 2 not known yet
+  Resumable resumable = Resumable::NotKnown;
   RunState state = RunState::Starting;
 
   static constexpr std::size_t kMaxEvents = 50;
@@ -162,7 +165,7 @@ class Shared final : public RunLog, public verify::RunProgress {
   // Appends an event, dropping the oldest beyond kMaxEvents.
   void event(std::string text) override;
   void set_state(RunState state);
-  // The transfer begins: resumable 1 when ranges work, else 2 with a known size, else 0.
+  // The transfer begins: resumable when ranges work, not known yet with a known size, else not.
   void downloading(std::filesystem::path path, std::optional<std::uint64_t> size, bool ranges);
   // Runs change on the row of worker `id`, appending {Connecting, 0, 0, id} when missing.
   template <class F>

@@ -79,7 +79,7 @@ class Planner {
   std::optional<std::uint64_t> claim(std::uint32_t worker, std::uint64_t pos, std::uint64_t n);
   // True when the worker's segment ends at or before `pos`. A worker without a segment gets
   // false and learns of the loss from its next claim.
-  bool room(std::uint32_t worker, std::uint64_t pos) const;
+  bool segment_ends_by(std::uint32_t worker, std::uint64_t pos) const;
   // Grows the worker's segment over the next one when nothing of that one is claimed yet.
   bool absorb_next(std::uint32_t worker);
   // Records bytes on disk up to `pos`; gives the segment's end when that finished it.

@@ -1,0 +1,32 @@
+#include "jvr_engine/download/retry_loop.hpp"
+
+#include "jvr_engine/download/retry_wait.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+
+namespace jvr_engine::download {
+namespace {
+
+asio::awaitable<std::expected<void, Error>> sleep(std::chrono::milliseconds wait) {
+  auto sleeping = rt::sleep_for(wait);
+  co_await std::move(sleeping);
+  co_return std::expected<void, Error>();
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<void, Error>> pause(std::chrono::milliseconds wait,
+                                                  std::stop_token cancel) {
+  auto sleeping = sleep(wait);
+  co_return co_await cancellable(cancel, std::move(sleeping));
+}
+
+asio::awaitable<std::expected<void, Error>> wait_to_retry(const Options& options,
+                                                          std::uint32_t attempt, const Error& error,
+                                                          std::stop_token cancel) {
+  const auto wait = retry_wait(options, attempt, error);
+  if (!wait) co_return std::expected<void, Error>();
+  auto pausing = pause(*wait, std::move(cancel));
+  co_return co_await std::move(pausing);
+}
+
+}  // namespace jvr_engine::download
