@@ -207,7 +207,7 @@ TEST_F(ScriptedPoll, ARenamedDestinationAndAnUnknownAnswerOnRanges) {
   item.resumable = true;
   item.name_from_url = true;
   item.number_at_start = true;
-  work->next.resumable = 2;
+  work->next.resumable = jvr_engine::download::Resumable::NotKnown;
   work->next.path = "/d/movie (1).mkv";
   EXPECT_FALSE(poll_after(0ms));
   EXPECT_EQ(item.resumable, true) << "unknown keeps the earlier answer";
@@ -216,7 +216,7 @@ TEST_F(ScriptedPoll, ARenamedDestinationAndAnUnknownAnswerOnRanges) {
   EXPECT_EQ(item.category, model::Category::of("movie (1).mkv"));
   EXPECT_FALSE(item.name_from_url);
   EXPECT_FALSE(item.number_at_start);
-  work->next.resumable = 0;
+  work->next.resumable = jvr_engine::download::Resumable::No;
   EXPECT_FALSE(poll_after(10ms));
   EXPECT_EQ(item.resumable, false);
 }

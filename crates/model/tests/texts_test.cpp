@@ -412,7 +412,7 @@ TEST(ToolSnapshots, VideoJobsReadLikeEngineRuns) {
   Snapshot s = model::tool_snapshot(p, page);
   EXPECT_EQ(s.state, RunState::Downloading);
   EXPECT_EQ(s.url, page);
-  EXPECT_EQ(s.resumable, 1);
+  EXPECT_EQ(s.resumable, jvr_engine::download::Resumable::Yes);
   ASSERT_EQ(s.segments.size(), 1u);
   EXPECT_EQ(s.segments[0], (jvr_engine::download::SegmentView{0, 1000, 1000}));
   ASSERT_EQ(s.conns.size(), 1u);

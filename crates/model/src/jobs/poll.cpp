@@ -150,7 +150,8 @@ bool Item::poll_at(Clock::time_point now) {
   } else if (s.state == RunState::Complete) {
     size = s.downloaded;
   }
-  if (s.resumable == 0 || s.resumable == 1) resumable = s.resumable == 1;
+  if (s.resumable != jvr_engine::download::Resumable::NotKnown)
+    resumable = s.resumable == jvr_engine::download::Resumable::Yes;
   if (s.path) take_path(*this, *s.path);
   sample_speed(l, s, torrent.has_value(), now);
   copy_events(*this, l, s);

@@ -54,7 +54,7 @@ dl::Snapshot tool_snapshot(const ToolProgress& p, const jvr_engine::url::Url& it
   s.size = p.size;
   s.fraction = p.merge_fraction;
   s.downloaded = p.downloaded;
-  s.resumable = 1;
+  s.resumable = dl::Resumable::Yes;
   if (p.fetch) {
     s.url = p.fetch->url;
     s.server = p.fetch->server;
