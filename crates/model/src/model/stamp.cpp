@@ -2,18 +2,12 @@
 #include <array>
 #include <ctime>
 
+#include "kiln_text/ascii.hpp"
 #include "model/stamp_parts.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 
 namespace skerrydownloadmanager::model {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const auto a = s.find_first_not_of(kSpace);
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(kSpace) - a + 1);
-}
 
 // Reads 1 to `most` digits at `at`.
 std::optional<unsigned> digits(std::string_view s, std::size_t& at, std::size_t most) {
@@ -48,7 +42,7 @@ std::string now_stamp() {
 }
 
 std::optional<clock::LocalTime> stamp_time(std::string_view text) {
-  const std::string_view s = trim(text);
+  const std::string_view s = kiln_text::trim_ascii(text);
   if (s.size() < 4) return std::nullopt;
   std::optional<unsigned> month;
   for (unsigned i = 0; i < kMonths.size(); ++i) {

@@ -8,6 +8,7 @@
 
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/state/resume_state.hpp"
+#include "jvr_ipc/capture_rules.hpp"
 #include "skerrydownloadmanager/settings/sealed.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "store/blocked.hpp"
@@ -94,50 +95,10 @@ void take_resume_sums(model::Item& item, FolderNames& names) {
   item.size = state->size;
 }
 
-// The automatic-capture lists that were once the default: a list still equal to one of them
-// (in any order and case) follows the current default.
-constexpr std::array<std::string_view, 3> kEarlierAutoTypes = {
-    "3GP 7Z AAC ACE AIF APK ARJ ASF AVI BIN BZ2 EXE GZ GZIP IMG ISO LZH M4A M4V MKV MOV MP3 MP4 "
-    "MPA MPE MPEG MPG MSI MSU OGG OGV PDF PLJ PPS PPT QT R0* R1* RA RAR RM RMVB SEA SIT SITX TAR "
-    "TIF TIFF WAV WMA WMV Z ZIP",
-    "3GP 7Z AAC ACE AIF APK ARJ ASF AVI BIN BZ2 EXE GZ GZIP IMG ISO LZH M4A M4V MKV MOV MP3 MP4 "
-    "MPA MPE MPEG MPG MSI MSU OGG OGV PDF PLJ PPS PPT QT R0* R1* RA RAR RM RMVB SEA SIT SITX TAR "
-    "TIF TIFF TORRENT WAV WMA WMV Z ZIP",
-    "3GP 7Z AAC ACE AIF APK APPIMAGE APPX APPXBUNDLE ARJ ASF AVI BIN BZ2 CAB DEB DMG EXE FLAC GZ "
-    "GZIP IMG ISO JAR LZH M4A M4V MKV MOV MP3 MP4 MPA MPE MPEG MPG MSI MSIX MSU OGG OGV OPUS PDF "
-    "PKG PLJ PPS PPT QT R0* R1* RA RAR RM RMVB RPM SEA SIT SITX TAR TGZ TIF TIFF TORRENT TXZ WAV "
-    "WEBM WMA WMV XZ Z ZIP ZST",
-};
-
-// The words in upper case (ASCII letters only), sorted, each once.
-std::vector<std::string> type_words(std::string_view text) {
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto start = text.find_first_not_of(" \t\r\n\f\v", at);
-    if (start == std::string_view::npos) break;
-    auto end = text.find_first_of(" \t\r\n\f\v", start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string word(text.substr(start, end - start));
-    for (char& c : word)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    words.push_back(std::move(word));
-    at = end;
-  }
-  std::ranges::sort(words);
-  words.erase(std::unique(words.begin(), words.end()), words.end());
-  return words;
-}
-
 void fix_up_settings(SettingsRecord& s) {
   settings::add_missing_browsers(s);
-  const auto words = type_words(s.auto_types);
-  for (auto earlier : kEarlierAutoTypes) {
-    if (words == type_words(earlier)) {
-      s.auto_types = std::string(settings::kDefaultAutoTypes);
-      return;
-    }
-  }
+  // A list still equal to an earlier default (in any order and case) follows the current one.
+  s.auto_types = jvr_ipc::capture::upgraded_types(s.auto_types);
 }
 
 void fix_up(ListFile& file) {

@@ -4,18 +4,12 @@
 
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/url/url.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
 #include "utf8_scan.hpp"
 
 namespace skerrydownloadmanager::transfer {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const auto a = s.find_first_not_of(kSpace);
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(kSpace) - a + 1);
-}
 
 bool ascii_alpha(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -39,7 +33,7 @@ std::vector<Imported> ef2_entries(std::string_view text) {
   std::size_t at = 0;
   while (at <= text.size()) {
     const auto end = std::min(text.find('\n', at), text.size());
-    const std::string_view line = trim(text.substr(at, end - at));
+    const std::string_view line = kiln_text::trim_ascii(text.substr(at, end - at));
     at = end + 1;
     if (line == "<") {
       open.emplace();
@@ -56,8 +50,8 @@ std::vector<Imported> ef2_entries(std::string_view text) {
     } else if (open) {
       const auto colon = line.find(':');
       if (colon == std::string_view::npos) continue;
-      const std::string_view name = trim(line.substr(0, colon));
-      std::string value(trim(line.substr(colon + 1)));
+      const std::string_view name = kiln_text::trim_ascii(line.substr(0, colon));
+      std::string value(kiln_text::trim_ascii(line.substr(colon + 1)));
       if (same_name(name, "referer")) {
         open->referer = std::move(value);
       } else if (same_name(name, "user-agent")) {
@@ -148,7 +142,7 @@ struct Found {
 // A candidate kept as a link, with the key it is deduplicated by.
 std::optional<Found> keep(std::string candidate, bool magnet) {
   if (magnet) {
-    if (!ascii_lower(trim(candidate)).starts_with("magnet:?")) return std::nullopt;
+    if (!ascii_lower(kiln_text::trim_ascii(candidate)).starts_with("magnet:?")) return std::nullopt;
     const auto hash = magnet_hash(candidate);
     if (!hash) return std::nullopt;
     return Found{std::move(candidate), "magnet:" + *hash};

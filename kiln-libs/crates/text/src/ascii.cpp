@@ -30,4 +30,11 @@ bool ends_with_ascii(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && same_ascii(text.substr(text.size() - tail.size()), tail);
 }
 
+std::string_view trim_ascii(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n\v\f";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
 }  // namespace kiln_text

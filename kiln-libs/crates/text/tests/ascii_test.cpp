@@ -53,4 +53,12 @@ TEST(Ascii, comparisons_ignore_ascii_case_only) {
   }
 }
 
+TEST(Ascii, trim_takes_ascii_space_only) {
+  EXPECT_EQ(kiln_text::trim_ascii(" \t\r\n\v\fa b\f\v\n\r\t "), "a b");
+  EXPECT_EQ(kiln_text::trim_ascii(" \t "), "");
+  EXPECT_EQ(kiln_text::trim_ascii(""), "");
+  // A no-break space is not ASCII space and stays.
+  EXPECT_EQ(kiln_text::trim_ascii("\xC2\xA0x "), "\xC2\xA0x");
+}
+
 }  // namespace

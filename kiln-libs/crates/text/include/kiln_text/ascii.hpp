@@ -23,4 +23,7 @@ bool same_ascii(std::string_view a, std::string_view b);
 bool starts_with_ascii(std::string_view text, std::string_view prefix);
 bool ends_with_ascii(std::string_view text, std::string_view tail);
 
+// Without leading and trailing ASCII white space (space, tab, CR, LF, VT, FF).
+std::string_view trim_ascii(std::string_view text);
+
 }  // namespace kiln_text
