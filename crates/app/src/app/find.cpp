@@ -37,6 +37,7 @@ void App::find_next(const find::Query& query) {
 }
 
 void App::select_download_of(std::string_view address) {
+  // Embedded-player addresses are compared as they are until they have a page form.
   const std::string wanted(trim_white(address));
   const auto match = std::ranges::find_if(
       std::views::reverse(items), [&](const auto& item) { return item.url.str() == wanted; });
