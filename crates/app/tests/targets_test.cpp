@@ -95,5 +95,30 @@ TEST_F(ViewFixture, OpeningAnUnfinishedDownloadKeepsOneProgressWindow) {
   EXPECT_EQ(app->progress_windows.size(), 1u);
 }
 
+TEST_F(ViewFixture, ChoosingTorrentFilesStoresTheChoiceOnce) {
+  auto& torrent = item(6);
+  const auto log_before = torrent.log.size();
+  app->choose_files(6, {1, 3}, false, 1500);
+  EXPECT_EQ(torrent.torrent->files, (Ids{1, 3}));
+  EXPECT_EQ(torrent.size, 1500u);
+  ASSERT_EQ(torrent.log.size(), log_before + 1);
+  EXPECT_EQ(torrent.log.back().text, "2 files chosen to download");
+  EXPECT_TRUE(app->list_dirty);
+
+  app->list_dirty = false;
+  app->choose_files(6, {1, 3}, false, 9999);  // the same choice again
+  EXPECT_EQ(torrent.size, 1500u);
+  EXPECT_EQ(torrent.log.size(), log_before + 1);
+  EXPECT_FALSE(app->list_dirty);
+
+  app->choose_files(6, {1}, true, 4000000000);
+  EXPECT_EQ(torrent.torrent->files, std::nullopt);
+  EXPECT_EQ(torrent.log.back().text, "1 file chosen to download");
+
+  app->choose_files(2, {1}, false, 5);  // a web download
+  EXPECT_EQ(item(2).size, 10485760u);
+  app->choose_files(404, {1}, false, 5);
+}
+
 }  // namespace
 }  // namespace skerrydownloadmanager::app

@@ -325,6 +325,9 @@ class App {
   void toggle(std::size_t branch);
   // Ties the downloads to the first id's group.
   void group(std::span<const std::uint64_t> ids);
+  // A torrent's new choice of files (`all`: every file) and the size they add up to.
+  void choose_files(std::uint64_t id, std::vector<std::uint64_t> chosen, bool all,
+                    std::optional<std::uint64_t> size);
 
  private:
   bool shut_down_done_ = false;
