@@ -1,5 +1,7 @@
 // What commands act on, the activity summary and the queue runner's members.
 #include <chrono>
+#include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "view_fixture.hpp"
@@ -93,6 +95,26 @@ TEST_F(ViewFixture, OpeningAnUnfinishedDownloadKeepsOneProgressWindow) {
 
   app->open_item(404);
   EXPECT_EQ(app->progress_windows.size(), 1u);
+}
+
+// The desktop opener stands in as a script that records what it was asked to open.
+TEST_F(ViewFixture, OpeningACompleteDownloadHandsItsFileToTheOpener) {
+  jvr_test::TempDir bin;
+  const auto asked = bin / "asked";
+  const auto script = bin / "xdg-open";
+  jvr_test::write_file(script, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + (bin / "part").string() +
+                                   "\"\n/bin/mv \"" + (bin / "part").string() + "\" \"" +
+                                   asked.string() + "\"\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  jvr_test::ScopedEnv path("PATH", bin.path().c_str());
+
+  app->open_item(1);
+  EXPECT_TRUE(app->progress_windows.empty());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(asked) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(std::filesystem::exists(asked));
+  EXPECT_EQ(jvr_test::read_file(asked), "/downloads/Report.pdf");
 }
 
 TEST_F(ViewFixture, ChoosingTorrentFilesStoresTheChoiceOnce) {
