@@ -69,6 +69,17 @@ TEST_F(ViewFixture, OnlyARunningUnfinishedDownloadShowsARate) {
   EXPECT_EQ(rows[1].cells[5], "100.000 KB/sec");
   EXPECT_EQ(rows[3].cells[5], "200.000 KB/sec");
   EXPECT_EQ(rows[0].cells[5], "");
+
+  // Verifying: every byte of a web download is in, so there is no rate to show; a torrent
+  // keeps showing its rate.
+  auto verifying = std::make_shared<jvr_engine::download::Snapshot>();
+  verifying->state = jvr_engine::download::RunState::Verifying;
+  item(2).last_snapshot = verifying;
+  run(6, 1024);
+  item(6).last_snapshot = verifying;
+  const auto later = app->list_rows().second;
+  EXPECT_EQ(later[1].cells[5], "");
+  EXPECT_EQ(later[5].cells[5], "1.000 KB/sec");
 }
 
 TEST_F(ViewFixture, FiltersOfVisibleColumnsDropRows) {
