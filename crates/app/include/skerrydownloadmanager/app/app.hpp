@@ -15,7 +15,9 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -24,8 +26,12 @@
 #include "jvr_ipc/channel.hpp"
 #include "jvr_ipc/server.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
+#include "skerrydownloadmanager/app/view_keys.hpp"
+#include "skerrydownloadmanager/find/find.hpp"
+#include "skerrydownloadmanager/list/row.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
+#include "skerrydownloadmanager/selection/selection.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "skerrydownloadmanager/store/saver.hpp"
@@ -145,7 +151,7 @@ class App {
   std::shared_ptr<jvr_engine::rt::Runtime> runtime;
   // Group B: the list and its organisation.
   std::vector<model::Item> items;
-  later::Selection selection;
+  selection::Selection selection;
   std::vector<std::uint64_t> move_many_ids;
   std::shared_ptr<tk::Context> ctx;
   std::array<std::uint64_t, 2> ctx_counters{};
@@ -295,8 +301,40 @@ class App {
   static std::optional<NewUrl> address_of(const jvr_ipc::Command& command);
   std::string list_answer() const;
 
+ public:
+  // What the main window shows and what its commands act on (view.cpp, rows.cpp,
+  // targets.cpp, find.cpp, open.cpp).
+  bool in_view(const View& view, const model::Item& item) const;
+  // The current view's downloads in display order.
+  std::vector<const model::Item*> view_items() const;
+  std::vector<std::uint64_t> view_ids() const;
+  // The rows the list draws, after the column filters, beside their ids.
+  std::pair<std::vector<std::uint64_t>, std::vector<list::Row>> list_rows() const;
+  list::Row row(const model::Item& item, const std::set<std::uint64_t>& queued) const;
+  std::vector<std::uint64_t> shown_ids() const;
+  // A clicked row that is not selected alone, else the selection.
+  std::vector<std::uint64_t> targets(std::optional<std::uint64_t> clicked) const;
+  std::vector<const model::Item*> chosen(std::optional<std::uint64_t> clicked) const;
+  // "{count}, {speed}" over the running downloads; none when nothing runs.
+  static std::optional<std::string> activity(std::span<const model::Item> downloads);
+  std::map<std::uint64_t, queue::Member> members(Clock::time_point now) const;
+  void find_next(const find::Query& query);
+  void select_download_of(std::string_view address);
+  void open_item(std::uint64_t id);
+  // Branches 1 to 4 of the category tree; 0 does nothing.
+  void toggle(std::size_t branch);
+  // Ties the downloads to the first id's group.
+  void group(std::span<const std::uint64_t> ids);
+  // A torrent's new choice of files (`all`: every file) and the size they add up to.
+  void choose_files(std::uint64_t id, std::vector<std::uint64_t> chosen, bool all,
+                    std::optional<std::uint64_t> size);
+
+ private:
   bool shut_down_done_ = false;
   Clock::duration next_frame_ = std::chrono::seconds(2);
 };
+
+// The member stored for the id, else Done.
+queue::Member member_in(const std::map<std::uint64_t, queue::Member>& members, std::uint64_t id);
 
 }  // namespace skerrydownloadmanager::app

@@ -4,11 +4,15 @@
 // real record when its window or service arrives; nothing in the program reads a result from
 // them.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "jvr_engine/url/url.hpp"
 #include "jvr_ipc/command.hpp"
+#include "skerrydownloadmanager/list/filter.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/store/kept.hpp"
 
@@ -29,12 +33,20 @@ struct FileInfo {
   std::optional<std::uint64_t> download;  // tied to a download that already exists
 };
 
-// The list view's state: the column layout as the list file held it, written back unchanged.
+// The list view's state: the column layout as the list file held it, written back unchanged,
+// and what the view queries read of the list until the list view keeps it itself.
 struct ListState {
   std::optional<store::KeptJson> layout;
+  std::optional<std::size_t> scroll_to;              // a row index among the shown rows
+  std::optional<std::pair<std::size_t, bool>> sort;  // column, ascending
+  std::array<bool, list::kColumns> visible = [] {
+    std::array<bool, list::kColumns> all{};
+    all.fill(true);
+    return all;
+  }();
+  std::array<std::optional<list::Filter>, list::kColumns> filters;
 };
 
-struct Selection {};
 struct ThemeFile {};
 struct Pending {};
 struct Duplicate {};
@@ -59,7 +71,12 @@ struct Updates {};
 struct Helpers {};
 struct ExistingFiles {};
 struct Extension {};
-struct Progress {};
+// A download's progress window: kept open here until the window itself is drawn.
+struct Progress {
+  std::uint64_t id = 0;
+  bool hidden = false;
+  bool show_complete = true;  // "Show download complete dialog"
+};
 struct Complete {};
 struct GroupDone {};
 struct SpeedSettings {};

@@ -1,0 +1,34 @@
+#pragma once
+// One displayed row of the download list: the texts of all its columns.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "skerrydownloadmanager/list/filter.hpp"
+
+namespace skerrydownloadmanager::list {
+
+struct Row {
+  std::string icon_key;  // the file name's extension in lower case
+  std::array<std::string, kColumns> cells;
+  std::string status_kind;  // "Waiting", "Downloading", "Stopped", "Complete" or "Error"
+  std::optional<std::string> status_detail;
+  bool queued = false;
+
+  bool operator==(const Row&) const = default;
+};
+
+// The text after the last dot of the file name in ASCII lower case; empty without a dot or
+// when the dot ends the name.
+std::string icon_key(std::string_view file_name);
+
+// The row's value for a value column (1, 3, 9); empty for a text column.
+std::string_view value_word(const Row& row, std::size_t column);
+
+// Whether the row passes every filter of a visible column.
+bool passes(const Row& row, const std::array<std::optional<Filter>, kColumns>& filters,
+            const std::array<bool, kColumns>& visible);
+
+}  // namespace skerrydownloadmanager::list

@@ -1,0 +1,51 @@
+// Find next, and selecting the download of an address.
+#include <algorithm>
+#include <ranges>
+
+#include "kiln_i18n/fill.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "trim.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+std::optional<std::size_t> index_in(const std::vector<std::uint64_t>& ids, std::uint64_t id) {
+  const auto it = std::ranges::find(ids, id);
+  if (it == ids.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - ids.begin());
+}
+
+}  // namespace
+
+void App::find_next(const find::Query& query) {
+  auto shown = shown_ids();
+  auto found = query.next(shown, items, selection.cursor);
+  if (!found) {
+    view = View{View::All{}};
+    shown = shown_ids();
+    found = query.next(shown, items, selection.cursor);
+  }
+  if (!found) {
+    notice = Notice{std::string(i18n::t("Find file")),
+                    kiln_i18n::fill(i18n::t("Cannot find \"{text}\""),
+                                    {{"text", std::string(trim_white(query.text))}})};
+    return;
+  }
+  selection.set(*found);
+  list_state.scroll_to = index_in(shown, *found);
+}
+
+void App::select_download_of(std::string_view address) {
+  // Embedded-player addresses are compared as they are until they have a page form.
+  const std::string wanted(trim_white(address));
+  const auto match = std::ranges::find_if(
+      std::views::reverse(items), [&](const auto& item) { return item.url.str() == wanted; });
+  if (match == std::views::reverse(items).end()) return;
+  const auto id = match->id;
+  if (!index_in(shown_ids(), id)) view = View{View::All{}};
+  selection.set(id);
+  list_state.scroll_to = index_in(shown_ids(), id);
+}
+
+}  // namespace skerrydownloadmanager::app

@@ -1,0 +1,25 @@
+// Opening a download: its file when it is complete, else its progress window.
+#include <algorithm>
+
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/launch/launch.hpp"
+
+namespace skerrydownloadmanager::app {
+
+void App::open_item(std::uint64_t id) {
+  const auto item = std::ranges::find(items, id, &model::Item::id);
+  if (item == items.end()) return;
+  if (item->status == model::Status::Complete) {
+    launch::open(item->dest.string());
+    return;
+  }
+  const auto window = std::ranges::find(progress_windows, id, &later::Progress::id);
+  if (window != progress_windows.end()) {
+    // A shown window is raised once the progress window is drawn natively.
+    window->hidden = false;
+    return;
+  }
+  progress_windows.push_back(later::Progress{id, false, settings.show_complete});
+}
+
+}  // namespace skerrydownloadmanager::app

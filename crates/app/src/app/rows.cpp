@@ -1,0 +1,75 @@
+// The rows the download list draws: the display texts of every column.
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/i18n/numbers.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
+#include "skerrydownloadmanager/model/texts.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+std::string_view status_kind(model::Status status) {
+  switch (status) {
+    case model::Status::Queued:
+      return "Waiting";
+    case model::Status::Downloading:
+      return "Downloading";
+    case model::Status::Stopped:
+      return "Stopped";
+    case model::Status::Complete:
+      return "Complete";
+    case model::Status::Error:
+      return "Error";
+  }
+  return "Waiting";
+}
+
+std::string date_cell(const std::optional<std::string>& stamp) {
+  return stamp ? model::date_text(*stamp) : std::string();
+}
+
+std::string rate_cell(const model::Item& item) {
+  if (!item.live) return {};
+  if (!item.torrent && item.last_snapshot && model::every_byte_in(*item.last_snapshot)) return {};
+  return model::rate(item.live->speed);
+}
+
+}  // namespace
+
+list::Row App::row(const model::Item& item, const std::set<std::uint64_t>& queued) const {
+  list::Row r;
+  r.icon_key = list::icon_key(item.file_name);
+  r.status_kind = status_kind(item.status);
+  r.status_detail = item.finishing(false);
+  r.queued = queued.contains(item.id);
+  auto& c = r.cells;
+  c[0] = item.file_name;
+  c[2] = item.size ? model::size_list(*item.size) : std::string();
+  c[3] = item.status_text();
+  c[4] = item.time_left();
+  c[5] = rate_cell(item);
+  c[6] = date_cell(item.last_try);
+  c[7] = item.description.empty() ? item.url.str() : item.description;
+  c[8] = date_cell(item.added);
+  c[9] = item.torrent || item.remote ? "Torrent" : "Web";
+  if (item.torrent) {
+    const auto figures = torrent_figures(item);
+    c[10] = i18n::integer(figures.peers);
+    c[11] = i18n::decimal(share_ratio(item), 2);
+    c[12] = model::rate(figures.upload_speed);
+  }
+  return r;
+}
+
+std::pair<std::vector<std::uint64_t>, std::vector<list::Row>> App::list_rows() const {
+  const auto queued = queued_ids(queues);
+  std::pair<std::vector<std::uint64_t>, std::vector<list::Row>> out;
+  for (const auto* item : view_items()) {
+    auto r = row(*item, queued);
+    if (!list::passes(r, list_state.filters, list_state.visible)) continue;
+    out.first.push_back(item->id);
+    out.second.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace skerrydownloadmanager::app

@@ -1,0 +1,57 @@
+// The downloads a command acts on, the activity summary and the queue runner's members.
+#include <algorithm>
+
+#include "kiln_i18n/fill.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
+#include "skerrydownloadmanager/model/texts.hpp"
+
+namespace skerrydownloadmanager::app {
+
+std::vector<std::uint64_t> App::targets(std::optional<std::uint64_t> clicked) const {
+  if (clicked && !selection.contains(*clicked)) return {*clicked};
+  return selection.selected;
+}
+
+std::vector<const model::Item*> App::chosen(std::optional<std::uint64_t> clicked) const {
+  std::vector<const model::Item*> out;
+  for (auto id : targets(clicked)) {
+    const auto it = std::ranges::find(items, id, &model::Item::id);
+    if (it != items.end()) out.push_back(&*it);
+  }
+  return out;
+}
+
+std::optional<std::string> App::activity(std::span<const model::Item> downloads) {
+  std::uint64_t running = 0;
+  double speed = 0;
+  for (const auto& item : downloads) {
+    if (!item.live) continue;
+    ++running;
+    speed += item.live->speed;
+  }
+  if (running == 0) return std::nullopt;
+  return kiln_i18n::fill(i18n::t("{count}, {speed}"),
+                         {{"count", i18n::tn(running, "{n} downloading", "{n} downloading")},
+                          {"speed", model::rate(speed)}});
+}
+
+std::map<std::uint64_t, queue::Member> App::members(Clock::time_point now) const {
+  std::map<std::uint64_t, queue::Member> out;
+  for (const auto& item : items) {
+    std::optional<queue::FailureRecord> failure;
+    if (const auto it = queue_members.find(item.id); it != queue_members.end()) {
+      failure = queue::FailureRecord{it->second.second, it->second.first};
+    }
+    out[item.id] = queue::member_of(&item, held.contains(item.id), failure, now);
+  }
+  return out;
+}
+
+queue::Member member_in(const std::map<std::uint64_t, queue::Member>& members, std::uint64_t id) {
+  const auto it = members.find(id);
+  return it == members.end() ? queue::Member{} : it->second;
+}
+
+}  // namespace skerrydownloadmanager::app
