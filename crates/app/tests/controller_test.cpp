@@ -341,5 +341,41 @@ TEST_F(AppTest, AutomationAddsIntoTheDownloadFoldersOnlyAndStartsTheMainQueue) {
   EXPECT_EQ(a->items.size(), 1u);
 }
 
+TEST_F(AppTest, DropsImportListFilesKeepLinksAndTellWhatIsUnusable) {
+  jvr_test::TempDir tmp;
+  jvr_test::write_file(tmp / "LINKS.TXT",
+                       "see https://a.example/one.zip and\nhttps://a.example/two.zip\n");
+  struct Case {
+    std::vector<std::string> dropped;
+    std::vector<std::string> kept;  // the addresses of the new rows, in order
+    bool notice;
+  };
+  const Case cases[] = {
+      {{(tmp / "LINKS.TXT").string()},
+       {"https://a.example/one.zip", "https://a.example/two.zip"},
+       false},
+      {{(tmp / "missing.txt").string()}, {}, true},
+      {{"  https://a.example/spaced.bin \n"}, {"https://a.example/spaced.bin"}, false},
+      {{"https://a.example/x.bin", "gopher://a.example/y"}, {"https://a.example/x.bin"}, true},
+      {{"gopher://a.example/y"}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dropped.front());
+    auto a = make();
+    a->dropped(c.dropped);
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (a->importing.pending() && std::chrono::steady_clock::now() < deadline) {
+      a->poll_imports();
+      std::this_thread::sleep_for(10ms);
+    }
+    a->poll_imports();
+    std::vector<std::string> kept;
+    for (const auto& row : a->items)
+      kept.push_back(row.url.str());
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(a->notice.has_value(), c.notice);
+  }
+}
+
 }  // namespace
 }  // namespace skerrydownloadmanager::app

@@ -54,6 +54,7 @@ void App::tick(tk::Context& context) {
       handle_command(message->command);
     }
   }
+  poll_imports();
   if (any) {
     context.request_repaint(tk::Context::root_id());
     next_frame_ = Clock::duration::zero();

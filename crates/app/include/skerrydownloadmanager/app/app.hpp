@@ -30,6 +30,7 @@
 #include "skerrydownloadmanager/settings/settings.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "skerrydownloadmanager/store/saver.hpp"
+#include "skerrydownloadmanager/transfer/transfer.hpp"
 
 namespace jvr_engine::rt {
 class Runtime;
@@ -180,6 +181,14 @@ class App {
   void remove_download(std::uint64_t id, bool files_too);
   void remove_downloads(const std::vector<std::uint64_t>& ids, bool files_too);
 
+  // Reads a list file of addresses on a worker thread.
+  void import_file(const std::filesystem::path& path);
+  // Takes in the list reads that finished.
+  void poll_imports();
+  void imported(const std::filesystem::path& path, const transfer::ListRead& read);
+  // Texts dropped together: addresses, list files, torrent files and magnet links.
+  void dropped(const std::vector<std::string>& dropped_items);
+
   void quit() { quitting = true; }
   // The settings as the list file gets them: the run's own changes left out.
   settings::Settings settings_on_disk() const;
@@ -221,7 +230,7 @@ class App {
   std::vector<FinishedRename> finished_renames;
   std::vector<std::uint64_t> deferred_waiting;
   later::Extracts extracts;
-  later::Importing importing;
+  transfer::Importing importing;
   std::shared_ptr<jvr_engine::limiter::Limiter> limiter;
   std::map<std::uint64_t, std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>
       helper_limits;

@@ -40,7 +40,6 @@ struct Pending {};
 struct Duplicate {};
 struct Quota {};
 struct Extracts {};
-struct Importing {};
 struct TorrentHost {};
 struct Debrid {};
 struct RemoteServer {};
