@@ -341,6 +341,53 @@ TEST_F(AppTest, AutomationAddsIntoTheDownloadFoldersOnlyAndStartsTheMainQueue) {
   EXPECT_EQ(a->items.size(), 1u);
 }
 
+TEST_F(AppTest, ActionsOnRowsThatDoNotRunAndListsWithoutLogins) {
+  jvr_test::TempDir tmp;
+  jvr_test::write_file(tmp / "done.bin", "bytes");
+  store::Loaded loaded;
+  loaded.items = {row_at(1, "https://a.example/done.bin", tmp / "done.bin"),
+                  row_at(2, "https://a.example/queued.bin", tmp / "queued.bin")};
+  loaded.items[0].status = model::Status::Complete;
+  // A row read from an older list may still carry a login in its address.
+  loaded.items[1].url = url("https://user:secret@a.example/queued.bin");
+  auto a = make(std::move(loaded));
+  a->settings.automation_api = true;
+
+  Command list;
+  list.query = "list";
+  const std::string line = a->answer(list);
+  EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+  EXPECT_EQ(line.find("user"), std::string::npos) << line;
+
+  struct Case {
+    const char* action;
+    std::uint64_t id;
+    std::optional<std::string> why;  // none: done
+  };
+  const Case cases[] = {
+      {"pause", 2, "not running"},       {"start", 1, "complete"},
+      {"pause", 9, "no such download"},  {"remove", 1, std::nullopt},
+      {"remove", 1, "no such download"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.id));
+    Command act;
+    act.action = c.action;
+    act.ids = {c.id};
+    auto answer = jvr_ipc::api::read<jvr_ipc::api::ActAnswer>(a->answer(act));
+    ASSERT_TRUE(answer.has_value());
+    if (c.why) {
+      ASSERT_EQ(answer->skipped.size(), 1u);
+      EXPECT_EQ(answer->skipped[0].why, *c.why);
+    } else {
+      EXPECT_EQ(answer->done, std::vector<std::uint64_t>{c.id});
+    }
+  }
+  // Removing without files leaves the finished file where it is.
+  EXPECT_TRUE(fs::exists(tmp / "done.bin"));
+  EXPECT_EQ(a->items.size(), 1u);
+}
+
 TEST_F(AppTest, DropsImportListFilesKeepLinksAndTellWhatIsUnusable) {
   jvr_test::TempDir tmp;
   jvr_test::write_file(tmp / "LINKS.TXT",

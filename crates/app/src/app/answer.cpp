@@ -82,7 +82,7 @@ std::string App::answer(const jvr_ipc::Command& command) {
   }
 
   if (!command.action) {
-    if (command.query == "list") return list_answer(command.from_remote);
+    if (command.query == "list") return list_answer();
     return error_line("unknown query " +
                       (command.query ? "Some(" + debug_quoted(*command.query) + ")" : "None"));
   }
@@ -190,14 +190,14 @@ std::optional<std::filesystem::path> App::inside_download_folders(std::string_vi
   return std::nullopt;
 }
 
-std::string App::list_answer(bool remote) const {
-  (void)remote;  // every caller gets addresses without a login
+std::string App::list_answer() const {
   api::ListAnswer out;
   double total = 0;
   for (const auto& item : items) {
     api::DownloadInfo info;
     info.id = item.id;
     info.file = item.file_name;
+    // Never a user name or password, whoever asks.
     info.url = model::split_login(item.url).first.str();
     info.path = item.dest.string();
     info.status = std::string(model::to_string(item.status));

@@ -2,7 +2,7 @@
 // then writes.
 #include <algorithm>
 
-#include "jvr_crash/logs/logs.hpp"
+#include "app_log.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -14,10 +14,6 @@ namespace {
 constexpr auto kSaveSpacing = std::chrono::seconds(1);
 constexpr auto kSaveWhileRunning = std::chrono::seconds(30);
 constexpr auto kRunningFrame = std::chrono::milliseconds(250);
-
-spdlog::logger& log() {
-  return jvr_crash::logs::logger("skerrydownloadmanager::app");
-}
 
 }  // namespace
 

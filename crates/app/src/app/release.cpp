@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "jvr_crash/logs/logs.hpp"
+#include "app_log.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/naming/derive.hpp"
 #include "jvr_engine/naming/destination.hpp"
@@ -20,10 +20,6 @@ namespace {
 constexpr auto kRenameWait = std::chrono::seconds(2);
 constexpr auto kSaverWait = std::chrono::seconds(10);
 constexpr auto kRunsWait = std::chrono::seconds(10);
-
-spdlog::logger& log() {
-  return jvr_crash::logs::logger("skerrydownloadmanager::app");
-}
 
 // Savers whose last write outlived its wait: their threads stay parked until the process
 // ends, so releasing the state never waits on the disk without a limit.

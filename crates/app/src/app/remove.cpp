@@ -1,7 +1,7 @@
 // Taking rows off the list, with or without their files.
 #include <algorithm>
 
-#include "jvr_crash/logs/logs.hpp"
+#include "app_log.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "kiln_i18n/fill.hpp"
@@ -14,10 +14,6 @@ namespace skerrydownloadmanager::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-spdlog::logger& log() {
-  return jvr_crash::logs::logger("skerrydownloadmanager::app");
-}
 
 }  // namespace
 

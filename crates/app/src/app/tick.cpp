@@ -1,7 +1,7 @@
 // The once-per-frame logic pass and the outside commands it hands on.
 #include <algorithm>
 
-#include "jvr_crash/logs/logs.hpp"
+#include "app_log.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 
@@ -10,10 +10,6 @@ namespace {
 
 constexpr auto kFrameAtLeast = std::chrono::seconds(2);
 constexpr auto kStateEvery = std::chrono::seconds(2);
-
-spdlog::logger& log() {
-  return jvr_crash::logs::logger("skerrydownloadmanager::app");
-}
 
 // The watchdog's step numbers.
 enum Step : std::uint32_t {

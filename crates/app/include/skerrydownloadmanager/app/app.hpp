@@ -355,7 +355,7 @@ class App {
   std::optional<std::filesystem::path> inside_download_folders(std::string_view dir) const;
   // The command's address, trimmed, when it parses and the engine can fetch it.
   static std::optional<NewUrl> address_of(const jvr_ipc::Command& command);
-  std::string list_answer(bool remote) const;
+  std::string list_answer() const;
   std::string add_answer(const jvr_ipc::Command& command);
   std::string act_answer(const std::string& action, const std::vector<std::uint64_t>& ids);
   // Counts the bytes of the download limit and stops or restarts downloads at its edges.
