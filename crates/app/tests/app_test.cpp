@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app_fixture.hpp"
 #include "jvr_ipc/api.hpp"
 #include "jvr_ipc/data_dir.hpp"
 #include "jvr_test/temp_dir.hpp"
@@ -12,47 +13,6 @@
 
 namespace skerrydownloadmanager::app {
 namespace {
-
-namespace fs = std::filesystem;
-using jvr_ipc::Command;
-using jvr_ipc::Incoming;
-
-// The data folder is fixed once per process; each test starts from an empty one.
-const fs::path& data_folder() {
-  static jvr_test::TempDir folder;
-  static const bool fixed = [] {
-    jvr_ipc::set_data_dir(folder.path());
-    return true;
-  }();
-  (void)fixed;
-  return folder.path();
-}
-
-model::Item item(std::uint64_t id, const char* url) {
-  return model::Item::make(id, *jvr_engine::url::Url::parse(url), data_folder() / "f.bin",
-                           model::Category{});
-}
-
-class AppTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (const auto& entry : fs::directory_iterator(data_folder()))
-      fs::remove_all(entry.path());
-  }
-  std::unique_ptr<App> make(store::Loaded loaded = {}) {
-    auto [sender, receiver] = jvr_ipc::make_channel<Incoming>();
-    sender_.emplace(sender);
-    return App::make(context_, nullptr, std::move(receiver), jvr_ipc::Sink(sender, [] {}),
-                     std::move(loaded), 0);
-  }
-  store::ListFile saved() {
-    auto parsed = store::parse_bytes(jvr_test::read_file(data_folder() / "downloads.json"));
-    EXPECT_TRUE(parsed.has_value());
-    return parsed.value_or(store::ListFile{});
-  }
-  std::shared_ptr<tk::Context> context_ = std::make_shared<tk::Context>();
-  std::optional<jvr_ipc::Sender<Incoming>> sender_;
-};
 
 TEST_F(AppTest, BuildingCompletesWhatTheListFileHeld) {
   store::Loaded one_queue;
@@ -130,7 +90,7 @@ TEST_F(AppTest, ReleaseKeepsEveryAddressThatArrivedAsADownloadOfTheMainQueue) {
   for (const auto& i : list.items) {
     EXPECT_EQ(i.status, model::Status::Queued);
     ASSERT_FALSE(i.log.empty());
-    EXPECT_EQ(i.log.back().text, "from the browser");
+    EXPECT_EQ(i.log.back().text, "Added from the browser");
   }
   std::vector<std::uint64_t> ids;
   for (const auto& i : list.items)

@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "headless_run.hpp"
 #include "jvr_ipc/api.hpp"
 #include "jvr_ipc/client.hpp"
 #include "jvr_test/child.hpp"
@@ -19,61 +20,7 @@ namespace fs = std::filesystem;
 namespace store = skerrydownloadmanager::store;
 using namespace std::chrono_literals;
 
-constexpr auto kGenerous = 120s;
-
-jvr_test::Child::Options clean_env(std::map<std::string, std::string> env = {}) {
-  jvr_test::Child::Options options;
-  options.env = std::move(env);
-  for (const char* name : {"JVR_DATA_DIR", "JVR_LOG", "JVR_REMOTE", "JVR_REMOTE_PORT",
-                           "JVR_REMOTE_LISTEN", "JVR_REMOTE_HOSTS", "JVR_DOWNLOADS"}) {
-    if (!options.env.contains(name)) options.unset_env.push_back(name);
-  }
-  return options;
-}
-
-// The program with its standard error joined to its output.
-std::unique_ptr<jvr_test::Child> start(const std::vector<std::string>& args,
-                                       const jvr_test::Child::Options& options = clean_env()) {
-  std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>&1", JVR_APP_PROGRAM, "--headless"};
-  shell.insert(shell.end(), args.begin(), args.end());
-  return std::make_unique<jvr_test::Child>("/bin/sh", shell, options);
-}
-
-bool appears(const fs::path& path) {
-  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-  while (!fs::exists(path)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-// Waits until the loop answers a request: then the program is fully up.
-std::optional<jvr_ipc::api::ApiAnswer> switch_api_on(const fs::path& data) {
-  jvr_ipc::Command on;
-  on.api = true;
-  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-  while (std::chrono::steady_clock::now() < deadline) {
-    auto line = jvr_ipc::exchange_at(data / "ipc.json", on, 10s);
-    if (line) {
-      if (auto answer = jvr_ipc::api::read<jvr_ipc::api::ApiAnswer>(*line)) return *answer;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
-  return std::nullopt;
-}
-
-void add(const fs::path& data, const std::string& url) {
-  jvr_ipc::Command command;
-  command.url = url;
-  ASSERT_TRUE(jvr_ipc::send_at(data / "ipc.json", command).has_value());
-}
-
-std::optional<store::ListFile> list_of(const fs::path& data) {
-  auto parsed = store::parse_bytes(jvr_test::read_file(data / "downloads.json"));
-  if (!parsed) return std::nullopt;
-  return std::move(*parsed);
-}
+using namespace headless_run;
 
 TEST(Headless, AnswersOnTheChannelAndStopsInOrderOnEachStopSignal) {
   struct Case {

@@ -1,10 +1,12 @@
 // Requests that wait for an answer: one JSON line each.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "jvr_ipc/api.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -48,6 +50,13 @@ std::string debug_quoted(std::string_view text) {
   return out + "\"";
 }
 
+// Bytes per second as a whole number: negative gives 0, too large the largest.
+std::uint64_t whole_rate(double rate) {
+  if (!(rate > 0)) return 0;
+  if (rate >= 18446744073709551615.0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(rate);
+}
+
 }  // namespace
 
 std::string App::answer(const jvr_ipc::Command& command) {
@@ -78,59 +87,132 @@ std::string App::answer(const jvr_ipc::Command& command) {
                       (command.query ? "Some(" + debug_quoted(*command.query) + ")" : "None"));
   }
   const std::string& action = *command.action;
+  if (action == "add") return add_answer(command);
   if (action == "start_queue" || action == "stop_queue") {
-    auto it = std::ranges::find_if(
-        queues, [&](const queue::Queue& q) { return command.queue && q.name == *command.queue; });
+    // Without a name the main queue is meant.
+    const auto it = command.queue ? std::ranges::find(queues, *command.queue, &queue::Queue::name)
+                                  : queues.begin();
     if (it == queues.end()) return error_line("no such queue", "unknown-queue");
-    it->running = action == "start_queue";
+    const auto index = static_cast<std::size_t>(it - queues.begin());
+    if (action == "start_queue") {
+      start_queue(index);
+    } else {
+      stop_queue(index);
+    }
     list_dirty = true;
     return api::line(api::ActAnswer{});
   }
   if (action == "pause" || action == "start" || action == "remove" || action == "delete") {
-    api::ActAnswer out;
-    for (const std::uint64_t id : command.ids) {
-      auto it = std::ranges::find(items, id, &model::Item::id);
-      if (it == items.end()) {
-        out.skipped.push_back({id, "no such download"});
-      } else if (action == "pause") {
-        out.skipped.push_back({id, "not running"});  // nothing runs in this build
-      } else if (action == "start") {
-        out.skipped.push_back({id, it->can_start()
-                                       ? "starting downloads is not available in this build"
-                                       : "complete"});
-      } else if (action == "remove") {
-        items.erase(it);
-        for (auto& q : queues)
-          std::erase(q.items, id);
-        list_dirty = true;
-        out.done.push_back(id);
-      } else {
-        out.skipped.push_back({id, "deleting files is not available in this build"});
-      }
-    }
-    return api::line(out);
+    return act_answer(action, command.ids);
   }
   return error_line("unknown action " + debug_quoted(action));
 }
 
+std::string App::act_answer(const std::string& action, const std::vector<std::uint64_t>& ids) {
+  api::ActAnswer out;
+  auto skip = [&](std::uint64_t id, std::string why) {
+    out.skipped.push_back({id, std::move(why)});
+  };
+  for (const std::uint64_t id : ids) {
+    auto it = std::ranges::find(items, id, &model::Item::id);
+    if (it == items.end()) {
+      skip(id, "no such download");
+    } else if (it->live) {
+      if (action == "pause") {
+        it->live->job.cancel();
+        held.insert(id);
+        out.done.push_back(id);
+      } else if (action == "start") {
+        skip(id, "already running");
+      } else {
+        skip(id, "running: pause it first");
+      }
+    } else if (action == "pause") {
+      skip(id, "not running");
+    } else if (action == "start") {
+      if (!it->can_start()) {
+        skip(id, "complete");
+      } else {
+        start(id, false);
+        out.done.push_back(id);
+      }
+    } else {
+      remove_download(id, action == "delete");
+      out.done.push_back(id);
+    }
+  }
+  return api::line(out);
+}
+
+std::string App::add_answer(const jvr_ipc::Command& command) {
+  auto address = address_of(command);
+  if (!address) {
+    return error_line(
+        "that address can't be downloaded: it takes http, https, ftp and ftps "
+        "addresses",
+        "bad-url");
+  }
+  std::optional<std::filesystem::path> folder;
+  if (command.dir) {
+    folder = inside_download_folders(*command.dir);
+    if (!folder) {
+      return error_line(
+          "the folder " + debug_quoted(*command.dir) + " is not inside the download folders",
+          "bad-folder");
+    }
+  }
+  const std::uint64_t id = add_address(*address, command, folder, "from automation");
+  if (command.later) {
+    queue_later({id});
+  } else {
+    start(id, false);
+  }
+  return api::line(api::AddAnswer::added(id));
+}
+
+std::optional<std::filesystem::path> App::inside_download_folders(std::string_view dir) const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path given{std::string(dir)};
+  if (!given.is_absolute()) return std::nullopt;
+  // Resolved, so that neither ".." nor a link leads out of a download folder.
+  const fs::path wanted = fs::weakly_canonical(given, ec);
+  if (ec) return std::nullopt;
+  std::vector<fs::path> roots{download_dir.path};
+  for (const auto& c : model::Category::all())
+    roots.push_back(model::category_folder(c, download_dir.path, settings.category_dirs));
+  for (const auto& root : roots) {
+    const fs::path base = fs::weakly_canonical(root, ec);
+    if (ec) continue;
+    const auto rest = wanted.lexically_relative(base);
+    if (!rest.empty() && *rest.begin() != "..") return wanted;
+  }
+  return std::nullopt;
+}
+
 std::string App::list_answer() const {
   api::ListAnswer out;
+  double total = 0;
   for (const auto& item : items) {
     api::DownloadInfo info;
     info.id = item.id;
     info.file = item.file_name;
-    // A row's address never holds a password (that lives in its login), so every caller
-    // gets it as stored.
-    info.url = item.url.str();
+    // Never a user name or password, whoever asks.
+    info.url = model::split_login(item.url).first.str();
     info.path = item.dest.string();
     info.status = std::string(model::to_string(item.status));
     info.size = item.size;
     info.downloaded = item.downloaded;
+    if (item.live) {
+      info.speed = whole_rate(item.live->speed);
+      total += item.live->speed > 0 ? item.live->speed : 0;
+    }
     info.added = item.added;
     info.category = item.category.key();
     if (item.status == model::Status::Error) info.error = item.error;
     out.downloads.push_back(std::move(info));
   }
+  out.speed = whole_rate(total);
   for (const auto& q : queues)
     out.queues.push_back({q.name, q.running, q.items});
   for (const auto& c : model::Category::all())

@@ -1,14 +1,16 @@
 // The release of the application state: wind the work down and write the list once more.
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
-#include "jvr_crash/logs/logs.hpp"
+#include "app_log.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/naming/derive.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/netwatch/netwatch.hpp"
 #include "trim.hpp"
 
@@ -17,10 +19,7 @@ namespace {
 
 constexpr auto kRenameWait = std::chrono::seconds(2);
 constexpr auto kSaverWait = std::chrono::seconds(10);
-
-spdlog::logger& log() {
-  return jvr_crash::logs::logger("skerrydownloadmanager::app");
-}
+constexpr auto kRunsWait = std::chrono::seconds(10);
 
 // Savers whose last write outlived its wait: their threads stay parked until the process
 // ends, so releasing the state never waits on the disk without a limit.
@@ -53,6 +52,8 @@ std::optional<std::string> App::shut_down() {
       it->note(result->first.error());
     }
   }
+
+  stop_runs();
 
   awake_reason.clear();
   wake_timer_armed = false;
@@ -97,6 +98,28 @@ std::optional<std::string> App::shut_down() {
   return failure;
 }
 
+void App::stop_runs() {
+  for (auto& item : items) {
+    if (item.live) item.live->job.cancel();
+  }
+  // The runs save their resume state as they end; their ends go into the rows for the last save.
+  const auto deadline = Clock::now() + kRunsWait;
+  while (true) {
+    bool running = false;
+    for (auto& item : items) {
+      item.poll();
+      running = running || item.live != nullptr;
+    }
+    if (!running) return;
+    if (Clock::now() > deadline) {
+      log().warn("list: downloads still run after {} s; the list is saved without their end",
+                 std::chrono::duration_cast<std::chrono::seconds>(kRunsWait).count());
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 settings::Settings App::settings_on_disk() const {
   settings::Settings out = settings;
   if (!run_only) return out;
@@ -115,6 +138,12 @@ settings::Settings App::settings_on_disk() const {
 }
 
 void App::keep_address(const NewUrl& address, const jvr_ipc::Command& command) {
+  queues.front().items.push_back(add_address(address, command, std::nullopt, "from the browser"));
+}
+
+std::uint64_t App::add_address(const NewUrl& address, const jvr_ipc::Command& command,
+                               const std::optional<std::filesystem::path>& folder,
+                               std::string_view source) {
   namespace naming = jvr_engine::naming;
   const bool guessed = !command.name;
   std::string name;
@@ -126,19 +155,13 @@ void App::keep_address(const NewUrl& address, const jvr_ipc::Command& command) {
     name = naming::sanitize(naming::answer_name(address.url, hints));
   }
   const model::Category category = model::Category::of(name);
-  const auto folder = model::category_folder(category, download_dir.path, settings.category_dirs);
-  auto dest = naming::destination(folder, name).value_or(folder / name);
-
-  model::Item item = model::Item::make(next_id++, address.url, std::move(dest), category);
-  if (address.login) item.login = address.login;
-  item.size = command.size;
-  item.request = command;
-  item.name_from_url = guessed;
-  item.note("from the browser");
-  const std::uint64_t id = item.id;
-  items.push_back(std::move(item));
-  queues.front().items.push_back(id);
-  list_dirty = true;
+  const auto into =
+      folder.value_or(model::category_folder(category, download_dir.path, settings.category_dirs));
+  auto dest = naming::destination(into, name).value_or(into / name);
+  const std::uint64_t id = push_item(address.url, std::move(dest), category, {}, command.size,
+                                     address.login, command, source);
+  items.back().name_from_url = guessed;
+  return id;
 }
 
 std::optional<NewUrl> App::address_of(const jvr_ipc::Command& command) {

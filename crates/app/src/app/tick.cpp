@@ -1,8 +1,7 @@
-// The once-per-frame logic pass, the outside commands it hands on and the list save of the
-// poll.
+// The once-per-frame logic pass and the outside commands it hands on.
 #include <algorithm>
 
-#include "jvr_crash/logs/logs.hpp"
+#include "app_log.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 
@@ -10,12 +9,7 @@ namespace skerrydownloadmanager::app {
 namespace {
 
 constexpr auto kFrameAtLeast = std::chrono::seconds(2);
-constexpr auto kSaveSpacing = std::chrono::seconds(1);
 constexpr auto kStateEvery = std::chrono::seconds(2);
-
-spdlog::logger& log() {
-  return jvr_crash::logs::logger("skerrydownloadmanager::app");
-}
 
 // The watchdog's step numbers.
 enum Step : std::uint32_t {
@@ -56,6 +50,7 @@ void App::tick(tk::Context& context) {
       handle_command(message->command);
     }
   }
+  poll_imports();
   if (any) {
     context.request_repaint(tk::Context::root_id());
     next_frame_ = Clock::duration::zero();
@@ -96,29 +91,6 @@ void App::handle_command(const jvr_ipc::Command& command) {
   // Until the add-download windows exist an address is kept as a download of the main queue,
   // so nothing that reached the program is lost.
   if (auto address = address_of(command)) keep_address(*address, command);
-}
-
-void App::poll() {
-  if (auto outcome = list_saver.outcome()) {
-    if (!outcome->error) {
-      save_error.reset();
-    } else if (save_error != outcome->error) {
-      save_error = outcome->error;
-      log().error("list: the download list could not be saved: {}", *outcome->error);
-    }
-  }
-  if (!list_dirty) return;
-  const auto now = Clock::now();
-  if (now - last_list_save < kSaveSpacing) {
-    next_frame_ = std::min<Clock::duration>(next_frame_, kSaveSpacing - (now - last_list_save));
-    return;
-  }
-  list_dirty = false;
-  last_list_save = now;
-  const auto path = store::path();
-  if (!path) return;
-  auto bytes = store::encode(*path, next_id, items, list_state.layout, settings_on_disk(), queues);
-  if (bytes) list_saver.queue(*path, std::move(*bytes));
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -31,10 +31,12 @@
 #include "skerrydownloadmanager/list/row.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
+#include "skerrydownloadmanager/quota/quota.hpp"
 #include "skerrydownloadmanager/selection/selection.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "skerrydownloadmanager/store/saver.hpp"
+#include "skerrydownloadmanager/transfer/transfer.hpp"
 
 namespace jvr_engine::rt {
 class Runtime;
@@ -93,6 +95,16 @@ struct Notice {
   std::optional<std::string> message;
 };
 
+// The download limit's state for this run; none of it is saved.
+struct QuotaState {
+  quota::Quota count;
+  std::map<std::uint64_t, std::uint64_t> seen;  // the byte count last seen per download
+  std::vector<std::uint64_t> stopped;           // stopped by the limit; started again after it
+  bool reached = false;
+};
+
+struct RequestParts;
+
 // Settings a run changes for itself alone (headless mode's). The list file keeps the values
 // they had before, unless the run changed them again on purpose.
 struct RunOnly {
@@ -115,6 +127,10 @@ struct RunOnly {
 
 // The frame step the tick is in, for the freeze watchdog; 0 between steps.
 inline std::atomic<std::uint32_t> STEP{0};
+
+// Deletes a destination's resume state and part file and, with `with_file`, puts the file
+// itself in the trash; the outcome of the file's removal.
+std::error_code remove_files_of(const std::filesystem::path& dest, bool with_file);
 
 class App {
  public:
@@ -140,6 +156,44 @@ class App {
   void handle_command(const jvr_ipc::Command& command);
   // Takes in what running work reports and hands the changed list to the saver.
   void poll();
+  // Shows a failed list write once per distinct sentence; none: the write went through.
+  void report_save(const std::optional<std::string>& error);
+
+  // Starts or resumes the row; every start goes through here. `show` asks for its progress
+  // window.
+  void start(std::uint64_t id, bool show);
+  // Gives the row a numbered name when another row already owns its file.
+  void claim_place(std::uint64_t id);
+  // The engine options and extra headers of a request for `address`.
+  RequestParts request_parts(const jvr_engine::url::Url& address,
+                             const std::optional<model::Login>& login,
+                             const jvr_ipc::Command& request, bool direct) const;
+
+  // A new row at the end of the list, not started; its id.
+  std::uint64_t push_item(jvr_engine::url::Url url, std::filesystem::path dest,
+                          model::Category category, std::string description,
+                          std::optional<std::uint64_t> size, std::optional<model::Login> login,
+                          jvr_ipc::Command request, std::string_view source);
+  void start_queue(std::size_t index);
+  void stop_queue(std::size_t index);
+  // Puts the ids at the end of the first queue.
+  void queue_later(const std::vector<std::uint64_t>& ids);
+  // Cancels every running job and keeps those rows from the queue runner.
+  void stop_all();
+  // Starts waiting members of running queues up to each queue's files at once.
+  void tick_queues();
+
+  // Removes a row that does not run; `files_too` also takes its files away.
+  void remove_download(std::uint64_t id, bool files_too);
+  void remove_downloads(const std::vector<std::uint64_t>& ids, bool files_too);
+
+  // Reads a list file of addresses on a worker thread.
+  void import_file(const std::filesystem::path& path);
+  // Takes in the list reads that finished.
+  void poll_imports();
+  void imported(const std::filesystem::path& path, const transfer::ListRead& read);
+  // Texts dropped together: addresses, list files, torrent files and magnet links.
+  void dropped(const std::vector<std::string>& dropped_items);
 
   void quit() { quitting = true; }
   // The settings as the list file gets them: the run's own changes left out.
@@ -173,7 +227,7 @@ class App {
   std::deque<std::pair<NewUrl, jvr_ipc::Command>> new_urls;
   std::deque<std::tuple<std::uint64_t, later::Pending, later::Duplicate>> duplicate_queue;
   std::optional<std::tuple<std::uint64_t, later::Pending, later::Duplicate>> duplicate_shown;
-  later::Quota quota;
+  QuotaState quota;
   std::set<std::uint64_t> groups;
   std::optional<std::int64_t> complete_snoozed_until;
 
@@ -182,7 +236,7 @@ class App {
   std::vector<FinishedRename> finished_renames;
   std::vector<std::uint64_t> deferred_waiting;
   later::Extracts extracts;
-  later::Importing importing;
+  transfer::Importing importing;
   std::shared_ptr<jvr_engine::limiter::Limiter> limiter;
   std::map<std::uint64_t, std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>
       helper_limits;
@@ -295,11 +349,23 @@ class App {
   App(jvr_ipc::Receiver<jvr_ipc::Incoming> incoming);
   static void assemble(App& app, store::Loaded loaded, int start_mode);
   void keep_unseen();
+  // Cancels the running downloads and takes in their ends, waiting a bounded time.
+  void stop_runs();
   // A new download of the main queue, not started, for an address that came from outside.
   void keep_address(const NewUrl& address, const jvr_ipc::Command& command);
+  // A new row for an outside address, in `folder` or its category's folder; its id.
+  std::uint64_t add_address(const NewUrl& address, const jvr_ipc::Command& command,
+                            const std::optional<std::filesystem::path>& folder,
+                            std::string_view source);
+  // The folder, resolved, when it lies inside a download folder.
+  std::optional<std::filesystem::path> inside_download_folders(std::string_view dir) const;
   // The command's address, trimmed, when it parses and the engine can fetch it.
   static std::optional<NewUrl> address_of(const jvr_ipc::Command& command);
   std::string list_answer() const;
+  std::string add_answer(const jvr_ipc::Command& command);
+  std::string act_answer(const std::string& action, const std::vector<std::uint64_t>& ids);
+  // Counts the bytes of the download limit and stops or restarts downloads at its edges.
+  void check_limits(Clock::time_point now);
 
  public:
   // What the main window shows and what its commands act on (view.cpp, rows.cpp,

@@ -52,7 +52,6 @@ struct Pending {};
 struct Duplicate {};
 struct Quota {};
 struct Extracts {};
-struct Importing {};
 struct TorrentHost {};
 struct Debrid {};
 struct RemoteServer {};

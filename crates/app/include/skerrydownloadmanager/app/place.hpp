@@ -1,0 +1,23 @@
+#pragma once
+// Final places of downloads: two rows never aim at one file once one of them owns it on disk.
+
+#include <filesystem>
+#include <set>
+#include <string_view>
+
+#include "skerrydownloadmanager/model/item.hpp"
+
+namespace skerrydownloadmanager::app {
+
+// The first free final path for the name in the folder, free meaning not in `taken`; the
+// chosen path joins `taken`.
+std::filesystem::path place_in(const std::filesystem::path& folder, std::string_view name,
+                               std::set<std::filesystem::path>& taken);
+
+// Moves the row to a new final path, keeping the members that depend on it in step.
+void take_place(model::Item& item, const std::filesystem::path& path);
+
+// Whether two final paths name one file, letter case aside.
+bool same_place(const std::filesystem::path& a, const std::filesystem::path& b);
+
+}  // namespace skerrydownloadmanager::app

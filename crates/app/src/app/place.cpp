@@ -1,0 +1,93 @@
+// Settling the final name of a row just before it starts.
+#include "skerrydownloadmanager/app/place.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "jvr_engine/naming/destination.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace naming = jvr_engine::naming;
+
+std::string lowered(const fs::path& path) {
+  std::string text = path.string();
+  std::ranges::transform(text, text.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+fs::path destination_or_join(const fs::path& folder, std::string_view name) {
+  return naming::destination(folder, name).value_or(folder / std::string(name));
+}
+
+}  // namespace
+
+bool same_place(const fs::path& a, const fs::path& b) {
+  return lowered(a) == lowered(b);
+}
+
+fs::path place_in(const fs::path& folder, std::string_view name, std::set<fs::path>& taken) {
+  // A dot at the very start is part of the name (.htaccess has no extension).
+  const auto dot = name.rfind('.');
+  const bool has_ext = dot != std::string_view::npos && dot > 0;
+  const std::string_view stem = has_ext ? name.substr(0, dot) : name;
+  const std::string_view ext = has_ext ? name.substr(dot) : std::string_view{};
+  fs::path candidate = destination_or_join(folder, name);
+  for (std::uint64_t n = 1; !taken.insert(candidate).second; ++n) {
+    candidate = destination_or_join(
+        folder, std::string(stem) + " (" + std::to_string(n) + ")" + std::string(ext));
+  }
+  return candidate;
+}
+
+void take_place(model::Item& item, const fs::path& path) {
+  const fs::path old = item.dest;
+  if (path.has_filename()) {
+    const std::string name = path.filename().string();
+    if (name != item.file_name) item.name_from_url = false;
+    item.file_name = name;
+  }
+  if (item.torrent && item.torrent->folder == old) item.torrent->folder = path;
+  if (item.written_files) {
+    for (auto& file : *item.written_files) {
+      const auto rest = file.lexically_relative(old);
+      if (!rest.empty() && *rest.begin() != "..") file = path / rest;
+    }
+  }
+  item.dest = path;
+  item.moved_away = false;
+}
+
+void App::claim_place(std::uint64_t id) {
+  auto it = std::ranges::find(items, id, &model::Item::id);
+  if (it == items.end()) return;
+  model::Item& row = *it;
+  if (row.downloaded != 0 || !row.dest.has_parent_path() || row.owns_resume_state()) return;
+  const fs::path folder = row.dest.parent_path();
+  auto rivals = [&](auto&& same) {
+    return std::ranges::any_of(items, [&](const model::Item& other) {
+      return other.id != id && other.dest.parent_path() == folder && same(other) &&
+             other.holds_place();
+    });
+  };
+
+  // Video rows are placed by stem when their job exists; only file rows start here.
+  if (!rivals([&](const model::Item& o) { return same_place(o.dest, row.dest); })) return;
+  std::set<fs::path> taken{row.dest};
+  for (const auto& other : items) {
+    if (other.id != id && other.dest.parent_path() == folder && other.holds_place()) {
+      taken.insert(other.dest);
+    }
+  }
+  const fs::path chosen = place_in(folder, row.file_name, taken);
+  const bool named_from_url = row.name_from_url;
+  take_place(row, chosen);
+  row.name_from_url = named_from_url;
+  list_dirty = true;
+}
+
+}  // namespace skerrydownloadmanager::app

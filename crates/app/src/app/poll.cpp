@@ -1,0 +1,142 @@
+// What running work reports each frame becomes changes of the list, which the list saver
+// then writes.
+#include <algorithm>
+
+#include "app_log.hpp"
+#include "kiln_i18n/fill.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+constexpr auto kSaveSpacing = std::chrono::seconds(1);
+constexpr auto kSaveWhileRunning = std::chrono::seconds(30);
+constexpr auto kRunningFrame = std::chrono::milliseconds(250);
+
+}  // namespace
+
+void App::poll() {
+  std::vector<std::uint64_t> completed;
+  std::vector<std::uint64_t> failed;
+  bool any_running = false;
+  for (auto& row : items) {
+    if (row.poll()) {
+      list_dirty = true;
+      if (row.status == model::Status::Error) failed.push_back(row.id);
+      if (row.status == model::Status::Complete) {
+        row.moved_away = false;
+        completed.push_back(row.id);
+      }
+    }
+    if (row.live) any_running = true;
+  }
+
+  const auto now = Clock::now();
+  check_limits(now);
+
+  for (const std::uint64_t id : failed) {
+    auto [entry, fresh] = queue_members.try_emplace(id, now, 0);
+    entry->second.first = now;
+    ++entry->second.second;
+    for (auto& q : queues) {
+      if (std::erase(q.items, id) > 0) q.items.push_back(id);
+    }
+  }
+  for (const std::uint64_t id : completed) {
+    queue_members.erase(id);
+    for (auto& q : queues) {
+      if (!q.sync) std::erase(q.items, id);
+    }
+  }
+  tick_queues();
+
+  if (std::ranges::any_of(items, [](const model::Item& row) { return row.live != nullptr; })) {
+    any_running = true;
+  }
+  if (any_running) {
+    next_frame_ = std::min<Clock::duration>(next_frame_, kRunningFrame);
+    if (now - last_list_save > kSaveWhileRunning) list_dirty = true;
+  }
+
+  if (list_dirty) {
+    if (now - last_list_save > kSaveSpacing) {
+      list_dirty = false;
+      last_list_save = now;
+      if (const auto path = store::path()) {
+        auto bytes =
+            store::encode(*path, next_id, items, list_state.layout, settings_on_disk(), queues);
+        if (bytes) {
+          list_saver.queue(*path, std::move(*bytes));
+        } else {
+          report_save(bytes.error().message);
+        }
+      }
+    } else {
+      next_frame_ = std::min<Clock::duration>(next_frame_, kSaveSpacing - (now - last_list_save));
+    }
+  }
+  if (auto outcome = list_saver.outcome()) report_save(outcome->error);
+}
+
+void App::check_limits(Clock::time_point now) {
+  std::uint64_t total = 0;
+  for (const auto& row : items) {
+    auto [seen, fresh] = quota.seen.try_emplace(row.id, row.downloaded);
+    if (!fresh) {
+      if (row.downloaded >= seen->second) total += row.downloaded - seen->second;
+      seen->second = row.downloaded;
+    }
+  }
+  if (total > 0) quota.count.add(now, total);
+
+  bool resume = false;
+  if (settings.limits_on) {
+    const auto limit = quota::limit_of(settings.limits_mb, settings.limits_hours);
+    const std::uint64_t used = quota.count.used(now, limit.window);
+    if (used >= limit.bytes && !quota.reached) {
+      quota.reached = true;
+      for (auto& row : items) {
+        if (!row.live) continue;
+        row.live->job.cancel();
+        quota.stopped.push_back(row.id);
+      }
+      for (const std::uint64_t id : quota.stopped) {
+        auto it = std::ranges::find(items, id, &model::Item::id);
+        if (it != items.end()) it->status = model::Status::Queued;
+      }
+      log().info("the download limit is reached: {} downloads wait", quota.stopped.size());
+      list_dirty = true;
+    } else if (used < limit.bytes && quota.reached) {
+      resume = true;
+    }
+  } else if (quota.reached) {
+    resume = true;
+  }
+  if (!resume) return;
+  quota.reached = false;
+  for (const std::uint64_t id : std::exchange(quota.stopped, {})) {
+    auto it = std::ranges::find(items, id, &model::Item::id);
+    if (it == items.end()) continue;
+    it->status = model::Status::Stopped;
+    start(id, false);
+  }
+  list_dirty = true;
+}
+
+void App::report_save(const std::optional<std::string>& error) {
+  if (!error) {
+    save_error.reset();
+    return;
+  }
+  if (save_error == error) return;
+  save_error = error;
+  log().error("list: the download list could not be saved: {}", *error);
+  notice = Notice{"Skerry Download Manager",
+                  kiln_i18n::fill(i18n::t("The download list could not be saved: {error}. "
+                                          "Changes are kept while JVR runs."),
+                                  {{"error", *error}})};
+}
+
+}  // namespace skerrydownloadmanager::app

@@ -1,0 +1,131 @@
+// Turning a row of the list into running work.
+#include <algorithm>
+#include <system_error>
+
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_engine/state/resume_state.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/place.hpp"
+#include "skerrydownloadmanager/app/request_parts.hpp"
+#include "skerrydownloadmanager/errors/errors.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace download = jvr_engine::download;
+
+constexpr std::uint64_t kKilo = 1024;
+
+void fail(model::Item& row, std::string sentence) {
+  row.status = model::Status::Error;
+  row.error = std::move(sentence);
+  row.last_try = model::now_stamp();
+  row.last_snapshot.reset();
+}
+
+void running(model::Item& row, model::Job job) {
+  row.note(row.downloaded == 0 ? "Started" : "Resumed");
+  row.live = std::make_shared<model::Live>(std::move(job), row.downloaded);
+  row.status = model::Status::Downloading;
+  row.error.reset();
+  row.last_try = model::now_stamp();
+}
+
+// The sentence for a kind of job this build cannot run yet.
+std::optional<std::string> not_available(const model::Item& row) {
+  if (row.video) return "yt-dlp is not installed (Tasks → Download video from a page installs it)";
+  if (row.gallery) {
+    return "gallery-dl is not installed (Add URL with a gallery's address installs it)";
+  }
+  if (row.torrent) return "Torrent downloads are not available in this build";
+  if (row.remote) return "Downloads through a debrid account are not available in this build";
+  return std::nullopt;
+}
+
+}  // namespace
+
+void App::start(std::uint64_t id, bool show) {
+  (void)show;  // progress windows come with the windowed program
+  held.erase(id);
+  auto it = std::ranges::find(items, id, &model::Item::id);
+  if (it == items.end()) return;
+  if (it->live || (it->status == model::Status::Complete && !it->gallery)) return;
+
+  if (settings.limits_on && quota.reached) {
+    if (std::ranges::find(quota.stopped, id) == quota.stopped.end()) quota.stopped.push_back(id);
+    it->status = model::Status::Queued;
+    it->note("Waiting: the download limit is reached (Scheduler)");
+    list_dirty = true;
+    return;
+  }
+  list_dirty = true;
+  if (auto sentence = not_available(*it)) {
+    it->status = model::Status::Error;
+    it->error = std::move(*sentence);
+    return;
+  }
+
+  if (auto refused = settings.browser_proxy_refused(it->request.proxy_login)) {
+    fail(*it, std::move(*refused));
+    return;
+  }
+  RequestParts parts = request_parts(it->url, it->login, it->request, it->direct);
+  download::Options& options = parts.options;
+  if (it->own_limit || settings.speed_limit_on) {
+    options.speed_limit = it->own_limit
+                              ? *it->own_limit
+                              : std::max<std::uint64_t>(settings.speed_limit_kb, 1) * kKilo;
+  }
+  options.checksum = it->checksum;
+
+  if (!it->number_at_start) claim_place(id);
+  model::Item& row = *std::ranges::find(items, id, &model::Item::id);
+  // Two runs never write one file: a row that keeps its name (bytes of its own, or its own
+  // resume state) waits while another row writes there.
+  const bool taken = std::ranges::any_of(items, [&](const model::Item& other) {
+    return other.id != id && other.live && same_place(other.dest, row.dest);
+  });
+  if (taken) {
+    fail(row, "Another download is writing " + row.dest.string() + " now: try again when it ends");
+    return;
+  }
+  if (!runtime) {
+    fail(row, "The download engine is not running");
+    return;
+  }
+
+  const fs::path state = jvr_engine::state::state_path(row.dest);
+  std::error_code ec;
+  if (row.number_at_start) {
+    row.downloaded = 0;
+  } else if (fs::exists(state, ec) && row.owns_resume_state()) {
+    // Only a state file of this row's own address is continued: another address's bytes would
+    // end up in this file.
+    auto resumed =
+        download::Download::resume(runtime->executor(), state, parts.headers, parts.options);
+    if (!resumed) {
+      fail(row, errors::describe(resumed.error()));
+      return;
+    }
+    running(row, model::Job::Engine{std::move(*resumed)});
+    return;
+  } else if (!row.dest.has_parent_path() || fs::is_directory(row.dest.parent_path(), ec)) {
+    row.downloaded = 0;
+  }
+
+  download::Request request;
+  request.headers = std::move(parts.headers);
+  request.url = row.url;
+  if (row.name_from_url && row.dest.has_parent_path()) {
+    request.dest = row.dest.parent_path();
+  } else {
+    request.dest = row.dest;
+    request.names_file = true;
+  }
+  running(row, model::Job::Engine{download::Download::start_with(
+                   runtime->executor(), std::move(request), std::move(parts.options))});
+}
+
+}  // namespace skerrydownloadmanager::app

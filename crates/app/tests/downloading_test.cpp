@@ -1,0 +1,199 @@
+// Downloads driven end to end through the channel of the real headless program: added, listed,
+// paused, resumed, completed byte-exact and removed; resumed after a restart.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+
+#include "headless_run.hpp"
+#include "jvr_test/http_server.hpp"
+
+namespace {
+
+using namespace headless_run;
+namespace api = jvr_ipc::api;
+
+constexpr std::uint64_t kSize = 3 * 1024 * 1024;
+
+// A file served slowly until the test lets it go at full speed.
+struct SlowFile {
+  jvr_test::HttpServer server;
+  std::atomic<bool> slow{true};
+
+  explicit SlowFile(const std::string& path) {
+    server.on(path, [this](const jvr_test::HttpRequest& request) {
+      jvr_test::FileResource file;
+      file.body = jvr_test::Body::pattern(kSize);
+      file.etag = "\"v1\"";
+      if (slow) file.delivery.bytes_per_second = 16 * 1024;
+      return jvr_test::file_response(file, request);
+    });
+  }
+};
+
+std::string ask(const fs::path& data, const jvr_ipc::Command& command) {
+  auto line = jvr_ipc::exchange_at(data / "ipc.json", command, 30s);
+  EXPECT_TRUE(line.has_value());
+  return line.value_or("");
+}
+
+api::ActAnswer act(const fs::path& data, const std::string& action,
+                   std::vector<std::uint64_t> ids) {
+  jvr_ipc::Command command;
+  command.action = action;
+  command.ids = std::move(ids);
+  const std::string line = ask(data, command);
+  auto answer = api::read<api::ActAnswer>(line);
+  EXPECT_TRUE(answer.has_value()) << line;
+  return answer ? *answer : api::ActAnswer{};
+}
+
+// The list once `done` holds for it, within a generous time; none when it never does.
+std::optional<api::ListAnswer> list_when(const fs::path& data,
+                                         const std::function<bool(const api::ListAnswer&)>& done) {
+  jvr_ipc::Command query;
+  query.query = "list";
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto line = jvr_ipc::exchange_at(data / "ipc.json", query, 30s);
+    if (line) {
+      if (auto list = api::read<api::ListAnswer>(*line); list && done(*list)) return *list;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return std::nullopt;
+}
+
+std::optional<store::ListFile> file_when(const fs::path& data,
+                                         const std::function<bool(const store::ListFile&)>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (fs::exists(data / "downloads.json")) {
+      if (auto list = list_of(data); list && done(*list)) return list;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return std::nullopt;
+}
+
+bool noted(const skerrydownloadmanager::model::Item& item, std::string_view text) {
+  return std::ranges::any_of(item.log, [&](const auto& line) { return line.text == text; });
+}
+
+bool status_is(const api::ListAnswer& list, const char* status) {
+  return list.downloads.size() == 1 && list.downloads[0].status == status;
+}
+
+std::unique_ptr<jvr_test::Child> run(const fs::path& data, const fs::path& downloads,
+                                     const fs::path& xdg) {
+  return start({"--data", data.string(), "--downloads", downloads.string()},
+               clean_env({{"XDG_DATA_HOME", xdg.string()}}));
+}
+
+TEST(Downloading, AddedListedPausedResumedCompletedAndDeletedIntoTheTrash) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  const fs::path downloads = tmp / "downloads";
+  fs::create_directories(downloads);
+  SlowFile origin("/files/movie.bin");
+  auto program = run(data, downloads, tmp / "xdg");
+  ASSERT_TRUE(switch_api_on(data).has_value());
+
+  add(data, origin.server.url("/files/movie.bin"));
+  auto listed = list_when(data, [](const auto& l) { return status_is(l, "Queued"); });
+  ASSERT_TRUE(listed.has_value());
+  const std::uint64_t id = listed->downloads[0].id;
+  EXPECT_EQ(listed->downloads[0].url, origin.server.url("/files/movie.bin"));
+
+  EXPECT_EQ(act(data, "start", {id}).done, std::vector<std::uint64_t>{id});
+  auto moving = list_when(data, [](const auto& l) {
+    return status_is(l, "Downloading") && l.downloads[0].downloaded > 0;
+  });
+  ASSERT_TRUE(moving.has_value());
+  EXPECT_EQ(moving->queues.at(0).ids, std::vector<std::uint64_t>{id});
+
+  const auto again = act(data, "start", {id});
+  ASSERT_EQ(again.skipped.size(), 1u);
+  EXPECT_EQ(again.skipped[0].why, "already running");
+  const auto running_delete = act(data, "delete", {id});
+  ASSERT_EQ(running_delete.skipped.size(), 1u);
+  EXPECT_EQ(running_delete.skipped[0].why, "running: pause it first");
+
+  EXPECT_EQ(act(data, "pause", {id}).done, std::vector<std::uint64_t>{id});
+  ASSERT_TRUE(list_when(data, [](const auto& l) { return status_is(l, "Stopped"); }));
+  auto saved = file_when(data, [](const store::ListFile& f) {
+    return f.items.size() == 1 &&
+           f.items[0].status == skerrydownloadmanager::model::Status::Stopped;
+  });
+  ASSERT_TRUE(saved.has_value());
+  const fs::path dest = saved->items[0].dest;
+  EXPECT_EQ(dest.parent_path(), downloads);
+
+  origin.slow = false;
+  EXPECT_EQ(act(data, "start", {id}).done, std::vector<std::uint64_t>{id});
+  auto complete = list_when(data, [](const auto& l) { return status_is(l, "Complete"); });
+  ASSERT_TRUE(complete.has_value());
+  EXPECT_EQ(complete->downloads[0].downloaded, kSize);
+  EXPECT_TRUE(jvr_test::read_file(dest) == jvr_test::pattern_bytes(0, kSize));
+  // The run after the pause went on from its state rather than from the start.
+  EXPECT_TRUE(file_when(data, [](const store::ListFile& f) {
+    return f.items.size() == 1 &&
+           f.items[0].status == skerrydownloadmanager::model::Status::Complete &&
+           noted(f.items[0], "Resumed");
+  }));
+
+  EXPECT_EQ(act(data, "delete", {id}).done, std::vector<std::uint64_t>{id});
+  ASSERT_TRUE(list_when(data, [](const auto& l) { return l.downloads.empty(); }));
+  EXPECT_FALSE(fs::exists(dest));
+  const fs::path trashed = tmp / "xdg" / "Trash" / "files" / dest.filename();
+  EXPECT_TRUE(jvr_test::read_file(trashed) == jvr_test::pattern_bytes(0, kSize));
+  const std::string info = jvr_test::read_file(tmp / "xdg" / "Trash" / "info" /
+                                               (dest.filename().string() + ".trashinfo"));
+  EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + dest.string() + "\nDeletionDate=")) << info;
+  EXPECT_TRUE(file_when(data, [](const store::ListFile& f) { return f.items.empty(); }));
+
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+}
+
+TEST(Downloading, ARestartInTheMiddleResumesFromTheStateFile) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  const fs::path downloads = tmp / "downloads";
+  fs::create_directories(downloads);
+  SlowFile origin("/big.bin");
+  std::uint64_t id = 0;
+  fs::path dest;
+  {
+    auto program = run(data, downloads, tmp / "xdg");
+    ASSERT_TRUE(switch_api_on(data).has_value());
+    add(data, origin.server.url("/big.bin"));
+    auto listed = list_when(data, [](const auto& l) { return l.downloads.size() == 1; });
+    ASSERT_TRUE(listed.has_value());
+    id = listed->downloads[0].id;
+    dest = listed->downloads[0].path;
+    act(data, "start", {id});
+    // Stopped once a state to resume from is on disk.
+    ASSERT_TRUE(list_when(data, [&](const auto& l) {
+      return status_is(l, "Downloading") && l.downloads[0].downloaded > 0 &&
+             fs::exists(dest.string() + ".jvr.json");
+    }));
+    program->kill(SIGTERM);
+    ASSERT_EQ(program->wait(kGenerous), 0);
+  }
+  origin.slow = false;
+  auto program = run(data, downloads, tmp / "xdg");
+  ASSERT_TRUE(switch_api_on(data).has_value());
+  ASSERT_TRUE(list_when(data, [](const auto& l) { return status_is(l, "Stopped"); }));
+  EXPECT_EQ(act(data, "start", {id}).done, std::vector<std::uint64_t>{id});
+  ASSERT_TRUE(list_when(data, [](const auto& l) { return status_is(l, "Complete"); }));
+  EXPECT_TRUE(jvr_test::read_file(dest) == jvr_test::pattern_bytes(0, kSize));
+  EXPECT_TRUE(file_when(data, [](const store::ListFile& f) {
+    return f.items.size() == 1 && noted(f.items[0], "Resumed");
+  }));
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+}
+
+}  // namespace
