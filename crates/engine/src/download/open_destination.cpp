@@ -93,10 +93,16 @@ asio::awaitable<std::expected<Opened, Error>> open_destination(const Request& re
     }
   }
 
-  if (size) {
+  {
     auto probing = disk::probe(folder.empty() ? fs::path(".") : folder);
     auto volume = co_await std::move(probing);
-    if (volume) {
+    // A file system of no size (/proc, /sys) would otherwise read as a full disk.
+    if (volume && !volume->holds_files) {
+      co_return Result(std::unexpected(
+          Error::from(IoError::with(std::make_error_code(std::errc::operation_not_supported),
+                                    "the folder " + folder.string() + " cannot hold files"))));
+    }
+    if (volume && size) {
       if (auto room = disk::check(*volume, *size); !room) {
         co_return Result(std::unexpected(std::move(room.error())));
       }
