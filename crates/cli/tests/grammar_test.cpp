@@ -218,6 +218,8 @@ TEST(Grammar, UsageErrorsEndWithStatusTwoOnStandardError) {
       {{"get", "-c", "129", "http://a.example/"}, "--connections"},
       {{"get", "-c", "-3", "http://a.example/"}, "--connections"},
       {{"get", "-o", "a", "-o", "b", "http://a.example/"}, "--output"},
+      {{"get", "-o", "", "http://a.example/"},
+       "--output: invalid value '': names no folder or file"},
       {{"get", "--direct", "--direct", "http://a.example/"}, "--direct"},
       {{"get", "--dns", "foo-bar", "http://a.example/"},
        "invalid value 'foo-bar': `foo-bar`: not a DNS server's address"},

@@ -48,6 +48,14 @@ CLI::Validator url_check() {
   });
 }
 
+// An empty output would name the working folder's own entry: refused before any request.
+CLI::Validator output_check() {
+  return reader_check([](std::string_view text) -> std::expected<void, std::string> {
+    if (text.empty()) return std::unexpected(std::string("names no folder or file"));
+    return {};
+  });
+}
+
 CLI::Validator text_check() {
   return CLI::Validator(
       [](std::string& value) -> std::string {
@@ -111,7 +119,8 @@ void add_get(CLI::App& root, Matches& m) {
                        "Folder to save into (name from the server), or a file path ending in a "
                        "name")
            ->type_name("OUTPUT")
-           ->default_str("."));
+           ->default_str(".")
+           ->check(output_check()));
   connections_option(*get, m.get.connections);
   headers_option(*get, m.get.headers,
                  "Extra request header, e.g. \"Referer: https://example.com/\" (repeatable)");

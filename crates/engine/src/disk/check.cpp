@@ -29,8 +29,7 @@ std::expected<void, download::Error> check(const Volume& volume, std::uint64_t s
   constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t needed = size > kMax - kSpaceReserve ? kMax : size + kSpaceReserve;
   if (volume.free < needed) {
-    const std::uint64_t usable = volume.free > kSpaceReserve ? volume.free - kSpaceReserve : 0;
-    return std::unexpected(download::Error::NoSpace{size, usable});
+    return std::unexpected(download::Error::NoSpace{size, volume.free, kSpaceReserve});
   }
   return {};
 }

@@ -1,5 +1,7 @@
 #include "jvr_engine/disk/volume.hpp"
 
+#include <sys/statvfs.h>
+
 #include <system_error>
 
 #include "jvr_platform/volumes.hpp"
@@ -18,7 +20,10 @@ std::optional<Volume> volume_of(const std::filesystem::path& path) {
   }
   auto free = jvr_platform::free_bytes(dir);
   if (!free) return std::nullopt;
-  return Volume{jvr_platform::file_system_name(dir), *free};
+  Volume volume{jvr_platform::file_system_name(dir), *free};
+  struct statvfs info {};
+  if (::statvfs(dir.c_str(), &info) == 0) volume.holds_files = info.f_blocks > 0;
+  return volume;
 }
 
 }  // namespace jvr_engine::disk

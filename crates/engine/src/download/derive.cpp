@@ -8,6 +8,7 @@
 #include "jvr_engine/download/classify.hpp"
 #include "jvr_engine/naming/derive.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
+#include "jvr_engine/naming/undot.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/utf8.hpp"
 #include "naming/words.hpp"
@@ -28,7 +29,7 @@ bool service_names(const Head& head, const std::optional<unlock::Unlocked>& unlo
 
 std::string name_for(const Head& head, std::optional<std::string_view> sniffed,
                      const std::optional<unlock::Unlocked>& unlocked, const Options& options) {
-  if (service_names(head, unlocked)) return naming::sanitize(*unlocked->name);
+  if (service_names(head, unlocked)) return naming::undotted(naming::sanitize(*unlocked->name));
   auto disposition = header_text(head.headers, "Content-Disposition");
   auto type = header_str(head.headers, "Content-Type");
   naming::NameHints hints;

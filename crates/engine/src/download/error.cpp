@@ -68,8 +68,12 @@ struct Sentence {
     return "disk: " + (e.error ? e.error->message : std::string());
   }
   std::string operator()(const Error::NoSpace& e) const {
-    return "not enough disk space: " + disk::human(e.needed) + " needed, " + disk::human(e.free) +
-           " free";
+    if (e.kept == 0) {
+      return "not enough disk space: " + disk::human(e.needed) + " needed, " + disk::human(e.free) +
+             " free";
+    }
+    return "not enough disk space: " + disk::human(e.needed) + " needed and " +
+           disk::human(e.kept) + " kept free, " + disk::human(e.free) + " free";
   }
   std::string operator()(const Error::DiskFull&) const { return "the disk is full"; }
   std::string operator()(const Error::TooBigForDrive& e) const {
@@ -123,6 +127,7 @@ struct Sentence {
   std::string operator()(const Error::Certificate& e) const {
     return std::string(tls::text(e.problem));
   }
+  std::string operator()(const Error::BadAnswer& e) const { return e.text; }
 };
 
 // The errno of a system or generic error code; 0 for other categories.
@@ -189,6 +194,7 @@ Error Error::from(jvr_platform::IoError error) {
 Error Error::from(http::ClientError error) {
   if (error.no_roots) return NoCertificates{};
   if (error.certificate) return Certificate{*error.certificate};
+  if (error.headers_too_large) return BadAnswer{"the server's answer headers are too large"};
   return Http{std::make_shared<const http::ClientError>(std::move(error))};
 }
 
@@ -228,7 +234,7 @@ bool Error::is_fatal() const {
   return is<FileChanged>() || is<NoRanges>() || is<BadState>() || is<Io>() || is<NoSpace>() ||
          is<DiskFull>() || is<TooBigForDrive>() || is<Cancelled>() || is<Adapter>() ||
          is<InUse>() || is<DestinationUnavailable>() || is<DriveGone>() || is<PathTooLong>() ||
-         is<ChecksumMismatch>() || is<NoCertificates>() || is<Certificate>();
+         is<ChecksumMismatch>() || is<NoCertificates>() || is<Certificate>() || is<BadAnswer>();
 }
 
 bool Error::link_dead() const {

@@ -67,13 +67,15 @@ std::expected<Outcome, Error> finish(Shared& shared, PartFile part,
     const timespec times[2] = {at, at};  // last access, last change of the data
     (void)::futimens(file.get(), times);
   }
-  file.reset();
 
+  // Held open, and so locked, until the state file is gone: a second run of this state that
+  // starts now finds the download finished instead of a part file to take.
   auto placed = place(naming::part_path(dest), dest);
   if (!placed) return std::unexpected(std::move(placed.error()));
 
   std::error_code ignored;
   std::filesystem::remove(state::state_path(dest), ignored);
+  file.reset();
   return Outcome{std::move(*placed), size};
 }
 

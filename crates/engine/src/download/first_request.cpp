@@ -9,6 +9,8 @@
 #include "jvr_engine/download/cancellable.hpp"
 #include "jvr_engine/download/classify.hpp"
 #include "jvr_engine/download/cookies.hpp"
+#include "jvr_engine/download/declared_length.hpp"
+#include "jvr_engine/download/redirect_kind.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/download/retry_loop.hpp"
 #include "jvr_engine/download/scoping.hpp"
@@ -127,7 +129,13 @@ asio::awaitable<std::expected<FirstAnswer, Error>> get(
       if (is_bot_check(status, answer.headers())) {
         co_return Result(std::unexpected(Error(Error::BotCheck{})));
       }
+      if (auto elsewhere = redirect_elsewhere(status, answer.headers())) {
+        co_return Result(std::unexpected(Error(Error::BadAnswer{std::move(*elsewhere)})));
+      }
       co_return Result(std::unexpected(Error(Error::Status{status})));
+    }
+    if (auto fault = unusable_length(answer.headers())) {
+      co_return Result(std::unexpected(Error(Error::BadAnswer{std::move(*fault)})));
     }
 
     headers = scoped_headers(headers, address, final_url);

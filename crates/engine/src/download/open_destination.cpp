@@ -12,6 +12,7 @@
 #include "jvr_engine/download/runs.hpp"
 #include "jvr_engine/naming/fit.hpp"
 #include "jvr_engine/naming/limits.hpp"
+#include "jvr_engine/naming/part_lock.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 
 namespace jvr_engine::download {
@@ -37,10 +38,13 @@ std::expected<void, Error> make_folder(const fs::path& folder) {
 std::expected<Claimed, Error> claim_exact(const fs::path& path) {
   auto reservation = naming::reserve(path);
   if (!reservation) return std::unexpected(Error(Error::InUse{path}));
-  if (auto removed = remove_state(path); !removed) return std::unexpected(removed.error());
   const fs::path part = naming::part_path(path);
-  UniqueFd fd(::open(part.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  UniqueFd fd(::open(part.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd) return std::unexpected(Error::from(IoError::last_os_error()));
+  // Emptied only once no other run holds it.
+  if (!naming::lock_part(fd.get())) return std::unexpected(Error(Error::InUse{path}));
+  if (auto removed = remove_state(path); !removed) return std::unexpected(removed.error());
+  if (::ftruncate(fd.get(), 0) != 0) return std::unexpected(Error::from(IoError::last_os_error()));
   return Claimed{path, std::move(*reservation), std::move(fd)};
 }
 
@@ -93,10 +97,16 @@ asio::awaitable<std::expected<Opened, Error>> open_destination(const Request& re
     }
   }
 
-  if (size) {
+  {
     auto probing = disk::probe(folder.empty() ? fs::path(".") : folder);
     auto volume = co_await std::move(probing);
-    if (volume) {
+    // A file system of no size (/proc, /sys) would otherwise read as a full disk.
+    if (volume && !volume->holds_files) {
+      co_return Result(std::unexpected(
+          Error::from(IoError::with(std::make_error_code(std::errc::operation_not_supported),
+                                    "the folder " + folder.string() + " cannot hold files"))));
+    }
+    if (volume && size) {
       if (auto room = disk::check(*volume, *size); !room) {
         co_return Result(std::unexpected(std::move(room.error())));
       }

@@ -8,6 +8,7 @@
 #include "jvr_engine/download/answer_headers.hpp"
 #include "jvr_engine/download/cancellable.hpp"
 #include "jvr_engine/download/classify.hpp"
+#include "jvr_engine/download/declared_length.hpp"
 #include "jvr_engine/download/finish.hpp"
 #include "jvr_engine/download/head.hpp"
 #include "jvr_engine/download/not_a_page.hpp"
@@ -130,6 +131,9 @@ asio::awaitable<Result> from_http(std::shared_ptr<Ctx> ctx, Target target, std::
   }
   if (status == 429 || status == 503) {
     co_return fail(Error::Throttled{status, retry_after(head.headers)});
+  }
+  if (status >= 200 && status <= 299) {
+    if (auto fault = unusable_length(head.headers)) co_return fail(Error::BadAnswer{*fault});
   }
   if (status == 206) {
     ctx->learn_ranges(true);

@@ -18,6 +18,7 @@
 #include "jvr_engine/ftp/address.hpp"
 #include "jvr_engine/ftp/site.hpp"
 #include "jvr_engine/naming/destination.hpp"
+#include "jvr_engine/naming/part_lock.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/verify/digest.hpp"
 #include "state/http_date.hpp"
@@ -71,11 +72,15 @@ struct OpenedPart {
   std::uint64_t length = 0;
 };
 
-std::expected<OpenedPart, Error> open_part(const fs::path& part, const fs::path& state_path) {
-  UniqueFd fd(::open(part.c_str(), O_RDWR | O_CLOEXEC));
+// Locked for the run's whole life, so that a second run of the same state refuses at once.
+std::expected<OpenedPart, Error> open_part(const fs::path& part, const fs::path& state_path,
+                                           const fs::path& dest) {
+  // Never written through a link: it could point anywhere.
+  UniqueFd fd(::open(part.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) {
     return std::unexpected(bad_state(state_path, "part file: " + IoError::last_os_error().message));
   }
+  if (!naming::lock_part(fd.get())) return std::unexpected(Error(Error::InUse{dest}));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return std::unexpected(Error::from(IoError::last_os_error()));
   return OpenedPart{std::move(fd), static_cast<std::uint64_t>(info.st_size)};
@@ -127,8 +132,14 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   if (!reservation) co_return Result(std::unexpected(Error(Error::InUse{dest})));
 
   const fs::path part_path = naming::part_path(dest);
+  auto opening = [part_path, state_path, dest]() { return open_part(part_path, state_path, dest); };
+  auto opened = co_await rt::blocking(std::move(opening));
+  if (!opened && opened.error().is<Error::InUse>()) {
+    co_return Result(std::unexpected(std::move(opened.error())));
+  }
   auto looking = [dest, size = state.size]() { return finished_before(dest, size); };
-  const bool finished = co_await rt::blocking(std::move(looking));
+  bool finished = false;
+  if (!opened) finished = co_await rt::blocking(std::move(looking));
   if (finished) {
     const std::optional<verify::Hash> expected =
         options.checksum ? options.checksum : state.checksum;
@@ -180,8 +191,6 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   std::optional<Origin> origin = origin_of(state.url, headers, final_url, false);
   std::optional<std::vector<std::uint8_t>> post = post_for(options, final_get, final_headers);
 
-  auto opening = [part_path, state_path]() { return open_part(part_path, state_path); };
-  auto opened = co_await rt::blocking(std::move(opening));
   if (!opened) co_return Result(std::unexpected(std::move(opened.error())));
   if (opened->length != state.size) {
     co_return Result(std::unexpected(bad_state(state_path, "part file has the wrong size")));

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <system_error>
 #include <utility>
 
@@ -7,9 +8,23 @@
 #include "jvr_engine/state/resume_state.hpp"
 
 namespace jvr_engine::download {
+namespace {
+
+// Kept absolute, so that the state file resumes from any working folder. An empty file path
+// names no file and stays empty.
+std::filesystem::path absolute_of(const std::filesystem::path& dest, bool names_file) {
+  if (dest.empty() && names_file) return dest;
+  std::error_code failed;
+  std::filesystem::path whole = dest.empty() ? std::filesystem::current_path(failed)
+                                             : std::filesystem::absolute(dest, failed);
+  return failed ? dest : whole;
+}
+
+}  // namespace
 
 Download Download::start_with(asio::any_io_executor executor, Request request, Options options,
                               std::optional<KeptAnswer> kept) {
+  request.dest = absolute_of(request.dest, request.names_file);
   const bool ftp = ftp::is_ftp(request.url);
   // A password in an FTP address is never shown.
   auto shared = std::make_shared<Shared>(ftp ? ftp::without_password(request.url) : request.url);

@@ -154,6 +154,12 @@ ClientError error_of(const Transfer& t) {
       e.kind = ErrorKind::Decode;
       e.causes.push_back(Cause::Other{text});
       break;
+    case CURLE_OUT_OF_MEMORY:
+      // What this curl reports for a header line longer than it takes.
+      e.kind = t.headers_done ? ErrorKind::Body : ErrorKind::Request;
+      e.headers_too_large = !t.headers_done;
+      e.causes.push_back(Cause::Other{text});
+      break;
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
       e.kind = ErrorKind::Builder;

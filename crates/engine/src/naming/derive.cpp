@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jvr_engine/naming/sanitize.hpp"
+#include "jvr_engine/naming/undot.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/utf8.hpp"
 #include "naming/text.hpp"
@@ -304,7 +305,9 @@ std::string address_name(const url::Url& address) {
 
 std::string answer_name(const url::Url& address, const NameHints& hints) {
   if (hints.disposition) {
-    if (auto name = disposition_name(*hints.disposition)) return sanitize(last_piece(*name));
+    if (auto name = disposition_name(*hints.disposition)) {
+      return undotted(sanitize(last_piece(*name)));
+    }
   }
   std::string name = last_segment(address);
   bool from_query = false;
@@ -332,7 +335,7 @@ std::string answer_name(const url::Url& address, const NameHints& hints) {
   }
   std::string base = title ? *title : (blank(parts.stem) ? std::string("download") : parts.stem);
   const std::optional<std::string>& ext = added ? added : parts.extension;
-  return sanitize(ext ? base + "." + *ext : base);
+  return undotted(sanitize(ext ? base + "." + *ext : base));
 }
 
 }  // namespace jvr_engine::naming

@@ -10,6 +10,7 @@
 #include "jvr_engine/naming/cut.hpp"
 #include "jvr_engine/naming/fit.hpp"
 #include "jvr_engine/naming/limits.hpp"
+#include "jvr_engine/naming/part_lock.hpp"
 #include "naming/words.hpp"
 
 namespace jvr_engine::naming {
@@ -47,7 +48,7 @@ bool occupied(const std::filesystem::path& path) {
 }
 
 bool taken(const std::filesystem::path& path) {
-  return occupied(path) || occupied(part_path(path)) || is_reserved(path);
+  return occupied(path) || (occupied(part_path(path)) && !orphan_part(path)) || is_reserved(path);
 }
 
 std::string unicode_lower(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace jvr_engine::planner {
@@ -22,6 +23,9 @@ Planner::Planner(std::uint64_t size, std::uint64_t min_piece)
 
 std::expected<Planner, std::string> Planner::resume(const std::vector<SavedSegment>& saved,
                                                     std::uint64_t size, std::uint64_t min_piece) {
+  if (saved.size() > kMaxSegments) {
+    return std::unexpected("more than " + std::to_string(kMaxSegments) + " segments");
+  }
   std::uint64_t expected_start = 0;
   for (const auto& s : saved) {
     if (s.start != expected_start || s.cursor < s.start || s.cursor > s.end || s.end <= s.start) {
@@ -115,7 +119,7 @@ std::optional<Assignment> Planner::assign(std::uint32_t worker, bool has_stream,
 }
 
 std::optional<Assignment> Planner::split(std::uint32_t worker, Clock::time_point now) {
-  if (segments_.empty()) return std::nullopt;
+  if (segments_.empty() || segments_.size() >= kMaxSegments) return std::nullopt;
   auto widest = segments_.begin();
   for (auto it = segments_.begin(); it != segments_.end(); ++it) {
     if (it->unclaimed() > widest->unclaimed()) widest = it;

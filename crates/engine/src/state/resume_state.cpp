@@ -1,9 +1,11 @@
 #include "jvr_engine/state/resume_state.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 
@@ -18,9 +20,25 @@ namespace {
 using jvr_platform::IoError;
 using jvr_platform::IoResult;
 
+// The largest state a run writes: kMaxSegments records of at most 122 bytes as written (8 MiB),
+// with as much again for the addresses, the path and the rest.
+constexpr std::uint64_t kMaxStateBytes = 16 << 20;
+
 IoResult<std::string> read_whole(const std::filesystem::path& path) {
-  jvr_platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking, so that a FIFO is refused below instead of waiting for a writer.
+  jvr_platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return std::unexpected(IoError::last_os_error());
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(IoError::last_os_error());
+  if (!S_ISREG(info.st_mode)) {
+    return std::unexpected(
+        IoError::with(std::make_error_code(std::errc::invalid_argument), "not a regular file"));
+  }
+  const auto too_large = [] {
+    return std::unexpected(IoError::with(std::make_error_code(std::errc::file_too_large),
+                                         "too large for a resume state file"));
+  };
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxStateBytes) return too_large();
   std::string text;
   char buffer[8192];
   while (true) {
@@ -28,6 +46,8 @@ IoResult<std::string> read_whole(const std::filesystem::path& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::unexpected(IoError::last_os_error());
     if (n == 0) return text;
+    // A file that grows while it is read stops at the same bound.
+    if (text.size() + static_cast<std::size_t>(n) > kMaxStateBytes) return too_large();
     text.append(buffer, static_cast<std::size_t>(n));
   }
 }

@@ -145,6 +145,11 @@ std::vector<planner::SavedSegment> read_segments(ObjectReader& r) {
            ", expected a sequence for field `segments`");
     return out;
   }
+  if (list->size() > planner::kMaxSegments) {
+    r.fail("more than " + std::to_string(planner::kMaxSegments) + " segments in field `segments`");
+    return out;
+  }
+  out.reserve(list->size());
   for (std::size_t i = 0; i < list->size(); ++i) {
     auto where = [&] { return " in segment " + std::to_string(i) + " of field `segments`"; };
     auto record = as_record((*list)[i], kSegmentKeys, "struct SavedSegment");

@@ -68,8 +68,26 @@ std::string encode_unsafe(std::string_view text) {
   return out;
 }
 
-// Host names to their ASCII form the way browsers do (UTS #46, non-transitional).
-std::expected<std::string, UrlError> host_to_ascii(std::string_view host) {
+// Characters no host name holds once its escapes are decoded.
+bool forbidden_in_host(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  if (c <= 0x20 || c == 0x7F) return true;
+  for (char bad : std::string_view("#%/:<>?@[\\]^|")) {
+    if (ch == bad) return true;
+  }
+  return false;
+}
+
+// Host names to their ASCII form the way browsers do (UTS #46, non-transitional), escapes
+// decoded first so that the written form reads back to itself.
+std::expected<std::string, UrlError> host_to_ascii(std::string_view written) {
+  std::string decoded;
+  std::string_view host = written;
+  if (!written.starts_with('[')) {
+    decoded = percent_decode(written);
+    host = decoded;
+    if (std::ranges::any_of(host, forbidden_in_host)) return std::unexpected(UrlError::BadHost);
+  }
   bool ascii =
       std::ranges::all_of(host, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii || host.starts_with('[')) return kiln_text::ascii_lower(host);

@@ -29,10 +29,15 @@ TEST(ClaimFree, TakesTheFirstFreeNameAndCreatesItsPartFileEmpty) {
   const Case cases[] = {
       {"free", {}, {}, "report.pdf"},
       {"file there", {"report.pdf"}, {}, "report (1).pdf"},
-      {"part file there", {"report.pdf.jvr.part"}, {}, "report (1).pdf"},
+      {"paused download there",
+       {"report.pdf.jvr.part", "report.pdf.jvr.json"},
+       {},
+       "report (1).pdf"},
+      // Left by a run killed before its first state save: taken back, emptied.
+      {"orphan part file there", {"report.pdf.jvr.part"}, {}, "report.pdf"},
       {"reserved", {}, {"report.pdf"}, "report (1).pdf"},
       {"all three",
-       {"report.pdf", "report (1).pdf.jvr.part"},
+       {"report.pdf", "report (1).pdf.jvr.part", "report (1).pdf.jvr.json"},
        {"report (2).pdf"},
        "report (3).pdf"},
   };
@@ -74,18 +79,25 @@ TEST(ClaimFree, ReleasesTheNameWithTheClaim) {
     path = claimed->path;
   }
   EXPECT_FALSE(naming::is_reserved(path));
-  // Its part file is still there, so the next claim moves on.
+  // Its part file is still there, but no state names it and no run holds it.
   auto next = claim_free(dir.path(), "a.bin");
   ASSERT_TRUE(next);
-  EXPECT_EQ(next->path, dir / "a (1).bin");
+  EXPECT_EQ(next->path, dir / "a.bin");
+  // While a run holds it, even one without a state yet, the next claim moves on.
+  auto third = claim_free(dir.path(), "a.bin");
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->path, dir / "a (1).bin");
 }
 
-// Part files already there are skipped over, however many there are.
+// Paused downloads already there are skipped over, however many there are.
 TEST(ClaimFree, ManyPartFilesThereOnlyPushTheNumberOn) {
   TempDir dir;
   write_file(dir / "a.bin.jvr.part", "");
-  for (int n = 1; n < 150; ++n)
+  write_file(dir / "a.bin.jvr.json", "");
+  for (int n = 1; n < 150; ++n) {
     write_file(dir / ("a (" + std::to_string(n) + ").bin.jvr.part"), "");
+    write_file(dir / ("a (" + std::to_string(n) + ").bin.jvr.json"), "");
+  }
   auto claimed = claim_free(dir.path(), "a.bin");
   ASSERT_TRUE(claimed) << claimed.error().text();
   EXPECT_EQ(claimed->path, dir / "a (150).bin");

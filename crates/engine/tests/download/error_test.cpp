@@ -41,6 +41,9 @@ TEST(DownloadError, EveryVariantRendersItsSentence) {
       {Error::BadState{"no segments"}, "cannot resume: no segments"},
       {Error::Io{io}, "disk: Permission denied (os error 13)"},
       {Error::NoSpace{1536, 0}, "not enough disk space: 1.50 KB needed, 0 bytes free"},
+      // The room always kept free is named, so that a drive with some room left explains why.
+      {Error::NoSpace{10 << 20, 20 << 20, 128 << 20},
+       "not enough disk space: 10.0 MB needed and 128 MB kept free, 20.0 MB free"},
       {Error::DiskFull{}, "the disk is full"},
       {Error::TooBigForDrive{5'368'709'120, "FAT32"},
        "5.00 GB is too big for this FAT32 drive (files up to 4 GB)"},

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +186,74 @@ TEST_F(FirstRequest, FailsWithTheReasonOfAnAnswerThatIsNotTheFile) {
     Got got = get(c.path, c.expects_file);
     ASSERT_TRUE(got.error);
     EXPECT_EQ(*got.error, c.error) << got.error->text();
+  }
+}
+
+// A length that overflows or disagrees with itself would make a cut answer look complete.
+TEST_F(FirstRequest, RefusesAnAnswerWhoseLengthCannotBeTrusted) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> lengths;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {"/overflowing",
+       {"99999999999999999999999"},
+       "the server's answer gives a length that is not a byte count: Content-Length "
+       "\"99999999999999999999999\""},
+      {"/two", {"10", "20"}, "the server's answer gives two different lengths: 10 and 20 bytes"},
+      {"/listed", {"10, 20"}, "the server's answer gives two different lengths: 10 and 20 bytes"},
+      {"/signed",
+       {"+10"},
+       "the server's answer gives a length that is not a byte count: "
+       "Content-Length \"+10\""},
+      {"/same-twice", {"10", "10"}, std::nullopt},
+      {"/same-listed", {"10, 10"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    HttpResponse r = file("0123456789");
+    for (const auto& length : c.lengths)
+      r.headers.add("Content-Length", length);
+    r.delivery.keep_alive = false;
+    server_.on(c.path, r);
+    Got got = get(c.path, true);
+    if (!c.error) {
+      ASSERT_FALSE(got.error) << got.error->text();
+      EXPECT_EQ(got.body, "0123456789");
+      continue;
+    }
+    ASSERT_TRUE(got.error);
+    EXPECT_TRUE(got.error->is<Error::BadAnswer>()) << got.error->text();
+    EXPECT_EQ(got.error->text(), *c.error);
+    EXPECT_TRUE(got.error->is_fatal());
+  }
+}
+
+// Answers the download cannot go on with say what is wrong with them.
+TEST_F(FirstRequest, SaysWhatIsWrongWithAnAnswerItCannotUse) {
+  HttpResponse huge = file("the file");
+  huge.headers.set("X-Padding", std::string(1 << 20, 'a'));
+  server_.on("/huge-header", huge);
+  server_.on("/to-file", HttpResponse::redirect(302, "file:///etc/passwd"));
+  server_.on("/to-gopher", HttpResponse::redirect(301, "GOPHER://gopher.example/1"));
+  server_.on("/to-page", HttpResponse::redirect(302, "/missing"));
+  struct Case {
+    const char* path;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {"/huge-header", "the server's answer headers are too large"},
+      {"/to-file", "the server redirected to an address of a kind that is not downloaded (file:)"},
+      {"/to-gopher",
+       "the server redirected to an address of a kind that is not downloaded (gopher:)"},
+      {"/to-page", "server answered 404 Not Found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Got got = get(c.path, true);
+    ASSERT_TRUE(got.error);
+    EXPECT_EQ(got.error->text(), c.sentence);
   }
 }
 

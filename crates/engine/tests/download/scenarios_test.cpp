@@ -2,15 +2,20 @@
 // pyftpdlib. Each scenario is one row of a table below; the kill-and-resume scenario runs the
 // download in a child copy of this test binary.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,10 +25,12 @@
 #include "jvr_engine/disk/human.hpp"
 #include "jvr_engine/download/download.hpp"
 #include "jvr_engine/naming/destination.hpp"
+#include "jvr_engine/naming/part_lock.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_engine/verify/digest.hpp"
 #include "jvr_platform/process.hpp"
+#include "jvr_platform/unique_fd.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/http_server.hpp"
 #include "jvr_test/nginx.hpp"
@@ -42,6 +49,8 @@ constexpr std::uint64_t kSize = 1'500'000;
 constexpr auto kLimit = std::chrono::seconds(60);
 // The child copy of this binary reads what to download from here: "address\tfolder".
 constexpr const char* kChildEnv = "JVR_RUN_SCENARIO_CHILD";
+// The hooked child reads "mode\taddress\tfolder" from here.
+constexpr const char* kHookedEnv = "JVR_RUN_HOOKED_CHILD";
 
 Options quick() {
   Options options;
@@ -691,6 +700,248 @@ TEST(RunScenarioChild, DISABLED_SlowDownload) {
   auto download = Download::start_with(
       runtime.executor(), to_folder(text.substr(0, tab), text.substr(tab + 1)), options);
   wait_end(runtime, std::move(download));
+}
+
+// A child copy of this binary running one download in the given mode (see HookedRun).
+std::unique_ptr<jvr_test::Child> hooked_child(const std::string& mode, const std::string& url,
+                                              const fs::path& folder,
+                                              std::optional<fs::path> cwd = std::nullopt) {
+  auto self = jvr_platform::current_exe();
+  if (!self) return nullptr;
+  jvr_test::Child::Options env;
+  env.cwd = std::move(cwd);
+  env.env[kHookedEnv] = mode + "\t" + url + "\t" + folder.string();
+  return std::make_unique<jvr_test::Child>(
+      *self,
+      std::vector<std::string>{"--gtest_also_run_disabled_tests",
+                               "--gtest_filter=RunScenarioChild.DISABLED_HookedRun"},
+      env);
+}
+
+bool saw_line(jvr_test::Child& child, std::string_view wanted) {
+  while (auto line = child.read_line(kLimit)) {
+    if (*line == wanted) return true;
+  }
+  return false;
+}
+
+// A run killed after its part file is made and before its first state save leaves an orphan
+// part file: the next download of that address takes the name back instead of numbering.
+TEST_F(RunScenarios, APartFileLeftBeforeTheFirstSaveIsTakenBack) {
+  jvr_test::HttpServer server;
+  server.on_file("/big.bin", {.body = jvr_test::Body::pattern(kSize), .etag = "\"v1\""});
+  const fs::path file = downloads_ / "big.bin";
+  {
+    auto child = hooked_child("pause-at-part", server.url("/big.bin"), downloads_.path());
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(saw_line(*child, "part file made"));
+    child->kill(SIGKILL);
+    ASSERT_TRUE(child->wait().has_value());
+  }
+  ASSERT_TRUE(fs::exists(naming::part_path(file)));
+  ASSERT_FALSE(fs::exists(state::state_path(file)));
+
+  const Ended ended =
+      wait_end(runtime_, start(to_folder(server.url("/big.bin"), downloads_.path()), quick()));
+  expect_exact(ended, file);
+  EXPECT_EQ(std::distance(fs::directory_iterator(downloads_.path()), fs::directory_iterator()), 1);
+}
+
+// A part file without a state file whose run still holds it is not an orphan.
+TEST_F(RunScenarios, APartFileItsRunStillHoldsKeepsItsName) {
+  jvr_test::HttpServer server;
+  server.on_file("/big.bin", {.body = jvr_test::Body::pattern(kSize), .etag = "\"v1\""});
+  const fs::path file = downloads_ / "big.bin";
+  jvr_test::write_file(naming::part_path(file), "another run's first bytes");
+  jvr_platform::UniqueFd held(::open(naming::part_path(file).c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(naming::lock_part(held.get()));
+
+  const fs::path numbered = downloads_ / "big (1).bin";
+  const Ended ended =
+      wait_end(runtime_, start(to_folder(server.url("/big.bin"), downloads_.path()), quick()));
+  expect_exact(ended, numbered);
+  EXPECT_EQ(jvr_test::read_file(naming::part_path(file)), "another run's first bytes");
+}
+
+// A second run of one state file refuses at once and leaves the first one's files alone; the
+// first one, in another process, is still running.
+TEST_F(RunScenarios, ASecondResumeOfOneStateIsRefused) {
+  // The first run's requests wait here until the second run was tried.
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    void let_through() {
+      {
+        std::lock_guard held(lock);
+        open = true;
+      }
+      opened.notify_all();
+    }
+  };
+  // Opened on every way out, before the server joins its waiting handlers.
+  struct Opens {
+    std::shared_ptr<Gate> gate;
+    ~Opens() { gate->let_through(); }
+  };
+  auto gate = std::make_shared<Gate>();
+  const jvr_test::FileResource big{.body = jvr_test::Body::pattern(kSize), .etag = "\"v1\""};
+  jvr_test::HttpServer server;
+  const Opens opens{gate};
+  server.on("/big.bin", [gate, big](const jvr_test::HttpRequest& request) {
+    std::unique_lock held(gate->lock);
+    gate->opened.wait(held, [&] { return gate->open; });
+    return jvr_test::file_response(big, request);
+  });
+  const fs::path file = downloads_ / "big.bin";
+  stopped_halfway(file, address(server.url("/big.bin")), kSize, "\"v1\"");
+  auto child = hooked_child("resume", server.url("/big.bin"), downloads_.path());
+  ASSERT_TRUE(child);
+  // Its part file is opened, and locked, before its first request.
+  ASSERT_TRUE(server.wait_for_requests(1, kLimit));
+
+  auto second = resume(file, quick());
+  std::optional<Ended> ended;
+  if (second) ended = wait_end(runtime_, std::move(*second));
+  child->kill(SIGKILL);
+  ASSERT_TRUE(child->wait().has_value());
+  gate->let_through();
+  ASSERT_TRUE(second.has_value()) << second.error().text();
+  ASSERT_TRUE(ended->result.has_value());
+  ASSERT_FALSE(ended->result->has_value());
+  EXPECT_EQ(ended->result->error(), Error(Error::InUse{file})) << ended->result->error().text();
+  EXPECT_TRUE(fs::exists(state::state_path(file)));
+  EXPECT_TRUE(fs::exists(naming::part_path(file)));
+
+  // Once the first run is gone the state resumes.
+  auto third = resume(file, quick());
+  ASSERT_TRUE(third.has_value()) << third.error().text();
+  expect_exact(wait_end(runtime_, std::move(*third)), file);
+}
+
+// A part file that is a symbolic link is never written through, whichever way the run comes to
+// it: the file it points at stays as it was.
+TEST_F(RunScenarios, APartFileThatIsALinkIsNeverWrittenThrough) {
+  jvr_test::HttpServer server;
+  server.on_file("/big.bin", {.body = jvr_test::Body::pattern(kSize), .etag = "\"v1\""});
+  const std::string victim_bytes(kSize, 'v');
+  struct Case {
+    const char* name;
+    bool resume;
+    bool names_file;
+    std::optional<std::string> saved_as;  // none: the run fails
+  };
+  const Case cases[] = {
+      {"resume", true, false, std::nullopt},
+      {"exact path", false, true, std::nullopt},
+      {"folder", false, false, "big (1).bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::TempDir folder;
+    jvr_test::TempDir elsewhere;
+    const fs::path victim = elsewhere / "precious";
+    jvr_test::write_file(victim, victim_bytes);
+    const fs::path file = folder / "big.bin";
+    if (c.resume) stopped_halfway(file, address(server.url("/big.bin")), kSize, "\"v1\"");
+    fs::remove(naming::part_path(file));
+    fs::create_symlink(victim, naming::part_path(file));
+
+    Ended ended;
+    if (c.resume) {
+      auto download = resume(file, quick());
+      ASSERT_TRUE(download.has_value()) << download.error().text();
+      ended = wait_end(runtime_, std::move(*download));
+    } else {
+      Request request = c.names_file ? to_file(server.url("/big.bin"), file)
+                                     : to_folder(server.url("/big.bin"), folder.path());
+      ended = wait_end(runtime_, start(std::move(request), quick()));
+    }
+    ASSERT_TRUE(ended.result.has_value());
+    if (c.saved_as) {
+      expect_exact(ended, folder / *c.saved_as);
+    } else {
+      EXPECT_FALSE(ended.result->has_value());
+    }
+    EXPECT_TRUE(jvr_test::read_file(victim) == victim_bytes);
+    EXPECT_TRUE(fs::is_symlink(naming::part_path(file)));
+  }
+}
+
+// A download given a relative path keeps it absolute in its state, so that it resumes from
+// another working folder.
+TEST_F(RunScenarios, ARelativeDestinationResumesFromAnotherFolder) {
+  jvr_test::HttpServer server;
+  server.on_file("/big.bin", {.body = jvr_test::Body::pattern(kSize), .etag = "\"v1\""});
+  const fs::path file = downloads_ / "big.bin";
+  {
+    auto child = hooked_child("relative", server.url("/big.bin"), "big.bin", downloads_.path());
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(shows_progress(file));
+    child->kill(SIGKILL);
+    ASSERT_TRUE(child->wait().has_value());
+  }
+  auto state = state::ResumeState::load(state::state_path(file));
+  ASSERT_TRUE(state) << state.error();
+  EXPECT_TRUE(state->dest.is_absolute()) << state->dest;
+  EXPECT_EQ(state->dest, file);
+  auto download = resume(file, quick());
+  ASSERT_TRUE(download.has_value()) << download.error().text();
+  const Ended ended = wait_end(runtime_, std::move(*download));
+  ASSERT_TRUE(ended.result.has_value() && ended.result->has_value())
+      << (ended.result ? ended.result->error().text() : "still running");
+  EXPECT_TRUE(fs::equivalent((*ended.result)->path, file));
+  EXPECT_TRUE(jvr_test::read_file(file) == whole());
+}
+
+// A folder on a file system of no size cannot hold the file, which is not the same as a full
+// disk.
+TEST_F(RunScenarios, AFolderThatCannotHoldFilesSaysSo) {
+  if (!fs::is_directory("/proc")) GTEST_SKIP() << "no /proc";
+  jvr_test::HttpServer server;
+  server.on_file("/big.bin", {.body = jvr_test::Body::pattern(kSize), .etag = "\"v1\""});
+  const Ended ended =
+      wait_end(runtime_, start(to_folder(server.url("/big.bin"), "/proc"), quick()));
+  ASSERT_TRUE(ended.result.has_value());
+  ASSERT_FALSE(ended.result->has_value());
+  EXPECT_EQ(ended.result->error().text(), "disk: the folder /proc cannot hold files");
+}
+
+// Run only as the child of the tests above: "pause-at-part" stops for good once the part file
+// is made; "resume" resumes big.bin in the folder; "relative" downloads slowly to a relative
+// path.
+TEST(RunScenarioChild, DISABLED_HookedRun) {
+  const char* given = std::getenv(kHookedEnv);
+  if (given == nullptr) GTEST_SKIP() << "run by the hooked scenarios only";
+  const std::string text = given;
+  const auto first = text.find('\t');
+  const auto second = text.find('\t', first + 1);
+  ASSERT_NE(second, std::string::npos);
+  const std::string mode = text.substr(0, first);
+  const std::string url = text.substr(first + 1, second - first - 1);
+  const fs::path folder = text.substr(second + 1);
+  rt::Runtime runtime{2};
+  Options options = quick();
+  if (mode == "pause-at-part") {
+    options.mark_hook = [](const fs::path&) {
+      std::cout << "part file made" << std::endl;
+      for (;;)
+        ::pause();
+    };
+    wait_end(runtime, Download::start_with(runtime.executor(), to_folder(url, folder), options));
+    return;
+  }
+  if (mode == "relative") {
+    // `folder` is the file's path, relative to the working folder the parent gave.
+    options.speed_limit = kSize / 4;
+    wait_end(runtime, Download::start_with(runtime.executor(), to_file(url, folder), options));
+    return;
+  }
+  auto download =
+      Download::resume(runtime.executor(), state::state_path(folder / "big.bin"), {}, options);
+  ASSERT_TRUE(download.has_value());
+  wait_end(runtime, std::move(*download));
 }
 
 }  // namespace

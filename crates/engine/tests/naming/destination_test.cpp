@@ -41,7 +41,8 @@ TEST(Destination, UniquePathNumbersPastFilesPartFilesAndReservations) {
   const Case cases[] = {
       {"video.mp4", {}, {}, "video.mp4"},
       {"video.mp4", {"video.mp4"}, {}, "video (1).mp4"},
-      {"video.mp4", {"video.mp4.jvr.part"}, {}, "video (1).mp4"},
+      {"video.mp4", {"video.mp4.jvr.part", "video.mp4.jvr.json"}, {}, "video (1).mp4"},
+      {"video.mp4", {"video.mp4.jvr.part"}, {}, "video.mp4"},  // an orphan no run holds
       {"video.mp4", {"video.mp4"}, {"video (1).mp4"}, "video (2).mp4"},
       {"video.mp4", {}, {"video.mp4"}, "video (1).mp4"},
       {"README", {"README"}, {}, "README (1)"},

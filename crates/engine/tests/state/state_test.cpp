@@ -197,6 +197,64 @@ TEST(ResumeState, LoadFailuresNameThePathAndTheCause) {
   }
 }
 
+// A state is read only from a regular file no bigger than a run ever writes: a device, a FIFO
+// or a part file named by mistake fails at once instead of filling memory or waiting forever.
+TEST(ResumeState, ReadsOnlyWhatCanBeAState) {
+  jvr_test::TempDir dir;
+  const fs::path fifo = dir / "fifo.jvr.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path part = dir / "big.bin.jvr.part";
+  {
+    jvr_platform::UniqueFd fd(::open(part.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(::ftruncate(fd.get(), 200 << 20), 0);
+  }
+  struct Case {
+    fs::path path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "not a regular file"},
+      {fifo, "not a regular file"},
+      {dir.path(), "not a regular file"},
+      {part, "too large for a resume state file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    auto s = ResumeState::load(c.path);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), c.path.string() + ": " + c.message);
+  }
+}
+
+// The most segments a plan holds load and rebuild the plan; one more is refused by the reader
+// and by the plan alike.
+TEST(ResumeState, SegmentsBeyondWhatAPlanHoldsAreRefused) {
+  jvr_test::TempDir dir;
+  for (const std::size_t count : {planner::kMaxSegments, planner::kMaxSegments + 1}) {
+    SCOPED_TRACE(count);
+    ResumeState state = minimal_state();
+    state.segments.clear();
+    for (std::uint64_t i = 0; i < count; ++i)
+      state.segments.push_back(SavedSegment{i * 10, i * 10 + 5, i * 10 + 10});
+    state.size = count * 10;
+    const fs::path path = dir / ("s" + std::to_string(count) + ".jvr.json");
+    ASSERT_TRUE(state.write(path).has_value());
+    auto loaded = ResumeState::load(path);
+    auto plan = planner::Planner::resume(state.segments, state.size, 1);
+    if (count <= planner::kMaxSegments) {
+      ASSERT_TRUE(loaded) << loaded.error();
+      EXPECT_EQ(loaded->segments.size(), count);
+      EXPECT_TRUE(plan) << plan.error();
+      continue;
+    }
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error(), path.string() + ": more than 65536 segments in field `segments`");
+    ASSERT_FALSE(plan);
+    EXPECT_EQ(plan.error(), "more than 65536 segments");
+  }
+}
+
 TEST(ResumeState, ConvertsTheLegacyValidatorOnce) {
   struct Case {
     const char* name;

@@ -32,6 +32,10 @@ TEST(Url, ParsesToTheNormalWrittenForm) {
       {"https://x.test?", "https://x.test/?"},
       {"https://x.test/#", "https://x.test/#"},
       {"https://x.test/a/./b/../../../c", "https://x.test/c"},
+      // Escapes in a host are decoded before IDNA, so the written form needs none.
+      {"http://a%41b/", "http://aab/"},
+      {"http://ex%C3%A9.com/", "http://xn--ex-cja.com/"},
+      {"http://ex%c3%a9.com/", "http://xn--ex-cja.com/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -56,6 +60,12 @@ TEST(Url, RefusesWhatIsNoAddress) {
       {"mailto:", UrlError::Malformed},
       {"https://x.test:99999/", UrlError::BadPort},
       {"https://x.test:8a/", UrlError::BadPort},
+      // A host that is no name once decoded is refused where the address is first read.
+      {"http://ex%FF.com/", UrlError::BadHost},
+      {"http://a%2Fb.test/", UrlError::BadHost},
+      {"http://a%40b.test/", UrlError::BadHost},
+      {"http://a%00b.test/", UrlError::BadHost},
+      {"http://a%2541.test/", UrlError::BadHost},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

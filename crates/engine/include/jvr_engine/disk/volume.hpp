@@ -11,6 +11,8 @@ namespace jvr_engine::disk {
 struct Volume {
   std::string file_system;  // as the volume reports it ("ext4", "vfat"); empty when unknown
   std::uint64_t free = 0;   // bytes free for the calling user
+  // False for a file system of no size (/proc, /sys): nothing can be saved there.
+  bool holds_files = true;
 
   bool operator==(const Volume&) const = default;
 };

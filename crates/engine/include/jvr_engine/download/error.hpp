@@ -70,7 +70,8 @@ class Error {
   };
   struct NoSpace {
     std::uint64_t needed = 0;
-    std::uint64_t free = 0;
+    std::uint64_t free = 0;  // all the drive has free, the kept room included
+    std::uint64_t kept = 0;  // what a download always leaves free
     bool operator==(const NoSpace&) const = default;
   };
   struct DiskFull {
@@ -140,13 +141,18 @@ class Error {
     tls::CertProblem problem = tls::CertProblem::Other;
     bool operator==(const Certificate&) const = default;
   };
+  // An answer the download cannot go on with; the text is the whole sentence.
+  struct BadAnswer {
+    std::string text;
+    bool operator==(const BadAnswer&) const = default;
+  };
   // The order is the variant number.
   using Variant =
       std::variant<Http, Status, BotCheck, Throttled, BadRange, ShortBody, FileChanged, NoRanges,
                    BadState, Io, NoSpace, DiskFull, TooBigForDrive, Cancelled, Adapter, InUse,
                    DestinationUnavailable, DriveGone, PathTooLong, GotWebPage, RangesUnavailable,
                    LinkExpired, SlowConnection, ChecksumMismatch, FtpReply, Net, Refused,
-                   NoCertificates, Certificate>;
+                   NoCertificates, Certificate, BadAnswer>;
 
   template <class V>
   requires std::is_constructible_v<Variant, V&&> Error(V&& value)

@@ -93,6 +93,8 @@ struct ClientError {
   bool no_roots = false;
   // The server's certificate was refused.
   std::optional<tls::CertProblem> certificate;
+  // The answer's headers were more than the client takes.
+  bool headers_too_large = false;
 
   bool operator==(const ClientError&) const = default;
 };

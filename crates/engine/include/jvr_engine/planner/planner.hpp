@@ -39,6 +39,10 @@ struct Assignment {
   bool operator==(const Assignment&) const = default;
 };
 
+// The most segments a plan holds: a split past it is not made, and a saved plan with more is
+// refused. Real runs stay far below it (halving splits give a few thousand at most).
+inline constexpr std::size_t kMaxSegments = 65'536;
+
 // A segment as the resume state file keeps it; `cursor` is its done position.
 struct SavedSegment {
   std::uint64_t start = 0;
