@@ -1,5 +1,7 @@
 #include "skerrydownloadmanager/settings/neighbours.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include "records.hpp"
 #include "skerrydownloadmanager/regional/regional_json.hpp"
 
@@ -108,6 +110,19 @@ Read<Subs> Codec<Subs>::read(const Value& v) {
 }
 Out Codec<Subs>::write(const Subs& r) {
   return write_record<Subs>(r, kSubs);
+}
+
+}  // namespace skerrydownloadmanager::settings::codec
+
+namespace skerrydownloadmanager::settings::codec {
+
+Read<std::optional<renderer::Api>> Codec<std::optional<renderer::Api>>::read(const Value& v) {
+  if (v.is_null()) return std::optional<renderer::Api>();
+  auto api = Codec<renderer::Api>::read(v);
+  if (api) return std::optional<renderer::Api>(*api);
+  if (!v.is_string()) return std::unexpected(std::move(api.error()));
+  spdlog::warn("settings: {}; no drawing interface chosen", api.error());
+  return std::optional<renderer::Api>();
 }
 
 }  // namespace skerrydownloadmanager::settings::codec

@@ -22,6 +22,16 @@ struct Names<renderer::Api> {
                                                             "metal"};
 };
 
+// An unknown drawing-interface name reads as no choice, so that one stale word does not throw
+// away the whole settings record.
+template <>
+struct Codec<std::optional<renderer::Api>> {
+  static Read<std::optional<renderer::Api>> read(const Value& v);
+  static Out write(const std::optional<renderer::Api>& o) {
+    return o ? Codec<renderer::Api>::write(*o) : Out(nullptr);
+  }
+};
+
 template <>
 struct Names<WindowSystemPick> {
   static constexpr std::string_view what = "enum WindowSystemPick";
