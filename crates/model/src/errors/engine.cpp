@@ -205,8 +205,15 @@ std::string describe(const E& error) {
                         {{"error", e.error ? os_text(e.error->message) : std::string()}});
           },
           [](const E::NoSpace& e) {
-            return fill("not enough disk space: {needed} needed, {free} free",
-                        {{"needed", model::size(e.needed)}, {"free", model::size(e.free)}});
+            if (e.kept == 0) {
+              return fill("not enough disk space: {needed} needed, {free} free",
+                          {{"needed", model::size(e.needed)}, {"free", model::size(e.free)}});
+            }
+            // The room kept free is named, or the free figure would seem to cover the need.
+            return fill("not enough disk space: {needed} needed and {kept} kept free, {free} free",
+                        {{"needed", model::size(e.needed)},
+                         {"kept", model::size(e.kept)},
+                         {"free", model::size(e.free)}});
           },
           [](const E::DiskFull&) { return tr("the disk is full"); },
           [](const E::TooBigForDrive& e) {
@@ -263,6 +270,8 @@ std::string describe(const E& error) {
                 "ca-certificates package, then try again");
           },
           [](const E::Certificate& e) { return certificate(e.problem); },
+          // The engine's own sentence: it names the server's answer, which has no fixed text.
+          [](const E::BadAnswer& e) { return e.text; },
       },
       error.value());
 }
