@@ -6,6 +6,7 @@
 #include "skerrydownloadmanager/theme/fonts.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
+#include "skerrydownloadmanager/winui/surface.hpp"
 
 namespace skerrydownloadmanager::winui {
 namespace {
@@ -136,6 +137,27 @@ TEST_F(Buttons, EnterOnTheFocusedButtonIsHiddenFromTheDefaultAction) {
     EXPECT_FALSE(r.has_focus);
     EXPECT_FALSE(r.clicked);
     EXPECT_TRUE(enter_pressed(ui));
+  });
+}
+
+TEST_F(Buttons, ALightRowEndsAtItsRightEdgeAndAnswersInOrder) {
+  const RowButton row[] = {{"&Retry", ButtonKind::default_}, {"&Cancel", ButtonKind::normal}};
+  pass({press(tk::Key::C, kAlt)}, [&](tk::Ui& ui) {
+    const std::vector<tk::Response> r = buttons_light_right(ui, 20, 30, 300, 10, row);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_FALSE(r[0].clicked);
+    EXPECT_TRUE(r[1].clicked);
+    EXPECT_EQ(r[1].rect.max.x, 320);
+    EXPECT_EQ(r[1].rect.min.y, 40);
+    EXPECT_EQ(r[1].rect.height(), 21);
+    EXPECT_EQ(r[0].rect.max.x, r[1].rect.min.x - 8);
+  });
+  // Mirrored, the row starts at the mirror image of its right edge.
+  pass({}, [&](tk::Ui& ui) {
+    const Surface mirrored = Surface::enter_if(true, 0, 400);
+    const std::vector<tk::Response> r = buttons_light_right(ui, 20, 30, 300, 10, row);
+    EXPECT_EQ(r[1].rect.min.x, 80);
+    EXPECT_LT(r[1].rect.max.x, r[0].rect.min.x);
   });
 }
 

@@ -4,8 +4,10 @@
 // it had to be cut. Rectangles are in screen coordinates; callers mirror them.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/winui/button_look.hpp"
@@ -29,5 +31,15 @@ tk::Response button_face(tk::Ui& ui, tk::Rect rect, std::string_view label, Butt
 // at `access_index` (in characters).
 tk::Response button(tk::Ui& ui, tk::Rect rect, std::string_view label, ButtonKind kind,
                     bool focus_when_none, bool has_access_key, std::size_t access_index);
+
+struct RowButton {
+  std::string_view label;  // English
+  ButtonKind kind = ButtonKind::normal;
+};
+// A right-aligned row of buttons 21 points high and 8 apart, ending at origin_x + row_right
+// with its top at origin_y + row_y; the responses come back in button order.
+std::vector<tk::Response> buttons_light_right(tk::Ui& ui, float origin_x, float origin_y,
+                                              float row_right, float row_y,
+                                              std::span<const RowButton> buttons);
 
 }  // namespace skerrydownloadmanager::winui

@@ -9,6 +9,7 @@
 #include "skerrydownloadmanager/chrome/cues.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/winui/access.hpp"
+#include "skerrydownloadmanager/winui/button_widths.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
 #include "skerrydownloadmanager/winui/ids.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
@@ -175,6 +176,27 @@ tk::Response button(tk::Ui& ui, tk::Rect rect, std::string_view label, ButtonKin
   std::string marked(label);
   marked.insert(offset_of(marked, access_index), "&");
   return button_face(ui, rect, marked, kind, focus_when_none);
+}
+
+std::vector<tk::Response> buttons_light_right(tk::Ui& ui, float origin_x, float origin_y,
+                                              float row_right, float row_y,
+                                              std::span<const RowButton> buttons) {
+  std::vector<float> widths;
+  widths.reserve(buttons.size());
+  for (const RowButton& b : buttons)
+    widths.push_back(button_width(ui.context(), b.label));
+  const std::vector<Placed> placed = row_to_right(widths, origin_x + row_right, 8);
+  const std::optional<float> mirror = axis();
+  const float top = origin_y + row_y;
+  std::vector<tk::Response> out;
+  out.reserve(buttons.size());
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    float left = placed[i].x;
+    if (mirror) left = *mirror - (left + placed[i].width);
+    const tk::Rect rect{{left, top}, {left + placed[i].width, top + 21}};
+    out.push_back(button_face(ui, rect, i18n::t(buttons[i].label), buttons[i].kind, false));
+  }
+  return out;
 }
 
 }  // namespace skerrydownloadmanager::winui
