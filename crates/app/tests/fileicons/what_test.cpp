@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "jvr_toolkit/images.hpp"
+#include "skerrydownloadmanager/fileicons/paint.hpp"
 
 namespace {
 
@@ -66,6 +67,14 @@ TEST(FileIconWhat, BuiltInSourcesDecodeAtTheirSizes) {
             "bytes://jvr/file-icon/tango/16/x-office-document.png");
   EXPECT_EQ(tango_source("no-such-icon", 32).uri,
             "bytes://jvr/file-icon/tango/32/application-certificate.png");
+}
+
+TEST(FileIconWhat, RightToLeftSquareMirrorsAcrossTheAxis) {
+  const tk::Rect r = mirrored(4, 10, 16, 200);
+  EXPECT_EQ(r.min.x, 180);
+  EXPECT_EQ(r.max.x, 196);
+  EXPECT_EQ(r.min.y, 10);
+  EXPECT_EQ(r.max.y, 26);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ struct Font {
   bool operator==(const Font&) const = default;
 };
 
-
 Font tahoma();
 Font tahoma_bold();
 
