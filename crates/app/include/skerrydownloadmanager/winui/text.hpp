@@ -19,6 +19,7 @@ struct Font {
   bool operator==(const Font&) const = default;
 };
 
+
 Font tahoma();
 Font tahoma_bold();
 
