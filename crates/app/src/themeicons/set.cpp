@@ -5,6 +5,8 @@
 #include <fstream>
 #include <mutex>
 
+#include "skerrydownloadmanager/theme/themefile.hpp"
+
 namespace skerrydownloadmanager::themeicons {
 namespace {
 
@@ -170,6 +172,10 @@ bool load_folder(const std::string& name, const std::filesystem::path& folder, b
   if (files.empty()) return false;
   register_set(name, std::make_shared<const Set>(Set::from_files(files, all_svgs_mono)));
   return true;
+}
+
+void read_theme_icon_folders() {
+  themefile::set_icon_folder_reader(load_folder);
 }
 
 std::shared_ptr<const Set> find_set(std::string_view name) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "jvr_test/temp_dir.hpp"
+#include "skerrydownloadmanager/theme/themefile.hpp"
 #include "skerrydownloadmanager/themeicons/source.hpp"
 
 namespace {
@@ -197,6 +198,24 @@ TEST(IconSource, UrisTintsAndOneEntryPerRoundedSize) {
 
   EXPECT_FALSE(source_in("source-test", "tb-delete", 16, half_blue, true));
   EXPECT_FALSE(source_in("no-such-set", "tb-stop", 16, half_blue, true));
+}
+
+TEST(IconSet, AThemesIconFolderServesItsSet) {
+  jvr_test::TempDir dir;
+  std::filesystem::create_directories(dir / "mine/icons/16");
+  jvr_test::write_file(dir / "mine.toml", "name = \"Mine\"\n");
+  jvr_test::write_file(dir / "mine/icons/16/cat-folder-symbolic.svg",
+                       R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0h4v4z"/></svg>)");
+  read_theme_icon_folders();
+  std::optional<skerrydownloadmanager::themefile::Followed> follow;
+  const auto loaded = skerrydownloadmanager::themefile::load_in(dir.path(), "mine", 0, follow);
+  skerrydownloadmanager::themefile::set_icon_folder_reader({});
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded->theme.icon_set, "mine");
+  const auto folder = source_in("mine", "cat-folder", 16, {10, 20, 30, 255}, true);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->uri, "bytes://jvr/icon-set/mine/16/0a141e/cat-folder.svg");
+  EXPECT_NE(text_of(folder->bytes).find(R"(<svg fill="#0a141e" xmlns=)"), std::string::npos);
 }
 
 }  // namespace

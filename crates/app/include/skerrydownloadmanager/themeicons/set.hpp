@@ -69,6 +69,9 @@ std::string recoloured(std::string_view svg, std::string_view colour);
 // false, registering nothing, when no file of a known key is there.
 bool load_folder(const std::string& name, const std::filesystem::path& folder, bool all_svgs_mono);
 
+// Makes the theme reader read each theme's icon folder with `load_folder`.
+void read_theme_icon_folders();
+
 // The registered set of that name.
 std::shared_ptr<const Set> find_set(std::string_view name);
 void register_set(std::string name, std::shared_ptr<const Set> set);
