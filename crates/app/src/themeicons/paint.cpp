@@ -17,16 +17,24 @@ void paint_image(tk::Ui& ui, tk::Images& images, std::string_view uri,
   // The toolkit copies bytes it is given: hand each address over once per loader.
   thread_local std::map<const tk::Images*, std::set<std::string, std::less<>>> given;
   auto& seen = given[&images];
-  if (!seen.contains(uri)) {
+  const auto hand_over = [&] {
     images.include_bytes(std::string(uri), {bytes.begin(), bytes.end()});
     seen.emplace(uri);
-  }
+  };
+  if (!seen.contains(uri)) hand_over();
   const float ppp = ui.info().pixels_per_point;
   const auto side = [ppp](float points) {
     return static_cast<std::uint32_t>(std::max(1.0f, std::round(points * ppp)));
   };
-  const tk::ImageState state =
-      images.load(uri, tk::ImageSize{side(rect.width()), side(rect.height())});
+  const tk::ImageSize size{side(rect.width()), side(rect.height())};
+  tk::ImageState state = images.load(uri, size);
+  // A new loader at the address of an ended one has never seen the bytes.
+  if (const auto* failed = std::get_if<tk::image::Failed>(&state);
+      failed && failed->reason.starts_with("no bytes were handed in")) {
+    hand_over();
+    images.forget(uri);
+    state = images.load(uri, size);
+  }
   const auto* ready = std::get_if<tk::image::Ready>(&state);
   ImDrawList* list = ready ? ui.painter(ui.layer()) : nullptr;
   if (!list) return;

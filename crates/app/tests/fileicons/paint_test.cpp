@@ -32,6 +32,12 @@ TEST(FileIconPaint, WithoutDesktopIconsTheBuiltInPictureAtTheRoundedSize) {
     h.frame({}, [&](tk::Ui& ui) { paint_at(ui, images, What::folder(), 4, 0, 24, 200.0f); });
     EXPECT_TRUE(given(images, "bytes://jvr/file-icon/tango/scalable/folder.svg", 24));
   }
+  {
+    // A loader made after the first one ended, quite possibly at its address.
+    tk::Images again(h.ctx);
+    h.frame({}, [&](tk::Ui& ui) { paint(ui, again, What::file("y.pdf"), {{0, 0}, {16, 16}}); });
+    EXPECT_TRUE(given(again, "bytes://jvr/file-icon/tango/16/x-office-document.png", 16));
+  }
   h.ctx.cut_off_waker();
 }
 
