@@ -358,3 +358,62 @@ TEST(EmbeddedThemes, ABrokenTextFallsBackToClassic) {
 }
 
 }  // namespace
+
+namespace {
+
+class ThemeIconFolders : public ThemeFiles {
+ protected:
+  struct Call {
+    std::string id;
+    std::filesystem::path folder;
+    bool mono;
+  };
+  void SetUp() override {
+    themefile::set_icon_folder_reader(
+        [this](const std::string& id, const std::filesystem::path& folder, bool mono) {
+          calls.push_back({id, folder, mono});
+          return answer;
+        });
+  }
+  void TearDown() override { themefile::set_icon_folder_reader({}); }
+
+  std::vector<Call> calls;
+  bool answer = true;
+};
+
+TEST_F(ThemeIconFolders, AThemesIconsFolderBecomesItsSet) {
+  put("mine.toml", "icon-mono = true\n");
+  std::filesystem::create_directories(dir / "mine/icons/16");
+  const auto loaded = load("mine");
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded->theme.icon_set, "mine");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].id, "mine");
+  EXPECT_EQ(calls[0].folder, dir / "mine/icons");
+  EXPECT_TRUE(calls[0].mono);
+  EXPECT_TRUE(loaded->problems.empty());
+}
+
+TEST_F(ThemeIconFolders, UnknownIconsNamedSetOrNoFolder) {
+  answer = false;
+  put("mine.toml", "name = \"Mine\"\n");
+  std::filesystem::create_directories(dir / "mine/icons");
+  auto loaded = load("mine");
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_FALSE(loaded->theme.icon_set);
+  EXPECT_EQ(loaded->problems, std::vector<std::string>{"icons: no icon JVR knows in the folder"});
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_FALSE(calls[0].mono);
+
+  // A theme naming its set keeps it and its folder is not read; a theme without a folder
+  // is not read either.
+  put("named.toml", "icon-set = \"luna\"\n");
+  std::filesystem::create_directories(dir / "named/icons");
+  put("plain.toml", "name = \"Plain\"\n");
+  answer = true;
+  EXPECT_EQ(load("named")->theme.icon_set, "luna");
+  EXPECT_FALSE(load("plain")->theme.icon_set);
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+}  // namespace

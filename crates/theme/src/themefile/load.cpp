@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "cat.hpp"
@@ -16,6 +17,41 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr int kMaxDepth = 8;
+
+struct IconFolders {
+  std::mutex mutex;
+  IconFolderReader reader;
+};
+
+IconFolders& icon_folders() {
+  static IconFolders folders;
+  return folders;
+}
+
+// A theme without an icon-set key whose folder brings an "icons" folder gets that folder's
+// set: "<id>/icons" beside "<id>.toml", or "icons" beside a folder's own theme file.
+void read_icon_folder(const Json& table, const fs::path& file, std::string_view id, Loaded& out) {
+  if (table.contains("icon-set")) return;
+  const auto name = file.filename();
+  const fs::path icons = name == "theme.toml" || name == "theme.json"
+                             ? file.parent_path() / "icons"
+                             : file.parent_path() / std::string(id) / "icons";
+  std::error_code ec;
+  if (!fs::is_directory(icons, ec)) return;
+  IconFolderReader reader;
+  {
+    auto& folders = icon_folders();
+    std::lock_guard lock(folders.mutex);
+    reader = folders.reader;
+  }
+  if (!reader) return;
+  const auto mono = table.find("icon-mono");
+  const bool all_mono = mono != table.end() && mono->is_boolean() && mono->get<bool>();
+  if (reader(std::string(id), icons, all_mono))
+    out.theme.icon_set = std::string(id);
+  else
+    out.problems.push_back("icons: no icon JVR knows in the folder");
+}
 
 // The file's `name` text, else its id.
 std::string name_of(const Json& table, std::string_view id) {
@@ -75,12 +111,19 @@ LoadResult load_file(const fs::path& folder, std::string_view id, const fs::path
   out.theme.name = name_of(*table, id);
   // This file's own problems, kept apart so none is taken for a repeat of its parent's.
   apply(*table, out.theme, out.problems);
+  read_icon_folder(*table, file, id, out);
   parent->problems.insert(parent->problems.end(), out.problems.begin(), out.problems.end());
   out.problems = std::move(parent->problems);
   return out;
 }
 
 }  // namespace
+
+void set_icon_folder_reader(IconFolderReader reader) {
+  auto& folders = icon_folders();
+  std::lock_guard lock(folders.mutex);
+  folders.reader = std::move(reader);
+}
 
 std::optional<fs::path> folder_file(const fs::path& folder) {
   std::error_code ec;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,6 +57,13 @@ Read read(std::string_view path_or_id);
 // through inheritance, lands in `follow`.
 LoadResult load_in(const fs::path& folder, std::string_view id, int depth,
                    std::optional<Followed>& follow);
+
+// Reads a theme's icon folder into an icon set named after the theme; false when the folder
+// holds no icon the program knows. The program sets it, as the icon sets live above this
+// layer; without one, icon folders are not read.
+using IconFolderReader =
+    std::function<bool(const std::string& id, const fs::path& folder, bool all_svgs_mono)>;
+void set_icon_folder_reader(IconFolderReader reader);
 
 // A built-in theme from its embedded text; any fault gives the plain classic theme.
 palette::Theme builtin(std::string_view id, std::string_view text);

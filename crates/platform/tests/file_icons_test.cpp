@@ -1,0 +1,276 @@
+#include "jvr_platform/file_icons.hpp"
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <array>
+
+#include "jvr_test/temp_dir.hpp"
+#include "jvr_toolkit/images.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jvr_platform::FileIconAsk;
+using jvr_platform::FileIconKind;
+using jvr_platform::FileIcons;
+using jvr_platform::IconImage;
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+std::optional<IconImage> decode(std::span<const std::uint8_t> bytes, std::uint32_t side) {
+  auto image = tk::decode_image(bytes, tk::ImageSize{side, side});
+  if (!image || image->width != image->height) return std::nullopt;
+  return IconImage{image->width, std::move(image->rgba)};
+}
+
+// A square PNG filled with `colour`; with `drawn` smaller than `side`, only the top-left
+// drawn × drawn square is opaque.
+std::string png(std::uint32_t side, Rgb colour, std::uint32_t drawn = 0) {
+  if (drawn == 0) drawn = side;
+  std::vector<std::uint8_t> pixels(std::size_t(side) * side * 4, 0);
+  for (std::uint32_t y = 0; y < drawn; ++y)
+    for (std::uint32_t x = 0; x < drawn; ++x) {
+      auto* p = &pixels[(std::size_t(y) * side + x) * 4];
+      p[0] = colour[0], p[1] = colour[1], p[2] = colour[2], p[3] = 255;
+    }
+  std::string out;
+  stbi_write_png_to_func(
+      [](void* to, void* data, int size) {
+        static_cast<std::string*>(to)->append(static_cast<char*>(data), std::size_t(size));
+      },
+      &out, int(side), int(side), 4, pixels.data(), int(side) * 4);
+  return out;
+}
+
+std::string svg(Rgb colour) {
+  char fill[8];
+  std::snprintf(fill, sizeof fill, "#%02x%02x%02x", colour[0], colour[1], colour[2]);
+  return std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)") +
+         R"(<rect width="16" height="16" fill=")" + fill + R"("/></svg>)";
+}
+
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kGrey{128, 128, 128},
+    kWhite{255, 255, 255}, kBlack{0, 0, 0};
+
+const char* kIndex = R"([Icon Theme]
+Name=Mine
+Inherits=Parent
+Directories=16x16/mimetypes,16x16/legacy,32x32/mimetypes,48x48/mimetypes,256x256/mimetypes,scalable/mimetypes,16x16@2/mimetypes
+
+[16x16/mimetypes]
+Size=16
+Type=Fixed
+
+[16x16/legacy]
+Size=16
+Type=Fixed
+
+[32x32/mimetypes]
+Size=32
+Type=Fixed
+
+[48x48/mimetypes]
+Size=48
+Type=Threshold
+
+[256x256/mimetypes]
+Size=256
+Type=Fixed
+
+[scalable/mimetypes]
+Size=16
+MinSize=8
+MaxSize=512
+Type=Scalable
+
+[16x16@2/mimetypes]
+Size=16
+Scale=2
+Type=Fixed
+)";
+
+// A data folder with a MIME database and the themes Mine → Parent → hicolor.
+class FileIconsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write("mime/globs2",
+          "# comment\n"
+          "50:application/pdf:*.pdf\n"
+          "50:text/x-csrc:*.c\n"
+          "50:text/x-c++src:*.C:cs\n"
+          "10:text/x-low:*.dat\n"
+          "60:application/x-high:*.dat\n"
+          "80:application/x-compressed-tar:*.tar.gz\n"
+          "50:application/gzip:*.gz\n"
+          "50:video/x-odd:*.odd\n");
+    write("mime/generic-icons", "application/pdf:x-office-document\n");
+    write("mime/icons", "text/x-csrc:my-c-icon\n");
+    write("icons/Mine/index.theme", kIndex);
+    write("icons/Parent/index.theme", kIndex);
+    write("icons/hicolor/index.theme", kIndex);
+  }
+
+  void write(const std::string& name, const std::string& bytes) {
+    fs::create_directories((dir_ / name).parent_path());
+    jvr_test::write_file(dir_ / name, bytes);
+  }
+
+  FileIcons icons() const {
+    return FileIcons({.data_dirs = {dir_.path()}, .theme = "Mine"}, decode);
+  }
+
+  static Rgb colour_at(const IconImage& image, std::uint32_t x, std::uint32_t y) {
+    const auto* p = &image.rgba[(std::size_t(y) * image.side + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+
+  jvr_test::TempDir dir_;
+};
+
+TEST_F(FileIconsTest, MimeTypeByTheHeaviestGlob) {
+  const auto finder = icons();
+  struct Case {
+    std::string_view ext, mime;
+  } cases[] = {
+      {"pdf", "application/pdf"},
+      {"PDF", "application/pdf"},  // globs without "cs" ignore case
+      {"c", "text/x-csrc"},
+      {"C", "text/x-c++src"},         // a case-sensitive glob only matches its own case
+      {"dat", "application/x-high"},  // the heavier of two globs, whatever their order
+      {"gz", "application/gzip"},     // "*.tar.gz" cannot match "file.gz"
+      {"unknownext", "application/octet-stream"},
+      {"", "application/octet-stream"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ext);
+    EXPECT_EQ(finder.mime_type(c.ext), c.mime);
+  }
+}
+
+TEST_F(FileIconsTest, IconNamesWithTheirFallBacks) {
+  const auto finder = icons();
+  using Names = std::vector<std::string>;
+  struct Case {
+    FileIconAsk what;
+    Names names;
+  } cases[] = {
+      {{FileIconKind::File, "pdf"},
+       {"application-pdf", "x-office-document", "application-x-generic"}},
+      {{FileIconKind::File, "c"}, {"my-c-icon", "text-x-csrc", "text-x-generic"}},
+      {{FileIconKind::File, "odd"}, {"video-x-odd", "video-x-generic"}},
+      {{FileIconKind::File, std::nullopt}, {"application-octet-stream", "application-x-generic"}},
+      {{FileIconKind::Folder, {}}, {"folder"}},
+      {{FileIconKind::FolderOpen, {}}, {"folder-open", "folder"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names.front());
+    EXPECT_EQ(finder.icon_names(c.what), c.names);
+  }
+}
+
+TEST_F(FileIconsTest, SizeChoiceAmongTheThemesFiles) {
+  // Distinct colours show which file answered.
+  write("icons/Mine/16x16/mimetypes/x-office-document.png", png(16, kRed));
+  write("icons/Mine/32x32/mimetypes/x-office-document.png", png(32, kGreen));
+  write("icons/Mine/48x48/mimetypes/x-office-document.png", png(48, kBlue));
+  // Listed later for the same size: never chosen.
+  write("icons/Mine/16x16/legacy/x-office-document.png", png(16, kBlack));
+  write("icons/Mine/16x16@2/mimetypes/x-office-document.png", png(32, kBlack));
+  // A folder icon with a scalable drawing as well.
+  write("icons/Mine/16x16/mimetypes/folder.png", png(16, kRed));
+  write("icons/Mine/32x32/mimetypes/folder.png", png(32, kGreen));
+  write("icons/Mine/scalable/mimetypes/folder.svg", svg(kGrey));
+  const auto finder = icons();
+  struct Case {
+    FileIconAsk what;
+    std::uint32_t size, side;
+    Rgb colour;
+  } cases[] = {
+      {{FileIconKind::File, "pdf"}, 16, 16, kRed},
+      {{FileIconKind::File, "pdf"}, 17, 32, kGreen},  // the smallest at least as big
+      {{FileIconKind::File, "pdf"}, 40, 48, kBlue},
+      {{FileIconKind::File, "pdf"}, 200, 48, kBlue},  // else the largest there is
+      {{FileIconKind::Folder, {}}, 16, 16, kRed},     // a fixed size that fits beats drawing
+      {{FileIconKind::Folder, {}}, 24, 24, kGrey},    // the drawing at the asked size
+      {{FileIconKind::Folder, {}}, 600, 512, kGrey},  // up to the folder's MaxSize
+      {{FileIconKind::FolderOpen, {}}, 32, 32, kGreen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " " << finder.icon_names(c.what).front());
+    const auto image = finder.icon(c.what, c.size);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->side, c.side);
+    EXPECT_EQ(colour_at(*image, 0, 0), c.colour);
+    EXPECT_EQ(colour_at(*image, c.side - 1, c.side - 1), c.colour);
+  }
+}
+
+TEST_F(FileIconsTest, APaddedLargeIconGivesWayToTheSmallOneItHolds) {
+  write("icons/Mine/48x48/mimetypes/x-office-document.png", png(48, kBlue));
+  write("icons/Mine/256x256/mimetypes/x-office-document.png", png(256, kRed, 48));
+  write("icons/Mine/32x32/mimetypes/folder.png", png(32, kGreen));
+  write("icons/Mine/256x256/mimetypes/folder.png", png(256, kRed, 40));  // bigger than held
+  const auto finder = icons();
+
+  const auto padded = finder.icon({FileIconKind::File, "pdf"}, 64);
+  ASSERT_TRUE(padded);
+  EXPECT_EQ(padded->side, 48u);
+  EXPECT_EQ(colour_at(*padded, 0, 0), kBlue);
+
+  const auto real = finder.icon({FileIconKind::Folder, {}}, 64);
+  ASSERT_TRUE(real);
+  EXPECT_EQ(real->side, 256u);
+  EXPECT_EQ(colour_at(*real, 0, 0), kRed);
+}
+
+TEST_F(FileIconsTest, InheritedThemesAndUnreadableFiles) {
+  // The theme's own generic icon comes before the exact name in a theme it inherits.
+  write("icons/Mine/16x16/mimetypes/x-office-document.png", png(16, kRed));
+  write("icons/Parent/16x16/mimetypes/application-pdf.png", png(16, kGreen));
+  // Only the parent and hicolor know these.
+  write("icons/Parent/16x16/mimetypes/text-x-generic.png", png(16, kGreen));
+  write("icons/hicolor/16x16/mimetypes/folder.png", png(16, kWhite));
+  // Not a picture: the next size stands in.
+  write("icons/Mine/16x16/mimetypes/video-x-generic.png", "not a png");
+  write("icons/Mine/32x32/mimetypes/video-x-generic.png", png(32, kBlue));
+  const auto finder = icons();
+  struct Case {
+    FileIconAsk what;
+    std::uint32_t side;
+    Rgb colour;
+  } cases[] = {
+      {{FileIconKind::File, "pdf"}, 16, kRed},
+      {{FileIconKind::File, "c"}, 16, kGreen},
+      {{FileIconKind::Folder, {}}, 16, kWhite},
+      {{FileIconKind::File, "odd"}, 32, kBlue},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(finder.icon_names(c.what).front());
+    const auto image = finder.icon(c.what, 16);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->side, c.side);
+    EXPECT_EQ(colour_at(*image, 0, 0), c.colour);
+  }
+  EXPECT_FALSE(finder.icon({FileIconKind::File, std::nullopt}, 16));
+  EXPECT_FALSE(finder.icon({FileIconKind::File, "pdf"}, 0));
+}
+
+TEST(FileIconsSystem, TheDesktopsPdfIconAtTheAskedSize) {
+  // Needs shared-mime-info and adwaita-icon-theme, as the desktop the program runs on has.
+  jvr_test::ScopedEnv data_dirs("XDG_DATA_DIRS", "/usr/share");
+  jvr_test::TempDir home;
+  jvr_test::ScopedEnv data_home("XDG_DATA_HOME", home.path().c_str());
+  const FileIcons finder(jvr_platform::FileIconPlaces::from_environment(), decode);
+  EXPECT_EQ(finder.mime_type("pdf"), "application/pdf");
+  for (std::uint32_t size : {16u, 32u, 48u}) {
+    SCOPED_TRACE(size);
+    const auto image = finder.icon({FileIconKind::File, "pdf"}, size);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->side, size);
+    EXPECT_TRUE(std::ranges::any_of(image->rgba, [](std::uint8_t b) { return b != 0; }));
+  }
+  EXPECT_TRUE(finder.icon({FileIconKind::Folder, {}}, 24));
+}
+
+}  // namespace
