@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "char_steps.hpp"
 #include "skerrydownloadmanager/chrome/cues.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/winui/access.hpp"
@@ -21,6 +22,9 @@ namespace skerrydownloadmanager::winui {
 
 namespace {
 
+using detail::offset_of;
+using detail::without_ampersands;
+
 std::size_t char_count(std::string_view s) {
   const auto* b = reinterpret_cast<const uint8_t*>(s.data());
   const auto n = static_cast<int32_t>(s.size());
@@ -28,16 +32,6 @@ std::size_t char_count(std::string_view s) {
   for (int32_t i = 0; i < n; ++count)
     U8_FWD_1(b, i, n);
   return count;
-}
-
-// The UTF-8 offset of the character at `index`.
-std::size_t offset_of(std::string_view s, std::size_t index) {
-  const auto* b = reinterpret_cast<const uint8_t*>(s.data());
-  const auto n = static_cast<int32_t>(s.size());
-  int32_t i = 0;
-  for (std::size_t k = 0; k < index && i < n; ++k)
-    U8_FWD_1(b, i, n);
-  return static_cast<std::size_t>(i);
 }
 
 char32_t char_at(std::string_view s, std::size_t offset) {
@@ -55,13 +49,6 @@ std::string utf8(char32_t c) {
   UBool error = false;
   U8_APPEND(reinterpret_cast<uint8_t*>(out.data()), i, 4, static_cast<UChar32>(c), error);
   out.resize(error ? 0 : static_cast<std::size_t>(i));
-  return out;
-}
-
-std::string without_ampersands(std::string_view s) {
-  std::string out;
-  for (char c : s)
-    if (c != '&') out += c;
   return out;
 }
 

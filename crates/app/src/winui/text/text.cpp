@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "char_steps.hpp"
 #include "fit_audit.hpp"
 #include "jvr_toolkit/text/layer.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -15,14 +16,10 @@
 namespace skerrydownloadmanager::winui {
 namespace {
 
-namespace tt = tk::text;
+using detail::offset_of;
+using detail::without_ampersands;
 
-std::string without_ampersands(std::string_view s) {
-  std::string out;
-  for (char c : s)
-    if (c != '&') out += c;
-  return out;
-}
+namespace tt = tk::text;
 
 std::u32string chars(std::string_view s) {
   std::u32string out;
@@ -34,16 +31,6 @@ std::u32string chars(std::string_view s) {
     out.push_back(static_cast<char32_t>(c));
   }
   return out;
-}
-
-// The UTF-8 offset of the character at `index`.
-std::size_t offset_of(std::string_view s, std::size_t index) {
-  const auto* b = reinterpret_cast<const uint8_t*>(s.data());
-  const auto n = static_cast<int32_t>(s.size());
-  int32_t i = 0;
-  for (std::size_t k = 0; k < index && i < n; ++k)
-    U8_FWD_1(b, i, n);
-  return static_cast<std::size_t>(i);
 }
 
 float dialog_width(tk::Context& ctx, std::string_view s) {
