@@ -1,14 +1,18 @@
 // The list file's sign-ins: sealed on disk, opened again on loading.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "jvr_test/temp_dir.hpp"
+#include "skerrydownloadmanager/secrets/vault.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 
 namespace {
@@ -16,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace store = skerrydownloadmanager::store;
 namespace model = skerrydownloadmanager::model;
+namespace secrets = skerrydownloadmanager::secrets;
 using skerrydownloadmanager::settings::DebridAccount;
 
 // The seal key, the keychain file and the data folder live in one temporary home for the run,
@@ -30,7 +35,15 @@ class SealHome : public testing::Environment {
     ::setenv("JVR_KEYCHAIN_SERVICE", "JVR-test-list", 1);
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  // The vault's thread may still be writing the keychain in the home: let it finish first.
+  void TearDown() override {
+    auto& vault = secrets::global();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (vault.busy() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
 
  private:
   fs::path root_;

@@ -68,7 +68,7 @@ Kept Vault::kept() {
 
 bool Vault::busy() {
   auto held = lock();
-  return !state_.pending.empty() || state_.sweep_requested;
+  return !state_.pending.empty() || state_.sweep_requested || state_.working;
 }
 
 std::uint64_t Vault::generation() {
@@ -271,10 +271,13 @@ void Vault::loop(std::stop_token stop) {
       });
       if (!woken) return;
       unopened = state_.keychain == KeychainState::Unknown;
+      state_.working = true;
     }
     if (unopened) open_keychain();
     run_once();
     sweep();
+    auto held = lock();
+    state_.working = false;
   }
 }
 

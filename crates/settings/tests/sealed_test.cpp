@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "jvr_test/temp_dir.hpp"
@@ -33,7 +34,15 @@ class SealHome : public testing::Environment {
     ::setenv("JVR_TEST_SEAL_DIR", (root_ / "me").c_str(), 1);
     ::setenv("JVR_KEYCHAIN_SERVICE", "JVR-test-sealed", 1);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  // The vault's thread may still be writing the keychain in the home: let it finish first.
+  void TearDown() override {
+    auto& vault = secrets::global();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (vault.busy() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
   static fs::path root() { return root_; }
 
  private:

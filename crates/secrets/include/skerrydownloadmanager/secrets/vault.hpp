@@ -49,6 +49,7 @@ struct State {
   std::uint64_t generation = 0;        // +1 per confirmed keychain write
   KeychainState keychain = KeychainState::Unknown;
   bool sweep_requested = false;
+  bool working = false;  // the thread is between taking work and finishing it
   bool thread_started = false;
 };
 
