@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "jvr_cli/grammar/readers.hpp"
+#include "jvr_engine/download/connections.hpp"
 #include "jvr_engine/download/options.hpp"
 #include "kiln_text/utf8.hpp"
 #include "text/utf8.hpp"
@@ -70,7 +71,7 @@ struct Matches {
   struct {
     std::string url;
     std::string output = ".";
-    std::uint32_t connections = 8;
+    std::uint32_t connections = jvr_engine::download::kDefaultConnections;
     std::vector<std::string> headers;
     std::string checksum;
     std::string dns = "system";
@@ -81,7 +82,7 @@ struct Matches {
   std::string api_state;
   struct {
     std::string state;
-    std::uint32_t connections = 8;
+    std::uint32_t connections = jvr_engine::download::kDefaultConnections;
     std::vector<std::string> headers;
     bool direct = false;
   } resume;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jvr_engine/dns/choice.hpp"
+#include "jvr_engine/download/connections.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "jvr_engine/verify/hash.hpp"
 
@@ -21,7 +22,7 @@ class Cmd {
   struct Get {
     jvr_engine::url::Url url;
     std::filesystem::path output = ".";
-    std::uint32_t connections = 8;
+    std::uint32_t connections = jvr_engine::download::kDefaultConnections;
     std::vector<std::string> headers;
     std::optional<jvr_engine::verify::Hash> checksum;
     jvr_engine::dns::DnsChoice dns;
@@ -58,7 +59,7 @@ class Cmd {
   };
   struct Resume {
     std::filesystem::path state;
-    std::uint32_t connections = 8;
+    std::uint32_t connections = jvr_engine::download::kDefaultConnections;
     std::vector<std::string> headers;
     bool direct = false;
     bool operator==(const Resume&) const = default;

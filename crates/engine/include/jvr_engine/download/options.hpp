@@ -12,6 +12,7 @@
 
 #include "jvr_engine/agent/automatic.hpp"
 #include "jvr_engine/dns/choice.hpp"
+#include "jvr_engine/download/connections.hpp"
 #include "jvr_engine/download/proxy.hpp"
 #include "jvr_engine/net/ip.hpp"
 #include "jvr_engine/net/route.hpp"
@@ -84,7 +85,7 @@ struct Options {
   std::uint64_t min_piece = 12'288;
   std::uint64_t overlap = 64;
   // Most connections for this run; connections() gives it bounded.
-  std::uint32_t connection_count = 8;
+  std::uint32_t connection_count = kDefaultConnections;
   std::uint32_t retries = 5;
   bool replace_slow = true;
   bool ignore_modified = false;

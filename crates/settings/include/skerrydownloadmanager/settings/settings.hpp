@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_engine/download/connections.hpp"
 #include "skerrydownloadmanager/settings/debrid_account.hpp"
 #include "skerrydownloadmanager/settings/neighbours.hpp"
 #include "skerrydownloadmanager/settings/view.hpp"
@@ -58,7 +59,7 @@ struct Settings {
   bool global_limit_on = false;
   std::uint64_t global_limit_kb = 500;
   bool global_only_active = false;
-  std::uint32_t max_connections = 8;
+  std::uint32_t max_connections = jvr_engine::download::kDefaultConnections;
   bool many_connections = false;
 
   // Completion and deletion.

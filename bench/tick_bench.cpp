@@ -1,0 +1,162 @@
+// Times the controller's per-frame tick over a big list while downloads run: a list of 10,000
+// items of which 20 download at once, then the same list with one download of 16 connections
+// for the loopback speed to compare with. Prints the tick's median and 99th percentile, the
+// process's CPU time and each phase's throughput.
+// Usage: tick_bench URL [items [running]]   (URL: a large file on a local server, see
+// tick_bench.sh; 10000 items and 20 running by default).
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_ipc/data_dir.hpp"
+#include "jvr_test/temp_dir.hpp"
+#include "jvr_toolkit/context.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace app = skerrydownloadmanager::app;
+namespace model = skerrydownloadmanager::model;
+namespace store = skerrydownloadmanager::store;
+using Clock = std::chrono::steady_clock;
+
+double cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Finished rows of a long-kept list, with the realistic weight of their logs.
+std::vector<model::Item> finished_items(std::size_t n, const fs::path& folder) {
+  std::vector<model::Item> items;
+  items.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string name = "Archive.Part-" + std::to_string(i) + ".7z";
+    auto url = jvr_engine::url::Url::parse("https://files.example-storage.com/shares/" +
+                                           std::to_string(i) + "/" + name)
+                   .value();
+    auto item = model::Item::make(i + 1, std::move(url), folder / name,
+                                  model::Category(model::Category::Tag::Compressed));
+    item.size = 734003200 + i;
+    item.downloaded = *item.size;
+    item.status = model::Status::Complete;
+    item.resumable = true;
+    for (int line = 0; line < 20; ++line)
+      item.log.push_back({1765000000 + line, "Connection " + std::to_string(line % 16 + 1) +
+                                                 ": received 4.2 MB in 1.9 s"});
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+struct Phase {
+  std::vector<double> ticks_ms;
+  double wall_s = 0;
+  double cpu_s = 0;
+  std::uint64_t bytes = 0;
+  bool complete = true;
+};
+
+Phase run(const std::string& address, std::size_t listed, std::size_t running,
+          std::uint32_t connections, const fs::path& folder) {
+  fs::remove_all(folder / "out");
+  fs::create_directories(folder / "out");
+  store::Loaded loaded;
+  loaded.settings.max_connections = connections;
+  loaded.settings.show_start_dialog = false;
+  loaded.settings.show_complete = false;
+  loaded.settings.language_asked = true;
+  loaded.items = finished_items(listed, folder / "old");
+  std::vector<std::uint64_t> ids;
+  for (std::size_t i = 0; i < running; ++i) {
+    const std::uint64_t id = listed + i + 1;
+    auto item = model::Item::make(id, jvr_engine::url::Url::parse(address).value(),
+                                  folder / "out" / ("file-" + std::to_string(i) + ".bin"),
+                                  model::Category{});
+    loaded.items.push_back(std::move(item));
+    ids.push_back(id);
+  }
+  loaded.next_id = listed + running + 1;
+
+  auto context = std::make_shared<tk::Context>();
+  auto runtime = std::make_shared<jvr_engine::rt::Runtime>();
+  auto [sender, incoming] = jvr_ipc::make_channel<jvr_ipc::Incoming>();
+  auto controller = app::App::make(context, runtime, std::move(incoming),
+                                   jvr_ipc::Sink(sender, [] {}), std::move(loaded), 0);
+  controller->headless = true;
+
+  Phase phase;
+  const auto start = Clock::now();
+  const double cpu_start = cpu_seconds();
+  for (auto id : ids)
+    controller->start(id, false);
+  const auto running_rows = [&] {
+    return std::ranges::count_if(controller->items, [](const model::Item& item) {
+      return item.status == model::Status::Downloading || item.status == model::Status::Queued;
+    });
+  };
+  while (running_rows() > 0) {
+    const auto before = Clock::now();
+    controller->tick(*context);
+    phase.ticks_ms.push_back(
+        std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    std::this_thread::sleep_for(std::clamp<Clock::duration>(
+        controller->next_frame_in(), std::chrono::milliseconds(1), std::chrono::milliseconds(16)));
+  }
+  phase.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
+  phase.cpu_s = cpu_seconds() - cpu_start;
+  for (const auto& item : controller->items) {
+    if (item.id <= listed) continue;
+    phase.complete = phase.complete && item.status == model::Status::Complete;
+    phase.bytes += item.downloaded;
+  }
+  (void)controller->shut_down();
+  return phase;
+}
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::ranges::sort(values);
+  const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
+  return values[at];
+}
+
+void print(const char* name, const Phase& phase) {
+  std::printf(
+      "%-28s ticks %6zu  median %7.3f ms  p99 %7.3f ms  max %7.3f ms  cpu %6.2f s  "
+      "%8.1f MiB/s%s\n",
+      name, phase.ticks_ms.size(), percentile(phase.ticks_ms, 0.5),
+      percentile(phase.ticks_ms, 0.99), percentile(phase.ticks_ms, 1.0), phase.cpu_s,
+      phase.bytes / 1048576.0 / std::max(phase.wall_s, 1e-9),
+      phase.complete ? "" : "  (some did not complete)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: tick_bench URL [items [running]]\n");
+    return 2;
+  }
+  const std::string address = argv[1];
+  const std::size_t listed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 10000;
+  const std::size_t running = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 20;
+  jvr_test::TempDir folder;
+  fs::create_directories(folder / "data");
+  jvr_ipc::set_data_dir(folder / "data");
+
+  print("one download, 16 connections", run(address, listed, 1, 16, folder.path()));
+  print((std::to_string(running) + " downloads at once").c_str(),
+        run(address, listed, running, 8, folder.path()));
+  return 0;
+}
