@@ -1,4 +1,4 @@
-#include <spdlog/spdlog.h>
+#include "log.hpp"
 
 #include <fstream>
 #include <mutex>
@@ -65,15 +65,15 @@ std::optional<std::string> failed_before(Marked way, const fs::path& data_dir) {
   if (fs::exists(f.starting, ec)) {
     const std::string message =
         "the last start with " + std::string(name(way)) + " ended before its first frame";
-    spdlog::warn("{}: {}; passed over until it is chosen again", name(way), message);
+    log().warn("{}: {}; passed over until it is chosen again", name(way), message);
     remember_failure(way, Why::EndedEarly, message, data_dir);
     remove_quietly(f.starting);
   }
   const auto text = read_text(f.failed);
   if (!text) return std::nullopt;
   Failure failure = read_failure(way, *text);
-  spdlog::info("{} failed here before ({}: {})", name(way), variant_name(failure.why),
-               failure.detail);
+  log().info("{} failed here before ({}: {})", name(way), variant_name(failure.why),
+             failure.detail);
   set_failed(way, failure.why, failure.detail);
   return std::move(failure.detail);
 }
