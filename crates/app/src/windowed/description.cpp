@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdint>
+
 #include "jvr_cli/grammar/grammar.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/windowed/windowed.hpp"
@@ -20,9 +23,12 @@ Geometry geometry(const std::optional<std::array<std::int32_t, 4>>& saved, bool 
                   bool offscreen, float scale, const std::function<bool(int, int)>& on_monitor) {
   if (saved && !forced_zoom && !offscreen) {
     const auto [x, y, width, height] = *saved;
+    // Saturated, so that a far-off saved place cannot wrap onto a monitor.
+    auto probe = [](std::int32_t at, int by) {
+      return static_cast<int>(std::min<std::int64_t>(std::int64_t{at} + by, INT32_MAX));
+    };
     if (width >= kMinimumSize.x && height >= kMinimumSize.y &&
-        on_monitor(static_cast<int>(static_cast<std::int64_t>(x) + kProbeX),
-                   static_cast<int>(static_cast<std::int64_t>(y) + kProbeY)))
+        on_monitor(probe(x, kProbeX), probe(y, kProbeY)))
       return {tk::Pos2{static_cast<float>(x), static_cast<float>(y)},
               tk::Vec2{static_cast<float>(width), static_cast<float>(height)}};
   }
