@@ -139,6 +139,19 @@ TEST_F(Runner, TheFirstStartPassesOverTheSoftwareCardAndTheNextStartTriesOpenGlF
   EXPECT_TRUE(read_or_empty(data() / "direct3d-failed.txt").starts_with("no-adapter\nno hardware"));
   for (const char* marker : {"direct3d-starting", "opengl-starting"})
     EXPECT_FALSE(fs::exists(data() / marker)) << marker;
+  // A test window never asks for the focus.
+  std::string window =
+      session_->tool("xdotool", {"search", "--name", "^Skerry Download Manager 1.0.10$"});
+  window = window.substr(0, window.find('\n'));
+  ASSERT_FALSE(window.empty());
+  // The hints follow the first frame.
+  std::string hints;
+  const bool kept = until([&] {
+    hints = session_->tool("xprop", {"-id", window, "WM_HINTS", "_NET_WM_USER_TIME"});
+    return hints.find("Client accepts input or input focus: False") != std::string::npos &&
+           hints.find("_NET_WM_USER_TIME(CARDINAL) = 0") != std::string::npos;
+  });
+  EXPECT_TRUE(kept) << hints;
 
   // An orderly close, as from the window manager.
   program_->kill(SIGTERM);
