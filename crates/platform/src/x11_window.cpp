@@ -47,12 +47,20 @@ void set_theme_variant(Window w, bool dark) {
   XFlush(d);
 }
 
+namespace {
+int ignore_error(Display*, XErrorEvent*) {
+  return 0;
+}
+}  // namespace
+
 void keep_from_foreground(std::uintptr_t window) {
   static std::mutex lock;
   // Opened once and kept: the hints are asked for every frame of the test mode.
   static Display* d = XOpenDisplay(nullptr);
   if (!d || !window) return;
   std::lock_guard guard(lock);
+  // A window that went away meanwhile must not end the process through Xlib's default handler.
+  const auto before = XSetErrorHandler(ignore_error);
   const auto w = static_cast<::Window>(window);
   XWMHints hints{};
   if (XWMHints* had = XGetWMHints(d, w)) {
@@ -65,7 +73,8 @@ void keep_from_foreground(std::uintptr_t window) {
   const long zero = 0;
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&zero), 1);
-  XFlush(d);
+  XSync(d, False);
+  XSetErrorHandler(before);
 }
 
 }  // namespace jvr_platform::x11

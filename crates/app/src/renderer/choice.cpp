@@ -1,10 +1,10 @@
 #include "skerrydownloadmanager/renderer/choice.hpp"
 
-#include "log.hpp"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
+
+#include "log.hpp"
 
 namespace skerrydownloadmanager::renderer {
 

@@ -1,10 +1,10 @@
-#include "log.hpp"
-
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "file_ops.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "log.hpp"
 #include "skerrydownloadmanager/renderer/choice.hpp"
 
 namespace skerrydownloadmanager::renderer {
@@ -25,20 +25,6 @@ struct State {
 State& state() {
   static State s;
   return s;
-}
-
-std::optional<std::string> read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
-}
-
-void remove_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "file_ops.hpp"
 #include "jvr_ipc/data_dir.hpp"
 #include "log.hpp"
 #include "skerrydownloadmanager/renderer/live.hpp"
@@ -19,11 +20,6 @@ constexpr const char* kSoftware = "LIBGL_ALWAYS_SOFTWARE";
 void touch(const fs::path& path) {
   // A marker that cannot be written only costs the memory of this try.
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) std::fclose(f);
-}
-
-void remove_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
 }
 
 // Mesa's software rasterizer for the one try that wants it; the variable as it was after.

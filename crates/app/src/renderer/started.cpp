@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "file_ops.hpp"
 #include "jvr_ipc/data_dir.hpp"
 #include "log.hpp"
 #include "skerrydownloadmanager/renderer/live.hpp"
@@ -36,8 +37,7 @@ void check_gl_version(const tk::GlReport& gl, bool from_settings) {
     const std::string detail = message + " (" + gl_driver(gl) + ")";
     if (const auto data = jvr_ipc::data_dir()) {
       remember_failure(Marked::opengl, Why::TooOld, detail, *data);
-      std::error_code ignored;
-      std::filesystem::remove(files(Marked::opengl, *data).starting, ignored);
+      remove_quietly(files(Marked::opengl, *data).starting);
     } else {
       set_failed(Marked::opengl, Why::TooOld, detail);
     }

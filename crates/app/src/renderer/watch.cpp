@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "file_ops.hpp"
 #include "jvr_ipc/data_dir.hpp"
 #include "jvr_platform/thread_name.hpp"
 #include "jvr_toolkit/context.hpp"
@@ -32,19 +33,6 @@ constexpr std::int64_t kStallAfterMs = 5000;
 constexpr auto kStall = 12s;
 
 std::atomic<bool> stalled{false};
-
-void remove_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
-}
-
-std::optional<std::string> read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // The hook that makes the window stall once while OpenGL draws, for the freeze watch.
 void stall_test() {

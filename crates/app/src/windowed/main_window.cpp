@@ -84,6 +84,7 @@ std::expected<std::unique_ptr<tk::App>, std::string> make_main_window(
   auto controller =
       app::App::make(std::move(context), std::move(in.runtime), std::move(in.incoming),
                      std::move(in.sink), std::move(in.loaded), in.hidden ? 1 : 0);
+  if (cc.root_window != 0) controller->main_window = cc.root_window;
   return std::make_unique<MainWindow>(std::move(controller), in.maximized);
 }
 
