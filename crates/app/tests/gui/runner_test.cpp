@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -219,6 +220,24 @@ TEST_F(Runner, NoFirstFrameRestartsWithoutTheOverrideUntilNoWayIsWatched) {
   EXPECT_TRUE(read_or_empty(data() / "opengl-unfit.txt").starts_with("no-first-frame\n"));
   EXPECT_TRUE(read_or_empty(data() / "opengl-unfit.txt").ends_with(" s after start)"));
   EXPECT_EQ(program_copies().size(), 1u);
+}
+
+TEST_F(Runner, BuildingTheAppIsNotCountedAgainstTheDriver) {
+  // Longer than the watch allows, but the program's own work.
+  start({{"JVR_TEST_SLOW_START", "+11000"}});
+  ASSERT_TRUE(log_has(kDrawn)) << log();
+  const std::string all = log();
+  EXPECT_LT(all.find("testing: making the app 11000 ms slower"), all.find(kDrawn)) << all;
+  EXPECT_EQ(all.find(kAgain), std::string::npos) << all;
+  long long total = 0;
+  long long counted = 0;
+  const auto line = all.substr(all.find(kDrawn));
+  ASSERT_EQ(
+      std::sscanf(line.c_str(), "first frame drawn, %lld ms after start (%lld ms of it counted",
+                  &total, &counted),
+      2)
+      << line;
+  EXPECT_GE(total - counted, 11000) << line;
 }
 
 TEST_F(Runner, AnOpenGlOlderThanThreeRestartsUnlessTheOverrideChoseIt) {
