@@ -14,7 +14,9 @@ TEST(ModeChoice, SignInRemovalOnlyAsTheFirstArgumentAndSwitchesAreCaseSensitive)
   options.env = {{"HOME", home.path().string()},
                  {"XDG_CONFIG_HOME", (home / "config").string()},
                  {"JVR_KEYCHAIN_SERVICE", "JVR-test-mode-choice"},
-                 {"JVR_DATA_DIR", (home / "data").string()}};
+                 {"JVR_DATA_DIR", (home / "data").string()},
+                 // The windowed role then fails at once instead of opening a window.
+                 {"SDL_VIDEODRIVER", "jvr-test-none"}};
   struct Case {
     std::vector<std::string> args;
     int status;

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <mutex>
 
 namespace jvr_platform::x11 {
 
@@ -41,6 +45,36 @@ void set_theme_variant(Window w, bool dark) {
                   reinterpret_cast<const unsigned char*>(variant),
                   static_cast<int>(std::strlen(variant)));
   XFlush(d);
+}
+
+namespace {
+int ignore_error(Display*, XErrorEvent*) {
+  return 0;
+}
+}  // namespace
+
+void keep_from_foreground(std::uintptr_t window) {
+  static std::mutex lock;
+  // Opened once and kept: the hints are asked for every frame of the test mode.
+  static Display* d = XOpenDisplay(nullptr);
+  if (!d || !window) return;
+  std::lock_guard guard(lock);
+  // A window that went away meanwhile must not end the process through Xlib's default handler.
+  const auto before = XSetErrorHandler(ignore_error);
+  const auto w = static_cast<::Window>(window);
+  XWMHints hints{};
+  if (XWMHints* had = XGetWMHints(d, w)) {
+    hints = *had;
+    XFree(had);
+  }
+  hints.flags |= InputHint;
+  hints.input = False;
+  XSetWMHints(d, w, &hints);
+  const long zero = 0;
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&zero), 1);
+  XSync(d, False);
+  XSetErrorHandler(before);
 }
 
 }  // namespace jvr_platform::x11

@@ -15,6 +15,7 @@
 #include "skerrydownloadmanager/renderer/start.hpp"
 #include "skerrydownloadmanager/secrets/store.hpp"
 #include "skerrydownloadmanager/win32/cli_console.hpp"
+#include "skerrydownloadmanager/windowed/windowed.hpp"
 
 namespace skerrydownloadmanager {
 namespace {
@@ -52,10 +53,10 @@ int main(std::span<char* const> argv) {
     return code;
   }
 
-  jvr_cli::print_err(
-      "Error: this build has no window yet; run it with --headless, or run downloads with "
-      "skerrydownloadmanager-cli\n");
+  const auto windowed = windowed::main(rest);
   jvr_crash::logs::flush(kLogFlush);
+  if (windowed) return 0;
+  jvr_cli::print_err("Error: " + windowed.error() + "\n");
   return 1;
 }
 

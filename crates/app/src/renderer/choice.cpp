@@ -1,10 +1,10 @@
 #include "skerrydownloadmanager/renderer/choice.hpp"
 
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
+
+#include "log.hpp"
 
 namespace skerrydownloadmanager::renderer {
 
@@ -188,8 +188,8 @@ Plan plan(std::optional<Api> setting, std::optional<std::string_view> override_t
       p.because = Because::override_;
       return p;
     }
-    spdlog::warn("unknown renderer {} (here: opengl, direct3d, software): not used",
-                 quoted(*override_text));
+    log().warn("unknown renderer {} (here: opengl, direct3d, software): not used",
+               quoted(*override_text));
   }
   const bool unfit = known.opengl && !known.warp;
   Plan p;

@@ -1,10 +1,10 @@
-#include <spdlog/spdlog.h>
-
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "file_ops.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "log.hpp"
 #include "skerrydownloadmanager/renderer/choice.hpp"
 
 namespace skerrydownloadmanager::renderer {
@@ -25,20 +25,6 @@ struct State {
 State& state() {
   static State s;
   return s;
-}
-
-std::optional<std::string> read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
-}
-
-void remove_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
 }
 
 }  // namespace
@@ -65,15 +51,15 @@ std::optional<std::string> failed_before(Marked way, const fs::path& data_dir) {
   if (fs::exists(f.starting, ec)) {
     const std::string message =
         "the last start with " + std::string(name(way)) + " ended before its first frame";
-    spdlog::warn("{}: {}; passed over until it is chosen again", name(way), message);
+    log().warn("{}: {}; passed over until it is chosen again", name(way), message);
     remember_failure(way, Why::EndedEarly, message, data_dir);
     remove_quietly(f.starting);
   }
   const auto text = read_text(f.failed);
   if (!text) return std::nullopt;
   Failure failure = read_failure(way, *text);
-  spdlog::info("{} failed here before ({}: {})", name(way), variant_name(failure.why),
-               failure.detail);
+  log().info("{} failed here before ({}: {})", name(way), variant_name(failure.why),
+             failure.detail);
   set_failed(way, failure.why, failure.detail);
   return std::move(failure.detail);
 }

@@ -20,4 +20,8 @@ void start_move(Window w, int root_x, int root_y);
 // Asks the window manager for the dark or the light variant of the window's frame.
 void set_theme_variant(Window w, bool dark);
 
+// Tells the window manager never to give the window the focus: WM_HINTS input false and a
+// _NET_WM_USER_TIME of 0. Uses a display connection of its own, so any X11 window will do.
+void keep_from_foreground(std::uintptr_t window);
+
 }  // namespace jvr_platform::x11

@@ -28,6 +28,10 @@ struct GlReport {
   std::string reset_status;  // "no reset", "guilty", "innocent", "unknown" or "not reported"
 };
 
+// The shared context's reset status now, as GlReport::reset_status names it; asked on the UI
+// thread while a run is on, so that a lost context is seen within a frame.
+std::string reset_status();
+
 struct CreationContext {
   Context& context;
   GlReport gl;
@@ -62,6 +66,8 @@ struct PixelRect {
 // The work area (the screen less its panels) of the monitor nearest to the point, in pixels;
 // none when the window system gives no monitor information.
 std::optional<PixelRect> work_area(int x, int y);
+// Whether the pixel point lies on a monitor; asks the window system also before any run.
+bool on_monitor(int x, int y);
 
 // Opens the root window, makes the shared OpenGL context and runs frames until the root
 // window is closed. A window or context that cannot be made is an error, never an exit.

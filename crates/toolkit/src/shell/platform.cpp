@@ -46,4 +46,17 @@ std::optional<PixelRect> work_area(int x, int y) {
   return PixelRect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
 }
 
+bool on_monitor(int x, int y) {
+  const bool was_up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  if (!was_up && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  bool on = false;
+  const int n = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < n && !on; ++i) {
+    SDL_Rect bounds;
+    on = SDL_GetDisplayBounds(i, &bounds) == 0 && distance_squared(bounds, x, y) == 0;
+  }
+  if (!was_up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return on;
+}
+
 }  // namespace tk

@@ -14,6 +14,24 @@
 #include "shell.hpp"
 
 namespace tk {
+
+std::string reset_status() {
+  using Fn = GLenum (*)();
+  auto fn = reinterpret_cast<Fn>(SDL_GL_GetProcAddress("glGetGraphicsResetStatus"));
+  if (!fn) fn = reinterpret_cast<Fn>(SDL_GL_GetProcAddress("glGetGraphicsResetStatusARB"));
+  if (!fn) return "not reported";
+  switch (fn()) {
+    case GL_NO_ERROR:
+      return "no reset";
+    case 0x8253:
+      return "guilty";
+    case 0x8254:
+      return "innocent";
+    default:
+      return "unknown";
+  }
+}
+
 namespace {
 
 // SDL is brought up and down once per run, whatever way the run leaves.
@@ -36,23 +54,6 @@ struct SdlSession {
     if (ok) SDL_Quit();
   }
 };
-
-std::string reset_status() {
-  using Fn = GLenum (*)();
-  auto fn = reinterpret_cast<Fn>(SDL_GL_GetProcAddress("glGetGraphicsResetStatus"));
-  if (!fn) fn = reinterpret_cast<Fn>(SDL_GL_GetProcAddress("glGetGraphicsResetStatusARB"));
-  if (!fn) return "not reported";
-  switch (fn()) {
-    case GL_NO_ERROR:
-      return "no reset";
-    case 0x8253:
-      return "guilty";
-    case 0x8254:
-      return "innocent";
-    default:
-      return "unknown";
-  }
-}
 
 GlReport gl_report() {
   GlReport r;

@@ -1,0 +1,91 @@
+#include "main_window.hpp"
+
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+#include "jvr_crash/logs/logs.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/renderer/live.hpp"
+#include "skerrydownloadmanager/renderer/restart.hpp"
+#include "skerrydownloadmanager/renderer/run.hpp"
+#include "skerrydownloadmanager/root/offscreen.hpp"
+#include "skerrydownloadmanager/scale/scale.hpp"
+#include "skerrydownloadmanager/win32/find_window.hpp"
+
+namespace skerrydownloadmanager::windowed {
+namespace {
+
+spdlog::logger& log() {
+  return jvr_crash::logs::logger("skerrydownloadmanager::app");
+}
+
+// The window's content comes later; until then each frame is the controller's tick around an
+// empty pass that the host fills with the window colour.
+class MainWindow final : public tk::App {
+ public:
+  MainWindow(std::unique_ptr<app::App> app, bool maximized)
+      : app_(std::move(app)), maximize_(maximized) {
+    renderer::set_final_save([this] { (void)app_->shut_down(); });
+  }
+  ~MainWindow() override {
+    renderer::set_final_save({});
+    if (auto failure = app_->shut_down()) log().error("the list wasn't saved: {}", *failure);
+  }
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  void frame_begin(tk::Context& ctx) override { renderer::frame_begin(ctx); }
+  void logic(tk::Context& ctx) override {
+    renderer::own_work_begin();
+    app_->tick(ctx);
+    renderer::own_work_end();
+  }
+  void ui(tk::Ui& ui) override {
+    if (std::exchange(maximize_, false)) ui.command(tk::cmd::Maximize{});
+    if (app_->quitting) ui.command(tk::cmd::Close{});
+  }
+  void frame_done(tk::Context& ctx) override {
+    renderer::frame_done(ctx);
+    if (offscreen()) win32::keep_from_foreground(ctx);
+  }
+
+ private:
+  std::unique_ptr<app::App> app_;
+  bool maximize_;
+};
+
+// JVR_TEST_SLOW_START: building the controller takes that many milliseconds longer.
+void slow_start_test() {
+  if (!offscreen()) return;
+  const char* text = std::getenv("JVR_TEST_SLOW_START");
+  const auto ms = text ? renderer::unsigned_of(text) : std::nullopt;
+  if (!ms) return;
+  log().info("testing: making the app {} ms slower", *ms);
+  std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<tk::App>, std::string> make_main_window(
+    tk::CreationContext& cc, std::optional<Inputs>& inputs) {
+  if (!inputs) return std::unexpected(std::string("the app was already made"));
+  Inputs in = std::move(*inputs);
+  inputs.reset();
+  if (cc.root_window != 0) win32::set_main_window(cc.root_window);
+  scale::start(cc.context, in.scale);
+  {
+    std::lock_guard guard(in.cell->lock);
+    in.cell->repaint = cc.context.repaint_handle();
+  }
+  slow_start_test();
+  // The host owns the context and outlives the window's controller.
+  std::shared_ptr<tk::Context> context(std::shared_ptr<void>{}, &cc.context);
+  auto controller =
+      app::App::make(std::move(context), std::move(in.runtime), std::move(in.incoming),
+                     std::move(in.sink), std::move(in.loaded), in.hidden ? 1 : 0);
+  if (cc.root_window != 0) controller->main_window = cc.root_window;
+  return std::make_unique<MainWindow>(std::move(controller), in.maximized);
+}
+
+}  // namespace skerrydownloadmanager::windowed
