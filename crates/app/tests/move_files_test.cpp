@@ -176,7 +176,8 @@ TEST_F(MoveFiles, ACopyThatFailsHalfWayLeavesNoPartialFile) {
   EXPECT_EQ(jvr_test::read_file(source), payload);
   EXPECT_EQ(app->items[0].dest, source);
   ASSERT_TRUE(app->notice.has_value());
-  EXPECT_TRUE(app->notice->message->starts_with("The file could not be moved: "));
+  EXPECT_EQ(app->notice->message,
+            "The file could not be moved: No space left on device (os error 28)");
 }
 
 TEST_F(MoveFiles, RowsWithoutAFinishedFileAreReAimedOrRefused) {

@@ -1,11 +1,13 @@
 #include "move_worker.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "jvr_platform/io_error.hpp"
 #include "jvr_platform/rename.hpp"
@@ -22,14 +24,47 @@ std::string text_of(const std::error_code& error) {
   return error.message();
 }
 
-// The copy reaches the disk before the original goes.
-std::optional<std::string> flush(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return jvr_platform::os_error_text(errno);
-  const int synced = ::fsync(fd);
-  const int err = errno;
-  ::close(fd);
-  if (synced != 0) return jvr_platform::os_error_text(err);
+// Copies byte by byte so that a full disk says so (the system's copy calls report some
+// failures as plain input/output errors), and flushes the copy before the original goes.
+std::optional<std::string> copy_bytes(const fs::path& from, const fs::path& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return jvr_platform::os_error_text(errno);
+  struct stat info {};
+  if (::fstat(in, &info) != 0) {
+    const int err = errno;
+    ::close(in);
+    return jvr_platform::os_error_text(err);
+  }
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    return jvr_platform::os_error_text(err);
+  }
+  std::vector<char> buffer(1 << 20);
+  int err = 0;
+  for (;;) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      err = errno;
+      break;
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got && err == 0;) {
+      const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0)
+        err = errno;
+      else
+        done += put;
+    }
+    if (err != 0) break;
+  }
+  if (err == 0 && ::fsync(out) != 0) err = errno;
+  if (::close(out) != 0 && err == 0) err = errno;
+  ::close(in);
+  if (err != 0) return jvr_platform::os_error_text(err);
   return std::nullopt;
 }
 
@@ -53,13 +88,7 @@ std::optional<std::string> copy_across(const fs::path& from, const fs::path& to,
   const auto temporary = free_temporary(to);
   if (!temporary) return jvr_platform::os_error_text(EEXIST);
   std::error_code error;
-  fs::copy_file(from, *temporary, fs::copy_options::none, error);
-  std::optional<std::string> failed;
-  if (error) {
-    failed = text_of(error);
-  } else {
-    failed = flush(*temporary);
-  }
+  std::optional<std::string> failed = copy_bytes(from, *temporary);
   if (!failed) {
     if (replace) {
       fs::rename(*temporary, to, error);
