@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -200,6 +202,48 @@ TEST_F(DeferredRenames, RenamesLeftFromTheLastRunAreAppliedByThePoll) {
   renames_end();
   EXPECT_EQ(app->items[0].dest, data_folder() / "Renamed.bin");
   EXPECT_EQ(jvr_test::read_file(data_folder() / "Renamed.bin"), "kept");
+}
+
+TEST_F(DeferredRenames, DownloadsFinishingThroughThePollAreRenamedAndReportedAsOneGroup) {
+  jvr_test::HttpServer server;
+  const std::string body(100'000, 'r');
+  jvr_test::FileResource file;
+  file.body = body;
+  server.on_file("/report.bin", file);
+  store::Loaded loaded;
+  for (const std::uint64_t id : {1, 2}) {
+    model::Item r = item(id, server.url("/report.bin").c_str());
+    r.dest = folder / ("part" + std::to_string(id) + ".bin");
+    r.file_name = r.dest.filename().string();
+    r.group = 9;
+    loaded.items.push_back(std::move(r));
+  }
+  loaded.items[0].rename_on_complete = "Report";
+  app = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2));
+  app->start(1, false);
+  app->start(2, false);
+
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  auto ended = [&] {
+    return std::ranges::none_of(app->items, [](const auto& r) { return r.live != nullptr; }) &&
+           app->finished_renames.empty();
+  };
+  while (!ended() && std::chrono::steady_clock::now() < deadline) {
+    app->poll();
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(ended());
+  for (const auto& r : app->items)
+    ASSERT_EQ(r.status, model::Status::Complete) << r.error.value_or("");
+
+  EXPECT_EQ(app->items[0].dest, folder / "Report.bin");
+  EXPECT_EQ(jvr_test::read_file(folder / "Report.bin"), body);
+  EXPECT_FALSE(fs::exists(folder / "part1.bin"));
+  EXPECT_EQ(app->items[1].dest, folder / "part2.bin");
+  EXPECT_TRUE(app->complete_windows.empty());
+  ASSERT_EQ(app->group_done_windows.size(), 1u);
+  EXPECT_EQ(app->group_done_windows[0].finished_count, 2u);
+  EXPECT_EQ(app->group_done_windows[0].total_size, 2 * body.size());
 }
 
 }  // namespace
