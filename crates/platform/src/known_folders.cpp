@@ -52,6 +52,13 @@ std::optional<std::filesystem::path> user_dir(std::string_view key,
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> in_user_dirs(std::string_view key, const char* fallback) {
+  auto h = home();
+  if (!h) return std::nullopt;
+  if (auto d = user_dir(key, *h)) return d;
+  return *h / fallback;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> known_folder(KnownFolder folder) {
@@ -60,12 +67,14 @@ std::optional<std::filesystem::path> known_folder(KnownFolder folder) {
       return under_home("XDG_DATA_HOME", ".local/share");
     case KnownFolder::LocalAppData:
       return under_home("XDG_STATE_HOME", ".local/state");
-    case KnownFolder::Downloads: {
-      auto h = home();
-      if (!h) return std::nullopt;
-      if (auto d = user_dir("XDG_DOWNLOAD_DIR", *h)) return d;
-      return *h / "Downloads";
-    }
+    case KnownFolder::Downloads:
+      return in_user_dirs("XDG_DOWNLOAD_DIR", "Downloads");
+    case KnownFolder::Profile:
+      return home();
+    case KnownFolder::Desktop:
+      return in_user_dirs("XDG_DESKTOP_DIR", "Desktop");
+    case KnownFolder::Documents:
+      return in_user_dirs("XDG_DOCUMENTS_DIR", "Documents");
   }
   return std::nullopt;
 }

@@ -39,8 +39,12 @@ TEST(KnownFolders, DownloadsComeFromUserDirs) {
   jvr_test::ScopedEnv home("HOME", dir.path().c_str());
   jvr_test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
   EXPECT_EQ(jvr_platform::known_folder(KnownFolder::Downloads), dir / "Fetched");
+  EXPECT_EQ(jvr_platform::known_folder(KnownFolder::Desktop), dir / "Desk");
+  EXPECT_EQ(jvr_platform::known_folder(KnownFolder::Documents), dir / "Documents");
+  EXPECT_EQ(jvr_platform::known_folder(KnownFolder::Profile), dir.path());
   std::filesystem::remove(dir / "config/user-dirs.dirs");
   EXPECT_EQ(jvr_platform::known_folder(KnownFolder::Downloads), dir / "Downloads");
+  EXPECT_EQ(jvr_platform::known_folder(KnownFolder::Desktop), dir / "Desktop");
 }
 
 TEST(Process, KnowsItsOwnProgramFile) {

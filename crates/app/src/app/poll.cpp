@@ -14,10 +14,17 @@ namespace {
 constexpr auto kSaveSpacing = std::chrono::seconds(1);
 constexpr auto kSaveWhileRunning = std::chrono::seconds(30);
 constexpr auto kRunningFrame = std::chrono::milliseconds(250);
+constexpr auto kMoveFrame = std::chrono::milliseconds(200);
 
 }  // namespace
 
 void App::poll() {
+  poll_moves();
+  poll_deferred_renames();
+  if (!moves.empty() || !finished_renames.empty() || !deferred_waiting.empty()) {
+    next_frame_ = std::min<Clock::duration>(next_frame_, kMoveFrame);
+  }
+
   std::vector<std::uint64_t> completed;
   std::vector<std::uint64_t> failed;
   bool any_running = false;
@@ -46,11 +53,13 @@ void App::poll() {
   }
   for (const std::uint64_t id : completed) {
     queue_members.erase(id);
+    (void)apply_deferred_rename(id);
     for (auto& q : queues) {
       if (!q.sync) std::erase(q.items, id);
     }
   }
   tick_queues();
+  take_completions(completed, failed, now);
 
   if (std::ranges::any_of(items, [](const model::Item& row) { return row.live != nullptr; })) {
     any_running = true;

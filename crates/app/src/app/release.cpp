@@ -42,15 +42,7 @@ std::optional<std::string> App::shut_down() {
 
   for (auto& rename : std::exchange(finished_renames, {})) {
     auto result = rename.done.recv_for(kRenameWait);
-    if (!result) continue;
-    auto it = std::ranges::find(items, rename.id, &model::Item::id);
-    if (it == items.end()) continue;
-    if (result->first) {
-      it->dest = *result->first;
-      it->file_name = it->dest.filename().string();
-    } else {
-      it->note(result->first.error());
-    }
+    if (result) apply_finished_rename(rename.id, *result, false);
   }
 
   stop_runs();

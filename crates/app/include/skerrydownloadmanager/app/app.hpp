@@ -10,6 +10,7 @@
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,9 +29,11 @@
 #include "skerrydownloadmanager/app/later.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
+#include "skerrydownloadmanager/finish/finish.hpp"
 #include "skerrydownloadmanager/list/row.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
+#include "skerrydownloadmanager/queue/when_done.hpp"
 #include "skerrydownloadmanager/quota/quota.hpp"
 #include "skerrydownloadmanager/selection/selection.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
@@ -131,6 +134,22 @@ inline std::atomic<std::uint32_t> STEP{0};
 // Deletes a destination's resume state and part file and, with `with_file`, puts the file
 // itself in the trash; the outcome of the file's removal.
 std::error_code remove_files_of(const std::filesystem::path& dest, bool with_file);
+
+// The progress windows of downloads completed this frame close at once, or after a short pause
+// when they are visible; the ids whose windows are due now, in order.
+std::vector<std::uint64_t> finished_windows(
+    std::span<const std::uint64_t> completed, std::span<const later::Progress> progress_windows,
+    std::vector<std::pair<std::uint64_t, Clock::time_point>>& closing_windows,
+    Clock::time_point now, const std::function<bool(std::uint64_t)>& is_complete);
+
+// The notice for a row that cannot be moved now.
+Notice cant_move_notice();
+
+// Why the row's file or folder must keep its name, as the untranslated sentence; none when it
+// may be renamed. `folder` tells whether the rename acts on a folder.
+std::optional<std::string_view> deferred_rename_disabled_reason_with(
+    const model::Item& row, bool folder, const std::filesystem::path& download_dir,
+    const settings::Settings& settings, std::span<const model::Item> rows);
 
 class App {
  public:
@@ -342,6 +361,12 @@ class App {
   std::optional<Notice> notice;
   std::optional<later::LimitNotice> limit_notice;
 
+  // Completions, groups, moves and renames (completion.cpp, groups.cpp, move_files.cpp,
+  // deferred_renames.cpp).
+  bool complete_snoozed_to_restart = false;
+  std::optional<std::uint64_t> move_pending;  // the row of the open Move/Rename save dialog
+  std::vector<later::Pick> picks;             // file dialogs asked for, not answered yet
+
   // Last: closed at release so that every sender sees a closed channel.
   jvr_ipc::Receiver<jvr_ipc::Incoming> incoming;
 
@@ -394,6 +419,42 @@ class App {
   // A torrent's new choice of files (`all`: every file) and the size they add up to.
   void choose_files(std::uint64_t id, std::vector<std::uint64_t> chosen, bool all,
                     std::optional<std::uint64_t> size);
+
+  // Closes the due progress windows and runs their when-done choices or opens the
+  // download-complete windows.
+  void close_finished(std::span<const std::uint64_t> due);
+  // Opens the download-complete window of the row unless the windows are snoozed.
+  void complete_window(std::uint64_t id);
+  // Reports the groups in `groups` whose members have all ended.
+  void settle_groups();
+  // Ends a snooze whose moment has come.
+  void end_snooze();
+  finish::Snooze snooze() const { return {complete_snoozed_until, complete_snoozed_to_restart}; }
+  // The poll's step for completions: windows, groups and the snooze.
+  void take_completions(std::span<const std::uint64_t> completed,
+                        std::span<const std::uint64_t> failed, Clock::time_point now);
+  // The when-done choices of a finished download or queue.
+  void when_done(const queue::WhenDone& request);
+
+  // Move/Rename of one row through a save dialog, of several through a folder dialog.
+  void move_rename(std::uint64_t id);
+  void move_many(const std::vector<std::uint64_t>& ids);
+  // The dialogs' answers; none: cancelled.
+  void move_picked(const std::optional<std::filesystem::path>& target);
+  void move_many_picked(const std::optional<std::filesystem::path>& folder);
+  // Re-aims a row with nothing on disk, or moves a finished row's file on a worker thread.
+  // `replace` only when the user confirmed replacing a file at the target.
+  void start_move(std::uint64_t id, const std::filesystem::path& target, bool replace = false);
+  // Takes in the moves that ended.
+  void poll_moves();
+
+  // Applies the row's wanted name; true when a rename started or waits (what follows the
+  // rename then waits for its end).
+  bool apply_deferred_rename(std::uint64_t id);
+  // Takes in one ended rename; `in_flow` inside the poll, false at shut-down.
+  void apply_finished_rename(std::uint64_t id, const RenameResult& result, bool in_flow);
+  // Retries the waiting renames and takes in the ended ones.
+  void poll_deferred_renames();
 
  private:
   bool shut_down_done_ = false;

@@ -7,13 +7,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "jvr_engine/url/url.hpp"
 #include "jvr_ipc/command.hpp"
 #include "skerrydownloadmanager/list/filter.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
+#include "skerrydownloadmanager/queue/when_done.hpp"
 #include "skerrydownloadmanager/store/kept.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -75,9 +79,62 @@ struct Progress {
   std::uint64_t id = 0;
   bool hidden = false;
   bool show_complete = true;  // "Show download complete dialog"
+  bool hang_up = false;
+  bool exit = false;
+  bool turn_off = false;
+  int turn_off_kind = 0;  // the menu's position: shut down, sleep, hibernate
+  bool force = false;
+  std::string rename;  // typed in the window, not yet the row's
+
+  // The choices ticked in the window, as the when-done actions take them.
+  queue::WhenDone when_done() const {
+    queue::WhenDone request{.hang_up = hang_up, .exit = exit};
+    if (turn_off) {
+      constexpr queue::TurnOff kKinds[] = {queue::TurnOff::ShutDown, queue::TurnOff::Sleep,
+                                           queue::TurnOff::Hibernate};
+      request.turn_off = kKinds[turn_off_kind >= 0 && turn_off_kind <= 2 ? turn_off_kind : 0];
+      request.force = force;
+    }
+    return request;
+  }
 };
-struct Complete {};
-struct GroupDone {};
+// A download-complete window: what it shows of the finished download.
+struct Complete {
+  std::uint64_t id = 0;
+  std::string name;
+  std::optional<std::uint64_t> size;
+  std::string address;
+  std::filesystem::path path;
+  bool gone = false;  // the file was dragged to a place not told
+
+  static Complete of(const model::Item& item) {
+    return Complete{item.id, item.file_name, item.size, item.url.str(), item.dest, false};
+  }
+};
+// A download of a group that failed: its file name and its last error.
+struct FailedOne {
+  std::string name;
+  std::optional<std::string> error;
+
+  bool operator==(const FailedOne&) const = default;
+};
+// The window of a settled download group.
+struct GroupDone {
+  std::vector<std::uint64_t> ids;  // finished first, then failed
+  std::vector<FailedOne> failed;
+  std::filesystem::path first_path;
+  std::filesystem::path folder;
+  std::size_t finished_count = 0;
+  std::size_t failed_count = 0;
+  std::uint64_t total_size = 0;  // of the finished ones
+};
+// A system file dialog asked for and not answered yet.
+struct Pick {
+  std::string kind;
+  std::string title;
+  std::filesystem::path folder;
+  std::optional<std::string> name;  // the file name proposed by a save dialog
+};
 struct SpeedSettings {};
 struct Scheduler {};
 struct OptionsDialog {};

@@ -1,0 +1,122 @@
+// What the user sees when downloads complete: progress windows close, their when-done choices
+// run, download-complete windows open, and the snooze of those windows ends.
+#include <algorithm>
+
+#include "app_log.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/unix_now.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+// Long enough to see the finished state in a visible progress window.
+constexpr auto kClosePause = std::chrono::milliseconds(300);
+constexpr auto kSnoozeFrameAtMost = std::chrono::seconds(60);
+
+}  // namespace
+
+std::vector<std::uint64_t> finished_windows(
+    std::span<const std::uint64_t> completed, std::span<const later::Progress> progress_windows,
+    std::vector<std::pair<std::uint64_t, Clock::time_point>>& closing_windows,
+    Clock::time_point now, const std::function<bool(std::uint64_t)>& is_complete) {
+  std::vector<std::uint64_t> due;
+  const std::size_t waiting_before = closing_windows.size();
+  for (const std::uint64_t id : completed) {
+    const bool visible = std::ranges::any_of(
+        progress_windows, [&](const later::Progress& w) { return w.id == id && !w.hidden; });
+    if (visible) {
+      closing_windows.emplace_back(id, now);
+    } else {
+      due.push_back(id);
+    }
+  }
+  // Entries of this frame wait for a later one.
+  std::vector<std::pair<std::uint64_t, Clock::time_point>> kept;
+  for (std::size_t i = 0; i < closing_windows.size(); ++i) {
+    const auto& [id, at] = closing_windows[i];
+    if (i < waiting_before && now >= at + kClosePause) {
+      if (is_complete(id)) due.push_back(id);
+    } else {
+      kept.push_back(closing_windows[i]);
+    }
+  }
+  closing_windows = std::move(kept);
+  return due;
+}
+
+void App::close_finished(std::span<const std::uint64_t> due) {
+  for (const std::uint64_t id : due) {
+    bool may_open = true;
+    const auto window = std::ranges::find(progress_windows, id, &later::Progress::id);
+    if (window != progress_windows.end() && !window->show_complete) {
+      may_open = false;
+      const queue::WhenDone request = window->when_done();
+      std::erase_if(progress_windows, [&](const later::Progress& w) { return w.id == id; });
+      when_done(request);
+    } else {
+      std::erase_if(progress_windows, [&](const later::Progress& w) { return w.id == id; });
+    }
+    // The file information dialog of this very download reports it itself.
+    if (file_info && file_info->download == id) continue;
+    if (group_finished.erase(id) > 0) continue;
+    if (may_open && settings.show_complete) complete_window(id);
+  }
+}
+
+void App::complete_window(std::uint64_t id) {
+  if (!finish::active(snooze(), unix_now())) {
+    ++missed_completions;
+    return;
+  }
+  const auto item = std::ranges::find(items, id, &model::Item::id);
+  if (item == items.end()) return;
+  complete_windows.push_back(later::Complete::of(*item));
+}
+
+void App::end_snooze() {
+  if (!complete_snoozed_until) return;
+  const std::int64_t now = unix_now();
+  if (now >= *complete_snoozed_until) {
+    complete_snoozed_until.reset();
+    settings.complete_snoozed_until.reset();
+    missed_completions = 0;
+    list_dirty = true;
+    log().info("download complete: the snooze is over");
+    return;
+  }
+  const auto left = std::chrono::seconds(*complete_snoozed_until - now);
+  next_frame_ =
+      std::min<Clock::duration>(next_frame_, std::min<Clock::duration>(left, kSnoozeFrameAtMost));
+}
+
+void App::take_completions(std::span<const std::uint64_t> completed,
+                           std::span<const std::uint64_t> failed, Clock::time_point now) {
+  for (const auto* ids : {&completed, &failed}) {
+    for (const std::uint64_t id : *ids) {
+      const auto item = std::ranges::find(items, id, &model::Item::id);
+      if (item == items.end() || !item->group) continue;
+      groups.insert(*item->group);
+      if (ids == &completed) group_finished.insert(id);
+    }
+  }
+
+  const auto due =
+      finished_windows(completed, progress_windows, closing_windows, now, [this](std::uint64_t id) {
+        const auto item = std::ranges::find(items, id, &model::Item::id);
+        return item != items.end() && item->status == model::Status::Complete;
+      });
+  close_finished(due);
+  settle_groups();
+  end_snooze();
+
+  if (!closing_windows.empty()) {
+    const auto oldest =
+        std::ranges::min(closing_windows, {}, [](const auto& e) { return e.second; });
+    const auto waited = now - oldest.second;
+    if (waited < kClosePause) {
+      next_frame_ = std::min<Clock::duration>(next_frame_, kClosePause - waited);
+    }
+  }
+}
+
+}  // namespace skerrydownloadmanager::app

@@ -1,0 +1,152 @@
+// The name a download was given while it ran, applied when it has finished: on a thread named
+// "rename" for a plain file or folder, together with the side files named after it.
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+#include "jvr_engine/naming/destination.hpp"
+#include "jvr_engine/naming/fit.hpp"
+#include "jvr_platform/thread_name.hpp"
+#include "kiln_i18n/fill.hpp"
+#include "skerry_rename/name.hpp"
+#include "skerry_rename/rename.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/place.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace dr = deferred_rename;
+namespace naming = jvr_engine::naming;
+
+// Subtitles and thumbnails follow their video: Video.en.vtt becomes Clip.en.vtt. Best effort:
+// a side file that cannot be renamed keeps its name.
+void rename_side_files(const fs::path& old_path, const fs::path& new_path,
+                       const std::vector<fs::path>& side_files) {
+  const std::string old_stem = dr::split_stem_and_ext(old_path.filename().string()).stem;
+  const std::string new_stem = dr::split_stem_and_ext(new_path.filename().string()).stem;
+  if (old_stem.empty() || new_stem.empty() || old_stem == new_stem) return;
+  const fs::path folder = old_path.parent_path();
+  const std::string prefix = old_stem + ".";
+  for (const fs::path& side : side_files) {
+    std::error_code error;
+    if (side.parent_path() != folder || !fs::is_regular_file(fs::symlink_status(side, error))) {
+      continue;
+    }
+    const std::string name = side.filename().string();
+    if (!name.starts_with(prefix)) continue;
+    std::string wanted = new_stem + "." + name.substr(prefix.size());
+    wanted = naming::fit_name(folder, wanted).value_or(wanted);
+    if (!dr::is_plain_single_component(wanted)) continue;
+    auto reservation = naming::reserve(folder / wanted);
+    if (!reservation) continue;
+    (void)dr::rename_reserved_or_number(
+        side, dr::ReservedTarget{folder / wanted, std::move(reservation)}, false);
+  }
+}
+
+RenameResult rename_finished(const fs::path& old_path, const std::string& wanted, bool folder,
+                             const std::vector<fs::path>& side_files) {
+  auto target = dr::reserve_target_path(old_path, wanted, folder);
+  if (!target) return {old_path, std::nullopt};
+  auto renamed = dr::rename_reserved_or_number(old_path, std::move(*target), folder);
+  if (!renamed) return {std::unexpected(renamed.error().message), std::nullopt};
+  if (!folder) rename_side_files(old_path, *renamed, side_files);
+  return {*renamed, std::nullopt};
+}
+
+}  // namespace
+
+bool App::apply_deferred_rename(std::uint64_t id) {
+  const auto row = std::ranges::find(items, id, &model::Item::id);
+  const auto window = std::ranges::find(progress_windows, id, &later::Progress::id);
+  if (window != progress_windows.end() && !window->rename.empty()) {
+    std::string typed = std::exchange(window->rename, {});
+    if (row != items.end()) row->rename_on_complete = std::move(typed);
+    list_dirty = true;
+  }
+  if (row == items.end() || !row->rename_on_complete) return false;
+
+  const bool folder =
+      dr::is_folder_target({row->dest, row->gallery.has_value(),
+                            row->torrent ? std::optional(row->torrent->folder) : std::nullopt});
+  if (const auto reason =
+          deferred_rename_disabled_reason_with(*row, folder, download_dir.path, settings, items)) {
+    row->rename_on_complete.reset();
+    row->note(std::string(i18n::t(*reason)));
+    list_dirty = true;
+    return false;
+  }
+  // A torrent's files belong to the torrent service, which renames them itself; until it
+  // runs, the wanted name waits on the row.
+  if (row->torrent) return false;
+
+  const std::string wanted = *std::exchange(row->rename_on_complete, std::nullopt);
+  list_dirty = true;
+  auto [sender, receiver] = jvr_ipc::make_channel<RenameResult>();
+  try {
+    std::thread([sender = std::move(sender), from = row->dest, wanted, folder,
+                 side_files = row->produced] {
+      jvr_platform::set_current_thread_name("rename");
+      sender.send(rename_finished(from, wanted, folder, side_files));
+    }).detach();
+  } catch (const std::system_error& error) {
+    apply_finished_rename(id, {std::unexpected(std::string(error.what())), std::nullopt}, true);
+    return false;
+  }
+  finished_renames.push_back(FinishedRename{id, std::move(receiver)});
+  return true;
+}
+
+void App::apply_finished_rename(std::uint64_t id, const RenameResult& result, bool in_flow) {
+  const auto row = std::ranges::find(items, id, &model::Item::id);
+  const auto& [outcome, torrent_note] = result;
+  if (!outcome) {
+    const std::string text = kiln_i18n::fill(i18n::t("The file could not be moved: {error}"),
+                                             {{"error", outcome.error()}});
+    if (row != items.end()) {
+      row->rename_on_complete.reset();
+      row->note(text);
+    }
+    if (in_flow) notice = Notice{std::string(i18n::t("Move/Rename")), text};
+  } else {
+    if (row != items.end()) {
+      row->rename_on_complete.reset();
+      take_place(*row, *outcome);
+    }
+    for (auto& window : complete_windows) {
+      if (window.id == id) window.path = *outcome;
+    }
+  }
+  if (torrent_note && row != items.end()) {
+    row->note(kiln_i18n::fill(i18n::t("Sharing stopped: {error}"), {{"error", *torrent_note}}));
+  }
+  list_dirty = true;
+}
+
+void App::poll_deferred_renames() {
+  // No torrent service runs in this build, so no torrent is ever busy with another rename.
+  for (const std::uint64_t id : std::exchange(deferred_waiting, {})) {
+    if (std::ranges::find(finished_renames, id, &FinishedRename::id) != finished_renames.end())
+      continue;
+    (void)apply_deferred_rename(id);
+  }
+
+  std::vector<std::pair<std::uint64_t, RenameResult>> ended;
+  std::vector<FinishedRename> running;
+  for (auto& rename : finished_renames) {
+    auto result = rename.done.try_recv();
+    if (result) {
+      ended.emplace_back(rename.id, std::move(*result));
+    } else if (result.error() == jvr_ipc::RecvError::Empty) {
+      running.push_back(std::move(rename));
+    }
+  }
+  finished_renames = std::move(running);
+  for (const auto& [id, result] : ended)
+    apply_finished_rename(id, result, true);
+}
+
+}  // namespace skerrydownloadmanager::app

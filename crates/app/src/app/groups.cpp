@@ -1,0 +1,96 @@
+// Download groups: one report when every member of a group has ended.
+#include <algorithm>
+#include <set>
+
+#include "app_log.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/unix_now.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+std::vector<const model::Item*> rows_of(const std::vector<model::Item>& items,
+                                        const std::vector<std::uint64_t>& ids) {
+  std::vector<const model::Item*> rows;
+  for (const std::uint64_t id : ids) {
+    const auto it = std::ranges::find(items, id, &model::Item::id);
+    if (it != items.end()) rows.push_back(&*it);
+  }
+  return rows;
+}
+
+later::GroupDone group_window(const std::vector<const model::Item*>& finished,
+                              const std::vector<const model::Item*>& failed) {
+  later::GroupDone window;
+  for (const auto* row : finished) {
+    window.ids.push_back(row->id);
+    window.total_size += row->size.value_or(row->downloaded);
+  }
+  for (const auto* row : failed) {
+    window.ids.push_back(row->id);
+    window.failed.push_back({row->file_name, row->error});
+  }
+  const model::Item* first = !finished.empty() ? finished.front()
+                             : !failed.empty() ? failed.front()
+                                               : nullptr;
+  if (first != nullptr) {
+    window.first_path = first->dest;
+    window.folder = first->dest.parent_path();
+  }
+  window.finished_count = finished.size();
+  window.failed_count = failed.size();
+  return window;
+}
+
+}  // namespace
+
+void App::settle_groups() {
+  if (groups.empty()) return;
+  std::set<std::uint64_t> running_members;
+  for (const auto& q : queues) {
+    if (q.running) running_members.insert(q.items.begin(), q.items.end());
+  }
+
+  std::vector<finish::Member> members;
+  for (const auto& row : items) {
+    if (!row.group || !groups.contains(*row.group)) continue;
+    finish::Standing standing = finish::Standing::Stopped;
+    if (row.live || row.status == model::Status::Downloading ||
+        std::ranges::find(quota.stopped, row.id) != quota.stopped.end()) {
+      standing = finish::Standing::Waiting;
+    } else if (row.status == model::Status::Complete) {
+      standing = finish::Standing::Finished;
+    } else if (row.status == model::Status::Error) {
+      standing = finish::Standing::Failed;
+    } else if (running_members.contains(row.id) && !held.contains(row.id)) {
+      standing = finish::Standing::Waiting;
+    }
+    members.push_back({row.id, *row.group, standing});
+  }
+
+  for (const finish::Settled& settled : finish::settle(members, groups)) {
+    for (auto& row : items) {
+      if (std::ranges::find(settled.finished, row.id) != settled.finished.end() ||
+          std::ranges::find(settled.failed, row.id) != settled.failed.end()) {
+        row.group.reset();
+      }
+    }
+    list_dirty = true;
+    log().info("group {} done: {} finished, {} failed", settled.id, settled.finished.size(),
+               settled.failed.size());
+    if (!finish::active(snooze(), unix_now())) {
+      missed_completions += static_cast<std::uint32_t>(settled.finished.size());
+      continue;
+    }
+    if (!settings.show_complete) continue;
+    if (const auto alone = finish::shown(settled)) {
+      complete_window(*alone);
+    } else {
+      group_done_windows.push_back(
+          group_window(rows_of(items, settled.finished), rows_of(items, settled.failed)));
+    }
+  }
+}
+
+}  // namespace skerrydownloadmanager::app

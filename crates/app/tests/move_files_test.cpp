@@ -1,0 +1,296 @@
+// Move/Rename of rows: finished files move on a worker thread within and across file systems,
+// never replacing what lies at the target; rows with nothing on disk are re-aimed at once.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app_fixture.hpp"
+#include "jvr_test/temp_dir.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+class MoveFiles : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    app = make();
+    source = data_folder() / "finished.bin";
+    jvr_test::write_file(source, payload);
+  }
+  void TearDown() override {
+    app.reset();
+    if (mounted_) ::umount2(mount_.path().c_str(), MNT_DETACH);
+  }
+
+  // A tmpfs of its own: a second file system, as another drive is on Windows.
+  fs::path other_file_system(const char* size = "16m") {
+    if (::geteuid() != 0) return {};
+    if (::mount("tmpfs", mount_.path().c_str(), "tmpfs", 0,
+                (std::string("size=") + size).c_str()) != 0) {
+      return {};
+    }
+    mounted_ = true;
+    return mount_.path();
+  }
+
+  model::Item& finished_row(std::uint64_t id, const fs::path& dest) {
+    model::Item row = item(id, "https://example.com/finished.bin");
+    row.dest = dest;
+    row.file_name = dest.filename().string();
+    row.status = model::Status::Complete;
+    row.downloaded = payload.size();
+    row.size = payload.size();
+    app->items.push_back(std::move(row));
+    return app->items.back();
+  }
+
+  // Polls until every move has reported, within a generous time.
+  void moves_end() {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!app->moves.empty() && std::chrono::steady_clock::now() < deadline) {
+      app->poll();
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(app->moves.empty());
+  }
+
+  std::unique_ptr<App> app;
+  fs::path source;
+  std::string payload = std::string(300'000, 'x') + "end";
+  jvr_test::TempDir mount_;
+  bool mounted_ = false;
+};
+
+TEST_F(MoveFiles, AFinishedFileMovesWithItsRowWithinAndAcrossFileSystems) {
+  struct Case {
+    const char* what;
+    bool across;
+  };
+  for (const Case c : {Case{"within one file system", false}, Case{"onto a tmpfs", true}}) {
+    SCOPED_TRACE(c.what);
+    jvr_test::write_file(source, payload);
+    fs::path folder = data_folder() / "moved";
+    if (c.across) {
+      folder = other_file_system();
+      if (folder.empty()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    fs::create_directories(folder);
+    const fs::path target = folder / "renamed.bin";
+    app->items.clear();
+    finished_row(1, source);
+    app->complete_windows.push_back(later::Complete::of(app->items.back()));
+
+    app->start_move(1, target);
+    EXPECT_EQ(app->items[0].dest, source);  // until the worker has reported
+    moves_end();
+
+    EXPECT_EQ(jvr_test::read_file(target), payload);
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"renamed.bin"});
+    EXPECT_EQ(app->items[0].dest, target);
+    EXPECT_EQ(app->items[0].file_name, "renamed.bin");
+    EXPECT_EQ(app->complete_windows[0].path, target);
+    EXPECT_EQ(app->items[0].log.back().text, "Moving the file...");
+    EXPECT_FALSE(app->notice.has_value());
+    fs::remove(target);
+  }
+}
+
+TEST_F(MoveFiles, AnExistingFileAtTheTargetStaysUnlessReplacingWasConfirmed) {
+  struct Case {
+    const char* what;
+    bool across;
+    bool confirmed;
+  };
+  const Case cases[] = {
+      {"same file system", false, false},
+      {"across file systems", true, false},
+      {"same file system, replacing confirmed", false, true},
+      {"across file systems, replacing confirmed", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jvr_test::write_file(source, payload);
+    fs::path folder = data_folder() / "there";
+    if (c.across) {
+      folder = other_file_system();
+      if (folder.empty()) continue;  // without root only the first file system is tried
+    }
+    fs::create_directories(folder);
+    const fs::path target = folder / "taken.bin";
+    jvr_test::write_file(target, "the file that was there");
+    app->items.clear();
+    app->notice.reset();
+    finished_row(1, source);
+
+    app->start_move(1, target, c.confirmed);
+    moves_end();
+
+    if (c.confirmed) {
+      EXPECT_EQ(jvr_test::read_file(target), payload);
+      EXPECT_FALSE(fs::exists(source));
+      EXPECT_EQ(app->items[0].dest, target);
+    } else {
+      EXPECT_EQ(jvr_test::read_file(target), "the file that was there");
+      EXPECT_EQ(jvr_test::read_file(source), payload);
+      EXPECT_EQ(app->items[0].dest, source);
+      EXPECT_EQ(app->items[0].log.back().text, "The file could not be moved");
+      ASSERT_TRUE(app->notice.has_value());
+      EXPECT_EQ(app->notice->title, "Move/Rename");
+      EXPECT_EQ(app->notice->message, "The file could not be moved: File exists (os error 17)");
+    }
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"taken.bin"});
+    fs::remove(target);
+    if (c.across) {
+      ::umount2(mount_.path().c_str(), MNT_DETACH);
+      mounted_ = false;
+    }
+  }
+}
+
+TEST_F(MoveFiles, ACopyThatFailsHalfWayLeavesNoPartialFile) {
+  const fs::path small = other_file_system("64k");
+  if (small.empty()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  finished_row(1, source);
+
+  app->start_move(1, small / "big.bin");
+  moves_end();
+
+  EXPECT_TRUE(names_in(small).empty());
+  EXPECT_EQ(jvr_test::read_file(source), payload);
+  EXPECT_EQ(app->items[0].dest, source);
+  ASSERT_TRUE(app->notice.has_value());
+  EXPECT_EQ(app->notice->message,
+            "The file could not be moved: No space left on device (os error 28)");
+}
+
+TEST_F(MoveFiles, RowsWithoutAFinishedFileAreReAimedOrRefused) {
+  const fs::path target = data_folder() / "elsewhere" / "new name.bin";
+  struct Case {
+    const char* what;
+    model::Status status;
+    std::uint64_t downloaded;
+    bool running;
+    bool re_aimed;
+  };
+  const Case cases[] = {
+      {"queued, never started", model::Status::Queued, 0, false, true},
+      {"failed before any byte", model::Status::Error, 0, false, true},
+      {"stopped part-way", model::Status::Stopped, 1000, false, false},
+      {"running", model::Status::Downloading, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app->items.clear();
+    app->picks.clear();
+    app->notice.reset();
+    model::Item row = item(1, "https://example.com/finished.bin");
+    row.status = c.status;
+    row.downloaded = c.downloaded;
+    if (c.running) row.live = std::make_shared<model::Live>(model::Job(model::Job::Remote{}), 0);
+    const fs::path before = row.dest;
+    const std::size_t log_lines = row.log.size();
+    app->items.push_back(std::move(row));
+
+    app->move_rename(1);
+    EXPECT_EQ(app->notice.has_value(), !c.re_aimed);
+    EXPECT_EQ(app->picks.size(), c.re_aimed ? 1u : 0u);
+    app->move_picked(target);
+
+    EXPECT_TRUE(app->moves.empty());
+    EXPECT_EQ(app->items[0].log.size(), log_lines);
+    EXPECT_EQ(app->items[0].dest, c.re_aimed ? target : before);
+    EXPECT_EQ(app->items[0].file_name, c.re_aimed ? "new name.bin" : "f.bin");
+    if (!c.re_aimed) {
+      EXPECT_EQ(app->notice->message,
+                "Only a finished download, or one not started yet, can be moved. Stop it and "
+                "finish it first.");
+    }
+    app->items[0].live.reset();
+  }
+}
+
+TEST_F(MoveFiles, TheSaveDialogIsAskedForOnceAndItsSamePathChangesNothing) {
+  finished_row(1, source);
+  app->move_rename(1);
+  app->move_rename(1);
+  ASSERT_EQ(app->picks.size(), 1u);
+  EXPECT_EQ(app->picks[0].kind, "app-move-rename");
+  EXPECT_EQ(app->picks[0].title, "Move/Rename");
+  EXPECT_EQ(app->picks[0].folder, data_folder());
+  EXPECT_EQ(app->picks[0].name, "finished.bin");
+
+  app->move_picked(source);
+  EXPECT_TRUE(app->picks.empty());
+  EXPECT_TRUE(app->moves.empty());
+  EXPECT_EQ(app->items[0].dest, source);
+
+  app->move_rename(1);
+  app->move_picked(std::nullopt);  // cancelled
+  EXPECT_TRUE(app->moves.empty());
+  EXPECT_FALSE(app->move_pending.has_value());
+}
+
+TEST_F(MoveFiles, SeveralRowsMoveIntoOneFolderWithNumberedNames) {
+  const fs::path into = data_folder() / "into";
+  fs::create_directories(data_folder() / "a");
+  fs::create_directories(data_folder() / "b");
+  fs::create_directories(into);
+  jvr_test::write_file(data_folder() / "a" / "a.zip", "first");
+  jvr_test::write_file(data_folder() / "b" / "a.zip", "second");
+  jvr_test::write_file(into / "here.zip", "already here");
+  finished_row(1, data_folder() / "a" / "a.zip");
+  finished_row(2, data_folder() / "b" / "a.zip");
+  finished_row(3, into / "here.zip");
+  model::Item part_way = item(4, "https://example.com/part.bin");
+  part_way.status = model::Status::Stopped;
+  part_way.downloaded = 10;
+  app->items.push_back(std::move(part_way));
+
+  app->move_many({4, 1, 2, 3, 99});
+  ASSERT_EQ(app->picks.size(), 1u);
+  EXPECT_EQ(app->picks[0].kind, "app-move-many");
+  EXPECT_EQ(app->picks[0].folder, data_folder() / "a");
+  app->move_many_picked(into);
+  moves_end();
+
+  EXPECT_EQ(jvr_test::read_file(into / "a.zip"), "first");
+  EXPECT_EQ(jvr_test::read_file(into / "a (1).zip"), "second");
+  EXPECT_EQ(app->items[0].dest, into / "a.zip");
+  EXPECT_EQ(app->items[1].dest, into / "a (1).zip");
+  EXPECT_EQ(app->items[1].file_name, "a (1).zip");
+  EXPECT_EQ(app->items[2].dest, into / "here.zip");
+  EXPECT_EQ(app->items[3].downloaded, 10u);
+  ASSERT_TRUE(app->notice.has_value());  // for the row stopped part-way
+  EXPECT_TRUE(app->move_many_ids.empty());
+}
+
+TEST_F(MoveFiles, MovingSeveralRowsOfWhichNoneCanMoveOnlyTellsWhy) {
+  model::Item part_way = item(4, "https://example.com/part.bin");
+  part_way.status = model::Status::Stopped;
+  part_way.downloaded = 10;
+  app->items.push_back(std::move(part_way));
+  app->move_many({4});
+  EXPECT_TRUE(app->picks.empty());
+  EXPECT_TRUE(app->move_many_ids.empty());
+  EXPECT_EQ(app->notice->title, "Move/Rename");
+}
+
+}  // namespace
+}  // namespace skerrydownloadmanager::app
