@@ -29,9 +29,10 @@ void fill_round(Painter& p, tk::Rect rect, float radius, palette::Colour c) {
 void edge_inside(Painter& p, tk::Rect rect, float radius, float width, palette::Colour c) {
   ImDrawList* list = p.list();
   if (!list || !(width > 0)) return;
-  const float half = width / 2;
-  list->AddRect({rect.min.x + half, rect.min.y + half}, {rect.max.x - half, rect.max.y - half},
-                vertex_colour(c), std::max(radius - half, 0.0f), 0, width);
+  // The draw list already moves an anti-aliased outline half a point inwards.
+  const float in = width / 2 - 0.5f;
+  list->AddRect({rect.min.x + in, rect.min.y + in}, {rect.max.x - in, rect.max.y - in},
+                vertex_colour(c), std::max(radius - width / 2, 0.0f), 0, width);
 }
 
 void disc(Painter& p, tk::Pos2 centre, float radius, palette::Colour c) {
