@@ -142,7 +142,10 @@ bool bar(tk::Ui& ui, tk::Id id, tk::Rect rect, bool vertical, float total, float
   if (grab) {
     if (t.track > t.length && r.pointer_pos)
       offset = (ax.along(*r.pointer_pos) - *grab - kArrow) / (t.track - t.length) * t.max_offset;
-  } else if (winui::auto_repeat(ui, id, r) && r.pointer_pos) {
+  } else if (const bool was_held =
+                 ui.memory().contains(tk::Memory::control_key(id, winui::keys::kRepeatAt));
+             (winui::auto_repeat(ui, id, r) || (r.clicked && !was_held)) && r.pointer_pos) {
+    // A press and its release within one frame were never seen held: the click acts once.
     const float p = ax.along(*r.pointer_pos);
     if (p < kArrow)
       offset -= step;

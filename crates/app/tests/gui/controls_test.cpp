@@ -49,9 +49,11 @@ class Controls : public Gallery {
     ASSERT_TRUE(dump([](const Json& w) { return has_label(w, "fonts settled"); }));
   }
   bool focused(const std::string& label) {
+    // Both tab strips have the same titles: any node of the label will do.
     return dump([&](const Json& w) {
-             const Json* n = labelled(w, label);
-             return n && (*n)["focused"] == true;
+             return GuiSession::node(w, [&](const Json& n) {
+                      return n["label"] == label && n["focused"] == true;
+                    }) != nullptr;
            })
         .has_value();
   }
@@ -149,6 +151,8 @@ TEST_F(Controls, TabsFollowClicksAndArrowKeysAlsoMirrored) {
     ASSERT_TRUE(shows("tab 2"));
     click(rtl ? 560 - 1 - 40 : 40, 110);
     ASSERT_TRUE(shows("tab 0"));
+    // The selected tab is the page's only focusable area.
+    key("Tab");
     ASSERT_TRUE(focused("Schedule"));
     key(rtl ? "Left" : "Right");
     EXPECT_TRUE(shows("tab 1"));

@@ -205,6 +205,18 @@ TEST(ScrollBar, ArrowsStepAndTheTrackPages) {
   }
 }
 
+TEST(ScrollBar, APressAndReleaseInOneFrameStepsOnce) {
+  BarCase b;
+  b.offset = 500;
+  b.pass({move(8, 95)});
+  EXPECT_TRUE(b.pass({down(8, 95), up(8, 95)}));
+  EXPECT_EQ(b.offset, 510);
+  // A press seen held acts at the press, not again at its release.
+  b.pass({down(8, 95)});
+  b.pass({up(8, 95)});
+  EXPECT_EQ(b.offset, 520);
+}
+
 TEST(ScrollBar, HoldingTheTrackPagesUntilTheThumbReachesThePointer) {
   BarCase b;
   b.pass({move(8, 70)});
