@@ -30,13 +30,6 @@ class Controls : public Gallery {
     ASSERT_TRUE(settled());
     EXPECT_TRUE(matches(name));
   }
-  void pictures(const std::string& page, bool rtl) {
-    for (const char* theme : kThemes)
-      picture(page, theme, false, false);
-    for (const char* theme : {"classic", "luna", "aqua"})
-      picture(page, theme, true, false);
-    if (rtl) picture(page, "classic", false, true);
-  }
   // A frame after the fonts settled, so that the picture is the settled one.
   bool settled() {
     return dump([](const Json& w) { return has_label(w, "fonts settled"); }) &&
@@ -62,24 +55,39 @@ class Controls : public Gallery {
   }
 };
 
-TEST_F(Controls, ButtonsPage) {
-  pictures("buttons", false);
+// One page in the nine themes, or in the dark variants of classic, luna and aqua and (for the
+// pages with mirrored layouts) mirrored: two tests a page keep each within its time.
+struct Pictures {
+  const char* page;
+  bool variants;
+  bool rtl;
+};
+
+class PagePictures : public Controls, public ::testing::WithParamInterface<Pictures> {};
+
+TEST_P(PagePictures, MatchTheirReferences) {
+  const Pictures& c = GetParam();
+  if (!c.variants) {
+    for (const char* theme : kThemes)
+      picture(c.page, theme, false, false);
+    return;
+  }
+  for (const char* theme : {"classic", "luna", "aqua"})
+    picture(c.page, theme, true, false);
+  if (c.rtl) picture(c.page, "classic", false, true);
 }
-TEST_F(Controls, ChecksPage) {
-  pictures("checks", true);
-}
-TEST_F(Controls, ProgressPage) {
-  pictures("progress", false);
-}
-TEST_F(Controls, TabsPage) {
-  pictures("tabs", true);
-}
-TEST_F(Controls, GroupsPage) {
-  pictures("groups", false);
-}
-TEST_F(Controls, ScrollPage) {
-  pictures("scroll", true);
-}
+
+constexpr Pictures kPictures[] = {
+    {"buttons", false, false}, {"buttons", true, false},   {"checks", false, true},
+    {"checks", true, true},    {"progress", false, false}, {"progress", true, false},
+    {"tabs", false, true},     {"tabs", true, true},       {"groups", false, false},
+    {"groups", true, false},   {"scroll", false, true},    {"scroll", true, true},
+};
+INSTANTIATE_TEST_SUITE_P(Pages, PagePictures, ::testing::ValuesIn(kPictures),
+                         [](const ::testing::TestParamInfo<Pictures>& info) {
+                           return std::string(info.param.page) +
+                                  (info.param.variants ? "_dark_and_mirrored" : "_themes");
+                         });
 
 TEST_F(Controls, AccessKeysClickWithOrWithoutShiftButNotWhenCut) {
   start_page("buttons");
