@@ -48,5 +48,15 @@ void note(tk::Ui& ui, std::string_view key, std::string_view text);
 void surfaces(Page& page);
 void ids(Page& page);
 void focus(Page& page);
+// The basic controls; their pages draw text.
+void buttons(Page& page);
+void checks(Page& page);
+void progress(Page& page);
+void tabs(Page& page);
+void groups(Page& page);
+void scroll(Page& page);
+
+// A count kept by the page under `key`, raised when `hit`; its note says "<key> <count>".
+void count(Page& page, std::string_view key, bool hit);
 
 }  // namespace gallery

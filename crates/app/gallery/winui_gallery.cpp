@@ -7,8 +7,10 @@
 
 #include "gallery.hpp"
 #include "jvr_toolkit/host.hpp"
+#include "jvr_toolkit/text/layer.hpp"
 #include "skerrydownloadmanager/scale/scale.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
+#include "skerrydownloadmanager/theme/fonts.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 
@@ -24,17 +26,31 @@ void note(tk::Ui& ui, std::string_view key, std::string_view text) {
   ui.describe(r, {.role = tk::Role::label, .label = std::string(text)});
 }
 
+void count(Page& page, std::string_view key, bool hit) {
+  std::string& value = page.state.values[std::string(key)];
+  if (value.empty()) value = "0";
+  if (hit) value = std::to_string(std::stoul(value) + 1);
+  note(page.ui, key, std::string(key) + " " + value);
+}
+
 namespace {
 
 struct Entry {
   std::string_view name;
   void (*draw)(Page&);
 };
-constexpr Entry kPages[] = {{"surfaces", surfaces}, {"ids", ids}, {"focus", focus}};
+constexpr Entry kPages[] = {{"surfaces", surfaces}, {"ids", ids},       {"focus", focus},
+                            {"buttons", buttons},   {"checks", checks}, {"progress", progress},
+                            {"tabs", tabs},         {"groups", groups}, {"scroll", scroll}};
 
 class Gallery : public tk::App {
  public:
-  Gallery(Options options, tk::Context& ctx) : options_(std::move(options)), images_(ctx) {}
+  Gallery(Options options, tk::Context& ctx) : options_(std::move(options)), images_(ctx) {
+    // The controls' pages draw text in the dialog fonts.
+    skerrydownloadmanager::theme::add_script_fallback(ctx);
+    skerrydownloadmanager::theme::load_fonts_for(ctx, "en", false);
+    skerrydownloadmanager::theme::classic_text_for(ctx, "en", false, options_.rtl);
+  }
 
   void ui(tk::Ui& ui) override {
     scale::keys(ui);
@@ -51,6 +67,10 @@ class Gallery : public tk::App {
       for (const Entry& e : kPages)
         if (e.name == options_.page) e.draw(page);
     }
+    // Pictures are taken once the fonts are on the screen: a frame after they settled.
+    if (tk::text::TextLayer::of(ui.context()).settled()) ++settled_frames_;
+    if (settled_frames_ >= 2) note(ui, "fonts", "fonts settled");
+    if (settled_frames_ > 0 && settled_frames_ < 3) ui.request_repaint();
     note(ui, "zoom",
          "zoom " + std::to_string(scale::of_zoom(ui.context().zoom())) + " changes " +
              std::to_string(ui.context().zoom_changes()));
@@ -62,6 +82,7 @@ class Gallery : public tk::App {
   tk::Images images_;
   State state_;
   bool fitted_ = false;
+  int settled_frames_ = 0;
 };
 
 std::optional<tk::Vec2> parse_size(std::string_view text) {

@@ -8,6 +8,7 @@
 
 #include "skerrydownloadmanager/theme/derive.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
+#include "skerrydownloadmanager/winui/strokes.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 
 namespace skerrydownloadmanager::winui {
@@ -193,10 +194,7 @@ float paint_button(Painter& p, tk::Rect rect, ButtonKind kind, ButtonState state
   ImDrawList* list = p.list();
   if (!list) return r;
   auto outline = [&](tk::Rect at, float width, float radius, Colour c) {
-    if (!(width > 0)) return;
-    const float half = width / 2;
-    list->AddRect({at.min.x + half, at.min.y + half}, {at.max.x - half, at.max.y - half},
-                  vertex_colour(c), std::max(radius - half, 0.0f), 0, width);
+    edge_inside(p, at, radius, width, c);
   };
   if (style == ButtonStyle::fluent || style == ButtonStyle::breeze) {
     list->AddRectFilled({rect.min.x, rect.min.y}, {rect.max.x, rect.max.y},

@@ -33,6 +33,7 @@ enum class Layer : std::uint8_t { Background, Middle, Foreground, Tooltip };
 struct Response {
   Id id;
   Rect rect;
+  Sense sense;  // what the area listens to
   bool hovered = false;
   bool pointer_down = false;
   bool clicked = false;

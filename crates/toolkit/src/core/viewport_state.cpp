@@ -105,6 +105,7 @@ Response ViewportState::interact(Rect rect, Id id, Sense sense) {
   Response r;
   r.id = id;
   r.rect = rect;
+  r.sense = sense;
   r.pointer_pos = input_.pointer;
   const bool pressing = press_ && press_->target == id;
   r.hovered = hovered_ == id && (!press_ || pressing);
