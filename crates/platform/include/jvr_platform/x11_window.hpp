@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 // What the window layer lacks on X11, done with Xlib on its window handles.
 namespace jvr_platform::x11 {
@@ -19,5 +21,15 @@ void start_move(Window w, int root_x, int root_y);
 
 // Asks the window manager for the dark or the light variant of the window's frame.
 void set_theme_variant(Window w, bool dark);
+
+// The calls below use a connection of their own to the default display, opened on first use
+// (UI thread only); without a display they do nothing.
+
+// Sets the 32-bit property `name` to 1 unless the window has it already; true only when this
+// call set it.
+bool set_property_once(std::uintptr_t window, std::string_view name);
+// The process id that the window named by the root's _NET_ACTIVE_WINDOW carries in its
+// _NET_WM_PID; none when either is missing.
+std::optional<std::uint32_t> active_window_pid();
 
 }  // namespace jvr_platform::x11
