@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,8 +35,19 @@ struct RowsOutcome {
 RowsOutcome popup_rows(tk::Ui& ui, std::string_view name, float x, float y,
                        const std::vector<Row>& rows);
 
-// The title of a level's window.
+// The title of a level's window: "skerrydownloadmanager menu " and the level.
 std::string level_title(int level);
+
+// Where a row chosen with the pointer lies: (row, sub-menu row).
+struct Chosen {
+  std::size_t index = 0;
+  std::optional<std::size_t> sub;
+};
+// One level's window at (x, y) in screen points and, for level 0, the window of its open
+// sub-menu; a row chosen with the pointer lands in `chosen`.
+void popup_level(tk::Ui& ui, std::string_view name, float x, float y, int level,
+                 const std::vector<Row>& rows, std::optional<tk::Rect> opener,
+                 std::optional<Chosen>& chosen);
 
 template <typename T>
 void popup(PopupOutcome<T>& out, tk::Ui& ui, std::string_view name, float x, float y,
