@@ -62,6 +62,16 @@ Plain plain(std::string_view label) {
   return out;
 }
 
+std::string escape_marks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out.push_back(c);
+    if (c == '&') out.push_back('&');
+  }
+  return out;
+}
+
 std::optional<std::string> access_key(std::string_view label) {
   const Plain p = plain(label);
   if (!p.has_key) return std::nullopt;

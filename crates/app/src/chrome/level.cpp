@@ -224,7 +224,7 @@ LevelReport level_content(tk::Ui& pu, const LevelArgs& a) {
     const std::optional<bool> state = r.kind == Row::Kind::radio ? std::optional(r.marked)
                                       : r.kind == Row::Kind::item && r.marked ? std::optional(true)
                                                                               : std::nullopt;
-    winui::expose(pu, resp, tk::Role::menu_item, row_text(r), r.enabled, state);
+    winui::expose(pu, resp, tk::Role::menu_item, escape_marks(row_text(r)), r.enabled, state);
     if (r.kind == Row::Kind::sub) {
       tk::AccessNode& n = pu.access().node(id);
       n.has_popup = true;

@@ -63,6 +63,8 @@ struct Plain {
 // The label without its marks: "&&" is one "&", the last single "&" marks the access key, a
 // final "&" stays.
 Plain plain(std::string_view label);
+// Every "&" doubled, so that the text shows as it is and marks no access key.
+std::string escape_marks(std::string_view text);
 // The marked character, lower-cased; none when the label marks none.
 std::optional<std::string> access_key(std::string_view label);
 // The translation of a key name with the context "key".
