@@ -23,6 +23,7 @@ struct Options {
   tk::Vec2 size{400, 300};
   std::optional<std::uint64_t> frames;  // close after this many frames
   bool fit = false;                     // fit the window to its monitor once (600 × 300)
+  std::optional<tk::Pos2> menu_at;      // where the menus page asks its menus, on the screen
 };
 
 // What a page keeps between frames.
@@ -48,5 +49,7 @@ void note(tk::Ui& ui, std::string_view key, std::string_view text);
 void surfaces(Page& page);
 void ids(Page& page);
 void focus(Page& page);
+void menus(Page& page);
+void dropdowns(Page& page);
 
 }  // namespace gallery

@@ -9,7 +9,9 @@
 #include "jvr_toolkit/host.hpp"
 #include "skerrydownloadmanager/scale/scale.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
+#include "skerrydownloadmanager/theme/fonts.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
+#include "skerrydownloadmanager/winui/painter.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 
 namespace gallery {
@@ -30,11 +32,28 @@ struct Entry {
   std::string_view name;
   void (*draw)(Page&);
 };
-constexpr Entry kPages[] = {{"surfaces", surfaces}, {"ids", ids}, {"focus", focus}};
+constexpr Entry kPages[] = {{"surfaces", surfaces},
+                            {"ids", ids},
+                            {"focus", focus},
+                            {"menus", menus},
+                            {"dropdowns", dropdowns}};
+
+// The pages whose controls draw text.
+bool draws_text(std::string_view page) {
+  return page == "menus" || page == "dropdowns";
+}
 
 class Gallery : public tk::App {
  public:
-  Gallery(Options options, tk::Context& ctx) : options_(std::move(options)), images_(ctx) {}
+  Gallery(Options options, tk::Context& ctx) : options_(std::move(options)), images_(ctx) {
+    if (!draws_text(options_.page)) return;
+    // A right-to-left page is a right-to-left interface: popups open leftwards too.
+    if (options_.rtl) winui::force_interface(winui::Interface{"he", true});
+    const auto lang = winui::interface_language();
+    skerrydownloadmanager::theme::add_script_fallback(ctx);
+    skerrydownloadmanager::theme::load_fonts_for(ctx, lang.code, false);
+    skerrydownloadmanager::theme::classic_text_for(ctx, lang.code, false, lang.rtl);
+  }
 
   void ui(tk::Ui& ui) override {
     scale::keys(ui);
@@ -89,7 +108,7 @@ std::expected<Options, std::string> parse(int argc, char** argv) {
     } else if (flag == "--fit") {
       o.fit = true;
     } else if (flag == "--page" || flag == "--theme" || flag == "--zoom" || flag == "--size" ||
-               flag == "--frames") {
+               flag == "--frames" || flag == "--menu-at") {
       const auto v = value();
       if (!v) return std::unexpected(std::string(flag) + " needs a value");
       if (flag == "--page") o.page = *v;
@@ -101,6 +120,11 @@ std::expected<Options, std::string> parse(int argc, char** argv) {
           return std::unexpected(std::string(flag) + " needs a whole number");
         if (flag == "--zoom") o.zoom = static_cast<std::uint16_t>(n);
         if (flag == "--frames") o.frames = n;
+      }
+      if (flag == "--menu-at") {
+        const auto at = parse_size(*v);
+        if (!at) return std::unexpected(std::string("--menu-at needs XxY"));
+        o.menu_at = tk::Pos2{at->x, at->y};
       }
       if (flag == "--size") {
         const auto size = parse_size(*v);
