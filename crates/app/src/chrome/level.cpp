@@ -58,7 +58,7 @@ constexpr std::uint8_t kDot[4][4] = {
 
 // What the content of a level window reports to its caller.
 struct LevelReport {
-  bool styled = false;
+  bool show = false;                                      // the window is to be made visible
   std::optional<std::pair<std::size_t, float>> open_row;  // index and row top
 };
 
@@ -159,7 +159,9 @@ void leave_toward_sub(tk::Ui& owner, std::string_view name, std::size_t row, tk:
 
 LevelReport level_content(tk::Ui& pu, const LevelArgs& a) {
   LevelReport out;
-  out.styled = style_popup(pu.context(), level_title(a.level), false);
+  // The host reuses hidden popup windows, which keep their mark: those are shown again too.
+  out.show = style_popup(pu.context(), level_title(a.level), false) ||
+             (pu.info().native_handle != 0 && !pu.info().visible);
   tk::Memory& m = a.owner.memory();
   if (pu.info().focused.value_or(false)) m.set(menu_key(a.name, keys::kWindowFocus), true);
   if (auto own = menu_keys(pu.events()); !own.empty()) {
@@ -280,7 +282,7 @@ void run_level(tk::Ui& ui, std::string_view name, float x, float y, int level,
   const LevelArgs args{ui, name, level, rows, rect, open, parent, chosen};
   const LevelReport report =
       ui.show_viewport_immediate(id, b, [&](tk::Ui& pu) { return level_content(pu, args); });
-  if (report.styled) show_popup(ui, id);
+  if (report.show) show_popup(ui, id);
   if (level != 0 || !report.open_row) return;
   const auto [index, top] = *report.open_row;
   if (rows[index].kind != Row::Kind::sub) return;

@@ -255,12 +255,16 @@ RowsOutcome popup_rows(tk::Ui& ui, std::string_view name, float x, float y,
   popup_level(ui, name, sx, sy, 0, rows, std::nullopt, chosen);
   mirror_for_screen_readers(ui, name, rows, level_rect(ui, rows, sx, sy, std::nullopt),
                             cursor(ui, name));
+  // The windows drawn in this frame go only when a frame no longer shows them.
   if (chosen) {
     forget(ui, name);
     give_focus_back(ui, name, in);
+    ui.request_repaint();
     return {PopupCode::chosen, 0, chosen->index, chosen->sub};
   }
-  return dismissal(ui, name, in);
+  const RowsOutcome out = dismissal(ui, name, in);
+  if (out.code != PopupCode::open) ui.request_repaint();
+  return out;
 }
 
 }  // namespace skerrydownloadmanager::chrome
