@@ -26,6 +26,13 @@ void note(tk::Ui& ui, std::string_view key, std::string_view text) {
   ui.describe(r, {.role = tk::Role::label, .label = std::string(text)});
 }
 
+void note_pointer(tk::Ui& ui) {
+  const auto p = ui.input().pointer;
+  note(ui, "pointer",
+       p ? "pointer " + std::to_string(int(p->x)) + " " + std::to_string(int(p->y))
+         : std::string("pointer none"));
+}
+
 namespace {
 
 struct Entry {

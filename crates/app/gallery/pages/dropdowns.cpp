@@ -45,6 +45,7 @@ void dropdowns(Page& page) {
   list(page, 20, "Fruit:", kFruit, "fruit", true);
   list(page, 60, "Size:", kSizes, "size", true);
   list(page, 100, "Off:", kSizes, "off", false);
+  note_pointer(page.ui);
 }
 
 }  // namespace gallery

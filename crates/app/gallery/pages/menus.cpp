@@ -130,6 +130,7 @@ void menus(Page& page) {
   chrome::tell_screen_readers(ui);
   note(ui, "open", "open: " + open);
   note(ui, "outcome", last.empty() ? "no outcome" : last);
+  note_pointer(ui);
 }
 
 }  // namespace gallery

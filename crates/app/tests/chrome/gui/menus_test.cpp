@@ -299,8 +299,7 @@ TEST_F(Menus, PagesMatchTheirReferences) {
     ASSERT_TRUE(shown(kMenu0));
     // The shot of a frame drawn after the popup showed, with the pointer over no row.
     session_->tool("xdotool", {"mousemove", "--window", window_, "390", "290"});
-    key("shift");
-    ASSERT_TRUE(dump([](const Json& w) { return w["focused"] == false; }, kMenu0));
+    ASSERT_TRUE(dump([](const Json& w) { return has_label(w, "pointer 390 290"); }));
     EXPECT_TRUE(matches("shot.png", c.name));
     EXPECT_TRUE(matches("shot-skerrydownloadmanager_menu_0.png", c.name + "-popup"));
     program_.reset();
