@@ -45,6 +45,8 @@ struct Page {
 
 // A text node of the page's accessibility tree: what the test reads of the page.
 void note(tk::Ui& ui, std::string_view key, std::string_view text);
+// A logical rectangle as drawn on the current surface.
+tk::Rect on_surface(tk::Rect logical);
 // "pointer X Y" in whole points, or "pointer none": what a screenshot's hover states show.
 void note_pointer(tk::Ui& ui);
 

@@ -26,6 +26,12 @@ void note(tk::Ui& ui, std::string_view key, std::string_view text) {
   ui.describe(r, {.role = tk::Role::label, .label = std::string(text)});
 }
 
+tk::Rect on_surface(tk::Rect r) {
+  const auto s = winui::axis();
+  if (!s) return r;
+  return {{*s - r.max.x, r.min.y}, {*s - r.min.x, r.max.y}};
+}
+
 void note_pointer(tk::Ui& ui) {
   const auto p = ui.input().pointer;
   note(ui, "pointer",

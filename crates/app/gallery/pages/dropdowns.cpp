@@ -15,12 +15,6 @@ namespace palette = skerrydownloadmanager::palette;
 constexpr std::string_view kFruit[] = {"Apple", "Banana", "Blueberry", "Cherry"};
 constexpr std::string_view kSizes[] = {"Small", "Medium", "Large & heavy"};
 
-tk::Rect screen(tk::Rect r) {
-  const auto s = winui::axis();
-  if (!s) return r;
-  return {{*s - r.max.x, r.min.y}, {*s - r.min.x, r.max.y}};
-}
-
 // One captioned list; its choice kept in the page's state.
 void list(Page& page, float y, std::string_view caption, std::span<const std::string_view> items,
           std::string_view name, bool enabled) {
@@ -31,8 +25,8 @@ void list(Page& page, float y, std::string_view caption, std::span<const std::st
   std::size_t selected = 0;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (items[i] == value) selected = i;
-  if (const auto changed =
-          winui::combo_light(ui, screen({{70, y}, {250, y + 21}}), items, selected, enabled, name))
+  if (const auto changed = winui::combo_light(ui, on_surface({{70, y}, {250, y + 21}}), items,
+                                              selected, enabled, name))
     selected = *changed;
   value = std::string(items[selected]);
   note(ui, name, std::string(name) + " " + value);

@@ -57,12 +57,6 @@ const char* outcome_name(chrome::PopupCode c) {
   }
 }
 
-tk::Rect screen(tk::Rect r) {
-  const auto s = winui::axis();
-  if (!s) return r;
-  return {{*s - r.max.x, r.min.y}, {*s - r.min.x, r.max.y}};
-}
-
 // Where a popup under the opener starts: its bottom-left corner, bottom-right when mirrored,
 // or the test's screen point.
 tk::Pos2 under(tk::Ui& ui, const Options& o, tk::Rect opener) {
@@ -85,8 +79,8 @@ void menus(Page& page) {
       open.starts_with("bar-") ? std::optional<std::size_t>(std::stoul(open.substr(4)))
                                : std::nullopt;
   const chrome::MenuBarInput bar{0, 0, page.width, heading};
-  const tk::Rect short_rect = screen({{10, 40}, {110, 63}});
-  const tk::Rect full_rect = screen({{120, 40}, {220, 63}});
+  const tk::Rect short_rect = on_surface({{10, 40}, {110, 63}});
+  const tk::Rect full_rect = on_surface({{120, 40}, {220, 63}});
 
   chrome::PopupOutcome<int> out;
   if (open == "short") {

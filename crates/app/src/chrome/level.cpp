@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "on_screen.hpp"
 #include "popup_state.hpp"
 #include "skerrydownloadmanager/chrome/cues.hpp"
 #include "skerrydownloadmanager/chrome/measure.hpp"
@@ -26,12 +27,6 @@ tk::Rect level_rect(tk::Ui& ui, const std::vector<Row>& rows, float x, float y,
 }
 
 namespace {
-
-// The screen rectangle of a logical one on the current surface.
-tk::Rect on_screen(tk::Rect r) {
-  if (const auto s = winui::axis()) return {{*s - r.max.x, r.min.y}, {*s - r.min.x, r.max.y}};
-  return r;
-}
 
 ImVec2 point(float x, float y) {
   const auto s = winui::axis();

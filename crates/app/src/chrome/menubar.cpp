@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "on_screen.hpp"
+
 #include "skerrydownloadmanager/chrome/cues.hpp"
 #include "skerrydownloadmanager/chrome/measure.hpp"
 #include "skerrydownloadmanager/winui/access.hpp"
@@ -16,13 +18,8 @@ namespace {
 
 constexpr float kBarHeight = 20;
 
-tk::Rect mirrored(tk::Rect r) {
-  if (const auto s = winui::axis()) return {{*s - r.max.x, r.min.y}, {*s - r.min.x, r.max.y}};
-  return r;
-}
-
 tk::Rect rect_of(const MenuBarInput& in, const BarHeading& h) {
-  return mirrored({{in.x + h.x, in.y}, {in.x + h.x + h.width, in.y + kBarHeight}});
+  return on_screen({{in.x + h.x, in.y}, {in.x + h.x + h.width, in.y + kBarHeight}});
 }
 
 bool asked(tk::Ui& ui, tk::Id id, tk::ev::Action action) {
@@ -41,7 +38,7 @@ tk::Rect heading_rect(tk::Ui& ui, const MenuBarInput& in, std::size_t index) {
 
 MenuBarAnswer menu_bar(tk::Ui& ui, const MenuBarInput& in) {
   const auto& pal = winui::look().palette();
-  const tk::Rect strip = mirrored({{in.x, in.y}, {in.x + in.width, in.y + kBarHeight}});
+  const tk::Rect strip = on_screen({{in.x, in.y}, {in.x + in.width, in.y + kBarHeight}});
   winui::solid(ui, {strip.min, {strip.max.x, in.y + 19}}, pal[Role::menubar]);
   winui::solid(ui, {{strip.min.x, in.y + 18}, {strip.max.x, in.y + 19}}, pal[Role::menubar_bottom]);
   winui::solid(ui, {{strip.min.x, in.y + 19}, {strip.max.x, in.y + 20}}, pal[Role::menubar_line]);
