@@ -35,10 +35,25 @@ class Menus : public ::testing::Test {
     program_ = session_->start(WINUI_GALLERY, args);
     ASSERT_TRUE(dump([](const Json& w) { return has_label(w, "zoom 100 changes 0"); }))
         << "the gallery drew no frame";
-    window_ = first_line(session_->tool("xdotool", {"search", "--name", "^" + kTitle + "$"}));
+    // This program's window: the one before it may not be gone from the server yet.
+    window_ =
+        first_line(session_->tool("xdotool", {"search", "--pid", std::to_string(program_->pid()),
+                                              "--name", "^" + kTitle + "$"}));
     ASSERT_FALSE(window_.empty());
-    session_->tool("xdotool", {"windowactivate", "--sync", window_});
-    ASSERT_TRUE(dump([](const Json& w) { return w["focused"] == true; }));
+    // The window manager may pass over an activation that comes while it maps the window.
+    bool focused = false;
+    for (int i = 0; i < 6 && !focused; ++i) {
+      session_->tool("xdotool", {"windowactivate", "--sync", window_});
+      focused = session_
+                    ->wait_dump(
+                        [](const Json& d) {
+                          const Json* w = GuiSession::window(d, kTitle);
+                          return w && (*w)["focused"] == true;
+                        },
+                        15s)
+                    .has_value();
+    }
+    ASSERT_TRUE(focused) << "the gallery never got the focus";
   }
   static std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 
