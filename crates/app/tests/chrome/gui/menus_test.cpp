@@ -199,6 +199,14 @@ TEST_F(Menus, MenusStayInsideTheWorkArea) {
   EXPECT_EQ(sub.x, menu.x - sub.width + 4);
   program_.reset();
 
+  // Right to left, a menu opens leftwards from the point.
+  start({"--page", "menus", "--rtl", "--menu-at", "600x100"});
+  click(400 - kShortButton[0], kShortButton[1]);
+  ASSERT_TRUE(shown(kMenu0));
+  const Geometry leftwards = geometry(kMenu0);
+  EXPECT_EQ(leftwards.x, 600 - leftwards.width);
+  program_.reset();
+
   start({"--page", "menus", "--menu-at", "100x740"});
   click(kShortButton[0], kShortButton[1]);
   ASSERT_TRUE(shown(kMenu0));
