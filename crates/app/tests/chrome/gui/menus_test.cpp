@@ -247,6 +247,15 @@ TEST_F(Menus, TheEnglishMenuBarUsesTheFixedHeadings) {
                                       [](const Json& n) { return n["label"] == "File"; });
   EXPECT_EQ((*file)["rect"], Json::array({42.0, 0.0, 74.0, 20.0}));
   EXPECT_EQ((*file)["has_popup"], true);
+  // Under the pointer the heading lights exactly its columns, 42 to 73.
+  session_->tool("xdotool", {"mousemove", "--window", window_, "50", "10"});
+  ASSERT_TRUE(dump([](const Json& w) { return has_label(w, "pointer 50 10"); }));
+  const auto png = jvr_test::read_png(session_->shot_path());
+  ASSERT_TRUE(png);
+  const std::string lit = png->hex(42, 2), bar = png->hex(41, 2);
+  EXPECT_NE(lit, bar);
+  EXPECT_EQ(png->hex(73, 2), lit);
+  EXPECT_EQ(png->hex(74, 2), bar);
   click(50, 10);
   EXPECT_TRUE(dump([](const Json& w) { return has_label(w, "open: bar-1"); }));
   ASSERT_TRUE(shown(kMenu0));
