@@ -23,6 +23,7 @@ struct Options {
   tk::Vec2 size{400, 300};
   std::optional<std::uint64_t> frames;  // close after this many frames
   bool fit = false;                     // fit the window to its monitor once (600 × 300)
+  std::optional<tk::Pos2> menu_at;      // where the menus page asks its menus, on the screen
 };
 
 // What a page keeps between frames.
@@ -44,6 +45,10 @@ struct Page {
 
 // A text node of the page's accessibility tree: what the test reads of the page.
 void note(tk::Ui& ui, std::string_view key, std::string_view text);
+// A logical rectangle as drawn on the current surface.
+tk::Rect on_surface(tk::Rect logical);
+// "pointer X Y" in whole points, or "pointer none": what a screenshot's hover states show.
+void note_pointer(tk::Ui& ui);
 
 void surfaces(Page& page);
 void ids(Page& page);
@@ -58,5 +63,8 @@ void scroll(Page& page);
 
 // A count kept by the page under `key`, raised when `hit`; its note says "<key> <count>".
 void count(Page& page, std::string_view key, bool hit);
+// Menus and drop-down lists.
+void menus(Page& page);
+void dropdowns(Page& page);
 
 }  // namespace gallery

@@ -12,6 +12,7 @@
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
+#include "skerrydownloadmanager/winui/painter.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 
 namespace gallery {
@@ -33,23 +34,48 @@ void count(Page& page, std::string_view key, bool hit) {
   note(page.ui, key, std::string(key) + " " + value);
 }
 
+tk::Rect on_surface(tk::Rect r) {
+  const auto s = winui::axis();
+  if (!s) return r;
+  return {{*s - r.max.x, r.min.y}, {*s - r.min.x, r.max.y}};
+}
+
+void note_pointer(tk::Ui& ui) {
+  const auto p = ui.input().pointer;
+  note(ui, "pointer",
+       p ? "pointer " + std::to_string(int(p->x)) + " " + std::to_string(int(p->y))
+         : std::string("pointer none"));
+}
+
 namespace {
 
 struct Entry {
   std::string_view name;
   void (*draw)(Page&);
 };
-constexpr Entry kPages[] = {{"surfaces", surfaces}, {"ids", ids},       {"focus", focus},
-                            {"buttons", buttons},   {"checks", checks}, {"progress", progress},
-                            {"tabs", tabs},         {"groups", groups}, {"scroll", scroll}};
+constexpr Entry kPages[] = {
+    {"surfaces", surfaces}, {"ids", ids},           {"focus", focus},        {"buttons", buttons},
+    {"checks", checks},     {"progress", progress}, {"tabs", tabs},          {"groups", groups},
+    {"scroll", scroll},     {"menus", menus},       {"dropdowns", dropdowns}};
+
+// The pages whose popups open as the interface's direction says.
+bool opens_popups(std::string_view page) {
+  return page == "menus" || page == "dropdowns";
+}
 
 class Gallery : public tk::App {
  public:
   Gallery(Options options, tk::Context& ctx) : options_(std::move(options)), images_(ctx) {
-    // The controls' pages draw text in the dialog fonts.
+    // The controls' pages draw text in the dialog fonts. A right-to-left menu page is a
+    // right-to-left interface: popups open leftwards too.
+    std::string lang = "en";
+    if (options_.rtl && opens_popups(options_.page)) {
+      winui::force_interface(winui::Interface{"he", true});
+      lang = winui::interface_language().code;
+    }
     skerrydownloadmanager::theme::add_script_fallback(ctx);
-    skerrydownloadmanager::theme::load_fonts_for(ctx, "en", false);
-    skerrydownloadmanager::theme::classic_text_for(ctx, "en", false, options_.rtl);
+    skerrydownloadmanager::theme::load_fonts_for(ctx, lang, false);
+    skerrydownloadmanager::theme::classic_text_for(ctx, lang, false, options_.rtl);
   }
 
   void ui(tk::Ui& ui) override {
@@ -110,7 +136,7 @@ std::expected<Options, std::string> parse(int argc, char** argv) {
     } else if (flag == "--fit") {
       o.fit = true;
     } else if (flag == "--page" || flag == "--theme" || flag == "--zoom" || flag == "--size" ||
-               flag == "--frames") {
+               flag == "--frames" || flag == "--menu-at") {
       const auto v = value();
       if (!v) return std::unexpected(std::string(flag) + " needs a value");
       if (flag == "--page") o.page = *v;
@@ -122,6 +148,11 @@ std::expected<Options, std::string> parse(int argc, char** argv) {
           return std::unexpected(std::string(flag) + " needs a whole number");
         if (flag == "--zoom") o.zoom = static_cast<std::uint16_t>(n);
         if (flag == "--frames") o.frames = n;
+      }
+      if (flag == "--menu-at") {
+        const auto at = parse_size(*v);
+        if (!at) return std::unexpected(std::string("--menu-at needs XxY"));
+        o.menu_at = tk::Pos2{at->x, at->y};
       }
       if (flag == "--size") {
         const auto size = parse_size(*v);

@@ -1,6 +1,7 @@
 #include "jvr_platform/x11_window.hpp"
 
 #include <cstring>
+#include <string>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -48,19 +49,41 @@ void set_theme_variant(Window w, bool dark) {
 }
 
 namespace {
-int ignore_error(Display*, XErrorEvent*) {
+Display* own_display() {
+  static Display* d = XOpenDisplay(nullptr);  // kept for the process's life
+  return d;
+}
+
+// The first 32-bit item of a window property, when it has one of that format.
+std::optional<unsigned long> first_item(Display* d, ::Window w, Atom property, Atom type) {
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, property, 0, 1, False, type, &actual, &format, &count, &after,
+                         &data) != Success)
+    return std::nullopt;
+  std::optional<unsigned long> out;
+  if (data && actual == type && format == 32 && count == 1)
+    out = *reinterpret_cast<unsigned long*>(data);
+  if (data) XFree(data);
+  return out;
+}
+
+// Errors of a request on a window that just went away must not end the program.
+int ignore_errors(Display*, XErrorEvent*) {
   return 0;
 }
+
 }  // namespace
 
 void keep_from_foreground(std::uintptr_t window) {
   static std::mutex lock;
-  // Opened once and kept: the hints are asked for every frame of the test mode.
-  static Display* d = XOpenDisplay(nullptr);
+  Display* d = own_display();
   if (!d || !window) return;
   std::lock_guard guard(lock);
   // A window that went away meanwhile must not end the process through Xlib's default handler.
-  const auto before = XSetErrorHandler(ignore_error);
+  const auto before = XSetErrorHandler(ignore_errors);
   const auto w = static_cast<::Window>(window);
   XWMHints hints{};
   if (XWMHints* had = XGetWMHints(d, w)) {
@@ -75,6 +98,39 @@ void keep_from_foreground(std::uintptr_t window) {
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&zero), 1);
   XSync(d, False);
   XSetErrorHandler(before);
+}
+
+bool set_property_once(std::uintptr_t window, std::string_view name) {
+  Display* d = own_display();
+  if (!d || !window) return false;
+  const auto w = static_cast<::Window>(window);
+  const Atom property = XInternAtom(d, std::string(name).c_str(), False);
+  auto* previous = XSetErrorHandler(ignore_errors);
+  const bool has = first_item(d, w, property, XA_CARDINAL).has_value();
+  if (!has) {
+    const long one = 1;
+    XChangeProperty(d, w, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&one), 1);
+  }
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return !has;
+}
+
+std::optional<std::uint32_t> active_window_pid() {
+  Display* d = own_display();
+  if (!d) return std::nullopt;
+  auto* previous = XSetErrorHandler(ignore_errors);
+  std::optional<std::uint32_t> pid;
+  const auto active =
+      first_item(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), XA_WINDOW);
+  if (active && *active != None)
+    if (auto p = first_item(d, static_cast<::Window>(*active), XInternAtom(d, "_NET_WM_PID", False),
+                            XA_CARDINAL))
+      pid = static_cast<std::uint32_t>(*p);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return pid;
 }
 
 }  // namespace jvr_platform::x11

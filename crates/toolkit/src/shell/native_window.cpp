@@ -22,7 +22,7 @@ Uint32 flags_for(const ViewportBuilder& b) {
   switch (b.kind) {
     // SDL makes these override-redirect: the window manager never gives them the focus.
     case ViewportKind::PopupMenu:
-      return f | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS;
+      return f | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
     case ViewportKind::Tooltip:
       return f | SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS;
     default:
