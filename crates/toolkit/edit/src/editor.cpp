@@ -193,7 +193,7 @@ EditorResponse text_edit(Ui& ui, Id id, Rect rect, std::string& text, const Edit
 
   ui.describe(r, {.role = Role::text_input,
                   .enabled = o.enabled,
-                  .label = {},
+                  .label = o.label,
                   .value = shown_text(text, o.password)});
   if (text != before) r.mark_changed();
   store(ui.context(), id, std::move(s));

@@ -24,7 +24,6 @@ struct EditorOptions {
   std::uint32_t text_colour = 0xff000000;  // ImGui's packed ABGR
   std::uint32_t caret_colour = 0xff000000;
   std::uint32_t selection_colour = 0xffd77800;  // behind selected text
-  std::uint32_t selected_text_colour = 0xffffffff;
   Align align = Align::left;
   float row_height = 13;
   // Where copied and cut text goes; the toolkit's copy text when none.
@@ -33,6 +32,7 @@ struct EditorOptions {
   // editor moves it to keep the caret in view.
   float* scroll_y = nullptr;
   float view_height = 0;
+  std::string label;  // the node's name for screen readers
 };
 
 struct EditorResponse {
