@@ -155,6 +155,8 @@ tk::Response edit_text_with(tk::Ui& ui, tk::Rect rect, std::string& text, bool e
   tk::Response r = tk::edit::text_edit(ui, id, row, text, o).response;
   if (!held.empty()) ui.events().insert(ui.events().begin(), held.begin(), held.end());
 
+  // Text the editor itself brought back (an undo) keeps the range the editor gave it.
+  if (r.changed) ui.memory().remove(was_empty);
   keep_selection_on_right_click(ui, r, rim_pressed, before);
   pass_focus_on(ui, id, enabled);
   if (r.gained_focus && !ui.input().button_down(tk::PointerButton::Primary) &&

@@ -124,6 +124,8 @@ void edit_menu(tk::Ui& ui, const tk::Response& editor, std::string& text, bool p
   if (out.kind == PopupKind::closed) return;
 
   const auto cmd = static_cast<EditCmd>(out.command);
+  // The menu's own changes are no text filled in from outside.
+  ui.memory().remove(tk::Memory::control_key(box, keys::kWasEmpty));
   auto replace = [&](std::string_view with) {
     state.undoer.add(now);
     const std::size_t a = tk::edit::byte_of(text, start), b = tk::edit::byte_of(text, end);
