@@ -29,6 +29,7 @@ struct Options {
 struct State {
   std::map<std::string, std::string, std::less<>> values;
   std::map<std::string, bool, std::less<>> flags;
+  std::map<std::string, std::uint64_t, std::less<>> counts;
   std::uint64_t assistive_sets = 0;
 };
 
@@ -48,5 +49,8 @@ void note(tk::Ui& ui, std::string_view key, std::string_view text);
 void surfaces(Page& page);
 void ids(Page& page);
 void focus(Page& page);
+void edit_page(Page& page);
+void fields_page(Page& page);
+void scrolltext_page(Page& page);
 
 }  // namespace gallery

@@ -149,6 +149,7 @@ tk::Response edit_text_with(tk::Ui& ui, tk::Rect rect, std::string& text, bool e
       .selection_colour = draw_colour(l.palette()[palette::Role::selection]),
       .align = align == TextAlign::end ? tk::edit::Align::right : tk::edit::Align::left,
       .row_height = 13,
+      .baseline = 10,
       .copy = [&ui](std::string s) { copy_text(ui, std::move(s)); },
       .label = caption.value_or(""),
   };

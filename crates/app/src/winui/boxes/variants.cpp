@@ -83,6 +83,7 @@ tk::Response multiline_light(tk::Ui& ui, tk::Rect rect, std::string& text, std::
         .caret_colour = draw_colour(pal[palette::Role::text]),
         .selection_colour = draw_colour(pal[palette::Role::selection]),
         .row_height = row,
+        .baseline = 10,
         .copy = [&ui](std::string s) { copy_text(ui, std::move(s)); },
         .scroll_y = &offset,
         .view_height = view,

@@ -26,6 +26,9 @@ struct EditorOptions {
   std::uint32_t selection_colour = 0xffd77800;  // behind selected text
   Align align = Align::left;
   float row_height = 13;
+  // The pixel row each line's letters stand on, from the top of its row; none: the line's
+  // layout starts at the row's top.
+  std::optional<float> baseline;
   // Where copied and cut text goes; the toolkit's copy text when none.
   std::function<void(std::string)> copy;
   // Multi-line: the offset of a fixed-height view over the text (points, in and out); the
