@@ -30,9 +30,9 @@ struct Entry {
   std::string_view name;
   void (*draw)(Page&);
 };
-constexpr Entry kPages[] = {{"surfaces", surfaces},   {"ids", ids},
-                            {"focus", focus},         {"edit", edit_page},
-                            {"fields", fields_page},  {"scrolltext", scrolltext_page}};
+constexpr Entry kPages[] = {{"surfaces", surfaces},  {"ids", ids},
+                            {"focus", focus},        {"edit", edit_page},
+                            {"fields", fields_page}, {"scrolltext", scrolltext_page}};
 
 class Gallery : public tk::App {
  public:

@@ -49,8 +49,7 @@ std::string& value(Page& page, const std::string& key, std::string_view initial)
 }
 
 // "name: value [lo-hi] focused" for the test's reading of the dump.
-void note_editor(tk::Ui& ui, std::string_view name, const tk::Response& r,
-                 std::string_view text) {
+void note_editor(tk::Ui& ui, std::string_view name, const tk::Response& r, std::string_view text) {
   std::string s = std::string(name) + ": " + std::string(text);
   if (const auto range = winui::selection_now(ui.context(), r.id))
     s += " [" + std::to_string(range->anchor) + "-" + std::to_string(range->caret) + "]";
@@ -89,10 +88,10 @@ void edit_page(Page& page) {
   std::replace(shown.begin(), shown.end(), '\t', '~');
   note_editor(ui, "multi", m, shown);
 
-  const auto presses = winui::buttons_light_right(
-      ui, 0, 0, 170, 175,
-      std::array{winui::RowButton{"OK", winui::ButtonKind::default_},
-                 winui::RowButton{"reopen", winui::ButtonKind::normal}});
+  const auto presses =
+      winui::buttons_light_right(ui, 0, 0, 170, 175,
+                                 std::array{winui::RowButton{"OK", winui::ButtonKind::default_},
+                                            winui::RowButton{"reopen", winui::ButtonKind::normal}});
   std::uint64_t& defaults = page.state.counts["default"];
   if (presses[0].clicked) ++defaults;
   if (winui::enter_pressed(ui)) {
@@ -128,8 +127,7 @@ void fields_page(Page& page) {
     std::optional<std::size_t> current;
     for (std::size_t i = 0; i < kHistory.size(); ++i)
       if (kHistory[i] == combo) current = current.value_or(i);
-    if (auto pick = winui::history_keys(ui, c, kHistory.size(), current))
-      combo = kHistory[*pick];
+    if (auto pick = winui::history_keys(ui, c, kHistory.size(), current)) combo = kHistory[*pick];
   }
   note_editor(ui, "combo", c, combo);
   note(ui, "combo-open", open ? "list open" : "list shut");
@@ -151,9 +149,8 @@ void fields_page(Page& page) {
   for (const Number& n : kNumbers) {
     std::string& text = value(page, n.name, n.initial);
     const tk::Rect r = screen(n.x, n.y, n.w, 21);
-    const tk::Response resp =
-        n.spin ? winui::spin_box(ui, r, text, n.min, n.max, n.enabled, n.name)
-               : winui::number_field(ui, r, text, n.min, n.max, n.enabled);
+    const tk::Response resp = n.spin ? winui::spin_box(ui, r, text, n.min, n.max, n.enabled, n.name)
+                                     : winui::number_field(ui, r, text, n.min, n.max, n.enabled);
     note_editor(ui, n.name, resp, text);
   }
 }

@@ -82,10 +82,29 @@ TEST_F(BoxFixture, TabSelectsAllWithTheCaretAtTheEnd) {
   EXPECT_EQ(range(), (CharRange{5, 0, std::nullopt}));
 }
 
+TEST_F(BoxFixture, TypingInTheFrameTheTabFocusArrivesReplacesTheText) {
+  text = "hello";
+  frame();
+  frame({press(tk::Key::Tab)});
+  frame({tk::ev::Text{"x"}});
+  EXPECT_EQ(text, "x");
+}
+
 TEST_F(BoxFixture, AClickInTheTextPlacesTheCaretOnly) {
   text = "hello";
   frame();
   click(kBox.min.x + 6, kBox.min.y + 10);
+  ASSERT_TRUE(last.has_focus);
+  ASSERT_TRUE(range());
+  EXPECT_TRUE(range()->empty());
+}
+
+TEST_F(BoxFixture, AClickWithinOneFrameAlsoPlacesTheCaretOnly) {
+  text = "hello";
+  frame();
+  const float x = kBox.min.x + 6, y = kBox.min.y + 10;
+  frame({tktest::move(x, y), down(x, y), up(x, y)});
+  frame();
   ASSERT_TRUE(last.has_focus);
   ASSERT_TRUE(range());
   EXPECT_TRUE(range()->empty());
@@ -211,6 +230,7 @@ TEST_F(NumberFixture, NonDigitsVanishAndLeavingHoldsTheValue) {
   frame({press(tk::Key::Tab)});
   frame({tk::ev::Text{"1"}, tk::ev::Text{"2"}, tk::ev::Text{"a"}, tk::ev::Text{"3"}});
   EXPECT_EQ(text, "123");
+  EXPECT_EQ(selection_now(h.ctx, last.id), CharRange::at(3));
   frame({press(tk::Key::Backspace), press(tk::Key::Backspace), press(tk::Key::Backspace),
          tk::ev::Text{"9"}, tk::ev::Text{"9"}, tk::ev::Text{"9"}, tk::ev::Text{"9"}});
   EXPECT_EQ(text, "999");

@@ -181,8 +181,8 @@ EditorResponse text_edit(Ui& ui, Id id, Rect rect, std::string& text, const Edit
       }
       if (!line.empty()) {
         const auto g = layer.layout(o.family, o.size, line, tt::Direction::Ltr);
-        const float top = o.baseline ? std::round(y + *o.baseline + 1 - g->first_baseline())
-                                     : std::round(y);
+        const float top =
+            o.baseline ? std::round(y + *o.baseline + 1 - g->first_baseline()) : std::round(y);
         layer.paint(list, {std::round(x0), top}, *g, o.text_colour);
       }
       if (focused && k == caret_line) {

@@ -136,6 +136,12 @@ tk::Response edit_text_with(tk::Ui& ui, tk::Rect rect, std::string& text, bool e
     }
   }
 
+  // Entered by the keyboard: everything is selected before the keys of this frame act, so
+  // typing at once after Tab replaces the text.
+  const bool pointer_held = ui.input().button_down(tk::PointerButton::Primary) ||
+                            ui.input().button_down(tk::PointerButton::Secondary);
+  if (focused && ui.previous_focus() != std::optional<tk::Id>(id) && !pointer_held)
+    select_all_text(ui.context(), id, text);
   const std::optional<CharRange> before = selection_now(ui.context(), id);
   const auto caption = caption_for(ui, row);
   const Look l = look();
@@ -160,9 +166,6 @@ tk::Response edit_text_with(tk::Ui& ui, tk::Rect rect, std::string& text, bool e
   if (r.changed) ui.memory().remove(was_empty);
   keep_selection_on_right_click(ui, r, rim_pressed, before);
   pass_focus_on(ui, id, enabled);
-  if (r.gained_focus && !ui.input().button_down(tk::PointerButton::Primary) &&
-      !ui.input().button_down(tk::PointerButton::Secondary))
-    select_all_text(ui.context(), id, text);
   if (text.empty() && !ui.memory().contains(was_empty)) ui.memory().set(was_empty, true);
   if (enabled) edit_menu(ui, r, text, password, false);
   return r;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "jvr_toolkit/edit/state.hpp"
+#include "jvr_toolkit/edit/text.hpp"
 #include "parts.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/winui/access.hpp"
@@ -88,7 +90,22 @@ std::string digits_only(std::string_view text, std::uint64_t max) {
 tk::Response number_text(tk::Ui& ui, tk::Rect rect, std::string& text, std::uint64_t min,
                          std::uint64_t max, bool enabled) {
   tk::Response r = field_text(ui, rect, text, enabled);
-  text = digits_only(text, max);
+  const std::string kept = digits_only(text, max);
+  if (kept != text) {
+    // The caret keeps its place among the digits that stay.
+    if (auto state = tk::edit::load(ui.context(), r.id); state && state->range) {
+      auto place = [&](std::size_t index) {
+        const std::size_t bytes = tk::edit::byte_of(text, index);
+        return std::min(digits_only(std::string_view(text).substr(0, bytes), UINT64_MAX).size(),
+                        kept.size());
+      };
+      state->range =
+          CharRange{place(state->range->caret), place(state->range->anchor), std::nullopt};
+      tk::edit::store(ui.context(), r.id, std::move(*state));
+    }
+    text = kept;
+    ui.access().node(r.id).value = text;
+  }
   if (r.has_focus) {
     keep_keys(ui, r, false, true, false);
     std::int64_t step = 0;
