@@ -127,7 +127,10 @@ void fields_page(Page& page) {
     std::optional<std::size_t> current;
     for (std::size_t i = 0; i < kHistory.size(); ++i)
       if (kHistory[i] == combo) current = current.value_or(i);
-    if (auto pick = winui::history_keys(ui, c, kHistory.size(), current)) combo = kHistory[*pick];
+    if (auto pick = winui::history_keys(ui, c, kHistory.size(), current)) {
+      combo = kHistory[*pick];
+      ui.request_repaint();  // the box shows its caret at the new text's end next frame
+    }
   }
   note_editor(ui, "combo", c, combo);
   note(ui, "combo-open", open ? "list open" : "list shut");

@@ -22,8 +22,12 @@ float corner(const Look& l) {
 void edge(ImDrawList* list, tk::Rect r, float width, float radius, palette::Colour c) {
   if (!list || !(width > 0)) return;
   const float half = width / 2;
+  // Without anti-aliasing a whole-point edge covers whole pixel rows, as a classic edge does.
+  const ImDrawListFlags flags = list->Flags;
+  list->Flags &= ~(ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex);
   list->AddRect({r.min.x + half, r.min.y + half}, {r.max.x - half, r.max.y - half},
                 vertex_colour(c), std::max(radius - half, 0.f), 0, width);
+  list->Flags = flags;
 }
 
 }  // namespace
