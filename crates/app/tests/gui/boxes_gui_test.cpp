@@ -2,6 +2,7 @@
 // keys and clicks by xdotool read back from the accessibility dump.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <thread>
 
@@ -77,6 +78,22 @@ class Boxes : public ::testing::Test {
     return png.value_or(jvr_test::Png{});
   }
 
+  // Until the icon square of the read-only field at (270, 20) holds more than one colour.
+  bool icon_drawn(bool rtl) {
+    for (int tries = 0; tries < 600; ++tries) {
+      const auto png = jvr_test::read_png(session_->shot_path());
+      if (png && png->width == 560) {
+        std::set<std::string> colours;
+        for (std::uint32_t y = 22; y < 38; ++y)
+          for (std::uint32_t x = 273; x < 289; ++x)
+            colours.insert(png->hex(rtl ? 559 - x : x, y));
+        if (colours.size() > 1) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
   static GuiSession* session_;
   std::unique_ptr<jvr_test::Child> program_;
   std::string window_;
@@ -97,6 +114,14 @@ TEST_F(Boxes, PagesMatchTheirReferences) {
       {"fields", "classic", false, false, "spin: 5 [1-1]"},
       {"fields", "classic", true, false, "spin: 5 [1-1]"},
       {"fields", "classic", false, true, "spin: 5 [1-1]"},
+      {"edit", "luna", false, false, "single: hello world [11-11]"},
+      {"edit", "aqua", false, false, "single: hello world [11-11]"},
+      {"edit", "adwaita", false, false, "single: hello world [11-11]"},
+      {"edit", "breeze", true, false, "single: hello world [11-11]"},
+      {"fields", "luna", false, false, "spin: 5 [1-1]"},
+      {"fields", "aqua", true, false, "spin: 5 [1-1]"},
+      {"fields", "adwaita", false, false, "spin: 5 [1-1]"},
+      {"fields", "breeze", false, false, "spin: 5 [1-1]"},
       {"scrolltext", "classic", false, false, "offset 0"},
       {"scrolltext", "classic", false, true, "offset 0"},
   };
@@ -109,6 +134,10 @@ TEST_F(Boxes, PagesMatchTheirReferences) {
     if (c.rtl) more.push_back("--rtl");
     open(c.page, more);
     ASSERT_TRUE(seen(c.ready));
+    // The file-type icon may come a few frames after the rest.
+    if (c.page == "fields") {
+      EXPECT_TRUE(icon_drawn(c.rtl));
+    }
     EXPECT_TRUE(jvr_test::matches_reference(session_->shot_path(),
                                             std::filesystem::path(GALLERY_REFS) / (name + ".png"),
                                             std::filesystem::path(GALLERY_KEEP)));

@@ -18,16 +18,27 @@ float corner(const Look& l) {
   return std::clamp(std::round(l.theme->sizes[Size::radius]), 0.f, 255.f);
 }
 
-// An edge `width` wide inside the rectangle.
-void edge(ImDrawList* list, tk::Rect r, float width, float radius, palette::Colour c) {
+// An edge `width` wide inside the rectangle: straight runs as whole-pixel strips, the
+// rounded corners smoothed within their squares.
+void edge(Painter& p, tk::Rect r, float width, float radius, palette::Colour c) {
+  ImDrawList* list = p.list();
   if (!list || !(width > 0)) return;
+  const float k = std::max(radius, width);
+  solid(p.ui, {{r.min.x + k, r.min.y}, {r.max.x - k, r.min.y + width}}, c);
+  solid(p.ui, {{r.min.x + k, r.max.y - width}, {r.max.x - k, r.max.y}}, c);
+  solid(p.ui, {{r.min.x, r.min.y + k}, {r.min.x + width, r.max.y - k}}, c);
+  solid(p.ui, {{r.max.x - width, r.min.y + k}, {r.max.x, r.max.y - k}}, c);
   const float half = width / 2;
-  // Without anti-aliasing a whole-point edge covers whole pixel rows, as a classic edge does.
-  const ImDrawListFlags flags = list->Flags;
-  list->Flags &= ~(ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex);
-  list->AddRect({r.min.x + half, r.min.y + half}, {r.max.x - half, r.max.y - half},
-                vertex_colour(c), std::max(radius - half, 0.f), 0, width);
-  list->Flags = flags;
+  const tk::Rect corners[] = {{r.min, {r.min.x + k, r.min.y + k}},
+                              {{r.max.x - k, r.min.y}, {r.max.x, r.min.y + k}},
+                              {{r.min.x, r.max.y - k}, {r.min.x + k, r.max.y}},
+                              {{r.max.x - k, r.max.y - k}, r.max}};
+  for (const tk::Rect& q : corners) {
+    list->PushClipRect({q.min.x, q.min.y}, {q.max.x, q.max.y}, true);
+    list->AddRect({r.min.x + half, r.min.y + half}, {r.max.x - half, r.max.y - half},
+                  vertex_colour(c), std::max(radius - half, 0.f), 0, width);
+    list->PopClipRect();
+  }
 }
 
 }  // namespace
@@ -46,7 +57,7 @@ void field_frame(Painter& p, tk::Rect rect, int state) {
   if (ImDrawList* list = p.list()) {
     list->AddRectFilled({rect.min.x, rect.min.y}, {rect.max.x, rect.max.y}, vertex_colour(pal[bg]),
                         r);
-    edge(list, rect, l.theme->sizes[Size::border], r, pal[border]);
+    edge(p, rect, l.theme->sizes[Size::border], r, pal[border]);
   }
   const float inset = l.theme->sizes[Size::radius];
   solid(p.ui, {{rect.min.x + inset, rect.max.y - 1}, {rect.max.x - inset, rect.max.y}},
@@ -55,7 +66,7 @@ void field_frame(Painter& p, tk::Rect rect, int state) {
 
 void error_frame(Painter& p, tk::Rect rect) {
   const Look l = look();
-  edge(p.list(), rect, l.theme->sizes[Size::border], corner(l), l.palette()[Role::error]);
+  edge(p, rect, l.theme->sizes[Size::border], corner(l), l.palette()[Role::error]);
 }
 
 void focus_bottom(Painter& p, tk::Rect rect) {
@@ -65,11 +76,11 @@ void focus_bottom(Painter& p, tk::Rect rect) {
   switch (l.theme->controls.field_focus) {
     case palette::FieldFocus::ring: {
       auto half = [](std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c * 0.5)); };
-      edge(p.list(), rect, 2, r, {half(accent.r), half(accent.g), half(accent.b), half(accent.a)});
+      edge(p, rect, 2, r, {half(accent.r), half(accent.g), half(accent.b), half(accent.a)});
       return;
     }
     case palette::FieldFocus::border:
-      edge(p.list(), rect, l.theme->sizes[Size::border], r, accent);
+      edge(p, rect, l.theme->sizes[Size::border], r, accent);
       return;
     case palette::FieldFocus::line:
       break;
