@@ -281,3 +281,75 @@ TEST(ScrollText, EndPageUpAndHomeMoveByRows) {
 
 }  // namespace
 }  // namespace skerrydownloadmanager::winui
+
+namespace skerrydownloadmanager::winui {
+namespace {
+
+// A held spin arrow steps at the press, after 0.4 s and then every 0.05 s: 14 times in a
+// second of frames 1/60 s apart on the harness clock; a click steps once.
+TEST(SpinBox, HoldRepeatsAndAClickStepsOnce) {
+  tktest::Harness h;
+  std::string text = "0";
+  const tk::Rect r = tk::Rect::from_size({10, 10}, {80, 21});
+  const float ax = r.max.x - 10, ay = r.min.y + 4;  // the upper arrow
+  auto frame = [&](std::vector<tk::Event> events) {
+    h.frame(std::move(events), [&](tk::Ui& ui) { spin_box(ui, r, text, 0, 1000, true, "spin"); });
+  };
+  frame({tktest::move(ax, ay)});
+  frame({down(ax, ay)});
+  for (int i = 1; i <= 60; ++i) {
+    h.now = double(i) / 60;
+    frame({});
+  }
+  frame({up(ax, ay)});
+  EXPECT_EQ(text, "14");
+  h.now = 5;
+  frame({down(ax, ay), up(ax, ay)});
+  frame({});
+  EXPECT_EQ(text, "15");
+}
+
+struct FixedClipboard : ClipboardTexts {
+  std::string text;
+  std::uint64_t ask() override { return 1; }
+  std::optional<std::optional<std::string>> answer(std::uint64_t) override {
+    return std::optional<std::string>(text);
+  }
+  std::optional<std::string> last() override { return text; }
+};
+
+TEST(EditMenuPaste, KeepsLineFeedsInAMultiLineBoxOnly) {
+  auto clipboard = std::make_shared<FixedClipboard>();
+  clipboard->text = "a\r\nb\tc\r\n";
+  set_clipboard_texts(clipboard);
+  ScriptedPopup popup;
+  struct Case {
+    bool multiline;
+    std::string_view want;
+  };
+  for (const Case c : {Case{true, "a\nb\tc\n"}, Case{false, "a b c"}}) {
+    SCOPED_TRACE(c.multiline);
+    tktest::Harness h;
+    std::string text;
+    const tk::Rect r = tk::Rect::from_size({10, 10}, {200, 60});
+    auto frame = [&](std::vector<tk::Event> events) {
+      h.frame(std::move(events), [&](tk::Ui& ui) {
+        if (c.multiline)
+          multiline_light(ui, r, text, "m", true);
+        else
+          edit(ui, tk::Rect::from_size({10, 10}, {200, 21}), text, true, false);
+      });
+    };
+    frame({});
+    frame({press(tk::Key::Tab)});
+    frame({});
+    popup.answers = {choose(EditCmd::paste)};
+    frame({press(tk::Key::F10, {.shift = true})});
+    EXPECT_TRUE(popup.enabled(4));  // Paste
+    EXPECT_EQ(text, c.want);
+  }
+  set_clipboard_texts(nullptr);
+}
+
+}  // namespace
+}  // namespace skerrydownloadmanager::winui
