@@ -102,13 +102,9 @@ std::size_t index_at_x(std::string_view text, std::size_t line_start, std::size_
                        const KeyOptions& o, const Measure& m) {
   std::size_t best = line_start;
   float best_d = std::fabs(x);
-  for (std::size_t i = next_grapheme(text, line_start); i <= line_end && i > line_start;) {
+  for (std::size_t i : grapheme_stops(text, line_start, line_end)) {
     const float d = std::fabs(m(shown_text(chars(text, line_start, i), o.password)) - x);
     if (d < best_d) best = i, best_d = d;
-    if (i == line_end) break;
-    const std::size_t next = next_grapheme(text, i);
-    if (next == i) break;
-    i = next;
   }
   return best;
 }

@@ -87,6 +87,15 @@ std::size_t prev_grapheme(std::string_view text, std::size_t index) {
   return prev;
 }
 
+std::vector<std::size_t> grapheme_stops(std::string_view text, std::size_t lo, std::size_t hi) {
+  const std::string_view part = chars(text, lo, hi);
+  std::vector<std::size_t> out;
+  for (std::size_t b : boundaries(part, UBRK_CHARACTER).at)
+    out.push_back(lo + b);
+  if (out.empty() || out.back() != hi) out.push_back(hi);
+  return out;
+}
+
 std::size_t next_word(std::string_view text, std::size_t index) {
   const auto at = boundaries(text, UBRK_WORD).at;
   for (std::size_t k = 0; k + 1 < at.size(); ++k) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tk::edit {
 
@@ -17,6 +18,8 @@ std::string_view chars(std::string_view text, std::size_t lo, std::size_t hi);
 // The next and previous grapheme boundaries from the character index.
 std::size_t next_grapheme(std::string_view text, std::size_t index);
 std::size_t prev_grapheme(std::string_view text, std::size_t index);
+// The grapheme boundaries from `lo` to `hi`, both included.
+std::vector<std::size_t> grapheme_stops(std::string_view text, std::size_t lo, std::size_t hi);
 // Ctrl+Right: the start of the next word (blanks skipped), or the end.
 std::size_t next_word(std::string_view text, std::size_t index);
 // Ctrl+Left: the start of this word or the one before (blanks skipped), or 0.
