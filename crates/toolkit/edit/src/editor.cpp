@@ -134,9 +134,7 @@ EditorResponse text_edit(Ui& ui, Id id, Rect rect, std::string& text, const Edit
   // Paint: the text, the selection behind it and the caret, clipped to the area.
   const Lines shown_lines = lines_of(text, o.multiline);
   const CharRange cr = *s.range;
-  const auto [caret_line_start, caret_line_end] =
-      o.multiline ? line_at(text, cr.caret) : std::pair<std::size_t, std::size_t>{0, n};
-  (void)caret_line_end;
+  const std::size_t caret_line_start = o.multiline ? line_at(text, cr.caret).first : 0;
   const float cx = caret_x(text, cr.caret, ko, measure);
   const float width = rect.width();
   if (!o.multiline) {
