@@ -30,6 +30,7 @@ struct Options {
 struct State {
   std::map<std::string, std::string, std::less<>> values;
   std::map<std::string, bool, std::less<>> flags;
+  std::map<std::string, std::uint64_t, std::less<>> counts;
   std::uint64_t assistive_sets = 0;
 };
 
@@ -66,5 +67,9 @@ void count(Page& page, std::string_view key, bool hit);
 // Menus and drop-down lists.
 void menus(Page& page);
 void dropdowns(Page& page);
+// Text boxes and fields.
+void edit_page(Page& page);
+void fields_page(Page& page);
+void scrolltext_page(Page& page);
 
 }  // namespace gallery

@@ -53,10 +53,13 @@ struct Entry {
   std::string_view name;
   void (*draw)(Page&);
 };
-constexpr Entry kPages[] = {
-    {"surfaces", surfaces}, {"ids", ids},           {"focus", focus},        {"buttons", buttons},
-    {"checks", checks},     {"progress", progress}, {"tabs", tabs},          {"groups", groups},
-    {"scroll", scroll},     {"menus", menus},       {"dropdowns", dropdowns}};
+constexpr Entry kPages[] = {{"surfaces", surfaces},   {"ids", ids},
+                            {"focus", focus},         {"buttons", buttons},
+                            {"checks", checks},       {"progress", progress},
+                            {"tabs", tabs},           {"groups", groups},
+                            {"scroll", scroll},       {"menus", menus},
+                            {"dropdowns", dropdowns}, {"edit", edit_page},
+                            {"fields", fields_page},  {"scrolltext", scrolltext_page}};
 
 // The pages whose popups open as the interface's direction says.
 bool opens_popups(std::string_view page) {

@@ -63,9 +63,10 @@ tk::ViewportBuilder popup_viewport(std::string_view title) {
 bool style_popup(tk::Context& ctx, std::string_view title, bool /*native*/) {
   // The window kind already keeps popups out of the focus and the taskbar; the themed border
   // is the menu's own frame, so only the mark remains to be set.
-  const auto w = win32::find_own_window(ctx, title);
-  if (!w || w->native == 0) return false;
-  return jvr_platform::x11::set_property_once(w->native, "JVR.popup");
+  const auto id = ctx.viewport_by_title(i18n::os_text(title));
+  const tk::ViewportState* vp = id ? ctx.find_viewport(*id) : nullptr;
+  if (!vp || vp->info().native_handle == 0) return false;
+  return jvr_platform::x11::set_property_once(vp->info().native_handle, "JVR.popup");
 }
 
 void show_popup(tk::Ui& ui, tk::Id viewport) {

@@ -22,11 +22,10 @@ void start_move(Window w, int root_x, int root_y);
 // Asks the window manager for the dark or the light variant of the window's frame.
 void set_theme_variant(Window w, bool dark);
 
-<<<<<<< HEAD
 // Tells the window manager never to give the window the focus: WM_HINTS input false and a
 // _NET_WM_USER_TIME of 0. Uses a display connection of its own, so any X11 window will do.
 void keep_from_foreground(std::uintptr_t window);
-=======
+
 // The calls below use a connection of their own to the default display, opened on first use
 // (UI thread only); without a display they do nothing.
 
@@ -36,6 +35,5 @@ bool set_property_once(std::uintptr_t window, std::string_view name);
 // The process id that the window named by the root's _NET_ACTIVE_WINDOW carries in its
 // _NET_WM_PID; none when either is missing.
 std::optional<std::uint32_t> active_window_pid();
->>>>>>> h/menus40
 
 }  // namespace jvr_platform::x11

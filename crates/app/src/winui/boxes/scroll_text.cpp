@@ -1,0 +1,81 @@
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "parts.hpp"
+#include "skerrydownloadmanager/winui/edit_menu.hpp"
+#include "skerrydownloadmanager/winui/fields.hpp"
+#include "skerrydownloadmanager/winui/keys.hpp"
+#include "skerrydownloadmanager/winui/surface.hpp"
+#include "skerrydownloadmanager/winui/wrap.hpp"
+
+namespace skerrydownloadmanager::winui {
+
+namespace {
+
+// A key pressed at least once this frame, left in the input.
+bool pressed(tk::Ui& ui, tk::Key key) {
+  for (const tk::Event& e : ui.events())
+    if (const auto* k = std::get_if<tk::ev::Key>(&e); k && k->pressed && k->key == key) return true;
+  return false;
+}
+
+tk::Rect span(tk::Rect r) {
+  const auto s = axis();
+  if (!s) return r;
+  return {{*s - r.max.x, r.min.y}, {*s - r.min.x, r.max.y}};
+}
+
+}  // namespace
+
+float scroll_text_offset(tk::Ui& ui, tk::Id id) {
+  return ui.memory().get<float>(id).value_or(0);
+}
+
+void scroll_text(tk::Ui& ui, tk::Id id, tk::Rect rect, std::string_view text,
+                 palette::Colour colour, float line_height) {
+  const float view = std::max(std::floor((rect.height() - 6) / line_height), 1.f);
+  const float x = rect.min.x + 6;
+  float right = rect.max.x - 6;
+  auto count = [&] {
+    return static_cast<float>(wrap_lines(ui.context(), text, std::max(right - x, 1.f)).size());
+  };
+  float n = count();
+  if (n > view) {
+    right = rect.max.x - 1 - 17 - 3;
+    n = count();
+  }
+  const auto stored = ui.memory().get<float>(id);
+  float o = stored.value_or(0);
+
+  tk::Response r = ui.interact(span(rect), tk::Id::with(id, keys::kArea), tk::Sense::clicks_only());
+  if (r.hovered) o += boxes::wheel_rows(ui, line_height, view);
+  copy_menu(ui, r, text);
+  const float page = std::max(view - 1, 1.f);
+  if (pressed(ui, tk::Key::ArrowUp)) o -= 1;
+  if (pressed(ui, tk::Key::ArrowDown)) o += 1;
+  if (pressed(ui, tk::Key::PageUp)) o -= page;
+  if (pressed(ui, tk::Key::PageDown)) o += page;
+  if (pressed(ui, tk::Key::Home)) o -= n;
+  if (pressed(ui, tk::Key::End)) o += n;
+  o = std::clamp(o, 0.f, std::max(n - view, 0.f));
+  if (stored && *stored != o) ui.request_repaint();
+
+  Painter p{ui, ui.layer(), rect, axis()};
+  const tk::Rect clip = span({{rect.min.x + 2, rect.min.y + 2}, {rect.max.x - 2, rect.max.y - 2}});
+  if (ImDrawList* list = p.list()) {
+    list->PushClipRect({clip.min.x, clip.min.y}, {clip.max.x, clip.max.y}, true);
+    data_paragraph(p, x, rect.min.y + 16 - o * line_height, text, colour, right, line_height);
+    list->PopClipRect();
+  }
+  if (n > view) {
+    const tk::Rect bar =
+        span({{rect.max.x - 18, rect.min.y + 1}, {rect.max.x - 1, rect.max.y - 1}});
+    if (boxes::vertical_bar(ui, tk::Id::with(id, keys::kBar), bar, n, view, 1, o))
+      ui.request_repaint();
+  }
+  ui.memory().set(id, o);
+}
+
+}  // namespace skerrydownloadmanager::winui
