@@ -100,6 +100,21 @@ echo show >&7
 wait_for 20 sh -c "xwininfo -id $POPUP | grep -q 'Map State: IsViewable'" || fail "the pooled popup was not shown again"
 echo "ok: the popup window is reused"
 
+# Ctrl+V asks the clipboard reader; its answer arrives as one paste event.
+if command -v xclip >/dev/null; then
+  printf '%s' 'https://127.0.0.1:8000/a.zip' | xclip -quiet -selection clipboard 2>/dev/null &
+  XS_PIDS=("$!" "${XS_PIDS[@]}")
+  wait_for 20 sh -c 'xclip -o -selection clipboard | grep -q a.zip' || fail "xclip did not take the clipboard"
+  xdotool windowactivate --sync "$ROOT" >/dev/null 2>&1
+  wait_for 20 focus_is "$ROOT" || fail "the root never got the focus back"
+  xdotool key ctrl+v
+  wait_for 20 more_than '\[paste "https://127.0.0.1:8000/a.zip"\]' 0 || fail "ctrl+v gave no paste event"
+  echo wake >&7
+  wait_for 20 more_than "^wake latency" 1 || fail "the demo did not run a later frame"
+  [ "$(count '\[paste ')" = 1 ] || fail "one ctrl+v gave more than one paste event"
+  echo "ok: ctrl+v pastes the clipboard's text once"
+fi
+
 echo close >&7
 exec 7>&-
 end=$((SECONDS + 30))
