@@ -55,7 +55,7 @@ std::string describe(const tk::Event& e) {
         else if constexpr (std::is_same_v<T, tk::ev::CloseRequested>)
           return "close requested";
         else if constexpr (std::is_same_v<T, tk::ev::Drop>)
-          return "drop";
+          return "drop \"" + x.text + "\"";
         else
           return "accessibility";
       },

@@ -53,6 +53,10 @@ class Target {
   std::vector<std::string> take(std::uintptr_t window);
   // Acceptable data hovers over the window.
   bool hovering(std::uintptr_t window) const;
+  // The off-screen self-test: the text goes through the reading and the drop as if dragged
+  // onto the window as plain text. The effect (1 copy, 0 none); none when the window is not
+  // a target of ours.
+  std::optional<int> test_drop(std::uintptr_t window, std::string_view text);
 
   struct Thread;
 

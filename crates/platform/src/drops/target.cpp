@@ -303,3 +303,21 @@ bool Target::hovering(std::uintptr_t window) const {
 }
 
 }  // namespace jvr_platform::drops
+
+namespace jvr_platform::drops {
+
+std::optional<int> Target::test_drop(std::uintptr_t window, std::string_view text) {
+  std::vector<std::string> texts =
+      read({"text/plain;charset=utf-8"}, [&](std::string_view) { return std::string(text); });
+  {
+    std::lock_guard lock(thread_->mutex);
+    auto it = thread_->windows.find(window);
+    if (!thread_->ready || it == thread_->windows.end()) return std::nullopt;
+    for (std::string& t : texts)
+      it->second.dropped.push_back(std::move(t));
+  }
+  if (thread_->pass) thread_->pass();
+  return texts.empty() ? 0 : 1;
+}
+
+}  // namespace jvr_platform::drops
