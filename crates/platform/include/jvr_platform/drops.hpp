@@ -53,6 +53,7 @@ class Target {
   std::vector<std::string> take(std::uintptr_t window);
   // Acceptable data hovers over the window.
   bool hovering(std::uintptr_t window) const;
+  void set_ui_pass(UiPass pass);
   // The off-screen self-test: the text goes through the reading and the drop as if dragged
   // onto the window as plain text. The effect (1 copy, 0 none); none when the window is not
   // a target of ours.
@@ -63,5 +64,8 @@ class Target {
  private:
   std::shared_ptr<Thread> thread_;
 };
+
+// The program's one drop target on $DISPLAY, made on first use.
+Target& program_target();
 
 }  // namespace jvr_platform::drops

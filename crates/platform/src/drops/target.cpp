@@ -37,8 +37,8 @@ struct WindowState {
 }  // namespace
 
 struct Target::Thread {
-  UiPass pass;
   mutable std::mutex mutex;
+  UiPass ui_pass;  // under mutex
   std::map<std::uintptr_t, WindowState> windows;
   std::deque<std::pair<std::uintptr_t, bool>> changes;  // (window, add)
   bool stop = false;
@@ -46,6 +46,14 @@ struct Target::Thread {
   UniqueFd wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   std::jthread thread;
 
+  void pass() const {
+    UiPass p;
+    {
+      std::lock_guard lock(mutex);
+      p = ui_pass;
+    }
+    if (p) p();
+  }
   void poke() const {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto n = ::write(wake.get(), &one, sizeof one);
@@ -182,7 +190,7 @@ class Session {
          {long(drag_->target), accepted ? 1 : 0, accepted ? long(c_.atom("XdndActionCopy")) : 0, 0,
           0});
     drag_.reset();
-    if (shared_.pass) shared_.pass();
+    shared_.pass();
   }
 
   void set_hovering(::Window w, bool on) {
@@ -192,7 +200,7 @@ class Session {
       if (it == shared_.windows.end()) return;
       it->second.hovering = on;
     }
-    if (shared_.pass) shared_.pass();
+    shared_.pass();
   }
 
   void send(::Window to, const char* type, std::array<long, 5> data) {
@@ -249,7 +257,7 @@ void Target::Thread::run(std::string display) {
 }
 
 Target::Target(std::string display, UiPass pass) : thread_(std::make_shared<Thread>()) {
-  thread_->pass = std::move(pass);
+  thread_->ui_pass = std::move(pass);
   thread_->thread =
       std::jthread([t = thread_.get(), display = std::move(display)] { t->run(display); });
 }
@@ -261,6 +269,16 @@ Target::~Target() {
   }
   thread_->poke();
   thread_->thread.join();
+}
+
+void Target::set_ui_pass(UiPass pass) {
+  std::lock_guard lock(thread_->mutex);
+  thread_->ui_pass = std::move(pass);
+}
+
+Target& program_target() {
+  static Target target(std::string(), {});
+  return target;
 }
 
 bool Target::ready() const {
@@ -316,7 +334,7 @@ std::optional<int> Target::test_drop(std::uintptr_t window, std::string_view tex
     for (std::string& t : texts)
       it->second.dropped.push_back(std::move(t));
   }
-  if (thread_->pass) thread_->pass();
+  thread_->pass();
   return texts.empty() ? 0 : 1;
 }
 

@@ -19,8 +19,8 @@ Shell::Shell(Context& ctx, SDL_GLContext gl, std::unique_ptr<NativeWindow> root)
       monitor_scale_ = scale_from_resources(resources);
   windows_.emplace(Context::root_id(), std::move(root));
   // SDL's own drop handling is off: it loses the links of URI lists.
-  drops_ = std::make_unique<jvr_platform::drops::Target>(
-      std::string(), [h = ctx_.repaint_handle()] { h.request(); });
+  drops_ = &jvr_platform::drops::program_target();
+  drops_->set_ui_pass([h = ctx_.repaint_handle()] { h.request(); });
 }
 
 float scale_from_resources(std::string_view resources) {

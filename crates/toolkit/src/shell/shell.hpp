@@ -38,8 +38,6 @@ class Shell : public ViewportHost {
   float monitor_scale() const { return monitor_scale_; }
   NativeWindow& root() { return *windows_.at(Context::root_id()); }
   std::string take_error() { return std::exchange(error_, {}); }
-  // The program's drop target, which every window of ours is registered with.
-  jvr_platform::drops::Target* drops() { return drops_.get(); }
 
  private:
   NativeWindow* window_of(Uint32 sdl_id, Id* viewport);
@@ -54,7 +52,7 @@ class Shell : public ViewportHost {
   std::string error_;
   std::unordered_map<Id, unsigned> textures_;
   float monitor_scale_ = 1;
-  std::unique_ptr<jvr_platform::drops::Target> drops_;
+  jvr_platform::drops::Target* drops_ = nullptr;  // the program's, which every window joins
 };
 
 // "<stem>-<title>.png" beside the root's shot, the title cut to file-safe characters.
