@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 
+#include "dbus/bus.hpp"
 #include "tray/backend.hpp"
 
 namespace jvr_platform::tray {
@@ -16,22 +17,6 @@ constexpr const char* kItem = "org.kde.StatusNotifierItem";
 constexpr const char* kPath = "/StatusNotifierItem";
 constexpr std::uint64_t kAnswerLimit = 1'500'000;  // microseconds
 constexpr const char* kTitle = "Skerry Download Manager";
-
-struct BusDeleter {
-  void operator()(sd_bus* b) const { sd_bus_flush_close_unref(b); }
-};
-using Bus = std::unique_ptr<sd_bus, BusDeleter>;
-
-Bus connect(const std::optional<std::string>& address) {
-  sd_bus* raw = nullptr;
-  if (!address) return Bus(sd_bus_open_user(&raw) < 0 ? nullptr : raw);
-  if (sd_bus_new(&raw) < 0) return nullptr;
-  Bus bus(raw);
-  if (sd_bus_set_address(raw, address->c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
-      sd_bus_start(raw) < 0)
-    return nullptr;
-  return bus;
-}
 
 // The watcher's unique name; none when nobody owns the well-known one.
 std::optional<std::string> watcher_owner(sd_bus* bus, bool& silent) {
@@ -56,7 +41,7 @@ std::optional<std::string> watcher_owner(sd_bus* bus, bool& silent) {
 
 class StatusNotifier : public Backend {
  public:
-  StatusNotifier(Bus bus, const Options& o, std::string owner)
+  StatusNotifier(dbus::Bus bus, const Options& o, std::string owner)
       : bus_(std::move(bus)), tooltip_(cut_tooltip(o.tooltip)) {
     name_ = std::string(kItem) + "-" + std::to_string(::getpid()) + "-1";
     // IconPixmap wants ARGB32 in network byte order.
@@ -206,7 +191,7 @@ class StatusNotifier : public Backend {
       SD_BUS_SIGNAL("NewToolTip", "", 0),
       SD_BUS_VTABLE_END};
 
-  Bus bus_;
+  dbus::Bus bus_;
   sd_bus_slot* slot_ = nullptr;
   std::string name_;
   std::string tooltip_;
@@ -220,7 +205,8 @@ class StatusNotifier : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> status_notifier(const Options& o) {
-  Bus bus = connect(o.session_bus);
+  int error = 0;
+  dbus::Bus bus = dbus::open(o.session_bus, dbus::Which::User, error);
   if (!bus) return nullptr;
   bool silent = false;
   auto owner = watcher_owner(bus.get(), silent);

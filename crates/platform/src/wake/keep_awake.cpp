@@ -4,31 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dbus/bus.hpp"
 #include "jvr_platform/wake.hpp"
 
 namespace jvr_platform::wake {
-namespace {
-
-struct BusDeleter {
-  void operator()(sd_bus* b) const { sd_bus_flush_close_unref(b); }
-};
-using Bus = std::unique_ptr<sd_bus, BusDeleter>;
-
-Bus open_bus(const std::optional<std::string>& address, int& error) {
-  sd_bus* raw = nullptr;
-  if (!address) {
-    error = sd_bus_open_system(&raw);
-    return Bus(error < 0 ? nullptr : raw);
-  }
-  if ((error = sd_bus_new(&raw)) < 0) return nullptr;
-  Bus bus(raw);
-  if ((error = sd_bus_set_address(raw, address->c_str())) < 0 ||
-      (error = sd_bus_set_bus_client(raw, 1)) < 0 || (error = sd_bus_start(raw)) < 0)
-    return nullptr;
-  return bus;
-}
-
-}  // namespace
 
 KeepAwake::KeepAwake(std::optional<std::string> bus_address, Log log)
     : bus_address_(std::move(bus_address)), log_(std::move(log)) {}
@@ -49,7 +28,7 @@ void KeepAwake::keep_awake(std::optional<std::string> reason) {
            std::string("wake: ") + what + " (" + std::strerror(error < 0 ? -error : error) + ")");
   };
   int error = 0;
-  Bus bus = open_bus(bus_address_, error);
+  dbus::Bus bus = dbus::open(bus_address_, dbus::Which::System, error);
   if (!bus) return warn("no bus to ask logind to keep the computer awake", error);
   sd_bus_error call_error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;

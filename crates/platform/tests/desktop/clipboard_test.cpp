@@ -8,7 +8,7 @@
 #include "jvr_platform/clipboard_lock.hpp"
 #include "jvr_test/gui_session.hpp"
 #include "jvr_test/temp_dir.hpp"
-#include "until.hpp"
+#include "support.hpp"
 
 namespace clip = jvr_platform::clipboard;
 using desktop_test::until;

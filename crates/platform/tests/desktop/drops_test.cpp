@@ -5,7 +5,7 @@
 #include <X11/Xlib.h>
 
 #include "jvr_test/gui_session.hpp"
-#include "until.hpp"
+#include "support.hpp"
 #include "xdnd_source.hpp"
 
 namespace drops = jvr_platform::drops;

@@ -6,7 +6,7 @@
 #include <X11/keysym.h>
 
 #include "jvr_test/gui_session.hpp"
-#include "until.hpp"
+#include "support.hpp"
 
 namespace hk = jvr_platform::hotkey;
 using desktop_test::until;

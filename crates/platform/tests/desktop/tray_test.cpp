@@ -10,9 +10,10 @@
 #include "jvr_test/child.hpp"
 #include "jvr_test/gui_session.hpp"
 #include "jvr_test/temp_dir.hpp"
-#include "until.hpp"
+#include "support.hpp"
 
 namespace tray = jvr_platform::tray;
+using desktop_test::Lines;
 using desktop_test::until;
 using namespace std::chrono_literals;
 using Answer = tray::Reading::Answer;
@@ -64,21 +65,6 @@ TEST(TrayReading, TheTestSwitchOverridesAndTooltipsAreCutTo127Units) {
   EXPECT_EQ(tray::cut_tooltip(pairs).size(), 63u * 4);  // 126 units: the 64th pair won't fit
   EXPECT_EQ(tray::cut_tooltip("é short"), "é short");
 }
-
-struct Lines {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  jvr_platform::Log log() {
-    return [this](jvr_platform::LogLevel, std::string_view l) {
-      std::lock_guard lock(mutex);
-      lines.emplace_back(l);
-    };
-  }
-  bool has(const std::string& line) {
-    std::lock_guard lock(mutex);
-    return std::ranges::find(lines, line) != lines.end();
-  }
-};
 
 std::vector<tray::IconEvent> next_events(tray::TrayIcon& icon) {
   std::vector<tray::IconEvent> got;
@@ -164,23 +150,9 @@ TEST_F(TrayX11, NoTrayAtAllIsGone) {
   EXPECT_TRUE(log.has("tray icon: no notification area (no tray and no StatusNotifierWatcher)"));
 }
 
-// A private bus with the stand-in watcher on it.
-class TrayStatusNotifier : public ::testing::Test {
+class TrayStatusNotifier : public desktop_test::PrivateBus {
  protected:
-  void SetUp() override {
-    bus_.emplace("/usr/bin/dbus-daemon",
-                 std::vector<std::string>{"--session", "--nofork", "--print-address"});
-    const auto address = bus_->read_line(30s);
-    ASSERT_TRUE(address) << "dbus-daemon gave no address";
-    address_ = *address;
-    watcher_.emplace(JVR_STAND_IN_WATCHER, std::vector<std::string>{address_});
-    ASSERT_EQ(watcher_->read_line(30s), "ready");
-  }
-  std::string said() { return watcher_->read_line(30s).value_or("(nothing)"); }
-
-  std::optional<jvr_test::Child> bus_;
-  std::optional<jvr_test::Child> watcher_;
-  std::string address_;
+  void SetUp() override { start(JVR_STAND_IN_WATCHER); }
 };
 
 TEST_F(TrayStatusNotifier, RegistersCutsTheTooltipAndAnswersTheWatchersCalls) {
@@ -198,13 +170,13 @@ TEST_F(TrayStatusNotifier, RegistersCutsTheTooltipAndAnswersTheWatchersCalls) {
   EXPECT_TRUE(until([&] { return log.has("tray icon: placed true, held by the shell true"); }));
   EXPECT_EQ(icon.visibility(), tray::Icon::There);
 
-  watcher_->write_input("tooltip\n");
+  service_->write_input("tooltip\n");
   EXPECT_EQ(said(), "tooltip 127 Skerry Download Manager");
   EXPECT_EQ(said(), "done");
-  watcher_->write_input("menu 400 300\n");
+  service_->write_input("menu 400 300\n");
   EXPECT_EQ(said(), "done");
   EXPECT_EQ(next_events(icon), std::vector<tray::IconEvent>{(tray::MenuAt{400, 300})});
-  watcher_->write_input("activate\n");
+  service_->write_input("activate\n");
   EXPECT_EQ(said(), "done");
   EXPECT_EQ(next_events(icon), std::vector<tray::IconEvent>{tray::Toggle{}});
 
@@ -212,7 +184,7 @@ TEST_F(TrayStatusNotifier, RegistersCutsTheTooltipAndAnswersTheWatchersCalls) {
   while (!icon.set_tooltip("short")) {
   }
   EXPECT_TRUE(until([&] {
-    watcher_->write_input("tooltip\n");
+    service_->write_input("tooltip\n");
     const bool cut = said() == "tooltip 5 Skerry Download Manager";
     said();
     return cut;

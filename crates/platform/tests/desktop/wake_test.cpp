@@ -9,9 +9,10 @@
 
 #include "jvr_test/child.hpp"
 #include "jvr_test/gui_session.hpp"
-#include "until.hpp"
+#include "support.hpp"
 
 namespace wake = jvr_platform::wake;
+using desktop_test::Lines;
 using desktop_test::until;
 using namespace std::chrono_literals;
 
@@ -22,21 +23,6 @@ std::int64_t now_seconds() {
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
-
-struct Lines {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  jvr_platform::Log log() {
-    return [this](jvr_platform::LogLevel, std::string_view l) {
-      std::lock_guard lock(mutex);
-      lines.emplace_back(l);
-    };
-  }
-  bool has(const std::string& line) {
-    std::lock_guard lock(mutex);
-    return std::ranges::find(lines, line) != lines.end();
-  }
-};
 
 // Without the alarm clock (an unprivileged run) arming still works but says it cannot wake.
 bool armed(const std::expected<void, wake::Error>& r) {
@@ -68,24 +54,9 @@ TEST(WakeTimer, WithoutTheWakeAlarmCapabilityArmingSaysSo) {
   EXPECT_EQ(out, std::string(wake::kCannotWake) + "\n");
 }
 
-// A private bus with the stand-in logind on it.
-class KeepAwakeTest : public ::testing::Test {
+class KeepAwakeTest : public desktop_test::PrivateBus {
  protected:
-  void SetUp() override {
-    bus_.emplace("/usr/bin/dbus-daemon",
-                 std::vector<std::string>{"--session", "--nofork", "--print-address"});
-    const auto address = bus_->read_line(30s);
-    ASSERT_TRUE(address) << "dbus-daemon gave no address";
-    address_ = *address;
-    logind_.emplace(JVR_STAND_IN_LOGIND, std::vector<std::string>{address_});
-    ASSERT_EQ(logind_->read_line(30s), "ready");
-  }
-  // The stand-in's next line.
-  std::string said() { return logind_->read_line(30s).value_or("(nothing)"); }
-
-  std::optional<jvr_test::Child> bus_;
-  std::optional<jvr_test::Child> logind_;
-  std::string address_;
+  void SetUp() override { start(JVR_STAND_IN_LOGIND); }
 };
 
 TEST_F(KeepAwakeTest, HoldsTheInhibitorUntilToldToStop) {
