@@ -168,7 +168,8 @@ TEST_F(TrayStatusNotifier, RegistersCutsTheTooltipAndAnswersTheWatchersCalls) {
   ASSERT_EQ(icon.way(), tray::TrayIcon::Way::StatusNotifier);
   EXPECT_TRUE(said().starts_with("registered org.kde.StatusNotifierItem-"));
   EXPECT_TRUE(until([&] { return log.has("tray icon: placed true, held by the shell true"); }));
-  EXPECT_EQ(icon.visibility(), tray::Icon::There);
+  // The reading is taken without waiting: a busy lock gives the older copy for now.
+  EXPECT_TRUE(until([&] { return icon.visibility() == tray::Icon::There; }));
 
   service_->write_input("tooltip\n");
   EXPECT_EQ(said(), "tooltip 127 Skerry Download Manager");
