@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "jvr_platform/clipboard.hpp"
+#include "jvr_toolkit/clipboard.hpp"
 #include "jvr_toolkit/host.hpp"
 
 namespace {
@@ -53,7 +55,7 @@ std::string describe(const tk::Event& e) {
         else if constexpr (std::is_same_v<T, tk::ev::CloseRequested>)
           return "close requested";
         else if constexpr (std::is_same_v<T, tk::ev::Drop>)
-          return "drop";
+          return "drop \"" + x.text + "\"";
         else
           return "accessibility";
       },
@@ -176,6 +178,8 @@ int main(int argc, char** argv) {
                 std::printf("gl %s | %s | reset: %s\n", cc.gl.version.c_str(),
                             cc.gl.renderer.c_str(), cc.gl.reset_status.c_str());
                 handle = cc.context.repaint_handle();
+                cc.context.set_paste_source(tk::clipboard_paste_source());
+                jvr_platform::clipboard::set_window([h = handle] { h.request(); });
                 std::thread(read_commands, shared, handle).detach();
                 std::thread([queue = cc.context.texture_queue()] {
                   queue->upload(tk::Id::of("checker"), checker());

@@ -120,6 +120,7 @@ struct ViewportInfo {
   bool close_requested = false;
   float pixels_per_point = 1;
   std::uintptr_t native_handle = 0;  // the X11 window, 0 when none
+  bool drop_hover = false;           // acceptable dragged data is over the window
 };
 
 // The common settings of the program's native windows.

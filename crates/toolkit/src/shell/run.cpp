@@ -4,11 +4,13 @@
 
 #include <sys/stat.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <thread>
 
+#include "jvr_platform/clipboard_lock.hpp"
 #include "jvr_toolkit/host.hpp"
 #include "jvr_toolkit/test_hooks.hpp"
 #include "shell.hpp"
@@ -203,7 +205,13 @@ class Loop {
     });
     shell_.render_shown(tests_.shot());
     tests_.after_frame(ctx_);
-    if (auto text = ctx_.take_copied_text()) SDL_SetClipboardText(text->c_str());
+    if (auto text = ctx_.take_copied_text()) {
+      // The clipboard reader takes the same lock, so a read never races this write.
+      if (auto held = jvr_platform::clipboard_lock(); held.owns_lock())
+        SDL_SetClipboardText(text->c_str());
+      else
+        std::fprintf(stderr, "clipboard: still in use elsewhere in JVR, not read or written\n");
+    }
     app_.frame_done(ctx_);
     // A close asked of the root by the window manager or by a Close command ends the run.
     root_closing_ = close || shell_.root().close_requested;

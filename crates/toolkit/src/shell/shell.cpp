@@ -18,6 +18,9 @@ Shell::Shell(Context& ctx, SDL_GLContext gl, std::unique_ptr<NativeWindow> root)
     if (const char* resources = XResourceManagerString(display))
       monitor_scale_ = scale_from_resources(resources);
   windows_.emplace(Context::root_id(), std::move(root));
+  // SDL's own drop handling is off: it loses the links of URI lists.
+  drops_ = &jvr_platform::drops::program_target();
+  drops_->set_ui_pass([h = ctx_.repaint_handle()] { h.request(); });
 }
 
 float scale_from_resources(std::string_view resources) {
@@ -89,8 +92,21 @@ void Shell::open(ViewportState& vp, const ViewportBuilder& b) {
     w->rescale(scale, vp.pass_number() == 0);
   w->follow(b, fresh || (vp.id() == Context::root_id() && vp.pass_number() == 0));
   w->fill_info(vp.info());
+  feed_drops(vp);
   w->begin_frame();
   if (std::ranges::find(shown_, w) == shown_.end()) shown_.push_back(w);
+}
+
+// Dropped texts reach the window's next pass as drop events, one per text.
+void Shell::feed_drops(ViewportState& vp) {
+  const std::uintptr_t handle = vp.info().native_handle;
+  if (!drops_ || !handle) return;
+  drops_->add(handle);
+  vp.info().drop_hover = drops_->hovering(handle);
+  std::vector<std::string> texts = drops_->take(handle);
+  for (std::string& text : texts)
+    ctx_.queue_event(vp.id(), ev::Drop{.text = std::move(text)});
+  if (!texts.empty()) ctx_.request_repaint(vp.id());
 }
 
 void Shell::done(ViewportState& vp) {
@@ -124,6 +140,7 @@ void Shell::forget(Id viewport) {
   if (it == windows_.end()) return;
   std::unique_ptr<NativeWindow> w = std::move(it->second);
   windows_.erase(it);
+  if (drops_ && !is_popup_kind(w->kind())) drops_->remove(w->x11_window());
   std::erase(shown_, w.get());
   if (is_popup_kind(w->kind())) {
     SDL_HideWindow(w->sdl());

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jvr_platform/drops.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "native_window.hpp"
 
@@ -40,6 +41,7 @@ class Shell : public ViewportHost {
 
  private:
   NativeWindow* window_of(Uint32 sdl_id, Id* viewport);
+  void feed_drops(ViewportState& vp);
 
   Context& ctx_;
   SDL_GLContext gl_;
@@ -50,6 +52,7 @@ class Shell : public ViewportHost {
   std::string error_;
   std::unordered_map<Id, unsigned> textures_;
   float monitor_scale_ = 1;
+  jvr_platform::drops::Target* drops_ = nullptr;  // the program's, which every window joins
 };
 
 // "<stem>-<title>.png" beside the root's shot, the title cut to file-safe characters.

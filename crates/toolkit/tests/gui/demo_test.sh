@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The toolkit host under Xvfb, Mesa and openbox, driven with xdotool and seen with xwininfo.
-# usage: demo_test.sh TK_DEMO
+# usage: demo_test.sh TK_DEMO XDND_DRAG
 set -u
 DEMO=$1
+DRAG=${2:-}
 . "$(dirname "$0")/x_session.sh" || exit 1
 
 fail() {
@@ -99,6 +100,33 @@ echo "ok: a repaint handle wakes the loop"
 echo show >&7
 wait_for 20 sh -c "xwininfo -id $POPUP | grep -q 'Map State: IsViewable'" || fail "the pooled popup was not shown again"
 echo "ok: the popup window is reused"
+
+# Ctrl+V asks the clipboard reader; its answer arrives as one paste event.
+if command -v xclip >/dev/null; then
+  printf '%s' 'https://127.0.0.1:8000/a.zip' | xclip -quiet -selection clipboard 2>/dev/null &
+  XS_PIDS=("$!" "${XS_PIDS[@]}")
+  wait_for 20 sh -c 'xclip -o -selection clipboard | grep -q a.zip' || fail "xclip did not take the clipboard"
+  xdotool windowactivate --sync "$ROOT" >/dev/null 2>&1
+  wait_for 20 focus_is "$ROOT" || fail "the root never got the focus back"
+  xdotool key ctrl+v
+  wait_for 20 more_than '\[paste "https://127.0.0.1:8000/a.zip"\]' 0 || fail "ctrl+v gave no paste event"
+  echo wake >&7
+  wait_for 20 more_than "^wake latency" 1 || fail "the demo did not run a later frame"
+  [ "$(count '\[paste ')" = 1 ] || fail "one ctrl+v gave more than one paste event"
+  echo "ok: ctrl+v pastes the clipboard's text once"
+fi
+
+# Our own drop target: a URI list's links reach the window as drop events; a bare host name
+# is refused.
+if [ -n "$DRAG" ]; then
+  out=$("$DRAG" "$ROOT" 'text/uri-list=https://a/x' 'text/plain=https://a/x ftp://b/y' 2>&1)
+  [ "$out" = $'enter accepted\ndrop accepted' ] || fail "the drag was answered: $out"
+  wait_for 20 more_than '\[drop "https://a/x"\]' 0 || fail "the dropped link gave no drop event"
+  out=$("$DRAG" "$ROOT" 'text/plain=example.com' 2>&1)
+  [ "$out" = $'enter refused\ndrop refused' ] || fail "a host name was answered: $out"
+  [ "$(count '\[drop ')" = 1 ] || fail "drops other than the one link arrived"
+  echo "ok: links dropped on a window arrive as drop events"
+fi
 
 echo close >&7
 exec 7>&-
