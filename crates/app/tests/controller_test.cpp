@@ -394,7 +394,7 @@ TEST_F(AppTest, DropsImportListFilesKeepLinksAndTellWhatIsUnusable) {
                        "see https://a.example/one.zip and\nhttps://a.example/two.zip\n");
   struct Case {
     std::vector<std::string> dropped;
-    std::vector<std::string> kept;  // the addresses of the new rows, in order
+    std::vector<std::string> kept;  // the addresses taken in, in order
     bool notice;
   };
   const Case cases[] = {
@@ -416,9 +416,13 @@ TEST_F(AppTest, DropsImportListFilesKeepLinksAndTellWhatIsUnusable) {
       std::this_thread::sleep_for(10ms);
     }
     a->poll_imports();
+    // Addresses wait for the file information window, one after the other.
     std::vector<std::string> kept;
     for (const auto& row : a->items)
       kept.push_back(row.url.str());
+    if (a->file_info) kept.push_back(a->file_info->address.url.str());
+    for (const auto& [address, command] : a->new_urls)
+      kept.push_back(address.url.str());
     EXPECT_EQ(kept, c.kept);
     EXPECT_EQ(a->notice.has_value(), c.notice);
   }

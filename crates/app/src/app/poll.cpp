@@ -32,6 +32,7 @@ void App::poll() {
     }
     if (row.live) any_running = true;
   }
+  finish_overwrites(completed);
 
   const auto now = Clock::now();
   check_limits(now);

@@ -11,6 +11,7 @@
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/naming/limits.hpp"
 #include "jvr_engine/net/source.hpp"
+#include "skerrydownloadmanager/entry/handover.hpp"
 #include "skerrydownloadmanager/headless/headless.hpp"
 #include "skerrydownloadmanager/renderer/start.hpp"
 #include "skerrydownloadmanager/secrets/store.hpp"
@@ -52,11 +53,9 @@ int main(std::span<char* const> argv) {
     return code;
   }
 
-  jvr_cli::print_err(
-      "Error: this build has no window yet; run it with --headless, or run downloads with "
-      "skerrydownloadmanager-cli\n");
+  const int code = entry::windowed({rest.begin(), rest.end()});
   jvr_crash::logs::flush(kLogFlush);
-  return 1;
+  return code;
 }
 
 }  // namespace skerrydownloadmanager
