@@ -27,18 +27,6 @@ model::Item row_at(std::uint64_t id, const std::string& address, const fs::path&
   return model::Item::make(id, url(address), dest, model::Category{});
 }
 
-// Polls until the row's run ends, within a generous time.
-bool run_ends(App& app, std::uint64_t id) {
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    app.poll();
-    auto it = std::ranges::find(app.items, id, &model::Item::id);
-    if (it == app.items.end() || !it->live) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
 TEST(RequestParts, ReferrerIsWholeOnTheSameOriginElseOnlyItsOrigin) {
   struct Case {
     const char* referer;

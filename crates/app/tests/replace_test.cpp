@@ -82,18 +82,6 @@ TEST_F(AppTest, ReplacingLeavesARunningRowAloneAndRemovesAnIdleOne) {
   EXPECT_FALSE(fs::exists(tmp / "b.bin.jvr.json"));
 }
 
-// Polls until the row's run ends, within a generous time.
-bool run_ends(App& app, std::uint64_t id) {
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    app.poll();
-    auto it = std::ranges::find(app.items, id, &model::Item::id);
-    if (it == app.items.end() || !it->live) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
 TEST_F(AppTest, AnOverwrittenFileIsReplacedOnlyWhenTheNewDownloadSucceeds) {
   jvr_test::HttpServer server;
   jvr_test::FileResource file;

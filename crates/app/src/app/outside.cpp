@@ -11,6 +11,7 @@
 #include "jvr_ipc/api.hpp"
 #include "jvr_ipc/capture.hpp"
 #include "kiln_text/ascii.hpp"
+#include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/model/category.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
@@ -68,6 +69,14 @@ bool show_hooks_on() {
 }
 
 }  // namespace
+
+std::string outside_name(const jvr_engine::url::Url& address, const jvr_ipc::Command& command) {
+  if (command.name) return naming::sanitize(*command.name);
+  naming::NameHints hints;
+  if (command.mime) hints.content_type = *command.mime;
+  if (command.video_title) hints.title = *command.video_title;
+  return naming::sanitize(naming::answer_name(address, hints));
+}
 
 void App::handle_command(jvr_ipc::Command command) {
   if (command.exit) {
@@ -182,15 +191,7 @@ void App::add_outside(const NewUrl& address, const jvr_ipc::Command& command) {
     }
   }
   const bool guessed = !command.name;
-  std::string name;
-  if (command.name) {
-    name = naming::sanitize(*command.name);
-  } else {
-    naming::NameHints hints;
-    if (command.mime) hints.content_type = *command.mime;
-    if (command.video_title) hints.title = *command.video_title;
-    name = naming::sanitize(naming::answer_name(address.url, hints));
-  }
+  const std::string name = outside_name(address.url, command);
   const model::Category category =
       category_named(command.category).value_or(model::Category::of(name));
   std::size_t queue = 0;
