@@ -190,13 +190,33 @@ TEST_F(RunTest, WindowsThatComeLaterAreKeptOnceAndFindNextWithoutASearchOpensFin
 }
 
 TEST_F(RunTest, RemoveWithoutConfirmationTakesTheRowsAwayButNotRunningOnes) {
-  auto a = with_rows({row(1, model::Status::Stopped), row(2, model::Status::Downloading)});
+  auto a = with_rows({row(1, model::Status::Stopped), row(2, model::Status::Downloading),
+                      row(3, model::Status::Complete)});
   a->items[1].live = running_job();
   a->settings.confirm_delete = false;
   a->selection.set_many(std::vector<std::uint64_t>{1, 2});
   a->run(Cmd(K::Remove), std::nullopt, *context_);
+  ASSERT_EQ(a->items.size(), 2u);
+  EXPECT_EQ(a->items[0].id, 2u);
+  a->run(Cmd(K::DeleteCompleted), std::nullopt, *context_);
   ASSERT_EQ(a->items.size(), 1u);
   EXPECT_EQ(a->items[0].id, 2u);
+
+  // With the question on, nothing goes before the user answers.
+  a->settings.confirm_delete = true;
+  a->items[0].live.reset();
+  a->run(Cmd(K::RemoveWithFiles), 2, *context_);
+  EXPECT_EQ(a->items.size(), 1u);
+  EXPECT_EQ(a->pending_windows.commands, std::vector<Cmd>{Cmd(K::RemoveWithFiles)});
+}
+
+TEST_F(RunTest, MoveRenameTakesSeveralTargetsWithoutASubject) {
+  auto a = with_rows({row(1, model::Status::Complete), row(2, model::Status::Complete)});
+  a->run(Cmd(K::MoveRename), std::nullopt, *context_);
+  EXPECT_TRUE(a->pending_windows.commands.empty());
+  a->selection.set_many(std::vector<std::uint64_t>{1, 2});
+  a->run(Cmd(K::MoveRename), std::nullopt, *context_);
+  EXPECT_EQ(a->pending_windows.commands, std::vector<Cmd>{Cmd(K::MoveRename)});
 }
 
 }  // namespace

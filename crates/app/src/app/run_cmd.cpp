@@ -81,11 +81,27 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     }
   };
 
+  // The delete question decides when it is on; rows that run are never removed.
+  const auto ask_delete = [&](const std::vector<std::uint64_t>& chosen, bool files_too) {
+    std::vector<std::uint64_t> kept;
+    for (const std::uint64_t id : chosen) {
+      auto it = std::ranges::find(items, id, &model::Item::id);
+      if (it != items.end() && !it->live) kept.push_back(id);
+    }
+    if (kept.empty()) return;
+    if (settings.confirm_delete) {
+      later_window();
+    } else {
+      remove_downloads(kept, settings.delete_files_too || files_too);
+    }
+  };
+
   const K kind = command.kind();
   if (is_subject_window(kind)) {
+    // Two or more targets are moved together; anything else needs a subject.
+    const bool together = kind == K::MoveRename && ids.size() >= 2;
     const model::Item* item = subject_row();
-    if (!item || (is_torrent_command(kind) && !item->torrent)) return;
-    // Two or more targets are moved together; one needs a subject.
+    if (!together && (!item || (is_torrent_command(kind) && !item->torrent))) return;
     later_window();
     return;
   }
@@ -100,20 +116,9 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
         stop_by_hand(id);
       break;
     case K::Remove:
-    case K::RemoveWithFiles: {
-      std::vector<std::uint64_t> kept;
-      for (const std::uint64_t id : ids) {
-        auto it = std::ranges::find(items, id, &model::Item::id);
-        if (it != items.end() && !it->live) kept.push_back(id);
-      }
-      if (kept.empty()) break;
-      if (settings.confirm_delete) {
-        later_window();  // the delete question decides
-      } else {
-        remove_downloads(kept, settings.delete_files_too || kind == K::RemoveWithFiles);
-      }
+    case K::RemoveWithFiles:
+      ask_delete(ids, kind == K::RemoveWithFiles);
       break;
-    }
     case K::Resume:
       for (const std::uint64_t id : ids) {
         auto it = std::ranges::find(items, id, &model::Item::id);
@@ -123,13 +128,14 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     case K::StopAll:
       stop_all();
       break;
-    case K::DeleteCompleted:
-      if (std::ranges::any_of(items, [](const model::Item& item) {
-            return item.status == model::Status::Complete && !item.live;
-          })) {
-        later_window();
+    case K::DeleteCompleted: {
+      std::vector<std::uint64_t> complete;
+      for (const auto& item : items) {
+        if (item.status == model::Status::Complete) complete.push_back(item.id);
       }
+      ask_delete(complete, false);
       break;
+    }
     case K::StartQueue:
       start_queue(command.index());
       break;

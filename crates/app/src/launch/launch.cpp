@@ -1,6 +1,7 @@
 #include "skerrydownloadmanager/launch/launch.hpp"
 
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "jvr_crash/logs/logs.hpp"
