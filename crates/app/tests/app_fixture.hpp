@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_ipc/data_dir.hpp"
@@ -33,6 +36,18 @@ inline const fs::path& data_folder() {
 inline model::Item item(std::uint64_t id, const char* url) {
   return model::Item::make(id, *jvr_engine::url::Url::parse(url), data_folder() / "f.bin",
                            model::Category{});
+}
+
+// Polls until the row's run ends, within a generous time.
+inline bool run_ends(App& app, std::uint64_t id) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
+    app.poll();
+    auto it = std::ranges::find(app.items, id, &model::Item::id);
+    if (it == app.items.end() || !it->live) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 class AppTest : public ::testing::Test {

@@ -27,18 +27,6 @@ model::Item row_at(std::uint64_t id, const std::string& address, const fs::path&
   return model::Item::make(id, url(address), dest, model::Category{});
 }
 
-// Polls until the row's run ends, within a generous time.
-bool run_ends(App& app, std::uint64_t id) {
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    app.poll();
-    auto it = std::ranges::find(app.items, id, &model::Item::id);
-    if (it == app.items.end() || !it->live) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
 TEST(RequestParts, ReferrerIsWholeOnTheSameOriginElseOnlyItsOrigin) {
   struct Case {
     const char* referer;
@@ -394,7 +382,7 @@ TEST_F(AppTest, DropsImportListFilesKeepLinksAndTellWhatIsUnusable) {
                        "see https://a.example/one.zip and\nhttps://a.example/two.zip\n");
   struct Case {
     std::vector<std::string> dropped;
-    std::vector<std::string> kept;  // the addresses of the new rows, in order
+    std::vector<std::string> kept;  // the addresses taken in, in order
     bool notice;
   };
   const Case cases[] = {
@@ -416,9 +404,13 @@ TEST_F(AppTest, DropsImportListFilesKeepLinksAndTellWhatIsUnusable) {
       std::this_thread::sleep_for(10ms);
     }
     a->poll_imports();
+    // Addresses wait for the file information window, one after the other.
     std::vector<std::string> kept;
     for (const auto& row : a->items)
       kept.push_back(row.url.str());
+    if (a->file_info) kept.push_back(a->file_info->address.url.str());
+    for (const auto& [address, command] : a->new_urls)
+      kept.push_back(address.url.str());
     EXPECT_EQ(kept, c.kept);
     EXPECT_EQ(a->notice.has_value(), c.notice);
   }

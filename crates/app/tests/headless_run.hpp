@@ -68,9 +68,11 @@ inline std::optional<jvr_ipc::api::ApiAnswer> switch_api_on(const fs::path& data
   return std::nullopt;
 }
 
+// Queued in the first queue, not started.
 inline void add(const fs::path& data, const std::string& url) {
   jvr_ipc::Command command;
   command.url = url;
+  command.later = true;
   ASSERT_TRUE(jvr_ipc::send_at(data / "ipc.json", command).has_value());
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "jvr_platform/file_lock.hpp"
 #include "jvr_platform/io_error.hpp"
@@ -52,6 +56,27 @@ TEST(Process, KnowsItsOwnProgramFile) {
   ASSERT_TRUE(exe);
   EXPECT_EQ(exe->filename(), "jvr_platform_tests");
   EXPECT_GT(jvr_platform::process_id(), 0u);
+}
+
+TEST(Process, ADetachedProgramRunsAndIsNoChildOfOurs) {
+  jvr_test::TempDir tmp;
+  const auto pid_file = tmp / "pid";
+  ASSERT_TRUE(jvr_platform::start_detached(
+      {"sh", "-c", "echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0\" && exec sleep 60",
+       pid_file.string()}));
+  // Nothing is left to reap: the program was handed on before start_detached returned.
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!std::filesystem::exists(pid_file) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(std::filesystem::exists(pid_file));
+  const pid_t pid = std::stoi(jvr_test::read_file(pid_file));
+  EXPECT_EQ(::kill(pid, SIGTERM), 0);
+
+  EXPECT_FALSE(jvr_platform::start_detached({"jvr-no-such-program"}));
+  EXPECT_FALSE(jvr_platform::start_detached({}));
 }
 
 TEST(FileLock, SecondHolderIsRefusedUntilTheFirstCloses) {

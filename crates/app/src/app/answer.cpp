@@ -1,8 +1,8 @@
 // Requests that wait for an answer: one JSON line each.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
+#include "debug_text.hpp"
 #include "jvr_ipc/api.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/model/category.hpp"
@@ -15,39 +15,6 @@ namespace api = jvr_ipc::api;
 
 std::string error_line(std::string error, std::string code = {}) {
   return api::line(api::ErrorAnswer{std::move(error), std::move(code)});
-}
-
-// A text in double quotes with its quotes, backslashes and control characters escaped.
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
 }
 
 // Bytes per second as a whole number: negative gives 0, too large the largest.
@@ -168,26 +135,6 @@ std::string App::add_answer(const jvr_ipc::Command& command) {
     start(id, false);
   }
   return api::line(api::AddAnswer::added(id));
-}
-
-std::optional<std::filesystem::path> App::inside_download_folders(std::string_view dir) const {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path given{std::string(dir)};
-  if (!given.is_absolute()) return std::nullopt;
-  // Resolved, so that neither ".." nor a link leads out of a download folder.
-  const fs::path wanted = fs::weakly_canonical(given, ec);
-  if (ec) return std::nullopt;
-  std::vector<fs::path> roots{download_dir.path};
-  for (const auto& c : model::Category::all())
-    roots.push_back(model::category_folder(c, download_dir.path, settings.category_dirs));
-  for (const auto& root : roots) {
-    const fs::path base = fs::weakly_canonical(root, ec);
-    if (ec) continue;
-    const auto rest = wanted.lexically_relative(base);
-    if (!rest.empty() && *rest.begin() != "..") return wanted;
-  }
-  return std::nullopt;
 }
 
 std::string App::list_answer() const {

@@ -39,6 +39,7 @@ void App::poll() {
     }
     if (row.live) any_running = true;
   }
+  finish_overwrites(completed);
 
   const auto now = Clock::now();
   check_limits(now);

@@ -5,9 +5,8 @@
 
 #include "app_log.hpp"
 #include "jvr_engine/download/request_building.hpp"
-#include "jvr_engine/naming/derive.hpp"
 #include "jvr_engine/naming/destination.hpp"
-#include "jvr_engine/naming/sanitize.hpp"
+#include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/model/category.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
@@ -138,14 +137,7 @@ std::uint64_t App::add_address(const NewUrl& address, const jvr_ipc::Command& co
                                std::string_view source) {
   namespace naming = jvr_engine::naming;
   const bool guessed = !command.name;
-  std::string name;
-  if (command.name) {
-    name = naming::sanitize(*command.name);
-  } else {
-    naming::NameHints hints;
-    if (command.mime) hints.content_type = *command.mime;
-    name = naming::sanitize(naming::answer_name(address.url, hints));
-  }
+  const std::string name = outside_name(address.url, command);
   const model::Category category = model::Category::of(name);
   const auto into =
       folder.value_or(model::category_folder(category, download_dir.path, settings.category_dirs));

@@ -1,4 +1,4 @@
-// The once-per-frame logic pass and the outside commands it hands on.
+// The once-per-frame logic pass.
 #include <algorithm>
 
 #include "app_log.hpp"
@@ -47,7 +47,7 @@ void App::tick(tk::Context& context) {
       // An asker that gave up has dropped its end; the line then goes nowhere.
       message->reply->send(answer(message->command));
     } else {
-      handle_command(message->command);
+      handle_command(std::move(message->command));
     }
   }
   poll_imports();
@@ -80,17 +80,6 @@ void App::tick(tk::Context& context) {
 
   context.request_repaint(tk::Context::root_id(), kFrameAtLeast);
   step(kFrameStart);
-}
-
-void App::handle_command(const jvr_ipc::Command& command) {
-  log().info("outside command{}", command.exit ? ": exit" : "");
-  if (command.exit) {
-    quit();
-    return;
-  }
-  // Until the add-download windows exist an address is kept as a download of the main queue,
-  // so nothing that reached the program is lost.
-  if (auto address = address_of(command)) keep_address(*address, command);
 }
 
 }  // namespace skerrydownloadmanager::app

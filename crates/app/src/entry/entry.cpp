@@ -11,6 +11,7 @@
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/naming/limits.hpp"
 #include "jvr_engine/net/source.hpp"
+#include "skerrydownloadmanager/entry/handover.hpp"
 #include "skerrydownloadmanager/headless/headless.hpp"
 #include "skerrydownloadmanager/renderer/start.hpp"
 #include "skerrydownloadmanager/secrets/store.hpp"

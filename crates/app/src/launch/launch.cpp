@@ -1,32 +1,60 @@
 #include "skerrydownloadmanager/launch/launch.hpp"
 
-#include <pthread.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <mutex>
+#include <system_error>
 #include <thread>
 
-extern char** environ;
+#include "jvr_crash/logs/logs.hpp"
+#include "jvr_platform/process.hpp"
+#include "skerrydownloadmanager/root/offscreen.hpp"
 
 namespace skerrydownloadmanager::launch {
+namespace {
 
-void open(std::string target) {
-  std::thread([target = std::move(target)] {
-    pthread_setname_np(pthread_self(), "launch");
-    // A separate argument, never a shell line: the target cannot become a command.
-    const char* argv[] = {"xdg-open", target.c_str(), nullptr};
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, &attr, const_cast<char* const*>(argv), environ) ==
-        0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-    }
-    posix_spawnattr_destroy(&attr);
-  }).detach();
+spdlog::logger& log() {
+  return jvr_crash::logs::logger("skerrydownloadmanager::launch");
 }
 
+std::mutex opener_lock;
+std::string opener = "xdg-open";
+
+std::string current_opener() {
+  std::lock_guard lock(opener_lock);
+  return opener;
+}
+
+}  // namespace
+
+void set_opener(std::string program) {
+  std::lock_guard lock(opener_lock);
+  opener = std::move(program);
+}
+
+void open(std::string target) {
+  try {
+    std::thread([program = current_opener(), target = std::move(target)] {
+      jvr_platform::set_current_thread_name("launch");
+      // A separate argument, never a shell line: the target cannot become a command.
+      (void)jvr_platform::start_detached({program, target});
+    }).detach();
+  } catch (const std::system_error&) {
+    // Nothing opens; the user can try again.
+  }
+}
+
+void open_page(std::string address) {
+  if (offscreen()) {
+    log().info("open in the browser (off-screen, not opened): {}", address);
+    return;
+  }
+  open(std::move(address));
+}
+
+namespace detail {
+
+void log_no_thread(const std::system_error& error) {
+  log().warn("asked: no thread to ask on: {}", error.what());
+}
+
+}  // namespace detail
 }  // namespace skerrydownloadmanager::launch

@@ -12,6 +12,7 @@
 #include "jvr_ipc/data_dir.hpp"
 #include "main_window.hpp"
 #include "skerrydownloadmanager/clock/clock.hpp"
+#include "skerrydownloadmanager/entry/handover.hpp"
 #include "skerrydownloadmanager/renderer/choice.hpp"
 #include "skerrydownloadmanager/renderer/run.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
@@ -29,48 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kLockEvery = 200ms;
-constexpr auto kLockFor = 20s;
 constexpr auto kLogFlush = 2s;
 
 spdlog::logger& log() {
   return jvr_crash::logs::logger("skerrydownloadmanager::app");
-}
-
-bool ascii_equal(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return low(x) == low(y);
-  });
-}
-
-// After a restart of our own the old process lets go of the lock within moments.
-std::optional<jvr_platform::UniqueFd> lock_after_update() {
-  const auto until = std::chrono::steady_clock::now() + kLockFor;
-  while (true) {
-    if (auto lock = jvr_ipc::instance_lock()) return lock;
-    if (std::chrono::steady_clock::now() > until) return std::nullopt;
-    std::this_thread::sleep_for(kLockEvery);
-  }
-}
-
-// The hand-over: the lock when this process is the one to run, else none once a running
-// instance has the command.
-std::optional<jvr_platform::UniqueFd> lock_or_hand_over(std::span<const std::string> args,
-                                                        const jvr_ipc::Command& command,
-                                                        bool exit_asked) {
-  if (const auto data = jvr_ipc::data_dir()) jvr_ipc::create_private_folder(*data);
-  const bool updated =
-      std::ranges::any_of(args, [](const std::string& a) { return ascii_equal(a, "/updated"); });
-  std::optional<jvr_platform::UniqueFd> lock;
-  if (updated) {
-    lock = lock_after_update();
-  } else {
-    if (jvr_ipc::send(command) || exit_asked) return std::nullopt;
-    lock = jvr_ipc::instance_lock();
-  }
-  if (!lock) (void)jvr_ipc::send_waiting(command);
-  return lock;
 }
 
 renderer::Known known_failures(const std::optional<fs::path>& data) {
@@ -91,9 +54,19 @@ std::optional<std::string> renderer_variable() {
 std::expected<void, std::string> main(std::span<const std::string> args) {
   const std::vector<std::string> arg_list(args.begin(), args.end());
   const std::optional<jvr_ipc::Command> startup = jvr_ipc::parse_args(arg_list);
-  const jvr_ipc::Command command = startup.value_or(jvr_ipc::Command{});
-  const auto lock = lock_or_hand_over(args, command, startup && startup->exit);
-  if (!lock) return {};
+  if (const auto data = jvr_ipc::data_dir()) jvr_ipc::create_private_folder(*data);
+  const entry::HandOver handed = entry::hand_over(arg_list);
+  switch (handed.outcome) {
+    case entry::HandOver::Outcome::Taken:
+    case entry::HandOver::Outcome::NothingToStop:
+      return {};
+    case entry::HandOver::Outcome::NoAnswer:
+      return std::unexpected("the running Skerry Download Manager did not take the command (" +
+                             handed.error + ")");
+    case entry::HandOver::Outcome::Ours:
+      break;
+  }
+  const auto& lock = handed.lock;
   const bool hidden = startup && startup->startup;
 
   auto [sender, incoming] = jvr_ipc::make_channel<jvr_ipc::Incoming>();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace jvr_platform {
 
@@ -13,5 +15,11 @@ std::uint32_t process_id();
 
 // Whether the process runs with administrator rights (root here); decided once per process.
 bool elevated();
+
+// Starts the program (found on PATH when its name has no "/") with these arguments, in a
+// session of its own and with its output going nowhere, and returns without waiting for it:
+// it is nobody's child here, so it never has to be reaped. False when the program is not found
+// or no process could be made.
+bool start_detached(const std::vector<std::string>& argv);
 
 }  // namespace jvr_platform

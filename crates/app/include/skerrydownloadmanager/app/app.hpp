@@ -26,6 +26,8 @@
 #include "jvr_engine/net/route.hpp"
 #include "jvr_ipc/channel.hpp"
 #include "jvr_ipc/server.hpp"
+#include "skerrydownloadmanager/app/cmd.hpp"
+#include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
@@ -171,8 +173,8 @@ class App {
   void tick(tk::Context& ctx);
   // The answer line of a request that waits for one.
   std::string answer(const jvr_ipc::Command& command);
-  // An outside command that needs no answer.
-  void handle_command(const jvr_ipc::Command& command);
+  // An outside command that needs no answer; used up.
+  void handle_command(jvr_ipc::Command command);
   // Takes in what running work reports and hands the changed list to the saver.
   void poll();
   // Shows a failed list write once per distinct sentence; none: the write went through.
@@ -244,8 +246,8 @@ class App {
   std::vector<later::ThemeFile> theme_files;
   std::map<std::uint64_t, later::KeptAnswer> kept_answers;
   std::deque<std::pair<NewUrl, jvr_ipc::Command>> new_urls;
-  std::deque<std::tuple<std::uint64_t, later::Pending, later::Duplicate>> duplicate_queue;
-  std::optional<std::tuple<std::uint64_t, later::Pending, later::Duplicate>> duplicate_shown;
+  std::deque<DuplicateQuestion> duplicate_queue;
+  std::optional<DuplicateQuestion> duplicate_shown;
   QuotaState quota;
   std::set<std::uint64_t> groups;
   std::optional<std::int64_t> complete_snoozed_until;
@@ -360,6 +362,7 @@ class App {
   std::optional<std::string> last_find;
   std::optional<Notice> notice;
   std::optional<later::LimitNotice> limit_notice;
+  PendingWindows pending_windows;
 
   // Completions, groups, moves and renames (completion.cpp, groups.cpp, move_files.cpp,
   // deferred_renames.cpp).
@@ -382,7 +385,7 @@ class App {
   std::uint64_t add_address(const NewUrl& address, const jvr_ipc::Command& command,
                             const std::optional<std::filesystem::path>& folder,
                             std::string_view source);
-  // The folder, resolved, when it lies inside a download folder.
+  // The folder, resolved, when it lies inside a download folder or one the user chose before.
   std::optional<std::filesystem::path> inside_download_folders(std::string_view dir) const;
   // The command's address, trimmed, when it parses and the engine can fetch it.
   static std::optional<NewUrl> address_of(const jvr_ipc::Command& command);
@@ -456,7 +459,45 @@ class App {
   // Retries the waiting renames and takes in the ended ones.
   void poll_deferred_renames();
 
+ public:
+  // UI commands and outside commands (run_cmd.cpp, outside.cpp, show_named.cpp).
+  void run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context& context);
+  // A test or screenshot window by name, "name:argument".
+  void show_named(std::string_view name);
+  // Headless additions: the answer line.
+  std::string remote_add(const jvr_ipc::Command& command);
+  void stop_by_hand(std::uint64_t id);
+  bool can_redownload(std::uint64_t id) const;
+  // The file information window for a new address, or a place in the line behind it.
+  void open_file_info(NewUrl address, jvr_ipc::Command command);
+  // Selects the row; a complete one gets its completion window, any other is resumed.
+  void open_or_resume(std::uint64_t id);
+
+  // Addresses already in the list (duplicates.cpp). True: the caller goes on adding.
+  bool duplicate_gate(std::string_view address, const jvr_ipc::Command& command);
+  void ask_duplicate(std::uint64_t id, Pending pending);
+  // The dialog dispatch's part: the next question on screen, then the answer acted on.
+  void bring_next_duplicate();
+  void resolve_duplicate();
+  void duplicate_again(Pending pending);
+  // The same rules where nobody can be asked (headless): none lets the addition go on, else
+  // the existing download that stands for it.
+  std::optional<std::uint64_t> duplicate_without_window(std::string_view address);
+
+  // Clears the way for a new download of a row's address (replace.cpp).
+  void replace(std::uint64_t id, bool overwrite);
+  // New rows that take a finished file's place once they succeed, beside that file.
+  std::map<std::uint64_t, std::filesystem::path> overwrites;
+  // Moves each finished new row over the file it overwrites.
+  void finish_overwrites(const std::vector<std::uint64_t>& completed);
+
  private:
+  // The finished file that the next added row overwrites on success (replace sets it).
+  std::optional<std::filesystem::path> overwrite_next_;
+  // Adds the row directly and starts or queues it; false when the folder is not allowed.
+  void add_outside(const NewUrl& address, const jvr_ipc::Command& command);
+  void take_overwrite(std::uint64_t id);
+
   bool shut_down_done_ = false;
   Clock::duration next_frame_ = std::chrono::seconds(2);
 };

@@ -52,8 +52,6 @@ struct ListState {
 };
 
 struct ThemeFile {};
-struct Pending {};
-struct Duplicate {};
 struct Quota {};
 struct Extracts {};
 struct TorrentHost {};

@@ -1,0 +1,49 @@
+#pragma once
+// What the controller holds back for windows: additions waiting for the duplicate question,
+// and what was asked of windows that the windowed program does not show yet.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "jvr_ipc/command.hpp"
+#include "skerrydownloadmanager/app/cmd.hpp"
+#include "skerrydownloadmanager/app/later.hpp"
+
+namespace skerrydownloadmanager::app {
+
+// An addition held back by the duplicate question: an outside command or a new address of
+// the Add URL window.
+struct Pending {
+  std::variant<jvr_ipc::Command, NewUrl> what;
+};
+
+// The duplicate question window's state: the existing row's file name and the answer, 1 add
+// another, 2 overwrite the existing one, 3 bring the existing one back.
+struct Duplicate {
+  enum class State : std::uint8_t { Open, Answered, Cancelled };
+  std::string file_name;
+  std::uint8_t choice = 1;
+  State state = State::Open;
+};
+
+struct DuplicateQuestion {
+  std::uint64_t id = 0;  // the existing row
+  Pending pending;
+  Duplicate dialog;
+};
+
+// Windows asked for before they can be shown, each with what it was asked with, in order.
+struct PendingWindows {
+  bool main = false;                       // the main window was asked to come into view
+  std::vector<Cmd> commands;               // UI commands whose windows come later
+  std::vector<std::string> named;          // test and screenshot windows by name
+  std::vector<jvr_ipc::Command> torrents;  // magnet links, torrent files, torrents on the web
+  std::vector<jvr_ipc::Command> videos;    // video pages
+  std::vector<jvr_ipc::Command> links;     // a page's links for the link grabber
+  std::vector<std::uint64_t> completions;  // download-complete windows of these rows
+};
+
+}  // namespace skerrydownloadmanager::app

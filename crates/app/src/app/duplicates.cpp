@@ -1,0 +1,163 @@
+// Addresses that are already in the list: add another, overwrite, bring the old one back, or
+// hold the addition back and ask.
+#include "skerrydownloadmanager/app/duplicates.hpp"
+
+#include <algorithm>
+
+#include "app_log.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/model/texts.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+// The first row with exactly this address text: case, a trailing slash and a fragment count.
+std::vector<model::Item>::const_iterator duplicate_of(const std::vector<model::Item>& items,
+                                                      std::string_view address) {
+  return std::ranges::find_if(items,
+                              [&](const model::Item& item) { return item.url.str() == address; });
+}
+
+struct Settled {
+  DuplicateStep step;
+  std::uint64_t id;
+};
+
+// The rule for an address: none when no row has it; else the step, with the replacing or the
+// bringing back done.
+std::optional<Settled> settle(App& app, std::string_view address) {
+  const auto row = duplicate_of(app.items, address);
+  if (row == app.items.end()) return std::nullopt;
+  const Settled settled{duplicate_step(model::finished_file_gone(row->status, row->dest),
+                                       app.settings.duplicate_action),
+                        row->id};
+  switch (settled.step) {
+    case DuplicateStep::ReplaceGone:
+      app.replace(settled.id, false);
+      break;
+    case DuplicateStep::Overwrite:
+      app.replace(settled.id, true);
+      break;
+    case DuplicateStep::BringBack:
+      app.open_or_resume(settled.id);
+      break;
+    case DuplicateStep::AddAnother:
+    case DuplicateStep::Ask:
+      break;
+  }
+  return settled;
+}
+
+}  // namespace
+
+DuplicateStep duplicate_step(bool gone, std::uint8_t action) {
+  if (gone) return DuplicateStep::ReplaceGone;
+  switch (action) {
+    case 1:
+      return DuplicateStep::AddAnother;
+    case 2:
+      return DuplicateStep::Overwrite;
+    case 3:
+      return DuplicateStep::BringBack;
+    default:
+      return DuplicateStep::Ask;
+  }
+}
+
+bool App::duplicate_gate(std::string_view address, const jvr_ipc::Command& command) {
+  if (std::exchange(skip_duplicate_check, false)) return true;
+  const auto settled = settle(*this, address);
+  if (!settled || settled->step == DuplicateStep::BringBack) return !settled;
+  if (settled->step == DuplicateStep::Ask) {
+    ask_duplicate(settled->id, Pending{command});
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::uint64_t> App::duplicate_without_window(std::string_view address) {
+  if (std::exchange(skip_duplicate_check, false)) return std::nullopt;
+  const auto settled = settle(*this, address);
+  if (!settled) return std::nullopt;
+  switch (settled->step) {
+    case DuplicateStep::BringBack:
+      return settled->id;
+    case DuplicateStep::Ask:
+      // Nobody is there to answer the question: the existing download stays as it is.
+      log().info("the address is in the list already (download {}): kept", settled->id);
+      return settled->id;
+    default:
+      return std::nullopt;
+  }
+}
+
+void App::ask_duplicate(std::uint64_t id, Pending pending) {
+  const auto row = std::ranges::find(items, id, &model::Item::id);
+  DuplicateQuestion question{id, std::move(pending),
+                             Duplicate{row == items.end() ? std::string() : row->file_name}};
+  if (!duplicate_shown) {
+    pending_windows.main = true;
+    duplicate_shown = std::move(question);
+  } else {
+    duplicate_queue.push_back(std::move(question));
+  }
+}
+
+void App::bring_next_duplicate() {
+  while (!duplicate_shown && !duplicate_queue.empty()) {
+    DuplicateQuestion next = std::move(duplicate_queue.front());
+    duplicate_queue.pop_front();
+    if (std::ranges::find(items, next.id, &model::Item::id) != items.end()) {
+      duplicate_shown = std::move(next);
+    } else {
+      duplicate_again(std::move(next.pending));
+    }
+  }
+}
+
+void App::resolve_duplicate() {
+  if (!duplicate_shown || duplicate_shown->dialog.state == Duplicate::State::Open) return;
+  DuplicateQuestion question = std::move(*duplicate_shown);
+  duplicate_shown.reset();
+  if (question.dialog.state == Duplicate::State::Cancelled) return;
+  if (std::ranges::find(items, question.id, &model::Item::id) == items.end()) {
+    duplicate_again(std::move(question.pending));
+    return;
+  }
+  switch (question.dialog.choice) {
+    case 3:
+      open_or_resume(question.id);
+      return;
+    case 2:
+      replace(question.id, true);
+      break;
+    default:
+      break;
+  }
+  if (auto* command = std::get_if<jvr_ipc::Command>(&question.pending.what)) {
+    skip_duplicate_check = true;
+    handle_command(std::move(*command));
+    skip_duplicate_check = false;
+  } else {
+    open_file_info(std::get<NewUrl>(std::move(question.pending.what)), {});
+  }
+}
+
+void App::duplicate_again(Pending pending) {
+  if (auto* command = std::get_if<jvr_ipc::Command>(&pending.what)) {
+    handle_command(std::move(*command));
+    return;
+  }
+  NewUrl address = std::get<NewUrl>(std::move(pending.what));
+  if (!std::exchange(skip_duplicate_check, false)) {
+    const auto settled = settle(*this, address.url.str());
+    if (settled && settled->step == DuplicateStep::BringBack) return;
+    if (settled && settled->step == DuplicateStep::Ask) {
+      ask_duplicate(settled->id, Pending{std::move(address)});
+      return;
+    }
+  }
+  open_file_info(std::move(address), {});
+}
+
+}  // namespace skerrydownloadmanager::app

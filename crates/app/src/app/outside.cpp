@@ -1,0 +1,278 @@
+// Commands from outside the windows: the program's own command line and second starts, the
+// browser host, the MCP server and the remote page, in the order that decides which field wins.
+#include <algorithm>
+
+#include "app_log.hpp"
+#include "debug_text.hpp"
+#include "jvr_engine/download/request_building.hpp"
+#include "jvr_engine/naming/derive.hpp"
+#include "jvr_engine/naming/destination.hpp"
+#include "jvr_engine/naming/sanitize.hpp"
+#include "jvr_ipc/api.hpp"
+#include "jvr_ipc/capture.hpp"
+#include "kiln_text/ascii.hpp"
+#include "outside_name.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/root/offscreen.hpp"
+#include "skerrydownloadmanager/transfer/transfer.hpp"
+#include "trim.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace api = jvr_ipc::api;
+namespace naming = jvr_engine::naming;
+
+std::string error_line(std::string error, std::string code) {
+  return api::line(api::ErrorAnswer{std::move(error), std::move(code)});
+}
+
+// A magnet link, or the path of an existing torrent file (quotes around it allowed).
+bool magnet_or_torrent_file(const std::optional<std::string>& url) {
+  if (!url) return false;
+  if (transfer::magnet_hash(trim_white(*url))) return true;
+  if (!kiln_text::ascii_lower(*url).ends_with(".torrent")) return false;
+  std::string_view path = *url;
+  while (path.starts_with('"'))
+    path.remove_prefix(1);
+  while (path.ends_with('"'))
+    path.remove_suffix(1);
+  std::error_code ec;
+  return fs::is_regular_file(fs::path(std::string(path)), ec);
+}
+
+// A torrent file on the web: its address, the name or the type the browser saw says so.
+bool torrent_on_the_web(const jvr_engine::url::Url& address, const jvr_ipc::Command& command) {
+  const bool web = address.scheme() == "http" || address.scheme() == "https";
+  if (web && kiln_text::ascii_lower(address.path()).ends_with(".torrent")) return true;
+  if (command.name && kiln_text::ascii_lower(*command.name).ends_with(".torrent")) return true;
+  return command.mime &&
+         kiln_text::ascii_lower(trim_white(*command.mime)).starts_with("application/x-bittorrent");
+}
+
+std::optional<model::Category> category_named(const std::optional<std::string>& key) {
+  if (!key) return std::nullopt;
+  for (const auto& c : model::Category::all()) {
+    if (c.key() == *key) return c;
+  }
+  return std::nullopt;
+}
+
+// Whether an outside command may ask for windows: test hooks only in the off-screen test mode
+// or when a test asks for them.
+bool show_hooks_on() {
+  if (offscreen()) return true;
+  const char* asked = std::getenv("JVR_TEST_SHOW");
+  return asked && std::string_view(asked) == "1";
+}
+
+}  // namespace
+
+std::string outside_name(const jvr_engine::url::Url& address, const jvr_ipc::Command& command) {
+  if (command.name) return naming::sanitize(*command.name);
+  naming::NameHints hints;
+  if (command.mime) hints.content_type = *command.mime;
+  if (command.video_title) hints.title = *command.video_title;
+  return naming::sanitize(naming::answer_name(address, hints));
+}
+
+void App::handle_command(jvr_ipc::Command command) {
+  if (command.exit) {
+    run(Cmd(Cmd::Kind::Exit), std::nullopt, *ctx);
+    return;
+  }
+  if (headless) {
+    // Without windows only the queue and addresses mean anything.
+    if (command.start_queue) start_queue(0);
+    if (command.url) log().info("headless: added: {}", remote_add(command));
+    return;
+  }
+  if (command.startup) return;
+  if (command.show) {
+    if (show_hooks_on()) {
+      pending_windows.main = true;
+      show_named(*command.show);
+      return;
+    }
+    log().info("outside command: the show hooks are for tests only");
+    command.show.reset();
+  }
+
+  if (command.video_direct) {
+    if (command.video_page) {
+      command.url = std::exchange(command.video_page, std::nullopt);
+      command.silent = true;
+    }
+  } else if (command.video_page) {
+    pending_windows.main = true;
+    pending_windows.videos.push_back(std::move(command));
+    return;
+  }
+
+  if (command.panel_hide_site) {
+    settings.video_panel_sites =
+        jvr_ipc::capture::add_site(settings.video_panel_sites, *command.panel_hide_site);
+    list_dirty = true;
+    return;
+  }
+  if (command.panel_show_site) {
+    settings.video_panel_sites =
+        jvr_ipc::capture::remove_site(settings.video_panel_sites, *command.panel_show_site);
+    list_dirty = true;
+    return;
+  }
+  if (command.show_download) {
+    pending_windows.main = true;
+    select_download_of(*command.show_download);
+    return;
+  }
+  if (command.links_part || !command.links.empty()) {
+    // The link grabber joins the parts of a long list and offers the links.
+    pending_windows.main = true;
+    pending_windows.links.push_back(std::move(command));
+    return;
+  }
+  if (command.exclude_site) {
+    settings.excluded_sites =
+        jvr_ipc::capture::add_site(settings.excluded_sites, *command.exclude_site);
+    list_dirty = true;
+    return;
+  }
+  if (command.include_site) {
+    settings.excluded_sites =
+        jvr_ipc::capture::unlist_site(settings.excluded_sites, *command.include_site);
+    list_dirty = true;
+    return;
+  }
+  if (command.start_queue) start_queue(0);
+  if (magnet_or_torrent_file(command.url)) {
+    pending_windows.main = true;
+    command.url = std::string(trim_white(*command.url));
+    pending_windows.torrents.push_back(std::move(command));
+    return;
+  }
+  auto address = address_of(command);
+  if (!address) {
+    if (!command.start_queue) pending_windows.main = true;
+    return;
+  }
+  std::optional<jvr_engine::url::Url> final_address;
+  if (command.final_url) {
+    if (auto parsed = jvr_engine::url::Url::parse(*command.final_url)) final_address = *parsed;
+  }
+  if (!command.silent && (torrent_on_the_web(address->url, command) ||
+                          (final_address && torrent_on_the_web(*final_address, command)))) {
+    pending_windows.main = true;
+    pending_windows.torrents.push_back(std::move(command));
+    return;
+  }
+  if (!duplicate_gate(address->url.str(), command)) return;
+  if (!command.later && settings.show_start_dialog && !command.silent) {
+    open_file_info(std::move(*address), std::move(command));
+    return;
+  }
+  add_outside(*address, command);
+}
+
+void App::add_outside(const NewUrl& address, const jvr_ipc::Command& command) {
+  std::optional<fs::path> folder;
+  if (command.dir) {
+    folder = inside_download_folders(*command.dir);
+    if (!folder) {
+      // A folder from outside is the user's to confirm: the file information window asks.
+      log().info("outside command: the folder {} is not one of the download folders",
+                 debug_quoted(*command.dir));
+      jvr_ipc::Command asked = command;
+      asked.dir.reset();
+      open_file_info(address, std::move(asked));
+      return;
+    }
+  }
+  const bool guessed = !command.name;
+  const std::string name = outside_name(address.url, command);
+  const model::Category category =
+      category_named(command.category).value_or(model::Category::of(name));
+  std::size_t queue = 0;
+  if (command.queue) {
+    const auto it = std::ranges::find(queues, *command.queue, &queue::Queue::name);
+    if (it != queues.end()) queue = static_cast<std::size_t>(it - queues.begin());
+  }
+  const fs::path into =
+      folder.value_or(model::category_folder(category, download_dir.path, settings.category_dirs));
+  fs::path dest = naming::destination(into, name).value_or(into / name);
+  const bool queued =
+      settings.show_start_dialog || command.later ? command.later : settings.only_add_to_queue;
+  const std::string_view source =
+      !command.referer && !command.cookies ? "from the command line" : "from the browser";
+  const std::uint64_t id = push_item(address.url, std::move(dest), category, {}, command.size,
+                                     address.login, command, source);
+  if (guessed) items.back().name_from_url = true;
+  take_overwrite(id);
+  if (queued) {
+    queues[queue].items.push_back(id);
+    list_dirty = true;
+  } else {
+    start(id, true);
+  }
+}
+
+std::string App::remote_add(const jvr_ipc::Command& command) {
+  if (command.category && !category_named(command.category)) {
+    return error_line("no such category", "unknown-category");
+  }
+  if (command.queue &&
+      std::ranges::find(queues, *command.queue, &queue::Queue::name) == queues.end()) {
+    return error_line("no such queue", "unknown-queue");
+  }
+  if (magnet_or_torrent_file(command.url)) {
+    pending_windows.torrents.push_back(command);
+    return api::line(api::AddAnswer::waiting_for_files());
+  }
+  auto address = address_of(command);
+  if (!address) return error_line("not an address JVR downloads", "unsupported");
+  // A folder from outside is used only when the user's own folders hold it.
+  if (command.dir && !inside_download_folders(*command.dir)) {
+    return error_line(
+        "the folder " + debug_quoted(*command.dir) + " is not inside the download folders",
+        "bad-folder");
+  }
+  if (auto existing = duplicate_without_window(address->url.str())) {
+    return api::line(api::AddAnswer::added(*existing));
+  }
+  add_outside(*address, command);
+  return api::line(api::AddAnswer::added(items.back().id));
+}
+
+void App::open_file_info(NewUrl address, jvr_ipc::Command command) {
+  // The window decides again where the file goes.
+  overwrite_next_.reset();
+  pending_windows.main = true;
+  if (file_info) {
+    new_urls.emplace_back(std::move(address), std::move(command));
+    return;
+  }
+  file_info = later::FileInfo{std::move(address), std::move(command), std::nullopt};
+}
+
+void App::open_or_resume(std::uint64_t id) {
+  auto it = std::ranges::find(items, id, &model::Item::id);
+  if (it == items.end()) return;
+  selection.set(id);
+  if (it->status == model::Status::Complete) {
+    pending_windows.main = true;
+    pending_windows.completions.push_back(id);
+    return;
+  }
+  if (!it->live) {
+    start(id, true);
+    return;
+  }
+  if (settings.show_progress &&
+      std::ranges::find(progress_windows, id, &later::Progress::id) == progress_windows.end()) {
+    progress_windows.push_back(later::Progress{id, false, settings.show_complete});
+  }
+}
+
+}  // namespace skerrydownloadmanager::app

@@ -1,0 +1,104 @@
+// Clearing the way for a new download of an address the list already holds.
+#include "skerrydownloadmanager/app/replace.hpp"
+
+#include <unicode/unistr.h>
+
+#include <algorithm>
+
+#include "app_log.hpp"
+#include "jvr_engine/naming/destination.hpp"
+#include "jvr_engine/state/resume_state.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Paths as text under the full Unicode lower-casing, so "Ä.bin" and "ä.bin" are one file.
+std::string folded(const fs::path& path) {
+  const std::string text = path.string();
+  std::string out;
+  icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+      .toLower()
+      .toUTF8String(out);
+  return out;
+}
+
+std::vector<fs::path> files_of(const fs::path& target) {
+  return {jvr_engine::state::state_path(target), jvr_engine::naming::part_path(target)};
+}
+
+// A file that another row than `id` names as its target, resume state or part file.
+bool named_elsewhere(std::span<const model::Item> rows, std::uint64_t id, const fs::path& file) {
+  const std::string wanted = folded(file);
+  return std::ranges::any_of(rows, [&](const model::Item& other) {
+    if (other.id == id) return false;
+    if (folded(other.dest) == wanted) return true;
+    return std::ranges::any_of(files_of(other.dest),
+                               [&](const fs::path& own) { return folded(own) == wanted; });
+  });
+}
+
+}  // namespace
+
+std::vector<fs::path> replaced_files(std::span<const model::Item> rows, std::uint64_t id,
+                                     bool overwrite) {
+  const auto row = std::ranges::find(rows, id, &model::Item::id);
+  if (row == rows.end()) return {};
+  std::vector<fs::path> paths;
+  if (row->status == model::Status::Complete && !overwrite) paths.push_back(row->dest);
+  for (auto& file : files_of(row->dest))
+    paths.push_back(std::move(file));
+  std::erase_if(paths, [&](const fs::path& file) { return named_elsewhere(rows, id, file); });
+  return paths;
+}
+
+void App::replace(std::uint64_t id, bool overwrite) {
+  const auto row = std::ranges::find(items, id, &model::Item::id);
+  if (row == items.end() || row->live) return;
+  for (const auto& file : replaced_files(items, id, overwrite)) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+  }
+  // The user's finished file stays until the new download has all of its bytes.
+  std::error_code ec;
+  if (overwrite && row->status == model::Status::Complete && !row->moved_away &&
+      fs::is_regular_file(row->dest, ec) && !named_elsewhere(items, id, row->dest)) {
+    overwrite_next_ = row->dest;
+  }
+  remove_downloads({id}, false);
+}
+
+void App::take_overwrite(std::uint64_t id) {
+  if (auto target = std::exchange(overwrite_next_, std::nullopt)) overwrites[id] = *target;
+}
+
+void App::finish_overwrites(const std::vector<std::uint64_t>& completed) {
+  std::erase_if(overwrites, [&](const auto& entry) {
+    return std::ranges::find(items, entry.first, &model::Item::id) == items.end();
+  });
+  for (const std::uint64_t id : completed) {
+    const auto entry = overwrites.find(id);
+    if (entry == overwrites.end()) continue;
+    const fs::path target = entry->second;
+    overwrites.erase(entry);
+    const auto row = std::ranges::find(items, id, &model::Item::id);
+    if (row->dest == target || named_elsewhere(items, id, target)) continue;
+    std::error_code ec;
+    fs::rename(row->dest, target, ec);
+    if (ec) {
+      log().warn("replace: {} could not take the place of {}: {}", row->dest.string(),
+                 target.string(), ec.message());
+      row->note("The earlier file " + target.string() + " could not be replaced: " + ec.message());
+      continue;
+    }
+    row->dest = target;
+    row->file_name = target.filename().string();
+    row->note("Replaced the earlier file");
+    list_dirty = true;
+  }
+}
+
+}  // namespace skerrydownloadmanager::app

@@ -1,0 +1,83 @@
+// Windows by name, for screenshots and automated tests.
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "app_log.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+using K = Cmd::Kind;
+
+struct Named {
+  std::string_view name;
+  K kind;
+  bool first_row = false;  // given the first row of the list
+};
+
+constexpr std::array<Named, 15> kWindows{{
+    {"addurl", K::AddUrl},
+    {"about", K::About},
+    {"batch", K::Batch},
+    {"batch-clipboard", K::BatchClipboard},
+    {"updates", K::CheckUpdates},
+    {"shortcuts", K::Shortcuts},
+    {"scheduler", K::Scheduler},
+    {"language", K::ChooseLanguage},
+    {"speedlimit", K::LimiterSettings},
+    {"properties", K::Properties, true},
+    {"move-rename", K::MoveRename},
+    {"tell-friend", K::TellFriend},
+    {"add-trackers", K::TorrentAddTrackers, true},
+    {"torrent-settings", K::TorrentSettings},
+    {"find", K::Find},
+}};
+
+}  // namespace
+
+void App::show_named(std::string_view text) {
+  const auto colon = text.find(':');
+  const std::string_view name = text.substr(0, colon);
+  const std::string_view argument =
+      colon == std::string_view::npos ? std::string_view{} : text.substr(colon + 1);
+  std::optional<std::uint64_t> first;
+  if (!items.empty()) first = items.front().id;
+
+  if (const auto it = std::ranges::find(kWindows, name, &Named::name); it != kWindows.end()) {
+    run(Cmd(it->kind), it->first_row ? first : std::nullopt, *ctx);
+    return;
+  }
+  if (name == "rss") {
+    run(Cmd::with(K::RssFeeds, argument == "rules"), std::nullopt, *ctx);
+  } else if (name == "delete" || name == "checksum") {
+    if (first) run(Cmd(name == "delete" ? K::Remove : K::VerifyChecksum), first, *ctx);
+  } else if (name == "theme") {
+    run(Cmd::named(K::Theme, std::string(argument)), std::nullopt, *ctx);
+  } else if (name == "options") {
+    run(Cmd(K::Options), std::nullopt, *ctx);
+    if (!argument.empty()) pending_windows.named.emplace_back(text);
+  } else if (name == "import") {
+    import_file(std::string(argument));
+  } else if (name == "crash-test") {
+    const char* allowed = std::getenv("JVR_CRASH_TEST");
+    if (!allowed || std::string_view(allowed) != "1") return;
+    log().warn("crash test: {}", argument);
+    pending_windows.named.emplace_back(text);
+  } else {
+    static constexpr std::array<std::string_view, 23> kLater{
+        "tray",           "minimized",       "zoom",
+        "menu",           "context",         "drop-target-menu",
+        "category",       "category-delete", "category-remove",
+        "progress",       "video-page",      "video-subs",
+        "video-adaptive", "video-playlist",  "video-helpers",
+        "gallery",        "existing-files",  "grabber",
+        "extension",      "safari-steps",    "helpers",
+        "theme-add",      "renderer-lost"};
+    // Known windows that this build does not draw wait for it; other names do nothing.
+    if (std::ranges::find(kLater, name) != kLater.end()) pending_windows.named.emplace_back(text);
+  }
+}
+
+}  // namespace skerrydownloadmanager::app

@@ -1,0 +1,223 @@
+// The UI command set: shortcuts, debug forms, and what App::run changes for each command.
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+#include "skerrydownloadmanager/app/cmd.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+using K = Cmd::Kind;
+
+std::shared_ptr<model::Live> running_job() {
+  // A job kind without work of its own: present, and cancelling it does nothing.
+  return std::make_shared<model::Live>(model::Job(model::Job::Remote{}), 0);
+}
+
+TEST(Cmd, ShortcutsShownBesideTheCommands) {
+  struct Case {
+    Cmd command;
+    std::optional<std::string_view> hint;
+  };
+  const Case cases[] = {
+      {Cmd(K::AddUrl), "Ctrl+N"},
+      {Cmd(K::Remove), "Delete"},
+      {Cmd(K::RemoveWithFiles), "Shift+Delete"},
+      {Cmd(K::FindNext), "F3"},
+      {Cmd(K::Properties), "Alt+Enter"},
+      {Cmd::interface_size(100), "Ctrl+0"},
+      {Cmd::interface_size(110), std::nullopt},
+      {Cmd::at(K::StartQueue, 0), std::nullopt},
+      {Cmd(K::None), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.debug());
+    EXPECT_EQ(Cmd::hint(c.command), c.hint);
+  }
+}
+
+TEST(Cmd, DebugFormIsTheNameWithThePayload) {
+  struct Case {
+    Cmd command;
+    std::string_view form;
+  };
+  const Case cases[] = {
+      {Cmd(K::AddUrl), "AddUrl"},
+      {Cmd::at(K::StartQueue, 0), "StartQueue(0)"},
+      {Cmd::with(K::Export, true), "Export(true)"},
+      {Cmd::named(K::Theme, "dark \"x\""), "Theme(\"dark \\\"x\\\"\")"},
+      {Cmd::language(std::nullopt), "Language(None)"},
+      {Cmd::language("de"), "Language(Some(\"de\"))"},
+      {Cmd::arrange(3), "Arrange(Some(3))"},
+      {Cmd::draw_with(renderer::Api::OpenGl), "DrawWith(OpenGl)"},
+      {Cmd::interface_size(125), "InterfaceSize(125)"},
+      {Cmd(K::None), "None"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    EXPECT_EQ(c.command.debug(), c.form);
+  }
+  EXPECT_EQ(to_string(K::ResetColumns), "ResetColumns");
+  EXPECT_NE(Cmd::at(K::StartQueue, 0), Cmd::at(K::StartQueue, 1));
+}
+
+class RunTest : public AppTest {
+ protected:
+  std::unique_ptr<App> with_rows(std::vector<model::Item> rows) {
+    store::Loaded loaded;
+    loaded.items = std::move(rows);
+    auto a = make(std::move(loaded));
+    a->list_dirty = false;
+    return a;
+  }
+  model::Item row(std::uint64_t id, model::Status status) {
+    model::Item r = item(id, "https://a.example/f.bin");
+    r.dest = data_folder() / ("f" + std::to_string(id) + ".bin");
+    r.status = status;
+    return r;
+  }
+};
+
+TEST_F(RunTest, NoneChangesNothing) {
+  auto a = with_rows({row(1, model::Status::Queued)});
+  a->run(Cmd(K::None), 1, *context_);
+  EXPECT_FALSE(a->list_dirty);
+  EXPECT_TRUE(a->pending_windows.commands.empty());
+  EXPECT_EQ(a->items.size(), 1u);
+}
+
+TEST_F(RunTest, ResumeStartsOnlyWhatMayStartAndStopHoldsOnlyRunningRows) {
+  auto a = with_rows({row(1, model::Status::Downloading), row(2, model::Status::Stopped),
+                      row(3, model::Status::Complete), row(4, model::Status::Queued)});
+  a->items[0].live = running_job();
+  a->selection.set_many(std::vector<std::uint64_t>{1, 2, 3});
+  a->run(Cmd(K::Resume), std::nullopt, *context_);
+  // Without an engine the start fails at once, which shows it was tried.
+  EXPECT_EQ(a->items[1].status, model::Status::Error);
+  EXPECT_EQ(a->items[0].status, model::Status::Downloading);
+  EXPECT_EQ(a->items[2].status, model::Status::Complete);
+
+  a->run(Cmd(K::Stop), 4, *context_);  // queued, no job
+  EXPECT_FALSE(a->held.contains(4));
+  a->run(Cmd(K::Stop), 1, *context_);
+  EXPECT_TRUE(a->held.contains(1));
+}
+
+TEST_F(RunTest, AddToQueueKeepsOneMembershipAndFinishedRowsOnlyInSyncQueues) {
+  auto a = with_rows({row(1, model::Status::Complete), row(2, model::Status::Queued)});
+  ASSERT_GE(a->queues.size(), 2u);
+  queue::Queue normal;
+  normal.name = "Night";
+  a->queues.push_back(normal);
+  const std::size_t night = a->queues.size() - 1;
+  a->queues[1].sync = true;
+
+  a->run(Cmd::at(K::AddToQueue, night), 1, *context_);
+  EXPECT_TRUE(a->queues[night].items.empty());
+  a->run(Cmd::at(K::AddToQueue, 1), 1, *context_);
+  EXPECT_EQ(a->queues[1].items, std::vector<std::uint64_t>{1});
+
+  a->queues[0].items = {2};
+  a->run(Cmd::at(K::AddToQueue, night), 2, *context_);
+  a->run(Cmd::at(K::AddToQueue, night), 2, *context_);
+  EXPECT_EQ(a->queues[night].items, std::vector<std::uint64_t>{2});
+  EXPECT_TRUE(a->queues[0].items.empty());
+  EXPECT_TRUE(a->list_dirty);
+
+  a->run(Cmd(K::RemoveFromQueue), 2, *context_);
+  EXPECT_TRUE(a->queues[night].items.empty());
+}
+
+TEST_F(RunTest, QuestionsAreAskedOnlyWhereTheyMayBe) {
+  auto a = with_rows({row(1, model::Status::Complete), row(2, model::Status::Complete)});
+  a->items[1].torrent.emplace();
+  queue::Queue extra;
+  extra.name = "Extra";
+  a->queues.push_back(extra);
+
+  for (std::size_t q : {std::size_t{0}, std::size_t{1}, a->queues.size()}) {
+    a->run(Cmd::at(K::DeleteQueue, q), std::nullopt, *context_);
+    EXPECT_FALSE(a->queue_delete.has_value()) << q;
+  }
+  a->run(Cmd::at(K::DeleteQueue, a->queues.size() - 1), std::nullopt, *context_);
+  ASSERT_TRUE(a->queue_delete.has_value());
+  EXPECT_EQ(a->queue_delete->second, "Delete the queue \"Extra\"? Its downloads stay in the list.");
+
+  a->run(Cmd::of(K::DeleteCategory, model::Category::Tag::General), std::nullopt, *context_);
+  a->run(Cmd::of(K::DeleteCategory, model::Category::Tag::Torrents), std::nullopt, *context_);
+  EXPECT_TRUE(a->pending_windows.commands.empty());
+
+  a->run(Cmd(K::Redownload), 2, *context_);  // a torrent row
+  EXPECT_FALSE(a->redownload.has_value());
+  a->run(Cmd(K::Redownload), 1, *context_);
+  ASSERT_TRUE(a->redownload.has_value());
+  EXPECT_EQ(a->redownload->first, 1u);
+}
+
+TEST_F(RunTest, SettingsCommandsMarkTheListForSaving) {
+  struct Case {
+    Cmd command;
+    std::function<bool(const settings::Settings&)> changed;
+  };
+  const Case cases[] = {
+      {Cmd(K::LimiterOn), [](const auto& s) { return s.speed_limit_on; }},
+      {Cmd(K::ToggleDropTarget), [](const auto& s) { return s.drop_target; }},
+      {Cmd::with(K::DoubleClickOpen, true), [](const auto& s) { return s.double_click_open; }},
+      {Cmd::named(K::Theme, "dark"), [](const auto& s) { return s.theme == "dark"; }},
+      {Cmd::with(K::SmoothText, true), [](const auto& s) { return s.smooth_text; }},
+      {Cmd::draw_with(renderer::Api::Vulkan),
+       [](const auto& s) { return s.renderer == renderer::Api::Vulkan; }},
+      {Cmd::language("en"), [](const auto& s) { return s.language == "en" && s.language_asked; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.debug());
+    auto a = with_rows({});
+    a->run(c.command, std::nullopt, *context_);
+    EXPECT_TRUE(c.changed(a->settings));
+    EXPECT_TRUE(a->list_dirty);
+  }
+}
+
+TEST_F(RunTest, WindowsThatComeLaterAreKeptOnceAndFindNextWithoutASearchOpensFind) {
+  auto a = with_rows({row(1, model::Status::Queued)});
+  a->run(Cmd(K::FindNext), std::nullopt, *context_);
+  a->run(Cmd(K::Options), std::nullopt, *context_);
+  a->run(Cmd(K::Options), std::nullopt, *context_);
+  a->run(Cmd(K::Properties), std::nullopt, *context_);  // no subject: nothing
+  a->run(Cmd(K::TorrentFiles), 1, *context_);           // not a torrent row: nothing
+  EXPECT_EQ(a->pending_windows.commands, (std::vector<Cmd>{Cmd(K::FindNext), Cmd(K::Options)}));
+}
+
+TEST_F(RunTest, RemoveWithoutConfirmationTakesTheRowsAwayButNotRunningOnes) {
+  auto a = with_rows({row(1, model::Status::Stopped), row(2, model::Status::Downloading),
+                      row(3, model::Status::Complete)});
+  a->items[1].live = running_job();
+  a->settings.confirm_delete = false;
+  a->selection.set_many(std::vector<std::uint64_t>{1, 2});
+  a->run(Cmd(K::Remove), std::nullopt, *context_);
+  ASSERT_EQ(a->items.size(), 2u);
+  EXPECT_EQ(a->items[0].id, 2u);
+  a->run(Cmd(K::DeleteCompleted), std::nullopt, *context_);
+  ASSERT_EQ(a->items.size(), 1u);
+  EXPECT_EQ(a->items[0].id, 2u);
+
+  // With the question on, nothing goes before the user answers.
+  a->settings.confirm_delete = true;
+  a->items[0].live.reset();
+  a->run(Cmd(K::RemoveWithFiles), 2, *context_);
+  EXPECT_EQ(a->items.size(), 1u);
+  EXPECT_EQ(a->pending_windows.commands, std::vector<Cmd>{Cmd(K::RemoveWithFiles)});
+}
+
+TEST_F(RunTest, MoveRenameTakesSeveralTargetsWithoutASubject) {
+  auto a = with_rows({row(1, model::Status::Complete), row(2, model::Status::Complete)});
+  a->run(Cmd(K::MoveRename), std::nullopt, *context_);
+  EXPECT_TRUE(a->pending_windows.commands.empty());
+  a->selection.set_many(std::vector<std::uint64_t>{1, 2});
+  a->run(Cmd(K::MoveRename), std::nullopt, *context_);
+  EXPECT_EQ(a->pending_windows.commands, std::vector<Cmd>{Cmd(K::MoveRename)});
+}
+
+}  // namespace
+}  // namespace skerrydownloadmanager::app

@@ -1,0 +1,134 @@
+// Replacing a download: which files go at once, and an overwritten file that goes only when
+// the new download succeeds.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app_fixture.hpp"
+#include "jvr_test/http_server.hpp"
+#include "jvr_test/temp_dir.hpp"
+#include "skerrydownloadmanager/app/replace.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+model::Item row_of(std::uint64_t id, const fs::path& dest, model::Status status) {
+  model::Item r = item(id, "https://a.example/f.bin");
+  r.dest = dest;
+  r.status = status;
+  return r;
+}
+
+TEST(ReplacedFiles, OwnFilesGoButNoneThatAnotherRowNames) {
+  const fs::path d = "/downloads";
+  struct Case {
+    const char* what;
+    std::vector<model::Item> rows;
+    bool overwrite;
+    std::vector<fs::path> files;
+  };
+  const Case cases[] = {
+      {"finished",
+       {row_of(1, d / "f.bin", model::Status::Complete)},
+       false,
+       {d / "f.bin", d / "f.bin.jvr.json", d / "f.bin.jvr.part"}},
+      {"unfinished keeps its target",
+       {row_of(1, d / "f.bin", model::Status::Stopped)},
+       false,
+       {d / "f.bin.jvr.json", d / "f.bin.jvr.part"}},
+      {"overwritten: the finished file waits for the new download",
+       {row_of(1, d / "f.bin", model::Status::Complete)},
+       true,
+       {d / "f.bin.jvr.json", d / "f.bin.jvr.part"}},
+      {"another row names the same target in other letter case",
+       {row_of(1, d / "Ärger.bin", model::Status::Complete),
+        row_of(2, d / "ärger.BIN", model::Status::Stopped)},
+       false,
+       {}},
+      {"another row's target is this row's part file",
+       {row_of(1, d / "f.bin", model::Status::Stopped),
+        row_of(2, d / "f.bin.jvr.part", model::Status::Complete)},
+       false,
+       {d / "f.bin.jvr.json"}},
+      {"no such row", {row_of(1, d / "f.bin", model::Status::Complete)}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint64_t id = std::string_view(c.what) == "no such row" ? 9 : 1;
+    EXPECT_EQ(replaced_files(c.rows, id, c.overwrite), c.files);
+  }
+}
+
+TEST_F(AppTest, ReplacingLeavesARunningRowAloneAndRemovesAnIdleOne) {
+  jvr_test::TempDir tmp;
+  store::Loaded loaded;
+  loaded.items = {row_of(1, tmp / "a.bin", model::Status::Downloading),
+                  row_of(2, tmp / "b.bin", model::Status::Stopped)};
+  loaded.items[0].live = std::make_shared<model::Live>(model::Job(model::Job::Remote{}), 0);
+  for (const char* name : {"a.bin.jvr.part", "b.bin", "b.bin.jvr.part", "b.bin.jvr.json"})
+    jvr_test::write_file(tmp / name, "x");
+  auto a = make(std::move(loaded));
+  a->replace(1, true);
+  EXPECT_EQ(a->items.size(), 2u);
+  EXPECT_TRUE(fs::exists(tmp / "a.bin.jvr.part"));
+
+  a->replace(2, false);
+  ASSERT_EQ(a->items.size(), 1u);
+  EXPECT_TRUE(fs::exists(tmp / "b.bin"));  // an unfinished target is not the user's file
+  EXPECT_FALSE(fs::exists(tmp / "b.bin.jvr.part"));
+  EXPECT_FALSE(fs::exists(tmp / "b.bin.jvr.json"));
+}
+
+TEST_F(AppTest, AnOverwrittenFileIsReplacedOnlyWhenTheNewDownloadSucceeds) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource file;
+  file.body = std::string("new bytes");
+  server.on_file("/f.bin", file);
+  struct Case {
+    const char* path;
+    bool succeeds;
+  };
+  const Case cases[] = {{"/f.bin", true}, {"/missing/f.bin", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    jvr_test::TempDir tmp;
+    store::Loaded loaded;
+    model::Item old = item(1, server.url(c.path).c_str());
+    old.dest = tmp / "f.bin";
+    old.file_name = "f.bin";
+    old.status = model::Status::Complete;
+    jvr_test::write_file(old.dest, "old");
+    loaded.items.push_back(std::move(old));
+    loaded.next_id = 2;
+    auto a = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2));
+    a->download_dir = DownloadDir{tmp.path(), true};
+    a->settings.duplicate_action = 2;
+    a->settings.show_start_dialog = false;
+
+    Command again;
+    again.url = server.url(c.path);
+    a->handle_command(again);
+    ASSERT_EQ(a->items.size(), 1u);
+    const std::uint64_t id = a->items[0].id;
+    EXPECT_NE(id, 1u);
+    EXPECT_EQ(jvr_test::read_file(tmp / "f.bin"), "old");
+
+    ASSERT_TRUE(run_ends(*a, id));
+    const model::Item& row = a->items[0];
+    if (c.succeeds) {
+      EXPECT_EQ(row.status, model::Status::Complete) << row.error.value_or("");
+      EXPECT_EQ(row.dest, tmp / "f.bin");
+      EXPECT_EQ(jvr_test::read_file(tmp / "f.bin"), "new bytes");
+      EXPECT_FALSE(fs::exists(tmp / "f (1).bin"));
+    } else {
+      EXPECT_EQ(row.status, model::Status::Error);
+      EXPECT_EQ(jvr_test::read_file(tmp / "f.bin"), "old");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace skerrydownloadmanager::app
