@@ -66,7 +66,7 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
     case entry::HandOver::Outcome::Ours:
       break;
   }
-  const auto& lock = handed.lock;
+  // `handed` holds the instance lock until the program ends.
   const bool hidden = startup && startup->startup;
 
   auto [sender, incoming] = jvr_ipc::make_channel<jvr_ipc::Incoming>();
