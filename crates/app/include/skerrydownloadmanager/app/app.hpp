@@ -10,6 +10,7 @@
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_engine/dns/choice.hpp"
+#include "jvr_engine/download/proxy.hpp"
 #include "jvr_engine/net/route.hpp"
 #include "jvr_ipc/channel.hpp"
 #include "jvr_ipc/server.hpp"
@@ -201,6 +204,30 @@ class App {
   // How long the controller may sleep before it wants the next frame.
   Clock::duration next_frame_in() const { return next_frame_; }
 
+  // Speed limits (limits.cpp). The per-download limit on every running job, then the helper
+  // programs whose limits changed are restarted.
+  void apply_speed_limit();
+  // The (per-job, global) limits a helper program for the id would get now.
+  std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>> limits_for(
+      std::uint64_t id) const;
+  // The rate on a helper program's command line: its limit, within its share of the limiter.
+  std::optional<std::uint64_t> helper_rate(std::uint64_t id) const;
+  // Books a helper program's start for the id; the rate it gets.
+  std::optional<std::uint64_t> helper_starts(std::uint64_t id);
+  void reapply_helper_limits();
+  // Stops the downloads and starts them again once their jobs have ended.
+  void restart_helpers(const std::vector<std::uint64_t>& ids);
+  void limit_restart_tick();
+  // Splits the global limit between the torrent session and the transfers.
+  void apply_global_limit(Clock::time_point now);
+
+  // The network settings watch (net_watch.cpp): publishes the proxy and DNS choices and
+  // restarts the running downloads they change.
+  void share_network_settings();
+  // Follows the route through the chosen network adapter.
+  void network_adapter_tick();
+  void route_changed(const jvr_engine::net::Route& fresh);
+
   // Group A: links to the rest of the system (declaration order is release order).
   std::shared_ptr<jvr_engine::rt::Runtime> runtime;
   // Group B: the list and its organisation.
@@ -240,11 +267,15 @@ class App {
   std::shared_ptr<jvr_engine::limiter::Limiter> limiter;
   std::map<std::uint64_t, std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>
       helper_limits;
-  std::map<std::uint64_t, std::optional<double>> helper_shares;
+  std::map<std::uint64_t, std::optional<std::uint64_t>> helper_shares;
   std::vector<std::uint64_t> limit_restarts;
   std::map<std::uint64_t, std::optional<std::uint64_t>> limit_overrides;
   std::shared_ptr<jvr_engine::hosts::HostLimits> host_limits;
   std::optional<jvr_engine::net::Route> route;
+  // The proxy and DNS choices the running downloads were started with; none before the first
+  // tick.
+  std::optional<jvr_engine::download::Proxy> proxy_in_force;
+  std::optional<jvr_engine::dns::DnsChoice> dns_in_force;
   std::shared_ptr<netwatch::NetWatch> net_watch;
   std::shared_ptr<FreeSpace> free_space_slot = std::make_shared<FreeSpace>();
   later::TorrentHost torrents;
@@ -291,9 +322,15 @@ class App {
   std::optional<std::int64_t> last_update_check;
   std::uint64_t debrid_fingerprint = 0;
   std::map<std::string, std::uint64_t> torrent_fetched;
-  std::uint64_t torrent_cap = 0;
+  std::optional<std::uint64_t> torrent_cap;
+  Clock::time_point torrent_cap_since;
   double torrent_rate = 0;
+  Clock::time_point torrent_rate_since = Clock::now();
   double transfer_rate = 0;
+  Clock::time_point transfer_rate_since = Clock::now();
+  std::uint64_t transfer_taken = 0;  // the limiter's count at the last transfer update
+  // Time since the user's last keyboard or mouse input; none when it cannot be read.
+  std::function<std::optional<std::chrono::milliseconds>()> input_age;
   std::optional<Clock::time_point> last_state_sent;
   std::optional<Clock::time_point> last_accessibility_probe;
   bool headless = false;
