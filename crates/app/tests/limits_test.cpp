@@ -9,6 +9,7 @@
 #include "app_fixture.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_test/http_server.hpp"
+#include "scripted_job.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -67,35 +68,6 @@ TEST(LimitSplit, TorrentCapGoesDownAtOnceAndUpAfterTwoWholeSeconds) {
   }
 }
 
-// A helper program's job as the test scripts it: runs until cancelled, then ends.
-struct HelperJob : model::Work {
-  dl::Snapshot next;
-  std::optional<std::uint64_t> limit;
-  bool cancelled = false;
-  bool ends_on_cancel = true;
-  dl::Snapshot snapshot(const jvr_engine::url::Url& url) override {
-    next.url = url;
-    return next;
-  }
-  void cancel() override {
-    cancelled = true;
-    if (ends_on_cancel) next.state = dl::RunState::Stopped;
-  }
-  void set_speed_limit(std::optional<std::uint64_t> l) override { limit = l; }
-  bool is_helper() const override { return true; }
-};
-
-// A running row whose job is the helper job.
-std::shared_ptr<HelperJob> run_helper(App& app, std::uint64_t id) {
-  auto job = std::make_shared<HelperJob>();
-  job->next.state = dl::RunState::Downloading;
-  auto& row = *std::ranges::find(app.items, id, &model::Item::id);
-  row.video = model::VideoSpec{};
-  row.status = model::Status::Downloading;
-  row.live = std::make_shared<model::Live>(model::Job::Video{row.url, job}, 0);
-  return job;
-}
-
 bool noted(const model::Item& row, std::string_view text) {
   return std::ranges::any_of(row.log, [&](const auto& line) { return line.text == text; });
 }
@@ -107,13 +79,13 @@ TEST_F(AppTest, ChangedLimitRestartsHelpersOnlyOnceTheirJobsEnded) {
   auto a = make(std::move(loaded));
   a->settings.speed_limit_on = true;
   a->settings.speed_limit_kb = 100;
-  auto quick = run_helper(*a, 1);
-  auto slow = run_helper(*a, 2);
+  auto quick = run_scripted(*a, 1);
+  auto slow = run_scripted(*a, 2);
   slow->ends_on_cancel = false;
   a->helper_starts(1);
   a->helper_starts(2);
   a->items[2].own_limit = 5000;  // a third helper started with its own limit
-  run_helper(*a, 3);
+  run_scripted(*a, 3);
   a->helper_starts(3);
 
   // Unchanged limits restart nothing.
@@ -152,8 +124,8 @@ TEST_F(AppTest, HelperRateIsItsLimitWithinItsShareOfTheLimiter) {
   for (std::uint64_t id = 1; id <= 3; ++id)
     loaded.items.push_back(item(id, "https://a.example/v"));
   auto a = make(std::move(loaded));
-  run_helper(*a, 2);
-  run_helper(*a, 3);
+  run_scripted(*a, 2);
+  run_scripted(*a, 3);
   struct Case {
     const char* what;
     std::uint64_t limiter;

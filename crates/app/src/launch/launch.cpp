@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <system_error>
 #include <thread>
+
+#include "jvr_crash/logs/logs.hpp"
+#include "jvr_platform/thread_name.hpp"
 
 extern char** environ;
 
@@ -27,6 +31,18 @@ void open(std::string target) {
     }
     posix_spawnattr_destroy(&attr);
   }).detach();
+}
+
+void spawn(const std::string& name, std::function<void()> work) {
+  try {
+    std::thread([name, work = std::move(work)] {
+      jvr_platform::set_current_thread_name(name);
+      work();
+    }).detach();
+  } catch (const std::system_error& e) {
+    jvr_crash::logs::logger("skerrydownloadmanager::launch")
+        .warn("{}: no thread to run it on: {}", name, e.what());
+  }
 }
 
 }  // namespace skerrydownloadmanager::launch

@@ -30,6 +30,7 @@
 #include "jvr_ipc/server.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
+#include "skerrydownloadmanager/dialogs/turn_off.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/list/row.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
@@ -52,6 +53,9 @@ class HostLimits;
 }
 namespace skerrydownloadmanager::netwatch {
 class NetWatch;
+}
+namespace jvr_platform {
+class DialUp;
 }
 namespace tk {
 class Context;
@@ -228,8 +232,15 @@ class App {
   void network_adapter_tick();
   void route_changed(const jvr_engine::net::Route& fresh);
 
+  // When-done actions (when_done.cpp): the quick ones at once; a turn-off is only armed.
+  void when_done(const queue::WhenDone& request);
+  // Ends the run of every running queue whose downloads are all done, with its done step.
+  void finish_queues(Clock::time_point now);
+
   // Group A: links to the rest of the system (declaration order is release order).
   std::shared_ptr<jvr_engine::rt::Runtime> runtime;
+  // Hangs up dial-up connections for the when-done actions.
+  std::shared_ptr<jvr_platform::DialUp> dial_up;
   // Group B: the list and its organisation.
   std::vector<model::Item> items;
   selection::Selection selection;
@@ -317,7 +328,7 @@ class App {
   std::set<std::uint64_t> group_finished;
   std::vector<std::pair<std::uint64_t, Clock::time_point>> closing_windows;
   std::uint32_t missed_completions = 0;
-  std::optional<later::TurnOff> turn_off;
+  std::optional<dialogs::TurnOffCountdown> turn_off;
   std::uint64_t vault_confirmed = 0;
   std::optional<std::int64_t> last_update_check;
   std::uint64_t debrid_fingerprint = 0;

@@ -101,7 +101,6 @@ struct ConfirmDelete {};
 struct Find {};
 struct LimitNotice {};
 struct KeptAnswer {};
-struct TurnOff {};
 
 }  // namespace later
 }  // namespace skerrydownloadmanager::app
