@@ -19,8 +19,9 @@ using namespace std::chrono_literals;
 namespace dl = jvr_engine::download;
 
 constexpr std::uint64_t kKb = 1024;
-// What a run may take beyond its limit at a window's edge: one receive buffer per connection.
-constexpr double kSlack = 2 * 64 * kKb;
+// What a run may take beyond its limit at a window's edge: one receive buffer (256 KiB) of its
+// one connection.
+constexpr double kSlack = 256 * kKb;
 
 TEST(LimitSplit, CapsShareTheGlobalLimit) {
   struct Case {
@@ -220,9 +221,9 @@ TEST_F(AppTest, ALimitChangedWhileRunningIsFollowed) {
   loaded.items = {model::Item::make(1, *jvr_engine::url::Url::parse(server.url("/big.bin")),
                                     tmp / "big.bin", model::Category{})};
   auto a = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2));
-  a->settings.max_connections = 2;
+  a->settings.max_connections = 1;
   a->settings.speed_limit_on = true;
-  a->settings.speed_limit_kb = 1024;
+  a->settings.speed_limit_kb = 2048;
   a->start(1, false);
   ASSERT_TRUE(a->items[0].live) << a->items[0].error.value_or("");
   model::Item& row = a->items[0];
@@ -239,14 +240,14 @@ TEST_F(AppTest, ALimitChangedWhileRunningIsFollowed) {
     return bytes / longest;
   };
 
-  a->settings.speed_limit_kb = 256;
+  a->settings.speed_limit_kb = 512;
   a->apply_speed_limit();
-  const double slow = window(256 * kKb);
+  const double slow = window(512 * kKb);
 
-  a->settings.speed_limit_kb = 2048;
+  a->settings.speed_limit_kb = 4096;
   a->apply_speed_limit();
-  const double fast = window(2048 * kKb);
-  EXPECT_GT(fast, 1.05 * 256 * kKb + kSlack / 5.0) << "slow " << slow;
+  const double fast = window(4096 * kKb);
+  EXPECT_GT(fast, 1.05 * 512 * kKb + kSlack / 5.0) << "slow " << slow;
 
   row.live->job.cancel();
   const auto deadline = Clock::now() + 120s;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/limit_split.hpp"
+#include "app/waiting.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -100,15 +101,9 @@ void App::restart_helpers(const std::vector<std::uint64_t>& ids) {
 
 void App::limit_restart_tick() {
   if (limit_restarts.empty()) return;
-  std::vector<std::uint64_t> ready;
-  std::erase_if(limit_restarts, [&](std::uint64_t id) {
-    auto it = std::ranges::find(items, id, &model::Item::id);
-    if (it == items.end()) return true;
-    if (it->live) return false;  // its cancelled job is still ending
-    ready.push_back(id);
-    return true;
-  });
-  // A restart that is still in the list when its start runs keeps its own limit choice.
+  const std::vector<std::uint64_t> ready = take_ended(limit_restarts, items);
+  // The id stays listed while it starts, so that helper_starts tells a restart for a changed
+  // limit and keeps the limit chosen in the progress window.
   for (const std::uint64_t id : ready) {
     limit_restarts.push_back(id);
     start(id, false);

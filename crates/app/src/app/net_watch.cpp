@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/waiting.hpp"
 #include "app_log.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -71,15 +72,7 @@ void App::network_adapter_tick() {
   }
 
   if (!route || route->get_if<Route::Unavailable>() || waiting_for_adapter.empty()) return;
-  std::vector<std::uint64_t> ready;
-  std::erase_if(waiting_for_adapter, [&](std::uint64_t id) {
-    auto it = std::ranges::find(items, id, &model::Item::id);
-    if (it == items.end()) return true;
-    if (it->live) return false;  // its cancelled job is still ending
-    ready.push_back(id);
-    return true;
-  });
-  for (const std::uint64_t id : ready)
+  for (const std::uint64_t id : take_ended(waiting_for_adapter, items))
     start(id, false);
 }
 

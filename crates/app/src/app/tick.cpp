@@ -66,6 +66,7 @@ void App::tick(tk::Context& context) {
   step(kProgress);
   poll();
   step(kRemoteTorrents);
+  take_notices();
   step(kLimits);
   apply_global_limit(Clock::now());
   if (!headless) {

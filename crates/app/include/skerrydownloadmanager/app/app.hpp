@@ -237,6 +237,9 @@ class App {
   // Ends the run of every running queue whose downloads are all done, with its done step.
   void finish_queues(Clock::time_point now);
 
+  // Shows the newest notice that other threads queued (duties.cpp).
+  void take_notices();
+
   // Group A: links to the rest of the system (declaration order is release order).
   std::shared_ptr<jvr_engine::rt::Runtime> runtime;
   // Hangs up dial-up connections for the when-done actions.
