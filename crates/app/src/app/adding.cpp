@@ -39,6 +39,7 @@ void App::start_queue(std::size_t index) {
 void App::stop_queue(std::size_t index) {
   if (index >= queues.size()) return;
   queues[index].running = false;
+  queues[index].worked = false;
   for (const std::uint64_t id : queues[index].items) {
     auto it = std::ranges::find(items, id, &model::Item::id);
     if (it != items.end() && it->live) it->live->job.cancel();
@@ -80,6 +81,7 @@ void App::tick_queues() {
       if (it != items.end() && it->live) ++busy;
     }
   }
+  finish_queues(Clock::now());
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -7,7 +7,9 @@
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_ipc/private_write.hpp"
+#include "jvr_platform/dial_up.hpp"
 #include "jvr_platform/known_folders.hpp"
+#include "jvr_platform/last_input.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -124,6 +126,8 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
   app.limiter = std::make_shared<jvr_engine::limiter::Limiter>();
   app.host_limits = std::make_shared<jvr_engine::hosts::HostLimits>();
   app.net_watch = std::make_shared<netwatch::NetWatch>();
+  app.input_age = jvr_platform::since_last_input;
+  app.dial_up = jvr_platform::system_dial_up();
   app.last_list_save = now;
   if (start_mode == 1) {
     app.window_hidden = true;

@@ -57,13 +57,18 @@ void App::tick(tk::Context& context) {
   }
 
   step(kNetworkSettings);
+  share_network_settings();
   if (!headless) step(kScreenReader);
   step(kAdapterWatch);
+  network_adapter_tick();
   step(kLimits);
+  limit_restart_tick();
   step(kProgress);
   poll();
   step(kRemoteTorrents);
+  take_notices();
   step(kLimits);
+  apply_global_limit(Clock::now());
   if (!headless) {
     step(kUpdateCheck);
     step(kClipboard);

@@ -6,6 +6,7 @@
 
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_platform/process.hpp"
+#include "jvr_platform/thread_name.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 
 namespace skerrydownloadmanager::launch {
@@ -57,4 +58,17 @@ void log_no_thread(const std::system_error& error) {
 }
 
 }  // namespace detail
+
+void spawn(const std::string& name, std::function<void()> work) {
+  try {
+    std::thread([name, work = std::move(work)] {
+      jvr_platform::set_current_thread_name(name);
+      work();
+    }).detach();
+  } catch (const std::system_error& e) {
+    jvr_crash::logs::logger("skerrydownloadmanager::launch")
+        .warn("{}: no thread to run it on: {}", name, e.what());
+  }
+}
+
 }  // namespace skerrydownloadmanager::launch

@@ -89,7 +89,6 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
                                                          std::shared_ptr<Shared> shared,
                                                          std::stop_token cancel) {
   using Result = std::expected<Outcome, Error>;
-  shared->limiter.set(options.speed_limit);
   shared->conn(0, [](ConnView&) {});
 
   const std::optional<std::string> dest_file = dest_name(request);

@@ -20,7 +20,6 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
                                                              std::shared_ptr<Shared> shared,
                                                              std::stop_token cancel) {
   using Result = std::expected<Outcome, Error>;
-  shared->limiter.set(options.speed_limit);
   shared->conn(0, [](ConnView&) {});
 
   auto made = ftp::Site::make(request.url, request.headers, options);

@@ -121,7 +121,6 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
     options.user_agent = std::move(*options.retry_agent);
     options.retry_agent.reset();
   }
-  shared->limiter.set(options.speed_limit);
 
   if (normal(state::state_path(state.dest)) != normal(state_path)) {
     co_return Result(

@@ -28,6 +28,8 @@ Download Download::start_with(asio::any_io_executor executor, Request request, O
   const bool ftp = ftp::is_ftp(request.url);
   // A password in an FTP address is never shown.
   auto shared = std::make_shared<Shared>(ftp ? ftp::without_password(request.url) : request.url);
+  // Set before the run task starts, so that a limit changed right after the start is kept.
+  shared->limiter.set(options.speed_limit);
   std::stop_source cancel;
   if (ftp) {
     auto run = run_fresh_ftp(std::move(request), std::move(options), shared, cancel.get_token());
@@ -51,6 +53,7 @@ std::expected<Download, Error> Download::resume(asio::any_io_executor executor,
   auto loaded = state::ResumeState::load(state_path);
   if (!loaded) return std::unexpected(Error(Error::BadState{std::move(loaded.error())}));
   auto shared = std::make_shared<Shared>(loaded->url);
+  shared->limiter.set(options.speed_limit);
   std::stop_source cancel;
   auto run = run_resume(std::move(options), std::move(headers), std::move(*loaded), state_path,
                         shared, cancel.get_token());

@@ -19,6 +19,11 @@ std::optional<TurnOff> turn_off_named(std::string_view name) {
   return std::nullopt;
 }
 
+WhenDone when_done_of(const Schedule& schedule) {
+  return WhenDone{schedule.hang_up, schedule.exit_when_done, schedule.force_close,
+                  schedule.turn_off};
+}
+
 Queue Queue::make(std::string name, bool sync) {
   Queue q;
   q.name = std::move(name);

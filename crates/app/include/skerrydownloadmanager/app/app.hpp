@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_engine/dns/choice.hpp"
+#include "jvr_engine/download/proxy.hpp"
 #include "jvr_engine/net/route.hpp"
 #include "jvr_ipc/channel.hpp"
 #include "jvr_ipc/server.hpp"
@@ -30,12 +32,12 @@
 #include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
+#include "skerrydownloadmanager/dialogs/turn_off.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
 #include "skerrydownloadmanager/list/row.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
-#include "skerrydownloadmanager/queue/when_done.hpp"
 #include "skerrydownloadmanager/quota/quota.hpp"
 #include "skerrydownloadmanager/selection/selection.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
@@ -54,6 +56,9 @@ class HostLimits;
 }
 namespace skerrydownloadmanager::netwatch {
 class NetWatch;
+}
+namespace jvr_platform {
+class DialUp;
 }
 namespace tk {
 class Context;
@@ -222,8 +227,42 @@ class App {
   // How long the controller may sleep before it wants the next frame.
   Clock::duration next_frame_in() const { return next_frame_; }
 
+  // Speed limits (limits.cpp). The per-download limit on every running job, then the helper
+  // programs whose limits changed are restarted.
+  void apply_speed_limit();
+  // The (per-job, global) limits a helper program for the id would get now.
+  std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>> limits_for(
+      std::uint64_t id) const;
+  // The rate on a helper program's command line: its limit, within its share of the limiter.
+  std::optional<std::uint64_t> helper_rate(std::uint64_t id) const;
+  // Books a helper program's start for the id; the rate it gets.
+  std::optional<std::uint64_t> helper_starts(std::uint64_t id);
+  void reapply_helper_limits();
+  // Stops the downloads and starts them again once their jobs have ended.
+  void restart_helpers(const std::vector<std::uint64_t>& ids);
+  void limit_restart_tick();
+  // Splits the global limit between the torrent session and the transfers.
+  void apply_global_limit(Clock::time_point now);
+
+  // The network settings watch (net_watch.cpp): publishes the proxy and DNS choices and
+  // restarts the running downloads they change.
+  void share_network_settings();
+  // Follows the route through the chosen network adapter.
+  void network_adapter_tick();
+  void route_changed(const jvr_engine::net::Route& fresh);
+
+  // When-done actions (when_done.cpp): the quick ones at once; a turn-off is only armed.
+  void when_done(const queue::WhenDone& request);
+  // Ends the run of every running queue whose downloads are all done, with its done step.
+  void finish_queues(Clock::time_point now);
+
+  // Shows the newest notice that other threads queued (duties.cpp).
+  void take_notices();
+
   // Group A: links to the rest of the system (declaration order is release order).
   std::shared_ptr<jvr_engine::rt::Runtime> runtime;
+  // Hangs up dial-up connections for the when-done actions.
+  std::shared_ptr<jvr_platform::DialUp> dial_up;
   // Group B: the list and its organisation.
   std::vector<model::Item> items;
   selection::Selection selection;
@@ -261,11 +300,15 @@ class App {
   std::shared_ptr<jvr_engine::limiter::Limiter> limiter;
   std::map<std::uint64_t, std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>
       helper_limits;
-  std::map<std::uint64_t, std::optional<double>> helper_shares;
+  std::map<std::uint64_t, std::optional<std::uint64_t>> helper_shares;
   std::vector<std::uint64_t> limit_restarts;
   std::map<std::uint64_t, std::optional<std::uint64_t>> limit_overrides;
   std::shared_ptr<jvr_engine::hosts::HostLimits> host_limits;
   std::optional<jvr_engine::net::Route> route;
+  // The proxy and DNS choices the running downloads were started with; none before the first
+  // tick.
+  std::optional<jvr_engine::download::Proxy> proxy_in_force;
+  std::optional<jvr_engine::dns::DnsChoice> dns_in_force;
   std::shared_ptr<netwatch::NetWatch> net_watch;
   std::shared_ptr<FreeSpace> free_space_slot = std::make_shared<FreeSpace>();
   later::TorrentHost torrents;
@@ -307,14 +350,20 @@ class App {
   std::set<std::uint64_t> group_finished;
   std::vector<std::pair<std::uint64_t, Clock::time_point>> closing_windows;
   std::uint32_t missed_completions = 0;
-  std::optional<later::TurnOff> turn_off;
+  std::optional<dialogs::TurnOffCountdown> turn_off;
   std::uint64_t vault_confirmed = 0;
   std::optional<std::int64_t> last_update_check;
   std::uint64_t debrid_fingerprint = 0;
   std::map<std::string, std::uint64_t> torrent_fetched;
-  std::uint64_t torrent_cap = 0;
+  std::optional<std::uint64_t> torrent_cap;
+  Clock::time_point torrent_cap_since;
   double torrent_rate = 0;
+  Clock::time_point torrent_rate_since = Clock::now();
   double transfer_rate = 0;
+  Clock::time_point transfer_rate_since = Clock::now();
+  std::uint64_t transfer_taken = 0;  // the limiter's count at the last transfer update
+  // Time since the user's last keyboard or mouse input; none when it cannot be read.
+  std::function<std::optional<std::chrono::milliseconds>()> input_age;
   std::optional<Clock::time_point> last_state_sent;
   std::optional<Clock::time_point> last_accessibility_probe;
   bool headless = false;
@@ -436,8 +485,6 @@ class App {
   // The poll's step for completions: windows, groups and the snooze.
   void take_completions(std::span<const std::uint64_t> completed,
                         std::span<const std::uint64_t> failed, Clock::time_point now);
-  // The when-done choices of a finished download or queue.
-  void when_done(const queue::WhenDone& request);
 
   // Move/Rename of one row through a save dialog, of several through a folder dialog.
   void move_rename(std::uint64_t id);

@@ -17,7 +17,7 @@
 #include "jvr_ipc/command.hpp"
 #include "skerrydownloadmanager/list/filter.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
-#include "skerrydownloadmanager/queue/when_done.hpp"
+#include "skerrydownloadmanager/queue/queue.hpp"
 #include "skerrydownloadmanager/store/kept.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -156,7 +156,6 @@ struct ConfirmDelete {};
 struct Find {};
 struct LimitNotice {};
 struct KeptAnswer {};
-struct TurnOff {};
 
 }  // namespace later
 }  // namespace skerrydownloadmanager::app

@@ -118,4 +118,8 @@ class Asked {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// Runs the work on a new thread of that name and returns at once; when no thread can be
+// started, logs a warning and drops the work.
+void spawn(const std::string& name, std::function<void()> work);
+
 }  // namespace skerrydownloadmanager::launch

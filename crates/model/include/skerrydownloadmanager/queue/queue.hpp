@@ -51,6 +51,19 @@ struct Schedule {
   bool operator==(const Schedule&) const = default;
 };
 
+// What to do when a download or a queue is done: the quick actions and an optional turn-off.
+struct WhenDone {
+  bool hang_up = false;
+  bool exit = false;
+  bool force = false;  // close programs that hold up a turn-off
+  std::optional<TurnOff> turn_off;
+
+  bool operator==(const WhenDone&) const = default;
+};
+
+// The schedule's when-done choices.
+WhenDone when_done_of(const Schedule& schedule);
+
 struct Queue {
   std::string name;
   std::uint32_t files_at_once = 4;
@@ -58,6 +71,8 @@ struct Queue {
   bool sync = false;
   Schedule schedule;
   bool running = false;  // never saved
+  // Never saved: one of its downloads ran during this run of the queue.
+  bool worked = false;
 
   static Queue make(std::string name, bool sync);
 

@@ -227,6 +227,11 @@ struct Settings {
   ForDisk for_disk() const;
   ForDisk for_disk(secrets::Vault& vault) const;
 
+  // The options window's confirmed changes (merge.cpp): each setting the user changed from
+  // `snapshot` (the record when the window opened) to `edited` replaces the live value; every
+  // other setting keeps the live one, also one changed elsewhere meanwhile.
+  static void merge_changes(Settings& live, const Settings& snapshot, const Settings& edited);
+
   // The network choices (network.hpp). A DNS setting that does not validate gives the
   // system's resolver, so that it never stops downloads.
   jvr_engine::dns::DnsChoice dns() const;

@@ -1,0 +1,153 @@
+// The speed limits of running jobs and helper programs, and the split of the global limit.
+#include <algorithm>
+
+#include "app/limit_split.hpp"
+#include "app/waiting.hpp"
+#include "jvr_engine/limiter/limiter.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+constexpr std::uint64_t kKilo = 1024;
+// The global limit may apply only while the user was at the computer within this time.
+constexpr auto kPresent = std::chrono::milliseconds(60'000);
+
+std::uint64_t rate_of(std::uint64_t kb) {
+  return std::max<std::uint64_t>(kb, 1) * kKilo;
+}
+
+double seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+bool runs_helper(const model::Item& row) {
+  return row.live && row.live->job.is_helper();
+}
+
+}  // namespace
+
+void App::apply_speed_limit() {
+  for (auto& row : items) {
+    if (!row.live) continue;
+    const bool on = row.own_limit.has_value() || settings.speed_limit_on;
+    const std::uint64_t rate = row.own_limit ? *row.own_limit : rate_of(settings.speed_limit_kb);
+    row.live->job.set_speed_limit(on ? std::optional(rate) : std::nullopt);
+  }
+  reapply_helper_limits();
+}
+
+std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>> App::limits_for(
+    std::uint64_t id) const {
+  std::optional<std::uint64_t> own;
+  if (auto chosen = limit_overrides.find(id); chosen != limit_overrides.end()) {
+    own = chosen->second;
+  } else if (auto it = std::ranges::find(items, id, &model::Item::id); it != items.end()) {
+    own = it->own_limit;
+  }
+  std::optional<std::uint64_t> per_job = own;
+  if (!per_job && settings.speed_limit_on) per_job = rate_of(settings.speed_limit_kb);
+  std::optional<std::uint64_t> global;
+  if (settings.global_limit_on) global = rate_of(settings.global_limit_kb);
+  return {per_job, global};
+}
+
+std::optional<std::uint64_t> App::helper_rate(std::uint64_t id) const {
+  const std::optional<std::uint64_t> per_job = limits_for(id).first;
+  const std::uint64_t shared = limiter ? limiter->get() : 0;
+  if (shared == 0) return per_job;
+  const auto others = std::ranges::count_if(
+      items, [&](const model::Item& row) { return row.id != id && runs_helper(row); });
+  const std::uint64_t share =
+      std::max<std::uint64_t>(shared / (static_cast<std::uint64_t>(others) + 1), kKilo);
+  return per_job ? std::min(*per_job, share) : share;
+}
+
+std::optional<std::uint64_t> App::helper_starts(std::uint64_t id) {
+  if (std::erase(limit_restarts, id) == 0) limit_overrides.erase(id);
+  helper_limits[id] = limits_for(id);
+  const std::optional<std::uint64_t> rate = helper_rate(id);
+  helper_shares[id] = rate;
+  return rate;
+}
+
+void App::reapply_helper_limits() {
+  std::vector<std::uint64_t> changed;
+  for (const auto& row : items) {
+    if (!runs_helper(row)) continue;
+    auto started = helper_limits.find(row.id);
+    if (started == helper_limits.end() || started->second != limits_for(row.id)) {
+      changed.push_back(row.id);
+    }
+  }
+  restart_helpers(changed);
+}
+
+void App::restart_helpers(const std::vector<std::uint64_t>& ids) {
+  for (const std::uint64_t id : ids) {
+    auto it = std::ranges::find(items, id, &model::Item::id);
+    if (it != items.end() && it->live) {
+      it->live->job.cancel();
+      it->note(std::string(i18n::t("Stopped: the speed limit changed; starting again with it")));
+      list_dirty = true;
+    }
+    if (std::ranges::find(limit_restarts, id) == limit_restarts.end()) {
+      limit_restarts.push_back(id);
+    }
+  }
+}
+
+void App::limit_restart_tick() {
+  if (limit_restarts.empty()) return;
+  const std::vector<std::uint64_t> ready = take_ended(limit_restarts, items);
+  // The id stays listed while it starts, so that helper_starts tells a restart for a changed
+  // limit and keeps the limit chosen in the progress window.
+  for (const std::uint64_t id : ready) {
+    limit_restarts.push_back(id);
+    start(id, false);
+    std::erase(limit_restarts, id);
+  }
+}
+
+void App::apply_global_limit(Clock::time_point now) {
+  std::optional<std::uint64_t> limit;
+  if (settings.global_limit_on) {
+    const auto idle = input_age ? input_age() : std::nullopt;
+    if (!settings.global_only_active || !idle || *idle < kPresent) {
+      limit = rate_of(settings.global_limit_kb);
+    }
+  }
+
+  // No torrent session reports statistics in this build.
+  torrent_fetched.clear();
+  torrent_rate = 0;
+  torrent_rate_since = now;
+
+  const double dt = seconds(now - transfer_rate_since);
+  if (dt > 0 && limiter) {
+    const std::uint64_t taken = limiter->taken();
+    const std::uint64_t delta = taken >= transfer_taken ? taken - transfer_taken : 0;
+    const bool transfers = std::ranges::any_of(items, [](const model::Item& row) {
+      return row.live && row.live->job.get_if<model::Job::Engine>() != nullptr;
+    });
+    transfer_rate = transfers ? limit_split::smoothed(transfer_rate, delta / dt, dt) : 0;
+    transfer_rate_since = now;
+    transfer_taken = taken;
+  }
+
+  const std::optional<std::uint64_t> cap =
+      limit ? std::optional(limit_split::torrent_cap(*limit, transfer_rate)) : std::nullopt;
+  if (limit_split::cap_moves(cap, torrent_cap, torrent_cap_since, now)) {
+    torrent_cap = cap;
+    torrent_cap_since = now;
+  }
+
+  if (!limiter) return;
+  const std::uint64_t transfers =
+      limit ? limit_split::transfer_cap(*limit, torrent_rate) : std::uint64_t{0};
+  if (transfers != limiter->get()) limiter->set(transfers);
+}
+
+}  // namespace skerrydownloadmanager::app

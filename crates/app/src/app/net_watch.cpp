@@ -1,0 +1,94 @@
+// Keeping running downloads on the user's current proxy, DNS and network adapter choices.
+#include <algorithm>
+#include <functional>
+
+#include "app/waiting.hpp"
+#include "app_log.hpp"
+#include "kiln_i18n/fill.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/request_parts.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
+#include "skerrydownloadmanager/netwatch/netwatch.hpp"
+#include "skerrydownloadmanager/settings/network.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+using jvr_engine::net::Route;
+
+// Stops the running downloads that `affected` picks with the note; they wait for a usable
+// route and then start again.
+void stop_for_network(App& app, const std::string& note,
+                      const std::function<bool(const model::Item&)>& affected) {
+  for (auto& row : app.items) {
+    if (!row.live || !affected(row)) continue;
+    row.live->job.cancel();
+    row.note(note);
+    if (std::ranges::find(app.waiting_for_adapter, row.id) == app.waiting_for_adapter.end()) {
+      app.waiting_for_adapter.push_back(row.id);
+    }
+    app.list_dirty = true;
+  }
+}
+
+std::string changed_note() {
+  return std::string(i18n::t("Stopped: the network settings changed; starting again"));
+}
+
+}  // namespace
+
+void App::share_network_settings() {
+  const jvr_engine::download::Proxy proxy = settings.proxy();
+  settings::share_proxy(proxy);
+  const jvr_engine::dns::DnsChoice dns = settings.dns();
+  settings::share_dns(dns);
+
+  // The first tick only records the choices: every download so far started with them.
+  const bool proxy_changed = proxy_in_force && *proxy_in_force != proxy;
+  const bool dns_changed = dns_in_force && *dns_in_force != dns;
+  proxy_in_force = proxy;
+  dns_in_force = dns;
+  if (!proxy_changed && !dns_changed) return;
+  log().info("network settings: the {} changed", proxy_changed && dns_changed ? "proxy and DNS"
+                                                 : proxy_changed              ? "proxy"
+                                                                              : "DNS");
+  stop_for_network(*this, changed_note(), [&](const model::Item& row) {
+    // A download that runs through the browser's proxy keeps it.
+    return dns_changed || proxy_for(settings, row.request) == proxy;
+  });
+}
+
+void App::network_adapter_tick() {
+  if (!net_watch) return;
+  const Route fresh = net_watch->route(settings.net_adapter);
+  settings::share_route(fresh);
+
+  // Before the first tick the downloads ran without a particular adapter.
+  if (fresh != route.value_or(Route{})) {
+    route_changed(fresh);
+  } else if (!route) {
+    route = fresh;
+  }
+
+  if (!route || route->get_if<Route::Unavailable>() || waiting_for_adapter.empty()) return;
+  for (const std::uint64_t id : take_ended(waiting_for_adapter, items))
+    start(id, false);
+}
+
+void App::route_changed(const Route& fresh) {
+  route = fresh;
+  log().info("network adapter: {}", netwatch::describe(fresh));
+  std::string note;
+  if (const auto* missing = fresh.get_if<Route::Unavailable>()) {
+    note =
+        kiln_i18n::fill(i18n::t("Stopped: {adapter} is not connected; it goes on when it is back"),
+                        {{"adapter", missing->text}});
+  } else {
+    note = std::string(i18n::t("Stopped: the network adapter changed; starting again"));
+  }
+  stop_for_network(*this, note, [](const model::Item&) { return true; });
+  list_dirty = true;
+}
+
+}  // namespace skerrydownloadmanager::app
