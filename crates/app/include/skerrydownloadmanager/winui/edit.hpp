@@ -13,6 +13,7 @@
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/theme/palette.hpp"
 #include "skerrydownloadmanager/winui/painter.hpp"
+#include "skerrydownloadmanager/winui/window_painter.hpp"
 
 namespace skerrydownloadmanager::winui {
 
@@ -60,8 +61,5 @@ tk::Response edit_right(tk::Ui& ui, tk::Rect rect, std::string& text, bool enabl
 tk::Response field_text(tk::Ui& ui, tk::Rect rect, std::string& text, bool enabled);
 tk::Response multiline_light(tk::Ui& ui, tk::Rect rect, std::string& text, std::string_view key,
                              bool enabled);
-
-// A painter over the whole window on the pass's current layer.
-Painter window_painter(tk::Ui& ui);
 
 }  // namespace skerrydownloadmanager::winui

@@ -42,10 +42,6 @@ tk::Id edit_box_id(tk::Ui& ui, tk::Rect rect) {
                     reopening_count(ui));
 }
 
-Painter window_painter(tk::Ui& ui) {
-  return Painter{ui, ui.layer(), {{-1e6f, -1e6f}, {1e6f, 1e6f}}, axis()};
-}
-
 std::optional<CharRange> selection_now(const tk::Context& ctx, tk::Id editor) {
   return tk::edit::selection_now(ctx, editor);
 }
