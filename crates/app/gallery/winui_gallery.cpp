@@ -11,6 +11,7 @@
 #include "skerrydownloadmanager/scale/scale.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
+#include "skerrydownloadmanager/winui/edit_menu.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
 #include "skerrydownloadmanager/winui/painter.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   skerrydownloadmanager::theme::set(*theme);
+  skerrydownloadmanager::winui::use_popup_menus();
   skerrydownloadmanager::theme::DARK = options->dark;
   tk::RunOptions run;
   run.root = tk::window_builder()

@@ -10,6 +10,7 @@
 #include "skerrydownloadmanager/theme/fonts.hpp"
 #include "skerrydownloadmanager/theme/palette.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
+#include "skerrydownloadmanager/winui/dropdown.hpp"
 #include "skerrydownloadmanager/winui/edit.hpp"
 #include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
@@ -122,7 +123,20 @@ void fields_page(Page& page) {
   const tk::Rect cr = screen(10, 80, 250, 21);
   const tk::Response c = winui::combo_edit(ui, cr, combo);
   bool& open = page.state.flags["combo-open"];
-  if (winui::combo_arrow(ui, cr, "history", open).clicked) open = !open;
+  // The open list runs first, so that a press on the arrow closes it before the arrow sees it.
+  if (open) {
+    static const std::array<std::string, 3> kItems = {
+        std::string(kHistory[0]), std::string(kHistory[1]), std::string(kHistory[2])};
+    if (auto pick = winui::drop_list(ui, "history", cr, kItems, "", open)) {
+      combo = kItems[*pick];
+      ui.request_repaint();
+    }
+    if (!open) ui.request_repaint();
+  }
+  if (winui::combo_arrow(ui, cr, "history", open).clicked) {
+    open = !open;
+    ui.request_repaint();
+  }
   if (!open) {
     std::optional<std::size_t> current;
     for (std::size_t i = 0; i < kHistory.size(); ++i)

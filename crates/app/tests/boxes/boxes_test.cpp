@@ -286,7 +286,8 @@ namespace skerrydownloadmanager::winui {
 namespace {
 
 // A held spin arrow steps at the press, after 0.4 s and then every 0.05 s: 14 times in a
-// second of frames 1/60 s apart on the harness clock; a click steps once.
+// second of frames 1/60 s apart on the harness clock; a click steps once. The frames fall a
+// microsecond after the step times, so that rounding in the sums decides no frame.
 TEST(SpinBox, HoldRepeatsAndAClickStepsOnce) {
   tktest::Harness h;
   std::string text = "0";
@@ -298,7 +299,7 @@ TEST(SpinBox, HoldRepeatsAndAClickStepsOnce) {
   frame({tktest::move(ax, ay)});
   frame({down(ax, ay)});
   for (int i = 1; i <= 60; ++i) {
-    h.now = double(i) / 60;
+    h.now = double(i) / 60 + 1e-6;
     frame({});
   }
   frame({up(ax, ay)});

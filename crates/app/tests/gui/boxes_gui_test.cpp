@@ -14,6 +14,11 @@ using jvr_test::GuiSession;
 using Json = GuiSession::Json;
 
 const std::string kTitle = "winui-gallery";
+const std::string kMenu0 = "skerrydownloadmanager menu 0";
+
+struct Geometry {
+  int x = -1, y = -1;
+};
 
 class Boxes : public ::testing::Test {
  protected:
@@ -49,18 +54,40 @@ class Boxes : public ::testing::Test {
            })
         .has_value();
   }
-  // The menu entry of the gallery's stand-in popup, from the latest dump that has it.
+  // The menu entry as the popup menu window shows it, from the first dump that has it.
   std::optional<bool> entry_enabled(const std::string& label) {
-    auto d = wait([&](const Json& w) {
-      return GuiSession::node(w, [&](const Json& n) {
-               return n["role"] == "menu item" && n["label"] == label;
-             }) != nullptr;
+    auto is_entry = [&](const Json& n) { return n["role"] == "menu item" && n["label"] == label; };
+    auto d = session_->wait_dump([&](const Json& d) {
+      const Json* w = GuiSession::window(d, kMenu0);
+      return w && GuiSession::node(*w, is_entry) != nullptr;
     });
     if (!d) return std::nullopt;
-    const Json* n = GuiSession::node(*GuiSession::window(*d, kTitle), [&](const Json& n) {
-      return n["role"] == "menu item" && n["label"] == label;
-    });
-    return (*n)["enabled"].get<bool>();
+    return (*GuiSession::node(*GuiSession::window(*d, kMenu0), is_entry))["enabled"].get<bool>();
+  }
+  bool popup_gone() {
+    return session_->wait_dump([](const Json& d) { return !GuiSession::window(d, kMenu0); })
+        .has_value();
+  }
+  // The top-left corner on the screen of the first shown window of the title.
+  Geometry corner(const std::string& title) {
+    const std::string id =
+        session_->tool("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+    if (id.empty()) return {};
+    // The client area's own corner on the root, whatever frame the window manager adds.
+    const std::string s = session_->tool("xwininfo", {"-id", id.substr(0, id.find('\n'))});
+    auto field = [&](const std::string& name) {
+      const auto at = s.find(name);
+      return at == std::string::npos ? -1 : std::stoi(s.substr(at + name.size()));
+    };
+    return {field("Absolute upper-left X:"), field("Absolute upper-left Y:")};
+  }
+  // Until a window of the title is mapped, or a minute has passed.
+  Geometry shown_corner(const std::string& title) {
+    for (int tries = 0; tries < 600; ++tries) {
+      if (const Geometry g = corner(title); g.x >= 0) return g;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
   }
   void key(const std::string& keys) {
     session_->tool("xdotool", {"key", "--clearmodifiers", keys});
@@ -191,6 +218,7 @@ TEST_F(Boxes, APasswordMenuOffersDeleteButNoCutOrCopy) {
   EXPECT_EQ(entry_enabled("Copy"), false);
   EXPECT_EQ(entry_enabled("Delete"), true);
   key("Escape");
+  ASSERT_TRUE(popup_gone());  // keys sent while it is open are the menu's
   key("End");
   key("Left");
   key("Left");
@@ -283,6 +311,34 @@ TEST_F(Boxes, ReadOnlyFieldCopiesItsWholeValue) {
   EXPECT_EQ(copied, "/home/user/Downloads/archive.iso");
   key("shift+F10");
   EXPECT_EQ(entry_enabled("Copy"), true);
+  // The menu opens below the field's left end (10, 41 in the window).
+  const Geometry menu = shown_corner(kMenu0), owner = corner(kTitle);
+  EXPECT_EQ(menu.x, owner.x + 10);
+  EXPECT_EQ(menu.y, owner.y + 41);
+  key("Escape");
+  EXPECT_TRUE(popup_gone());
+}
+
+TEST_F(Boxes, ClickingTheOpenArrowClosesTheListWithoutReopeningIt) {
+  open("fields");
+  click(250, 90);  // the arrow part of the combo box at (10, 80)
+  ASSERT_TRUE(seen("list open"));
+  ASSERT_TRUE(entry_enabled("https://a.example/1").has_value());
+  click(250, 90);
+  EXPECT_TRUE(popup_gone());
+  // A key sent after the click reaches the window only once the release has been handled;
+  // the list is still shut in the dump that shows the key's effect.
+  key("Tab");
+  const auto d = wait([](const Json& w) {
+    return GuiSession::node(w, [](const Json& n) {
+             return n["focused"] == true && n["role"] != "window";
+           }) != nullptr;
+  });
+  ASSERT_TRUE(d);
+  EXPECT_NE(GuiSession::node(*GuiSession::window(*d, kTitle),
+                             [](const Json& n) { return n["label"] == "list shut"; }),
+            nullptr);
+  EXPECT_EQ(GuiSession::window(*d, kMenu0), nullptr);
 }
 
 TEST_F(Boxes, ScrollTextEndPageUpAndHome) {

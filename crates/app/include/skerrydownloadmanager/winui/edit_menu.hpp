@@ -41,6 +41,11 @@ using PopupHook = std::function<PopupOutcome(tk::Ui& ui, std::string_view name, 
 void set_popup_hook(PopupHook hook);
 PopupOutcome show_popup(tk::Ui& ui, std::string_view name, tk::Pos2 at,
                         std::span<const MenuItem> entries);
+// Shows the menus with the program's popup menu windows; window-less tests keep the built-in.
+void use_popup_menus();
+// A menu opened from the keyboard starts with its first entry lit; the hook takes the mark.
+void mark_keyboard_opening(tk::Ui& ui, std::string_view name);
+bool take_keyboard_opening(tk::Ui& ui, std::string_view name);
 
 struct EditMenuFacts {
   bool can_undo = false;

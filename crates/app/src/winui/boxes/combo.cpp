@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skerrydownloadmanager/winui/dropdown.hpp"
 #include "skerrydownloadmanager/winui/edit.hpp"
 #include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
@@ -49,7 +50,8 @@ tk::Response combo_arrow(tk::Ui& ui, tk::Rect rect, std::string_view name, bool 
     Painter p = window_painter(ui);
     combo_chevron(p, rect);
   }
-  return r;
+  // The press that closed the list over this arrow must not open it again.
+  return opener_click(ui, r);
 }
 
 void combo_chevron(Painter& p, tk::Rect rect) {

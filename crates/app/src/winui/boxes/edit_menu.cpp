@@ -44,6 +44,10 @@ bool has_copy_event(tk::Ui& ui) {
   return false;
 }
 
+std::string menu_name(std::string_view kind, tk::Id owner) {
+  return std::string(kind) + std::to_string(owner.value());
+}
+
 std::string crlf_to_lf(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i)
@@ -90,8 +94,10 @@ void edit_menu(tk::Ui& ui, const tk::Response& editor, std::string& text, bool p
   const tk::Id box = editor.id;
   if (editor.secondary_clicked && editor.pointer_pos)
     open_edit_menu(ui, box, editor.pointer_pos->x, editor.pointer_pos->y);
-  if (editor.has_focus && take_shift_f10(ui))
+  if (editor.has_focus && take_shift_f10(ui)) {
     open_edit_menu(ui, box, editor.rect.min.x, editor.rect.max.y);
+    mark_keyboard_opening(ui, menu_name("edit-", box));
+  }
   const auto at = ui.memory().get<tk::Pos2>(menu_key(box));
   if (!at) return;
 
@@ -117,7 +123,7 @@ void edit_menu(tk::Ui& ui, const tk::Response& editor, std::string& text, bool p
                                           .password = password,
                                           .clipboard_text = clip.has_value(),
                                           .text_empty = text.empty()});
-  const PopupOutcome out = show_popup(ui, "edit-" + std::to_string(box.value()), *at, entries);
+  const PopupOutcome out = show_popup(ui, menu_name("edit-", box), *at, entries);
   if (out.kind == PopupKind::open || out.kind == PopupKind::step) return;
   ui.memory().remove(menu_key(box));
   ui.memory().remove(ticket_key(box));
@@ -175,11 +181,14 @@ void copy_menu(tk::Ui& ui, const tk::Response& r, std::string_view text) {
   const tk::Id key = tk::Memory::control_key(r.id, keys::kCopyMenu);
   if (r.has_focus && has_copy_event(ui)) copy_text(ui, std::string(text));
   if (r.secondary_clicked && r.pointer_pos) ui.memory().set(key, *r.pointer_pos);
-  if (r.has_focus && take_shift_f10(ui)) ui.memory().set(key, tk::Pos2{r.rect.min.x, r.rect.max.y});
+  if (r.has_focus && take_shift_f10(ui)) {
+    ui.memory().set(key, tk::Pos2{r.rect.min.x, r.rect.max.y});
+    mark_keyboard_opening(ui, menu_name("copy-", r.id));
+  }
   const auto at = ui.memory().get<tk::Pos2>(key);
   if (!at) return;
   const auto entries = copy_menu_entries(text.empty());
-  const PopupOutcome out = show_popup(ui, "copy-" + std::to_string(r.id.value()), *at, entries);
+  const PopupOutcome out = show_popup(ui, menu_name("copy-", r.id), *at, entries);
   if (out.kind == PopupKind::chosen) copy_text(ui, std::string(text));
   if (out.kind == PopupKind::chosen || out.kind == PopupKind::closed) ui.memory().remove(key);
 }

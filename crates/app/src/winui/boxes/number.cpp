@@ -7,13 +7,14 @@
 
 #include "jvr_toolkit/edit/state.hpp"
 #include "jvr_toolkit/edit/text.hpp"
-#include "parts.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/winui/access.hpp"
 #include "skerrydownloadmanager/winui/edit.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
+#include "skerrydownloadmanager/winui/keys.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
+#include "skerrydownloadmanager/winui/wheel.hpp"
 
 namespace skerrydownloadmanager::winui {
 
@@ -181,7 +182,9 @@ int spin_arrows(tk::Ui& ui, tk::Rect column, bool enabled, std::string_view name
       const float d = upper ? 1.5f : -1.5f;
       list->AddTriangleFilled({cx - 3, cy + d}, {cx + 3, cy + d}, {cx, cy - d}, ink);
     }
-    if (enabled && boxes::auto_repeat(ui, r)) result = upper ? 1 : -1;
+    // A press and its release within one frame were never seen held: the click acts once.
+    const bool was_held = ui.memory().contains(tk::Memory::control_key(r.id, keys::kRepeatAt));
+    if (enabled && (auto_repeat(ui, r.id, r) || (r.clicked && !was_held))) result = upper ? 1 : -1;
   }
   return result;
 }

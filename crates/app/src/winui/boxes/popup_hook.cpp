@@ -78,6 +78,14 @@ PopupOutcome describe_only(tk::Ui& ui, std::string_view name, tk::Pos2 at,
 
 }  // namespace
 
+void mark_keyboard_opening(tk::Ui& ui, std::string_view name) {
+  ui.memory().set(tk::Id::of("popup-keyboard", name, ui.viewport_id()), true);
+}
+
+bool take_keyboard_opening(tk::Ui& ui, std::string_view name) {
+  return ui.memory().take<bool>(tk::Id::of("popup-keyboard", name, ui.viewport_id())).has_value();
+}
+
 void set_popup_hook(PopupHook h) {
   hook() = std::move(h);
 }

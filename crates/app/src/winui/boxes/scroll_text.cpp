@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "parts.hpp"
 #include "skerrydownloadmanager/winui/edit_menu.hpp"
 #include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/keys.hpp"
+#include "skerrydownloadmanager/winui/scroll_bar.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
+#include "skerrydownloadmanager/winui/wheel.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
 
 namespace skerrydownloadmanager::winui {
@@ -50,7 +51,7 @@ void scroll_text(tk::Ui& ui, tk::Id id, tk::Rect rect, std::string_view text,
   float o = stored.value_or(0);
 
   tk::Response r = ui.interact(span(rect), tk::Id::with(id, keys::kArea), tk::Sense::clicks_only());
-  if (r.hovered) o += boxes::wheel_rows(ui, line_height, view);
+  if (r.hovered) o += wheel_rows(ui, line_height, view);
   copy_menu(ui, r, text);
   const float page = std::max(view - 1, 1.f);
   if (pressed(ui, tk::Key::ArrowUp)) o -= 1;
@@ -72,7 +73,7 @@ void scroll_text(tk::Ui& ui, tk::Id id, tk::Rect rect, std::string_view text,
   if (n > view) {
     const tk::Rect bar =
         span({{rect.max.x - 18, rect.min.y + 1}, {rect.max.x - 1, rect.max.y - 1}});
-    if (boxes::vertical_bar(ui, tk::Id::with(id, keys::kBar), bar, n, view, 1, o))
+    if (scrollbar::bar(ui, tk::Id::with(id, keys::kBar), bar, true, n, view, 1, o))
       ui.request_repaint();
   }
   ui.memory().set(id, o);

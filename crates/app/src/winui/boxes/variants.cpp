@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "jvr_toolkit/edit/editor.hpp"
-#include "parts.hpp"
 #include "skerrydownloadmanager/winui/edit.hpp"
 #include "skerrydownloadmanager/winui/edit_menu.hpp"
 #include "skerrydownloadmanager/winui/keys.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
+#include "skerrydownloadmanager/winui/scroll_bar.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
+#include "skerrydownloadmanager/winui/wheel.hpp"
 
 namespace skerrydownloadmanager::winui {
 
@@ -112,10 +113,10 @@ tk::Response multiline_light(tk::Ui& ui, tk::Rect rect, std::string& text, std::
   offset = std::clamp(offset, 0.f, most);
   const float after_editor = offset;
   if (ui.input().pointer && rect.contains(*ui.input().pointer))
-    offset += boxes::wheel_rows(ui, row, std::max(std::floor(view / row), 1.f)) * row;
+    offset += wheel_rows(ui, row, std::max(std::floor(view / row), 1.f)) * row;
   if (enabled && content > view) {
     const tk::Rect bar{{rect.max.x - 18, rect.min.y + 1}, {rect.max.x - 1, rect.max.y - 1}};
-    boxes::vertical_bar(ui, tk::Id::with(offset_key, keys::kBar), bar, content, view, row, offset);
+    scrollbar::bar(ui, tk::Id::with(offset_key, keys::kBar), bar, true, content, view, row, offset);
   }
   offset = std::min(std::max(offset, 0.f), most);
   if (offset != after_editor || offset != stored) ui.request_repaint();
