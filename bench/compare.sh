@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Downloads the same files from a local server with skerrydownloadmanager-cli, aria2c and curl,
+# Downloads the same files from a local server with skerrydownloadmanager-cli and `curl -o`,
 # several rounds with the programs' order rotating, and prints for each program the median wall
-# time, CPU time (user + sys) and peak memory (from /usr/bin/time -v), with ratios to aria2c:
+# time, CPU time (user + sys) and peak memory (from /usr/bin/time -v), with ratios to curl's:
 #   1. a 2 GiB file from nginx, no limit, 16 connections;
 #   2. a 256 MiB file from nginx with limit_rate 8m (per connection), 16 connections, and the
 #      fraction of the ideal time, size / (16 x 8 MiB/s), that each program reaches;
-#   3. a 64 MiB file whose server stalls one response mid-way for STALL_SECONDS (takeover).
+#   3. a 64 MiB file whose server stalls one response mid-way for STALL_SECONDS (takeover);
+#   4. 200 files of 100 KiB, one download after another (the cost of each run);
+#   5. the 2 GiB file from nginx with limit_rate 64m (per connection), 16 connections, with the
+#      fraction of the ideal time, size / (16 x 64 MiB/s).
+# curl uses one connection, so rows 2 and 5 show what more connections buy. The machine's load
+# is printed before and after each row: figures taken under load are not comparable.
 # Usage: bench/compare.sh [rounds]   (ROUNDS, STALL_SECONDS and BENCH_DIR may be set too)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +19,7 @@ stall_seconds=${STALL_SECONDS:-20}
 
 # What the benchmark needs besides the build's own packages.
 missing=()
-for pair in nginx:nginx-light aria2c:aria2 curl:curl python3:python3; do
+for pair in nginx:nginx-light curl:curl python3:python3; do
   command -v "${pair%%:*}" >/dev/null 2>&1 || missing+=("${pair#*:}")
 done
 [ -x /usr/bin/time ] || missing+=(time)
@@ -55,6 +60,8 @@ mkdir -p "$work/www/limited" "$work/tmp" "$work/out" "$work/times"
 head -c $((2048 << 20)) /dev/urandom >"$work/www/big.bin"
 head -c $((256 << 20)) /dev/urandom >"$work/www/limited/mid.bin"
 head -c $((64 << 20)) /dev/urandom >"$work/www/small.bin"
+mkdir -p "$work/www/many"
+for i in $(seq -w 200); do head -c $((100 << 10)) /dev/urandom >"$work/www/many/f$i.bin"; done
 
 nginx_port=$(free_port)
 cat >"$work/nginx.conf" <<CONF
@@ -77,6 +84,7 @@ http {
     listen 127.0.0.1:$nginx_port;
     root $work/www;
     location /limited/ { limit_rate 8m; }
+    location /fast/ { alias $work/www/; limit_rate 64m; }
   }
 }
 CONF
@@ -110,34 +118,66 @@ fetch() {
   local times="$work/times/$row.$program.$round"
   case $program in
     skerry) /usr/bin/time -v -o "$times" "$sdm" get "$url" -o "$dir" -c 16 >/dev/null ;;
-    aria2c) /usr/bin/time -v -o "$times" aria2c -q -x16 -s16 -k1M --file-allocation=none \
-              --allow-overwrite=true --auto-file-renaming=false -d "$dir" -o "$name" "$url" ;;
     curl) /usr/bin/time -v -o "$times" curl -sS -o "$dir/$name" "$url" ;;
   esac
   cmp -s "$source" "$dir/$name" || { echo "$program saved a wrong $name" >&2; exit 1; }
   rm -rf "$dir"
 }
 
-programs=(skerry aria2c curl)
+# One timed run of the 200 small files, one download after another: program, round.
+fetch_many() {
+  local program=$1 round=$2
+  local dir="$work/out/$program"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  local times="$work/times/many.$program.$round"
+  /usr/bin/time -v -o "$times" bash -c '
+    program=$1 sdm=$2 base=$3 dir=$4
+    for f in $(ls "$5"); do
+      case $program in
+        skerry) "$sdm" get "$base/$f" -o "$dir" -c 16 >/dev/null ;;
+        curl) curl -sS -o "$dir/$f" "$base/$f" ;;
+      esac
+    done' _ "$program" "$sdm" "http://127.0.0.1:$nginx_port/many" "$dir" "$work/www/many"
+  diff -rq "$work/www/many" "$dir" >/dev/null || { echo "$program saved a wrong small file" >&2; exit 1; }
+  rm -rf "$dir"
+}
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+programs=(skerry curl)
 run_row() {
   local row=$1 url=$2 source=$3
+  echo "$row $(load)" >>"$work/times/load.before"
+  echo "  load before $row: $(load)" >&2
   for round in $(seq "$rounds"); do
-    for i in 0 1 2; do
-      local program=${programs[$(((i + round) % 3))]} address=$url
+    for i in 0 1; do
+      local program=${programs[$(((i + round) % 2))]} address=$url
+      if [ "$row" = many ]; then
+        echo "  $row round $round: $program" >&2
+        fetch_many "$program" "$round"
+        continue
+      fi
       # Each download gets its own stall.
       [ "$row" = stall ] && address="${url/TOKEN/$program-$round}"
       echo "  $row round $round: $program" >&2
       fetch "$row" "$program" "$round" "$address" "$source"
     done
   done
+  echo "$row $(load)" >>"$work/times/load.after"
+  echo "  load after $row: $(load)" >&2
 }
 
-echo "1/3: 2 GiB, no limit" >&2
+echo "1/5: 2 GiB, no limit" >&2
 run_row big "http://127.0.0.1:$nginx_port/big.bin" "$work/www/big.bin"
-echo "2/3: 256 MiB, 8 MiB/s per connection" >&2
+echo "2/5: 256 MiB, 8 MiB/s per connection" >&2
 run_row limited "http://127.0.0.1:$nginx_port/limited/mid.bin" "$work/www/limited/mid.bin"
-echo "3/3: 64 MiB, one response stalls for ${stall_seconds}s" >&2
+echo "3/5: 64 MiB, one response stalls for ${stall_seconds}s" >&2
 run_row stall "http://127.0.0.1:$stall_port/stall/TOKEN/small.bin" "$work/www/small.bin"
+echo "4/5: 200 files of 100 KiB, one after another" >&2
+run_row many "" ""
+echo "5/5: 2 GiB, 64 MiB/s per connection" >&2
+run_row fast "http://127.0.0.1:$nginx_port/fast/big.bin" "$work/www/big.bin"
 
 python3 - "$work/times" "$rounds" "$(nproc)" <<'PY'
 import os, re, statistics, sys
@@ -155,24 +195,35 @@ def read(path):
     rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1))
     return seconds, user + system, rss / 1024
 
+def loads(name):
+    out = {}
+    for line in open(os.path.join(folder, name)):
+        row, *figures = line.split()
+        out[row] = " ".join(figures)
+    return out
+
 rows = [("big", "2 GiB, no limit, 16 connections", None),
         ("limited", "256 MiB, limit_rate 8m, 16 connections", 256 / (16 * 8)),
-        ("stall", "64 MiB, one response stalls mid-way", None)]
+        ("stall", "64 MiB, one response stalls mid-way", None),
+        ("many", "200 files of 100 KiB, one after another", None),
+        ("fast", "2 GiB, limit_rate 64m, 16 connections", 2048 / (16 * 64))]
+before, after = loads("load.before"), loads("load.after")
 print(f"{rounds} rounds, medians; {cores} cores\n")
 for row, title, ideal in rows:
     medians = {}
-    for program in ("skerry", "aria2c", "curl"):
+    for program in ("skerry", "curl"):
         samples = [read(os.path.join(folder, f"{row}.{program}.{r}")) for r in range(1, rounds + 1)]
         medians[program] = tuple(statistics.median(s[i] for s in samples) for i in range(3))
     print(f"### {title}\n")
-    header = "| program | wall s | CPU s | peak RSS MiB | wall / aria2c | CPU / aria2c | RSS / aria2c |"
+    print(f"load before: {before[row]}; after: {after[row]}\n")
+    header = "| program | wall s | CPU s | peak RSS MiB | wall / curl | CPU / curl | RSS / curl |"
     line = "|---|---|---|---|---|---|---|"
     if ideal:
         header += " ideal / wall |"
         line += "---|"
     print(header)
     print(line)
-    base = medians["aria2c"]
+    base = medians["curl"]
     for program, (wall, cpu, rss) in medians.items():
         cells = [program, f"{wall:.2f}", f"{cpu:.2f}", f"{rss:.1f}",
                  f"{wall / base[0]:.2f}", f"{cpu / base[1]:.2f}" if base[1] else "-",
