@@ -87,8 +87,11 @@ TEST_F(OutsideTest, StartQueueAloneStartsTheMainQueueWithoutTheWindow) {
   auto a = fresh();
   Command start;
   start.start_queue = true;
+  ASSERT_FALSE(a->list_dirty);
   a->handle_command(start);
-  EXPECT_TRUE(a->queues[0].running);
+  // The main queue ran: with nothing in it, its run ended at once and the list changed.
+  EXPECT_FALSE(a->queues[0].running);
+  EXPECT_TRUE(a->list_dirty);
   EXPECT_FALSE(a->pending_windows.main);
 }
 

@@ -1,5 +1,7 @@
 // The GUI program's command-line mode, through the launcher as a user runs it.
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -58,6 +60,8 @@ std::optional<fs::path> saved_path(const std::string& out, const std::string& si
 }
 
 TEST(ModeChoice, OnlyAWellFormedFirstSwitchRunsTheCommandLine) {
+  // The windowed starts below must fail at once rather than open a window.
+  ::setenv("SDL_VIDEODRIVER", "jvr-test-none", 1);
   Ran version = testing::run(testing::app_program(), {"--cli", "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "jvr-cli 1.0.10\n");
