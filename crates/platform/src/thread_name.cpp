@@ -11,4 +11,9 @@ void set_current_thread_name(std::string_view name) {
   pthread_setname_np(pthread_self(), cut.c_str());
 }
 
+void set_thread_name(std::jthread& thread, std::string_view name) {
+  std::string cut(name.substr(0, 15));
+  pthread_setname_np(thread.native_handle(), cut.c_str());
+}
+
 }  // namespace jvr_platform

@@ -32,10 +32,8 @@ class Watcher {
     std::call_once(once_, [&] {
       wake_ = std::move(wake);
       try {
-        thread_ = std::jthread([this, body = std::move(body)]() mutable {
-          jvr_platform::set_current_thread_name(name_);
-          body(slot_);
-        });
+        thread_ = std::jthread([this, body = std::move(body)]() mutable { body(slot_); });
+        jvr_platform::set_thread_name(thread_, name_);
       } catch (const std::system_error& e) {
         context.log(tk::LogLevel::Warning,
                     std::string(name_) + ": no thread to read it (" + e.what() + "), not followed");
