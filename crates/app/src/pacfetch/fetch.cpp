@@ -9,11 +9,9 @@
 #include <utility>
 
 #include "jvr_engine/dns/choice.hpp"
-#include "jvr_engine/dns/resolver.hpp"
 #include "jvr_engine/http/client.hpp"
 #include "jvr_engine/http/redirect.hpp"
 #include "jvr_engine/net/client_builder.hpp"
-#include "jvr_engine/net/this_computer.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "kiln_text/utf8.hpp"
@@ -62,17 +60,15 @@ asio::awaitable<Fetched> get_text(std::shared_ptr<Client> client, Url address) {
 }
 
 asio::awaitable<Fetched> fetch_http(Url address, jvr_engine::net::Route route) {
-  const bool unbound = jvr_engine::net::is_this_computer(address.host());
-  if (auto allowed = jvr_engine::net::check_url(route, address); !allowed) {
-    co_return std::unexpected(allowed.error().text());
-  }
   jvr_engine::dns::DnsChoice dns;
   dns.label.clear();
   dns.fallback = false;
-  jvr_engine::http::ClientConfig config;
-  config.resolve = jvr_engine::net::resolve_hook(jvr_engine::dns::client_resolver(dns, route));
-  auto bound = jvr_engine::net::bind_client(std::move(config), route, unbound);
-  if (!bound) co_return std::unexpected(bound.error().text());
+  // Straight to the server: the script is what names the proxies.
+  auto bound = jvr_engine::net::client_builder(dns, std::move(route), address.str(),
+                                               {jvr_engine::net::ProxyFrom::Direct{}});
+  if (!bound) {
+    co_return std::unexpected(std::visit([](const auto& e) { return e.text(); }, bound.error()));
+  }
   auto client = std::make_shared<Client>(co_await asio::this_coro::executor, std::move(*bound));
   auto result =
       co_await jvr_engine::rt::with_timeout(get_text(client, std::move(address)), kTimeLimit);

@@ -8,10 +8,10 @@
 #include "jvr_engine/dns/resolver.hpp"
 #include "jvr_engine/download/scoping.hpp"
 #include "jvr_engine/http/headers.hpp"
+#include "jvr_engine/net/choose_proxy.hpp"
 #include "jvr_engine/net/client_builder.hpp"
 #include "jvr_engine/net/ip.hpp"
 #include "jvr_engine/net/route.hpp"
-#include "jvr_engine/net/system_proxy.hpp"
 #include "jvr_engine/net/this_computer.hpp"
 #include "jvr_engine/pac/routes_async.hpp"
 
@@ -100,68 +100,14 @@ asio::awaitable<std::expected<DownloadClient, Error>> client_with(Options option
   if (port == 0) port = 443;
   if (auto ok = net::check_url(route, address); !ok) co_return Failed(Error::Adapter{ok.error()});
 
-  http::ClientConfig config;
-  config.extra_roots = options.roots;
-  bool proxied = false;
-  bool local_proxy = false;
   std::optional<std::string> pac_failure;
-
-  std::optional<std::optional<std::string>> asked;
-  auto system = [&]() -> const std::optional<std::string>& {
-    if (!asked) asked = net::system_proxy(address.str());
-    return *asked;
-  };
-  if (!route.is_any() && options.proxy.get_if<Proxy::System>() != nullptr) system();
-
-  auto proxy_check = [&](const std::string& text, bool every) -> std::optional<net::NetError> {
-    auto parsed = url::Url::parse(text);
-    if (!parsed) return std::nullopt;
-    if (net::is_this_computer(parsed->host())) {
-      if (every) local_proxy = true;
-      return std::nullopt;
-    }
-    if (auto ip = net::IpAddr::parse(parsed->host_name())) {
-      if (auto ok = route.check(*ip); !ok) return ok.error();
-    }
-    return std::nullopt;
-  };
-  // Said without the address: it may carry a password.
-  auto unusable = [] { return Error::from(builder_error("the proxy address is not usable")); };
-
-  auto use_system = [&]() -> std::optional<Error> {
-    if (route.is_any()) {
-      config.system_proxy = true;
-      proxied = system().has_value();
-      return std::nullopt;
-    }
-    const auto& p = system();
-    if (!p) return std::nullopt;
-    if (auto refused = proxy_check(*p, true)) return Error(Error::Adapter{*refused});
-    if (!net::usable_proxy(*p)) return unusable();
-    config.proxy = *p;
-    proxied = true;
-    return std::nullopt;
-  };
-
-  std::optional<Error> failed;
+  net::ProxyFrom from;
   if (options.proxy.get_if<Proxy::System>() != nullptr) {
-    failed = use_system();
+    from.from = net::ProxyFrom::System{};
   } else if (const auto* manual = options.proxy.get_if<Proxy::Manual>()) {
-    if (manual->http || manual->https) {
-      if (auto refused = proxy_check(manual->url, manual->http && manual->https)) {
-        failed = Error(Error::Adapter{*refused});
-      } else if (!net::usable_proxy(manual->url)) {
-        failed = unusable();
-      } else {
-        config.proxy = manual->url;
-        config.proxy_login = manual->login;
-        config.proxy_http = manual->http;
-        config.proxy_https = manual->https;
-        proxied = address.scheme() == "https" ? manual->https : manual->http;
-      }
-    }
+    from.from = net::ProxyFrom::Fixed{manual->url, manual->http, manual->https};
   } else if (const auto* pac = options.proxy.get_if<Proxy::Pac>()) {
-    bool chosen = false;
+    net::ProxyFrom::Listed listed;
     if (!pac->script) {
       pac_failure = "no proxy auto-config script";
     } else {
@@ -172,33 +118,32 @@ asio::awaitable<std::expected<DownloadClient, Error>> client_with(Options option
         pac_failure = answer.error();
       } else {
         for (const auto& entry : *answer) {
-          if (entry.is_direct()) {
-            chosen = true;
-            break;
-          }
-          const auto& via = entry.get_if<pac::Route::Via>()->address;
-          if (!net::usable_proxy(via)) continue;
-          if (auto refused = proxy_check(via, true)) {
-            failed = Error(Error::Adapter{*refused});
-          } else {
-            config.proxy = via;
-            proxied = true;
-          }
-          chosen = true;
-          break;
+          const auto* via = entry.get_if<pac::Route::Via>();
+          listed.routes.push_back(via ? std::optional<std::string>(via->address) : std::nullopt);
         }
       }
     }
-    if (!chosen) failed = use_system();
+    from.from = std::move(listed);
   }
-  if (failed) co_return Failed(std::move(*failed));
+  auto choice = net::choose_proxy(from, address, route, net::system_proxy_of(address));
+  if (!choice) {
+    if (const auto* refused = std::get_if<net::NetError>(&choice.error())) {
+      co_return Failed(Error::Adapter{*refused});
+    }
+    co_return Failed(Error::from(builder_error(net::UnusableProxy{}.text())));
+  }
+  const bool proxied = choice->proxied;
+  const bool local_proxy = choice->local;
+  const bool unbound = choice->unbound;
 
-  bool direct_setting = options.proxy.get_if<Proxy::None>() != nullptr ||
-                        options.proxy.get_if<Proxy::System>() != nullptr;
-  bool unbound = local_proxy || (net::is_this_computer(address.host()) && direct_setting);
-  auto bound = net::bind_client(std::move(config), route, unbound);
+  http::ClientConfig chosen;
+  chosen.extra_roots = options.roots;
+  chosen = net::with_proxy(std::move(chosen), *choice);
+  if (const auto* manual = options.proxy.get_if<Proxy::Manual>())
+    chosen.proxy_login = manual->login;
+  auto bound = net::bind_client(std::move(chosen), route, unbound);
   if (!bound) co_return Failed(Error::Adapter{bound.error()});
-  config = std::move(*bound);
+  http::ClientConfig config = std::move(*bound);
 
   http::RedirectPolicy policy;
   RedirectCheck check;

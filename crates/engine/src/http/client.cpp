@@ -14,7 +14,6 @@
 
 #include "driver.hpp"
 #include "jvr_engine/rt/runtime.hpp"
-#include "jvr_platform/system_proxy.hpp"
 #include "transfer.hpp"
 
 namespace jvr_engine::http {
@@ -153,8 +152,8 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
   std::optional<std::string> via;
   if (config_.proxy) {
     if (u.scheme() == "http" ? config_.proxy_http : config_.proxy_https) via = config_.proxy;
-  } else if (config_.system_proxy) {
-    via = jvr_platform::system_proxy(u.scheme(), u.host_name());
+  } else if (config_.proxy_of) {
+    via = config_.proxy_of(u);
   }
   auto proxy_url = via ? url::Url::parse(*via) : std::expected<url::Url, url::UrlError>();
   // Only SOCKS proxies without remote resolution want the server's address from us; the others

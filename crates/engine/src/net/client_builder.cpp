@@ -6,7 +6,6 @@
 
 #include "jvr_engine/dns/resolver.hpp"
 #include "jvr_engine/net/system_proxy.hpp"
-#include "jvr_engine/net/this_computer.hpp"
 
 namespace jvr_engine::net {
 namespace {
@@ -67,31 +66,36 @@ std::expected<http::ClientConfig, NetError> bind_client(http::ClientConfig build
   return builder;
 }
 
-std::expected<http::ClientConfig, NetError> client_builder(dns::DnsChoice dns, Route route,
-                                                           std::string_view address) {
+http::ClientConfig with_proxy(http::ClientConfig builder, const ProxyChoice& choice) {
+  builder.proxy = choice.via;
+  builder.proxy_http = choice.http;
+  builder.proxy_https = choice.https;
+  if (choice.ask_system) {
+    builder.proxy_of = [](const url::Url& address) { return system_proxy(address.str()); };
+  }
+  return builder;
+}
+
+std::expected<http::ClientConfig, ProxyRefusal> client_builder(dns::DnsChoice dns, Route route,
+                                                               std::string_view address,
+                                                               const ProxyFrom& proxy) {
   http::ClientConfig builder;
-  builder.resolve = resolve_hook(dns::client_resolver(dns, route));
-  if (route.is_any()) {
-    builder.system_proxy = true;
-    return builder;
-  }
   auto parsed = url::Url::parse(address);
-  if (!parsed) return std::unexpected(NetError(NetError::Down{route.label().value_or("")}));
-  if (auto ok = check_url(route, *parsed); !ok) return std::unexpected(ok.error());
-  bool unbound = is_this_computer(parsed->host());
-  if (auto proxy = system_proxy(address)) {
-    auto proxy_url = url::Url::parse(*proxy);
-    if (proxy_url) {
-      if (auto ip = IpAddr::parse(proxy_url->host_name())) {
-        if (auto ok = route.check(*ip); !ok) return std::unexpected(ok.error());
-      }
-    }
-    if (usable_proxy(*proxy)) {
-      builder.proxy = *proxy;
-      unbound = unbound || is_this_computer(proxy_url->host());
-    }
+  if (!parsed) {
+    // Nothing to check the address against; each request asks for its own proxy.
+    if (!route.is_any()) return std::unexpected(NetError(NetError::Down{*route.label()}));
+    builder.resolve = resolve_hook(dns::client_resolver(dns, route));
+    ProxyChoice asks;
+    asks.ask_system = std::holds_alternative<ProxyFrom::System>(proxy.from);
+    return with_proxy(std::move(builder), asks);
   }
-  return bind_client(std::move(builder), route, unbound);
+  if (auto ok = check_url(route, *parsed); !ok) return std::unexpected(ok.error());
+  auto choice = choose_proxy(proxy, *parsed, route, system_proxy_of(*parsed));
+  if (!choice) return std::unexpected(std::move(choice.error()));
+  builder.resolve = resolve_hook(dns::client_resolver(dns, route));
+  auto bound = bind_client(with_proxy(std::move(builder), *choice), route, choice->unbound);
+  if (!bound) return std::unexpected(std::move(bound.error()));
+  return std::move(*bound);
 }
 
 }  // namespace jvr_engine::net

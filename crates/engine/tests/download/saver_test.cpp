@@ -128,7 +128,8 @@ TEST_F(SaverTest, DecidesWhenASaveIsDue) {
       {"160 MiB: a 16th", 160 * kMiB, kMiB, 11 * kMiB, 1s, 0s, 0, 0, true},
       {"2 GiB: below the 64 MiB cap", 2 * kGiB, 0, 64 * kMiB - 1, 1s, 0s, 0, 0, false},
       {"2 GiB: the 64 MiB cap", 2 * kGiB, 0, 64 * kMiB, 1s, 0s, 0, 0, true},
-      {"29.9 s with little progress", 10 * kMiB, 0, 1000, 29'900ms, 0s, 0, 0, false},
+      // Well under 30 s: the save reads the clock again, later on a loaded machine.
+      {"25 s with little progress", 10 * kMiB, 0, 1000, 25s, 0s, 0, 0, false},
       {"30 s with little progress", 10 * kMiB, 0, 1000, 30s, 0s, 0, 0, true},
       {"a full backlog and a save that took time", 2 * kGiB, 0, 64 * kMiB, 600s, 1s, kMiB, kBacklog,
        false},

@@ -50,8 +50,8 @@ struct ClientConfig {
   // Which requests `proxy` takes, by their address's scheme; the others go out directly.
   bool proxy_http = true;
   bool proxy_https = true;
-  // Without `proxy`: each request asks the system which proxy takes its address.
-  bool system_proxy = false;
+  // Without `proxy`: asked for each request which proxy takes its address.
+  std::function<std::optional<std::string>(const url::Url&)> proxy_of;
   // Extra trusted roots (DER) besides the system's; a CA bundle path overrides the system's.
   std::vector<std::vector<std::uint8_t>> extra_roots;
   ResolveHook resolve;  // none: the system's resolver through getaddrinfo on a blocking worker

@@ -7,6 +7,7 @@
 
 #include "jvr_engine/dns/choice.hpp"
 #include "jvr_engine/http/client.hpp"
+#include "jvr_engine/net/choose_proxy.hpp"
 #include "jvr_engine/net/net_error.hpp"
 #include "jvr_engine/net/route.hpp"
 
@@ -23,14 +24,18 @@ http::ResolveHook resolve_hook(std::shared_ptr<const dns::Resolver> resolver);
 // socks5(h) address with a host.
 bool usable_proxy(std::string_view text);
 
+// The client settings that carry out the choice (without the login, which is the setting's).
+http::ClientConfig with_proxy(http::ClientConfig builder, const ProxyChoice& choice);
+
 // The TLS set-up and the adapter binding: with a bound route every new socket binds to the
 // adapter, unless `unbound` (the peer is on this computer).
 std::expected<http::ClientConfig, NetError> bind_client(http::ClientConfig builder,
                                                         const Route& route, bool unbound);
 
 // Settings for other subsystems' clients: the engine's resolver for the choice and the route,
-// the system's proxy for the address, and the binding. The caller adds its own settings.
-std::expected<http::ClientConfig, NetError> client_builder(dns::DnsChoice dns, Route route,
-                                                           std::string_view address);
+// the proxy from `proxy` for the address, and the binding. The caller adds its own settings.
+std::expected<http::ClientConfig, std::variant<NetError, UnusableProxy>> client_builder(
+    dns::DnsChoice dns, Route route, std::string_view address,
+    const ProxyFrom& proxy = {ProxyFrom::System{}});
 
 }  // namespace jvr_engine::net
