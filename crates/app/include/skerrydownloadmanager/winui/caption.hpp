@@ -97,4 +97,17 @@ void glyph(CaptionButton button, tk::Ui& ui, Painter& p, float cx, float cy, pal
 BarResult title_bar(tk::Ui& ui, tk::Rect bar, std::string_view title,
                     std::span<const ButtonRequest> buttons);
 
+// A bar drawn in a given state: `title_bar` takes it from the window and the pointer. A bar
+// that is not live is only a picture, with no input, ids or screen-reader nodes.
+struct BarLook {
+  bool active = true;
+  bool maximized = false;
+  bool live = true;
+  std::optional<std::size_t> hot;  // a request index drawn hot or pressed as well
+  std::optional<std::size_t> pressed;
+};
+BarLook window_look(const tk::Ui& ui);
+BarResult title_bar_as(tk::Ui& ui, tk::Rect bar, std::string_view title,
+                       std::span<const ButtonRequest> buttons, const BarLook& as);
+
 }  // namespace skerrydownloadmanager::winui::caption

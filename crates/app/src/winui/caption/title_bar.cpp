@@ -44,8 +44,6 @@ namespace {
 
 using palette::Role;
 
-constexpr std::string_view kAppPicture32 = "bytes://../assets/icons/app/jvr-32.png";
-
 // Tests draw every window as active, focused or not.
 bool always_active() {
   static const bool set = std::getenv("JVR_TEST_ACTIVE") != nullptr;
@@ -230,11 +228,20 @@ void unspoken(tk::Ui& ui, tk::Id id) {
   ui.access().node(id).hidden = true;
 }
 
+BarLook window_look(const tk::Ui& ui) {
+  const tk::ViewportInfo& info = ui.info();
+  return {.active = always_active() || info.focused.value_or(true), .maximized = info.maximized};
+}
+
 BarResult title_bar(tk::Ui& ui, tk::Rect bar, std::string_view title,
                     std::span<const ButtonRequest> buttons) {
-  const tk::ViewportInfo& info = ui.info();
-  const bool active = always_active() || info.focused.value_or(true);
-  const bool maximized = info.maximized;
+  return title_bar_as(ui, bar, title, buttons, window_look(ui));
+}
+
+BarResult title_bar_as(tk::Ui& ui, tk::Rect bar, std::string_view title,
+                       std::span<const ButtonRequest> buttons, const BarLook& as) {
+  const bool active = as.active;
+  const bool maximized = as.maximized;
   const bool rtl = axis().has_value();
   const Style s = style();
   const palette::Palette& pal = look().palette();
@@ -253,29 +260,34 @@ BarResult title_bar(tk::Ui& ui, tk::Rect bar, std::string_view title,
     const ButtonRequest& req = buttons[i];
     const tk::Rect rect = rects[i];
     room_k += rect.width();
-    const std::string_view english = name_of(req.button);
-    const tk::Id id = widget_id(ui, "caption-button", english);
-    tk::Response r = ui.interact(rect, id, req.enabled ? tk::Sense::clicks() : tk::Sense::hover());
-    pass_focus_on(ui, id, req.enabled);
-    const std::string_view label = i18n::t(english);
-    if (req.button == CaptionButton::to_tray) {
-      expose(ui, r, tk::Role::button, label, req.enabled);
-      ui.hover_text(r, label);
-    } else {
-      unspoken(ui, id);
-    }
     const bool is_max = req.button == CaptionButton::maximize;
-    const bool inside = r.pointer_pos && rect.contains(*r.pointer_pos);
-    const bool held =
-        r.pointer_down && inside && ui.input().button_down(tk::PointerButton::Primary);
+    bool hovered = as.hot == i, held = as.pressed == i;
+    tk::Response r;
+    if (as.live) {
+      const std::string_view english = name_of(req.button);
+      const tk::Id id = widget_id(ui, "caption-button", english);
+      r = ui.interact(rect, id, req.enabled ? tk::Sense::clicks() : tk::Sense::hover());
+      pass_focus_on(ui, id, req.enabled);
+      const std::string_view label = i18n::t(english);
+      if (req.button == CaptionButton::to_tray) {
+        expose(ui, r, tk::Role::button, label, req.enabled);
+        ui.hover_text(r, label);
+      } else {
+        unspoken(ui, id);
+      }
+      const bool inside = r.pointer_pos && rect.contains(*r.pointer_pos);
+      hovered = hovered || r.hovered;
+      held =
+          held || (r.pointer_down && inside && ui.input().button_down(tk::PointerButton::Primary));
+    }
     const Cell cell{req.button, req.enabled, rect,
-                    req.enabled && (r.hovered || (is_max && FRAME_MAX.hovered)),
+                    req.enabled && (hovered || (is_max && FRAME_MAX.hovered)),
                     req.enabled && (held || (is_max && FRAME_MAX.pressed))};
     const tk::Rect ring = s.look == Style::kFlat
                               ? paint_flat(ui, p, s, cell, active, maximized, cy)
                               : paint_glossy(ui, p, s, cell, active, maximized, cy, b);
     show_focus(ui, r, ring);
-    if (req.enabled && r.clicked) out.clicked = req.button;
+    if (as.live && req.enabled && r.clicked) out.clicked = req.button;
     out.buttons.push_back(rect);
   }
   FRAME_MAX = {};
@@ -301,10 +313,12 @@ BarResult title_bar(tk::Ui& ui, tk::Rect bar, std::string_view title,
   title_effects(p, s, *g, left, row, b);
   const tk::Rect drawn = paint_galley(
       p, left, row, *g, active ? pal[Role::caption_text] : pal[Role::caption_text_inactive]);
-  tk::Response tr =
-      ui.interact(drawn, tk::Id::with(ui.viewport_id(), "caption-title"), tk::Sense::hover());
-  unspoken(ui, tr.id);
-  if (shown != title) ui.hover_text(tr, title);
+  if (as.live) {
+    tk::Response tr =
+        ui.interact(drawn, tk::Id::with(ui.viewport_id(), "caption-title"), tk::Sense::hover());
+    unspoken(ui, tr.id);
+    if (shown != title) ui.hover_text(tr, title);
+  }
 
   out.icon_area = icon_area(bar, s, rtl);
   return out;
