@@ -73,5 +73,7 @@ void fields_page(Page& page);
 void scrolltext_page(Page& page);
 // The drawn title bar.
 void caption_page(Page& page);
+// System file pickers started from a second window.
+void pick_page(Page& page);
 
 }  // namespace gallery

@@ -61,7 +61,7 @@ constexpr Entry kPages[] = {{"surfaces", surfaces},   {"ids", ids},
                             {"scroll", scroll},       {"menus", menus},
                             {"dropdowns", dropdowns}, {"edit", edit_page},
                             {"fields", fields_page},  {"scrolltext", scrolltext_page},
-                            {"caption", caption_page}};
+                            {"caption", caption_page}, {"pick", pick_page}};
 
 // The pages whose popups open as the interface's direction says.
 bool opens_popups(std::string_view page) {

@@ -47,6 +47,8 @@ class PickStarter final : public tk::Plugin {
   PickStarter& operator=(const PickStarter&) = delete;
 
   void on_begin_pass(tk::Ui& ui) override;
+  // Ends the pickers of windows the frame no longer showed.
+  void on_end_pass(tk::Ui& ui) override;
   // How many pickers it has started so far.
   std::uint64_t started() const { return started_; }
 

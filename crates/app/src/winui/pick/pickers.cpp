@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -52,8 +53,13 @@ std::shared_ptr<Pending> pending(tk::Memory& memory) {
   return made;
 }
 
-// Slots of windows no longer shown: their dialogs end and a new request opens a new one.
+// Slots of windows not shown in this frame: their dialogs end and a new request opens a new
+// one.
 void drop_orphans(tk::Context& ctx, Pending& p) {
+  const std::vector<const tk::ViewportState*> shown = ctx.shown_viewports();
+  const auto is_shown = [&](tk::Id id) {
+    return std::ranges::any_of(shown, [id](const tk::ViewportState* v) { return v->id() == id; });
+  };
   std::vector<Asked> gone;
   {
     std::lock_guard lock(p.mutex);
@@ -61,7 +67,7 @@ void drop_orphans(tk::Context& ctx, Pending& p) {
       const auto slot = a.slot.lock();
       const auto* held = ctx.memory().get_mut<std::shared_ptr<PickSlot>>(a.slot_id);
       if (!slot || !held || *held != slot) return true;  // collected or replaced
-      if (ctx.find_viewport(a.asker)) return false;
+      if (is_shown(a.asker)) return false;
       gone.push_back(std::move(a));
       return true;
     });
@@ -113,6 +119,16 @@ PickAnswer picked(tk::Ui& ui, std::string_view key) {
   return answer;
 }
 
+void PickStarter::on_end_pass(tk::Ui& ui) {
+  // Every window of the frame has run by the end of the root pass.
+  if (ui.viewport_id() != tk::Context::root_id()) return;
+  tk::Context& ctx = ui.context();
+  if (auto* held = ctx.memory().get_mut<std::shared_ptr<Pending>>(pending_id())) {
+    const std::shared_ptr<Pending> p = *held;
+    drop_orphans(ctx, *p);
+  }
+}
+
 PickStarter::~PickStarter() {
   // The toolkit is going: open dialogs end, and their threads with them.
   for (Running& r : running_)
@@ -132,7 +148,6 @@ void PickStarter::on_begin_pass(tk::Ui& ui) {
   auto* held = ctx.memory().get_mut<std::shared_ptr<Pending>>(pending_id());
   if (!held) return;
   const std::shared_ptr<Pending> p = *held;
-  drop_orphans(ctx, *p);
 
   std::vector<Queued> jobs;
   {
