@@ -71,5 +71,9 @@ void dropdowns(Page& page);
 void edit_page(Page& page);
 void fields_page(Page& page);
 void scrolltext_page(Page& page);
+// The drawn title bar.
+void caption_page(Page& page);
+// System file pickers started from a second window.
+void pick_page(Page& page);
 
 }  // namespace gallery

@@ -60,7 +60,8 @@ constexpr Entry kPages[] = {{"surfaces", surfaces},   {"ids", ids},
                             {"tabs", tabs},           {"groups", groups},
                             {"scroll", scroll},       {"menus", menus},
                             {"dropdowns", dropdowns}, {"edit", edit_page},
-                            {"fields", fields_page},  {"scrolltext", scrolltext_page}};
+                            {"fields", fields_page},  {"scrolltext", scrolltext_page},
+                            {"caption", caption_page}, {"pick", pick_page}};
 
 // The pages whose popups open as the interface's direction says.
 bool opens_popups(std::string_view page) {
@@ -198,6 +199,8 @@ int main(int argc, char** argv) {
                  .with_title("winui-gallery")
                  .with_position({0, 0})
                  .with_inner_size(options->size);
+  // The caption page draws the window's only title bar.
+  if (options->page == "caption") run.root.with_decorations(false);
   auto result = tk::run(
       run, [&](tk::CreationContext& cc) -> std::expected<std::unique_ptr<tk::App>, std::string> {
         gallery::scale::start(cc.context, gallery::scale::startup(options->zoom.value_or(100)));

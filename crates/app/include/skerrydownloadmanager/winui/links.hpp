@@ -17,6 +17,7 @@ bool link(tk::Ui& ui, Painter& p, float x, float y, std::string_view text, std::
 inline constexpr float kBannerWidth = 520;
 inline constexpr float kBannerHeight = 84;
 inline constexpr std::string_view kAppPicture48 = "bytes://../assets/icons/app/jvr-48.png";
+inline constexpr std::string_view kAppPicture32 = "bytes://../assets/icons/app/jvr-32.png";
 
 // The program's own picture, 48 and 32 pixels square.
 std::span<const std::uint8_t> app_picture_48();
