@@ -151,3 +151,14 @@ TEST(ProgramPictures, AStyleSwitchTakesEffectWithoutClearing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramPictures, LunasToolbarPicturesComeFromItsSet) {
+  theme::set(*palette::builtin("luna"));
+  EXPECT_EQ(image(Icon::stop).uri, "bytes://jvr/icon-set/luna/32/color/tb-stop.png");
+  EXPECT_TRUE(image(Icon::drag_out).uri.starts_with("bytes://jvr/toolbar/drag-out-on-"));
+  EXPECT_TRUE(image(Icon::page_general).uri.starts_with("bytes://jvr/toolbar/page-general-on-"));
+}
+
+}  // namespace
