@@ -71,5 +71,8 @@ void dropdowns(Page& page);
 void edit_page(Page& page);
 void fields_page(Page& page);
 void scrolltext_page(Page& page);
+// Icon sets, the program's own pictures, file-type icons and the built-in row images.
+void icons_page(Page& page);
+void files_page(Page& page);
 
 }  // namespace gallery
