@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Copies the "adwaita" and "breeze" icon sets into assets/icons/sets from the installed
-# adwaita-icon-theme and breeze-icon-theme, by the table assets/icons/imported.tsv.
+# adwaita-icon-theme and breeze-icon-theme, by the table assets/icons/imported.tsv, and the
+# Silk row images from famfamfam-silk (none of the three is needed to build).
 # Usage: scripts/import-icon-sets.sh [ADWAITA_DIR [BREEZE_DIR]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
