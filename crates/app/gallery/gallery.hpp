@@ -75,5 +75,8 @@ void scrolltext_page(Page& page);
 void caption_page(Page& page);
 // System file pickers started from a second window.
 void pick_page(Page& page);
+// Icon sets, the program's own pictures, file-type icons and the built-in row images.
+void icons_page(Page& page);
+void files_page(Page& page);
 
 }  // namespace gallery

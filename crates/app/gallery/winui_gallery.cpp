@@ -11,6 +11,8 @@
 #include "skerrydownloadmanager/scale/scale.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
+#include "skerrydownloadmanager/theme/themefile.hpp"
+#include "skerrydownloadmanager/themeicons/set.hpp"
 #include "skerrydownloadmanager/winui/edit_menu.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
 #include "skerrydownloadmanager/winui/painter.hpp"
@@ -54,14 +56,24 @@ struct Entry {
   std::string_view name;
   void (*draw)(Page&);
 };
-constexpr Entry kPages[] = {{"surfaces", surfaces},   {"ids", ids},
-                            {"focus", focus},         {"buttons", buttons},
-                            {"checks", checks},       {"progress", progress},
-                            {"tabs", tabs},           {"groups", groups},
-                            {"scroll", scroll},       {"menus", menus},
-                            {"dropdowns", dropdowns}, {"edit", edit_page},
-                            {"fields", fields_page},  {"scrolltext", scrolltext_page},
-                            {"caption", caption_page}, {"pick", pick_page}};
+constexpr Entry kPages[] = {{"surfaces", surfaces},
+                            {"ids", ids},
+                            {"focus", focus},
+                            {"buttons", buttons},
+                            {"checks", checks},
+                            {"progress", progress},
+                            {"tabs", tabs},
+                            {"groups", groups},
+                            {"scroll", scroll},
+                            {"menus", menus},
+                            {"dropdowns", dropdowns},
+                            {"edit", edit_page},
+                            {"fields", fields_page},
+                            {"scrolltext", scrolltext_page},
+                            {"caption", caption_page},
+                            {"pick", pick_page},
+                            {"icons", icons_page},
+                            {"files", files_page}};
 
 // The pages whose popups open as the interface's direction says.
 bool opens_popups(std::string_view page) {
@@ -187,6 +199,18 @@ int main(int argc, char** argv) {
   const auto* theme = options->theme == "classic"
                           ? &skerrydownloadmanager::palette::classic()
                           : skerrydownloadmanager::palette::builtin(options->theme);
+  // A theme file, with its icon folder.
+  std::optional<skerrydownloadmanager::palette::Theme> from_file;
+  if (!theme && options->theme.ends_with(".toml")) {
+    skerrydownloadmanager::themeicons::read_theme_icon_folders();
+    auto read = skerrydownloadmanager::themefile::read(options->theme);
+    if (read.loaded) {
+      for (const auto& problem : read.loaded->problems)
+        std::fprintf(stderr, "winui-gallery: theme: %s\n", problem.c_str());
+      from_file = std::move(read.loaded->theme);
+      theme = &*from_file;
+    }
+  }
   if (!theme) {
     std::fprintf(stderr, "winui-gallery: unknown theme %s\n", options->theme.c_str());
     return 2;

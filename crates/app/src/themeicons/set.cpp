@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "skerrydownloadmanager/theme/themefile.hpp"
+#include "themeicons/embedded.hpp"
 
 namespace skerrydownloadmanager::themeicons {
 namespace {
@@ -20,7 +21,26 @@ std::string lower(std::string_view s) {
   return out;
 }
 
+// The compiled-in sets in registry order; "metro" draws every picture in one colour.
+constexpr std::pair<std::string_view, bool> kBuiltinSets[] = {
+    {"metro", true}, {"adwaita", false}, {"breeze", false},
+    {"luna", false}, {"aero", false},    {"aqua", false},
+};
+
 struct Registry {
+  Registry() {
+    const auto files = embedded_set_files();
+    for (const auto& [name, all_svgs_mono] : kBuiltinSets) {
+      std::vector<Set::Input> inputs;
+      for (const EmbeddedFile& f : files)
+        if (f.set == name)
+          inputs.push_back(
+              {f.size, std::string(f.name),
+               std::make_shared<const std::vector<std::uint8_t>>(f.bytes.begin(), f.bytes.end())});
+      sets.emplace(std::string(name),
+                   std::make_shared<const Set>(Set::from_files(inputs, all_svgs_mono)));
+    }
+  }
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<const Set>, std::less<>> sets;
 };
