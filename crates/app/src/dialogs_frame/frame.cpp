@@ -33,10 +33,22 @@ std::optional<TitleButton> plain_bar(tk::Ui& ui, tk::Rect bar, std::string_view 
   const float x = winui::axis() ? *winui::axis() - bar.max.x + 8 : bar.min.x + 8;
   winui::text(painter, x, bar.min.y + 9, title, p[Role::caption_text]);
   const float ppp = ui.info().pixels_per_point;
-  hits.icon = {};
+  // The icon: a click opens the window menu under it, a double click closes the window.
+  const float ix = winui::axis() ? *winui::axis() - bar.min.x - 24 : bar.min.x + 8;
+  const tk::Rect icon{{ix, bar.min.y + 8}, {ix + 16, bar.min.y + 24}};
+  winui::solid(ui, icon, p[Role::caption_text]);
+  const tk::Response r = ui.interact(icon, tk::Id::of("caption-icon"), tk::Sense::clicks_only());
+  ui.describe(r, {.role = tk::Role::button, .label = "Window menu"});
+  std::optional<TitleButton> clicked;
+  if (r.double_clicked)
+    clicked = TitleButton::close;
+  else if (r.clicked)
+    win32::open_window_menu(ui, {icon.min.x, icon.max.y});
+  hits.icon = {whole((icon.min.x - bar.min.x) * ppp), whole((icon.min.y - bar.min.y) * ppp),
+               whole((icon.max.x - bar.min.x) * ppp), whole((icon.max.y - bar.min.y) * ppp)};
   hits.buttons.clear();
   hits.height = whole(kCaptionHeight * ppp);
-  return std::nullopt;
+  return clicked;
 }
 
 TitleBar& installed_bar() {
@@ -87,6 +99,8 @@ Code frame(tk::Ui& ui, const Frame& f, const BodyCode& body) {
         drawn_title(ui, panel.min.x, panel.min.y, f.shown.x, f.title, buttons, known);
     if (clicked == TitleButton::minimize) minimize(ui);
     close = clicked == TitleButton::close;
+    if (win32::window_menu(ui, {.minimize_box = f.minimizable}) == win32::WindowCommand::close)
+      close = true;
   }
   const tk::Rect area{{panel.min.x, panel.min.y + f.caption}, panel.max};
   scale::keys(ui);

@@ -2,6 +2,7 @@
 
 #include "jvr_platform/x11_frame.hpp"
 #include "jvr_platform/x11_window.hpp"
+#include "skerrydownloadmanager/chrome/popup.hpp"
 
 namespace skerrydownloadmanager::win32 {
 namespace {
@@ -124,6 +125,35 @@ std::vector<WindowMenuEntry> window_menu_entries(const WindowState& s,
   };
   if (extra) out.push_back({WindowCommand::extra, *extra, true});
   return out;
+}
+
+void open_window_menu(tk::Ui& window, tk::Pos2 at) {
+  window.memory().set(tk::Memory::window_key("window-menu-at", window.viewport_id()), at);
+}
+
+std::optional<WindowCommand> window_menu(tk::Ui& window, const WindowState& state,
+                                         std::optional<std::string_view> extra) {
+  const tk::Id key = tk::Memory::window_key("window-menu-at", window.viewport_id());
+  const auto at = window.memory().get<tk::Pos2>(key);
+  if (!at) return std::nullopt;
+  const auto entries = window_menu_entries(state, extra);
+  std::vector<chrome::Row> rows;
+  for (const WindowMenuEntry& e : entries)
+    rows.push_back({.label = e.label, .enabled = e.enabled});
+  const chrome::RowsOutcome o = chrome::popup_rows(window, "window-menu", at->x, at->y, rows);
+  if (o.code == chrome::PopupCode::open || o.code == chrome::PopupCode::step) return std::nullopt;
+  window.memory().remove(key);
+  if (o.code != chrome::PopupCode::chosen || !o.chosen || *o.chosen >= entries.size())
+    return std::nullopt;
+  const WindowCommand chosen = entries[*o.chosen].command;
+  int gx = 0, gy = 0;
+  if (const auto inner = window.info().inner_rect) {
+    const float ppp = window.info().pixels_per_point;
+    gx = static_cast<int>((inner->min.x + at->x) * ppp);
+    gy = static_cast<int>((inner->min.y + at->y) * ppp);
+  }
+  window_command(window, chosen, {float(gx), float(gy)});
+  return chosen;
 }
 
 void window_command(tk::Ui& window, WindowCommand command, tk::Pos2 root) {

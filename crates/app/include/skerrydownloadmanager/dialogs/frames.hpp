@@ -84,6 +84,12 @@ struct WindowState {
 };
 std::vector<WindowMenuEntry> window_menu_entries(const WindowState& s,
                                                  std::optional<std::string_view> extra);
+// Opens the window menu of the window of this pass at (x, y) in its own coordinates.
+void open_window_menu(tk::Ui& window, tk::Pos2 at);
+// Each frame of the window: shows its window menu while it is open and carries out the command
+// chosen from it, which it also returns (the extra entry is the owner's to act on).
+std::optional<WindowCommand> window_menu(tk::Ui& window, const WindowState& state,
+                                         std::optional<std::string_view> extra = std::nullopt);
 // Carries a chosen command out on the window of this pass; `root` is the pointer on the
 // screen in pixels, where a keyboard move or size starts.
 void window_command(tk::Ui& window, WindowCommand command, tk::Pos2 root);

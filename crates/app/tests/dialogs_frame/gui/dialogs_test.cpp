@@ -207,6 +207,30 @@ TEST_F(Dialogs, DraggingTheDrawnCaptionMovesTheWindow) {
   EXPECT_TRUE(line_starting(*probe, "{").has_value());
 }
 
+TEST_F(Dialogs, TheDrawnCaptionsIconOpensTheWindowMenuAndADoubleClickCloses) {
+  auto probe = open({{"window", "confirm"},
+                     {"title", "Delete queue"},
+                     {"text", "Delete it?"},
+                     {"theme", "metro"}});
+  ASSERT_TRUE(shown_);
+  const std::string id = window("Delete queue");
+  const Geometry g = geometry(id);
+  session_.tool("xdotool", {"mousemove", std::to_string(g.x + 16), std::to_string(g.y + 16)});
+  session_.tool("xdotool", {"click", "1"});
+  const auto dump = session_.wait_dump([](const Json& d) {
+    const Json* menu = jvr_test::GuiSession::window(d, "skerrydownloadmanager menu 0");
+    return menu && jvr_test::GuiSession::node(
+                       *menu, [](const Json& n) { return n.value("label", "") == "Move"; });
+  });
+  ASSERT_TRUE(dump.has_value()) << "no window menu with its Move entry";
+  session_.tool("xdotool", {"key", "Escape"});
+  EXPECT_TRUE(session_.wait_dump([](const Json& d) {
+    return !jvr_test::GuiSession::window(d, "skerrydownloadmanager menu 0");
+  }));
+  session_.tool("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_EQ(line_starting(*probe, "{"), R"({"outcome":"closed"})");
+}
+
 class SmallScreen : public Dialogs {
  protected:
   SmallScreen() : Dialogs("640x480") {}
