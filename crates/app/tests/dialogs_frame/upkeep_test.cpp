@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
+#include "skerrydownloadmanager/dialogs/frames.hpp"
 #include "skerrydownloadmanager/dialogs/place.hpp"
 #include "skerrydownloadmanager/dialogs/upkeep.hpp"
 
@@ -92,6 +93,32 @@ TEST(NoticeSeen, OnlyAReportedFocusCounts) {
   EXPECT_FALSE(dialogs::notice_seen(h.ctx, "complete-7")) << "nothing reported";
   h.ctx.viewport(dialogs::viewport_of("complete-7")).info().focused = true;
   EXPECT_TRUE(dialogs::notice_seen(h.ctx, "complete-7"));
+}
+
+}  // namespace
+
+namespace {
+
+namespace win32 = skerrydownloadmanager::win32;
+
+TEST(MainMinimize, AMinimizeThatGoesToTheTrayIsUndoneAndAsked) {
+  struct Case {
+    const char* name;
+    bool to_tray, minimized, asked;
+  } cases[] = {{"to the tray", true, true, true},
+               {"a plain minimize", false, true, false},
+               {"not minimized", true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tktest::Harness h;
+    h.root().info().minimized = c.minimized;
+    win32::MainMinimize state{.to_tray = c.to_tray};
+    h.frame({}, [&](tk::Ui& ui) { win32::main_minimize(ui, state); });
+    EXPECT_EQ(state.asked, c.asked);
+    const auto commands = h.root().take_commands();
+    EXPECT_EQ(count_of<tk::cmd::Restore>(commands), c.asked ? 1 : 0);
+    EXPECT_EQ(count_of<tk::cmd::Hide>(commands), c.asked ? 1 : 0);
+  }
 }
 
 }  // namespace
