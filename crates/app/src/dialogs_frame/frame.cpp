@@ -134,6 +134,18 @@ Code frame(tk::Ui& ui, const Frame& f, const BodyCode& body) {
       out = body(ui, content.x, at);
       if (list) list->PopClipRect();
     }
+    // A control reached with the keyboard scrolls into view; a click into it again does not.
+    const tk::Id pane_focus = record_key(f.key, "pane-focus");
+    const tk::Id focused = ui.focused().value_or(tk::Id{});
+    if (ui.memory().get<tk::Id>(pane_focus) != focused) {
+      ui.memory().set(pane_focus, focused);
+      if (!focused.is_none())
+        if (const tk::AccessNode* n = ui.access().find(focused)) {
+          const tk::Vec2 d = scale::into_view(n->rect, view, rtl);
+          off[0] += d.x;
+          off[1] += d.y;
+        }
+    }
     if (bars.vertical && ui.input().pointer) {
       const tk::Pos2 p = *ui.input().pointer;
       const bool over =

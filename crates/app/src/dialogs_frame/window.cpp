@@ -92,6 +92,7 @@ Code show_code(tk::Ui& main, const Spec& spec, const BodyCode& body) {
     }
     if (out != Code::open) {
       forget_window(ctx, vp, key);
+      win32::forget_caption(ctx, vp);
       return out;
     }
     // Notices never ask for the focus: a keystroke meant for another program must not act

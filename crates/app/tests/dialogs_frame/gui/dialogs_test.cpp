@@ -106,6 +106,10 @@ TEST_F(Dialogs, AConfirmIsCentredAboveTheMainWindowAndAnswersItsKeys) {
     EXPECT_NE(prop(id, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
     EXPECT_NE(prop(id, "_NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos);
     EXPECT_NE(prop(id, "WM_TRANSIENT_FOR").find("window id"), std::string::npos);
+    // A fixed size: the system frame offers no resizing.
+    const std::string hints = prop(id, "WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("minimum size: 400 by 96"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: 400 by 96"), std::string::npos) << hints;
     // The question asked for the focus once it was shown.
     EXPECT_TRUE(until([&] { return session_.tool("xdotool", {"getactivewindow"}) == id + "\n"; }));
     if (c.input.empty())
