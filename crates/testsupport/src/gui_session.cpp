@@ -103,14 +103,16 @@ std::filesystem::path find_tool(const std::string& name) {
          << limit << " pixels); kept " << kept << " and " << diff;
 }
 
-GuiSession::GuiSession() {
+GuiSession::GuiSession() : GuiSession("1024x768") {}
+
+GuiSession::GuiSession(const std::string& screen) {
   for (const char* t : {"Xvfb", "openbox", "xdotool", "xprop", "compare"})
     if (find_tool(t).empty())
       throw std::runtime_error(std::string(t) +
                                " is not installed (scripts/install-deps.sh installs it)");
   // Xvfb picks a free display and writes its number on the descriptor given.
   xvfb_ = std::make_unique<Child>(
-      find_tool("Xvfb"), std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24",
+      find_tool("Xvfb"), std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen + "x24",
                                                   "-nolisten", "tcp"});
   const auto number = xvfb_->read_line(60s);
   if (!number || number->empty()) throw std::runtime_error("Xvfb gave no display number");

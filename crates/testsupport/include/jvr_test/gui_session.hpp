@@ -50,6 +50,8 @@ class GuiSession {
 
   // Throws std::runtime_error when the X tools are missing or the server does not come up.
   GuiSession();
+  // A screen of that size ("640x480").
+  explicit GuiSession(const std::string& screen);
   ~GuiSession();
   GuiSession(const GuiSession&) = delete;
   GuiSession& operator=(const GuiSession&) = delete;

@@ -1,0 +1,193 @@
+#include "skerrydownloadmanager/dialogs/frames.hpp"
+
+#include "jvr_platform/x11_frame.hpp"
+#include "jvr_platform/x11_window.hpp"
+#include "skerrydownloadmanager/chrome/popup.hpp"
+
+namespace skerrydownloadmanager::win32 {
+namespace {
+
+namespace x11 = jvr_platform::x11;
+
+bool inside(const tk::PixelRect& r, int x, int y) {
+  return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
+}
+
+tk::Rect as_rect(const tk::PixelRect& r) {
+  return {{float(r.left), float(r.top)}, {float(r.right), float(r.bottom)}};
+}
+
+tk::Id hits_key(tk::Id viewport) {
+  return tk::Memory::window_key("caption-hits", viewport);
+}
+tk::Id kind_key(tk::Id viewport) {
+  return tk::Memory::window_key("caption-kind", viewport);
+}
+tk::Id dark_key(tk::Id viewport) {
+  return tk::Memory::window_key("caption-dark", viewport);
+}
+
+// The root viewport is the main window: a dialog's owner.
+std::uintptr_t main_handle(tk::Context& ctx) {
+  const tk::ViewportState* root = ctx.find_viewport(tk::Context::root_id());
+  return root ? root->info().native_handle : 0;
+}
+
+}  // namespace
+
+Hit caption_hit(const CaptionHits& hits, int x, int y, bool sizable) {
+  if (sizable && hits.maximize && *hits.maximize < hits.buttons.size() &&
+      inside(hits.buttons[*hits.maximize], x, y))
+    return Hit::maxbutton;
+  for (const tk::PixelRect& b : hits.buttons)
+    if (inside(b, x, y)) return Hit::client;
+  if (inside(hits.icon, x, y)) return Hit::sysmenu;
+  if (y >= 0 && y < hits.height) return Hit::caption;
+  return Hit::client;
+}
+
+tk::HitRegions hit_regions(const CaptionHits& hits, bool sizable) {
+  tk::HitRegions r;
+  // The buttons and the icon are the program's: the toolkit sees their clicks.
+  for (const tk::PixelRect& b : hits.buttons)
+    r.client.push_back(as_rect(b));
+  r.client.push_back(as_rect(hits.icon));
+  if (hits.height > 0) r.drag.push_back({{-1e6f, 0}, {1e6f, float(hits.height)}});
+  r.resize_border = sizable ? kResizeEdge : 0;
+  return r;
+}
+
+void set_caption_hits(tk::Ui& window, const CaptionHits& hits, FrameKind kind) {
+  tk::Memory& m = window.memory();
+  const tk::Id v = window.viewport_id();
+  const auto old = m.get<CaptionHits>(hits_key(v));
+  const auto old_kind = m.get<FrameKind>(kind_key(v));
+  if (old == hits && old_kind == kind) return;
+  m.set(hits_key(v), hits);
+  m.set(kind_key(v), kind);
+  window.command(tk::cmd::SetHitRegions{hit_regions(hits, kind == FrameKind::sizable)});
+}
+
+void forget_caption(tk::Context& ctx, tk::Id viewport) {
+  ctx.memory().remove(hits_key(viewport));
+  ctx.memory().remove(kind_key(viewport));
+}
+
+std::optional<CaptionHits> caption_hits(tk::Context& ctx, tk::Id viewport) {
+  return ctx.memory().get<CaptionHits>(hits_key(viewport));
+}
+
+void caption_less(tk::Ui& window, FrameKind kind) {
+  window.command(tk::cmd::Decorations{false});
+  const CaptionHits hits =
+      caption_hits(window.context(), window.viewport_id()).value_or(CaptionHits{});
+  window.memory().remove(hits_key(window.viewport_id()));
+  set_caption_hits(window, hits, kind);
+}
+
+bool thin_frame(tk::Ui& window) {
+  if (window.info().native_handle == 0) return false;
+  caption_less(window, FrameKind::popup);
+  x11::set_owner(window.info().native_handle, main_handle(window.context()));
+  return true;
+}
+
+bool dialog_frame(tk::Ui& window, bool light) {
+  const std::uintptr_t handle = window.info().native_handle;
+  if (handle == 0) return false;
+  window.command(tk::cmd::WindowTheme{!light});
+  x11::set_owner(handle, main_handle(window.context()));
+  return true;
+}
+
+bool caption_dark(tk::Ui& window, bool dark) {
+  if (window.info().native_handle == 0) return false;
+  const tk::Id key = dark_key(window.viewport_id());
+  if (window.memory().get<bool>(key) == dark) return true;
+  window.memory().set(key, dark);
+  window.command(tk::cmd::WindowTheme{dark});
+  return true;
+}
+
+int come_forward(std::uintptr_t window) {
+  return static_cast<int>(x11::come_forward(window));
+}
+
+std::vector<WindowMenuEntry> window_menu_entries(const WindowState& s,
+                                                 std::optional<std::string_view> extra) {
+  std::vector<WindowMenuEntry> out = {
+      {WindowCommand::restore, "&Restore", s.zoomed || s.iconic},
+      {WindowCommand::move, "&Move", !s.zoomed},
+      {WindowCommand::size, "&Size", !s.zoomed && !s.iconic && s.sizable},
+      {WindowCommand::minimize, "Mi&nimize", s.minimize_box && !s.iconic},
+      {WindowCommand::maximize, "Ma&ximize", !s.zoomed && s.maximize_box && s.sizable},
+      {WindowCommand::close, "&Close", true},
+  };
+  if (extra) out.push_back({WindowCommand::extra, *extra, true});
+  return out;
+}
+
+void open_window_menu(tk::Ui& window, tk::Pos2 at) {
+  window.memory().set(tk::Memory::window_key("window-menu-at", window.viewport_id()), at);
+}
+
+std::optional<WindowCommand> window_menu(tk::Ui& window, const WindowState& state,
+                                         std::optional<std::string_view> extra) {
+  const tk::Id key = tk::Memory::window_key("window-menu-at", window.viewport_id());
+  const auto at = window.memory().get<tk::Pos2>(key);
+  if (!at) return std::nullopt;
+  const auto entries = window_menu_entries(state, extra);
+  std::vector<chrome::Row> rows;
+  for (const WindowMenuEntry& e : entries)
+    rows.push_back({.label = e.label, .enabled = e.enabled});
+  const chrome::RowsOutcome o = chrome::popup_rows(window, "window-menu", at->x, at->y, rows);
+  if (o.code == chrome::PopupCode::open || o.code == chrome::PopupCode::step) return std::nullopt;
+  window.memory().remove(key);
+  if (o.code != chrome::PopupCode::chosen || !o.chosen || *o.chosen >= entries.size())
+    return std::nullopt;
+  const WindowCommand chosen = entries[*o.chosen].command;
+  int gx = 0, gy = 0;
+  if (const auto inner = window.info().inner_rect) {
+    const float ppp = window.info().pixels_per_point;
+    gx = static_cast<int>((inner->min.x + at->x) * ppp);
+    gy = static_cast<int>((inner->min.y + at->y) * ppp);
+  }
+  window_command(window, chosen, {float(gx), float(gy)});
+  return chosen;
+}
+
+void window_command(tk::Ui& window, WindowCommand command, tk::Pos2 root) {
+  const std::uintptr_t handle = window.info().native_handle;
+  const int x = static_cast<int>(root.x), y = static_cast<int>(root.y);
+  switch (command) {
+    case WindowCommand::restore:
+      window.command(tk::cmd::Restore{});
+      break;
+    case WindowCommand::move:
+      x11::move_resize(handle, x, y, x11::MoveResize::move_keyboard);
+      break;
+    case WindowCommand::size:
+      x11::move_resize(handle, x, y, x11::MoveResize::size_keyboard);
+      break;
+    case WindowCommand::minimize:
+      window.command(tk::cmd::Minimize{});
+      break;
+    case WindowCommand::maximize:
+      window.command(tk::cmd::Maximize{});
+      break;
+    case WindowCommand::close:
+      window.command(tk::cmd::Close{});
+      break;
+    case WindowCommand::extra:
+      break;  // the window's owner takes it
+  }
+}
+
+void main_minimize(tk::Ui& main, MainMinimize& state) {
+  if (!state.to_tray || !main.info().minimized) return;
+  main.command(tk::cmd::Restore{});
+  main.command(tk::cmd::Hide{});
+  state.asked = true;
+}
+
+}  // namespace skerrydownloadmanager::win32
