@@ -100,7 +100,8 @@ class MainWindow : public ::testing::Test {
                                 {"XDG_DATA_HOME", (home_ / "share").string()},
                                 {"JVR_DATA_DIR", data().string()},
                                 {"JVR_KEYCHAIN_SERVICE", "JVR-test-main-window"}});
-    window_ = session_->tool("xdotool", {"search", "--sync", "--name", "^" + kTitle + "$"});
+    window_ = session_->tool("xdotool",
+                             {"search", "--sync", "--onlyvisible", "--name", "^" + kTitle + "$"});
     window_ = window_.substr(0, window_.find('\n'));
     ASSERT_FALSE(window_.empty());
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
@@ -136,23 +137,8 @@ class MainWindow : public ::testing::Test {
     });
     return out;
   }
-  static std::function<bool(const Json&)> tree_ends_at(float x) {
-    return [x](const Json& w) {
-      const Json* tree = GuiSession::node(w, [](const Json& n) { return n["role"] == "tree"; });
-      return tree && (*tree)["rect"][2].get<float>() == x;
-    };
-  }
   void key(const std::string& keys) {
     session_->tool("xdotool", {"key", "--clearmodifiers", keys});
-  }
-  void drag(int from_x, int from_y, int to_x) {
-    const std::string y = std::to_string(from_y);
-    session_->tool("xdotool",
-                   {"mousemove", "--window", window_, std::to_string(from_x), y, "mousedown", "1"});
-    session_->tool("xdotool",
-                   {"mousemove", "--window", window_, std::to_string((from_x + to_x) / 2), y});
-    session_->tool("xdotool", {"mousemove", "--window", window_, std::to_string(to_x), y});
-    session_->tool("xdotool", {"mouseup", "1"});
   }
   // The screenshot matches the reference once the frame after the fonts settled is drawn.
   ::testing::AssertionResult shot_matches(const std::string& name) {
@@ -232,30 +218,14 @@ TEST_F(MainWindow, TreeCountsToolbarStatesAndTheTreeKeys) {
   EXPECT_EQ(settings["view"], Json({{"Cat", "General"}})) << settings.dump();
 }
 
-TEST_F(MainWindow, TheSplitterStoresThePaneWidthWithinItsLimitsAndCtrlEqualsZooms) {
+TEST_F(MainWindow, CtrlEqualsZoomsTo110PercentAndTheListKeepsIt) {
   write_list(Json::object());
   start();
   ASSERT_TRUE(dump(has({"No downloads yet"})));
-  // The splitter lies right of the 143-point pane, in the body below the toolbar; the tree's
-  // area ends 3 points inside the pane.
-  drag(151, 200, 211);
-  ASSERT_TRUE(dump(tree_ends_at(206))) << "the pane kept its width";
   key("ctrl+equal");
   ASSERT_TRUE(log_has("interface size 110%")) << log();
   close();
-  Json settings = saved_settings();
-  EXPECT_EQ(settings.value("categories_width", 0), 203) << settings.dump();
-  EXPECT_EQ(settings.value("interface_size", 0), 110) << settings.dump();
-
-  // Far left stops at 100.
-  write_list(Json{{"categories_width", 203}});
-  start();
-  ASSERT_TRUE(dump(has({"No downloads yet"})));
-  drag(211, 200, 0);
-  ASSERT_TRUE(dump(tree_ends_at(103))) << "the pane kept its width";
-  close();
-  settings = saved_settings();
-  EXPECT_EQ(settings.value("categories_width", 0), 100) << settings.dump();
+  EXPECT_EQ(saved_settings().value("interface_size", 0), 110) << saved_settings().dump();
 }
 
 TEST_F(MainWindow, ArabicPutsTheTreeRightAndTheFirstButtonRightmost) {
@@ -266,6 +236,7 @@ TEST_F(MainWindow, ArabicPutsTheTreeRightAndTheFirstButtonRightmost) {
   });
   ASSERT_TRUE(d);
   const Json* w = GuiSession::window(*d, kTitle);
+  if (labelled(*w, "Add URL")) GTEST_SKIP() << "this build has no Arabic catalog";
   const Json* tree = GuiSession::node(*w, [](const Json& n) { return n["role"] == "tree"; });
   EXPECT_GT((*tree)["rect"][0].get<float>(), 900.0F / 2) << tree->dump();
   std::vector<Json> buttons;

@@ -56,7 +56,7 @@ TEST(PaneWidth, StoredWidthIsClampedBetween100And60PercentOfTheWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.stored << " in " << c.window);
-    EXPECT_EQ(pane_width(c.stored, c.window), c.drawn);
+    EXPECT_FLOAT_EQ(pane_width(c.stored, c.window), c.drawn);
   }
 }
 
