@@ -40,13 +40,6 @@ constexpr float kMinWidth = 600;
 constexpr float kMinHeight = 300;
 constexpr float kDropOffset = 90;
 
-std::int32_t saturate(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<std::int32_t>(std::clamp(std::round(v),
-                                              double(std::numeric_limits<std::int32_t>::min()),
-                                              double(std::numeric_limits<std::int32_t>::max())));
-}
-
 }  // namespace
 
 void App::paint_frame(tk::Ui& ui) {
@@ -76,8 +69,8 @@ void App::paint_frame(tk::Ui& ui) {
       log().info("interface size {}%", percent);
       const double r = double(old) / double(z);
       if (settings.drop_target_pos)
-        settings.drop_target_pos = {saturate(settings.drop_target_pos->first * r),
-                                    saturate(settings.drop_target_pos->second * r)};
+        settings.drop_target_pos = {mainwindow::saturate(settings.drop_target_pos->first * r),
+                                    mainwindow::saturate(settings.drop_target_pos->second * r)};
       if (st.floating_drop) st.floating_drop->rescale(ui, float(r));
     }
   } else if (info.outer_rect) {
@@ -113,7 +106,7 @@ void App::paint_frame(tk::Ui& ui) {
       } else if (std::holds_alternative<droptarget::Menu>(e)) {
         log().info("the drop window's menu is not built yet; the right click is dropped");
       } else if (const auto* moved = std::get_if<droptarget::Moved>(&e)) {
-        settings.drop_target_pos = {saturate(moved->x), saturate(moved->y)};
+        settings.drop_target_pos = {mainwindow::saturate(moved->x), mainwindow::saturate(moved->y)};
         list_dirty = true;
       }
     }

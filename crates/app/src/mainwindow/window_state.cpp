@@ -5,16 +5,12 @@
 #include <limits>
 
 namespace skerrydownloadmanager::mainwindow {
-namespace {
-
 std::int32_t saturate(double v) {
   if (std::isnan(v)) return 0;
   return static_cast<std::int32_t>(std::clamp(std::round(v),
                                               double(std::numeric_limits<std::int32_t>::min()),
                                               double(std::numeric_limits<std::int32_t>::max())));
 }
-
-}  // namespace
 
 bool mirror_tree_state(settings::Settings& settings, bool shown,
                        const std::array<bool, 4>& branches, const app::View& view) {

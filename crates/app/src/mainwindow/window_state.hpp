@@ -9,6 +9,9 @@
 
 namespace skerrydownloadmanager::mainwindow {
 
+// Rounded to the nearest whole number within the signed 32-bit range; NaN gives 0.
+std::int32_t saturate(double v);
+
 // The pane switch, the branches and the view; true when the settings changed.
 bool mirror_tree_state(settings::Settings& settings, bool shown,
                        const std::array<bool, 4>& branches, const app::View& view);
