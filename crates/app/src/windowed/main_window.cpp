@@ -6,11 +6,15 @@
 
 #include "jvr_crash/logs/logs.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/renderer/live.hpp"
 #include "skerrydownloadmanager/renderer/restart.hpp"
 #include "skerrydownloadmanager/renderer/run.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/scale/scale.hpp"
+#include "skerrydownloadmanager/theme/apply.hpp"
+#include "skerrydownloadmanager/theme/current.hpp"
+#include "skerrydownloadmanager/theme/fonts.hpp"
 #include "skerrydownloadmanager/win32/find_window.hpp"
 
 namespace skerrydownloadmanager::windowed {
@@ -20,8 +24,7 @@ spdlog::logger& log() {
   return jvr_crash::logs::logger("skerrydownloadmanager::app");
 }
 
-// The window's content comes later; until then each frame is the controller's tick around an
-// empty pass that the host fills with the window colour.
+// Each frame is the controller's tick, then the main window's UI hook.
 class MainWindow final : public tk::App {
  public:
   MainWindow(std::unique_ptr<app::App> app, bool maximized)
@@ -43,6 +46,7 @@ class MainWindow final : public tk::App {
   }
   void ui(tk::Ui& ui) override {
     if (std::exchange(maximize_, false)) ui.command(tk::cmd::Maximize{});
+    app_->paint_frame(ui);
     if (app_->quitting) ui.command(tk::cmd::Close{});
   }
   void frame_done(tk::Context& ctx) override {
@@ -78,6 +82,10 @@ std::expected<std::unique_ptr<tk::App>, std::string> make_main_window(
     std::lock_guard guard(in.cell->lock);
     in.cell->repaint = cc.context.repaint_handle();
   }
+  // Problems of the chosen theme are logged by the choice itself.
+  (void)theme::select(theme::startup_id(in.loaded.settings.theme), cc.context);
+  theme::apply(cc.context);
+  const bool smooth = in.loaded.settings.smooth_text;
   slow_start_test();
   // The host owns the context and outlives the window's controller.
   std::shared_ptr<tk::Context> context(std::shared_ptr<void>{}, &cc.context);
@@ -85,6 +93,17 @@ std::expected<std::unique_ptr<tk::App>, std::string> make_main_window(
       app::App::make(std::move(context), std::move(in.runtime), std::move(in.incoming),
                      std::move(in.sink), std::move(in.loaded), in.hidden ? 1 : 0);
   if (cc.root_window != 0) controller->main_window = cc.root_window;
+  // The controller chose the language; the fonts follow it.
+  const std::string code = i18n::code();
+  theme::set_font_log([](theme::FontLogLevel level, std::string_view text) {
+    if (level == theme::FontLogLevel::Warning)
+      log().warn("{}", text);
+    else
+      log().info("{}", text);
+  });
+  theme::add_script_fallback(cc.context);
+  theme::load_fonts_for(cc.context, code, false);
+  theme::classic_text_for(cc.context, code, smooth, i18n::rtl());
   return std::make_unique<MainWindow>(std::move(controller), in.maximized);
 }
 

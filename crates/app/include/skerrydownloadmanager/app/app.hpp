@@ -36,6 +36,7 @@
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
 #include "skerrydownloadmanager/list/row.hpp"
+#include "skerrydownloadmanager/mainwindow/state.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
 #include "skerrydownloadmanager/quota/quota.hpp"
@@ -62,6 +63,7 @@ class DialUp;
 }
 namespace tk {
 class Context;
+class Ui;
 }
 
 namespace skerrydownloadmanager::app {
@@ -507,6 +509,11 @@ class App {
   void poll_deferred_renames();
 
  public:
+  // The main window (mainwindow/): the per-frame UI hook, and the window it draws.
+  void paint_frame(tk::Ui& ui);
+  void paint(tk::Ui& ui);
+  mainwindow::State main_state;
+
   // UI commands and outside commands (run_cmd.cpp, outside.cpp, show_named.cpp).
   void run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context& context);
   // A test or screenshot window by name, "name:argument".

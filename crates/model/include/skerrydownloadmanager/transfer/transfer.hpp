@@ -64,6 +64,10 @@ class Importing {
   // Moves the reads that have answered to `answered`, in the order they were started.
   void finished();
   bool pending() const { return !pending_.empty(); }
+  // The file read first among those still being read.
+  const std::filesystem::path* first_pending() const {
+    return pending_.empty() ? nullptr : &pending_.front().first;
+  }
   std::vector<std::pair<std::filesystem::path, ListRead>> answered;
 
  private:

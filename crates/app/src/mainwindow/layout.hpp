@@ -1,0 +1,36 @@
+#pragma once
+// The main window's measures that do not need a frame: toolbar button widths, the category
+// pane's width and the status strip's text.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace skerrydownloadmanager::mainwindow {
+
+inline constexpr float kMinButton = 66;
+inline constexpr float kArrowPart = 15;
+
+// Each button's main-part width from its label's width; `arrows` tells the drop-down buttons.
+// Buttons share the room `width` by a common cap on their natural widths, never under 66.
+std::vector<float> button_widths(std::span<const float> label_widths, std::span<const bool> arrows,
+                                 float width);
+
+// The pane's drawn width for the stored one in a window `window_width` wide.
+float pane_width(std::uint32_t stored, float window_width);
+// The width a splitter drag to `pointer_x` (from the window's left edge) stores.
+std::uint32_t dragged_width(float pointer_x, float window_width);
+
+// "3 downloads", with "   2 selected" when two or more are selected.
+std::string strip_left(std::uint64_t shown, std::uint64_t selected);
+// The reading text and the activity text, joined by three spaces when both exist.
+std::optional<std::string> strip_right(const std::optional<std::string>& reading,
+                                       const std::optional<std::string>& activity);
+
+// Why the list shows nothing, in the order the notice tests it.
+enum class Empty : std::uint8_t { Filtered, NoDownloads, EmptyView };
+Empty empty_case(bool filter_set, bool view_has_downloads, bool list_has_downloads);
+
+}  // namespace skerrydownloadmanager::mainwindow

@@ -1,0 +1,153 @@
+#include "paint_parts.hpp"
+
+#include <algorithm>
+#include <array>
+#include <variant>
+
+#include "jvr_crash/logs/logs.hpp"
+#include "layout.hpp"
+#include "marks.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/theme/current.hpp"
+#include "skerrydownloadmanager/winui/surface.hpp"
+
+namespace skerrydownloadmanager::mainwindow {
+namespace {
+
+using palette::Role;
+using winui::fill_l;
+using K = app::Cmd::Kind;
+
+spdlog::logger& log() {
+  return jvr_crash::logs::logger("skerrydownloadmanager::app");
+}
+
+void outline(tk::Ui& ui, float x0, float y0, float x1, float y1, float width, palette::Colour c) {
+  for (float i = 0; i < width; ++i) {
+    fill_l(ui, x0 + i, y0 + i, x1 - 1 - i, y0 + i, c);
+    fill_l(ui, x0 + i, y1 - 1 - i, x1 - 1 - i, y1 - 1 - i, c);
+    fill_l(ui, x0 + i, y0 + i, x0 + i, y1 - 1 - i, c);
+    fill_l(ui, x1 - 1 - i, y0 + i, x1 - 1 - i, y1 - 1 - i, c);
+  }
+}
+
+}  // namespace
+
+bool caption_mode(tk::Ui&, State& state) {
+  // The drawn title bar needs the window-frame layer; until it is there the window keeps the
+  // window manager's frame, whatever the theme asks for.
+  const bool wanted = theme::current().controls.caption != palette::CaptionStyle::system;
+  if (wanted != state.drawn_caption_wanted) {
+    state.drawn_caption_wanted = wanted;
+    if (wanted)
+      log().info("main window: the theme's drawn title bar is not built; the system one stays");
+  }
+  return state.drawn_caption_applied;
+}
+
+void menu_band(tk::Ui& ui, float x0, float x1, float top) {
+  fill_l(ui, x0, top, x1 - 1, top + 19, theme::colors()[Role::menubar]);
+}
+
+void open_popup(State& state, Popup popup) {
+  popup.serial = ++state.popup_serial;
+  state.popup = popup;
+}
+
+bool popup_up(const State&) {
+  // The kept request is shown by the popup menus; until they are built nothing is up, so the
+  // request holds no keys.
+  return false;
+}
+
+void tree_action(app::App& app, const TreeAction& action, const std::vector<TreeRow>& rows) {
+  State& st = app.main_state;
+  st.tree_focus = true;
+  st.list_focus = false;
+  if (action.kind == TreeAction::Kind::Close) {
+    app.show_categories = false;
+    return;
+  }
+  if (action.row >= rows.size()) return;
+  const TreeRow& row = rows[action.row];
+  switch (action.kind) {
+    case TreeAction::Kind::Select:
+      if (row.view)
+        app.view = *row.view;
+      else
+        app.toggle(row.branch);
+      break;
+    case TreeAction::Kind::Toggle:
+      app.toggle(row.branch);
+      break;
+    case TreeAction::Kind::Menu:
+      if (row.view || row.branch == 4)
+        open_popup(
+            st, Popup{.kind = PopupKind::TreeNode, .view = row.view, .x = action.x, .y = action.y});
+      break;
+    case TreeAction::Kind::Close:
+      break;
+  }
+}
+
+void splitter(tk::Ui& ui, app::App& app, float x0, float x1, float body, float y1, float w) {
+  const tk::Rect area = screen_rect(x0 + 6 + w, body, x0 + 6 + w + 4, y1 - 27);
+  const tk::Response r =
+      ui.interact(area, tk::Id::of("cat-splitter"), {.click = true, .drag = true});
+  if (r.hovered || r.dragged) ui.set_cursor(tk::Cursor::ResizeHorizontal);
+  if (r.dragged && ui.input().pointer) {
+    app.settings.categories_width = dragged_width(logical_x(ui.input().pointer->x) - x0, x1 - x0);
+    app.main_state.splitter_dragging = true;
+  }
+  if (r.drag_stopped || (app.main_state.splitter_dragging && !r.dragged)) {
+    app.main_state.splitter_dragging = false;
+    app.list_dirty = true;
+  }
+}
+
+std::optional<tk::Rect> paint_list_area(tk::Ui& ui, tk::Rect rect, std::size_t) {
+  // The list control draws its header and rows here; this is its frame and ground only.
+  const auto& pal = theme::colors();
+  fill_l(ui, rect.min.x, rect.min.y, rect.max.x - 1, rect.max.y - 1, pal[Role::list]);
+  outline(ui, rect.min.x, rect.min.y, rect.max.x, rect.max.y, 1, pal[Role::list_frame]);
+  return std::nullopt;
+}
+
+void drop_outline(tk::Ui& ui, tk::Rect rect) {
+  outline(ui, rect.min.x, rect.min.y, rect.max.x, rect.max.y, 2, theme::colors()[Role::accent]);
+}
+
+std::optional<app::Cmd> shortcut(tk::Ui& ui) {
+  struct Key {
+    tk::Key key;
+    bool ctrl;
+    K command;
+  };
+  constexpr std::array<Key, 6> kFirst = {{
+      {tk::Key::F, true, K::Find},
+      {tk::Key::F3, false, K::FindNext},
+      {tk::Key::N, true, K::AddUrl},
+      {tk::Key::B, true, K::BatchClipboard},
+      {tk::Key::M, true, K::MoveRename},
+      {tk::Key::F2, false, K::MoveRename},
+  }};
+  std::optional<app::Cmd> out;
+  for (const Key& k : kFirst) {
+    const bool pressed = take_press(ui, k.key, {.ctrl = k.ctrl});
+    if (pressed && !out) out = app::Cmd(k.command);
+  }
+  if (out || ui.focused()) return out;
+  if (take_press(ui, tk::Key::Delete, {})) return app::Cmd(K::Remove);
+  bool cut = take_press(ui, tk::Key::Delete, {.shift = true});
+  if (ui.input().modifiers.shift && !ui.input().modifiers.ctrl) {
+    auto& events = ui.events();
+    const auto gone = std::ranges::remove_if(
+        events, [](const tk::Event& e) { return std::holds_alternative<tk::ev::Cut>(e); });
+    cut = cut || gone.begin() != events.end();
+    events.erase(gone.begin(), gone.end());
+  }
+  if (cut) return app::Cmd(K::RemoveWithFiles);
+  return std::nullopt;
+}
+
+}  // namespace skerrydownloadmanager::mainwindow

@@ -1,0 +1,132 @@
+#include "toolbar.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "layout.hpp"
+#include "marks.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/theme/current.hpp"
+#include "skerrydownloadmanager/themeicons/paint.hpp"
+#include "skerrydownloadmanager/winui/surface.hpp"
+#include "skerrydownloadmanager/winui/text.hpp"
+#include "skerrydownloadmanager/winui/window_painter.hpp"
+#include "skerrydownloadmanager/winui/wrap.hpp"
+
+namespace skerrydownloadmanager::mainwindow {
+namespace {
+
+using palette::Role;
+using winui::fill_l;
+using K = app::Cmd::Kind;
+
+void outline(tk::Ui& ui, float x0, float y0, float x1, float y1, palette::Colour c) {
+  fill_l(ui, x0, y0, x1 - 1, y0, c);
+  fill_l(ui, x0, y1 - 1, x1 - 1, y1 - 1, c);
+  fill_l(ui, x0, y0, x0, y1 - 1, c);
+  fill_l(ui, x1 - 1, y0, x1 - 1, y1 - 1, c);
+}
+
+}  // namespace
+
+std::array<ToolButton, 11> tool_buttons(const app::App& app) {
+  bool can_start = false, running_chosen = false, stoppable_chosen = false;
+  for (const model::Item* item : app.chosen(std::nullopt)) {
+    const bool running = item->live != nullptr;
+    can_start = can_start || (!running && item->can_start());
+    running_chosen = running_chosen || running;
+    stoppable_chosen = stoppable_chosen || !running;
+  }
+  const bool any_running =
+      std::ranges::any_of(app.items, [](const model::Item& i) { return i.live != nullptr; });
+  const bool any_complete = std::ranges::any_of(
+      app.items, [](const model::Item& i) { return i.status == model::Status::Complete; });
+  const bool main_running = !app.queues.empty() && app.queues.front().running;
+  return {{
+      {"Add URL", "tb-add-url", K::AddUrl},
+      {"Add Torrent", "tb-add-torrent", K::OpenTorrentFile, true},
+      {"Resume", "tb-resume", K::Resume, false, can_start},
+      {"Stop", "tb-stop", K::Stop, false, running_chosen},
+      {"Stop All", "tb-stop-all", K::StopAll, false, any_running},
+      {"Delete", "tb-delete", K::Remove, false, stoppable_chosen},
+      {"Delete Completed", "tb-delete-completed", K::DeleteCompleted, false, any_complete},
+      {"Options", "tb-options", K::Options},
+      {"Scheduler", "tb-scheduler", K::Scheduler},
+      {"Start Queue", "tb-start-queue", app::Cmd::at(K::StartQueue, 0), true, !main_running},
+      {"Stop Queue", "tb-stop-queue", app::Cmd::at(K::StopQueue, 0), true, main_running},
+  }};
+}
+
+std::optional<ToolClick> toolbar(tk::Ui& ui, tk::Images& images,
+                                 const std::array<ToolButton, 11>& buttons, float x0, float x1,
+                                 float top) {
+  const auto& pal = theme::colors();
+  const float t = top;
+  fill_l(ui, x0, t, x1 - 1, t, pal[Role::toolbar_line]);
+  fill_l(ui, x0, t + 1, x1 - 1, t + 1, pal[Role::toolbar_line_light]);
+  fill_l(ui, x0, t + 2, x1 - 1, t + 69, pal[Role::window]);
+
+  const winui::Font font = winui::tahoma();
+  std::array<std::string, 11> labels;
+  std::array<float, 11> label_w{};
+  std::array<bool, 11> arrows{};
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    labels[i] = std::string(i18n::tc("toolbar", buttons[i].label));
+    label_w[i] = winui::text_width_font(ui.context(), font, labels[i]).x;
+    arrows[i] = buttons[i].arrow;
+  }
+  const std::vector<float> widths = button_widths(label_w, arrows, x1 - x0);
+  winui::Painter p = winui::window_painter(ui);
+  std::optional<ToolClick> out;
+  float x = x0;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const ToolButton& button = buttons[i];
+    const float b = widths[i];
+    const float a = button.arrow ? kArrowPart : 0;
+    const tk::Rect area = screen_rect(x, t + 2, x + b + a, t + 70);
+    tk::Response r = ui.interact(area, tk::Id::of("tb", i), tk::Sense::clicks_only());
+    const bool on_arrow = button.arrow && r.pointer_pos && area.contains(*r.pointer_pos) &&
+                          logical_x(r.pointer_pos->x) >= x + b;
+    if (button.enabled && r.hovered) {
+      const Role main_face = r.pointer_down && !on_arrow ? Role::toolbar_pressed
+                             : on_arrow                  ? Role::toolbar_hot_faint
+                                                         : Role::toolbar_hot;
+      fill_l(ui, x, t + 2, x + b - 1, t + 66, pal[main_face]);
+      outline(ui, x, t + 2, x + b, t + 67, pal[Role::toolbar_hot_border]);
+      if (button.arrow) {
+        const Role arrow_face = !on_arrow        ? Role::toolbar_hot_faint
+                                : r.pointer_down ? Role::toolbar_pressed
+                                                 : Role::toolbar_hot;
+        fill_l(ui, x + b - 1, t + 2, x + b + 14, t + 66, pal[arrow_face]);
+        outline(ui, x + b - 1, t + 2, x + b + 15, t + 67, pal[Role::toolbar_hot_border]);
+        fill_l(ui, x + b - 1, t + 2, x + b - 1, t + 66, pal[Role::toolbar_hot_edge]);
+      }
+    } else if (button.arrow) {
+      fill_l(ui, x + b - 1, t + 21, x + b - 1, t + 44, pal[Role::toolbar_split_shadow]);
+      fill_l(ui, x + b, t + 21, x + b, t + 44, pal[Role::toolbar_split_light]);
+    }
+    if (button.arrow)
+      for (int row = 0; row < 4; ++row)
+        fill_l(ui, x + b + 7 - (3 - row), t + 31 + row, x + b + 7 + (3 - row), t + 31 + row,
+               pal[Role::toolbar_arrow]);
+    // The icon set's picture; the built-in pictures come with the icon sets of their own.
+    themeicons::paint(ui, images, button.key,
+                      screen_rect(x + b / 2 - 16, t + 9.5F, x + b / 2 + 16, t + 41.5F));
+    std::string shown = labels[i];
+    if (12 + std::round(label_w[i]) > b) {
+      shown = winui::ellipsize(ui.context(), font, labels[i], b - 12);
+      ui.hover_text(r, labels[i]);
+    }
+    const float shown_w = std::round(winui::text_width_font(ui.context(), font, shown).x);
+    winui::text_font(p, font, x + std::floor((b - shown_w) / 2) + (button.arrow ? 1 : 0), t + 58,
+                     shown, pal[button.enabled ? Role::menu_text : Role::toolbar_text_disabled]);
+    ui.describe(r, {.role = tk::Role::button, .enabled = button.enabled, .label = labels[i]});
+    // The arrow opens its menu even on a disabled button.
+    if (r.clicked && (on_arrow || button.enabled)) out = ToolClick{i, on_arrow, logical_x(x)};
+    x += b + a;
+  }
+  return out;
+}
+
+}  // namespace skerrydownloadmanager::mainwindow

@@ -1,0 +1,42 @@
+#pragma once
+// The toolbar: eleven large buttons with their enabled states, drawn in the 70-px band under
+// the menu bar; a click picks a command or asks for a drop-down menu.
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "jvr_toolkit/ui.hpp"
+#include "skerrydownloadmanager/app/cmd.hpp"
+
+namespace tk {
+class Images;
+}
+namespace skerrydownloadmanager::app {
+class App;
+}
+
+namespace skerrydownloadmanager::mainwindow {
+
+struct ToolButton {
+  std::string_view label;
+  std::string_view key;  // the icon set's picture
+  app::Cmd command;
+  bool arrow = false;
+  bool enabled = true;
+};
+
+std::array<ToolButton, 11> tool_buttons(const app::App& app);
+
+struct ToolClick {
+  std::size_t button = 0;
+  bool arrow = false;
+  float x = 0;  // the button's left edge (screen) for a drop-down menu
+};
+
+// Draws the toolbar whose top line is at `top` across x0..x1.
+std::optional<ToolClick> toolbar(tk::Ui& ui, tk::Images& images,
+                                 const std::array<ToolButton, 11>& buttons, float x0, float x1,
+                                 float top);
+
+}  // namespace skerrydownloadmanager::mainwindow
