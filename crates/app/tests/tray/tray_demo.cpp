@@ -1,7 +1,8 @@
 // Test-only: the notification-area icon in the X tray beside a small root window, its menu
 // in the program's popup menu and its tooltip in a popup of ours. Prints the icon's log lines,
-// "toggle", "menu X Y" and "chosen NAME", one a line. Lines on standard input: "relabel",
-// "limiter off", "tooltip TEXT".
+// "toggle", "menu X Y" and "chosen NAME", one a line. Lines on standard input: "limiter off",
+// "tooltip TEXT".
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -70,7 +71,6 @@ class Demo : public tk::App {
       lines.swap(commands_->lines);
     }
     for (const std::string& line : lines) {
-      if (line == "relabel") menu_.relabel();
       if (line == "limiter off") menu_.set_limiter(false);
       if (line.starts_with("tooltip ")) {
         tooltip_ = line.substr(8);

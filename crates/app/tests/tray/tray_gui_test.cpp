@@ -3,6 +3,8 @@
 // pointer is, and a pick in it reaches the program as its command.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +140,8 @@ TEST_F(TrayGui, HoveringTheIconShowsItsTooltipInAPopupOfOurs) {
 }
 
 TEST_F(TrayGui, ARightClickOpensTheThirteenEntriesThereAndAPickIsTheCommand) {
+  demo_->write_input("limiter off\n");
+  ASSERT_TRUE(said("done limiter off"));
   session_->tool("xdotool", {"mousemove", "--window", icon_, "4", "4", "click", "3"});
   const auto asked = said("menu ");
   ASSERT_TRUE(asked);
@@ -174,6 +178,9 @@ TEST_F(TrayGui, ARightClickOpensTheThirteenEntriesThereAndAPickIsTheCommand) {
   ASSERT_TRUE(sub) << "the limiter's sub-menu did not open";
   const Json& sub_window = *GuiSession::window(*sub, kMenu1);
   EXPECT_EQ(labels(sub_window), (std::vector<std::string>{"Turn on", "Turn off"}));
+  // The tick is on the limiter's state.
+  EXPECT_TRUE((*items(sub_window)[0])["selected"].is_null());
+  EXPECT_EQ((*items(sub_window)[1])["selected"], true);
   const std::string sub_menu = shown(kMenu1);
   ASSERT_FALSE(sub_menu.empty());
   const Json turn_off = *items(sub_window)[1];
