@@ -6,6 +6,8 @@
 #include <string>
 
 #include "gallery.hpp"
+#include "jvr_platform/clipboard.hpp"
+#include "jvr_toolkit/clipboard.hpp"
 #include "jvr_toolkit/host.hpp"
 #include "jvr_toolkit/text/layer.hpp"
 #include "skerrydownloadmanager/scale/scale.hpp"
@@ -228,6 +230,11 @@ int main(int argc, char** argv) {
   auto result = tk::run(
       run, [&](tk::CreationContext& cc) -> std::expected<std::unique_ptr<tk::App>, std::string> {
         gallery::scale::start(cc.context, gallery::scale::startup(options->zoom.value_or(100)));
+        // Ctrl+V and the edit menu's Paste read the X clipboard.
+        cc.context.set_paste_source(tk::clipboard_paste_source());
+        jvr_platform::clipboard::set_window([h = cc.context.repaint_handle()] { h.request(); });
+        skerrydownloadmanager::winui::set_clipboard_texts(
+            skerrydownloadmanager::winui::reader_clipboard_texts());
         return std::make_unique<gallery::Gallery>(*options, cc.context);
       });
   if (!result) {

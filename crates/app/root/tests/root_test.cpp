@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "jvr_crash/logs/logs.hpp"
+#include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/root/clipboard.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 
@@ -40,9 +46,18 @@ TEST(Offscreen, PositionIsTwoTrimmedNumbersSplitAtTheFirstComma) {
   }
 }
 
-TEST(Clipboard, OffscreenModeKeepsTheTextOffTheClipboard) {
+TEST(Clipboard, OffscreenModeKeepsTheTextOffTheClipboardAndOutOfTheLog) {
+  jvr_test::TempDir data;
+  jvr_crash::logs::init(data.path(), "root");
   EXPECT_EQ(write_clipboard(false, "https://example.com/a"), "https://example.com/a");
-  EXPECT_EQ(write_clipboard(true, "https://example.com/a"), std::nullopt);
+  // An address with its password, and a name of two-byte characters.
+  EXPECT_EQ(write_clipboard(true, "https://user:s3cret@example.com/a"), std::nullopt);
+  EXPECT_EQ(write_clipboard(true, "\u00e9t\u00e9"), std::nullopt);
+  jvr_crash::logs::flush(std::chrono::seconds(60));
+  const std::vector<std::string> lines = jvr_crash::logs::tail(data.path(), "root", 10);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].ends_with("clipboard (off-screen, not copied): 33 characters")) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with("clipboard (off-screen, not copied): 3 characters")) << lines[1];
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // keys and clicks by xdotool read back from the accessibility dump.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "jvr_test/child.hpp"
 #include "jvr_test/gui_session.hpp"
 
 namespace {
@@ -225,6 +227,42 @@ TEST_F(Boxes, APasswordMenuOffersDeleteButNoCutOrCopy) {
   key("Left");
   key("ctrl+BackSpace");
   EXPECT_TRUE(seen("password: *** [0-0] focused"));
+}
+
+TEST_F(Boxes, TextCopiedByAnotherProgramPastesAsOneLineOrWithItsBreaks) {
+  open("edit");
+  // xclip stays in the foreground while it owns the clipboard, and ends with the test.
+  jvr_test::Child xclip(jvr_test::find_tool("xclip"), {"-quiet", "-selection", "clipboard", "-i"},
+                        jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
+  xclip.write_input("a\r\nb\tc\r\n");
+  xclip.close_input();
+  std::string held;
+  for (int i = 0; i < 600 && held != "a\r\nb\tc\r\n"; ++i) {
+    held = session_->tool("xclip", {"-selection", "clipboard", "-o"});
+    if (held != "a\r\nb\tc\r\n") std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(held, "a\r\nb\tc\r\n");
+
+  key("Tab");
+  ASSERT_TRUE(seen("single: hello world [0-11] focused"));
+  key("ctrl+v");
+  EXPECT_TRUE(seen("single: a b c [5-5] focused"));
+
+  click(100, 100);
+  key("ctrl+End");
+  ASSERT_TRUE(seen("multi: first line|second line [22-22] focused"));
+  key("shift+F10");
+  // Paste is offered once the clipboard's text was read.
+  ASSERT_TRUE(session_->wait_dump([](const Json& d) {
+    const Json* w = GuiSession::window(d, kMenu0);
+    return w && GuiSession::node(*w, [](const Json& n) {
+                  return n["role"] == "menu item" && n["label"] == "Paste" && n["enabled"] == true;
+                }) != nullptr;
+  }));
+  key("p");
+  // The page shows line feeds as "|" and tabs as "~".
+  EXPECT_TRUE(seen("multi: first line|second linea|b~c| [28-28] focused"))
+      << std::ifstream(session_->dump_path()).rdbuf();
 }
 
 TEST_F(Boxes, AfterReopenUndoIsOffAndTheCaretAtTheEnd) {

@@ -55,6 +55,14 @@ struct MenuAt {
 };
 using IconEvent = std::variant<Toggle, MenuAt>;
 
+// The pointer on the X tray's icon, where it came on (screen pixels): the program shows the
+// tooltip there in a popup of its own. A StatusNotifierItem's host shows the tooltip itself.
+struct Hover {
+  int x = 0;
+  int y = 0;
+  bool operator==(const Hover&) const = default;
+};
+
 struct Image {
   int width = 0;
   int height = 0;
@@ -84,6 +92,9 @@ class TrayIcon {
   std::vector<IconEvent> take_events();
   // Hands over a tooltip; false when the thread holds the state just now (try again later).
   bool set_tooltip(std::string_view text);
+  // While the pointer is on the X tray's icon: where it came on. Never waits for the thread:
+  // a busy lock gives the answer of the last call.
+  std::optional<Hover> hover();
   // A copy of the last reading; never waits for the thread.
   std::optional<Reading> seen();
   // test_visible's override, else the visibility from `seen`.
@@ -99,6 +110,7 @@ class TrayIcon {
   std::shared_ptr<Shared> shared_;
   Way way_ = Way::XEmbed;
   std::optional<Reading> copy_;
+  std::optional<Hover> hover_;
 };
 
 // A tooltip cut to 127 UTF-16 units, never inside a pair.

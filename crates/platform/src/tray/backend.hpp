@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "jvr_platform/tray.hpp"
@@ -21,6 +22,8 @@ class Backend {
   // Shows the tooltip; false when it did not take.
   virtual bool apply_tooltip(const std::string& text) = 0;
   virtual std::uintptr_t window() const { return 0; }
+  // Whether the pointer is on the icon, as the events handled so far tell.
+  virtual std::optional<Hover> hover() const { return std::nullopt; }
 };
 
 std::unique_ptr<Backend> xembed(const Options& o);

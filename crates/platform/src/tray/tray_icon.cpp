@@ -16,6 +16,7 @@ struct TrayIcon::Shared {
   std::uint64_t generation = 0;
   std::optional<Reading> reading;
   std::deque<IconEvent> events;
+  std::optional<Hover> hover;
   bool stop = false;
   UniqueFd wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   std::unique_ptr<Backend> backend;
@@ -59,6 +60,7 @@ void TrayIcon::Shared::run(const Options& o) {
   std::optional<Clock::time_point> missing_since;
   std::uint64_t applied_generation = 0;
   bool applied = false;
+  std::optional<Hover> hover_seen;
   auto deadline = Clock::now();
   const auto emit = [&](IconEvent e) {
     {
@@ -69,6 +71,14 @@ void TrayIcon::Shared::run(const Options& o) {
   };
   for (;;) {
     b.dispatch(emit);
+    if (const auto now = b.hover(); now != hover_seen) {
+      hover_seen = now;
+      {
+        std::lock_guard lock(mutex);
+        hover = now;
+      }
+      if (o.pass) o.pass();
+    }
     if (Clock::now() >= deadline) {
       Reading r = b.probe();
       deadline = r.time + o.period;
@@ -158,6 +168,12 @@ bool TrayIcon::set_tooltip(std::string_view text) {
     shared_->poke();
   }
   return true;
+}
+
+std::optional<Hover> TrayIcon::hover() {
+  std::unique_lock lock(shared_->mutex, std::try_to_lock);
+  if (lock.owns_lock()) hover_ = shared_->hover;
+  return hover_;
 }
 
 std::optional<Reading> TrayIcon::seen() {

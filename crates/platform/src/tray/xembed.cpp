@@ -21,7 +21,8 @@ class XEmbed : public Backend {
     Display* d = c_.get();
     tray_atom_ = c_.atom(("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(d))).c_str());
     XSetWindowAttributes a{};
-    a.event_mask = ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask;
+    a.event_mask = ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask |
+                   EnterWindowMask | LeaveWindowMask;
     a.background_pixel = BlackPixel(d, DefaultScreen(d));
     window_ = XCreateWindow(d, c_.root(), 0, 0, kSize, kSize, 0, CopyFromParent, InputOutput,
                             CopyFromParent, CWEventMask | CWBackPixel, &a);
@@ -46,6 +47,7 @@ class XEmbed : public Backend {
 
   int fd() const override { return c_.fd(); }
   std::uintptr_t window() const override { return window_; }
+  std::optional<Hover> hover() const override { return hover_; }
 
   void dispatch(const std::function<void(IconEvent)>& emit) override {
     Display* d = c_.get();
@@ -56,7 +58,12 @@ class XEmbed : public Backend {
         emit(Toggle{});
       } else if (e.type == ButtonPress && e.xbutton.window == window_ &&
                  e.xbutton.button == Button3) {
+        hover_.reset();  // the menu takes the tooltip's place
         emit(MenuAt{e.xbutton.x_root, e.xbutton.y_root});
+      } else if (e.type == EnterNotify && e.xcrossing.window == window_) {
+        hover_ = Hover{e.xcrossing.x_root, e.xcrossing.y_root};
+      } else if (e.type == LeaveNotify && e.xcrossing.window == window_) {
+        hover_.reset();
       } else if (e.type == Expose && e.xexpose.window == window_ && e.xexpose.count == 0) {
         paint();
       } else if (e.type == ReparentNotify && e.xreparent.window == window_ &&
@@ -144,6 +151,7 @@ class XEmbed : public Backend {
   Atom tray_atom_ = None;
   ::Window window_ = 0;
   ::Window docked_to_ = 0;
+  std::optional<Hover> hover_;
 };
 
 // Without an X server nothing can be shown; every look says so.

@@ -141,6 +141,27 @@ TEST_F(TrayX11, EmbedsInTheTrayTogglesOnALeftClickAndNoticesTheTrayGoing) {
   EXPECT_TRUE(until([&] { return icon.visibility() == tray::Icon::There; }));
 }
 
+TEST_F(TrayX11, ThePointerOnTheIconIsAHoverUntilItLeavesOrTheMenuOpens) {
+  start_trayer();
+  Lines log;
+  tray::TrayIcon icon({.display = session_->display(),
+                       .session_bus = "unix:path=/nonexistent/bus",
+                       .log = log.log()});
+  ASSERT_TRUE(until([&] { return log.has("tray icon: placed true, held by the shell true"); }));
+  EXPECT_EQ(icon.hover(), std::nullopt);
+  const std::string id = std::to_string(icon.window());
+  session_->tool("xdotool", {"mousemove", "--window", id, "3", "5"});
+  ASSERT_TRUE(until([&] { return icon.hover().has_value(); }));
+  session_->tool("xdotool", {"mousemove", "500", "500"});
+  EXPECT_TRUE(until([&] { return !icon.hover().has_value(); }));
+  session_->tool("xdotool", {"mousemove", "--window", id, "3", "5"});
+  ASSERT_TRUE(until([&] { return icon.hover().has_value(); }));
+  session_->tool("xdotool", {"click", "3"});
+  const auto menu = next_events(icon);
+  EXPECT_TRUE(std::holds_alternative<tray::MenuAt>(menu.front()));
+  EXPECT_TRUE(until([&] { return !icon.hover().has_value(); }));
+}
+
 TEST_F(TrayX11, NoTrayAtAllIsGone) {
   Lines log;
   tray::TrayIcon icon({.display = session_->display(),

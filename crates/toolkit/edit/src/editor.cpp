@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "jvr_toolkit/edit/carets.hpp"
 #include "jvr_toolkit/edit/text.hpp"
 #include "jvr_toolkit/text/layer.hpp"
 
@@ -172,10 +173,10 @@ EditorResponse text_edit(Ui& ui, Id id, Rect rect, std::string& text, const Edit
       if (o.align == Align::right && !o.multiline) x0 = rect.max.x - lw + s.scroll_x;
       const std::size_t sl = std::max(cr.lo(), ls), sh = std::min(cr.hi(), le);
       if (focused && sl < sh) {
-        const float a = measure(shown_text(chars(text, ls, sl), o.password));
-        const float b = measure(shown_text(chars(text, ls, sh), o.password));
-        list->AddRectFilled(ImVec2(std::round(x0 + a), y), ImVec2(std::round(x0 + b), y + row),
-                            o.selection_colour);
+        // Right-to-left runs inside the range may split it into pieces on the screen.
+        for (const auto& [a, b] : LineCarets(line, measure).spans(sl - ls, sh - ls))
+          list->AddRectFilled(ImVec2(std::round(x0 + a), y), ImVec2(std::round(x0 + b), y + row),
+                              o.selection_colour);
       }
       if (!line.empty()) {
         const auto g = layer.layout(o.family, o.size, line, tt::Direction::Ltr);

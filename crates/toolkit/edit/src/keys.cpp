@@ -2,14 +2,16 @@
 
 #include <cmath>
 
+#include "jvr_toolkit/edit/carets.hpp"
 #include "jvr_toolkit/edit/text.hpp"
 
 namespace tk::edit {
 
 namespace {
 
-std::size_t lines_start(std::string_view text, std::size_t index) {
-  return line_at(text, index).first;
+LineCarets line_carets(std::string_view text, std::size_t line_start, std::size_t line_end,
+                       const KeyOptions& o, const Measure& m) {
+  return LineCarets(shown_text(chars(text, line_start, line_end), o.password), m);
 }
 
 CharRange& range_of(EditorState& s, std::string_view text) {
@@ -55,6 +57,28 @@ std::string lf_only(std::string_view what) {
   return out;
 }
 
+// Left or Right: the caret next to this one on the screen; past the line's end the line
+// beside it, in the text's order.
+std::size_t visual_step(std::string_view text, std::size_t index, bool right, const KeyOptions& o,
+                        const Measure& m) {
+  const auto [start, end] = line_at(text, index);
+  if (const auto to = line_carets(text, start, end, o, m).beside(index - start, right))
+    return start + *to;
+  if (right) return end < char_count(text) ? end + 1 : index;
+  return start > 0 ? start - 1 : index;
+}
+
+// A selection collapses to its end on that side of the screen; across lines, to its end in
+// the text's order.
+std::size_t side_of(std::string_view text, const CharRange& r, bool right, const KeyOptions& o,
+                    const Measure& m) {
+  const auto [start, end] = line_at(text, r.lo());
+  if (r.hi() > end) return right ? r.hi() : r.lo();
+  const LineCarets carets = line_carets(text, start, end, o, m);
+  const bool lo_left = carets.x(r.lo() - start) <= carets.x(r.hi() - start);
+  return right == lo_left ? r.hi() : r.lo();
+}
+
 // Up or Down: the same remembered x on the line above or below.
 bool vertical(EditorState& s, std::string_view text, bool down, bool extend, const KeyOptions& o,
               const Measure& m) {
@@ -94,19 +118,13 @@ std::string shown_text(std::string_view text, bool password) {
 }
 
 float caret_x(std::string_view text, std::size_t index, const KeyOptions& o, const Measure& m) {
-  const std::size_t start = lines_start(text, index);
-  return m(shown_text(chars(text, start, index), o.password));
+  const auto [start, end] = line_at(text, index);
+  return line_carets(text, start, end, o, m).x(index - start);
 }
 
 std::size_t index_at_x(std::string_view text, std::size_t line_start, std::size_t line_end, float x,
                        const KeyOptions& o, const Measure& m) {
-  std::size_t best = line_start;
-  float best_d = std::fabs(x);
-  for (std::size_t i : grapheme_stops(text, line_start, line_end)) {
-    const float d = std::fabs(m(shown_text(chars(text, line_start, i), o.password)) - x);
-    if (d < best_d) best = i, best_d = d;
-  }
-  return best;
+  return line_start + line_carets(text, line_start, line_end, o, m).nearest(x);
 }
 
 void insert(EditorState& s, std::string& text, std::string_view what, const KeyOptions& o,
@@ -158,11 +176,11 @@ Outcome handle(EditorState& s, std::string& text, const Event& e, const KeyOptio
       const bool right = k->key.code() == Key::ArrowRight;
       std::size_t to = 0;
       if (!extend && !word && !r.empty())
-        to = right ? r.hi() : r.lo();  // a selection collapses to its side
+        to = side_of(text, r, right, o, m);
       else if (word)
         to = right ? next_word(text, r.caret) : prev_word(text, r.caret);
       else
-        to = right ? next_grapheme(text, r.caret) : prev_grapheme(text, r.caret);
+        to = visual_step(text, r.caret, right, o, m);
       move_to(r, to, extend);
       r.x.reset();
       return done();

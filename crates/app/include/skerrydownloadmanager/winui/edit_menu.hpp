@@ -68,6 +68,8 @@ class ClipboardTexts {
 };
 // None until the program installs its reader; the menus then show Paste disabled.
 void set_clipboard_texts(std::shared_ptr<ClipboardTexts> texts);
+// The program's clipboard reader (the platform's) behind the tickets.
+std::shared_ptr<ClipboardTexts> reader_clipboard_texts();
 
 // Puts the text on the clipboard at the frame's end; in the off-screen test mode only its
 // length in characters is logged.
