@@ -109,6 +109,8 @@ Result view(tk::Ui& ui, tk::Rect rect, ListState& state, std::span<const Row> ro
             const StatusLog& status_log) {
   Frame f(ui, rect, state, rows, selected, focus);
   Result out;
+  const Layout before = state.layout();
+  const auto filters_before = state.filters;
 
   note_activation(f);
   f.paint_frame();
@@ -138,6 +140,8 @@ Result view(tk::Ui& ui, tk::Rect rect, ListState& state, std::span<const Row> ro
   column_ghost(f);
   scroll_bars(f);
   pointer(f, area, out);
+  // A new sort, filter or layout changes the rows the caller builds: show them at once.
+  if (state.layout() != before || state.filters != filters_before) ui.request_repaint();
   return out;
 }
 

@@ -45,11 +45,14 @@ class ListProbe : public ::testing::Test {
     ASSERT_TRUE(dump([](const Json& w) { return w["focused"] == true; }));
   }
 
+  // The probe's window in the first dump that satisfies the predicate.
   std::optional<Json> dump(const GuiSession::Predicate& pred) {
-    return session_->wait_dump([&](const Json& d) {
+    const auto d = session_->wait_dump([&](const Json& d) {
       const Json* w = GuiSession::window(d, kTitle);
       return w && pred(*w);
     });
+    if (!d) return std::nullopt;
+    return *GuiSession::window(*d, kTitle);
   }
   static bool has_label(const Json& w, const std::string& label) {
     return GuiSession::node(w, [&](const Json& n) { return n["label"] == label; }) != nullptr;
@@ -81,7 +84,7 @@ class ListProbe : public ::testing::Test {
   }
   // Closes the probe and gives the layout it prints on exit.
   std::optional<Json> layout_at_exit() {
-    session_->tool("xdotool", {"windowclose", window_});
+    session_->tool("xdotool", {"windowactivate", "--sync", window_, "key", "alt+F4"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
       auto line = program_->read_line(std::chrono::seconds(5));
@@ -315,8 +318,12 @@ TEST_F(ListProbe, ScreenReadersSeeTheListAndAWindowOfRows) {
   const auto window = row_labels(*many);
   EXPECT_EQ(window.size(), 300u);
   // The visible rows lie inside the window: row 520 among them.
-  EXPECT_NE(std::ranges::find(window, std::string("file-517.bin, Complete, 2 KB")), window.end())
-      << (window.empty() ? "" : window.front());
+  // Row 520 (the generated file-517) was brought into view; the first rows lie outside.
+  auto named = [&](const std::string& name) {
+    return std::ranges::any_of(window, [&](const std::string& l) { return l.starts_with(name); });
+  };
+  EXPECT_TRUE(named("file-517.bin, ")) << (window.empty() ? "" : window.front());
+  EXPECT_FALSE(named("a.zip, "));
 }
 
 }  // namespace
