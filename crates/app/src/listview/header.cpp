@@ -161,7 +161,14 @@ void draw(Frame& f, tk::Response& r) {
       funnel(f, fr.min.y, centre, c);
       room += 14;
     } else if (filtered || box_open || is_hot) {
-      f.fill(fr.min.x, fr.min.y, fr.max.x, fr.max.y, Role::header);
+      // Hides the caption beneath the funnel.
+      const tk::Rect under = f.screen({{fr.min.x, fr.min.y}, {fr.max.x + 1, fr.max.y + 1}});
+      const float radius =
+          std::clamp(std::round(winui::look().theme->sizes[palette::Size::radius]), 0.0f, 255.0f);
+      if (ImDrawList* list = f.ui.painter(f.ui.layer())) {
+        list->AddRectFilled({under.min.x, under.min.y}, {under.max.x, under.max.y},
+                            winui::draw_colour(f.colours[Role::header]), radius);
+      }
       funnel(f, fr.min.y, centre,
              filtered ? f.colours[Role::accent] : f.colours[Role::header_sort_arrow]);
     }
