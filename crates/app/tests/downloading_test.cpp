@@ -2,6 +2,7 @@
 // paused, resumed, completed byte-exact and removed; resumed after a restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <functional>

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/state/resume_state.hpp"
@@ -31,7 +32,7 @@ Url url(std::string_view text) {
 struct GoldenList {
   std::vector<model::Item> items;
   std::vector<queue::Queue> queues;
-  store::KeptJson columns;
+  std::optional<skerrydownloadmanager::list::Layout> columns;
   store::SettingsRecord settings = store::SettingsRecord::defaults();
 
   GoldenList() {
@@ -110,9 +111,8 @@ struct GoldenList {
     s.wake = true;
     queues = {main, sync};
 
-    columns.value = nlohmann::ordered_json::parse(
-        R"({"order": [0, 1, 2, 3], "widths": [120.0, 80.5, 60.0, 60.0],
-            "visible": [true, true, false, true], "sort": [1, true], "status_fits": null})");
+    columns = skerrydownloadmanager::list::Layout{
+        {0, 1, 2, 3}, {120.0f, 80.5f, 60.0f, 60.0f}, {true, true, false, true}, {{1, true}}, {}};
     settings.language = "en";
     settings.max_connections = 6;
     settings.auto_types = "ZIP RAR";
@@ -173,8 +173,10 @@ TEST_F(ListFileTest, ParseRulesOfTheTopObject) {
       {"repeated key inside settings",
        R"({"next_id": 1, "items": [], "settings": {"max_connections": 1, "max_connections": 2}})",
        "duplicate"},
-      {"columns not an object", R"({"next_id": 1, "items": [], "columns": 3})",
-       "invalid type: number, expected an object"},
+      {"columns of a wrong kind cost only the columns",
+       R"({"next_id": 1, "items": [], "columns": 3})", ""},
+      {"broken JSON inside columns", R"({"next_id": 1, "items": [], "columns": {"order": [1,}})",
+       "expected value"},
       {"bad queue",
        R"({"next_id": 1, "items": [], "queues": [{"name": "q", "items": [], "sync": false}]})",
        "missing field `files_at_once`"},

@@ -107,7 +107,8 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
   app.items = std::move(loaded.items);
   app.next_id = loaded.next_id;
   app.queues = std::move(loaded.queues);
-  app.list_state.layout = std::move(loaded.columns);
+  app.list_state = list::ListState::defaults();
+  if (loaded.columns) app.list_state.apply(*loaded.columns);
   app.download_dir = DownloadDir{default_download_folder(), false};
   app.view = checked_view(app.settings.view, app.queues.size());
   app.shown_view = app.view;

@@ -76,7 +76,7 @@ void App::poll() {
       last_list_save = now;
       if (const auto path = store::path()) {
         auto bytes =
-            store::encode(*path, next_id, items, list_state.layout, settings_on_disk(), queues);
+            store::encode(*path, next_id, items, list_state.layout(), settings_on_disk(), queues);
         if (bytes) {
           list_saver.queue(*path, std::move(*bytes));
         } else {

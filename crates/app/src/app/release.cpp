@@ -66,7 +66,7 @@ std::optional<std::string> App::shut_down() {
   const auto path = store::path();
   if (path) {
     auto bytes =
-        store::encode(*path, next_id, items, list_state.layout, settings_on_disk(), queues);
+        store::encode(*path, next_id, items, list_state.layout(), settings_on_disk(), queues);
     if (!bytes) {
       if (!store::blocked_reason(*path)) failure = bytes.error().message;
     } else if (savers_done) {

@@ -297,9 +297,7 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       view = View{View::All{}};
       break;
     case K::ResetColumns:
-      list_state.layout.reset();
-      list_state.visible.fill(true);
-      list_state.sort.reset();
+      list_state.reset_columns();
       break;
     case K::None:
       break;

@@ -8,6 +8,7 @@
 #include "skerrydownloadmanager/settings/for_disk.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "store/kept_json.hpp"
+#include "store/layout_json.hpp"
 #include "store/list_keys.hpp"
 
 namespace skerrydownloadmanager::store {
@@ -43,7 +44,7 @@ std::filesystem::path corrupt_path(const std::filesystem::path& list, std::int64
 
 jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, std::uint64_t next_id,
                                            std::span<const model::Item> items,
-                                           const std::optional<KeptJson>& columns,
+                                           const std::optional<list::Layout>& columns,
                                            const SettingsRecord& settings,
                                            std::span<const queue::Queue> queues,
                                            std::optional<std::string>* notice) {
@@ -89,11 +90,7 @@ jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, st
   }
   w.end_array();
   w.key(kListKeys[ListKey::columns]);
-  if (columns) {
-    write_kept(w, *columns);
-  } else {
-    w.null();
-  }
+  write_layout(w, columns);
   w.key(kListKeys[ListKey::settings]);
   write_settings(w, copy.settings);
   w.key(kListKeys[ListKey::queues]);
@@ -111,7 +108,7 @@ jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, st
 }
 
 jvr_platform::IoResult<void> save(std::uint64_t next_id, std::span<const model::Item> items,
-                                  const std::optional<KeptJson>& columns,
+                                  const std::optional<list::Layout>& columns,
                                   const SettingsRecord& settings,
                                   std::span<const queue::Queue> queues,
                                   std::optional<std::string>* notice) {

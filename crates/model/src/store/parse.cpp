@@ -1,14 +1,32 @@
 #include "store/parse.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include "model/item_json.hpp"
 #include "queue/queue_json.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "store/kept_json.hpp"
+#include "store/layout_json.hpp"
 #include "store/list_keys.hpp"
 
 namespace skerrydownloadmanager::store {
 
 namespace {
+
+// A layout that does not read costs the user the column layout, never the downloads: only
+// broken JSON fails the whole file.
+bool read_columns(json::Reader& r, std::optional<list::Layout>& out) {
+  json::Reader trial = r;
+  if (read_layout(trial, out)) {
+    r = std::move(trial);
+    return true;
+  }
+  const std::string why = trial.error() + " at " + trial.where();
+  out.reset();
+  if (!r.skip()) return false;
+  spdlog::warn("list file: columns: {}; the default columns instead", why);
+  return true;
+}
 
 bool read_member(json::Reader& r, ListKey key, ListFile& out) {
   switch (key) {
@@ -23,12 +41,7 @@ bool read_member(json::Reader& r, ListKey key, ListFile& out) {
       }
       return r.ok();
     case ListKey::columns:
-      if (r.null()) {
-        out.columns.reset();
-        return true;
-      }
-      out.columns.emplace();
-      return read_kept_object(r, *out.columns);
+      return read_columns(r, out.columns);
     case ListKey::settings:
       return read_settings(r, out.settings);
     case ListKey::queues:

@@ -36,6 +36,7 @@
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
 #include "skerrydownloadmanager/list/row.hpp"
+#include "skerrydownloadmanager/list/state.hpp"
 #include "skerrydownloadmanager/mainwindow/state.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
@@ -280,7 +281,7 @@ class App {
   std::vector<queue::Queue> queues;
   std::map<std::uint64_t, std::pair<Clock::time_point, std::uint32_t>> queue_members;
   settings::Settings settings;
-  later::ListState list_state;
+  list::ListState list_state = list::ListState::defaults();
   View view;
   View shown_view;
   DownloadDir download_dir;

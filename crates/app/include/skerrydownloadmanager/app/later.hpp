@@ -15,10 +15,8 @@
 
 #include "jvr_engine/url/url.hpp"
 #include "jvr_ipc/command.hpp"
-#include "skerrydownloadmanager/list/filter.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
-#include "skerrydownloadmanager/store/kept.hpp"
 
 namespace skerrydownloadmanager::app {
 
@@ -35,20 +33,6 @@ struct FileInfo {
   NewUrl address;
   jvr_ipc::Command command;
   std::optional<std::uint64_t> download;  // tied to a download that already exists
-};
-
-// The list view's state: the column layout as the list file held it, written back unchanged,
-// and what the view queries read of the list until the list view keeps it itself.
-struct ListState {
-  std::optional<store::KeptJson> layout;
-  std::optional<std::size_t> scroll_to;              // a row index among the shown rows
-  std::optional<std::pair<std::size_t, bool>> sort;  // column, ascending
-  std::array<bool, list::kColumns> visible = [] {
-    std::array<bool, list::kColumns> all{};
-    all.fill(true);
-    return all;
-  }();
-  std::array<std::optional<list::Filter>, list::kColumns> filters;
 };
 
 struct ThemeFile {};

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "jvr_platform/io_error.hpp"
+#include "skerrydownloadmanager/list/layout.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
-#include "skerrydownloadmanager/store/kept.hpp"
 #include "skerrydownloadmanager/store/settings_member.hpp"
 
 namespace skerrydownloadmanager::store {
@@ -27,7 +27,7 @@ struct ListFile {
   std::uint32_t version = 0;
   std::uint64_t next_id = 0;
   std::vector<model::Item> items;
-  std::optional<KeptJson> columns;  // the list view's layout, kept as read
+  std::optional<list::Layout> columns;  // none when the file held none or a bad one
   SettingsRecord settings = SettingsRecord::defaults();
   std::vector<queue::Queue> queues;
 };
@@ -37,7 +37,7 @@ struct Loaded {
   SettingsRecord settings = SettingsRecord::defaults();
   std::vector<model::Item> items;
   std::vector<queue::Queue> queues;
-  std::optional<KeptJson> columns;
+  std::optional<list::Layout> columns;
   std::uint64_t next_id = 1;
 };
 
@@ -58,7 +58,7 @@ std::optional<ListFile> newest_generation(const std::filesystem::path& list);
 // (when given) receives the sentence that tells the user; it is reset otherwise.
 jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, std::uint64_t next_id,
                                            std::span<const model::Item> items,
-                                           const std::optional<KeptJson>& columns,
+                                           const std::optional<list::Layout>& columns,
                                            const SettingsRecord& settings,
                                            std::span<const queue::Queue> queues,
                                            std::optional<std::string>* notice = nullptr);
@@ -66,7 +66,7 @@ jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, st
 jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::string_view bytes);
 // encode, then write, at path().
 jvr_platform::IoResult<void> save(std::uint64_t next_id, std::span<const model::Item> items,
-                                  const std::optional<KeptJson>& columns,
+                                  const std::optional<list::Layout>& columns,
                                   const SettingsRecord& settings,
                                   std::span<const queue::Queue> queues,
                                   std::optional<std::string>* notice = nullptr);
