@@ -27,6 +27,8 @@ namespace {
 using Buffers = std::vector<std::vector<std::uint8_t>>;
 
 constexpr std::uint64_t kWholeBacklog = 268'435'456;
+// One batch on its way to the disk while the next fills.
+constexpr std::uint64_t kConnectionBacklog = kBatchSize;
 constexpr auto kCloseAfter = std::chrono::seconds(1);
 
 // One batch on the blocking pool. The pool thread fills in the result and sets `done`; a
@@ -103,6 +105,10 @@ jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset, const B
 
 std::uint64_t hold_cap(std::uint32_t connections) {
   return kWholeBacklog / std::clamp<std::uint32_t>(connections, 1, 128);
+}
+
+std::uint64_t backlog_cap(std::uint32_t connections) {
+  return std::min(hold_cap(connections), kConnectionBacklog);
 }
 
 Writer::Writer(std::shared_ptr<Ctx> ctx, std::uint32_t worker, std::uint64_t position)
@@ -213,7 +219,7 @@ asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::step
     send();
     co_return std::nullopt;
   }
-  if (in_memory() < hold_cap(ctx_->options.connections())) co_return std::nullopt;
+  if (in_memory() < backlog_cap(ctx_->options.connections())) co_return std::nullopt;
 
   const Clock::time_point held = Clock::now();
   auto collected = co_await wait();
