@@ -18,19 +18,14 @@ asio::awaitable<std::expected<std::optional<Piece>, Error>> Body::read(
   using Result = std::expected<std::optional<Piece>, Error>;
   for (;;) {
     if (auto* http = std::get_if<Http>(&value_)) {
-      if (by) {
-        auto piece = co_await http->response.chunk(*by);
-        if (!piece) co_return Result(std::unexpected(Error::from(std::move(piece.error()))));
-        if (!*piece) co_return Result(Piece());
-        if ((*piece)->empty()) co_return Result(std::nullopt);
-        http->read += (*piece)->size();
-        co_return Result(**piece);
-      }
-      auto piece = co_await http->response.chunk();
+      // Without `by` only the read time-out ends the wait.
+      auto piece =
+          co_await http->response.chunk(by.value_or(std::chrono::steady_clock::time_point::max()));
       if (!piece) co_return Result(std::unexpected(Error::from(std::move(piece.error()))));
-      if (piece->empty()) co_return Result(std::nullopt);
-      http->read += piece->size();
-      co_return Result(*piece);
+      if (!*piece) co_return Result(Piece());
+      if ((*piece)->empty()) co_return Result(std::nullopt);
+      http->read += (*piece)->size();
+      co_return Result(**piece);
     }
     if (auto* ftp = std::get_if<Ftp>(&value_)) {
       auto piece = co_await ftp->transfer.chunk();

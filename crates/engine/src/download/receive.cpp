@@ -212,7 +212,10 @@ bool should_shed(Ctx& ctx, const Pace& pace, std::uint64_t cursor, std::uint32_t
     std::lock_guard lock(ctx.shared->wait_lock);
     if (ctx.shared->last_wait && now - *ctx.shared->last_wait < kQuietAfterWait) return false;
   }
-  const std::uint64_t speed = net_speed(pace, net);
+  // Silence as long as it takes to judge a speed is a standstill: no rest of a segment is close
+  // enough to wait for, however small.
+  const bool standing = now - pace.heard >= kShedAfter;
+  const std::uint64_t speed = standing ? 0 : net_speed(pace, net);
   if (speed >= kNoSpeed) return false;
   std::uint32_t receiving = 0;
   std::uint64_t left = 0;
@@ -270,6 +273,7 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
         }
         continue;
       }
+      pace.heard = Clock::now();
 
       while (overlap_left > 0 && !piece.empty()) {
         const std::size_t m =

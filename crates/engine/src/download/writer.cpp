@@ -1,5 +1,6 @@
 #include "jvr_engine/download/writer.hpp"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <asio/use_awaitable.hpp>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -95,10 +97,36 @@ jvr_platform::IoResult<void> write_all_at(int fd, std::uint64_t offset,
 }
 
 jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset, const Buffers& buffers) {
+  // One call per batch: the part file's inode lock is taken once, not once per buffer.
+  std::vector<iovec> parts;
+  parts.reserve(buffers.size());
   for (const auto& buffer : buffers) {
-    auto written = write_all_at(fd, offset, buffer);
-    if (!written) return written;
-    offset += buffer.size();
+    if (buffer.empty()) continue;
+    parts.push_back(iovec{const_cast<std::uint8_t*>(buffer.data()), buffer.size()});
+  }
+  std::size_t first = 0;
+  while (first < parts.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
+    const ssize_t put = ::pwritev(fd, parts.data() + first, count, static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(jvr_platform::IoError::last_os_error());
+    }
+    if (put == 0) {
+      return std::unexpected(jvr_platform::IoError::with(std::make_error_code(std::errc::io_error),
+                                                         "failed to write whole buffer"));
+    }
+    offset += static_cast<std::uint64_t>(put);
+    // A short write leaves the rest of the batch, perhaps mid-buffer, for the next call.
+    auto left = static_cast<std::size_t>(put);
+    while (left > 0 && left >= parts[first].iov_len) {
+      left -= parts[first].iov_len;
+      ++first;
+    }
+    if (left > 0) {
+      parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + left;
+      parts[first].iov_len -= left;
+    }
   }
   return {};
 }

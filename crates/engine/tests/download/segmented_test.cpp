@@ -307,10 +307,11 @@ TEST_F(Segmented, TheFirstAnswerFeedsTheFirstConnection) {
   EXPECT_EQ(from_zero, 1u);
 }
 
-// A range that stops arriving altogether is judged at the tick like a slow one: the file is
-// done long before the (here very long) read time-out could free it.
+// A range that stops arriving altogether is judged at the tick like a slow one, even once the
+// idle connections have split its segment down to a sliver: the file is done long before the
+// (here an hour's) read time-out could free it.
 TEST_F(Segmented, AConnectionThatStallsOutrightIsShedAndItsPieceFetchedAgain) {
-  constexpr std::uint64_t kSize = 64 * kMiB;
+  constexpr std::uint64_t kSize = 16 * kMiB;
   const FileResource file = pattern(kSize);
   std::atomic<bool> stalled{false};
   std::atomic<std::uint64_t> stalled_from{0};
@@ -323,7 +324,7 @@ TEST_F(Segmented, AConnectionThatStallsOutrightIsShedAndItsPieceFetchedAgain) {
     }
     return answer;
   });
-  Options options = quick_options(16);
+  Options options = quick_options(4);
   options.read_timeout = 3600s;
   Transfer run(runtime_, dir_.path(), options, at("/f"), kSize);
 

@@ -397,6 +397,26 @@ TEST(WriteAllAt, WritesAtTheOffsetWithoutMovingTheFilePosition) {
   EXPECT_EQ(jvr_test::read_file(dir / "f"), std::string("a123\0wxy", 8));
 }
 
+// More buffers than one system call takes, of uneven sizes: every byte lands at its offset.
+TEST(WriteAllAt, ABatchOfManyBuffersLandsInOrder) {
+  jvr_test::TempDir dir;
+  const std::string path = (dir / "f").string();
+  jvr_platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT, 0600));
+  ASSERT_TRUE(fd);
+  std::vector<std::vector<std::uint8_t>> buffers;
+  std::string expected(3, '\0');
+  for (std::size_t i = 0; i < 2500; ++i) {
+    std::vector<std::uint8_t> buffer(i % 7);
+    for (std::uint8_t& b : buffer) {
+      b = static_cast<std::uint8_t>('a' + expected.size() % 26);
+      expected.push_back(static_cast<char>(b));
+    }
+    buffers.push_back(std::move(buffer));
+  }
+  ASSERT_TRUE(jvr_engine::download::write_batches(fd.get(), 3, buffers).has_value());
+  EXPECT_EQ(jvr_test::read_file(dir / "f"), expected);
+}
+
 TEST(WriteAllAt, AFailedWriteIsTheSystemsError) {
   jvr_platform::UniqueFd full(::open("/dev/full", O_WRONLY));
   if (!full) GTEST_SKIP() << "no /dev/full";
@@ -405,6 +425,11 @@ TEST(WriteAllAt, AFailedWriteIsTheSystemsError) {
   ASSERT_FALSE(written.has_value());
   EXPECT_TRUE(written.error().is(std::errc::no_space_on_device));
   EXPECT_TRUE(Error::from(written.error()).is<Error::DiskFull>());
+
+  const std::vector<std::vector<std::uint8_t>> batch = {{1, 2}, {3}};
+  auto batched = jvr_engine::download::write_batches(full.get(), 0, batch);
+  ASSERT_FALSE(batched.has_value());
+  EXPECT_TRUE(batched.error().is(std::errc::no_space_on_device));
 }
 
 TEST(HoldCap, SharesTheBacklogOverTheConnections) {
