@@ -123,6 +123,18 @@ void Socket::close_gracefully() {
   fd_.reset();
 }
 
+void Socket::hold() {
+  char buffer[kReadSize];
+  for (;;) {
+    ssize_t got = ::recv(fd_.get(), buffer, sizeof buffer, 0);
+    if (got > 0) continue;
+    if (got == 0) return;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return;
+    if (wait(POLLIN, std::nullopt) != Wait::kReady) return;
+  }
+}
+
 void Socket::reset() {
   linger abort{1, 0};
   ::setsockopt(fd_.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -167,22 +179,31 @@ BodyResult send_body(Socket& socket, BodySource& source, const Delivery& deliver
   const bool chunked = delivery.framing == Framing::kChunked;
   const std::uint64_t chunk = std::max<std::size_t>(1, delivery.chunk_size);
   const bool cutting = delivery.cut_after && *delivery.cut_after < size;
+  const bool stalling = delivery.stall_after && *delivery.stall_after < size;
   const std::uint64_t limit = cutting ? *delivery.cut_after : size;
+  const std::uint64_t stall_at = stalling ? *delivery.stall_after : size;
   const std::uint64_t rate = delivery.bytes_per_second;
   const std::uint64_t paced_write = std::clamp<std::uint64_t>(rate / 20, 1, kLargestPacedWrite);
   const auto start = Clock::now();
 
   std::uint64_t pos = 0;
   auto cut_now = [&] { return cutting && pos >= limit; };
+  auto stalled = [&] {
+    if (!stalling || pos < stall_at) return false;
+    socket.hold();
+    return true;
+  };
   while (pos < size) {
+    if (stalled()) return BodyResult::kFailed;
     if (cut_now()) return BodyResult::kCut;
     std::uint64_t chunk_end = chunked ? std::min(size, pos + chunk) : size;
     if (chunked && !socket.send_all(hex(chunk_end - pos) + "\r\n", true)) {
       return BodyResult::kFailed;
     }
     while (pos < chunk_end) {
+      if (stalled()) return BodyResult::kFailed;
       if (cut_now()) return BodyResult::kCut;
-      std::uint64_t end = std::min(chunk_end, limit);
+      std::uint64_t end = std::min({chunk_end, limit, stall_at});
       if (rate > 0) {
         // Each byte leaves no earlier than its share of the rate allows.
         auto due =

@@ -30,6 +30,8 @@ class Socket {
   void close_gracefully();
   // Closes at once with a reset, dropping whatever the peer has not read yet.
   void reset();
+  // Reads and drops what the peer sends until it leaves (or the server stops).
+  void hold();
 
  private:
   enum class Wait : std::uint8_t { kReady, kTimeout, kStopped };

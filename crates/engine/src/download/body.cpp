@@ -5,14 +5,27 @@
 namespace jvr_engine::download {
 
 asio::awaitable<std::expected<std::optional<Piece>, Error>> Body::chunk() {
+  return read(std::nullopt);
+}
+
+asio::awaitable<std::expected<std::optional<Piece>, Error>> Body::chunk(
+    std::chrono::steady_clock::time_point by) {
+  return read(by);
+}
+
+asio::awaitable<std::expected<std::optional<Piece>, Error>> Body::read(
+    std::optional<std::chrono::steady_clock::time_point> by) {
   using Result = std::expected<std::optional<Piece>, Error>;
   for (;;) {
     if (auto* http = std::get_if<Http>(&value_)) {
-      auto piece = co_await http->response.chunk();
+      // Without `by` only the read time-out ends the wait.
+      auto piece =
+          co_await http->response.chunk(by.value_or(std::chrono::steady_clock::time_point::max()));
       if (!piece) co_return Result(std::unexpected(Error::from(std::move(piece.error()))));
-      if (piece->empty()) co_return Result(std::nullopt);
-      http->read += piece->size();
-      co_return Result(*piece);
+      if (!*piece) co_return Result(Piece());
+      if ((*piece)->empty()) co_return Result(std::nullopt);
+      http->read += (*piece)->size();
+      co_return Result(**piece);
     }
     if (auto* ftp = std::get_if<Ftp>(&value_)) {
       auto piece = co_await ftp->transfer.chunk();

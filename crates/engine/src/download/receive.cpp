@@ -140,6 +140,19 @@ void refund(limiter::Limiter& own, limiter::Limiter* global, std::uint64_t n) {
   if (global != nullptr) global->refund(n);
 }
 
+// Once 500 ms passed since `tick`: the row's speed, the run's best speeds, and whether the
+// connection is to be shed as slow.
+bool ticked(Ctx& ctx, const Pace& pace, std::uint64_t cursor, std::uint32_t id,
+            std::chrono::steady_clock::time_point& tick) {
+  const Clock::time_point now = Clock::now();
+  if (now - tick < kTick) return false;
+  tick = now;
+  const std::uint64_t speed = rate(pace.bytes, now - pace.start);
+  ctx.shared->conn(id, [speed](ConnView& row) { row.speed = speed; });
+  note_best(ctx, pace, now);
+  return should_shed(ctx, pace, cursor, id, now);
+}
+
 }  // namespace
 
 std::uint64_t rate(std::uint64_t bytes, std::chrono::steady_clock::duration d) {
@@ -199,7 +212,10 @@ bool should_shed(Ctx& ctx, const Pace& pace, std::uint64_t cursor, std::uint32_t
     std::lock_guard lock(ctx.shared->wait_lock);
     if (ctx.shared->last_wait && now - *ctx.shared->last_wait < kQuietAfterWait) return false;
   }
-  const std::uint64_t speed = net_speed(pace, net);
+  // Silence as long as it takes to judge a speed is a standstill: no rest of a segment is close
+  // enough to wait for, however small.
+  const bool standing = now - pace.heard >= kShedAfter;
+  const std::uint64_t speed = standing ? 0 : net_speed(pace, net);
   if (speed >= kNoSpeed) return false;
   std::uint32_t receiving = 0;
   std::uint64_t left = 0;
@@ -235,7 +251,8 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
   bool ended = false;
 
   for (;;) {
-    auto reading = body.chunk();
+    // The wait ends at the next tick, so that a connection that receives nothing is judged too.
+    auto reading = body.chunk(tick + kTick);
     auto got = co_await cancellable(cancel, std::move(reading));
     if (!got && got.error().is<Error::Cancelled>() && cancel.stop_requested()) {
       Result cancelled(std::unexpected(std::move(got.error())));
@@ -249,6 +266,14 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
       if (!got) body_error = std::move(got.error());
     } else {
       Piece piece = **got;
+      if (piece.empty()) {  // nothing came within the tick
+        if (ticked(*ctx, pace, writer.next(), id, tick)) {
+          Result slow(std::unexpected(Error(Error::SlowConnection{})));
+          co_return co_await leave(writer, pace, std::move(slow));
+        }
+        continue;
+      }
+      pace.heard = Clock::now();
 
       while (overlap_left > 0 && !piece.empty()) {
         const std::size_t m =
@@ -292,16 +317,9 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
       pace.bytes += claimed.granted;
       shared.received.fetch_add(claimed.granted, std::memory_order_relaxed);
 
-      const Clock::time_point now = Clock::now();
-      if (now - tick >= kTick) {
-        tick = now;
-        const std::uint64_t speed = rate(pace.bytes, now - pace.start);
-        shared.conn(id, [speed](ConnView& row) { row.speed = speed; });
-        note_best(*ctx, pace, now);
-        if (should_shed(*ctx, pace, writer.next(), id, now)) {
-          Result slow(std::unexpected(Error(Error::SlowConnection{})));
-          co_return co_await leave(writer, pace, std::move(slow));
-        }
+      if (ticked(*ctx, pace, writer.next(), id, tick)) {
+        Result slow(std::unexpected(Error(Error::SlowConnection{})));
+        co_return co_await leave(writer, pace, std::move(slow));
       }
 
       if (!claimed.complete) {

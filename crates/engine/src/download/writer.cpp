@@ -1,5 +1,6 @@
 #include "jvr_engine/download/writer.hpp"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <asio/use_awaitable.hpp>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -27,6 +29,8 @@ namespace {
 using Buffers = std::vector<std::vector<std::uint8_t>>;
 
 constexpr std::uint64_t kWholeBacklog = 268'435'456;
+// One batch on its way to the disk while the next fills.
+constexpr std::uint64_t kConnectionBacklog = kBatchSize;
 constexpr auto kCloseAfter = std::chrono::seconds(1);
 
 // One batch on the blocking pool. The pool thread fills in the result and sets `done`; a
@@ -93,16 +97,46 @@ jvr_platform::IoResult<void> write_all_at(int fd, std::uint64_t offset,
 }
 
 jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset, const Buffers& buffers) {
+  // One call per batch: the part file's inode lock is taken once, not once per buffer.
+  std::vector<iovec> parts;
+  parts.reserve(buffers.size());
   for (const auto& buffer : buffers) {
-    auto written = write_all_at(fd, offset, buffer);
-    if (!written) return written;
-    offset += buffer.size();
+    if (buffer.empty()) continue;
+    parts.push_back(iovec{const_cast<std::uint8_t*>(buffer.data()), buffer.size()});
+  }
+  std::size_t first = 0;
+  while (first < parts.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
+    const ssize_t put = ::pwritev(fd, parts.data() + first, count, static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(jvr_platform::IoError::last_os_error());
+    }
+    if (put == 0) {
+      return std::unexpected(jvr_platform::IoError::with(std::make_error_code(std::errc::io_error),
+                                                         "failed to write whole buffer"));
+    }
+    offset += static_cast<std::uint64_t>(put);
+    // A short write leaves the rest of the batch, perhaps mid-buffer, for the next call.
+    auto left = static_cast<std::size_t>(put);
+    while (left > 0 && left >= parts[first].iov_len) {
+      left -= parts[first].iov_len;
+      ++first;
+    }
+    if (left > 0) {
+      parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + left;
+      parts[first].iov_len -= left;
+    }
   }
   return {};
 }
 
 std::uint64_t hold_cap(std::uint32_t connections) {
   return kWholeBacklog / std::clamp<std::uint32_t>(connections, 1, 128);
+}
+
+std::uint64_t backlog_cap(std::uint32_t connections) {
+  return std::min(hold_cap(connections), kConnectionBacklog);
 }
 
 Writer::Writer(std::shared_ptr<Ctx> ctx, std::uint32_t worker, std::uint64_t position)
@@ -213,7 +247,7 @@ asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::step
     send();
     co_return std::nullopt;
   }
-  if (in_memory() < hold_cap(ctx_->options.connections())) co_return std::nullopt;
+  if (in_memory() < backlog_cap(ctx_->options.connections())) co_return std::nullopt;
 
   const Clock::time_point held = Clock::now();
   auto collected = co_await wait();

@@ -105,6 +105,54 @@ void set_trust(CURL* easy, const tls::HttpTrust& trust) {
   }
 }
 
+// The next piece, the end (an empty span), the failure, or none when `by` came first. The
+// read time-out counts from when the reader began to wait for data, across calls.
+asio::awaitable<std::expected<std::optional<std::span<const std::uint8_t>>, ClientError>>
+next_piece(Transfer& t, std::optional<std::chrono::steady_clock::time_point> by) {
+  using Clock = std::chrono::steady_clock;
+  using Piece = std::optional<std::span<const std::uint8_t>>;
+  auto home = co_await asio::this_coro::executor;
+  co_await enter(t.driver->strand());
+  std::expected<Piece, ClientError> result{std::span<const std::uint8_t>{}};
+  for (;;) {
+    if (!t.pending.empty()) {
+      t.reading.clear();
+      std::swap(t.reading, t.pending);
+      if (t.paused) {
+        t.paused = false;
+        t.driver->resume(t);
+      }
+      t.quiet_since.reset();
+      result = std::span<const std::uint8_t>(t.reading);
+      break;
+    }
+    if (t.done) {
+      if (t.result != CURLE_OK) result = Failed(error_of(t));
+      break;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!t.quiet_since) t.quiet_since = now;
+    const Clock::time_point timeout_at = *t.quiet_since + t.read_timeout;
+    if (now >= timeout_at) {
+      ClientError err;
+      err.kind = ErrorKind::Body;
+      err.timeout = true;
+      err.causes.push_back(Cause::Io{IoKind::TimedOut, "no data in time", nullptr});
+      t.driver->remove(t);
+      result = Failed(std::move(err));
+      break;
+    }
+    if (by && now >= *by) {
+      result = Piece();
+      break;
+    }
+    const Clock::time_point until = by ? std::min(*by, timeout_at) : timeout_at;
+    (void)co_await wait_for_news(t, std::chrono::ceil<std::chrono::milliseconds>(until - now));
+  }
+  co_await asio::post(home, asio::use_awaitable);
+  co_return result;
+}
+
 }  // namespace
 
 Client::Client(asio::any_io_executor executor, ClientConfig config)
@@ -353,38 +401,14 @@ std::optional<std::uint64_t> Response::content_length() const {
 }
 
 asio::awaitable<std::expected<std::span<const std::uint8_t>, ClientError>> Response::chunk() {
-  auto home = co_await asio::this_coro::executor;
-  Transfer& t = *transfer_;
-  co_await enter(t.driver->strand());
-  std::expected<std::span<const std::uint8_t>, ClientError> result{std::span<const std::uint8_t>{}};
-  for (;;) {
-    if (!t.pending.empty()) {
-      t.reading.clear();
-      std::swap(t.reading, t.pending);
-      if (t.paused) {
-        t.paused = false;
-        t.driver->resume(t);
-      }
-      result = std::span<const std::uint8_t>(t.reading);
-      break;
-    }
-    if (t.done) {
-      if (t.result != CURLE_OK) result = Failed(error_of(t));
-      break;
-    }
-    bool news = co_await wait_for_news(t, t.read_timeout);
-    if (!news) {
-      ClientError err;
-      err.kind = ErrorKind::Body;
-      err.timeout = true;
-      err.causes.push_back(Cause::Io{IoKind::TimedOut, "no data in time", nullptr});
-      t.driver->remove(t);
-      result = Failed(std::move(err));
-      break;
-    }
-  }
-  co_await asio::post(home, asio::use_awaitable);
-  co_return result;
+  auto piece = co_await next_piece(*transfer_, std::nullopt);
+  if (!piece) co_return Failed(std::move(piece.error()));
+  co_return piece->value_or(std::span<const std::uint8_t>{});
+}
+
+asio::awaitable<std::expected<std::optional<std::span<const std::uint8_t>>, ClientError>>
+Response::chunk(std::chrono::steady_clock::time_point by) {
+  co_return co_await next_piece(*transfer_, by);
 }
 
 }  // namespace jvr_engine::http

@@ -30,9 +30,7 @@ Driver::Driver(asio::any_io_executor executor, std::size_t max_idle, SocketHook 
 }
 
 Driver::~Driver() {
-  for (auto& [easy, t] : running_)
-    curl_multi_remove_handle(multi_, easy);
-  running_.clear();
+  // Every transfer holds the driver, so none is left in the multi handle by now.
   // Closes the cached connections through on_close while sockets_ still exists.
   curl_multi_cleanup(multi_);
 }
@@ -45,7 +43,7 @@ void Driver::adopt(CURL* easy) {
 }
 
 void Driver::add(const std::shared_ptr<Transfer>& t) {
-  running_[t->easy.get()] = t;
+  running_[t->easy.get()] = t.get();
   t->added = true;
   curl_multi_add_handle(multi_, t->easy.get());
 }
@@ -149,7 +147,7 @@ void Driver::finish_done() {
     if (msg->msg != CURLMSG_DONE) continue;
     auto it = running_.find(msg->easy_handle);
     if (it == running_.end()) continue;
-    std::shared_ptr<Transfer> t = it->second;
+    Transfer* t = it->second;
     t->result = msg->data.result;
     t->done = true;
     t->added = false;

@@ -58,7 +58,8 @@ class Driver : public std::enable_shared_from_this<Driver> {
   asio::steady_timer timer_;
   SocketHook prepare_;
   std::unordered_map<curl_socket_t, std::unique_ptr<Socket>> sockets_;
-  std::unordered_map<CURL*, std::shared_ptr<Transfer>> running_;
+  // Not owned: each transfer owns the driver, and takes itself out when it goes.
+  std::unordered_map<CURL*, Transfer*> running_;
 };
 
 }  // namespace jvr_engine::http

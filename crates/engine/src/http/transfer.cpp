@@ -49,7 +49,12 @@ IoKind io_kind(long os_errno) {
 Transfer::Transfer(std::shared_ptr<Driver> d, asio::any_io_executor strand_executor)
     : driver(std::move(d)), easy(curl_easy_init()), wake(strand_executor) {}
 
-Transfer::~Transfer() = default;
+Transfer::~Transfer() {
+  // The last owner normally lets go on the strand after taking it out; one dropped unrun with a
+  // stopping runtime (no strand left to run it) still leaves curl here, so that its connection
+  // and the driver go too.
+  if (added) driver->remove(*this);
+}
 
 std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);

@@ -7,6 +7,7 @@
 #include <asio/steady_timer.hpp>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,8 @@ class Transfer {
   BodyBuffer pending;
   BodyBuffer reading;
   bool paused = false;
+  // Since when the reader waits for body data; none while it has some.
+  std::optional<std::chrono::steady_clock::time_point> quiet_since;
   bool added = false;  // in the multi handle
   bool done = false;
   CURLcode result = CURLE_OK;

@@ -131,6 +131,7 @@ TEST(ShouldShed, StopsOnlyAConnectionFarBehindWithMuchLeft) {
     std::uint64_t best_rate = 0;
     Clock::duration waited{};
     std::uint64_t best = 2'000'000;
+    Clock::duration silent{};  // since the last bytes came
   };
   const Case cases[] = {
       {"100 KB/s against 2 MB/s with 1 MB left", 1'000'000, true},
@@ -158,6 +159,24 @@ TEST(ShouldShed, StopsOnlyAConnectionFarBehindWithMuchLeft) {
        0,
        {},
        400'000},
+      {.name = "150 KB left, but nothing for 2 s", .left = 150'000, .shed = true, .silent = 2s},
+      {.name = "150 KB left, nothing for 1.5 s", .left = 150'000, .shed = false, .silent = 1500ms},
+      {.name = "nothing for 2 s with 10 bytes left", .left = 10, .shed = true, .silent = 2s},
+      {.name = "nothing for 2 s, and no speed known to compare",
+       .left = 1'000'000,
+       .shed = false,
+       .best = 0,
+       .silent = 2s},
+      {.name = "nothing for 5 s under the run's limit",
+       .left = 1'000'000,
+       .shed = false,
+       .own_limit = 500'000,
+       .silent = 5s},
+      {.name = "nothing for 5 s, a disk wait 1 s ago",
+       .left = 1'000'000,
+       .shed = false,
+       .last_wait_ago = 1s,
+       .silent = 5s},
   };
   const Clock::time_point now = Clock::now();
   for (const Case& c : cases) {
@@ -182,6 +201,7 @@ TEST(ShouldShed, StopsOnlyAConnectionFarBehindWithMuchLeft) {
     pace.bytes = 300'000;
     pace.start = now - 3s;
     pace.waited = c.waited;
+    pace.heard = now - c.silent;
     EXPECT_EQ(should_shed(*ctx, pace, kSize - c.left, 0, now), c.shed);
   }
 }

@@ -307,6 +307,47 @@ TEST_F(Segmented, TheFirstAnswerFeedsTheFirstConnection) {
   EXPECT_EQ(from_zero, 1u);
 }
 
+// A range that stops arriving altogether is judged at the tick like a slow one, even once the
+// idle connections have split its segment down to a sliver: the file is done long before the
+// (here an hour's) read time-out could free it.
+TEST_F(Segmented, AConnectionThatStallsOutrightIsShedAndItsPieceFetchedAgain) {
+  constexpr std::uint64_t kSize = 16 * kMiB;
+  const FileResource file = pattern(kSize);
+  std::atomic<bool> stalled{false};
+  std::atomic<std::uint64_t> stalled_from{0};
+  server_.on("/f", [&](const HttpRequest& request) {
+    HttpResponse answer = jvr_test::file_response(file, request);
+    const std::string range = request.headers.get("Range").value_or("");
+    if (!range.empty() && !range.starts_with("bytes=0-") && !stalled.exchange(true)) {
+      stalled_from = std::stoull(range.substr(6));
+      answer.delivery.stall_after = kMiB;
+    }
+    return answer;
+  });
+  Options options = quick_options(4);
+  options.read_timeout = 3600s;
+  Transfer run(runtime_, dir_.path(), options, at("/f"), kSize);
+
+  Result done = run.go(600s);
+  ASSERT_TRUE(done) << done.error().text();
+  ASSERT_TRUE(stalled);
+  EXPECT_TRUE(holds_pattern(run.part, 0, kSize));
+  std::size_t shed = 0;
+  for (const std::string& e : run.events()) {
+    if (e.ends_with(": much slower than the other connections; reconnecting")) ++shed;
+  }
+  EXPECT_GE(shed, 1u);
+  // The bytes after the stall came on another request.
+  bool asked_again = false;
+  for (const HttpRequest& r : server_.requests()) {
+    const std::string range = r.headers.get("Range").value_or("");
+    if (range.empty() || range.starts_with("bytes=0-")) continue;
+    const std::uint64_t from = std::stoull(range.substr(6));
+    if (from > stalled_from && from <= stalled_from + kMiB + 262'144) asked_again = true;
+  }
+  EXPECT_TRUE(asked_again);
+}
+
 TEST_F(Segmented, ALearnedLimitCountsOnlyWhileItIsFresh) {
   struct Case {
     Clock::duration age;

@@ -350,6 +350,36 @@ TEST_F(WriterTest, AWriterOverItsShareWaitsForTheDiskAndChargesThePace) {
   EXPECT_GE(options.slow_disk->stats().stalls, 1u);
 }
 
+// One connection may hold 256 MiB by its share, yet a slow disk holds it to a few MiB.
+TEST_F(WriterTest, ASlowDiskHoldsEvenALoneConnectionToAFewMiB) {
+  jvr_engine::download::Options options;
+  options.connection_count = 1;
+  options.slow_disk = std::make_shared<jvr_engine::slowdisk::SlowDisk>(8 * 1024 * 1024, 0, 0ms);
+  const auto data = pattern(12 * 1024 * 1024);
+  auto ctx = make_ctx(data.size(), options);
+  claim_all(0);
+  claim_rest(0);
+  Writer writer(ctx, 0, 0);
+  Pace pace;
+  std::span<const std::uint8_t> bytes(data);
+  std::optional<std::uint64_t> end;
+  for (std::uint64_t at = 0; at < data.size() && !end; at += 8 * B) {
+    writer.push(bytes.subspan(at, 8 * B));
+    Result stepped = rt.block_on(writer.step(pace));
+    ASSERT_TRUE(stepped.has_value());
+    end = *stepped;
+    EXPECT_LE(writer.in_memory(), jvr_engine::download::backlog_cap(1) + 8 * B);
+  }
+  EXPECT_GT(pace.waited, Pace::Clock::duration::zero());
+  if (!end) {
+    Result finished = rt.block_on(writer.finish(pace));
+    ASSERT_TRUE(finished.has_value());
+    end = *finished;
+  }
+  EXPECT_EQ(end, std::optional<std::uint64_t>(data.size()));
+  EXPECT_EQ(on_disk(), as_text(data));
+}
+
 TEST(WriteAllAt, WritesAtTheOffsetWithoutMovingTheFilePosition) {
   jvr_test::TempDir dir;
   const std::string path = (dir / "f").string();
@@ -367,6 +397,26 @@ TEST(WriteAllAt, WritesAtTheOffsetWithoutMovingTheFilePosition) {
   EXPECT_EQ(jvr_test::read_file(dir / "f"), std::string("a123\0wxy", 8));
 }
 
+// More buffers than one system call takes, of uneven sizes: every byte lands at its offset.
+TEST(WriteAllAt, ABatchOfManyBuffersLandsInOrder) {
+  jvr_test::TempDir dir;
+  const std::string path = (dir / "f").string();
+  jvr_platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT, 0600));
+  ASSERT_TRUE(fd);
+  std::vector<std::vector<std::uint8_t>> buffers;
+  std::string expected(3, '\0');
+  for (std::size_t i = 0; i < 2500; ++i) {
+    std::vector<std::uint8_t> buffer(i % 7);
+    for (std::uint8_t& b : buffer) {
+      b = static_cast<std::uint8_t>('a' + expected.size() % 26);
+      expected.push_back(static_cast<char>(b));
+    }
+    buffers.push_back(std::move(buffer));
+  }
+  ASSERT_TRUE(jvr_engine::download::write_batches(fd.get(), 3, buffers).has_value());
+  EXPECT_EQ(jvr_test::read_file(dir / "f"), expected);
+}
+
 TEST(WriteAllAt, AFailedWriteIsTheSystemsError) {
   jvr_platform::UniqueFd full(::open("/dev/full", O_WRONLY));
   if (!full) GTEST_SKIP() << "no /dev/full";
@@ -375,6 +425,11 @@ TEST(WriteAllAt, AFailedWriteIsTheSystemsError) {
   ASSERT_FALSE(written.has_value());
   EXPECT_TRUE(written.error().is(std::errc::no_space_on_device));
   EXPECT_TRUE(Error::from(written.error()).is<Error::DiskFull>());
+
+  const std::vector<std::vector<std::uint8_t>> batch = {{1, 2}, {3}};
+  auto batched = jvr_engine::download::write_batches(full.get(), 0, batch);
+  ASSERT_FALSE(batched.has_value());
+  EXPECT_TRUE(batched.error().is(std::errc::no_space_on_device));
 }
 
 TEST(HoldCap, SharesTheBacklogOverTheConnections) {
@@ -388,6 +443,18 @@ TEST(HoldCap, SharesTheBacklogOverTheConnections) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connections);
     EXPECT_EQ(jvr_engine::download::hold_cap(c.connections), c.cap);
+  }
+}
+
+TEST(BacklogCap, IsAFewMiBAndNeverMoreThanTheShare) {
+  struct Case {
+    std::uint32_t connections;
+    std::uint64_t cap;
+  };
+  const Case cases[] = {{1, 4'194'304}, {16, 4'194'304}, {128, 2'097'152}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connections);
+    EXPECT_EQ(jvr_engine::download::backlog_cap(c.connections), c.cap);
   }
 }
 

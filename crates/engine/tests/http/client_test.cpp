@@ -1,11 +1,20 @@
 #include "jvr_engine/http/client.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <cerrno>
+#include <memory>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "../tls/tls_servers.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_platform/unique_fd.hpp"
 #include "jvr_test/http_server.hpp"
 #include "jvr_test/ports.hpp"
 
@@ -355,6 +364,102 @@ TEST_F(HttpClient, CancelledReadEndsPromptly) {
   auto outcome = runtime_.block_on(jvr_engine::rt::with_timeout(reader(), 300ms));
   EXPECT_FALSE(outcome);  // cut off by the time-out, long before the body's end
   EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+}
+
+// A reader that waits in short turns still meets the read time-out: it counts from when the
+// reader began to wait, not from each turn.
+TEST_F(HttpClient, TurnsOfWaitingAddUpToTheReadTimeout) {
+  HttpResponse r;
+  r.body = jvr_test::Body::pattern(1 << 20);
+  r.delivery.stall_after = 4096;
+  server_.on("/stall", r);
+  ClientConfig c = config();
+  c.read_timeout = 1s;
+  Client client(runtime_.executor(), c);
+  struct Seen {
+    std::uint64_t bytes = 0;
+    std::size_t empty_turns = 0;
+    std::optional<ClientError> error;
+  };
+  auto reader = [&]() -> asio::awaitable<Seen> {
+    Seen seen;
+    auto sent = co_await client.send(get(server_.url("/stall")));
+    if (!sent) {
+      seen.error = sent.error();
+      co_return seen;
+    }
+    // Bounded so that a time-out that never comes fails the test instead of hanging it.
+    for (int turn = 0; turn < 600; ++turn) {
+      auto piece = co_await sent->chunk(std::chrono::steady_clock::now() + 100ms);
+      if (!piece) {
+        seen.error = piece.error();
+        break;
+      }
+      if (!*piece) {
+        ++seen.empty_turns;
+        continue;
+      }
+      if ((*piece)->empty()) break;
+      seen.bytes += (*piece)->size();
+    }
+    co_return seen;
+  };
+  Seen seen = runtime_.block_on(reader());
+  EXPECT_EQ(seen.bytes, 4096u);
+  EXPECT_GT(seen.empty_turns, 0u);
+  ASSERT_TRUE(seen.error);
+  EXPECT_TRUE(seen.error->timeout);
+  EXPECT_EQ(seen.error->kind, jvr_engine::http::ErrorKind::Body);
+}
+
+// The removal a dropped response posts may never run when the runtime stops at that moment;
+// the connection must still close when the runtime goes.
+TEST(HttpClientShutdown, AResponseDroppedAsTheRuntimeStopsStillClosesItsConnection) {
+  jvr_platform::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_TRUE(listener);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener.get(), 1), 0);
+  ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+
+  // Answers with the start of a long body and leaves the connection open.
+  jvr_platform::UniqueFd peer;
+  std::thread serve([&] {
+    peer = jvr_platform::UniqueFd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!peer) return;
+    std::string asked;
+    char buffer[4096];
+    while (asked.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t got = ::recv(peer.get(), buffer, sizeof buffer, 0);
+      if (got <= 0) return;
+      asked.append(buffer, static_cast<std::size_t>(got));
+    }
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\nstart";
+    (void)::send(peer.get(), answer.data(), answer.size(), MSG_NOSIGNAL);
+  });
+
+  auto runtime = std::make_unique<jvr_engine::rt::Runtime>(2);
+  auto client = std::make_unique<Client>(runtime->executor(), ClientConfig{});
+  auto response = std::make_optional(runtime->block_on(client->send(get(url))));
+  serve.join();
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(*response);
+  runtime->context().stop();
+  response.reset();
+  client.reset();
+  runtime.reset();
+
+  pollfd wait{peer.get(), POLLIN, 0};
+  ASSERT_EQ(::poll(&wait, 1, 20'000), 1) << "the connection is still open";
+  char rest[4096];
+  ssize_t got = 0;
+  while ((got = ::recv(peer.get(), rest, sizeof rest, MSG_DONTWAIT)) > 0) {
+  }
+  EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET));
 }
 
 }  // namespace

@@ -109,6 +109,9 @@ struct Delivery {
   // Closes the connection once this many body bytes went out; at or past the body's size, the
   // whole response goes out and the connection closes after it.
   std::optional<std::uint64_t> cut_after;
+  // Once this many body bytes went out, sends nothing more and holds the connection open until
+  // the peer leaves or the server stops: a stalled transfer.
+  std::optional<std::uint64_t> stall_after;
   // false: a chunked body stops after its data, without the zero-size last chunk, and the
   // connection closes.
   bool last_chunk = true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <asio/awaitable.hpp>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -75,6 +76,10 @@ class Body {
   // The next non-empty piece, none at the end, or the failure. A body without a stated length
   // that breaks off (a chunked answer without its last chunk, a reset) fails; it never ends.
   asio::awaitable<std::expected<std::optional<Piece>, Error>> chunk();
+  // As chunk, but an empty piece when an HTTP body brought nothing by `by`, so that its reader
+  // can judge a connection that stalls; other bodies wait as chunk does.
+  asio::awaitable<std::expected<std::optional<Piece>, Error>> chunk(
+      std::chrono::steady_clock::time_point by);
   // How many bytes chunk will still deliver, when that is known exactly.
   std::optional<std::uint64_t> len() const;
   // Closes the body so that its connection can be used again; `finished`: chunk already
@@ -84,6 +89,9 @@ class Body {
   const Variant& value() const { return value_; }
 
  private:
+  asio::awaitable<std::expected<std::optional<Piece>, Error>> read(
+      std::optional<std::chrono::steady_clock::time_point> by);
+
   Variant value_;
 };
 

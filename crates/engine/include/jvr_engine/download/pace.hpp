@@ -15,6 +15,8 @@ struct Pace {
   std::uint64_t bytes = 0;
   Clock::time_point start = Clock::now();
   Clock::duration waited{};
+  // When the request last received bytes.
+  Clock::time_point heard = start;
 
   // Adds a hold-up; one of 50 ms or more is the run's last wait.
   void hold_up(Shared& shared, Clock::duration d);

@@ -35,6 +35,10 @@ jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset,
 
 // The backlog limit of one connection: 256 MiB shared by the connections (1..128).
 std::uint64_t hold_cap(std::uint32_t connections);
+// What one connection's writer holds before it waits for the disk: a few MiB, so that a disk
+// slower than the network holds the connection back (its transfer pauses) instead of filling
+// memory; never more than hold_cap.
+std::uint64_t backlog_cap(std::uint32_t connections);
 
 class Writer {
  public:

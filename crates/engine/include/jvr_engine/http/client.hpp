@@ -80,6 +80,10 @@ class Response {
   // The next piece of the body (valid until the next call), an empty span at its end, or the
   // failure. Waits at most the read time-out for data.
   asio::awaitable<std::expected<std::span<const std::uint8_t>, ClientError>> chunk();
+  // As chunk, but none when nothing came by `by`; the read time-out still counts from the
+  // first call that found no data.
+  asio::awaitable<std::expected<std::optional<std::span<const std::uint8_t>>, ClientError>> chunk(
+      std::chrono::steady_clock::time_point by);
 
   explicit Response(std::shared_ptr<Transfer> transfer);
 
