@@ -102,6 +102,12 @@ void menu_bar_keys(tk::Ui& ui, MenuBarState& state, bool blocked) {
   const BarKeysOutcome k = bar_keys(state.keys, ui.events(), letters, blocked);
   if (k.cues) show_cues(ui);
   if (!k.open) return;
+  // The keys that opened the menu are not the menu's own keys.
+  std::erase_if(ui.events(), [](const tk::Event& e) {
+    const auto* key = std::get_if<tk::ev::Key>(&e);
+    return std::holds_alternative<tk::ev::Text>(e) ||
+           (key && key->pressed && (key->modifiers.alt || key->key == tk::Key::F10));
+  });
   state.open = k.open;
   start_keyboard(ui, menu_name(*k.open));
   ui.request_repaint();

@@ -130,6 +130,17 @@ TEST_F(MenusProbe, AltAloneOpensTasksWithItsFirstEntryLit) {
   EXPECT_TRUE(note("open: none"));
 }
 
+TEST_F(MenusProbe, AccessLettersAndF10) {
+  key("alt+d");
+  ASSERT_TRUE(note("open: menu-2"));
+  key("Escape");
+  ASSERT_TRUE(note("open: none"));
+  key_seen("shift+F10");
+  EXPECT_TRUE(note("open: none"));
+  key("F10");
+  EXPECT_TRUE(note("open: menu-0"));
+}
+
 TEST_F(MenusProbe, ShortcutsWaitWhileAMenuIsOpen) {
   key("alt");
   ASSERT_TRUE(note("open: menu-0"));
@@ -140,6 +151,55 @@ TEST_F(MenusProbe, ShortcutsWaitWhileAMenuIsOpen) {
   ASSERT_TRUE(note("open: none"));
   key("ctrl+n");
   EXPECT_TRUE(note("command: AddUrl"));
+}
+
+TEST_F(MenusProbe, AMenuCommandRuns) {
+  key("alt+d");
+  ASSERT_TRUE(note("open: menu-2"));
+  key("a");  // "Select &all"
+  EXPECT_TRUE(note("command: SelectAll"));
+  EXPECT_TRUE(note("selected: 1 2 3"));
+  EXPECT_TRUE(note("open: none"));
+}
+
+TEST_F(MenusProbe, TheSpeedLimiterIsTurnedOnFromItsSubMenu) {
+  key("alt+d");
+  ASSERT_TRUE(note("open: menu-2"));
+  key("l");  // "Speed &Limiter"
+  key("n");  // "Turn o&n"
+  ASSERT_TRUE(note("command: LimiterOn"));
+  const auto list = data_.path() / "downloads.json";
+  bool on = false;
+  for (int i = 0; i < 600 && !on; ++i) {
+    std::ifstream in(list);
+    const Json j = Json::parse(in, nullptr, false);
+    on = !j.is_discarded() && j.contains("settings") && j["settings"]["speed_limit_on"] == true;
+    if (!on) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(on) << "the list file never had the limiter on";
+}
+
+TEST_F(MenusProbe, RowAndColumnMenus) {
+  session_->tool("xdotool", {"mousemove", "--window", window_, "40", "74", "click", "3"});
+  ASSERT_TRUE(dump(
+      [](const Json& w) {
+        return has_label(w, "Open") && has_label(w, "Open with...") &&
+               has_label(w, "Move/Rename") && has_label(w, "Add to queue") &&
+               has_label(w, "On Double click") && has_label(w, "Properties");
+      },
+      kMenu0))
+      << "the row menu showed no row entries";
+  key("Escape");
+  ASSERT_TRUE(gone(kMenu0));
+
+  session_->tool("xdotool", {"mousemove", "--window", window_, "40", "30", "click", "3"});
+  ASSERT_TRUE(dump([](const Json& w) { return has_label(w, "Size"); }, kMenu0));
+  const std::string menu = mapped(kMenu0);
+  ASSERT_FALSE(menu.empty());
+  // The third entry, "Size": 3 points of edge and two rows of 22 above it.
+  session_->tool("xdotool", {"mousemove", "--window", menu, "30", "58", "click", "1"});
+  EXPECT_TRUE(note("command: ToggleColumn(2)"));
+  EXPECT_TRUE(note("visible: 1 1 0 1 1 1 1 1 1 1 1 1 1"));
 }
 
 TEST_F(MenusProbe, FindSelectsTheMatchOrSaysItFoundNone) {
