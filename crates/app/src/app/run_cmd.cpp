@@ -271,9 +271,12 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
         pending_windows.commands.push_back(Cmd(K::Properties));
       }
       break;
+    case K::Find:
+      if (!find_bar) find_bar = find::Find::make(last_find);
+      break;
     case K::FindNext:
       if (last_find) {
-        find_next(find::Query{*last_find});
+        find_next(*last_find);
       } else {
         later_window();
       }

@@ -31,7 +31,9 @@
 #include "skerrydownloadmanager/app/cmd.hpp"
 #include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
+#include "skerrydownloadmanager/app/menus.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
+#include "skerrydownloadmanager/chrome/menubar.hpp"
 #include "skerrydownloadmanager/dialogs/turn_off.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
@@ -411,7 +413,7 @@ class App {
   std::optional<std::pair<std::uint64_t, std::string>> queue_delete;
   std::optional<std::pair<std::uint64_t, std::string>> redownload;
   std::optional<later::Find> find_bar;
-  std::optional<std::string> last_find;
+  std::optional<find::Query> last_find;
   std::optional<Notice> notice;
   std::optional<later::LimitNotice> limit_notice;
   PendingWindows pending_windows;
@@ -527,6 +529,29 @@ class App {
   void open_file_info(NewUrl address, jvr_ipc::Command command);
   // Selects the row; a complete one gets its completion window, any other is resumed.
   void open_or_resume(std::uint64_t id);
+
+  // The main window's menus (menus.cpp, row_menu.cpp, popups.cpp). `which`: 0 Tasks, 1 File,
+  // 2 Downloads, 3 View, else Help; `row` is the row under the pointer, if any.
+  Entries menu_entries(std::size_t which, std::optional<std::uint64_t> row) const;
+  // A row's menu over the downloads a command from it applies to; without `any_chosen` every
+  // condition is false.
+  Entries item_entries(bool any_chosen, std::optional<std::uint64_t> row) const;
+  // One entry per queue: "Start {queue}" or "Stop {queue}".
+  Entries queue_drop(bool start) const;
+  // `direction` 0 ascending, 1 descending, 2 unsorted.
+  MenuEntry arrange_menu(std::optional<std::size_t> column, int direction) const;
+  // The entries of the pending popup's kind.
+  Entries popup_entries(const PendingPopup& request) const;
+  // Keeps a popup request with the next serial number; it replaces the pending one.
+  void open_popup(PendingPopup request);
+  // The drop-target window's menu at its pointer position in screen points.
+  void drop_target_menu(float x, float y);
+  std::optional<PendingPopup> popup;
+  std::uint64_t popup_serial = 0;
+  chrome::MenuBarState menu_bar;
+  // The Find window while it is open (find_window.cpp): done keeps the query and finds the
+  // next download it matches.
+  void find_window(tk::Ui& ui);
 
   // Addresses already in the list (duplicates.cpp). True: the caller goes on adding.
   bool duplicate_gate(std::string_view address, const jvr_ipc::Command& command);

@@ -9,14 +9,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "jvr_engine/url/url.hpp"
 #include "jvr_ipc/command.hpp"
+#include "skerrydownloadmanager/find/dialog.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
+#include "skerrydownloadmanager/theme/themefile.hpp"
 
 namespace skerrydownloadmanager::app {
 
@@ -35,10 +38,16 @@ struct FileInfo {
   std::optional<std::uint64_t> download;  // tied to a download that already exists
 };
 
-struct ThemeFile {};
+// A row of the theme list as the UI hook keeps it.
+using ThemeFile = themefile::Entry;
 struct Quota {};
 struct Extracts {};
-struct TorrentHost {};
+// What the menus read of the torrent session until it runs here: the info hashes with a user
+// action under way, and those the session reports downloading or finished.
+struct TorrentHost {
+  std::set<std::string> busy;
+  std::set<std::string> live;
+};
 struct Debrid {};
 struct RemoteServer {};
 struct RemoteLookup {};
@@ -137,7 +146,7 @@ struct AddTrackers {};
 struct TorrentFiles {};
 struct RssWindow {};
 struct ConfirmDelete {};
-struct Find {};
+using Find = find::Find;
 struct LimitNotice {};
 struct KeptAnswer {};
 
