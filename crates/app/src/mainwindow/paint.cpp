@@ -33,7 +33,7 @@ void keep_shown(selection::Selection& selection, const std::vector<std::uint64_t
   if (selection.anchor && !ids.contains(*selection.anchor)) selection.anchor.reset();
 }
 
-bool filter_set(const later::ListState& state) {
+bool filter_set(const list::ListState& state) {
   return std::ranges::any_of(state.filters, [](const auto& f) { return f.has_value(); });
 }
 
