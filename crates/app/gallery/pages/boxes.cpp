@@ -63,6 +63,9 @@ void note_editor(tk::Ui& ui, std::string_view name, const tk::Response& r, std::
 void edit_page(Page& page) {
   tk::Ui& ui = page.ui;
   fonts(ui, page.options.rtl);
+  // The boxes of this frame carry this count in their ids: the note shows it, so a dump that
+  // says "opening 1" proves the boxes a click now reaches are the reopened ones.
+  const std::uint64_t opened = winui::reopening_count(ui);
   struct Box {
     const char* name;
     float x, y, w;
@@ -102,9 +105,11 @@ void edit_page(Page& page) {
   if (presses[1].clicked) {
     const tk::Id key = tk::Memory::window_key(winui::keys::kDialogOpening, ui.viewport_id());
     ui.memory().set(key, ui.memory().get<std::uint64_t>(key).value_or(0) + 1);
+    // The boxes were drawn under their old ids: draw them again at once under the new ones.
+    ui.request_repaint();
   }
   note(ui, "default", "default " + std::to_string(defaults));
-  note(ui, "opening", "opening " + std::to_string(winui::reopening_count(ui)));
+  note(ui, "opening", "opening " + std::to_string(opened));
 }
 
 void fields_page(Page& page) {
