@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tk::text {
@@ -134,7 +135,11 @@ SystemFontList::SystemFontList(std::function<void()> ready) : state_(std::make_s
   });
 }
 
-SystemFontList::~SystemFontList() = default;
+SystemFontList::~SystemFontList() {
+  // The ready call may drop the list's last owner: the thread cannot wait for itself, and it
+  // keeps the state it uses alive on its own.
+  if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+}
 
 bool SystemFontList::ready() const {
   std::lock_guard g(state_->lock);

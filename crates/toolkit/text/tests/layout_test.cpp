@@ -286,5 +286,29 @@ TEST(SystemFonts, the_list_answers_nothing_until_read_then_finds_a_face) {
   EXPECT_FALSE(list.font_for(0x10fffd));
 }
 
+// The ready call may hold the last owner of the list (a provider's state it reaches through a
+// weak pointer): the list then ends on its own thread, which must not wait for itself.
+TEST(SystemFonts, a_list_whose_last_owner_goes_in_its_ready_call_ends_cleanly) {
+  auto held = std::make_shared<std::promise<void>>();
+  auto finished = std::make_shared<std::promise<void>>();
+  std::promise<void> dropped;
+  auto is_held = held->get_future();
+  auto is_finished = finished->get_future();
+  auto is_dropped = dropped.get_future().share();
+  auto owner = std::make_shared<std::unique_ptr<SystemFontList>>();
+  std::weak_ptr<std::unique_ptr<SystemFontList>> weak = owner;
+  *owner = std::make_unique<SystemFontList>([weak, held, is_dropped, finished] {
+    std::shared_ptr<std::unique_ptr<SystemFontList>> keep = weak.lock();
+    held->set_value();
+    is_dropped.wait();
+    keep.reset();  // the list's destructor runs here, on the list's own thread
+    finished->set_value();
+  });
+  ASSERT_EQ(is_held.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+  owner.reset();
+  dropped.set_value();
+  EXPECT_EQ(is_finished.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+}
+
 }  // namespace
 }  // namespace tk::text
