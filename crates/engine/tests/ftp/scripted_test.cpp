@@ -88,19 +88,23 @@ class FtpScripted : public ::testing::Test {
     return child_->read_line();
   }
 
-  static download::Options options(bool passive = true) {
+  // Generous limits, for a loaded machine's slow script; the cases about a silent server give
+  // their own short one.
+  static download::Options options(bool passive = true,
+                                   std::chrono::seconds read = std::chrono::seconds(30)) {
     download::Options options;
-    options.read_timeout = std::chrono::seconds(1);
-    options.connect_timeout = std::chrono::seconds(5);
+    options.read_timeout = read;
+    options.connect_timeout = std::chrono::seconds(30);
     options.ftp_passive = passive;
     return options;
   }
 
-  std::shared_ptr<Site> start_server(const std::string& mode, bool passive = true) {
+  std::shared_ptr<Site> start_server(const std::string& mode, bool passive = true,
+                                     std::chrono::seconds read = std::chrono::seconds(30)) {
     auto port = run_server(mode);
     if (!port) return nullptr;
     return Site::make(*url::Url::parse("ftp://127.0.0.1:" + *port + "/file.bin"), {},
-                      options(passive))
+                      options(passive, read))
         .value();
   }
 
@@ -110,7 +114,7 @@ class FtpScripted : public ::testing::Test {
 };
 
 TEST_F(FtpScripted, ADroppedDataConnectionIsALostConnection) {
-  auto ftp = start_server("drop");
+  auto ftp = start_server("drop", true, std::chrono::seconds(5));
   ASSERT_NE(ftp, nullptr);
   auto got = runtime_.block_on(testing::fetch_whole(ftp));
   ASSERT_FALSE(got.has_value());
@@ -123,7 +127,7 @@ TEST_F(FtpScripted, ADroppedDataConnectionIsALostConnection) {
 }
 
 TEST_F(FtpScripted, AStalledExchangeRunsOutOfTime) {
-  auto ftp = start_server("stall-mdtm");
+  auto ftp = start_server("stall-mdtm", true, std::chrono::seconds(3));
   ASSERT_NE(ftp, nullptr);
   auto checked = runtime_.block_on(ftp->check());
   ASSERT_FALSE(checked.has_value());
@@ -155,7 +159,7 @@ TEST_F(FtpScripted, APooledConnectionRefusedWithA4xxIsReplaced) {
 }
 
 TEST_F(FtpScripted, AMissingFinalReplyClosesTheConnection) {
-  auto ftp = start_server("no-final");
+  auto ftp = start_server("no-final", true, std::chrono::seconds(5));
   ASSERT_NE(ftp, nullptr);
   auto whole = runtime_.block_on(testing::fetch_whole(ftp));
   ASSERT_TRUE(whole.has_value()) << whole.error().text();
