@@ -145,6 +145,9 @@ std::unique_ptr<Child> GuiSession::start(const std::filesystem::path& program,
                  {"JVR_TEST_A11Y_DUMP", dump_path().string()},
                  {"JVR_TEST_SHOT", shot_path().string()},
                  {"JVR_TEST_A11Y_ACTIONS", actions_path().string()},
+                 // A loaded machine's software driver may need more than the usual 10 s for a
+                 // first frame; the tests of that watch set their own limit.
+                 {"JVR_TEST_FIRST_FRAME_LIMIT", "300"},
                  // The GL driver leaks at exit from libraries unloaded by then.
                  {"ASAN_OPTIONS", "detect_leaks=0"}};
   for (const auto& [k, v] : env)

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -52,6 +53,19 @@ bool first_frame_held_back() {
   return v == "1" || (v == "opengl" && running() == Api::OpenGl);
 }
 
+// JVR_TEST_FIRST_FRAME_LIMIT (whole seconds) replaces the limit in the off-screen mode: a test
+// machine under load can take longer than a desktop for a first frame of its software driver.
+std::chrono::seconds first_frame_limit() {
+  const char* value = offscreen() ? std::getenv("JVR_TEST_FIRST_FRAME_LIMIT") : nullptr;
+  if (!value) return kFirstFrameLimit;
+  const std::string_view v = value;
+  long long seconds = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+  if (ec != std::errc{} || end != v.data() + v.size() || seconds < 1 || seconds > 3600)
+    return kFirstFrameLimit;
+  return std::chrono::seconds(seconds);
+}
+
 bool context_lost(std::string_view status) {
   return status == "guilty" || status == "innocent" || status == "unknown";
 }
@@ -82,18 +96,18 @@ void frame_done(tk::Context& ctx) {
 }
 
 void watch_first_frame(Marked way, std::uint64_t try_number) {
-  auto watch = [way, try_number] {
+  auto watch = [way, try_number, limit = first_frame_limit()] {
     jvr_platform::set_current_thread_name("first frame watch");
     auto moved_on = [&] { return first_frame_drawn() || current_try() != try_number; };
     while (true) {
       const auto counted = clock_counted();
-      if (counted && *counted >= kFirstFrameLimit) break;
+      if (counted && *counted >= limit) break;
       if (moved_on()) return;
       std::this_thread::sleep_for(kWatchEvery);
     }
     if (moved_on()) return;
     const std::string detail = std::string(name(way)) + " drew no first frame within " +
-                               std::to_string(kFirstFrameLimit.count()) + " s (" +
+                               std::to_string(limit.count()) + " s (" +
                                std::to_string(since_start() / 1000) + " s after start)";
     if (const auto data = jvr_ipc::data_dir()) {
       remember_failure(way, Why::NoFirstFrame, detail, *data);

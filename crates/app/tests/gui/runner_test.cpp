@@ -186,7 +186,9 @@ TEST_F(Runner, AStartingMarkerLeftOverMeansTheLastStartEndedEarly) {
 
 TEST_F(Runner, NoFirstFrameRestartsWithoutTheOverrideUntilNoWayIsWatched) {
   // An override that names no way leaves the plan as usual; a restart must not pass it on.
-  start({{"JVR_TEST_NO_FIRST_FRAME", "1"}, {"JVR_RENDERER", "vulkan"}});
+  start({{"JVR_TEST_NO_FIRST_FRAME", "1"},
+         {"JVR_TEST_FIRST_FRAME_LIMIT", "10"},
+         {"JVR_RENDERER", "vulkan"}});
   ASSERT_TRUE(log_has("drew no first frame within 10 s (")) << log();
   ASSERT_TRUE(log_has(kAgain)) << log();
 
@@ -224,7 +226,7 @@ TEST_F(Runner, NoFirstFrameRestartsWithoutTheOverrideUntilNoWayIsWatched) {
 
 TEST_F(Runner, BuildingTheAppIsNotCountedAgainstTheDriver) {
   // Longer than the watch allows, but the program's own work.
-  start({{"JVR_TEST_SLOW_START", "+11000"}});
+  start({{"JVR_TEST_SLOW_START", "+11000"}, {"JVR_TEST_FIRST_FRAME_LIMIT", "10"}});
   ASSERT_TRUE(log_has(kDrawn)) << log();
   const std::string all = log();
   EXPECT_LT(all.find("testing: making the app 11000 ms slower"), all.find(kDrawn)) << all;
