@@ -22,10 +22,6 @@ namespace {
 using palette::Role;
 namespace caption = winui::caption;
 
-int whole(float v) {
-  return static_cast<int>(std::lround(v));
-}
-
 caption::CaptionButton caption_button(TitleButton kind) {
   switch (kind) {
     case TitleButton::close:
@@ -65,27 +61,8 @@ std::optional<TitleButton> theme_bar(tk::Ui& ui, tk::Rect bar, std::string_view 
   const caption::BarResult r = caption::title_bar(ui, bar, title, requests);
   std::optional<TitleButton> clicked;
   if (r.clicked) clicked = title_button(*r.clicked);
-  const tk::Rect icon = r.icon_area;
-  if (icon.width() > 0 && icon.height() > 0) {
-    const tk::Response menu =
-        ui.interact(icon, tk::Id::with(ui.viewport_id(), "caption-icon"), tk::Sense::clicks_only());
-    ui.describe(menu, {.role = tk::Role::button, .label = "Window menu"});
-    if (menu.double_clicked)
-      clicked = TitleButton::close;
-    else if (menu.clicked)
-      win32::open_window_menu(ui, {icon.min.x, icon.max.y});
-  }
-  const float ppp = ui.info().pixels_per_point;
-  const auto pixels = [&](tk::Rect rect) {
-    return win32::PixelBox{
-        whole((rect.min.x - bar.min.x) * ppp), whole((rect.min.y - bar.min.y) * ppp),
-        whole((rect.max.x - bar.min.x) * ppp), whole((rect.max.y - bar.min.y) * ppp)};
-  };
-  hits.buttons.clear();
-  for (const tk::Rect& b : r.buttons)
-    hits.buttons.push_back(pixels(b));
-  hits.icon = pixels(icon);
-  hits.height = whole(kCaptionHeight * ppp);
+  if (win32::system_box(ui, r.icon_area)) clicked = TitleButton::close;
+  hits = win32::hits_of(r, ui.info().pixels_per_point);
   return clicked;
 }
 

@@ -1,5 +1,9 @@
 #include "skerrydownloadmanager/dialogs/frames.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "jvr_platform/x11_frame.hpp"
 #include "jvr_platform/x11_window.hpp"
 #include "skerrydownloadmanager/chrome/popup.hpp"
@@ -20,6 +24,33 @@ std::uintptr_t main_handle(tk::Context& ctx) {
 }
 
 }  // namespace
+
+CaptionHits hits_of(const winui::caption::BarResult& bar, float pixels_per_point,
+                    std::optional<std::size_t> maximize) {
+  const auto px = [&](float v, float from) {
+    const double p = std::round(double(v - from) * pixels_per_point);
+    return static_cast<int>(std::clamp(p, double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max())));
+  };
+  const tk::Pos2 o = bar.bar.min;
+  const auto box = [&](tk::Rect r) {
+    return PixelBox{px(r.min.x, o.x), px(r.min.y, o.y), px(r.max.x, o.x), px(r.max.y, o.y)};
+  };
+  CaptionHits hits{.maximize = maximize, .icon = box(bar.icon_area), .height = px(32, 0)};
+  for (const tk::Rect& b : bar.buttons)
+    hits.buttons.push_back(box(b));
+  return hits;
+}
+
+bool system_box(tk::Ui& window, tk::Rect icon) {
+  if (!(icon.width() > 0 && icon.height() > 0)) return false;
+  const tk::Response r = window.interact(icon, tk::Id::with(window.viewport_id(), "caption-icon"),
+                                         tk::Sense::clicks_only());
+  window.describe(r, {.role = tk::Role::button, .label = "Window menu"});
+  if (r.double_clicked) return true;
+  if (r.clicked) open_window_menu(window, {icon.min.x, icon.max.y});
+  return false;
+}
 
 void set_caption_hits(tk::Ui& window, const CaptionHits& hits, FrameKind kind) {
   jvr_platform::win32::set_caption_hits(window, hits, kind == FrameKind::sizable);

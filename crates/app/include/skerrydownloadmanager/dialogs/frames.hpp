@@ -14,6 +14,7 @@
 #include "jvr_platform/caption_hits.hpp"
 #include "jvr_toolkit/host.hpp"
 #include "jvr_toolkit/ui.hpp"
+#include "skerrydownloadmanager/winui/caption.hpp"
 
 namespace skerrydownloadmanager::win32 {
 
@@ -28,6 +29,14 @@ using jvr_platform::win32::Hit;
 using jvr_platform::win32::hit_regions;
 using jvr_platform::win32::kResizeEdge;
 using jvr_platform::win32::PixelBox;
+
+// The hits of a drawn bar: its rectangles in whole pixels from the bar's top-left corner and
+// the 32-point caption height.
+CaptionHits hits_of(const winui::caption::BarResult& bar, float pixels_per_point,
+                    std::optional<std::size_t> maximize = std::nullopt);
+// The drawn bar's icon, the box of the system menu: a click opens the window menu under it.
+// True on a double click, which closes the window.
+bool system_box(tk::Ui& window, tk::Rect icon);
 
 // Stores the bar's hits of the window whose pass this is and hands them to its hit test; only
 // a change is handed on. `kind` says whether the edges resize.
