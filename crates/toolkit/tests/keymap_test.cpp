@@ -87,11 +87,9 @@ TEST(Keymap, PointerAndWindowEvents) {
   struct Case {
     Uint8 window_event;
     bool some;
-  } cases[] = {{SDL_WINDOWEVENT_CLOSE, true},
-               {SDL_WINDOWEVENT_FOCUS_GAINED, true},
-               {SDL_WINDOWEVENT_FOCUS_LOST, true},
-               {SDL_WINDOWEVENT_LEAVE, true},
-               {SDL_WINDOWEVENT_SIZE_CHANGED, false}};
+  } cases[] = {{SDL_WINDOWEVENT_CLOSE, true},      {SDL_WINDOWEVENT_FOCUS_GAINED, true},
+               {SDL_WINDOWEVENT_FOCUS_LOST, true}, {SDL_WINDOWEVENT_LEAVE, true},
+               {SDL_WINDOWEVENT_HIT_TEST, true},   {SDL_WINDOWEVENT_SIZE_CHANGED, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.window_event));
     SDL_Event w{};
@@ -103,6 +101,12 @@ TEST(Keymap, PointerAndWindowEvents) {
   close.type = SDL_WINDOWEVENT;
   close.window.event = SDL_WINDOWEVENT_CLOSE;
   EXPECT_TRUE(std::holds_alternative<tk::ev::CloseRequested>(*tk::shell::event_from_sdl(close)));
+  // A press the hit test gave to the window manager keeps its time for double-click counting.
+  SDL_Event frame{};
+  frame.type = SDL_WINDOWEVENT;
+  frame.window.event = SDL_WINDOWEVENT_HIT_TEST;
+  frame.window.timestamp = 1234;
+  EXPECT_EQ(*tk::shell::event_from_sdl(frame), tk::Event(tk::ev::FramePress{1234}));
 }
 
 }  // namespace

@@ -50,9 +50,9 @@ void caption_page(Page& page) {
   const tk::Rect live{{0, 0}, {page.width, 32}};
   const caption::BarResult r = caption::title_bar(ui, live, "winui-gallery", kAll);
   const float ppp = ui.info().pixels_per_point;
-  win32::CaptionHits hits{.caption_height = static_cast<int>(std::lround(32 * ppp)),
-                          .maximize = 1,
-                          .icon = pixels(r.icon_area, live, ppp)};
+  win32::CaptionHits hits{.maximize = 1,
+                          .icon = pixels(r.icon_area, live, ppp),
+                          .height = static_cast<int>(std::lround(32 * ppp))};
   for (const tk::Rect& b : r.buttons)
     hits.buttons.push_back(pixels(b, live, ppp));
   win32::set_caption_hits(ui, hits);

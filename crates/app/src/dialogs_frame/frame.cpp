@@ -9,6 +9,7 @@
 #include "skerrydownloadmanager/dialogs/place.hpp"
 #include "skerrydownloadmanager/scale/scale.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
+#include "skerrydownloadmanager/winui/caption.hpp"
 #include "skerrydownloadmanager/winui/painter.hpp"
 #include "skerrydownloadmanager/winui/scroll_bar.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
@@ -19,47 +20,61 @@ namespace skerrydownloadmanager::dialogs {
 namespace {
 
 using palette::Role;
+namespace caption = winui::caption;
 
-int whole(float v) {
-  return static_cast<int>(std::lround(v));
+caption::CaptionButton caption_button(TitleButton kind) {
+  switch (kind) {
+    case TitleButton::close:
+      return caption::CaptionButton::close;
+    case TitleButton::maximize:
+      return caption::CaptionButton::maximize;
+    case TitleButton::minimize:
+      return caption::CaptionButton::minimize;
+    case TitleButton::hide:
+      return caption::CaptionButton::to_tray;
+  }
+  return caption::CaptionButton::close;
 }
 
-// Until the title-bar painter is installed: the caption colour, the title and a bar that drags.
-std::optional<TitleButton> plain_bar(tk::Ui& ui, tk::Rect bar, std::string_view title,
-                                     std::span<const TitleButtonSlot>, win32::CaptionHits& hits) {
-  const palette::Palette& p = theme::colors();
-  winui::solid(ui, bar, p[Role::caption]);
-  winui::Painter painter{ui, tk::Layer::Middle, bar, winui::axis()};
-  const float x = winui::axis() ? *winui::axis() - bar.max.x + 8 : bar.min.x + 8;
-  winui::text(painter, x, bar.min.y + 9, title, p[Role::caption_text]);
-  const float ppp = ui.info().pixels_per_point;
-  // The icon: a click opens the window menu under it, a double click closes the window.
-  const float ix = winui::axis() ? *winui::axis() - bar.min.x - 24 : bar.min.x + 8;
-  const tk::Rect icon{{ix, bar.min.y + 8}, {ix + 16, bar.min.y + 24}};
-  winui::solid(ui, icon, p[Role::caption_text]);
-  const tk::Response r = ui.interact(icon, tk::Id::of("caption-icon"), tk::Sense::clicks_only());
-  ui.describe(r, {.role = tk::Role::button, .label = "Window menu"});
+TitleButton title_button(caption::CaptionButton button) {
+  switch (button) {
+    case caption::CaptionButton::close:
+      return TitleButton::close;
+    case caption::CaptionButton::maximize:
+      return TitleButton::maximize;
+    case caption::CaptionButton::minimize:
+      return TitleButton::minimize;
+    case caption::CaptionButton::to_tray:
+      return TitleButton::hide;
+  }
+  return TitleButton::close;
+}
+
+// The theme's title bar. Its icon stands for the system menu box: a click opens the window
+// menu under it, a double click closes the window.
+std::optional<TitleButton> theme_bar(tk::Ui& ui, tk::Rect bar, std::string_view title,
+                                     std::span<const TitleButtonSlot> slots,
+                                     win32::CaptionHits& hits) {
+  std::vector<caption::ButtonRequest> requests;
+  for (const TitleButtonSlot& s : slots)
+    requests.push_back({caption_button(s.kind), s.enabled});
+  const caption::BarResult r = caption::title_bar(ui, bar, title, requests);
   std::optional<TitleButton> clicked;
-  if (r.double_clicked)
-    clicked = TitleButton::close;
-  else if (r.clicked)
-    win32::open_window_menu(ui, {icon.min.x, icon.max.y});
-  hits.icon = {whole((icon.min.x - bar.min.x) * ppp), whole((icon.min.y - bar.min.y) * ppp),
-               whole((icon.max.x - bar.min.x) * ppp), whole((icon.max.y - bar.min.y) * ppp)};
-  hits.buttons.clear();
-  hits.height = whole(kCaptionHeight * ppp);
+  if (r.clicked) clicked = title_button(*r.clicked);
+  if (win32::system_box(ui, r.icon_area)) clicked = TitleButton::close;
+  hits = win32::hits_of(r, ui.info().pixels_per_point);
   return clicked;
 }
 
 TitleBar& installed_bar() {
-  static TitleBar bar = plain_bar;
+  static TitleBar bar = theme_bar;
   return bar;
 }
 
 }  // namespace
 
 void set_title_bar(TitleBar bar) {
-  installed_bar() = bar ? std::move(bar) : TitleBar(plain_bar);
+  installed_bar() = bar ? std::move(bar) : TitleBar(theme_bar);
 }
 
 std::optional<TitleButton> drawn_title(tk::Ui& ui, float x, float y, float width,

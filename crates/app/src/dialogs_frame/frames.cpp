@@ -1,5 +1,9 @@
 #include "skerrydownloadmanager/dialogs/frames.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "jvr_platform/x11_frame.hpp"
 #include "jvr_platform/x11_window.hpp"
 #include "skerrydownloadmanager/chrome/popup.hpp"
@@ -9,20 +13,6 @@ namespace {
 
 namespace x11 = jvr_platform::x11;
 
-bool inside(const tk::PixelRect& r, int x, int y) {
-  return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
-}
-
-tk::Rect as_rect(const tk::PixelRect& r) {
-  return {{float(r.left), float(r.top)}, {float(r.right), float(r.bottom)}};
-}
-
-tk::Id hits_key(tk::Id viewport) {
-  return tk::Memory::window_key("caption-hits", viewport);
-}
-tk::Id kind_key(tk::Id viewport) {
-  return tk::Memory::window_key("caption-kind", viewport);
-}
 tk::Id dark_key(tk::Id viewport) {
   return tk::Memory::window_key("caption-dark", viewport);
 }
@@ -35,53 +25,43 @@ std::uintptr_t main_handle(tk::Context& ctx) {
 
 }  // namespace
 
-Hit caption_hit(const CaptionHits& hits, int x, int y, bool sizable) {
-  if (sizable && hits.maximize && *hits.maximize < hits.buttons.size() &&
-      inside(hits.buttons[*hits.maximize], x, y))
-    return Hit::maxbutton;
-  for (const tk::PixelRect& b : hits.buttons)
-    if (inside(b, x, y)) return Hit::client;
-  if (inside(hits.icon, x, y)) return Hit::sysmenu;
-  if (y >= 0 && y < hits.height) return Hit::caption;
-  return Hit::client;
+CaptionHits hits_of(const winui::caption::BarResult& bar, float pixels_per_point,
+                    std::optional<std::size_t> maximize) {
+  const auto px = [&](float v, float from) {
+    const double p = std::round(double(v - from) * pixels_per_point);
+    return static_cast<int>(std::clamp(p, double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max())));
+  };
+  const tk::Pos2 o = bar.bar.min;
+  const auto box = [&](tk::Rect r) {
+    return PixelBox{px(r.min.x, o.x), px(r.min.y, o.y), px(r.max.x, o.x), px(r.max.y, o.y)};
+  };
+  CaptionHits hits{.maximize = maximize, .icon = box(bar.icon_area), .height = px(32, 0)};
+  for (const tk::Rect& b : bar.buttons)
+    hits.buttons.push_back(box(b));
+  return hits;
 }
 
-tk::HitRegions hit_regions(const CaptionHits& hits, bool sizable) {
-  tk::HitRegions r;
-  // The buttons and the icon are the program's: the toolkit sees their clicks.
-  for (const tk::PixelRect& b : hits.buttons)
-    r.client.push_back(as_rect(b));
-  r.client.push_back(as_rect(hits.icon));
-  if (hits.height > 0) r.drag.push_back({{-1e6f, 0}, {1e6f, float(hits.height)}});
-  r.resize_border = sizable ? kResizeEdge : 0;
-  return r;
+bool system_box(tk::Ui& window, tk::Rect icon) {
+  if (!(icon.width() > 0 && icon.height() > 0)) return false;
+  const tk::Response r = window.interact(icon, tk::Id::with(window.viewport_id(), "caption-icon"),
+                                         tk::Sense::clicks_only());
+  window.describe(r, {.role = tk::Role::button, .label = "Window menu"});
+  if (r.double_clicked) return true;
+  if (r.clicked) open_window_menu(window, {icon.min.x, icon.max.y});
+  return false;
 }
 
 void set_caption_hits(tk::Ui& window, const CaptionHits& hits, FrameKind kind) {
-  tk::Memory& m = window.memory();
-  const tk::Id v = window.viewport_id();
-  const auto old = m.get<CaptionHits>(hits_key(v));
-  const auto old_kind = m.get<FrameKind>(kind_key(v));
-  if (old == hits && old_kind == kind) return;
-  m.set(hits_key(v), hits);
-  m.set(kind_key(v), kind);
-  window.command(tk::cmd::SetHitRegions{hit_regions(hits, kind == FrameKind::sizable)});
-}
-
-void forget_caption(tk::Context& ctx, tk::Id viewport) {
-  ctx.memory().remove(hits_key(viewport));
-  ctx.memory().remove(kind_key(viewport));
-}
-
-std::optional<CaptionHits> caption_hits(tk::Context& ctx, tk::Id viewport) {
-  return ctx.memory().get<CaptionHits>(hits_key(viewport));
+  jvr_platform::win32::set_caption_hits(window, hits, kind == FrameKind::sizable);
 }
 
 void caption_less(tk::Ui& window, FrameKind kind) {
   window.command(tk::cmd::Decorations{false});
+  // The kept hits again, handed on even when unchanged: the edges resize by the new kind.
   const CaptionHits hits =
       caption_hits(window.context(), window.viewport_id()).value_or(CaptionHits{});
-  window.memory().remove(hits_key(window.viewport_id()));
+  forget_caption(window.context(), window.viewport_id());
   set_caption_hits(window, hits, kind);
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <variant>
 
+#include "caption.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_toolkit/images.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -135,6 +136,7 @@ void App::paint_frame(tk::Ui& ui) {
   // The main window in a panel without margins.
   const tk::Rect whole = info.inner_rect.value_or(tk::Rect{});
   winui::solid(ui, {{0, 0}, {whole.width(), whole.height()}}, theme::colors()[Role::window]);
+  mainwindow::drawn_caption(ui, st);
   paint(ui);
 
   chrome::tell_screen_readers(ui);

@@ -33,68 +33,6 @@ TEST(Overflow, ABarOnlyForMoreThanOnePixelAndEachBarCanBringTheOther) {
   }
 }
 
-TEST(CaptionHit, ButtonsStayTheProgramsTheIconOpensTheMenuTheRestDrags) {
-  win32::CaptionHits hits;
-  hits.buttons = {{354, 0, 400, 32}, {308, 0, 354, 32}};
-  hits.icon = {8, 8, 24, 40};
-  hits.height = 32;
-  win32::CaptionHits main = hits;
-  main.maximize = 1;
-  using H = win32::Hit;
-  struct Case {
-    const char* name;
-    const win32::CaptionHits* hits;
-    int x, y;
-    bool sizable;
-    H want;
-  } cases[] = {
-      {"the main window's maximize button", &main, 320, 10, true, H::maxbutton},
-      {"the same rectangle in a dialog", &hits, 320, 10, false, H::client},
-      {"a maximize index in a window that is not sizable", &main, 320, 10, false, H::client},
-      {"inside a button and the caption height", &hits, 360, 5, false, H::client},
-      {"the bar", &hits, 100, 0, false, H::caption},
-      {"the last row of the bar", &hits, 100, 31, false, H::caption},
-      {"y = height is the client", &hits, 100, 32, false, H::client},
-      {"the icon, even below the caption height", &hits, 10, 35, false, H::sysmenu},
-      {"the icon's right edge is outside it", &hits, 24, 20, false, H::caption},
-      {"above the window", &hits, 100, -1, false, H::client},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(win32::caption_hit(*c.hits, c.x, c.y, c.sizable), c.want);
-  }
-  const win32::CaptionHits none;
-  EXPECT_EQ(win32::caption_hit(none, 5, 5, true), H::client) << "no record";
-}
-
-TEST(CaptionHit, TheWindowSystemsRegionsFollowTheHitTest) {
-  win32::CaptionHits hits;
-  hits.buttons = {{354, 0, 400, 32}};
-  hits.icon = {8, 8, 24, 24};
-  hits.height = 32;
-  const tk::HitRegions dialog = win32::hit_regions(hits, false);
-  const tk::HitRegions main = win32::hit_regions(hits, true);
-  EXPECT_EQ(dialog.resize_border, 0) << "a dialog's edges do not resize";
-  EXPECT_GT(main.resize_border, 0);
-  struct Case {
-    const char* name;
-    tk::Pos2 at;
-    bool drags;
-  } cases[] = {{"the bar", {100, 10}, true},
-               {"a button", {360, 10}, false},
-               {"the icon", {10, 10}, false},
-               {"below the bar", {100, 40}, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    bool in_client = false, in_drag = false;
-    for (const tk::Rect& r : dialog.client)
-      in_client = in_client || r.contains(c.at);
-    for (const tk::Rect& r : dialog.drag)
-      in_drag = in_drag || r.contains(c.at);
-    EXPECT_EQ(in_drag && !in_client, c.drags);
-  }
-}
-
 TEST(WindowMenu, EntriesAreEnabledByTheWindowsState) {
   using C = win32::WindowCommand;
   struct Case {

@@ -45,6 +45,7 @@ enum class MoveResize : long {
   move = 8,
   size_keyboard = 9,
   move_keyboard = 10,
+  cancel = 11,  // ends a move or resize the window manager has under way
 };
 // Hands a move or resize to the window manager; (root_x, root_y) is the pointer on the screen.
 void move_resize(std::uintptr_t window, int root_x, int root_y, MoveResize how);

@@ -71,6 +71,12 @@ struct Drop {
   std::string text;
   bool operator==(const Drop&) const = default;
 };
+// A press that the window's hit regions gave to the window system to move or resize the
+// window; the program sees no button event for it. `ms` is when it came, on the event clock.
+struct FramePress {
+  std::uint32_t ms = 0;
+  bool operator==(const FramePress&) const = default;
+};
 enum class Action : std::uint8_t { Click, Focus, Blur, SetValue, Expand, Collapse };
 // A request of assistive technology for one node; `value` is the text of a SetValue.
 struct Accessibility {
@@ -83,7 +89,7 @@ struct Accessibility {
 
 using Event = std::variant<ev::Key, ev::Text, ev::PointerMoved, ev::PointerButton, ev::PointerGone,
                            ev::Wheel, ev::Copy, ev::Cut, ev::Paste, ev::Focus, ev::CloseRequested,
-                           ev::Drop, ev::Accessibility>;
+                           ev::Drop, ev::Accessibility, ev::FramePress>;
 
 // A pressed (not released) key event for `key` with exactly these modifiers.
 bool is_key_press(const Event& e, Key key, Modifiers modifiers = {});

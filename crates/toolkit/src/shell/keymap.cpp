@@ -182,6 +182,8 @@ std::optional<Event> event_from_sdl(const SDL_Event& e) {
           return ev::PointerGone{};
         case SDL_WINDOWEVENT_CLOSE:
           return ev::CloseRequested{};
+        case SDL_WINDOWEVENT_HIT_TEST:
+          return ev::FramePress{e.window.timestamp};
         default:
           return std::nullopt;
       }

@@ -11,39 +11,36 @@
 #include <string_view>
 #include <vector>
 
+#include "jvr_platform/caption_hits.hpp"
 #include "jvr_toolkit/host.hpp"
 #include "jvr_toolkit/ui.hpp"
+#include "skerrydownloadmanager/winui/caption.hpp"
 
 namespace skerrydownloadmanager::win32 {
 
 enum class FrameKind : std::uint8_t { popup = 0, thin_border = 1, sizable = 2 };
 
-// The hit regions of one drawn title bar in physical pixels from the client area's top-left.
-struct CaptionHits {
-  std::optional<std::size_t> maximize;  // index into buttons (the main window only)
-  std::vector<tk::PixelRect> buttons;
-  tk::PixelRect icon;
-  int height = 0;
-  bool operator==(const CaptionHits&) const = default;
-};
+// The drawn bar's hit regions and their hit test are the platform's.
+using jvr_platform::win32::caption_hit;
+using jvr_platform::win32::caption_hits;
+using jvr_platform::win32::CaptionHits;
+using jvr_platform::win32::forget_caption;
+using jvr_platform::win32::Hit;
+using jvr_platform::win32::hit_regions;
+using jvr_platform::win32::kResizeEdge;
+using jvr_platform::win32::PixelBox;
 
-enum class Hit : std::uint8_t { client, caption, sysmenu, maxbutton };
-// The caption hit test of a point in client pixels; the resize edges lie outside it.
-Hit caption_hit(const CaptionHits& hits, int x, int y, bool sizable);
-
-// The width of the resize edges of a sizable caption-less window, in pixels.
-inline constexpr float kResizeEdge = 5;
-// What the window system's hit test is given for the hits: the bar drags, its buttons and
-// icon stay the program's, and a sizable window resizes at its edges.
-tk::HitRegions hit_regions(const CaptionHits& hits, bool sizable);
+// The hits of a drawn bar: its rectangles in whole pixels from the bar's top-left corner and
+// the 32-point caption height.
+CaptionHits hits_of(const winui::caption::BarResult& bar, float pixels_per_point,
+                    std::optional<std::size_t> maximize = std::nullopt);
+// The drawn bar's icon, the box of the system menu: a click opens the window menu under it.
+// True on a double click, which closes the window.
+bool system_box(tk::Ui& window, tk::Rect icon);
 
 // Stores the bar's hits of the window whose pass this is and hands them to its hit test; only
 // a change is handed on. `kind` says whether the edges resize.
 void set_caption_hits(tk::Ui& window, const CaptionHits& hits, FrameKind kind);
-// Drops what set_caption_hits stored for the viewport.
-void forget_caption(tk::Context& ctx, tk::Id viewport);
-// The hits last stored for the viewport.
-std::optional<CaptionHits> caption_hits(tk::Context& ctx, tk::Id viewport);
 
 // Makes the window of this pass caption-less: no system frame, the stored hits in force.
 void caption_less(tk::Ui& window, FrameKind kind);

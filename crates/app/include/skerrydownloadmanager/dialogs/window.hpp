@@ -34,7 +34,7 @@ Bars overflow(tk::Vec2 view, tk::Vec2 content, float pixels_per_point);
 
 // The drawn title bar, filled in by the title-bar painter. It draws the bar over `bar`
 // (screen points), reports the button clicked this frame and fills `hits` in pixels from the
-// bar's top-left corner. Until one is installed a plain bar is drawn that only drags.
+// bar's top-left corner. The theme's title bar is drawn unless another one is installed.
 enum class TitleButton : std::uint8_t { close, maximize, minimize, hide };
 struct TitleButtonSlot {
   TitleButton kind;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -41,8 +42,9 @@ class Dialogs : public ::testing::Test {
  protected:
   explicit Dialogs(std::string screen = "1024x768") : session_(screen) {}
 
-  std::unique_ptr<jvr_test::Child> open(const Json& dialog) {
-    auto probe = session_.start(DIALOG_PROBE, {dialog.dump()});
+  std::unique_ptr<jvr_test::Child> open(const Json& dialog,
+                                        const std::map<std::string, std::string>& env = {}) {
+    auto probe = session_.start(DIALOG_PROBE, {dialog.dump()}, env);
     shown_ = line_starting(*probe, "shown").has_value();
     return probe;
   }
@@ -232,6 +234,36 @@ TEST_F(Dialogs, TheDrawnCaptionsIconOpensTheWindowMenuAndADoubleClickCloses) {
     return !jvr_test::GuiSession::window(d, "skerrydownloadmanager menu 0");
   }));
   session_.tool("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_EQ(line_starting(*probe, "{"), R"({"outcome":"closed"})");
+}
+
+TEST_F(Dialogs, TheThemesTitleBarShowsTheTitleAndItsCloseButtonCloses) {
+  // Drawn active whatever the window manager focused, so the picture is the same each run.
+  auto probe = open(
+      {{"window", "confirm"}, {"title", "Delete queue"}, {"text", "Delete it?"}, {"theme", "luna"}},
+      {{"JVR_TEST_ACTIVE", "1"}});
+  ASSERT_TRUE(shown_);
+  const std::string id = window("Delete queue");
+  const Geometry g = geometry(id);
+  ASSERT_EQ(g.width, 400);
+  ASSERT_EQ(g.height, 96 + 32);
+  // The bar is laid out once its icon, the window menu's box, is in the dump.
+  const auto dump = session_.wait_dump([](const Json& d) {
+    const Json* w = jvr_test::GuiSession::window(d, "Delete queue");
+    return w && jvr_test::GuiSession::node(*w, [](const Json& n) {
+             return n.value("label", "") == "Window menu" &&
+                    n["rect"] == Json::array({0, 0, 32, 32});
+           });
+  });
+  ASSERT_TRUE(dump.has_value()) << "no window menu box at the bar's start";
+  // The icon picture loads on its own threads: the shot settles on the reference.
+  const auto shot = session_.dir() / "shot-Delete_queue.png";
+  const auto ref = std::filesystem::path(DIALOG_REFS) / "luna-confirm.png";
+  EXPECT_TRUE(until([&] { return jvr_test::matches_reference(shot, ref, DIALOG_KEEP); }, 90s))
+      << jvr_test::matches_reference(shot, ref, DIALOG_KEEP).message();
+  // Luna's Close cell: 23 points ending 5 before the right edge.
+  session_.tool("xdotool",
+                {"mousemove", "--window", id, std::to_string(400 - 5 - 12), "16", "click", "1"});
   EXPECT_EQ(line_starting(*probe, "{"), R"({"outcome":"closed"})");
 }
 

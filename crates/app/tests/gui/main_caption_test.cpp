@@ -1,0 +1,157 @@
+// The main window's drawn title bar in the real program under Xvfb and openbox: the theme's
+// bar in place of the window manager's frame, its picture, a double click on it and its Close.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "jvr_test/gui_session.hpp"
+#include "jvr_test/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jvr_test::GuiSession;
+using Json = GuiSession::Json;
+using namespace std::chrono_literals;
+
+const std::string kTitle = "Skerry Download Manager 1.0.10";
+constexpr int kWidth = 900;
+
+std::string read_or_empty(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+bool until(const std::function<bool()>& done, std::chrono::seconds limit = 90s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+class MainCaption : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session_ = new GuiSession(); }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+
+  fs::path data() const { return home_ / "data"; }
+
+  // Starts the program with the theme, drawn active whatever the window manager focused, and
+  // waits until its bar is laid out: the window menu's box at the bar's start.
+  void start(const std::string& theme) {
+    fs::create_directories(data());
+    const Json settings{{"window", {20, 20, kWidth, 560}}, {"language", "en"}, {"theme", theme}};
+    std::ofstream(data() / "downloads.json") << Json{
+        {"version", 2},
+        {"next_id", 1},
+        {"items", Json::array()},
+        {"settings", settings}}.dump();
+    program_ = session_->start(JVR_APP_PROGRAM, {},
+                               {{"HOME", home_.path().string()},
+                                {"XDG_CONFIG_HOME", (home_ / "config").string()},
+                                {"XDG_DATA_HOME", (home_ / "share").string()},
+                                {"JVR_DATA_DIR", data().string()},
+                                {"JVR_KEYCHAIN_SERVICE", "JVR-test-main-caption"},
+                                {"JVR_TEST_ACTIVE", "1"}});
+    window_ = session_->tool("xdotool",
+                             {"search", "--sync", "--onlyvisible", "--name", "^" + kTitle + "$"});
+    window_ = window_.substr(0, window_.find('\n'));
+    ASSERT_FALSE(window_.empty());
+    ASSERT_TRUE(session_->wait_dump([](const Json& d) {
+      const Json* w = GuiSession::window(d, kTitle);
+      return w && GuiSession::node(*w, [](const Json& n) {
+               return n["label"] == "Window menu" && n["rect"] == Json::array({0, 0, 32, 32});
+             });
+    })) << "the bar was never laid out";
+  }
+  std::string prop(const std::string& name) {
+    return session_->tool("xprop", {"-id", window_, name});
+  }
+  int width() {
+    std::smatch m;
+    const std::string info = session_->tool("xwininfo", {"-id", window_});
+    static const std::regex re(R"(Width:\s+(\d+))");
+    return std::regex_search(info, m, re) ? std::stoi(m[1]) : -1;
+  }
+  void click(int x, int y, int times) {
+    session_->tool("xdotool",
+                   {"mousemove", "--window", window_, std::to_string(x), std::to_string(y), "click",
+                    "--repeat", std::to_string(times), "--delay", "80", "1"});
+  }
+
+  static GuiSession* session_;
+  jvr_test::TempDir home_;
+  std::unique_ptr<jvr_test::Child> program_;
+  std::string window_;
+};
+
+GuiSession* MainCaption::session_ = nullptr;
+
+TEST_F(MainCaption, LunaDrawsItsBarInPlaceOfTheWindowManagersFrame) {
+  start("luna");
+  // _MOTIF_WM_HINTS: flags 2 (decorations given), decorations 0.
+  EXPECT_TRUE(until([&] {
+    return prop("_MOTIF_WM_HINTS").find("= 0x2, 0x0") != std::string::npos;
+  })) << prop("_MOTIF_WM_HINTS");
+  ASSERT_TRUE(session_->wait_dump([](const Json& d) {
+    const Json* w = GuiSession::window(d, kTitle);
+    return w &&
+           GuiSession::node(*w, [](const Json& n) { return n["label"] == "No downloads yet"; });
+  })) << "the window's texts never showed";
+  const fs::path ref = fs::path(MAIN_REFS) / "main-caption-luna.png";
+  if (std::getenv("JVR_UPDATE_REFS")) {
+    // Two equal screenshots a second apart stand for a settled window.
+    std::string before;
+    until([&] {
+      std::this_thread::sleep_for(1s);
+      const std::string now = read_or_empty(session_->shot_path());
+      return !now.empty() && std::exchange(before, now) == now;
+    });
+  }
+  ::testing::AssertionResult last = ::testing::AssertionFailure() << "no screenshot";
+  // The pictures load on their own threads: the shot settles on the reference.
+  until([&] {
+    last = jvr_test::matches_reference(session_->shot_path(), ref, fs::path(MAIN_KEEP));
+    return bool(last);
+  });
+  EXPECT_TRUE(last);
+  program_->kill(SIGTERM);
+  EXPECT_EQ(program_->wait(60s), 0);
+}
+
+TEST_F(MainCaption, ADoubleClickOnTheBarMaximizesAndCloseEndsTheProgram) {
+  start("luna");
+  click(400, 16, 2);
+  EXPECT_TRUE(until([&] {
+    return prop("_NET_WM_STATE").find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos;
+  })) << prop("_NET_WM_STATE");
+  // The bar follows the new width before its Close is clicked: 23 points ending 5 before the
+  // right edge.
+  const int w = width();
+  ASSERT_GT(w, kWidth);
+  ASSERT_TRUE(until([&] {
+    const auto shot = jvr_test::read_png(session_->shot_path());
+    return shot && int(shot->width) == w;
+  })) << "no frame drawn at the maximized width";
+  click(w - 5 - 12, 16, 1);
+  EXPECT_EQ(program_->wait(60s), 0) << read_or_empty(data() / "logs" / "jvr.log");
+  const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+  ASSERT_TRUE(list.is_object()) << "the list file is not readable";
+  EXPECT_EQ(list["settings"]["theme"], "luna");
+}
+
+}  // namespace
