@@ -103,11 +103,16 @@ class MainWindow : public ::testing::Test {
                                 {"XDG_DATA_HOME", (home_ / "share").string()},
                                 {"JVR_DATA_DIR", data().string()},
                                 {"JVR_KEYCHAIN_SERVICE", "JVR-test-main-window"}});
-    window_ = session_->tool("xdotool",
-                             {"search", "--sync", "--onlyvisible", "--name", "^" + kTitle + "$"});
-    window_ = window_.substr(0, window_.find('\n'));
-    ASSERT_FALSE(window_.empty());
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+    // A search fails outright when a window it reads goes away meanwhile (the program may
+    // drop a first window whose drawing way did not start): it is asked again.
+    ASSERT_TRUE(until([&] {
+      const std::string out =
+          session_->tool("xdotool", {"search", "--onlyvisible", "--name", "^" + kTitle + "$"});
+      window_ = out.substr(0, out.find('\n'));
+      return !window_.empty();
+    })) << "no window titled "
+        << kTitle;
     session_->tool("xdotool", {"windowactivate", "--sync", window_});
     ASSERT_TRUE(dump([](const Json& w) { return w["focused"] == true; }))
         << "the window never got the focus";
@@ -544,11 +549,26 @@ TEST_F(MainWindow, TheSplitterDragSavesTheCategoryWidth) {
     // The splitter is the 4-pixel strip right of the pane, 6 + 143 pixels from the left edge.
     pointer(window_, 151, 300);
     session_->tool("xdotool", {"mousedown", "1"});
-    pointer(window_, 170, 300);
-    pointer(window_, float(c.to_x), 300);
-    const float wanted = *right + float(c.width - 143);
-    EXPECT_TRUE(dump([&](const Json& w) { return tree_right(w) == wanted; }))
-        << "the pane never took the dragged width, its right edge was " << *right;
+    // Moves with the button held until the pane follows: a loaded machine may fold the press
+    // and the first moves into one frame.
+    const auto drag_to = [&](int x) {
+      const float wanted = *right + float(std::max(100, x - 8) - 143);
+      for (int i = 0; i < 30; ++i) {
+        pointer(window_, float(x + i % 2), 300);
+        pointer(window_, float(x), 300);
+        if (session_->wait_dump(
+                [&](const Json& d) {
+                  const Json* w = GuiSession::window(d, kTitle);
+                  return w && tree_right(*w) == wanted;
+                },
+                10s))
+          return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(drag_to(171)) << "the pane never followed the splitter, its right edge was "
+                              << *right;
+    EXPECT_TRUE(drag_to(c.to_x)) << "the pane never took the dragged width";
     session_->tool("xdotool", {"mouseup", "1"});
     close();
     EXPECT_EQ(saved_settings().value("categories_width", 0), c.width) << saved_settings().dump();
