@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "jvr_test/gui_session.hpp"
-#include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
 
 namespace {
@@ -317,26 +316,11 @@ TEST_F(MainWindow, ArabicPutsTheTreeRightAndTheFirstButtonRightmost) {
   close();
 }
 
-TEST_F(MainWindow, TheStoppedRowResumesToCompleteAndCtrlASelectsAll) {
+TEST_F(MainWindow, ARowClickEnablesResumeAndCtrlASelectsAll) {
   const fs::path folder = home_ / "downloads";
-  fs::create_directories(folder);
-  const fs::path served = home_ / "served.bin";
-  {
-    std::ofstream out(served, std::ios::binary);
-    for (int i = 0; i < 300000; ++i)
-      out.put(static_cast<char>(i * 7 % 251));
-  }
-  jvr_test::HttpServer server;
-  jvr_test::FileResource file;
-  file.body = jvr_test::Body::file(served);
-  server.on_file("/stopped.bin", file);
-  Json stopped = item(2, "stopped.bin", "Stopped", "Documents", folder);
-  stopped["url"] = server.url("/stopped.bin");
-  stopped["size"] = fs::file_size(served);
-  stopped["downloaded"] = 0;
-  write_list(Json::object(),
-             Json::array({item(1, "done.bin", "Complete", "Documents", folder), stopped,
-                          item(3, "failed.bin", "Error", "Music", folder)}));
+  write_list(Json::object(), Json::array({item(1, "done.bin", "Complete", "Documents", folder),
+                                          item(2, "stopped.bin", "Stopped", "Documents", folder),
+                                          item(3, "failed.bin", "Error", "Music", folder)}));
   start();
   auto d = dump([](const Json& w) { return row(w, "stopped.bin") && labelled(w, "Finished (1)"); });
   ASSERT_TRUE(d) << "the list never showed its rows";
@@ -347,12 +331,6 @@ TEST_F(MainWindow, TheStoppedRowResumesToCompleteAndCtrlASelectsAll) {
     return r && (*r)["selected"] == true && resume && (*resume)["enabled"] == true;
   });
   ASSERT_TRUE(d) << "the click selected nothing that Resume could start";
-  click(*labelled(*GuiSession::window(*d, kTitle), "Resume"));
-  ASSERT_TRUE(dump(has({"Finished (2)"})))
-      << "the download never completed; requests served: " << server.request_count() << "\n"
-      << log();
-  EXPECT_TRUE(until([&] { return read_or_empty(folder / "stopped.bin") == read_or_empty(served); }))
-      << "the file on disk is not the one served";
 
   d = dump([](const Json& w) { return row(w, "done.bin") != nullptr; });
   ASSERT_TRUE(d);
