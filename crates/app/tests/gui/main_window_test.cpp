@@ -66,6 +66,13 @@ Json item(std::uint64_t id, const std::string& name, const std::string& status,
               {"log", Json::array()}};
 }
 
+// Complete and Stopped in Documents, Error in Music.
+Json three_downloads(const fs::path& folder) {
+  return Json::array({item(1, "done.bin", "Complete", "Documents", folder),
+                      item(2, "stopped.bin", "Stopped", "Documents", folder),
+                      item(3, "failed.bin", "Error", "Music", folder)});
+}
+
 class MainWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { session_ = new GuiSession(); }
@@ -249,9 +256,7 @@ TEST_F(MainWindow, AnEmptyListShowsItsNoticeAndTheClassicLook) {
 
 TEST_F(MainWindow, TreeCountsToolbarStatesAndTheTreeKeys) {
   const fs::path folder = home_ / "downloads";
-  write_list(Json::object(), Json::array({item(1, "done.bin", "Complete", "Documents", folder),
-                                          item(2, "stopped.bin", "Stopped", "Documents", folder),
-                                          item(3, "failed.bin", "Error", "Music", folder)}));
+  write_list(Json::object(), three_downloads(folder));
   start();
   auto d = dump(has({"All Downloads (3)", "Unfinished (2)", "Finished (1)", "3 downloads"}));
   ASSERT_TRUE(d) << "no counts";
@@ -318,9 +323,7 @@ TEST_F(MainWindow, ArabicPutsTheTreeRightAndTheFirstButtonRightmost) {
 
 TEST_F(MainWindow, ARowClickEnablesResumeAndCtrlASelectsAll) {
   const fs::path folder = home_ / "downloads";
-  write_list(Json::object(), Json::array({item(1, "done.bin", "Complete", "Documents", folder),
-                                          item(2, "stopped.bin", "Stopped", "Documents", folder),
-                                          item(3, "failed.bin", "Error", "Music", folder)}));
+  write_list(Json::object(), three_downloads(folder));
   start();
   auto d = dump([](const Json& w) { return row(w, "stopped.bin") && labelled(w, "Finished (1)"); });
   ASSERT_TRUE(d) << "the list never showed its rows";
