@@ -9,6 +9,7 @@ namespace skerrydownloadmanager::app {
 
 void App::find_window(tk::Ui& ui) {
   if (!find_bar) return;
+  main_state.windows.now.insert("find");
   find::Outcome outcome = find::Outcome::open;
   const tk::ViewportBuilder builder = tk::window_builder()
                                           .with_title(i18n::os_text(i18n::t("Find file")))

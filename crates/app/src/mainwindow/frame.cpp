@@ -104,8 +104,8 @@ void App::paint_frame(tk::Ui& ui) {
         links.push_back(link->text);
       } else if (std::holds_alternative<droptarget::Open>(e)) {
         run(Cmd(Cmd::Kind::ShowMain), std::nullopt, context);
-      } else if (std::holds_alternative<droptarget::Menu>(e)) {
-        log().info("the drop window's menu is not built yet; the right click is dropped");
+      } else if (const auto* menu = std::get_if<droptarget::Menu>(&e)) {
+        drop_target_menu(menu->x, menu->y);
       } else if (const auto* moved = std::get_if<droptarget::Moved>(&e)) {
         settings.drop_target_pos = {mainwindow::saturate(moved->x), mainwindow::saturate(moved->y)};
         list_dirty = true;
@@ -140,6 +140,7 @@ void App::paint_frame(tk::Ui& ui) {
   paint(ui);
 
   chrome::tell_screen_readers(ui);
+  find_window(ui);
 
   // The windows that opened and closed this frame.
   for (const std::string& name : st.windows.now)

@@ -10,6 +10,8 @@
 #include "paint_parts.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/chrome/cues.hpp"
+#include "skerrydownloadmanager/chrome/menubar.hpp"
+#include "skerrydownloadmanager/chrome/popup.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
@@ -37,6 +39,11 @@ bool filter_set(const list::ListState& state) {
   return std::ranges::any_of(state.filters, [](const auto& f) { return f.has_value(); });
 }
 
+std::optional<std::string> hint(const Cmd& c) {
+  const auto h = Cmd::hint(c);
+  return h ? std::optional<std::string>(*h) : std::nullopt;
+}
+
 }  // namespace
 
 void App::paint(tk::Ui& ui) {
@@ -45,24 +52,32 @@ void App::paint(tk::Ui& ui) {
   const tk::Rect whole = ui.info().inner_rect.value_or(tk::Rect{});
   const float x0 = 0, y0 = 0, x1 = whole.width(), y1 = whole.height();
   std::optional<Cmd> picked;
-  const auto pick = [&](Cmd c) { picked = std::move(c); };
+  // Set only when the command came from a download row's menu: it acts on that row.
+  std::optional<std::uint64_t> from_row;
+  const auto pick = [&](Cmd c) {
+    picked = std::move(c);
+    from_row.reset();
+  };
 
   auto surface = winui::Surface::enter_if(i18n::rtl(), x0, x1);
   const bool drawn_caption = mainwindow::caption_mode(ui, st);
   const float top = drawn_caption ? y0 + 32 : y0;
 
-  // The menu bar's band; its menus come with the menu bar itself.
-  mainwindow::menu_band(ui, x0, x1, top);
+  // The menu bar: its keys, its headings and the open menu.
+  if (auto c = chrome::run_menu_bar<Cmd>(
+          ui, {x0, top, x1 - x0, std::nullopt}, menu_bar, popup.has_value() || ui.focused(),
+          [&](std::size_t i) { return menu_entries(i, std::nullopt); }, hint))
+    pick(*c);
 
   const auto buttons = mainwindow::tool_buttons(*this);
   if (const auto click = mainwindow::toolbar(ui, *st.images, buttons, x0, x1, top + 20)) {
     if (click->arrow) {
-      const mainwindow::PopupKind kinds[] = {mainwindow::PopupKind::Torrent,
-                                             mainwindow::PopupKind::QueueStart,
-                                             mainwindow::PopupKind::QueueStop};
-      const std::size_t which = click->button == 1 ? 0 : click->button == 9 ? 1 : 2;
-      mainwindow::open_popup(st,
-                             mainwindow::Popup{.kind = kinds[which], .x = click->x, .y = top + 85});
+      // The torrent button's arrow, else Start Queue's or Stop Queue's.
+      const bool torrent = click->button == 1;
+      open_popup({.kind = torrent ? PopupKind::torrent : PopupKind::queue,
+                  .start = click->button == 9,
+                  .x = click->x,
+                  .y = top + 85});
     } else {
       pick(buttons[click->button].command);
     }
@@ -74,12 +89,13 @@ void App::paint(tk::Ui& ui) {
   if (show_categories) {
     const float w = mainwindow::pane_width(settings.categories_width, x1 - x0);
     const auto rows = mainwindow::tree_rows(*this);
-    const bool keys_free = !mainwindow::popup_up(st) && !ui.focused();
+    const bool keys_free = !mainwindow::popup_up(*this) && !ui.focused();
     // Tab moves the keyboard between the tree and the list.
     if (keys_free && (mainwindow::take_press(ui, tk::Key::Tab, {}) ||
                       mainwindow::take_press(ui, tk::Key::Tab, {.shift = true}))) {
       st.tree_focus = !st.tree_focus;
       st.list_focus = !st.tree_focus;
+      list_state.active = st.list_focus;
       chrome::show_cues(ui);
     }
     const auto action = mainwindow::categories(ui, *st.images, rows,
@@ -102,13 +118,44 @@ void App::paint(tk::Ui& ui) {
     st.last_view_shown = view;
   }
   const tk::Rect list_rect{{list_left, body}, {x1 - 7, y1 - 26}};
-  const std::optional<tk::Rect> inner = mainwindow::paint_list_area(ui, list_rect, rows.size());
+  list_state.keys_off = mainwindow::popup_up(*this);
+  const bool list_had_keys = list_state.active;
+  const list::Result shown = mainwindow::show_list(ui, *this, list_rect, ids, rows);
+  if (list_state.active && !list_had_keys) {
+    st.tree_focus = false;
+    st.list_focus = true;
+  }
+  // The flags drawn this frame were read before the change: the next frame shows it.
+  if (shown.select) {
+    selection.apply(*shown.select, ids);
+    ui.request_repaint();
+  }
+  if (shown.properties_row) run(Cmd(K::Properties), ids[*shown.properties_row], ui.context());
+  if (shown.open_row) {
+    const std::uint64_t id = ids[*shown.open_row];
+    const auto it = std::ranges::find(items, id, &model::Item::id);
+    if (it != items.end() && it->status == model::Status::Complete && !settings.double_click_open)
+      run(Cmd(K::Properties), id, ui.context());
+    else
+      open_item(id);
+  }
+  if (shown.enter_row) open_item(ids[*shown.enter_row]);
+  if (shown.menu) {
+    const auto on = shown.menu->row;
+    open_popup({.kind = PopupKind::list,
+                .on_row = on.has_value(),
+                .row = on ? std::optional(ids[*on]) : std::nullopt,
+                .x = shown.menu->x,
+                .y = shown.menu->y});
+  }
+  if (shown.header_menu)
+    open_popup({.kind = PopupKind::column, .x = shown.header_menu->x, .y = shown.header_menu->y});
   // The drop target reports acceptable data over the window.
   if (ui.info().drop_hover) mainwindow::drop_outline(ui, list_rect);
   if (rows.empty()) {
     const auto why =
         mainwindow::empty_case(filter_set(list_state), !view_ids().empty(), !items.empty());
-    if (auto c = mainwindow::empty_state(ui, inner.value_or(list_rect), why)) pick(*c);
+    if (auto c = mainwindow::empty_state(ui, shown.rows_rect, why)) pick(*c);
   }
   std::optional<std::string> reading;
   if (const std::filesystem::path* first = importing.first_pending())
@@ -118,10 +165,33 @@ void App::paint(tk::Ui& ui) {
                            mainwindow::strip_left(ids.size(), selection.selected.size()),
                            mainwindow::strip_right(reading, activity(items)));
 
+  // A changed column layout is saved with the list.
+  if (const list::Layout now = list_state.layout(); st.saved_layout != now) {
+    if (st.saved_layout) list_dirty = true;
+    st.saved_layout = now;
+  }
+
+  // The pending popup, shown every frame until it is answered.
+  if (popup) {
+    const PendingPopup request = *popup;
+    chrome::PopupOutcome<Cmd> out;
+    chrome::popup(out, ui, popup_name(request), request.x, request.y, popup_entries(request),
+                  chrome::ShortcutOf<Cmd>(hint));
+    if (out.code == chrome::PopupCode::chosen) {
+      pick(out.payload);
+      if (request.kind == PopupKind::list && request.on_row) from_row = request.row;
+    }
+    if (out.code == chrome::PopupCode::chosen || out.code == chrome::PopupCode::closed)
+      popup.reset();
+  }
+
   // Window-wide shortcuts, only when nothing else picked a command.
-  if (!mainwindow::popup_up(st) && !picked)
+  if (!mainwindow::popup_up(*this) && !picked)
     if (auto c = mainwindow::shortcut(ui)) pick(*c);
-  if (picked) run(*picked, std::nullopt, ui.context());
+  if (picked) {
+    run(*picked, from_row, ui.context());
+    ui.request_repaint();
+  }
 }
 
 }  // namespace skerrydownloadmanager::app

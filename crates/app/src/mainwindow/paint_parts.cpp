@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <variant>
 
 #include "jvr_crash/logs/logs.hpp"
 #include "layout.hpp"
 #include "marks.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/list/show.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 
@@ -45,19 +47,8 @@ bool caption_mode(tk::Ui&, State& state) {
   return state.drawn_caption_applied;
 }
 
-void menu_band(tk::Ui& ui, float x0, float x1, float top) {
-  fill_l(ui, x0, top, x1 - 1, top + 19, theme::colors()[Role::menubar]);
-}
-
-void open_popup(State& state, Popup popup) {
-  popup.serial = ++state.popup_serial;
-  state.popup = popup;
-}
-
-bool popup_up(const State&) {
-  // The kept request is shown by the popup menus; until they are built nothing is up, so the
-  // request holds no keys.
-  return false;
+bool popup_up(const app::App& app) {
+  return app.popup.has_value() || app.menu_bar.open.has_value();
 }
 
 void tree_action(app::App& app, const TreeAction& action, const std::vector<TreeRow>& rows) {
@@ -82,8 +73,8 @@ void tree_action(app::App& app, const TreeAction& action, const std::vector<Tree
       break;
     case TreeAction::Kind::Menu:
       if (row.view || row.branch == 4)
-        open_popup(
-            st, Popup{.kind = PopupKind::TreeNode, .view = row.view, .x = action.x, .y = action.y});
+        app.open_popup(
+            {.kind = app::PopupKind::node, .node = row.view, .x = action.x, .y = action.y});
       break;
     case TreeAction::Kind::Close:
       break;
@@ -96,7 +87,10 @@ void splitter(tk::Ui& ui, app::App& app, float x0, float x1, float body, float y
       ui.interact(area, tk::Id::of("cat-splitter"), {.click = true, .drag = true});
   if (r.hovered || r.dragged) ui.set_cursor(tk::Cursor::ResizeHorizontal);
   if (r.dragged && ui.input().pointer) {
-    app.settings.categories_width = dragged_width(logical_x(ui.input().pointer->x) - x0, x1 - x0);
+    const auto width = dragged_width(logical_x(ui.input().pointer->x) - x0, x1 - x0);
+    // The pane was drawn at the old width this frame.
+    if (width != app.settings.categories_width) ui.request_repaint();
+    app.settings.categories_width = width;
     app.main_state.splitter_dragging = true;
   }
   if (r.drag_stopped || (app.main_state.splitter_dragging && !r.dragged)) {
@@ -105,12 +99,17 @@ void splitter(tk::Ui& ui, app::App& app, float x0, float x1, float body, float y
   }
 }
 
-std::optional<tk::Rect> paint_list_area(tk::Ui& ui, tk::Rect rect, std::size_t) {
-  // The list control draws its header and rows here; this is its frame and ground only.
-  const auto& pal = theme::colors();
-  fill_l(ui, rect.min.x, rect.min.y, rect.max.x - 1, rect.max.y - 1, pal[Role::list]);
-  outline(ui, rect.min.x, rect.min.y, rect.max.x, rect.max.y, 1, pal[Role::list_frame]);
-  return std::nullopt;
+list::Result show_list(tk::Ui& ui, app::App& app, tk::Rect rect, std::span<const std::uint64_t> ids,
+                       std::span<const list::Row> rows) {
+  // A span of bool needs real bools, which std::vector<bool> does not hold.
+  const auto selected = std::make_unique<bool[]>(ids.size() + 1);
+  std::optional<std::size_t> focus;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    selected[i] = app.selection.contains(ids[i]);
+    if (app.selection.cursor == ids[i]) focus = i;
+  }
+  return list::show(ui, rect, app.list_state, rows,
+                    std::span<const bool>(selected.get(), ids.size()), focus, ids, app.items);
 }
 
 void drop_outline(tk::Ui& ui, tk::Rect rect) {

@@ -16,6 +16,7 @@
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
 #include "skerrydownloadmanager/win32/find_window.hpp"
+#include "skerrydownloadmanager/winui/edit_menu.hpp"
 
 namespace skerrydownloadmanager::windowed {
 namespace {
@@ -85,6 +86,8 @@ std::expected<std::unique_ptr<tk::App>, std::string> make_main_window(
   // Problems of the chosen theme are logged by the choice itself.
   (void)theme::select(theme::startup_id(in.loaded.settings.theme), cc.context);
   theme::apply(cc.context);
+  // The edit boxes' right-click menus are the program's own popup menus.
+  winui::use_popup_menus();
   const bool smooth = in.loaded.settings.smooth_text;
   slow_start_test();
   // The host owns the context and outlives the window's controller.

@@ -22,6 +22,8 @@ using Json = GuiSession::Json;
 using namespace std::chrono_literals;
 
 const std::string kTitle = "Skerry Download Manager 1.0.10";
+// The first level of every popup menu, the menu bar's included.
+const std::string kMenu0 = "skerrydownloadmanager menu 0";
 // The window as the list file keeps it: x, y, width, height.
 const Json kWindow = Json::array({20, 20, 900, 560});
 
@@ -64,6 +66,13 @@ Json item(std::uint64_t id, const std::string& name, const std::string& status,
               {"log", Json::array()}};
 }
 
+// Complete and Stopped in Documents, Error in Music.
+Json three_downloads(const fs::path& folder) {
+  return Json::array({item(1, "done.bin", "Complete", "Documents", folder),
+                      item(2, "stopped.bin", "Stopped", "Documents", folder),
+                      item(3, "failed.bin", "Error", "Music", folder)});
+}
+
 class MainWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { session_ = new GuiSession(); }
@@ -87,7 +96,7 @@ class MainWindow : public ::testing::Test {
         << Json{{"version", 2}, {"next_id", 10}, {"items", items}, {"settings", settings}}.dump();
   }
   Json saved_settings() const {
-    const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+    const Json list = saved_list();
     return list.is_object() ? list.value("settings", Json()) : Json();
   }
 
@@ -100,11 +109,16 @@ class MainWindow : public ::testing::Test {
                                 {"XDG_DATA_HOME", (home_ / "share").string()},
                                 {"JVR_DATA_DIR", data().string()},
                                 {"JVR_KEYCHAIN_SERVICE", "JVR-test-main-window"}});
-    window_ = session_->tool("xdotool",
-                             {"search", "--sync", "--onlyvisible", "--name", "^" + kTitle + "$"});
-    window_ = window_.substr(0, window_.find('\n'));
-    ASSERT_FALSE(window_.empty());
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+    // A search fails outright when a window it reads goes away meanwhile (the program may
+    // drop a first window whose drawing way did not start): it is asked again.
+    ASSERT_TRUE(until([&] {
+      const std::string out =
+          session_->tool("xdotool", {"search", "--onlyvisible", "--name", "^" + kTitle + "$"});
+      window_ = out.substr(0, out.find('\n'));
+      return !window_.empty();
+    })) << "no window titled "
+        << kTitle;
     session_->tool("xdotool", {"windowactivate", "--sync", window_});
     ASSERT_TRUE(dump([](const Json& w) { return w["focused"] == true; }))
         << "the window never got the focus";
@@ -139,6 +153,64 @@ class MainWindow : public ::testing::Test {
   }
   void key(const std::string& keys) {
     session_->tool("xdotool", {"key", "--clearmodifiers", keys});
+  }
+  void pointer(const std::string& window, float x, float y) {
+    session_->tool("xdotool", {"mousemove", "--window", window, std::to_string(int(x)),
+                               std::to_string(int(y))});
+  }
+  // A click in the middle of a node of the window (the main window unless another is named).
+  void click(const Json& node, int button = 1, const std::string& window = {}) {
+    const Json& r = node["rect"];
+    pointer(window.empty() ? window_ : window, (r[0].get<float>() + r[2].get<float>()) / 2,
+            (r[1].get<float>() + r[3].get<float>()) / 2);
+    session_->tool("xdotool", {"click", std::to_string(button)});
+  }
+  // The list's row whose accessible name starts with the file name.
+  static const Json* row(const Json& w, const std::string& file) {
+    return GuiSession::node(w, [&](const Json& n) {
+      return n["role"] == "list box option" && n["label"].is_string() &&
+             n["label"].get<std::string>().starts_with(file + ", ");
+    });
+  }
+  // The popup menu's window once it shows a node with that label; its X window id.
+  std::string popup_with(const std::string& label) {
+    if (!session_->wait_dump([&](const Json& d) {
+          const Json* w = GuiSession::window(d, kMenu0);
+          return w && labelled(*w, label);
+        }))
+      return {};
+    for (int i = 0; i < 600; ++i) {
+      const std::string out =
+          session_->tool("xdotool", {"search", "--onlyvisible", "--name", "^" + kMenu0 + "$"});
+      if (!out.empty()) return out.substr(0, out.find('\n'));
+      std::this_thread::sleep_for(100ms);
+    }
+    return {};
+  }
+  // The label of the entry that screen readers are told is lit in the window's popup menu.
+  static std::optional<std::string> lit(const Json& w) {
+    std::optional<std::string> target;
+    GuiSession::node(w, [&](const Json& n) {
+      if (n["active_descendant"].is_string()) target = n["active_descendant"].get<std::string>();
+      return target.has_value();
+    });
+    const Json* entry =
+        target ? GuiSession::node(w, [&](const Json& n) { return n["id"] == *target; }) : nullptr;
+    return entry ? std::optional(entry->value("label", "")) : std::nullopt;
+  }
+  bool popup_gone() {
+    return session_->wait_dump([](const Json& d) { return !GuiSession::window(d, kMenu0); })
+        .has_value();
+  }
+  Json saved_list() const {
+    const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+    return list.is_object() ? list : Json();
+  }
+  // The value at a JSON pointer of the list file; null when it holds none.
+  Json saved_at(const std::string& pointer) const {
+    const Json list = saved_list();
+    const Json::json_pointer at(pointer);
+    return list.contains(at) ? list[at] : Json();
   }
   // The screenshot matches the reference once the frame after the fonts settled is drawn.
   ::testing::AssertionResult shot_matches(const std::string& name) {
@@ -184,9 +256,7 @@ TEST_F(MainWindow, AnEmptyListShowsItsNoticeAndTheClassicLook) {
 
 TEST_F(MainWindow, TreeCountsToolbarStatesAndTheTreeKeys) {
   const fs::path folder = home_ / "downloads";
-  write_list(Json::object(), Json::array({item(1, "done.bin", "Complete", "Documents", folder),
-                                          item(2, "stopped.bin", "Stopped", "Documents", folder),
-                                          item(3, "failed.bin", "Error", "Music", folder)}));
+  write_list(Json::object(), three_downloads(folder));
   start();
   auto d = dump(has({"All Downloads (3)", "Unfinished (2)", "Finished (1)", "3 downloads"}));
   ASSERT_TRUE(d) << "no counts";
@@ -249,6 +319,241 @@ TEST_F(MainWindow, ArabicPutsTheTreeRightAndTheFirstButtonRightmost) {
     EXPECT_LE(b["rect"][2].get<float>(), first) << b.dump();
   EXPECT_TRUE(shot_matches("main-ar"));
   close();
+}
+
+TEST_F(MainWindow, ARowClickEnablesResumeAndCtrlASelectsAll) {
+  const fs::path folder = home_ / "downloads";
+  write_list(Json::object(), three_downloads(folder));
+  start();
+  auto d = dump([](const Json& w) { return row(w, "stopped.bin") && labelled(w, "Finished (1)"); });
+  ASSERT_TRUE(d) << "the list never showed its rows";
+  click(*row(*GuiSession::window(*d, kTitle), "stopped.bin"));
+  d = dump([](const Json& w) {
+    const Json* r = row(w, "stopped.bin");
+    const Json* resume = labelled(w, "Resume");
+    return r && (*r)["selected"] == true && resume && (*resume)["enabled"] == true;
+  });
+  ASSERT_TRUE(d) << "the click selected nothing that Resume could start";
+
+  d = dump([](const Json& w) { return row(w, "done.bin") != nullptr; });
+  ASSERT_TRUE(d);
+  click(*row(*GuiSession::window(*d, kTitle), "done.bin"));
+  ASSERT_TRUE(dump([](const Json& w) {
+    const Json* r = row(w, "done.bin");
+    return r && (*r)["selected"] == true;
+  }));
+  key("ctrl+a");
+  EXPECT_TRUE(dump(has({"3 downloads   3 selected"}))) << "Ctrl+A did not select every row";
+  close();
+}
+
+TEST_F(MainWindow, TheMenuBarOpensByKeysAndMovesRoundItsEnds) {
+  write_list(Json::object());
+  start();
+  ASSERT_TRUE(dump(has({"No downloads yet"})));
+  // Each menu is known by an entry only it has.
+  struct Step {
+    const char* keys;
+    const char* entry;
+  };
+  // clang-format off
+  constexpr Step kSteps[] = {
+      {"alt", "Add new download"},   // Tasks
+      {"Left", "Report a problem"},  // Help, round the left end
+      {"Right", "Add new download"},
+      {"Right", "Import"},           // File
+      {"Left", "Add new download"},
+      {"Escape", nullptr},
+      {"alt+d", "Stop All"},         // Downloads
+      {"Escape", nullptr},
+      {"F10", "Add new download"},
+      {"Escape", nullptr},
+  };
+  // clang-format on
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.keys);
+    key(step.keys);
+    if (step.entry) {
+      ASSERT_FALSE(popup_with(step.entry).empty()) << "no menu with " << step.entry;
+      if (std::string(step.keys) == "alt") {
+        EXPECT_TRUE(dump([](const Json& w) { return lit(w) == "Add new download"; }))
+            << "the first entry is not lit";
+      }
+    } else
+      ASSERT_TRUE(popup_gone());
+  }
+  close();
+}
+
+TEST_F(MainWindow, MenuChoicesReachTheListFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> keys;  // keys, then the entry that shows
+    const char* pointer;                                    // into the saved list
+    Json saved;
+  };
+  const Case cases[] = {
+      {"View, Hide categories",
+       {{"alt+v", "Hide categories"}, {"c", nullptr}},
+       "/settings/show_categories",
+       false},
+      {"Downloads, Speed Limiter, Turn on",
+       {{"alt+d", "Speed Limiter"}, {"l", nullptr}, {"n", nullptr}},
+       "/settings/speed_limit_on",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_list(Json::object());
+    start();
+    ASSERT_TRUE(dump(has({"No downloads yet"})));
+    for (const auto& [keys, entry] : c.keys) {
+      key(keys);
+      if (entry) {
+        ASSERT_FALSE(popup_with(entry).empty()) << "no menu with " << entry;
+      } else if (std::string(keys) == "l") {
+        ASSERT_TRUE(session_->wait_dump([](const Json& d) {
+          const Json* w = GuiSession::window(d, "skerrydownloadmanager menu 1");
+          return w && labelled(*w, "Turn on");
+        })) << "the sub-menu never opened";
+      }
+    }
+    ASSERT_TRUE(popup_gone());
+    if (std::string(c.name).starts_with("View")) {
+      EXPECT_TRUE(dump([](const Json& w) {
+        return !GuiSession::node(w, [](const Json& n) { return n["role"] == "tree"; });
+      })) << "the category pane stayed";
+    }
+    close();
+    EXPECT_EQ(saved_at(c.pointer), c.saved) << saved_list().dump();
+  }
+}
+
+TEST_F(MainWindow, RowAndColumnHeaderMenus) {
+  const fs::path folder = home_ / "downloads";
+  write_list(Json::object(), Json::array({item(1, "done.bin", "Complete", "Documents", folder),
+                                          item(2, "stopped.bin", "Stopped", "Documents", folder)}));
+  start();
+  auto d = dump([](const Json& w) { return row(w, "stopped.bin") != nullptr; });
+  ASSERT_TRUE(d);
+  const Json first = *row(*GuiSession::window(*d, kTitle), "done.bin");
+  click(first, 3);
+  const std::string menu = popup_with("Properties");
+  ASSERT_FALSE(menu.empty()) << "no row menu";
+  EXPECT_TRUE(session_->wait_dump([](const Json& d) {
+    const Json* w = GuiSession::window(d, kMenu0);
+    return w && has({"Open", "Open with...", "Move/Rename", "Add to queue", "Properties"})(*w);
+  }));
+  key("Escape");
+  ASSERT_TRUE(popup_gone());
+
+  // The header lies right above the first row.
+  const Json& r = first["rect"];
+  pointer(window_, r[0].get<float>() + 40, r[1].get<float>() - 8);
+  session_->tool("xdotool", {"click", "3"});
+  const std::string columns = popup_with("Size");
+  ASSERT_FALSE(columns.empty()) << "no column menu";
+  const auto m = session_->wait_dump([](const Json& d) {
+    const Json* w = GuiSession::window(d, kMenu0);
+    return w && labelled(*w, "Size");
+  });
+  ASSERT_TRUE(m);
+  click(*labelled(*GuiSession::window(*m, kMenu0), "Size"), 1, columns);
+  ASSERT_TRUE(popup_gone());
+  close();
+  EXPECT_EQ(saved_at("/columns/visible/2"), false) << saved_list().dump();
+}
+
+TEST_F(MainWindow, CtrlFFindsARowAndSelectsItAlone) {
+  const fs::path folder = home_ / "downloads";
+  write_list(Json::object(), Json::array({item(1, "a.pdf", "Complete", "Documents", folder),
+                                          item(2, "b.pdf", "Complete", "Documents", folder),
+                                          item(3, "c.bin", "Stopped", "Documents", folder)}));
+  start();
+  ASSERT_TRUE(dump([](const Json& w) { return row(w, "c.bin") != nullptr; }));
+  key("ctrl+f");
+  const std::string find = "Find file";
+  ASSERT_TRUE(session_->wait_dump([&](const Json& d) { return GuiSession::window(d, find); }))
+      << "no Find window";
+  std::string id;
+  ASSERT_TRUE(until([&] {
+    const std::string out =
+        session_->tool("xdotool", {"search", "--onlyvisible", "--name", "^" + find + "$"});
+    id = out.substr(0, out.find('\n'));
+    return !id.empty();
+  }));
+  const std::string geometry = session_->tool("xdotool", {"getwindowgeometry", "--shell", id});
+  EXPECT_NE(geometry.find("WIDTH=345\n"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("HEIGHT=241\n"), std::string::npos) << geometry;
+  session_->tool("xdotool", {"windowactivate", "--sync", id});
+  ASSERT_TRUE(session_->wait_dump([&](const Json& d) {
+    const Json* w = GuiSession::window(d, find);
+    return w && (*w)["focused"] == true;
+  }));
+  session_->tool("xdotool", {"type", "--delay", "50", "b.pdf"});
+  ASSERT_TRUE(session_->wait_dump([&](const Json& d) {
+    const Json* w = GuiSession::window(d, find);
+    const Json* b =
+        w ? GuiSession::node(
+                *w, [](const Json& n) { return n["label"] == "Find" && n["role"] == "button"; })
+          : nullptr;
+    return b && (*b)["enabled"] == true;
+  }));
+  key("Return");
+  EXPECT_TRUE(session_->wait_dump([&](const Json& d) { return !GuiSession::window(d, find); }))
+      << "the Find window stayed";
+  EXPECT_TRUE(dump([](const Json& w) {
+    const Json *a = row(w, "a.pdf"), *b = row(w, "b.pdf"), *c = row(w, "c.bin");
+    return a && b && c && (*b)["selected"] == true && (*a)["selected"] == false &&
+           (*c)["selected"] == false;
+  })) << "b.pdf is not selected alone";
+  EXPECT_TRUE(log_has("window opened: find")) << log();
+  close();
+}
+
+TEST_F(MainWindow, TheSplitterDragSavesTheCategoryWidth) {
+  struct Case {
+    int to_x;
+    int width;
+  };
+  for (const Case c : {Case{211, 203}, Case{0, 100}}) {
+    SCOPED_TRACE(c.to_x);
+    write_list(Json::object());
+    start();
+    const auto tree_right = [](const Json& w) -> std::optional<float> {
+      const Json* t = GuiSession::node(w, [](const Json& n) { return n["role"] == "tree"; });
+      if (!t) return std::nullopt;
+      return (*t)["rect"][2].get<float>();
+    };
+    std::optional<float> right;
+    ASSERT_TRUE(dump([&](const Json& w) { return (right = tree_right(w)).has_value(); }));
+    // The splitter is the 4-pixel strip right of the pane, 6 + 143 pixels from the left edge.
+    pointer(window_, 151, 300);
+    session_->tool("xdotool", {"mousedown", "1"});
+    // Moves with the button held until the pane follows: a loaded machine may fold the press
+    // and the first moves into one frame.
+    const auto drag_to = [&](int x) {
+      const float wanted = *right + float(std::max(100, x - 8) - 143);
+      for (int i = 0; i < 30; ++i) {
+        pointer(window_, float(x + i % 2), 300);
+        pointer(window_, float(x), 300);
+        if (session_->wait_dump(
+                [&](const Json& d) {
+                  const Json* w = GuiSession::window(d, kTitle);
+                  return w && tree_right(*w) == wanted;
+                },
+                10s))
+          return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(drag_to(171)) << "the pane never followed the splitter, its right edge was "
+                              << *right;
+    EXPECT_TRUE(drag_to(c.to_x)) << "the pane never took the dragged width";
+    session_->tool("xdotool", {"mouseup", "1"});
+    close();
+    EXPECT_EQ(saved_settings().value("categories_width", 0), c.width) << saved_settings().dump();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // What the main window keeps from one frame to the next beside the settings: the caption mode,
-// the pending popup, the tree's focus, the frame steps' own memory and the window log.
+// the tree's focus, the frame steps' own memory and the window log.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "skerrydownloadmanager/list/layout.hpp"
 #include "skerrydownloadmanager/settings/view.hpp"
 
 namespace tk {
@@ -20,26 +21,6 @@ class DropTarget;
 
 namespace skerrydownloadmanager::mainwindow {
 
-// The kinds of popup menus the window's parts ask for.
-enum class PopupKind : std::uint8_t {
-  Torrent,
-  QueueStart,
-  QueueStop,
-  TreeNode,
-  Row,
-  Blank,
-  Columns
-};
-
-struct Popup {
-  PopupKind kind = PopupKind::Row;
-  std::optional<app::View> view;     // a tree node's view
-  std::optional<std::uint64_t> row;  // a download row's id
-  float x = 0;
-  float y = 0;
-  std::uint64_t serial = 0;
-};
-
 // Names of the windows drawn in a frame, to log the ones that opened and closed.
 struct WindowLog {
   std::set<std::string> now;
@@ -49,12 +30,11 @@ struct WindowLog {
 struct State {
   bool drawn_caption_applied = false;
   bool drawn_caption_wanted = false;
-  std::optional<Popup> popup;
-  std::uint64_t popup_serial = 0;
   bool tree_focus = false;
   bool list_focus = false;
   std::optional<app::View> last_view_shown;
   bool splitter_dragging = false;
+  std::optional<list::Layout> saved_layout;  // the column layout last saved
 
   // The frame steps' memory.
   std::optional<float> zoom;  // the zoom last applied
