@@ -5,7 +5,6 @@
 #include <memory>
 #include <variant>
 
-#include "jvr_crash/logs/logs.hpp"
 #include "layout.hpp"
 #include "marks.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -20,10 +19,6 @@ using palette::Role;
 using winui::fill_l;
 using K = app::Cmd::Kind;
 
-spdlog::logger& log() {
-  return jvr_crash::logs::logger("skerrydownloadmanager::app");
-}
-
 void outline(tk::Ui& ui, float x0, float y0, float x1, float y1, float width, palette::Colour c) {
   for (float i = 0; i < width; ++i) {
     fill_l(ui, x0 + i, y0 + i, x1 - 1 - i, y0 + i, c);
@@ -36,14 +31,7 @@ void outline(tk::Ui& ui, float x0, float y0, float x1, float y1, float width, pa
 }  // namespace
 
 bool caption_mode(tk::Ui&, State& state) {
-  // The drawn title bar needs the window-frame layer; until it is there the window keeps the
-  // window manager's frame, whatever the theme asks for.
-  const bool wanted = theme::current().controls.caption != palette::CaptionStyle::system;
-  if (wanted != state.drawn_caption_wanted) {
-    state.drawn_caption_wanted = wanted;
-    if (wanted)
-      log().info("main window: the theme's drawn title bar is not built; the system one stays");
-  }
+  // The frame's caption step switches the window's frame; the layout follows what it applied.
   return state.drawn_caption_applied;
 }
 
