@@ -53,7 +53,12 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         data, home = os.path.join(tmp, "data"), os.path.join(tmp, "home")
         os.makedirs(data)
-        env = dict(os.environ, JVR_DATA_DIR=data, HOME=home)
+        # The host refuses to register from a temporary folder: a build that lives under /tmp
+        # must not count as one.
+        own_temp = os.path.join(tmp, "tmp")
+        os.makedirs(own_temp)
+        env = dict(os.environ, JVR_DATA_DIR=data, HOME=home, TMPDIR=own_temp, TMP=own_temp,
+                   TEMP=own_temp)
         with open(os.path.join(data, "downloads.json"), "w") as f:
             json.dump({"settings": {"excluded_sites": "blocked.example"}}, f)
 

@@ -32,6 +32,12 @@ class Registration : public ::testing::Test {
     jvr_test::Child::Options o;
     o.env["HOME"] = home().string();
     o.env["JVR_DATA_DIR"] = (dir_ / "data").string();
+    // The host refuses to register from a temporary folder: a build that lives under /tmp must
+    // not count as one.
+    const fs::path own_temp = dir_ / "tmp";
+    fs::create_directories(own_temp);
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"})
+      o.env[name] = own_temp.string();
     return testing::run_host(testing::host_program(), args, "", o);
   }
   fs::path home() const { return dir_ / "home"; }
