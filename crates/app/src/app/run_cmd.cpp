@@ -10,6 +10,9 @@
 #include "skerrydownloadmanager/launch/launch.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/renderer/choice.hpp"
+#include "skerrydownloadmanager/theme/apply.hpp"
+#include "skerrydownloadmanager/theme/current.hpp"
+#include "skerrydownloadmanager/theme/fonts.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -229,6 +232,15 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     case K::Theme:
       settings.theme = command.name();
       list_dirty = true;
+      if (!headless) {
+        // Problems of the chosen theme are logged by the choice itself.
+        (void)theme::select(settings.theme, context);
+        theme::apply_theme(context);
+        theme::apply_mode(context);
+        // The next frame colours the title bar for the new theme.
+        main_state.title_bar_coloured = false;
+        context.request_repaint(tk::Context::root_id());
+      }
       break;
     case K::DrawWith:
       if (const auto data = jvr_ipc::data_dir()) {
@@ -245,12 +257,18 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     case K::SmoothText:
       settings.smooth_text = command.on();
       list_dirty = true;
+      if (!headless && theme::classic_text(context, settings.smooth_text))
+        context.request_repaint(tk::Context::root_id());
       break;
     case K::Language:
       settings.language = command.code();
       settings.language_asked = true;
       i18n::set_lang(settings.language);
       list_dirty = true;
+      if (!headless) {
+        (void)theme::language_fonts(context);
+        context.request_repaint(tk::Context::root_id());
+      }
       break;
     case K::Open:
       if (const model::Item* item = subject_row()) open_item(item->id);
