@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "headless_run.hpp"
-#include "jvr_test/http_server.hpp"
 
 namespace {
 
@@ -16,22 +15,6 @@ using namespace headless_run;
 namespace api = jvr_ipc::api;
 
 constexpr std::uint64_t kSize = 3 * 1024 * 1024;
-
-// A file served slowly until the test lets it go at full speed.
-struct SlowFile {
-  jvr_test::HttpServer server;
-  std::atomic<bool> slow{true};
-
-  explicit SlowFile(const std::string& path) {
-    server.on(path, [this](const jvr_test::HttpRequest& request) {
-      jvr_test::FileResource file;
-      file.body = jvr_test::Body::pattern(kSize);
-      file.etag = "\"v1\"";
-      if (slow) file.delivery.bytes_per_second = 16 * 1024;
-      return jvr_test::file_response(file, request);
-    });
-  }
-};
 
 std::string ask(const fs::path& data, const jvr_ipc::Command& command) {
   auto line = jvr_ipc::exchange_at(data / "ipc.json", command, 30s);
@@ -97,7 +80,7 @@ TEST(Downloading, AddedListedPausedResumedCompletedAndDeletedIntoTheTrash) {
   const fs::path data = tmp / "data";
   const fs::path downloads = tmp / "downloads";
   fs::create_directories(downloads);
-  SlowFile origin("/files/movie.bin");
+  SlowFile origin("/files/movie.bin", kSize);
   auto program = run(data, downloads, tmp / "xdg");
   ASSERT_TRUE(switch_api_on(data).has_value());
 
@@ -163,7 +146,7 @@ TEST(Downloading, ARestartInTheMiddleResumesFromTheStateFile) {
   const fs::path data = tmp / "data";
   const fs::path downloads = tmp / "downloads";
   fs::create_directories(downloads);
-  SlowFile origin("/big.bin");
+  SlowFile origin("/big.bin", kSize);
   std::uint64_t id = 0;
   fs::path dest;
   {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -15,6 +16,7 @@
 #include "jvr_ipc/api.hpp"
 #include "jvr_ipc/client.hpp"
 #include "jvr_test/child.hpp"
+#include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 
@@ -43,6 +45,22 @@ inline std::unique_ptr<jvr_test::Child> start(
   shell.insert(shell.end(), args.begin(), args.end());
   return std::make_unique<jvr_test::Child>("/bin/sh", shell, options);
 }
+
+// A file of `size` pattern bytes served slowly until the test lets it go at full speed.
+struct SlowFile {
+  jvr_test::HttpServer server;
+  std::atomic<bool> slow{true};
+
+  SlowFile(const std::string& path, std::uint64_t size) {
+    server.on(path, [this, size](const jvr_test::HttpRequest& request) {
+      jvr_test::FileResource file;
+      file.body = jvr_test::Body::pattern(size);
+      file.etag = "\"v1\"";
+      if (slow) file.delivery.bytes_per_second = 16 * 1024;
+      return jvr_test::file_response(file, request);
+    });
+  }
+};
 
 inline bool appears(const fs::path& path) {
   const auto deadline = std::chrono::steady_clock::now() + kGenerous;
