@@ -3,10 +3,13 @@
 
 Checks the greeting, downloads the capture rules leave to the browser, and that --register
 writes manifests in the form Chromium and Firefox document (read back), --unregister removes
-them. With --app SCRIPT the host is copied beside an app-path naming SCRIPT, which must start
-a GUI program serving the command channel of JVR_DATA_DIR; a download must then be taken.
+them. With --app PROGRAM the host is copied beside an app-path naming a script that starts
+PROGRAM headless on the data folder, as a browser's first download does when the program is not
+running; the download, served from 127.0.0.1, must then be taken and completed byte-exact.
 """
 import argparse
+import functools
+import http.server
 import json
 import os
 import shutil
@@ -14,6 +17,8 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 HOST_NAME = "com.skerrydownloadmanager.nmhost"
 FIREFOX_ID = "browser-extension@skerrydownloadmanager.com"
@@ -45,10 +50,64 @@ def expect(what, got, wanted):
     print(f"ok   {what}")
 
 
+def started_on_demand(args, tmp, data, env):
+    served, downloads = os.path.join(tmp, "served"), os.path.join(tmp, "downloads")
+    os.makedirs(served)
+    os.makedirs(downloads)
+    body = bytes((i * 7) % 251 for i in range(300000))
+    with open(os.path.join(served, "f.zip"), "wb") as f:
+        f.write(body)
+    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=served)
+    handler.log_message = lambda *a: None
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+
+    bin_dir, pid_file = os.path.join(tmp, "bin"), os.path.join(tmp, "app.pid")
+    os.makedirs(bin_dir)
+    copy = shutil.copy(args.host, bin_dir)
+    script = os.path.join(tmp, "start app")
+    with open(script, "w") as f:
+        f.write(f"#!/bin/sh\necho $$ > '{pid_file}'\n"
+                f"exec '{args.app}' --headless --data '{data}' --downloads '{downloads}'\n")
+    os.chmod(script, 0o700)
+    with open(os.path.join(bin_dir, "app-path"), "w") as f:
+        f.write(script + "\n")
+    url = f"http://127.0.0.1:{server.server_port}/f.zip"
+    try:
+        rc, replies = talk(copy, env, [{"url": url}], timeout=90)
+        expect("download taken by the program started for it", replies, [{"ok": True}])
+        # The category may give the file a folder of its own under the download folder.
+        def saved():
+            for folder, _, files in os.walk(downloads):
+                if "f.zip" in files:
+                    with open(os.path.join(folder, "f.zip"), "rb") as f:
+                        return f.read() == body
+            return False
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline and not saved():
+            time.sleep(0.1)
+        expect("download completed byte-exact", saved(), True)
+    finally:
+        server.shutdown()
+        stop(pid_file)
+
+
+def stop(pid_file):
+    try:
+        pid = int(open(pid_file).read())
+    except (OSError, ValueError):
+        return
+    os.kill(pid, 15)
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and os.path.exists(f"/proc/{pid}") and \
+            "zombie" not in open(f"/proc/{pid}/status").read():
+        time.sleep(0.1)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--host", required=True)
-    ap.add_argument("--app", help="a script that starts the GUI program (headless)")
+    ap.add_argument("--app", help="the GUI program, started headless on demand")
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as tmp:
         data, home = os.path.join(tmp, "data"), os.path.join(tmp, "home")
@@ -60,7 +119,8 @@ def main():
         env = dict(os.environ, JVR_DATA_DIR=data, HOME=home, TMPDIR=own_temp, TMP=own_temp,
                    TEMP=own_temp)
         with open(os.path.join(data, "downloads.json"), "w") as f:
-            json.dump({"settings": {"excluded_sites": "blocked.example"}}, f)
+            json.dump({"version": 2, "next_id": 1, "items": [],
+                       "settings": {"excluded_sites": "blocked.example"}}, f)
 
         rc, replies = talk(args.host, env, [
             {"hello": True, "v": "1.0", "userAgent": "Mozilla/5.0 Firefox/121.0"},
@@ -77,13 +137,7 @@ def main():
                                          "why": "too-large"})
 
         if args.app:
-            bin_dir = os.path.join(tmp, "bin")
-            os.makedirs(bin_dir)
-            copy = shutil.copy(args.host, bin_dir)
-            with open(os.path.join(bin_dir, "app-path"), "w") as f:
-                f.write(args.app + "\n")
-            rc, replies = talk(copy, env, [{"url": "https://files.example/f.zip"}], timeout=90)
-            expect("download taken", replies, [{"ok": True}])
+            started_on_demand(args, tmp, data, env)
 
         for folder in (".config/chromium", ".mozilla"):
             os.makedirs(os.path.join(home, folder))
