@@ -7,11 +7,13 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "jvr_test/gui_session.hpp"
+#include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
 
 namespace {
@@ -103,6 +105,8 @@ class MainWindow : public ::testing::Test {
   // Starts the program with its window where the list file keeps it, found by its title and
   // given the keyboard.
   void start() {
+    // Cases of one test share the data folder: the log must speak of this start alone.
+    fs::remove(data() / "logs" / "jvr.log");
     program_ = session_->start(JVR_APP_PROGRAM, {},
                                {{"HOME", home_.path().string()},
                                 {"XDG_CONFIG_HOME", (home_ / "config").string()},
@@ -126,7 +130,7 @@ class MainWindow : public ::testing::Test {
   // An orderly close, as from the window manager; the list is written on the way out.
   void close() {
     program_->kill(SIGTERM);
-    EXPECT_EQ(program_->wait(60s), 0);
+    EXPECT_EQ(program_->wait(60s), 0) << log();
   }
 
   std::optional<Json> dump(const GuiSession::Predicate& pred) {
@@ -172,6 +176,18 @@ class MainWindow : public ::testing::Test {
              n["label"].get<std::string>().starts_with(file + ", ");
     });
   }
+  // The X window of the shown window with that exact title, once there is one; empty when
+  // none shows.
+  std::string shown_window(const std::string& title) {
+    std::string id;
+    until([&] {
+      const std::string out =
+          session_->tool("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+      id = out.substr(0, out.find('\n'));
+      return !id.empty();
+    });
+    return id;
+  }
   // The popup menu's window once it shows a node with that label; its X window id.
   std::string popup_with(const std::string& label) {
     if (!session_->wait_dump([&](const Json& d) {
@@ -179,13 +195,7 @@ class MainWindow : public ::testing::Test {
           return w && labelled(*w, label);
         }))
       return {};
-    for (int i = 0; i < 600; ++i) {
-      const std::string out =
-          session_->tool("xdotool", {"search", "--onlyvisible", "--name", "^" + kMenu0 + "$"});
-      if (!out.empty()) return out.substr(0, out.find('\n'));
-      std::this_thread::sleep_for(100ms);
-    }
-    return {};
+    return shown_window(kMenu0);
   }
   // The label of the entry that screen readers are told is lit in the window's popup menu.
   static std::optional<std::string> lit(const Json& w) {
@@ -321,9 +331,26 @@ TEST_F(MainWindow, ArabicPutsTheTreeRightAndTheFirstButtonRightmost) {
   close();
 }
 
-TEST_F(MainWindow, ARowClickEnablesResumeAndCtrlASelectsAll) {
+TEST_F(MainWindow, TheStoppedRowResumesToCompleteAndCtrlASelectsAll) {
   const fs::path folder = home_ / "downloads";
-  write_list(Json::object(), three_downloads(folder));
+  fs::create_directories(folder);
+  const fs::path served = home_ / "served.bin";
+  {
+    std::ofstream out(served, std::ios::binary);
+    for (int i = 0; i < 300000; ++i)
+      out.put(static_cast<char>(i * 7 % 251));
+  }
+  jvr_test::HttpServer server;
+  jvr_test::FileResource file;
+  file.body = jvr_test::Body::file(served);
+  server.on_file("/stopped.bin", file);
+  Json stopped = item(2, "stopped.bin", "Stopped", "Documents", folder);
+  stopped["url"] = server.url("/stopped.bin");
+  stopped["size"] = fs::file_size(served);
+  stopped["downloaded"] = 0;
+  write_list(Json::object(),
+             Json::array({item(1, "done.bin", "Complete", "Documents", folder), stopped,
+                          item(3, "failed.bin", "Error", "Music", folder)}));
   start();
   auto d = dump([](const Json& w) { return row(w, "stopped.bin") && labelled(w, "Finished (1)"); });
   ASSERT_TRUE(d) << "the list never showed its rows";
@@ -334,6 +361,12 @@ TEST_F(MainWindow, ARowClickEnablesResumeAndCtrlASelectsAll) {
     return r && (*r)["selected"] == true && resume && (*resume)["enabled"] == true;
   });
   ASSERT_TRUE(d) << "the click selected nothing that Resume could start";
+  click(*labelled(*GuiSession::window(*d, kTitle), "Resume"));
+  ASSERT_TRUE(dump(has({"Finished (2)"})))
+      << "the download never completed; requests served: " << server.request_count() << "\n"
+      << log();
+  EXPECT_TRUE(until([&] { return read_or_empty(folder / "stopped.bin") == read_or_empty(served); }))
+      << "the file on disk is not the one served";
 
   d = dump([](const Json& w) { return row(w, "done.bin") != nullptr; });
   ASSERT_TRUE(d);
@@ -475,13 +508,8 @@ TEST_F(MainWindow, CtrlFFindsARowAndSelectsItAlone) {
   const std::string find = "Find file";
   ASSERT_TRUE(session_->wait_dump([&](const Json& d) { return GuiSession::window(d, find); }))
       << "no Find window";
-  std::string id;
-  ASSERT_TRUE(until([&] {
-    const std::string out =
-        session_->tool("xdotool", {"search", "--onlyvisible", "--name", "^" + find + "$"});
-    id = out.substr(0, out.find('\n'));
-    return !id.empty();
-  }));
+  const std::string id = shown_window(find);
+  ASSERT_FALSE(id.empty());
   const std::string geometry = session_->tool("xdotool", {"getwindowgeometry", "--shell", id});
   EXPECT_NE(geometry.find("WIDTH=345\n"), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("HEIGHT=241\n"), std::string::npos) << geometry;
@@ -509,6 +537,58 @@ TEST_F(MainWindow, CtrlFFindsARowAndSelectsItAlone) {
   })) << "b.pdf is not selected alone";
   EXPECT_TRUE(log_has("window opened: find")) << log();
   close();
+}
+
+TEST_F(MainWindow, LunasBarMovesTheWindowAndClassicGivesTheFrameBack) {
+  write_list(Json{{"theme", "luna"}});
+  start();
+  // _MOTIF_WM_HINTS: decorations given (flags 2), none (0) for the drawn bar, all (1) for the
+  // window manager's frame.
+  const auto hints = [&] { return session_->tool("xprop", {"-id", window_, "_MOTIF_WM_HINTS"}); };
+  ASSERT_TRUE(until([&] { return hints().find("= 0x2, 0x0, 0x0") != std::string::npos; }))
+      << hints();
+  ASSERT_TRUE(dump(has({"No downloads yet"})));
+
+  const auto corner = [&] {
+    const std::string out = session_->tool("xwininfo", {"-id", window_});
+    std::smatch m;
+    const auto number = [&](const char* label) {
+      const std::regex re(std::string(label) + R"(:\s+(-?\d+))");
+      return std::regex_search(out, m, re) ? std::stoi(m[1]) : -1;
+    };
+    return std::pair(number("Absolute upper-left X"), number("Absolute upper-left Y"));
+  };
+  const auto before = corner();
+  pointer(window_, 300, 12);
+  session_->tool("xdotool", {"mousedown", "1"});
+  // The window manager takes the move over once the program has seen the press: the pointer
+  // goes on moving until the window follows it.
+  EXPECT_TRUE(until([&] {
+    session_->tool("xdotool", {"mousemove_relative", "--", "3", "2"});
+    return corner() != before;
+  })) << "the window stayed where it was";
+  session_->tool("xdotool", {"mouseup", "1"});
+
+  // View > Theme > Classic.
+  key("alt+v");
+  const std::string view = popup_with("Theme");
+  ASSERT_FALSE(view.empty()) << "no View menu";
+  auto menu = session_->wait_dump([](const Json& d) { return GuiSession::window(d, kMenu0); });
+  ASSERT_TRUE(menu);
+  click(*labelled(*GuiSession::window(*menu, kMenu0), "Theme"), 1, view);
+  const std::string kMenu1 = "skerrydownloadmanager menu 1";
+  menu = session_->wait_dump([&](const Json& d) {
+    const Json* w = GuiSession::window(d, kMenu1);
+    return w && labelled(*w, "Classic");
+  });
+  ASSERT_TRUE(menu) << "no Theme sub-menu";
+  const std::string themes = shown_window(kMenu1);
+  ASSERT_FALSE(themes.empty());
+  click(*labelled(*GuiSession::window(*menu, kMenu1), "Classic"), 1, themes);
+  EXPECT_TRUE(until([&] { return hints().find("= 0x2, 0x0, 0x1") != std::string::npos; }))
+      << "the window manager's frame did not come back: " << hints();
+  close();
+  EXPECT_EQ(saved_settings().value("theme", ""), "classic") << saved_settings().dump();
 }
 
 TEST_F(MainWindow, TheSplitterDragSavesTheCategoryWidth) {
