@@ -569,6 +569,18 @@ TEST_F(MainWindow, LunasBarMovesTheWindowAndClassicGivesTheFrameBack) {
   })) << "the window stayed where it was";
   session_->tool("xdotool", {"mouseup", "1"});
 
+  // A dialog takes the drawn bar too: 32 pixels over the Find window's client area.
+  key("ctrl+f");
+  const std::string find = shown_window("Find file");
+  ASSERT_FALSE(find.empty()) << "no Find window";
+  const std::string geometry = session_->tool("xdotool", {"getwindowgeometry", "--shell", find});
+  EXPECT_NE(geometry.find("WIDTH=345\n"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("HEIGHT=273\n"), std::string::npos) << geometry;
+  session_->tool("wmctrl", {"-c", "Find file"});
+  ASSERT_TRUE(session_->wait_dump([](const Json& d) {
+    return !GuiSession::window(d, "Find file");
+  })) << "the Find window stayed";
+
   // View > Theme > Classic.
   key("alt+v");
   const std::string view = popup_with("Theme");
