@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <string_view>
 
-#include "visible.hpp"
+#include "http/visible.hpp"
 
 namespace jvr_engine::download {
 namespace {
 
 std::string_view cookie_name(std::string_view cookie) {
-  return trim_space(cookie.substr(0, cookie.find('=')));
+  return http::trim_space(cookie.substr(0, cookie.find('=')));
 }
 
 }  // namespace
@@ -27,11 +27,11 @@ void add_cookies(http::Headers& headers, std::span<const std::string> cookies) {
   };
 
   std::vector<std::string_view> kept;
-  if (auto current = headers.get("Cookie"); current && visible(*current)) {
+  if (auto current = headers.get("Cookie"); current && http::visible(*current)) {
     std::string_view rest = *current;
     while (true) {
       const auto semicolon = rest.find(';');
-      const std::string_view piece = trim_space(rest.substr(0, semicolon));
+      const std::string_view piece = http::trim_space(rest.substr(0, semicolon));
       if (!piece.empty() && !replaced(piece)) kept.push_back(piece);
       if (semicolon == std::string_view::npos) break;
       rest.remove_prefix(semicolon + 1);
@@ -50,8 +50,8 @@ void add_cookies(http::Headers& headers, std::span<const std::string> cookies) {
 std::vector<std::string> set_cookies(const http::Headers& answer) {
   std::vector<std::string> cookies;
   for (std::string_view value : answer.get_all("Set-Cookie")) {
-    if (!visible(value)) continue;
-    const std::string_view pair = trim_space(value.substr(0, value.find(';')));
+    if (!http::visible(value)) continue;
+    const std::string_view pair = http::trim_space(value.substr(0, value.find(';')));
     if (pair.contains('=')) cookies.emplace_back(pair);
   }
   return cookies;

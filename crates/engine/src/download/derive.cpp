@@ -4,8 +4,8 @@
 #include <array>
 #include <filesystem>
 
-#include "jvr_engine/download/answer_headers.hpp"
 #include "jvr_engine/download/classify.hpp"
+#include "jvr_engine/http/answer_headers.hpp"
 #include "jvr_engine/naming/derive.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_engine/naming/undot.hpp"
@@ -20,14 +20,14 @@ constexpr std::uint64_t kPageSizeMax = 262'144;
 constexpr std::array<std::string_view, 4> kPageExtensions = {"htm", "html", "xhtml", "shtml"};
 
 // A name the unlocking service reported wins over the address when the answer names nothing.
-bool service_names(const Head& head, const std::optional<unlock::Unlocked>& unlocked) {
+bool service_names(const http::Head& head, const std::optional<unlock::Unlocked>& unlocked) {
   return unlocked && unlocked->name && !naming::blank(*unlocked->name) &&
          !head.headers.contains("Content-Disposition");
 }
 
 }  // namespace
 
-std::string name_for(const Head& head, std::optional<std::string_view> sniffed,
+std::string name_for(const http::Head& head, std::optional<std::string_view> sniffed,
                      const std::optional<unlock::Unlocked>& unlocked, const Options& options) {
   if (service_names(head, unlocked)) return naming::undotted(naming::sanitize(*unlocked->name));
   auto disposition = header_text(head.headers, "Content-Disposition");
@@ -40,7 +40,7 @@ std::string name_for(const Head& head, std::optional<std::string_view> sniffed,
   return naming::answer_name(head.url, hints);
 }
 
-bool names_by_bytes(const Head& head, const std::optional<unlock::Unlocked>& unlocked) {
+bool names_by_bytes(const http::Head& head, const std::optional<unlock::Unlocked>& unlocked) {
   auto disposition = header_text(head.headers, "Content-Disposition");
   if (service_names(head, unlocked)) return false;
   if (disposition && naming::disposition_name(*disposition)) return false;

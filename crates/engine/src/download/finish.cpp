@@ -79,7 +79,7 @@ std::expected<Outcome, Error> finish(Shared& shared, PartFile part,
   return Outcome{std::move(*placed), size};
 }
 
-bool same_file(const Ctx& ctx, const Head& head) {
+bool same_file(const Ctx& ctx, const http::Head& head) {
   std::optional<std::string_view> host;
   if (!head.url.host().empty()) host = head.url.host();
   const state::Validators validators = ctx.validators();

@@ -135,7 +135,7 @@ asio::awaitable<std::expected<FirstHead, Error>> first_answer(
         got = std::unexpected(made.error());
       }
       if (got) {
-        Head head = Head::of(*got);
+        http::Head head = http::Head::of(*got);
         FirstHead through{
             std::move(*asked.client),
             as_get,
@@ -160,7 +160,7 @@ asio::awaitable<std::expected<FirstHead, Error>> first_answer(
   }
 
   FirstAnswer answer = std::move(*asked.result);
-  Head head = Head::of(answer.answer);
+  http::Head head = http::Head::of(answer.answer);
   FirstHead first{std::move(*asked.client),
                   as_get,
                   std::move(head),

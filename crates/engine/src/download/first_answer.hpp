@@ -13,12 +13,12 @@
 #include "jvr_engine/download/body.hpp"
 #include "jvr_engine/download/client_with.hpp"
 #include "jvr_engine/download/error.hpp"
-#include "jvr_engine/download/head.hpp"
 #include "jvr_engine/download/options.hpp"
 #include "jvr_engine/download/probe.hpp"
 #include "jvr_engine/download/redirect_policy.hpp"
 #include "jvr_engine/download/request.hpp"
 #include "jvr_engine/download/shared.hpp"
+#include "jvr_engine/http/head.hpp"
 #include "jvr_engine/http/headers.hpp"
 #include "jvr_engine/unlock/unlocker.hpp"
 #include "jvr_engine/url/url.hpp"
@@ -28,7 +28,7 @@ namespace jvr_engine::download {
 struct FirstHead {
   DownloadClient client;
   std::shared_ptr<AsGet> as_get;
-  Head head;
+  http::Head head;
   Body body;
   // What later requests send: the first answer's headers, scoped to its address.
   http::Headers headers;

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "jvr_engine/download/answer_headers.hpp"
 #include "jvr_engine/download/body_reads.hpp"
 #include "jvr_engine/download/cancellable.hpp"
 #include "jvr_engine/download/classify.hpp"
@@ -14,6 +13,7 @@
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/download/retry_loop.hpp"
 #include "jvr_engine/download/scoping.hpp"
+#include "jvr_engine/http/answer_headers.hpp"
 #include "jvr_engine/sites/sites.hpp"
 
 namespace jvr_engine::download {

@@ -55,7 +55,7 @@ std::expected<std::optional<std::uint64_t>, Error> range_total(const http::Heade
 
 asio::awaitable<std::expected<Probed, Error>> probe_ftp(url::Url address, http::Headers headers,
                                                         Options options) {
-  auto site = ftp::Site::make(address, headers, options);
+  auto site = ftp::Site::make(address, headers, options.ftp());
   if (!site) co_return std::unexpected(std::move(site.error()));
   std::shared_ptr<ftp::Site> open = std::move(*site);
   auto asking = open->check();
@@ -124,7 +124,7 @@ asio::awaitable<std::expected<Probed, Error>> probe_kept(url::Url address, http:
   }
   FirstAnswer first = std::move(*got);
 
-  Head head = Head::of(first.answer);
+  http::Head head = http::Head::of(first.answer);
   seen.answered(head);
 
   ProbeInfo info;

@@ -5,16 +5,16 @@
 #include <string_view>
 #include <utility>
 
-#include "jvr_engine/download/answer_headers.hpp"
+#include "http/visible.hpp"
 #include "jvr_engine/download/cancellable.hpp"
 #include "jvr_engine/download/classify.hpp"
 #include "jvr_engine/download/declared_length.hpp"
 #include "jvr_engine/download/finish.hpp"
-#include "jvr_engine/download/head.hpp"
 #include "jvr_engine/download/not_a_page.hpp"
 #include "jvr_engine/download/request_building.hpp"
+#include "jvr_engine/http/answer_headers.hpp"
 #include "jvr_engine/http/client.hpp"
-#include "visible.hpp"
+#include "jvr_engine/http/head.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -74,7 +74,7 @@ asio::awaitable<std::expected<http::Response, Error>> ask(std::shared_ptr<Ctx> c
 // The server gives each of its nodes its own ETag: a 200 to a strong If-Range that is the same
 // file by size and date. The tag then proves nothing and is dropped, so that the retry asks
 // with the date. True when it was dropped.
-bool drops_node_etag(Ctx& ctx, const Head& head, std::string_view sent) {
+bool drops_node_etag(Ctx& ctx, const http::Head& head, std::string_view sent) {
   const auto answer_tag = header_str(head.headers, "ETag");
   const bool other_tag = answer_tag && *answer_tag != sent;
   if (!ctx.ranges_advertised && !other_tag) return false;
@@ -92,7 +92,8 @@ bool drops_node_etag(Ctx& ctx, const Head& head, std::string_view sent) {
 
 // A 200 to a range request: the server ignored the range, or the file is not the one asked.
 asio::awaitable<Result> whole_answer(std::shared_ptr<Ctx> ctx, http::Response answer,
-                                     const Head& head, const std::optional<std::string>& if_range) {
+                                     const http::Head& head,
+                                     const std::optional<std::string>& if_range) {
   const bool strong = if_range && !if_range->empty() && if_range->front() == '"';
   if (strong && drops_node_etag(*ctx, head, *if_range)) co_return fail(Error::RangesUnavailable{});
   if (ctx->ranges.load() != Ranges::Work) {
@@ -114,7 +115,7 @@ asio::awaitable<Result> from_http(std::shared_ptr<Ctx> ctx, Target target, std::
   if (!target.url.host().empty()) host = target.url.host();
   std::optional<std::string> if_range = ctx->with_validators(
       [&](state::Validators& validators) { return validators.if_range(host); });
-  if (if_range && !visible(*if_range)) if_range.reset();
+  if (if_range && !http::visible(*if_range)) if_range.reset();
   const std::string range = "bytes=" + std::to_string(from) + "-" + std::to_string(end - 1);
 
   auto asking = ask(ctx, std::move(target), range, if_range);
@@ -122,7 +123,7 @@ asio::awaitable<Result> from_http(std::shared_ptr<Ctx> ctx, Target target, std::
   if (!sent) co_return fail(std::move(sent.error()));
   http::Response answer = std::move(*sent);
 
-  const Head head = Head::of(answer);
+  const http::Head head = http::Head::of(answer);
   ctx->shared->server_record().connection_answered(head);
   const std::uint16_t status = head.status;
 

@@ -3,8 +3,8 @@
 
 #include "download/first_answer.hpp"
 #include "download/run_steps.hpp"
+#include "http/http_date.hpp"
 #include "jvr_engine/disk/human.hpp"
-#include "jvr_engine/download/answer_headers.hpp"
 #include "jvr_engine/download/body_reads.hpp"
 #include "jvr_engine/download/classify.hpp"
 #include "jvr_engine/download/ctx.hpp"
@@ -15,11 +15,11 @@
 #include "jvr_engine/download/runs.hpp"
 #include "jvr_engine/download/scoping.hpp"
 #include "jvr_engine/download/segmented.hpp"
+#include "jvr_engine/http/answer_headers.hpp"
 #include "jvr_engine/http/status.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_engine/state/validators.hpp"
 #include "kiln_text/ascii.hpp"
-#include "state/http_date.hpp"
 #include "text/trim.hpp"
 
 namespace jvr_engine::download {
@@ -67,7 +67,7 @@ struct Sized {
   bool advertised = false;
 };
 
-std::expected<Sized, Error> size_of(const Head& head) {
+std::expected<Sized, Error> size_of(const http::Head& head) {
   if (head.status == 206) {
     auto range = parse_content_range(head.headers);
     if (!range) return std::unexpected(std::move(range.error()));
@@ -101,7 +101,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
   auto answered = co_await std::move(asking);
   if (!answered) co_return Result(std::unexpected(std::move(answered.error())));
   FirstHead first = std::move(*answered);
-  const Head& head = first.head;
+  const http::Head& head = first.head;
   shared->server_record().answered(head);
 
   if (first.browser) options.connection_count = 1;
@@ -131,7 +131,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
   std::optional<std::chrono::system_clock::time_point> file_time;
   if (options.keep_server_time) {
     if (auto modified = head.headers.get("Last-Modified"))
-      file_time = state::parse_http_date(*modified);
+      file_time = http::parse_http_date(*modified);
   }
   std::optional<std::string> content_type;
   if (auto type = header_str(head.headers, "Content-Type")) content_type = std::string(*type);

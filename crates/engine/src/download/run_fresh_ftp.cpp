@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "download/run_steps.hpp"
+#include "http/http_date.hpp"
 #include "jvr_engine/disk/human.hpp"
 #include "jvr_engine/download/client_with.hpp"
 #include "jvr_engine/download/ctx.hpp"
@@ -12,7 +13,6 @@
 #include "jvr_engine/ftp/address.hpp"
 #include "jvr_engine/naming/derive.hpp"
 #include "jvr_engine/state/resume_state.hpp"
-#include "state/http_date.hpp"
 
 namespace jvr_engine::download {
 
@@ -22,7 +22,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
   using Result = std::expected<Outcome, Error>;
   shared->conn(0, [](ConnView&) {});
 
-  auto made = ftp::Site::make(request.url, request.headers, options);
+  auto made = ftp::Site::make(request.url, request.headers, options.ftp());
   if (!made) co_return Result(std::unexpected(std::move(made.error())));
   std::shared_ptr<ftp::Site> site = std::move(*made);
 
@@ -43,7 +43,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
   const bool ranges = facts.rest_stream;
 
   state::Validators validators;
-  if (facts.modified) validators.last_modified = state::http_date_text(*facts.modified);
+  if (facts.modified) validators.last_modified = http::http_date_text(*facts.modified);
   std::optional<std::chrono::system_clock::time_point> file_time;
   if (options.keep_server_time && facts.modified) file_time = *facts.modified;
 

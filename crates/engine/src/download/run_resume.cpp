@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "download/run_steps.hpp"
+#include "http/http_date.hpp"
 #include "jvr_engine/disk/human.hpp"
 #include "jvr_engine/download/classify.hpp"
 #include "jvr_engine/download/client_with.hpp"
@@ -21,7 +22,6 @@
 #include "jvr_engine/naming/part_lock.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/verify/digest.hpp"
-#include "state/http_date.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -100,7 +100,7 @@ asio::awaitable<std::expected<void, Error>> check_ftp(std::shared_ptr<ftp::Site>
     co_return Result(std::unexpected(std::move(facts.error())));
   }
   if (facts->modified && !ignore_modified && state.validators.last_modified &&
-      state::http_date_text(*facts->modified) != *state.validators.last_modified) {
+      http::http_date_text(*facts->modified) != *state.validators.last_modified) {
     co_return Result(std::unexpected(Error(Error::FileChanged{})));
   }
   if (facts->size && *facts->size != state.size) {
@@ -198,7 +198,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
 
   std::shared_ptr<ftp::Site> site;
   if (ftp::is_ftp(final_url)) {
-    auto made = ftp::Site::make(final_url, final_headers, options);
+    auto made = ftp::Site::make(final_url, final_headers, options.ftp());
     if (!made) co_return Result(std::unexpected(std::move(made.error())));
     site = std::move(*made);
     auto checking = check_ftp(site, state, options.ignore_modified, cancel);
@@ -220,7 +220,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   if (options.ignore_modified) validators.last_modified.reset();
   std::optional<std::chrono::system_clock::time_point> file_time;
   if (options.keep_server_time && validators.last_modified) {
-    file_time = state::parse_http_date(*validators.last_modified);
+    file_time = http::parse_http_date(*validators.last_modified);
   }
 
   state.final_url = final_url;

@@ -304,7 +304,7 @@ TEST_F(SameFile, AnswersAreComparedByTheValidatorThatApplies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto ctx = ctx_with(c.validators ? *c.validators : state::Validators{});
-    Head head;
+    http::Head head;
     head.status = 200;
     head.url = *url::Url::parse(c.address);
     head.len = c.len;

@@ -27,7 +27,7 @@ class FtpPyftpdlib : public ::testing::Test {
     options.ftp_passive = passive;
     auto address = url::Url::parse("ftp://" + login +
                                    "127.0.0.1:" + std::to_string(server_->port()) + "/file.bin");
-    return Site::make(*address, headers, options).value();
+    return Site::make(*address, headers, options.ftp()).value();
   }
 
   rt::Runtime runtime_{2};

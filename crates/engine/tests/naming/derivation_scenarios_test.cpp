@@ -157,7 +157,7 @@ bool have_tool(const std::string& tool) {
 }
 
 struct Fetched {
-  std::optional<dl::Head> head;
+  std::optional<http::Head> head;
   std::string first;  // up to kLook bytes of the body
   std::string error;
   // What not_a_page made of the answer: "passes" (the body then reads whole) or the error.
@@ -176,7 +176,7 @@ asio::awaitable<Fetched> fetch(jvr_engine::http::Client& client, std::string add
     out.error = dl::Error::from(sent.error()).text();
     co_return out;
   }
-  dl::Head head;
+  http::Head head;
   head.status = sent->status();
   head.headers = sent->headers();
   head.url = sent->url();
@@ -270,7 +270,7 @@ TEST_F(DerivationScenarios, AnswersAreClassifiedAndNamed) {
       continue;
     }
     ASSERT_TRUE(got.head) << got.error;
-    const dl::Head& head = *got.head;
+    const http::Head& head = *got.head;
 
     std::optional<jvr_engine::unlock::Unlocked> unlocked;
     if (auto name = c.get("unlocked-name")) {

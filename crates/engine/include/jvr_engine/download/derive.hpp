@@ -7,20 +7,20 @@
 #include <string>
 #include <string_view>
 
-#include "jvr_engine/download/head.hpp"
 #include "jvr_engine/download/options.hpp"
 #include "jvr_engine/download/request.hpp"
+#include "jvr_engine/http/head.hpp"
 #include "jvr_engine/unlock/unlocker.hpp"
 #include "jvr_engine/url/url.hpp"
 
 namespace jvr_engine::download {
 
 // The cleaned file name of the answer. Options carry no title in this system, so none is used.
-std::string name_for(const Head& head, std::optional<std::string_view> sniffed,
+std::string name_for(const http::Head& head, std::optional<std::string_view> sniffed,
                      const std::optional<unlock::Unlocked>& unlocked, const Options& options);
 
 // Whether nothing but the body's first bytes can give the name an extension.
-bool names_by_bytes(const Head& head, const std::optional<unlock::Unlocked>& unlocked);
+bool names_by_bytes(const http::Head& head, const std::optional<unlock::Unlocked>& unlocked);
 
 // The file name of the destination the request fixes, when it is valid UTF-8.
 std::optional<std::string> dest_name(const Request& request);

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "jvr_engine/download/error.hpp"
-#include "jvr_engine/download/head.hpp"
 #include "jvr_engine/download/part_file.hpp"
 #include "jvr_engine/download/shared.hpp"
+#include "jvr_engine/http/head.hpp"
 
 namespace jvr_engine::download {
 
@@ -25,6 +25,6 @@ std::expected<Outcome, Error> finish(Shared& shared, PartFile part,
                                      std::optional<std::chrono::system_clock::time_point> time);
 
 // Whether a later answer still describes the file the run started with.
-bool same_file(const Ctx& ctx, const Head& head);
+bool same_file(const Ctx& ctx, const http::Head& head);
 
 }  // namespace jvr_engine::download

@@ -10,7 +10,7 @@
 #include <stop_token>
 #include <string>
 
-#include "jvr_engine/download/error.hpp"
+#include "jvr_engine/failure/error.hpp"
 #include "jvr_engine/verify/hash.hpp"
 
 namespace jvr_engine::verify {
@@ -33,9 +33,9 @@ class RunProgress {
 // blocking pool, at most two files at once across all runs. ChecksumMismatch when the digest
 // differs, Cancelled when `cancel` is requested first. A cancelled hashing stops after its
 // current 1 MiB chunk and keeps its turn until then.
-asio::awaitable<std::expected<void, download::Error>> verify_part(std::filesystem::path dest,
-                                                                  std::optional<Hash> expected,
-                                                                  std::shared_ptr<RunProgress> run,
-                                                                  std::stop_token cancel);
+asio::awaitable<std::expected<void, failure::Error>> verify_part(std::filesystem::path dest,
+                                                                 std::optional<Hash> expected,
+                                                                 std::shared_ptr<RunProgress> run,
+                                                                 std::stop_token cancel);
 
 }  // namespace jvr_engine::verify

@@ -1,14 +1,14 @@
-#include "jvr_engine/download/answer_headers.hpp"
+#include "jvr_engine/http/answer_headers.hpp"
 
 #include <charconv>
 #include <cstdint>
 #include <limits>
 
-#include "../state/http_date.hpp"
+#include "http_date.hpp"
 #include "kiln_text/utf8.hpp"
 #include "visible.hpp"
 
-namespace jvr_engine::download {
+namespace jvr_engine::http {
 namespace {
 
 // Digits only, with at most one leading "+".
@@ -31,13 +31,13 @@ std::chrono::milliseconds from_seconds(std::uint64_t seconds) {
 
 }  // namespace
 
-std::optional<std::string_view> header_str(const http::Headers& headers, std::string_view name) {
+std::optional<std::string_view> header_str(const Headers& headers, std::string_view name) {
   auto value = headers.get(name);
   if (!value || !visible(*value)) return std::nullopt;
   return value;
 }
 
-std::optional<std::string> header_text(const http::Headers& headers, std::string_view name) {
+std::optional<std::string> header_text(const Headers& headers, std::string_view name) {
   auto value = headers.get(name);
   if (!value) return std::nullopt;
   if (kiln_text::valid_utf8(*value)) return std::string(*value);
@@ -55,20 +55,20 @@ std::optional<std::string> header_text(const http::Headers& headers, std::string
   return text;
 }
 
-std::optional<std::chrono::milliseconds> retry_after(const http::Headers& headers,
+std::optional<std::chrono::milliseconds> retry_after(const Headers& headers,
                                                      std::chrono::system_clock::time_point now) {
   auto value = header_str(headers, "Retry-After");
   if (!value) return std::nullopt;
   const std::string_view text = trim_space(*value);
   if (auto seconds = whole_number(text)) return from_seconds(*seconds);
-  auto date = state::parse_http_date(text);
+  auto date = parse_http_date(text);
   if (!date) return std::nullopt;
   if (*date <= now) return std::chrono::milliseconds::zero();
   return std::chrono::duration_cast<std::chrono::milliseconds>(*date - now);
 }
 
-std::optional<std::chrono::milliseconds> retry_after(const http::Headers& headers) {
+std::optional<std::chrono::milliseconds> retry_after(const Headers& headers) {
   return retry_after(headers, std::chrono::system_clock::now());
 }
 
-}  // namespace jvr_engine::download
+}  // namespace jvr_engine::http

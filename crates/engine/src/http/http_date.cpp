@@ -5,7 +5,7 @@
 
 #include "text/trim.hpp"
 
-namespace jvr_engine::state {
+namespace jvr_engine::http {
 namespace {
 
 constexpr std::array<std::string_view, 7> kDays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -179,4 +179,4 @@ std::string http_date_text(std::chrono::sys_seconds time) {
          two(static_cast<unsigned>(clock.seconds().count())) + " GMT";
 }
 
-}  // namespace jvr_engine::state
+}  // namespace jvr_engine::http

@@ -1,4 +1,4 @@
-#include "jvr_engine/download/answer_headers.hpp"
+#include "jvr_engine/http/answer_headers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "jvr_engine/http/headers.hpp"
 
-namespace jvr_engine::download {
+namespace jvr_engine::http {
 namespace {
 
 using namespace std::chrono_literals;
@@ -83,4 +83,4 @@ TEST(RetryAfter, MeasuresDatesFromNowWithSubSecondPrecision) {
 }
 
 }  // namespace
-}  // namespace jvr_engine::download
+}  // namespace jvr_engine::http

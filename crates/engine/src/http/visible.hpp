@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace jvr_engine::download {
+namespace jvr_engine::http {
 
 // Visible ASCII, space and TAB only: what a header value may hold to be read as plain text.
 inline bool visible(std::string_view value) {
@@ -23,4 +23,4 @@ inline std::string_view trim_space(std::string_view text) {
   return text;
 }
 
-}  // namespace jvr_engine::download
+}  // namespace jvr_engine::http

@@ -1,9 +1,9 @@
-#include "jvr_engine/download/head.hpp"
 #include "jvr_engine/http/client.hpp"
+#include "jvr_engine/http/head.hpp"
 
-namespace jvr_engine::download {
+namespace jvr_engine::http {
 
-Head Head::of(const http::Response& answer) {
+Head Head::of(const Response& answer) {
   Head head;
   head.len = answer.content_length();
   head.headers = answer.headers();
@@ -13,4 +13,4 @@ Head Head::of(const http::Response& answer) {
   return head;
 }
 
-}  // namespace jvr_engine::download
+}  // namespace jvr_engine::http

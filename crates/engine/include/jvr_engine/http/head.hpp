@@ -8,24 +8,22 @@
 #include "jvr_engine/url/url.hpp"
 
 namespace jvr_engine::http {
-class Response;
-}
 
-namespace jvr_engine::download {
+class Response;
 
 // What the first answer of a download said.
 struct Head {
   // Known only when the body declares its exact size.
   std::optional<std::uint64_t> len;
-  http::Headers headers;
+  Headers headers;
   // Where the answer came from, after the redirects the client followed.
   url::Url url;
   std::optional<net::SocketAddr> remote;
   std::uint16_t status = 0;
 
-  static Head of(const http::Response& answer);
+  static Head of(const Response& answer);
 
   bool operator==(const Head&) const = default;
 };
 
-}  // namespace jvr_engine::download
+}  // namespace jvr_engine::http

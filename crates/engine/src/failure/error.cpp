@@ -1,11 +1,11 @@
-#include "jvr_engine/download/error.hpp"
+#include "jvr_engine/failure/error.hpp"
 
 #include <cerrno>
 
 #include "jvr_engine/disk/human.hpp"
 #include "jvr_engine/http/status.hpp"
 
-namespace jvr_engine::download {
+namespace jvr_engine::failure {
 
 namespace {
 
@@ -278,4 +278,4 @@ std::string strip_os_error_code(std::string_view text) {
   return std::string(text);
 }
 
-}  // namespace jvr_engine::download
+}  // namespace jvr_engine::failure
