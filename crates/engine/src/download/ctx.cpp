@@ -76,9 +76,10 @@ void RefreshGate::unlock() {
   waiters_->slot.try_send(asio::error_code(), true);
 }
 
-Ctx::Ctx(Options options_, DownloadClient client_, PartFile part_, std::shared_ptr<Shared> shared_,
-         std::stop_token run_cancel, std::shared_ptr<AsGet> as_get_, std::uint64_t size_,
-         Target target, state::Validators validators)
+Ctx::Ctx(Options options_, std::optional<DownloadClient> client_, PartFile part_,
+         std::shared_ptr<Shared> shared_, std::stop_token run_cancel,
+         std::shared_ptr<AsGet> as_get_, std::uint64_t size_, Target target,
+         state::Validators validators)
     : options(std::move(options_)),
       client(std::move(client_)),
       part(std::move(part_)),

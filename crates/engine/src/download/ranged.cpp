@@ -67,7 +67,7 @@ asio::awaitable<std::expected<http::Response, Error>> ask(std::shared_ptr<Ctx> c
   http::Request request = build(target.url, target.body, target.headers, ctx->options.site_agent());
   request.headers.set("Range", range);
   if (if_range) request.headers.set("If-Range", *if_range);
-  auto sending = send(ctx->client, std::move(request));
+  auto sending = send(*ctx->client, std::move(request));
   co_return co_await std::move(sending);
 }
 

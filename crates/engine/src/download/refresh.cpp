@@ -57,7 +57,7 @@ asio::awaitable<std::optional<Origin>> refresh_final_url(
 
 asio::awaitable<bool> Ctx::refresh_target(std::uint64_t used_generation) {
   // The first answer came from the address that was asked: nothing to ask again.
-  if (!origin) co_return false;
+  if (!origin || !client) co_return false;
   const std::stop_token token = cancel();
   auto holding = hold(refresh_gate);
   auto held = co_await cancellable(token, std::move(holding));
@@ -67,7 +67,7 @@ asio::awaitable<bool> Ctx::refresh_target(std::uint64_t used_generation) {
   std::optional<Clock::time_point>& last = held->last_refresh();
   if (last && Clock::now() - *last < kRefreshAgainAfter) co_return false;
 
-  auto asking = refresh_final_url(*origin, client, options.unlocker, options.post,
+  auto asking = refresh_final_url(*origin, *client, options.unlocker, options.post,
                                   options.site_agent(), size, shared, token);
   std::optional<Origin> found = co_await std::move(asking);
   // A stopped run learned nothing about the address.

@@ -220,7 +220,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
       if (!browsed) co_return Result(std::unexpected(std::move(browsed.error())));
       again.emplace(std::move(*browsed));
     } else {
-      auto getting = get(ctx->client, now.url, now.headers, now.body, options.site_agent(),
+      auto getting = get(*ctx->client, now.url, now.headers, now.body, options.site_agent(),
                          expects_file, cancel);
       auto got = co_await std::move(getting);
       if (!got) co_return Result(std::unexpected(std::move(got.error())));

@@ -6,7 +6,6 @@
 #include "download/run_steps.hpp"
 #include "http/http_date.hpp"
 #include "jvr_engine/disk/human.hpp"
-#include "jvr_engine/download/client_with.hpp"
 #include "jvr_engine/download/ctx.hpp"
 #include "jvr_engine/download/runs.hpp"
 #include "jvr_engine/download/segmented.hpp"
@@ -76,14 +75,9 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
   state.validators = validators;
   state.checksum = options.checksum;
 
-  auto as_get = std::make_shared<AsGet>();
-  auto building = client_with(options, request.url, as_get, shared->server_record(), true);
-  auto built = co_await std::move(building);
-  if (!built) co_return Result(std::unexpected(std::move(built.error())));
-
   Target target{request.headers, shown, std::nullopt, 0};
-  auto ctx = std::make_shared<Ctx>(options, std::move(*built), opened->part, shared, cancel, as_get,
-                                   *size, std::move(target), validators);
+  auto ctx = std::make_shared<Ctx>(options, std::nullopt, opened->part, shared, cancel,
+                                   std::make_shared<AsGet>(), *size, std::move(target), validators);
   ctx->ftp = site;
   ctx->ranges_advertised = true;
   ctx->posted_whole = false;

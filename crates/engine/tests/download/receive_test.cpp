@@ -379,7 +379,7 @@ TEST_F(Receive, AFirstAnswerStreamsOnUntilRangesAreProven) {
     ASSERT_TRUE(plan);
     start(quick_options(), "/f", kSize, std::move(*plan), c.ranges);
     ASSERT_EQ(assign(0), 0u);
-    auto whole = runtime_.block_on(ctx_->client.fetch(http::Request{"GET", at("/f"), {}, {}}));
+    auto whole = runtime_.block_on(ctx_->client->fetch(http::Request{"GET", at("/f"), {}, {}}));
     ASSERT_TRUE(whole);
     ASSERT_EQ(whole->status(), 200);
 

@@ -66,7 +66,7 @@ class Worker : public ConnectionRun {
 
   // The first answer of a run: the whole file, its body unread.
   std::optional<Body> first_answer(const std::string& path) {
-    auto whole = runtime_.block_on(ctx_->client.fetch(http::Request{"GET", at(path), {}, {}}));
+    auto whole = runtime_.block_on(ctx_->client->fetch(http::Request{"GET", at(path), {}, {}}));
     if (!whole || whole->status() != 200) {
       ADD_FAILURE() << "no first answer";
       return std::nullopt;

@@ -116,7 +116,8 @@ struct Ctx {
   Options options;
   // The requested address and its headers, when the answer came from another address.
   std::optional<Origin> origin;
-  DownloadClient client;
+  // None for an FTP run, which asks no HTTP server.
+  std::optional<DownloadClient> client;
   PartFile part;
   std::shared_ptr<Shared> shared;
   // A child of the run's token: stopping it stops the connections, not the download.
@@ -139,9 +140,9 @@ struct Ctx {
   // on the inode's lock in the kernel, which costs more CPU than the writes themselves.
   std::shared_ptr<std::mutex> part_writes = std::make_shared<std::mutex>();
 
-  Ctx(Options options, DownloadClient client, PartFile part, std::shared_ptr<Shared> shared,
-      std::stop_token run_cancel, std::shared_ptr<AsGet> as_get, std::uint64_t size, Target target,
-      state::Validators validators);
+  Ctx(Options options, std::optional<DownloadClient> client, PartFile part,
+      std::shared_ptr<Shared> shared, std::stop_token run_cancel, std::shared_ptr<AsGet> as_get,
+      std::uint64_t size, Target target, state::Validators validators);
 
   std::stop_token cancel() const { return stop.token(); }
 
