@@ -1,4 +1,4 @@
-#include "jvr_engine/download/pace.hpp"
+#include "download/transfer/pace.hpp"
 
 #include <gtest/gtest.h>
 

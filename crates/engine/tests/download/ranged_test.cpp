@@ -1,4 +1,4 @@
-#include "jvr_engine/download/ranged.hpp"
+#include "download/transfer/ranged.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "jvr_engine/download/receive.hpp"
+#include "download/transfer/receive.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "connection_run.hpp"
-#include "jvr_engine/download/ranged.hpp"
-#include "jvr_engine/download/worker.hpp"
+#include "download/transfer/ranged.hpp"
+#include "download/transfer/worker.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_engine/planner/planner.hpp"
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "download/first_answer.hpp"
-#include "download/run_steps.hpp"
+#include "download/run/first_answer.hpp"
+#include "download/run/run_steps.hpp"
+#include "download/run/runs.hpp"
 #include "http/http_date.hpp"
-#include "jvr_engine/download/runs.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 
 namespace jvr_engine::download {

@@ -1,4 +1,4 @@
-#include "jvr_engine/download/segmented.hpp"
+#include "download/transfer/segmented.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "ctx_fixture.hpp"
-#include "jvr_engine/download/ctx.hpp"
+#include "download/transfer/ctx.hpp"
 #include "jvr_engine/download/shared.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_engine/planner/planner.hpp"

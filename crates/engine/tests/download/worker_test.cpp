@@ -1,4 +1,4 @@
-#include "jvr_engine/download/worker.hpp"
+#include "download/transfer/worker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "connection_run.hpp"
-#include "jvr_engine/download/retry_wait.hpp"
+#include "download/retry_wait.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_engine/planner/planner.hpp"
 

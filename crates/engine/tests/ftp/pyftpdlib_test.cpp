@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "jvr_engine/download/options.hpp"
 #include "jvr_engine/ftp/site.hpp"
 #include "servers.hpp"
 
 namespace jvr_engine::ftp {
 namespace {
 
-using download::Error;
+using failure::Error;
 using testing::Pyftpdlib;
 
 constexpr std::size_t kSize = 200'000;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "jvr_engine/dns/choice.hpp"
+#include "jvr_engine/download/options.hpp"
 #include "jvr_engine/ftp/site.hpp"
 #include "jvr_test/dns_servers.hpp"
 #include "servers.hpp"
@@ -8,8 +9,8 @@
 namespace jvr_engine::ftp {
 namespace {
 
-using download::Error;
-using download::NetKind;
+using failure::Error;
+using failure::NetKind;
 
 // A small FTP server that misbehaves on purpose, in the way its first argument names.
 constexpr std::string_view kScript = R"PY(

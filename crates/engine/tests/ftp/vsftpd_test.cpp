@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "jvr_engine/download/options.hpp"
 #include "jvr_engine/ftp/site.hpp"
 #include "servers.hpp"
 
 namespace jvr_engine::ftp {
 namespace {
 
-using download::Error;
+using failure::Error;
 using testing::Vsftpd;
 using testing::VsftpdOptions;
 
@@ -137,7 +138,7 @@ TEST_F(FtpVsftpd, AnUntrustedCertificateFailsAsTls) {
   ASSERT_FALSE(checked.has_value());
   const auto* failed = checked.error().get_if<Error::Net>();
   ASSERT_NE(failed, nullptr) << checked.error().text();
-  EXPECT_EQ(failed->kind, download::NetKind::Tls);
+  EXPECT_EQ(failed->kind, failure::NetKind::Tls);
 }
 
 }  // namespace
