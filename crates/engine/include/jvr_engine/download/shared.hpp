@@ -46,15 +46,19 @@ class Shared final : public RunLog, public verify::RunProgress {
   std::atomic<std::uint64_t> received{0};
   std::atomic<std::uint64_t> unwritten{0};
 
-  std::mutex rate_lock;
-  RateSample rate_sample;  // under rate_lock
-
-  std::mutex wait_lock;
-  std::optional<std::chrono::steady_clock::time_point> last_wait;  // under wait_lock
+  // The run's rate sample with its lock held while the pair lives.
+  std::pair<std::unique_lock<std::mutex>, RateSample&> lock_rate();
+  std::uint64_t best_rate();
+  // When a connection last waited for the disk.
+  std::optional<std::chrono::steady_clock::time_point> last_wait();
+  void set_last_wait(std::optional<std::chrono::steady_clock::time_point> at);
 
   // Appends an event, dropping the oldest beyond kMaxEvents.
   void event(std::string text) override;
   void set_state(RunState state);
+  // The run's end: the file at `path`, or the failure worded as `text`.
+  void completed(std::filesystem::path path);
+  void failed(Error error, std::string text);
   // The transfer begins: resumable when ranges work, not known yet with a known size, else not.
   void downloading(std::filesystem::path path, std::optional<std::uint64_t> size, bool ranges);
   // Runs change on the row of worker `id`, appending {Connecting, 0, 0, id} when missing.
@@ -99,8 +103,14 @@ class Shared final : public RunLog, public verify::RunProgress {
 
  private:
   ConnView& row(std::uint32_t id);
+  // Every change of the run's state passes here, under the progress lock.
+  void enter(RunState state);
   planner::Planner& planner_or_die();
 
+  std::mutex rate_lock_;
+  RateSample rate_sample_;
+  std::mutex wait_lock_;
+  std::optional<std::chrono::steady_clock::time_point> last_wait_;
   std::mutex progress_lock_;
   Snapshot progress_;
   std::mutex planner_lock_;

@@ -148,10 +148,7 @@ class Finisher {
 void record_end(Shared& shared, const RunResult& result) {
   if (result) {
     shared.event("Complete: " + result->path.string());
-    shared.with_progress([&](Snapshot& progress) {
-      progress.path = result->path;
-      progress.state = RunState::Complete;
-    });
+    shared.completed(result->path);
     return;
   }
   const Error& error = result.error();
@@ -162,11 +159,7 @@ void record_end(Shared& shared, const RunResult& result) {
   }
   std::string sentence = error.text();
   shared.event("Failed: " + sentence);
-  shared.with_progress([&](Snapshot& progress) {
-    progress.error_text = std::move(sentence);
-    progress.error = error;
-    progress.state = RunState::Failed;
-  });
+  shared.failed(error, std::move(sentence));
 }
 
 asio::awaitable<void> drive(Finisher finisher, std::shared_ptr<Shared> shared,

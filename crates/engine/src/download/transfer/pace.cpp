@@ -9,8 +9,7 @@ namespace jvr_engine::download {
 void Pace::hold_up(Shared& shared, Clock::duration d) {
   waited += d;
   if (d >= std::chrono::milliseconds(50)) {
-    std::lock_guard lock(shared.wait_lock);
-    shared.last_wait = Clock::now();
+    shared.set_last_wait(Clock::now());
   }
 }
 

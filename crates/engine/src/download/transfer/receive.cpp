@@ -49,11 +49,7 @@ std::uint64_t net_speed(const Pace& pace, Clock::duration net) {
 // share per receiving connection of its best total rate when that is lower.
 std::uint64_t shed_bar(Ctx& ctx, std::uint32_t receiving) {
   const std::uint64_t best = ctx.shared->best_speed.load(std::memory_order_relaxed);
-  std::uint64_t best_rate = 0;
-  {
-    std::lock_guard lock(ctx.shared->rate_lock);
-    best_rate = ctx.shared->rate_sample.best_rate;
-  }
+  const std::uint64_t best_rate = ctx.shared->best_rate();
   if (best_rate == 0) return best;
   return std::min(best, best_rate / std::max<std::uint32_t>(receiving, 1));
 }
@@ -175,13 +171,8 @@ void note_best(Ctx& ctx, const Pace& pace, std::chrono::steady_clock::time_point
            !shared.best_speed.compare_exchange_weak(best, speed, std::memory_order_relaxed)) {
     }
   }
-  std::optional<Clock::time_point> last_wait;
-  {
-    std::lock_guard lock(shared.wait_lock);
-    last_wait = shared.last_wait;
-  }
-  std::lock_guard lock(shared.rate_lock);
-  RateSample& sample = shared.rate_sample;
+  const std::optional<Clock::time_point> last_wait = shared.last_wait();
+  auto [lock, sample] = shared.lock_rate();
   const std::uint64_t received = shared.received.load(std::memory_order_relaxed);
   if (!sample.at) {
     sample.at = now;
@@ -208,10 +199,8 @@ bool should_shed(Ctx& ctx, const Pace& pace, std::uint64_t cursor, std::uint32_t
   if (ctx.options.cap()) return false;
   const Clock::duration net = pace.on_net(now);
   if (net < kShedAfter) return false;
-  {
-    std::lock_guard lock(ctx.shared->wait_lock);
-    if (ctx.shared->last_wait && now - *ctx.shared->last_wait < kQuietAfterWait) return false;
-  }
+  const std::optional<Clock::time_point> last_wait = ctx.shared->last_wait();
+  if (last_wait && now - *last_wait < kQuietAfterWait) return false;
   // Silence as long as it takes to judge a speed is a standstill: no rest of a segment is close
   // enough to wait for, however small.
   const bool standing = now - pace.heard >= kShedAfter;
