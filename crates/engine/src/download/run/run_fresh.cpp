@@ -6,6 +6,7 @@
 #include "download/request/derive.hpp"
 #include "download/request/not_a_page.hpp"
 #include "download/run/first_answer.hpp"
+#include "download/run/run_setup.hpp"
 #include "download/run/run_steps.hpp"
 #include "download/run/runs.hpp"
 #include "download/transfer/ctx.hpp"
@@ -189,19 +190,31 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
   state.final_get = options.post.has_value() && !post.has_value();
   state.browser_like = first.browser.has_value();
 
-  Target target{headers, final_url, post, 0};
-  auto ctx = std::make_shared<Ctx>(options, first.client, opened->part, shared, cancel,
-                                   first.as_get, *size, std::move(target), validators);
-  // A download an unlocker serves has no requested address to ask again for its link.
-  ctx->origin = origin_of(first.asked, first.asked_headers, final_url, first.unlocked.has_value());
-  ctx->browser = first.browser;
-  ctx->ranges_advertised = sized->advertised;
-  ctx->posted_whole = posted_whole;
   std::optional<std::string_view> type_view;
   if (content_type) type_view = *content_type;
-  ctx->expects_page = expects_web_page(path.filename().string(), type_view);
-  ctx->never_page = never_page;
-  ctx->ranges.store(sized->proven ? Ranges::Work : Ranges::NotKnown);
+  auto ctx = make_ctx({
+      .options = options,
+      .client = first.client,
+      .part = opened->part,
+      .shared = shared,
+      .cancel = cancel,
+      .as_get = first.as_get,
+      .size = *size,
+      .target = Target{headers, final_url, post, 0},
+      .validators = validators,
+      .start =
+          {
+              // A download an unlocker serves has no requested address to ask again for its link.
+              .origin = origin_of(first.asked, first.asked_headers, final_url,
+                                  first.unlocked.has_value()),
+              .browser = first.browser,
+              .ranges_advertised = sized->advertised,
+              .posted_whole = posted_whole,
+              .expects_page = expects_web_page(path.filename().string(), type_view),
+              .never_page = never_page,
+          },
+      .ranges = sized->proven ? Ranges::Work : Ranges::NotKnown,
+  });
 
   std::optional<Body> opening_body(std::move(body));
   auto transferring = segmented(std::move(opening_body), state, ctx);

@@ -3,6 +3,7 @@
 #include <asio/use_awaitable.hpp>
 #include <utility>
 
+#include "download/run/run_setup.hpp"
 #include "download/run/run_steps.hpp"
 #include "download/run/runs.hpp"
 #include "download/transfer/ctx.hpp"
@@ -75,15 +76,24 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
   state.validators = validators;
   state.checksum = options.checksum;
 
-  Target target{request.headers, shown, std::nullopt, 0};
-  auto ctx = std::make_shared<Ctx>(options, std::nullopt, opened->part, shared, cancel,
-                                   std::make_shared<AsGet>(), *size, std::move(target), validators);
-  ctx->ftp = site;
-  ctx->ranges_advertised = true;
-  ctx->posted_whole = false;
-  ctx->expects_page = true;
-  ctx->never_page = false;
-  ctx->ranges.store(ranges ? Ranges::Work : Ranges::NotKnown);
+  auto ctx = make_ctx({
+      .options = options,
+      .part = opened->part,
+      .shared = shared,
+      .cancel = cancel,
+      .size = *size,
+      .target = Target{request.headers, shown, std::nullopt, 0},
+      .validators = validators,
+      .start =
+          {
+              .ftp = site,
+              .ranges_advertised = true,
+              .posted_whole = false,
+              .expects_page = true,
+              .never_page = false,
+          },
+      .ranges = ranges ? Ranges::Work : Ranges::NotKnown,
+  });
 
   std::optional<Body> opening_body(Body(std::move(first)));
   auto transferring = segmented(std::move(opening_body), state, ctx);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "download/request/classify.hpp"
+#include "download/run/run_setup.hpp"
 #include "download/run/run_steps.hpp"
 #include "download/run/runs.hpp"
 #include "download/transfer/ctx.hpp"
@@ -226,19 +227,30 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   state.final_url = final_url;
   state.final_get = final_get;
   const bool posted = post.has_value() && !is_ftp;
-  Target target{final_headers, final_url, post, 0};
-  auto ctx = std::make_shared<Ctx>(options, std::move(client), part, shared, cancel, as_get,
-                                   state.size, std::move(target), validators);
-  ctx->origin = std::move(origin);
-  ctx->ftp = site;
-  ctx->ranges_advertised = true;
-  ctx->posted_whole = posted;
   std::optional<std::string_view> type_view;
   if (state.content_type) type_view = *state.content_type;
   const std::string file_name = dest.filename().string();
-  ctx->expects_page = expects_web_page(file_name, type_view);
-  ctx->never_page = never_a_page(type_view, file_name);
-  ctx->ranges.store(Ranges::Work);
+  auto ctx = make_ctx({
+      .options = options,
+      .client = std::move(client),
+      .part = part,
+      .shared = shared,
+      .cancel = cancel,
+      .as_get = as_get,
+      .size = state.size,
+      .target = Target{final_headers, final_url, post, 0},
+      .validators = validators,
+      .start =
+          {
+              .origin = std::move(origin),
+              .ftp = site,
+              .ranges_advertised = true,
+              .posted_whole = posted,
+              .expects_page = expects_web_page(file_name, type_view),
+              .never_page = never_a_page(type_view, file_name),
+          },
+      .ranges = Ranges::Work,
+  });
 
   auto transferring = segmented(std::nullopt, state, ctx);
   auto transferred = co_await std::move(transferring);

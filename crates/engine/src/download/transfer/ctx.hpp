@@ -111,11 +111,23 @@ class RefreshGate {
 // What range requests are known to do.
 enum class Ranges : std::uint8_t { NotKnown = 0, Work = 1, Refused = 2 };
 
-struct Ctx {
-  // A copy of the run's options, after the run adjusted the connection count.
-  Options options;
+// What the run learned before its transfer began; set once by the run, read by the connections.
+struct RunStart {
   // The requested address and its headers, when the answer came from another address.
   std::optional<Origin> origin;
+  std::shared_ptr<ftp::Site> ftp;
+  std::optional<browserlike::Browser> browser;
+  // The first answer was 206, or its Accept-Ranges lists "bytes".
+  bool ranges_advertised = false;
+  // A POST body goes to the final address and the first answer was not 206.
+  bool posted_whole = false;
+  bool expects_page = false;
+  bool never_page = false;
+};
+
+struct Ctx : RunStart {
+  // A copy of the run's options, after the run adjusted the connection count.
+  Options options;
   // None for an FTP run, which asks no HTTP server.
   std::optional<DownloadClient> client;
   PartFile part;
@@ -127,14 +139,6 @@ struct Ctx {
   RefreshGate refresh_gate;
   // Fired on every 206 answer of a connection.
   Wake ranges_proven;
-  std::shared_ptr<ftp::Site> ftp;
-  std::optional<browserlike::Browser> browser;
-  // The first answer was 206, or its Accept-Ranges lists "bytes".
-  bool ranges_advertised = false;
-  // A POST body goes to the final address and the first answer was not 206.
-  bool posted_whole = false;
-  bool expects_page = false;
-  bool never_page = false;
   std::atomic<Ranges> ranges{Ranges::NotKnown};
   // Writers of the part file take turns: on ext4 concurrent buffered writes to one file spin
   // on the inode's lock in the kernel, which costs more CPU than the writes themselves.
