@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <string>
 
+#include "download/transfer/single_stream.hpp"
 #include "jvr_engine/download/body.hpp"
 #include "jvr_engine/download/client_with.hpp"
-#include "jvr_engine/download/single_stream.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/nginx.hpp"
 #include "jvr_test/temp_dir.hpp"

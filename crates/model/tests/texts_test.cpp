@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "jvr_engine/download/shared.hpp"
+#include "jvr_engine/download/snapshot.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "kiln_i18n/format.hpp"

@@ -3,22 +3,22 @@
 #include <utility>
 
 #include "jvr_engine/agent/automatic.hpp"
-#include "jvr_engine/download/answer_headers.hpp"
+#include "jvr_engine/http/answer_headers.hpp"
 
 namespace jvr_engine::browserlike {
 
-std::expected<Browser, download::Error> Browser::create(const url::Url& /*address*/,
-                                                        const http::Headers& headers) {
+std::expected<Browser, failure::Error> Browser::create(const url::Url& /*address*/,
+                                                       const http::Headers& headers) {
   if (!headers.contains("User-Agent")) return Browser(agent::automatic());
-  auto agent = download::header_str(headers, "User-Agent");
+  auto agent = http::header_str(headers, "User-Agent");
   // The requester would refuse the download anyway; an unusable agent ends it the same way.
-  if (!agent) return std::unexpected(download::Error(download::Error::BotCheck{}));
+  if (!agent) return std::unexpected(failure::Error(failure::Error::BotCheck{}));
   return Browser(std::string(*agent));
 }
 
-asio::awaitable<std::expected<http::Response, download::Error>> Browser::get(
+asio::awaitable<std::expected<http::Response, failure::Error>> Browser::get(
     url::Url /*address*/, http::Headers /*headers*/, std::stop_token /*token*/) const {
-  co_return std::unexpected(download::Error(download::Error::BotCheck{}));
+  co_return std::unexpected(failure::Error(failure::Error::BotCheck{}));
 }
 
 }  // namespace jvr_engine::browserlike

@@ -22,14 +22,14 @@ bool fat_family(std::string_view name) {
 
 }  // namespace
 
-std::expected<void, download::Error> check(const Volume& volume, std::uint64_t size) {
+std::expected<void, failure::Error> check(const Volume& volume, std::uint64_t size) {
   if (size >= kFatLimit && fat_family(volume.file_system)) {
-    return std::unexpected(download::Error::TooBigForDrive{size, volume.file_system});
+    return std::unexpected(failure::Error::TooBigForDrive{size, volume.file_system});
   }
   constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t needed = size > kMax - kSpaceReserve ? kMax : size + kSpaceReserve;
   if (volume.free < needed) {
-    return std::unexpected(download::Error::NoSpace{size, volume.free, kSpaceReserve});
+    return std::unexpected(failure::Error::NoSpace{size, volume.free, kSpaceReserve});
   }
   return {};
 }

@@ -12,7 +12,6 @@
 #include "jvr_engine/dns/query.hpp"
 #include "jvr_engine/dns/rules.hpp"
 #include "jvr_engine/dns/system.hpp"
-#include "jvr_engine/download/options.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/server/timing.hpp"
 #include "kiln_text/ascii.hpp"
@@ -144,7 +143,7 @@ std::string ResolveError::text() const {
   return std::visit([](const auto& v) { return v.text(); }, value_);
 }
 
-Resolver::Resolver(const std::vector<download::Pin>& pins, std::uint16_t port, DnsChoice choice,
+Resolver::Resolver(const std::vector<net::Pin>& pins, std::uint16_t port, DnsChoice choice,
                    std::vector<std::vector<std::uint8_t>> extra_roots, net::Route route,
                    std::optional<std::chrono::milliseconds> timeout)
     : port_(port) {
@@ -169,7 +168,7 @@ asio::awaitable<std::expected<std::vector<net::SocketAddr>, ResolveError>> Resol
 }
 
 std::shared_ptr<const Resolver> client_resolver(DnsChoice choice, net::Route route) {
-  return std::make_shared<const Resolver>(std::vector<download::Pin>{}, 443, std::move(choice),
+  return std::make_shared<const Resolver>(std::vector<net::Pin>{}, 443, std::move(choice),
                                           std::vector<std::vector<std::uint8_t>>{},
                                           std::move(route), std::nullopt);
 }

@@ -1,4 +1,4 @@
-#include "jvr_engine/download/cancellable.hpp"
+#include "download/cancellable.hpp"
 
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>

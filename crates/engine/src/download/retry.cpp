@@ -1,4 +1,4 @@
-#include "jvr_engine/download/retry.hpp"
+#include "download/retry.hpp"
 
 namespace jvr_engine::download {
 namespace {

@@ -1,6 +1,6 @@
-#include "jvr_engine/download/retry_loop.hpp"
+#include "download/retry_loop.hpp"
 
-#include "jvr_engine/download/retry_wait.hpp"
+#include "download/retry_wait.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 
 namespace jvr_engine::download {

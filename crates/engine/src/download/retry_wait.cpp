@@ -1,4 +1,4 @@
-#include "jvr_engine/download/retry_wait.hpp"
+#include "download/retry_wait.hpp"
 
 #include <algorithm>
 

@@ -16,29 +16,6 @@ namespace {
 
 }  // namespace
 
-std::string ConnStatus::text() const {
-  struct Text {
-    std::string operator()(const Connecting&) const { return "Connecting..."; }
-    std::string operator()(const Receiving&) const { return "Receiving data..."; }
-    std::string operator()(const Retrying& r) const { return "Retrying: " + r.error.text(); }
-    std::string operator()(const Done&) const { return {}; }
-    std::string operator()(const Failed& f) const { return "Error: " + f.error.text(); }
-    std::string operator()(const Limited& l) const {
-      return l.host + " allows " + std::to_string(l.n) +
-             (l.n == 1 ? " connection" : " connections");
-    }
-  };
-  return std::visit(Text{}, value);
-}
-
-void ConnView::finish() {
-  if (status.is<ConnStatus::Connecting>() || status.is<ConnStatus::Receiving>() ||
-      status.is<ConnStatus::Retrying>()) {
-    status.value = ConnStatus::Done{};
-  }
-  speed = 0;
-}
-
 Shared::Shared(url::Url url) {
   progress_.url = std::move(url);
 }
@@ -51,15 +28,51 @@ void Shared::event(std::string text) {
   events.push_back(Event{std::move(text), number, std::chrono::system_clock::now()});
 }
 
+void Shared::enter(RunState state) {
+  progress_.state = state;
+}
+
 void Shared::set_state(RunState state) {
   std::lock_guard lock(progress_lock_);
-  progress_.state = state;
+  enter(state);
+}
+
+void Shared::completed(std::filesystem::path path) {
+  std::lock_guard lock(progress_lock_);
+  progress_.path = std::move(path);
+  enter(RunState::Complete);
+}
+
+void Shared::failed(Error error, std::string text) {
+  std::lock_guard lock(progress_lock_);
+  progress_.error_text = std::move(text);
+  progress_.error = std::move(error);
+  enter(RunState::Failed);
+}
+
+std::pair<std::unique_lock<std::mutex>, RateSample&> Shared::lock_rate() {
+  return {std::unique_lock(rate_lock_), rate_sample_};
+}
+
+std::uint64_t Shared::best_rate() {
+  std::lock_guard lock(rate_lock_);
+  return rate_sample_.best_rate;
+}
+
+std::optional<std::chrono::steady_clock::time_point> Shared::last_wait() {
+  std::lock_guard lock(wait_lock_);
+  return last_wait_;
+}
+
+void Shared::set_last_wait(std::optional<std::chrono::steady_clock::time_point> at) {
+  std::lock_guard lock(wait_lock_);
+  last_wait_ = at;
 }
 
 void Shared::downloading(std::filesystem::path path, std::optional<std::uint64_t> size,
                          bool ranges) {
   std::lock_guard lock(progress_lock_);
-  progress_.state = RunState::Downloading;
+  enter(RunState::Downloading);
   progress_.path = std::move(path);
   progress_.size = size;
   progress_.resumable = ranges ? Resumable::Yes : (size ? Resumable::NotKnown : Resumable::No);

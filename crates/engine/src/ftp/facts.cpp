@@ -13,8 +13,8 @@ namespace {
 
 using kiln_text::same_ascii;
 
-using download::Error;
-using download::NetKind;
+using failure::Error;
+using failure::NetKind;
 
 bool has(const std::vector<client::Feature>& features, std::string_view name,
          std::string_view word = {}) {
@@ -45,7 +45,7 @@ std::string_view argument(const client::Reply& reply) {
 }
 
 Error unreadable() {
-  return download::Error::Net{NetKind::Lost, "Response contains an invalid syntax"};
+  return failure::Error::Net{NetKind::Lost, "Response contains an invalid syntax"};
 }
 
 }  // namespace

@@ -5,20 +5,20 @@
 #include <expected>
 
 #include "client.hpp"
-#include "jvr_engine/download/error.hpp"
+#include "jvr_engine/failure/error.hpp"
 #include "jvr_engine/ftp/errors.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 
 namespace jvr_engine::ftp {
 
-download::Error failure(const client::ClientError& error, download::NetKind kind);
+failure::Error failure(const client::ClientError& error, failure::NetKind kind);
 
-download::Error timed_out();
+failure::Error timed_out();
 
 // The step's result, or a time-out once the limit passed (the step is then abandoned).
 template <class T>
-asio::awaitable<std::expected<T, download::Error>> within(
-    std::chrono::milliseconds limit, asio::awaitable<std::expected<T, download::Error>> step) {
+asio::awaitable<std::expected<T, failure::Error>> within(
+    std::chrono::milliseconds limit, asio::awaitable<std::expected<T, failure::Error>> step) {
   auto done = co_await rt::with_timeout(std::move(step), limit);
   if (!done) co_return std::unexpected(timed_out());
   co_return std::move(*done);

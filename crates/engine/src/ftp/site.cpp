@@ -13,8 +13,8 @@
 namespace jvr_engine::ftp {
 namespace {
 
-using download::Error;
-using download::NetKind;
+using failure::Error;
+using failure::NetKind;
 
 constexpr auto kIdleLife = std::chrono::seconds(30);
 
@@ -25,7 +25,7 @@ Site::~Site() = default;
 
 std::expected<std::shared_ptr<Site>, Error> Site::make(const url::Url& address,
                                                        const http::Headers& headers,
-                                                       const download::Options& options) {
+                                                       const SiteOptions& options) {
   auto site = std::make_shared<Site>();
   if (address.scheme() == "ftps") {
     site->tls = TlsMode::Implicit;
@@ -62,14 +62,7 @@ std::expected<std::shared_ptr<Site>, Error> Site::make(const url::Url& address,
     site->tls_connector = std::move(*config);
   }
   site->port = address.port().value_or(site->tls == TlsMode::Implicit ? 990 : 21);
-  site->dns = options.dns;
-  site->pins = options.pins;
-  site->extra_roots = options.roots;
-  site->route = options.route;
-  site->connect_timeout = options.connect_timeout;
-  site->read_timeout = options.read_timeout;
-  site->idle_limit = options.connections();
-  site->passive = options.ftp_passive;
+  static_cast<SiteOptions&>(*site) = options;
   return site;
 }
 
@@ -79,7 +72,7 @@ asio::awaitable<std::expected<std::vector<net::IpAddr>, Error>> Site::addresses(
     if (kiln_text::same_ascii(pin.host, host)) co_return pin.addresses;
   }
   // One plain look-up: no connect race, so the server sees no probing connection.
-  auto look_up = dns::lookup(host, dns, port, extra_roots, route);
+  auto look_up = dns::lookup(host, dns, port, roots, route);
   auto found = co_await rt::with_timeout(std::move(look_up), connect_timeout);
   if (!found) co_return std::unexpected(timed_out());
   if (!*found) co_return std::unexpected(net(NetKind::Connect, found->error().text()));

@@ -7,8 +7,8 @@
 namespace jvr_engine::ftp {
 namespace {
 
-using download::Error;
-using download::NetKind;
+using failure::Error;
+using failure::NetKind;
 
 constexpr std::size_t kPiece = 65536;
 

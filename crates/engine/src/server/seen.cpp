@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "../download/visible.hpp"
+#include "http/visible.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::server {
@@ -42,13 +42,13 @@ bool holds(const CdnRow& row, const http::Headers& headers) {
   const auto value = headers.get(row.header);
   if (!value) return false;
   if (row.word.empty()) return true;
-  if (!download::visible(*value)) return false;
+  if (!http::visible(*value)) return false;
   return kiln_text::ascii_lower(*value).find(row.word) != std::string::npos;
 }
 
 }  // namespace
 
-void Seen::answer(const download::Head& head) {
+void Seen::answer(const http::Head& head) {
   if (head.remote) {
     if (auto ip = net::IpAddr::parse(head.remote->ip)) address = *ip;
   }
@@ -98,12 +98,12 @@ void ServerSeen::update(const std::function<void(Seen&)>& f) {
   f(shared_->seen);
 }
 
-void ServerSeen::answered(const download::Head& head) {
+void ServerSeen::answered(const http::Head& head) {
   std::lock_guard lock(shared_->mutex);
   shared_->seen.answer(head);
 }
 
-void ServerSeen::connection_answered(const download::Head& head) {
+void ServerSeen::connection_answered(const http::Head& head) {
   std::lock_guard lock(shared_->mutex);
   if (!shared_->seen.answered) shared_->seen.answer(head);
 }

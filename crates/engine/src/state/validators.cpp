@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "http_date.hpp"
+#include "http/http_date.hpp"
 #include "kiln_text/utf8.hpp"
 #include "text/trim.hpp"
 
@@ -35,8 +35,8 @@ Validators Validators::from_response(const http::Headers& headers, const url::Ur
   auto modified = headers.get("Last-Modified");
   auto date = headers.get("Date");
   if (modified && date) {
-    auto modified_at = parse_http_date(*modified);
-    auto date_at = parse_http_date(*date);
+    auto modified_at = http::parse_http_date(*modified);
+    auto date_at = http::parse_http_date(*date);
     if (modified_at && date_at && *date_at - *modified_at >= std::chrono::seconds(1)) {
       v.last_modified = std::string(*modified);
     }
@@ -49,7 +49,7 @@ void Validators::migrate(std::optional<std::string> legacy, const url::Url& fina
   if (is_strong_etag(*legacy)) {
     etag = std::move(*legacy);
     etag_host = host_of(final_url);
-  } else if (parse_http_date(*legacy)) {
+  } else if (http::parse_http_date(*legacy)) {
     last_modified = std::move(*legacy);
   }
 }

@@ -16,7 +16,7 @@
 namespace jvr_engine::verify {
 namespace {
 
-using download::Error;
+using failure::Error;
 using jvr_platform::IoError;
 
 // Verification comes before the rename, so the bytes are still in the part file.

@@ -10,7 +10,7 @@
 namespace jvr_engine::disk {
 namespace {
 
-using download::Error;
+using failure::Error;
 
 constexpr std::uint64_t kMiB = 1'048'576;
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();

@@ -12,7 +12,7 @@
 
 #include "dns/budget.hpp"
 #include "dns/winners.hpp"
-#include "jvr_engine/download/options.hpp"
+#include "jvr_engine/net/pin.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/server/timing.hpp"
 #include "jvr_test/dns_servers.hpp"
@@ -92,8 +92,8 @@ class ResolverTest : public ::testing::Test {
 
 TEST_F(ResolverTest, PinsAnswerWithoutAskingAnyDns) {
   jvr_test::TestDnsServer counting({jvr_test::DnsServerOptions::Kind::Tcp, {}});
-  const std::vector<download::Pin> pins = {{"Files.Example", {ip("192.0.2.1")}},
-                                           {"files.example", {ip("192.0.2.10")}}};
+  const std::vector<net::Pin> pins = {{"Files.Example", {ip("192.0.2.1")}},
+                                      {"files.example", {ip("192.0.2.10")}}};
   const Resolver resolver(pins, 443, plain(counting.port()), {}, {}, 30s);
   auto found = resolve(resolver, "FILES.example");
   ASSERT_TRUE(found) << found.error().text();
@@ -102,7 +102,7 @@ TEST_F(ResolverTest, PinsAnswerWithoutAskingAnyDns) {
 }
 
 TEST_F(ResolverTest, UnavailableAdapterFailsEveryResolution) {
-  const std::vector<download::Pin> pins = {{"files.example", {ip("192.0.2.10")}}};
+  const std::vector<net::Pin> pins = {{"files.example", {ip("192.0.2.10")}}};
   const Resolver resolver(pins, 443, DnsChoice{}, {}, net::Route::Unavailable{"VPN"}, 30s);
   for (const char* host : {"files.example", "other.example", "localhost"}) {
     SCOPED_TRACE(host);
@@ -158,7 +158,7 @@ TEST_F(ResolverTest, SetupFailureIsReportedForEveryResolution) {
 TEST_F(ResolverTest, ConcurrentResolutionsShareOneSetUp) {
   jvr_test::Dnsmasq dnsmasq({"--host-record=both.test,127.0.0.6"});
   auto resolver =
-      std::make_shared<Resolver>(std::vector<download::Pin>{}, 443, plain(dnsmasq.port()),
+      std::make_shared<Resolver>(std::vector<net::Pin>{}, 443, plain(dnsmasq.port()),
                                  std::vector<std::vector<std::uint8_t>>{}, net::Route{}, 30s);
   using namespace asio::experimental::awaitable_operators;
   auto both = [](std::shared_ptr<Resolver> r) -> asio::awaitable<std::pair<Result, Result>> {
@@ -175,7 +175,7 @@ TEST_F(ResolverTest, ConcurrentResolutionsShareOneSetUp) {
 TEST_F(ResolverTest, AddressThatAcceptsFirstIsMovedFirstAndRemembered) {
   Listener accepting("127.0.0.2", 0);
   const std::uint16_t port = accepting.port();
-  const std::vector<download::Pin> pins = {
+  const std::vector<net::Pin> pins = {
       {"race.example", {ip("127.0.0.1"), ip("127.0.0.2"), ip("127.0.0.3")}}};
   const Resolver resolver(pins, port, DnsChoice{}, {}, {}, 30s);
   const std::vector<std::string> won = {"127.0.0.2", "127.0.0.1", "127.0.0.3"};
@@ -193,8 +193,7 @@ TEST_F(ResolverTest, AddressThatAcceptsFirstIsMovedFirstAndRemembered) {
 TEST_F(ResolverTest, SilentAddressIsOvertakenByTheNextOne) {
   jvr_test::UnansweredPort silent("127.0.0.4");
   Listener accepting("127.0.0.5", silent.port());
-  const std::vector<download::Pin> pins = {
-      {"slow-first.example", {ip("127.0.0.4"), ip("127.0.0.5")}}};
+  const std::vector<net::Pin> pins = {{"slow-first.example", {ip("127.0.0.4"), ip("127.0.0.5")}}};
   const Resolver resolver(pins, silent.port(), DnsChoice{}, {}, {}, 30s);
   auto found = resolve(resolver, "slow-first.example");
   ASSERT_TRUE(found);

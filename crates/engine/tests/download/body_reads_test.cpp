@@ -1,4 +1,4 @@
-#include "jvr_engine/download/body_reads.hpp"
+#include "download/request/body_reads.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "jvr_engine/download/cancellable.hpp"
+#include "download/cancellable.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/http_server.hpp"
 

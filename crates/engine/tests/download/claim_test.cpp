@@ -1,4 +1,4 @@
-#include "jvr_engine/download/claim.hpp"
+#include "download/run/claim.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

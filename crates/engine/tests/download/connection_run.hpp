@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "ctx_fixture.hpp"
-#include "jvr_engine/download/ctx.hpp"
+#include "download/transfer/ctx.hpp"
+#include "download/transfer/worker.hpp"
 #include "jvr_engine/download/shared.hpp"
-#include "jvr_engine/download/worker.hpp"
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/http_server.hpp"

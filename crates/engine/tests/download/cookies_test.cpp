@@ -1,4 +1,4 @@
-#include "jvr_engine/download/cookies.hpp"
+#include "download/request/cookies.hpp"
 
 #include <gtest/gtest.h>
 

@@ -19,9 +19,9 @@
 #include <stop_token>
 #include <utility>
 
+#include "download/transfer/ctx.hpp"
+#include "download/transfer/part_file.hpp"
 #include "jvr_engine/download/client_with.hpp"
-#include "jvr_engine/download/ctx.hpp"
-#include "jvr_engine/download/part_file.hpp"
 #include "jvr_engine/download/shared.hpp"
 #include "jvr_engine/http/client.hpp"
 #include "jvr_engine/rt/runtime.hpp"

@@ -1,4 +1,4 @@
-#include "jvr_engine/download/ctx.hpp"
+#include "download/transfer/ctx.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ctx_fixture.hpp"
-#include "jvr_engine/download/cancellable.hpp"
+#include "download/cancellable.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 
 namespace jvr_engine::download {

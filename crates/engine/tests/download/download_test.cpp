@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "jvr_engine/download/cancellable.hpp"
+#include "download/cancellable.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 
 namespace jvr_engine::download {

@@ -1,4 +1,4 @@
-#include "jvr_engine/download/finish.hpp"
+#include "download/run/finish.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "ctx_fixture.hpp"
-#include "download/place.hpp"
-#include "jvr_engine/download/ctx.hpp"
+#include "download/run/place.hpp"
+#include "download/transfer/ctx.hpp"
+#include "download/transfer/same_file.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
@@ -304,7 +305,7 @@ TEST_F(SameFile, AnswersAreComparedByTheValidatorThatApplies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto ctx = ctx_with(c.validators ? *c.validators : state::Validators{});
-    Head head;
+    http::Head head;
     head.status = 200;
     head.url = *url::Url::parse(c.address);
     head.len = c.len;

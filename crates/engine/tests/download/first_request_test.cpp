@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "jvr_engine/download/body_reads.hpp"
+#include "download/request/body_reads.hpp"
 #include "jvr_engine/download/probe.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/http_server.hpp"

@@ -1,4 +1,4 @@
-#include "jvr_engine/download/pace.hpp"
+#include "download/transfer/pace.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::optional<Pace::Clock::time_point> last_wait(Shared& shared) {
-  std::lock_guard lock(shared.wait_lock);
-  return shared.last_wait;
+  return shared.last_wait();
 }
 
 TEST(Pace, OnlyHoldUpsOf50MsOrMoreMarkTheRunsLastWait) {

@@ -1,4 +1,4 @@
-#include "jvr_engine/download/ranged.hpp"
+#include "download/transfer/ranged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -545,7 +545,7 @@ TEST_F(Ranged, FtpOpensPastTheStartTeachWhetherRangesWork) {
     setup.size = kFtpSize;
     setup.ranges = c.ranges_before;
     auto ctx = make_ctx(address, setup, o);
-    auto site = ftp::Site::make(address, {}, o);
+    auto site = ftp::Site::make(address, {}, o.ftp());
     ASSERT_TRUE(site.has_value());
     ctx->ftp = *site;
 

@@ -1,4 +1,4 @@
-#include "jvr_engine/download/receive.hpp"
+#include "download/transfer/receive.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "connection_run.hpp"
-#include "jvr_engine/download/ranged.hpp"
-#include "jvr_engine/download/worker.hpp"
+#include "download/transfer/ranged.hpp"
+#include "download/transfer/worker.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_engine/planner/planner.hpp"
 
@@ -106,14 +106,11 @@ TEST(NoteBest, MeasuresTheRunsRateOverWindowsWithoutDiskWaits) {
     SCOPED_TRACE(
         std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(s.at).count()));
     shared.received = s.received;
-    {
-      std::lock_guard lock(shared.wait_lock);
-      shared.last_wait = s.last_wait ? std::optional(t0 + *s.last_wait) : std::nullopt;
-    }
+    shared.set_last_wait(s.last_wait ? std::optional(t0 + *s.last_wait) : std::nullopt);
     note_best(*ctx, idle, t0 + s.at);
-    std::lock_guard lock(shared.rate_lock);
-    EXPECT_EQ(shared.rate_sample.best_rate, s.best_rate);
-    EXPECT_EQ(shared.rate_sample.at, t0 + s.window_from);
+    auto [lock, sample] = shared.lock_rate();
+    EXPECT_EQ(sample.best_rate, s.best_rate);
+    EXPECT_EQ(sample.at, t0 + s.window_from);
   }
 }
 
@@ -194,8 +191,8 @@ TEST(ShouldShed, StopsOnlyAConnectionFarBehindWithMuchLeft) {
     Shared& shared = *ctx->shared;
     if (c.own_limit > 0) shared.limiter.set(c.own_limit);
     shared.best_speed = c.best;
-    shared.rate_sample.best_rate = c.best_rate;
-    if (c.last_wait_ago) shared.last_wait = now - *c.last_wait_ago;
+    shared.lock_rate().second.best_rate = c.best_rate;
+    if (c.last_wait_ago) shared.set_last_wait(now - *c.last_wait_ago);
     // 300 KB in 3 s: 100 KB/s.
     Pace pace;
     pace.bytes = 300'000;
@@ -379,7 +376,7 @@ TEST_F(Receive, AFirstAnswerStreamsOnUntilRangesAreProven) {
     ASSERT_TRUE(plan);
     start(quick_options(), "/f", kSize, std::move(*plan), c.ranges);
     ASSERT_EQ(assign(0), 0u);
-    auto whole = runtime_.block_on(ctx_->client.fetch(http::Request{"GET", at("/f"), {}, {}}));
+    auto whole = runtime_.block_on(ctx_->client->fetch(http::Request{"GET", at("/f"), {}, {}}));
     ASSERT_TRUE(whole);
     ASSERT_EQ(whole->status(), 200);
 

@@ -1,4 +1,4 @@
-#include "jvr_engine/download/retry.hpp"
+#include "download/retry.hpp"
 
 #include <gtest/gtest.h>
 

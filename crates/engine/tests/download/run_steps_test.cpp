@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "download/first_answer.hpp"
-#include "download/run_steps.hpp"
-#include "jvr_engine/download/runs.hpp"
+#include "download/run/first_answer.hpp"
+#include "download/run/run_steps.hpp"
+#include "download/run/runs.hpp"
+#include "http/http_date.hpp"
 #include "jvr_engine/rt/runtime.hpp"
-#include "state/http_date.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 KeptAnswer kept_of(const std::string& address, Clock::time_point at, const char* type) {
-  Head head;
+  http::Head head;
   head.status = 200;
   head.headers.set("Content-Type", type);
   return KeptAnswer{url::Url::parse(address).value(),
@@ -69,10 +69,10 @@ TEST(RunSteps, TakeoverIsTwiceTheFirstAnswerAtLeast20Ms) {
 }
 
 TEST(RunSteps, FtpDatesAreWrittenAsHttpDates) {
-  const auto time = state::parse_http_date("Sun, 06 Nov 1994 08:49:37 GMT").value();
-  EXPECT_EQ(state::http_date_text(time), "Sun, 06 Nov 1994 08:49:37 GMT");
+  const auto time = http::parse_http_date("Sun, 06 Nov 1994 08:49:37 GMT").value();
+  EXPECT_EQ(http::http_date_text(time), "Sun, 06 Nov 1994 08:49:37 GMT");
   const auto later = std::chrono::sys_days(std::chrono::year(2024) / 2 / 29) + 23h + 5min + 9s;
-  EXPECT_EQ(state::http_date_text(later), "Thu, 29 Feb 2024 23:05:09 GMT");
+  EXPECT_EQ(http::http_date_text(later), "Thu, 29 Feb 2024 23:05:09 GMT");
 }
 
 struct Attempts {

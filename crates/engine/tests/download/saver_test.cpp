@@ -1,4 +1,4 @@
-#include "jvr_engine/download/saver.hpp"
+#include "download/transfer/saver.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ctx_fixture.hpp"
-#include "jvr_engine/download/ctx.hpp"
+#include "download/transfer/ctx.hpp"
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/slowdisk/slowdisk.hpp"

@@ -1,4 +1,4 @@
-#include "jvr_engine/download/segmented.hpp"
+#include "download/transfer/segmented.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "ctx_fixture.hpp"
-#include "jvr_engine/download/ctx.hpp"
+#include "download/transfer/ctx.hpp"
 #include "jvr_engine/download/shared.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_engine/planner/planner.hpp"
@@ -291,7 +291,7 @@ TEST_F(Segmented, TheFirstAnswerFeedsTheFirstConnection) {
   file.delivery.bytes_per_second = 4 * kMiB;
   server_.on_file("/f", file);
   Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kSize);
-  auto whole = runtime_.block_on(run.ctx->client.fetch(http::Request{"GET", at("/f"), {}, {}}));
+  auto whole = runtime_.block_on(run.ctx->client->fetch(http::Request{"GET", at("/f"), {}, {}}));
   ASSERT_TRUE(whole && whole->status() == 200);
 
   Result done = run.go(60s, Body(std::move(*whole)));

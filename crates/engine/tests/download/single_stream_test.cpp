@@ -1,4 +1,4 @@
-#include "jvr_engine/download/single_stream.hpp"
+#include "download/transfer/single_stream.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "jvr_engine/download/body_reads.hpp"
+#include "download/request/body_reads.hpp"
 #include "jvr_engine/http/client.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/http_server.hpp"

@@ -1,4 +1,4 @@
-#include "jvr_engine/download/unlocking.hpp"
+#include "download/request/unlocking.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "jvr_engine/download/worker.hpp"
+#include "download/transfer/worker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "connection_run.hpp"
-#include "jvr_engine/download/retry_wait.hpp"
+#include "download/retry_wait.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_engine/planner/planner.hpp"
 
@@ -66,7 +66,7 @@ class Worker : public ConnectionRun {
 
   // The first answer of a run: the whole file, its body unread.
   std::optional<Body> first_answer(const std::string& path) {
-    auto whole = runtime_.block_on(ctx_->client.fetch(http::Request{"GET", at(path), {}, {}}));
+    auto whole = runtime_.block_on(ctx_->client->fetch(http::Request{"GET", at(path), {}, {}}));
     if (!whole || whole->status() != 200) {
       ADD_FAILURE() << "no first answer";
       return std::nullopt;

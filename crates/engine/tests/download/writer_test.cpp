@@ -1,4 +1,4 @@
-#include "jvr_engine/download/writer.hpp"
+#include "download/transfer/writer.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ctx_fixture.hpp"
-#include "jvr_engine/download/ctx.hpp"
+#include "download/transfer/ctx.hpp"
 #include "jvr_engine/download/shared.hpp"
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/rt/runtime.hpp"

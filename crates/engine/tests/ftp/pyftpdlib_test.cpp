@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "jvr_engine/download/options.hpp"
 #include "jvr_engine/ftp/site.hpp"
 #include "servers.hpp"
 
 namespace jvr_engine::ftp {
 namespace {
 
-using download::Error;
+using failure::Error;
 using testing::Pyftpdlib;
 
 constexpr std::size_t kSize = 200'000;
@@ -27,7 +28,7 @@ class FtpPyftpdlib : public ::testing::Test {
     options.ftp_passive = passive;
     auto address = url::Url::parse("ftp://" + login +
                                    "127.0.0.1:" + std::to_string(server_->port()) + "/file.bin");
-    return Site::make(*address, headers, options).value();
+    return Site::make(*address, headers, options.ftp()).value();
   }
 
   rt::Runtime runtime_{2};

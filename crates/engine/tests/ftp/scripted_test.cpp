@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "jvr_engine/dns/choice.hpp"
+#include "jvr_engine/download/options.hpp"
 #include "jvr_engine/ftp/site.hpp"
 #include "jvr_test/dns_servers.hpp"
 #include "servers.hpp"
@@ -8,8 +9,8 @@
 namespace jvr_engine::ftp {
 namespace {
 
-using download::Error;
-using download::NetKind;
+using failure::Error;
+using failure::NetKind;
 
 // A small FTP server that misbehaves on purpose, in the way its first argument names.
 constexpr std::string_view kScript = R"PY(
@@ -104,7 +105,7 @@ class FtpScripted : public ::testing::Test {
     auto port = run_server(mode);
     if (!port) return nullptr;
     return Site::make(*url::Url::parse("ftp://127.0.0.1:" + *port + "/file.bin"), {},
-                      options(passive, read))
+                      options(passive, read).ftp())
         .value();
   }
 
@@ -185,7 +186,8 @@ TEST_F(FtpScripted, ANameIsLookedUpOnceAndConnectedOnce) {
   jvr_test::TestDnsServer dns(names);
   download::Options o = options();
   o.dns = dns::DnsChoice{dns::DnsKind::Plain{{{"127.0.0.1", dns.port()}}}, "Test DNS"};
-  auto ftp = Site::make(*url::Url::parse("ftp://files.test:" + *port + "/file.bin"), {}, o).value();
+  auto ftp =
+      Site::make(*url::Url::parse("ftp://files.test:" + *port + "/file.bin"), {}, o.ftp()).value();
   auto checked = runtime_.block_on(ftp->check());
   ASSERT_TRUE(checked.has_value()) << checked.error().text();
   // The server answers SIZE with the number of connections it has accepted.
@@ -200,7 +202,7 @@ TEST_F(FtpScripted, ALookUpThatNeverEndsRunsOutAtTheConnectTimeOut) {
   download::Options o = options();
   o.connect_timeout = std::chrono::seconds(2);
   o.dns = dns::DnsChoice{dns::DnsKind::Plain{{{"127.0.0.1", dns.port()}}}, "Test DNS"};
-  auto ftp = Site::make(*url::Url::parse("ftp://files.test/file.bin"), {}, o).value();
+  auto ftp = Site::make(*url::Url::parse("ftp://files.test/file.bin"), {}, o.ftp()).value();
   const auto started = std::chrono::steady_clock::now();
   auto checked = runtime_.block_on(ftp->check());
   ASSERT_FALSE(checked.has_value());

@@ -141,7 +141,7 @@ class Pyftpdlib {
 };
 
 // Reads the transfer to its end and finishes it.
-inline asio::awaitable<std::expected<std::string, download::Error>> drain(Transfer& transfer) {
+inline asio::awaitable<std::expected<std::string, failure::Error>> drain(Transfer& transfer) {
   std::string got;
   for (;;) {
     auto piece = co_await transfer.chunk();
@@ -156,7 +156,7 @@ inline asio::awaitable<std::expected<std::string, download::Error>> drain(Transf
   co_return got;
 }
 
-inline asio::awaitable<std::expected<std::string, download::Error>> fetch_at(
+inline asio::awaitable<std::expected<std::string, failure::Error>> fetch_at(
     std::shared_ptr<Site> site, std::uint64_t offset) {
   auto opened = co_await site->open_at(offset, std::nullopt);
   if (!opened) co_return std::unexpected(opened.error());
@@ -169,7 +169,7 @@ struct Started {
   std::string bytes;
 };
 
-inline asio::awaitable<std::expected<Started, download::Error>> fetch_whole(
+inline asio::awaitable<std::expected<Started, failure::Error>> fetch_whole(
     std::shared_ptr<Site> site) {
   auto started = co_await site->start();
   if (!started) co_return std::unexpected(started.error());

@@ -5,14 +5,15 @@
 #include <asio/io_context.hpp>
 
 #include "ftp/client.hpp"
+#include "jvr_engine/download/options.hpp"
 #include "jvr_engine/ftp/address.hpp"
 #include "jvr_engine/ftp/errors.hpp"
 
 namespace jvr_engine::ftp {
 namespace {
 
-using download::Error;
-using download::NetKind;
+using failure::Error;
+using failure::NetKind;
 
 url::Url parse(std::string_view text) {
   return url::Url::parse(text).value();
@@ -45,7 +46,7 @@ TEST(FtpSite, ParsesAddresses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    auto site = Site::make(parse(c.address), {}, download::Options{});
+    auto site = Site::make(parse(c.address), {}, SiteOptions{});
     ASSERT_TRUE(site.has_value()) << site.error().text();
     EXPECT_EQ((*site)->tls, c.tls);
     EXPECT_EQ((*site)->port, c.port);
@@ -77,7 +78,7 @@ TEST(FtpSite, TakesTheLoginFromABasicHeaderOnlyWithoutAPassword) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);
     http::Headers headers{{"Authorization", c.header}};
-    auto site = Site::make(parse(c.address), headers, download::Options{});
+    auto site = Site::make(parse(c.address), headers, SiteOptions{});
     ASSERT_TRUE(site.has_value());
     EXPECT_EQ((*site)->user, c.user);
     EXPECT_EQ((*site)->password, c.password);
@@ -152,7 +153,7 @@ class FtpPool : public ::testing::Test {
   std::shared_ptr<Site> site(std::uint32_t connections) {
     download::Options options;
     options.connection_count = connections;
-    return Site::make(parse("ftp://h/f"), {}, options).value();
+    return Site::make(parse("ftp://h/f"), {}, options.ftp()).value();
   }
   asio::io_context context_;
 };

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "jvr_engine/download/options.hpp"
 #include "jvr_engine/ftp/site.hpp"
 #include "servers.hpp"
 
 namespace jvr_engine::ftp {
 namespace {
 
-using download::Error;
+using failure::Error;
 using testing::Vsftpd;
 using testing::VsftpdOptions;
 
@@ -28,7 +29,7 @@ class FtpVsftpd : public ::testing::Test {
     if (auto der = server.root_der(); !der.empty()) options.roots.push_back(der);
     auto address =
         url::Url::parse(scheme + "://127.0.0.1:" + std::to_string(server.port()) + "/" + path);
-    return Site::make(*address, {}, options).value();
+    return Site::make(*address, {}, options.ftp()).value();
   }
 
   rt::Runtime runtime_{2};
@@ -132,12 +133,12 @@ TEST_F(FtpVsftpd, AnUntrustedCertificateFailsAsTls) {
   options.connect_timeout = std::chrono::seconds(10);
   auto address =
       url::Url::parse("ftpes://127.0.0.1:" + std::to_string(server.port()) + "/file.bin");
-  auto ftp = Site::make(*address, {}, options).value();
+  auto ftp = Site::make(*address, {}, options.ftp()).value();
   auto checked = runtime_.block_on(ftp->check());
   ASSERT_FALSE(checked.has_value());
   const auto* failed = checked.error().get_if<Error::Net>();
   ASSERT_NE(failed, nullptr) << checked.error().text();
-  EXPECT_EQ(failed->kind, download::NetKind::Tls);
+  EXPECT_EQ(failed->kind, failure::NetKind::Tls);
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "jvr_engine/download/body_reads.hpp"
-#include "jvr_engine/download/classify.hpp"
-#include "jvr_engine/download/derive.hpp"
+#include "download/request/body_reads.hpp"
+#include "download/request/classify.hpp"
+#include "download/request/derive.hpp"
+#include "download/request/not_a_page.hpp"
 #include "jvr_engine/download/error.hpp"
-#include "jvr_engine/download/not_a_page.hpp"
 #include "jvr_engine/http/client.hpp"
 #include "jvr_engine/naming/derive.hpp"
 #include "jvr_engine/naming/sniff.hpp"
@@ -157,7 +157,7 @@ bool have_tool(const std::string& tool) {
 }
 
 struct Fetched {
-  std::optional<dl::Head> head;
+  std::optional<jvr_engine::http::Head> head;
   std::string first;  // up to kLook bytes of the body
   std::string error;
   // What not_a_page made of the answer: "passes" (the body then reads whole) or the error.
@@ -176,7 +176,7 @@ asio::awaitable<Fetched> fetch(jvr_engine::http::Client& client, std::string add
     out.error = dl::Error::from(sent.error()).text();
     co_return out;
   }
-  dl::Head head;
+  jvr_engine::http::Head head;
   head.status = sent->status();
   head.headers = sent->headers();
   head.url = sent->url();
@@ -270,7 +270,7 @@ TEST_F(DerivationScenarios, AnswersAreClassifiedAndNamed) {
       continue;
     }
     ASSERT_TRUE(got.head) << got.error;
-    const dl::Head& head = *got.head;
+    const jvr_engine::http::Head& head = *got.head;
 
     std::optional<jvr_engine::unlock::Unlocked> unlocked;
     if (auto name = c.get("unlocked-name")) {

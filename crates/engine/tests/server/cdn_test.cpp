@@ -8,9 +8,9 @@
 namespace jvr_engine::server {
 namespace {
 
-download::Head head(http::Headers headers, std::string address = "https://example.com/f",
-                    std::optional<net::SocketAddr> remote = std::nullopt) {
-  download::Head h;
+http::Head head(http::Headers headers, std::string address = "https://example.com/f",
+                std::optional<net::SocketAddr> remote = std::nullopt) {
+  http::Head h;
   h.headers = std::move(headers);
   h.url = *url::Url::parse(address);
   h.remote = std::move(remote);

@@ -21,7 +21,7 @@ namespace jvr_engine::verify {
 namespace {
 
 using namespace std::chrono_literals;
-using download::Error;
+using failure::Error;
 using Result = std::expected<void, Error>;
 
 class FakeRun : public RunProgress {

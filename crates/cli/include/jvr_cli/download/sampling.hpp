@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "jvr_engine/download/shared.hpp"
+#include "jvr_engine/download/snapshot.hpp"
 
 namespace jvr_cli {
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "jvr_engine/download/shared.hpp"
+#include "jvr_engine/download/snapshot.hpp"
 
 namespace jvr_cli {
 

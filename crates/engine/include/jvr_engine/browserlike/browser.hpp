@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <string>
 
-#include "jvr_engine/download/error.hpp"
+#include "jvr_engine/failure/error.hpp"
 #include "jvr_engine/http/client.hpp"
 #include "jvr_engine/http/headers.hpp"
 #include "jvr_engine/url/url.hpp"
@@ -18,15 +18,15 @@ class Browser {
  public:
   // Its agent is the request's User-Agent, else the automatic one; a User-Agent that is not
   // visible ASCII cannot be used.
-  static std::expected<Browser, download::Error> create(const url::Url& address,
-                                                        const http::Headers& headers);
+  static std::expected<Browser, failure::Error> create(const url::Url& address,
+                                                       const http::Headers& headers);
 
   const std::string& user_agent() const { return user_agent_; }
 
   // Always BotCheck.
-  asio::awaitable<std::expected<http::Response, download::Error>> get(url::Url address,
-                                                                      http::Headers headers,
-                                                                      std::stop_token token) const;
+  asio::awaitable<std::expected<http::Response, failure::Error>> get(url::Url address,
+                                                                     http::Headers headers,
+                                                                     std::stop_token token) const;
 
  private:
   explicit Browser(std::string user_agent) : user_agent_(std::move(user_agent)) {}

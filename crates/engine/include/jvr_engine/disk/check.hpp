@@ -4,7 +4,7 @@
 #include <expected>
 
 #include "jvr_engine/disk/volume.hpp"
-#include "jvr_engine/download/error.hpp"
+#include "jvr_engine/failure/error.hpp"
 
 namespace jvr_engine::disk {
 
@@ -15,6 +15,6 @@ inline constexpr std::uint64_t kFatLimit = 4'294'967'296;
 
 // Whether a file of `size` bytes fits the volume: TooBigForDrive for 4 GiB or more on a FAT-family
 // file system, NoSpace when it would leave less than the reserve free.
-std::expected<void, download::Error> check(const Volume& volume, std::uint64_t size);
+std::expected<void, failure::Error> check(const Volume& volume, std::uint64_t size);
 
 }  // namespace jvr_engine::disk

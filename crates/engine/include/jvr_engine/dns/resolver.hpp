@@ -17,12 +17,10 @@
 #include "jvr_engine/dns/choice.hpp"
 #include "jvr_engine/dns/dns_error.hpp"
 #include "jvr_engine/net/ip.hpp"
+#include "jvr_engine/net/pin.hpp"
 #include "jvr_engine/net/route.hpp"
 #include "jvr_engine/net/socket_addr.hpp"
 
-namespace jvr_engine::download {
-struct Pin;
-}
 namespace jvr_engine::server {
 class Attempt;
 }
@@ -71,7 +69,7 @@ class Resolver {
  public:
   // port: what the answers will be used with. timeout: the connect time-out, nine tenths of
   // which bound each look-up; none leaves look-ups unbounded. Nothing is asked yet.
-  Resolver(const std::vector<download::Pin>& pins, std::uint16_t port, DnsChoice choice,
+  Resolver(const std::vector<net::Pin>& pins, std::uint16_t port, DnsChoice choice,
            std::vector<std::vector<std::uint8_t>> extra_roots, net::Route route,
            std::optional<std::chrono::milliseconds> timeout);
 

@@ -14,7 +14,9 @@
 #include "jvr_engine/dns/choice.hpp"
 #include "jvr_engine/download/connections.hpp"
 #include "jvr_engine/download/proxy.hpp"
+#include "jvr_engine/ftp/site_options.hpp"
 #include "jvr_engine/net/ip.hpp"
+#include "jvr_engine/net/pin.hpp"
 #include "jvr_engine/net/route.hpp"
 #include "jvr_engine/unlock/unlocker.hpp"
 #include "jvr_engine/url/url.hpp"
@@ -32,13 +34,7 @@ class SlowDisk;
 
 namespace jvr_engine::download {
 
-// A host name that resolves to fixed addresses without a look-up.
-struct Pin {
-  std::string host;
-  std::vector<net::IpAddr> addresses;
-
-  bool operator==(const Pin&) const = default;
-};
+using net::Pin;
 
 // Old Internet Explorer's agent: callers that send it want site-specific agents too.
 inline constexpr std::string_view kLegacyAgent =
@@ -100,6 +96,8 @@ struct Options {
   bool site_agent() const;
   // The byte cap of one request, when set above 0 and there is no POST body.
   std::optional<std::uint64_t> cap() const;
+  // What the FTP side of a run uses.
+  ftp::SiteOptions ftp() const;
 };
 
 }  // namespace jvr_engine::download

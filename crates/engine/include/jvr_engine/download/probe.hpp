@@ -16,9 +16,9 @@
 #include "jvr_engine/download/body.hpp"
 #include "jvr_engine/download/client_with.hpp"
 #include "jvr_engine/download/error.hpp"
-#include "jvr_engine/download/head.hpp"
 #include "jvr_engine/download/options.hpp"
 #include "jvr_engine/download/redirect_policy.hpp"
+#include "jvr_engine/http/head.hpp"
 #include "jvr_engine/http/headers.hpp"
 #include "jvr_engine/server/seen.hpp"
 #include "jvr_engine/unlock/unlocker.hpp"
@@ -54,7 +54,7 @@ struct KeptAnswer {
   server::ServerSeen seen;
   std::shared_ptr<AsGet> as_get;
   std::shared_ptr<HostTable> limits;
-  Head head;
+  http::Head head;
   // Unread, or giving the bytes looked at first again.
   Body body;
   // Scoped to the final address.

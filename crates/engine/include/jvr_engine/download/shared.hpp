@@ -1,6 +1,7 @@
 #pragma once
 // What a download run and its handle share: the progress copy user interfaces read, the plan of
-// segments, the run's own limiter and the counters the connections keep.
+// segments, the run's own limiter and the counters the connections keep. Readers of the progress
+// copy alone include snapshot.hpp.
 
 #include <atomic>
 #include <chrono>
@@ -14,126 +15,15 @@
 #include <vector>
 
 #include "jvr_engine/download/error.hpp"
-#include "jvr_engine/download/first_request.hpp"
+#include "jvr_engine/download/run_log.hpp"
+#include "jvr_engine/download/snapshot.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/server/seen.hpp"
 #include "jvr_engine/url/url.hpp"
-#include "jvr_engine/verify/verify_part.hpp"
+#include "jvr_engine/verify/run_progress.hpp"
 
 namespace jvr_engine::download {
-
-enum class RunState : std::uint8_t {
-  Starting = 0,
-  Downloading = 1,
-  Verifying = 2,
-  Merging = 3,  // only in the snapshots of video jobs
-  Finishing = 4,
-  Complete = 5,
-  Failed = 6,
-  Stopped = 7,
-};
-
-struct ConnStatus {
-  struct Connecting {
-    bool operator==(const Connecting&) const = default;
-  };
-  struct Receiving {
-    bool operator==(const Receiving&) const = default;
-  };
-  struct Retrying {
-    Error error;
-    bool operator==(const Retrying&) const = default;
-  };
-  struct Done {
-    bool operator==(const Done&) const = default;
-  };
-  struct Failed {
-    Error error;
-    bool operator==(const Failed&) const = default;
-  };
-  // The host allows n connections.
-  struct Limited {
-    std::uint32_t n = 0;
-    std::string host;
-    bool operator==(const Limited&) const = default;
-  };
-  using Variant = std::variant<Connecting, Receiving, Retrying, Done, Failed, Limited>;
-
-  Variant value = Connecting{};
-
-  template <class V>
-  bool is() const {
-    return std::holds_alternative<V>(value);
-  }
-  // "Connecting...", "Receiving data...", "Retrying: {error}", "", "Error: {error}",
-  // "{host} allows {n} connection(s)" in its singular or plural form.
-  std::string text() const;
-  bool operator==(const ConnStatus&) const = default;
-};
-
-// One row per connection worker. Users see id + 1.
-struct ConnView {
-  ConnStatus status;
-  std::uint64_t received = 0;  // bytes, cumulative
-  std::uint64_t speed = 0;     // bytes per second now
-  std::uint32_t id = 0;
-
-  // A connecting, receiving or retrying row becomes done; the speed drops to 0.
-  void finish();
-  bool operator==(const ConnView&) const = default;
-};
-
-struct SegmentView {
-  std::uint64_t start = 0;
-  std::uint64_t done = 0;
-  std::uint64_t end = 0;
-  bool operator==(const SegmentView&) const = default;
-};
-
-struct Event {
-  std::string text;
-  std::uint64_t number = 0;  // 1 for a run's first event; never restarts
-  std::chrono::system_clock::time_point at;
-  bool operator==(const Event&) const = default;
-};
-
-// A transfer a debrid service runs while the download waits for its link.
-struct ServiceProgress {
-  std::string service;
-  std::uint32_t phase = 0;  // 1: the fraction is known
-  float fraction = 0.0f;
-  bool operator==(const ServiceProgress&) const = default;
-};
-
-struct Outcome {
-  std::filesystem::path path;
-  std::uint64_t size = 0;
-  bool operator==(const Outcome&) const = default;
-};
-
-// Whether a stopped run can go on where it stopped: range requests work.
-enum class Resumable : std::uint8_t { No = 0, Yes = 1, NotKnown = 2 };
-
-// The progress copy.
-struct Snapshot {
-  std::optional<std::uint64_t> size;
-  std::optional<double> fraction;  // of a verifying or merging phase
-  url::Url url;
-  std::vector<SegmentView> segments;
-  std::vector<ConnView> conns;
-  std::vector<Event> events;  // oldest first, at most kMaxEvents
-  std::optional<std::filesystem::path> path;
-  std::optional<std::string> error_text;
-  std::optional<ServiceProgress> service;
-  std::optional<server::Server> server;
-  std::optional<Error> error;
-  std::uint64_t downloaded = 0;
-  Resumable resumable = Resumable::NotKnown;
-  RunState state = RunState::Starting;
-
-  static constexpr std::size_t kMaxEvents = 50;
-};
 
 // The windowed sample of a run's total rate.
 struct RateSample {
@@ -156,15 +46,19 @@ class Shared final : public RunLog, public verify::RunProgress {
   std::atomic<std::uint64_t> received{0};
   std::atomic<std::uint64_t> unwritten{0};
 
-  std::mutex rate_lock;
-  RateSample rate_sample;  // under rate_lock
-
-  std::mutex wait_lock;
-  std::optional<std::chrono::steady_clock::time_point> last_wait;  // under wait_lock
+  // The run's rate sample with its lock held while the pair lives.
+  std::pair<std::unique_lock<std::mutex>, RateSample&> lock_rate();
+  std::uint64_t best_rate();
+  // When a connection last waited for the disk.
+  std::optional<std::chrono::steady_clock::time_point> last_wait();
+  void set_last_wait(std::optional<std::chrono::steady_clock::time_point> at);
 
   // Appends an event, dropping the oldest beyond kMaxEvents.
   void event(std::string text) override;
   void set_state(RunState state);
+  // The run's end: the file at `path`, or the failure worded as `text`.
+  void completed(std::filesystem::path path);
+  void failed(Error error, std::string text);
   // The transfer begins: resumable when ranges work, not known yet with a known size, else not.
   void downloading(std::filesystem::path path, std::optional<std::uint64_t> size, bool ranges);
   // Runs change on the row of worker `id`, appending {Connecting, 0, 0, id} when missing.
@@ -209,8 +103,14 @@ class Shared final : public RunLog, public verify::RunProgress {
 
  private:
   ConnView& row(std::uint32_t id);
+  // Every change of the run's state passes here, under the progress lock.
+  void enter(RunState state);
   planner::Planner& planner_or_die();
 
+  std::mutex rate_lock_;
+  RateSample rate_sample_;
+  std::mutex wait_lock_;
+  std::optional<std::chrono::steady_clock::time_point> last_wait_;
   std::mutex progress_lock_;
   Snapshot progress_;
   std::mutex planner_lock_;

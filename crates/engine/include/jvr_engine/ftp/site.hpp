@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "jvr_engine/dns/choice.hpp"
-#include "jvr_engine/download/error.hpp"
-#include "jvr_engine/download/options.hpp"
+#include "jvr_engine/failure/error.hpp"
 #include "jvr_engine/ftp/facts.hpp"
+#include "jvr_engine/ftp/site_options.hpp"
 #include "jvr_engine/http/headers.hpp"
 #include "jvr_engine/net/ip.hpp"
 #include "jvr_engine/net/route.hpp"
@@ -38,7 +38,7 @@ struct Transfer;
 using Clock = std::chrono::steady_clock;
 
 // Shared by a run and all its connections; hold it in a shared pointer (make).
-struct Site : std::enable_shared_from_this<Site> {
+struct Site : std::enable_shared_from_this<Site>, SiteOptions {
   struct Parked {
     std::unique_ptr<client::Control> control;
     Clock::time_point since;
@@ -48,50 +48,43 @@ struct Site : std::enable_shared_from_this<Site> {
     std::vector<Parked> entries;  // oldest first
   };
 
-  dns::DnsChoice dns;
   std::string host;
   std::string path;
   std::string user;
   std::string password;
-  std::vector<download::Pin> pins;
-  std::vector<std::vector<std::uint8_t>> extra_roots;
-  net::Route route;
-  std::chrono::milliseconds connect_timeout = std::chrono::seconds(30);
-  std::chrono::milliseconds read_timeout = std::chrono::seconds(30);
   std::optional<tls::ClientConfig> tls_connector;
   Pool idle;
-  std::uint32_t idle_limit = 8;
   std::uint16_t port = 21;
-  bool passive = true;
   TlsMode tls = TlsMode::Plain;
   std::atomic<bool> epsv = false;
 
   Site();
   ~Site();
 
-  static std::expected<std::shared_ptr<Site>, download::Error> make(
-      const url::Url& address, const http::Headers& headers, const download::Options& options);
+  static std::expected<std::shared_ptr<Site>, failure::Error> make(const url::Url& address,
+                                                                   const http::Headers& headers,
+                                                                   const SiteOptions& options);
 
   // A fresh, logged-in control connection in the site's data mode.
-  asio::awaitable<std::expected<std::unique_ptr<client::Control>, download::Error>> connect() const;
+  asio::awaitable<std::expected<std::unique_ptr<client::Control>, failure::Error>> connect() const;
   // The most recently parked connection younger than 30 s, after closing the older ones.
   std::unique_ptr<client::Control> take();
   void put_back(std::unique_ptr<client::Control> control);
 
   // Size, time and restart support; the connection stays usable.
-  asio::awaitable<std::expected<Facts, download::Error>> facts(client::Control& control);
+  asio::awaitable<std::expected<Facts, failure::Error>> facts(client::Control& control);
 
   // Connects and asks the facts; the connection then waits in the pool.
-  asio::awaitable<std::expected<Facts, download::Error>> check();
+  asio::awaitable<std::expected<Facts, failure::Error>> check();
   // A new connection, its facts and the whole file from its start.
-  asio::awaitable<std::expected<std::pair<Facts, Transfer>, download::Error>> start();
+  asio::awaitable<std::expected<std::pair<Facts, Transfer>, failure::Error>> start();
   // The file from `offset`; `end` is where the caller will stop.
-  asio::awaitable<std::expected<Transfer, download::Error>> open_at(
+  asio::awaitable<std::expected<Transfer, failure::Error>> open_at(
       std::uint64_t offset, std::optional<std::uint64_t> end);
 
  private:
-  asio::awaitable<std::expected<std::vector<net::IpAddr>, download::Error>> addresses() const;
-  asio::awaitable<std::expected<std::unique_ptr<client::Control>, download::Error>> open(
+  asio::awaitable<std::expected<std::vector<net::IpAddr>, failure::Error>> addresses() const;
+  asio::awaitable<std::expected<std::unique_ptr<client::Control>, failure::Error>> open(
       net::IpAddr address) const;
 };
 
@@ -109,7 +102,7 @@ struct Transfer {
   Transfer& operator=(Transfer&&) noexcept;
 
   // Up to 64 KiB; none at the end of the data.
-  asio::awaitable<std::expected<std::optional<std::vector<std::uint8_t>>, download::Error>> chunk();
+  asio::awaitable<std::expected<std::optional<std::vector<std::uint8_t>>, failure::Error>> chunk();
   // `complete`: the data was read to its end. The control connection goes back to the pool
   // only once the transfer's final reply has been read.
   asio::awaitable<void> done(bool complete);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "jvr_engine/download/head.hpp"
+#include "jvr_engine/http/head.hpp"
 #include "jvr_engine/net/ip.hpp"
 
 namespace jvr_engine::server {
@@ -23,7 +23,7 @@ struct Seen {
 
   // Records who sent an answer: its peer's address when known, its scheme, and the CDN its
   // headers name (a CDN found earlier stays when these name none).
-  void answer(const download::Head& head);
+  void answer(const http::Head& head);
 
   bool operator==(const Seen&) const = default;
 };
@@ -52,9 +52,9 @@ class ServerSeen {
   // Runs f on the record under its lock, for the readers of answers.
   void update(const std::function<void(Seen&)>& f);
   // Seen::answer under the lock.
-  void answered(const download::Head& head);
+  void answered(const http::Head& head);
   // Seen::answer under the lock, unless an answer is already recorded.
-  void connection_answered(const download::Head& head);
+  void connection_answered(const http::Head& head);
   Seen seen() const;
 
  private:

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "jvr_engine/download/shared.hpp"
+#include "jvr_engine/download/snapshot.hpp"
 #include "jvr_engine/server/seen.hpp"
 #include "jvr_engine/url/url.hpp"
 

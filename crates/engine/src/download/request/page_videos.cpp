@@ -1,0 +1,31 @@
+#include "download/request/page_videos.hpp"
+
+#include "download/request/body_reads.hpp"
+#include "download/request/classify.hpp"
+#include "jvr_engine/download/client_with.hpp"
+#include "jvr_engine/download/first_request.hpp"
+#include "jvr_engine/html/html.hpp"
+
+namespace jvr_engine::download {
+
+asio::awaitable<std::expected<std::pair<url::Url, html::DeclaredVideos>, Error>> page_videos(
+    url::Url address, http::Headers headers, const Options& options) {
+  constexpr std::size_t kPageLimit = 2'097'152;
+  auto client = co_await http_client(options, address);
+  if (!client) co_return std::unexpected(client.error());
+  // Never stopped from here: the caller's own time limit ends the work.
+  std::stop_source never;
+  auto asked = co_await get(std::move(*client), std::move(address), std::move(headers),
+                            std::nullopt, options.site_agent(), false, never.get_token());
+  if (!asked) co_return std::unexpected(asked.error());
+  url::Url final_address = asked->answer.url();
+  if (!is_web_page(asked->answer.headers())) {
+    co_return std::pair{std::move(final_address), html::DeclaredVideos{}};
+  }
+  auto body = co_await read_up_to(std::move(asked->answer), kPageLimit, never.get_token());
+  if (!body) co_return std::unexpected(body.error());
+  auto videos = html::declared_videos(html::lossy_utf8(*body), final_address);
+  co_return std::pair{std::move(final_address), std::move(videos)};
+}
+
+}  // namespace jvr_engine::download

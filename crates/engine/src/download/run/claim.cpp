@@ -1,0 +1,77 @@
+#include "download/run/claim.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+#include <utility>
+
+#include "jvr_engine/naming/part_lock.hpp"
+#include "jvr_engine/state/resume_state.hpp"
+#include "jvr_platform/io_error.hpp"
+
+namespace jvr_engine::download {
+namespace {
+
+// How many taken candidates a claim walks past before it gives up.
+constexpr std::uint32_t kMaxFailures = 100;
+
+// The part file a run killed before its first state save left: taken over once this run holds
+// its lock and still no state file names it.
+jvr_platform::UniqueFd take_orphan(const std::filesystem::path& candidate) {
+  jvr_platform::UniqueFd fd(
+      ::open(naming::part_path(candidate).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd || !naming::lock_part(fd.get())) return {};
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  std::error_code failed;
+  if (std::filesystem::exists(state::state_path(candidate), failed) || failed) return {};
+  if (::ftruncate(fd.get(), 0) != 0) return {};
+  return fd;
+}
+
+}  // namespace
+
+std::expected<Claimed, Error> claim_free(const std::filesystem::path& folder,
+                                         std::string_view name) {
+  std::uint32_t failed = 0;
+  for (;;) {
+    auto candidate = naming::unique_path(folder, name);
+    if (!candidate) {
+      return std::unexpected(Error::from(jvr_platform::IoError::with(
+          std::make_error_code(std::errc::file_exists), naming::message(candidate.error()))));
+    }
+    // Another download of this process won the name since it looked free.
+    auto reservation = naming::reserve(*candidate);
+    if (!reservation) {
+      if (failed >= kMaxFailures) {
+        return std::unexpected(Error::from(jvr_platform::IoError::from_errno(EEXIST)));
+      }
+      ++failed;
+      continue;
+    }
+    // Created new, so that a file another program made meanwhile is never taken over.
+    jvr_platform::UniqueFd fd(
+        ::open(naming::part_path(*candidate).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644));
+    if (!fd) {
+      auto error = jvr_platform::IoError::last_os_error();
+      if (!error.is(std::errc::file_exists) || failed >= kMaxFailures) {
+        return std::unexpected(Error::from(std::move(error)));
+      }
+      fd = take_orphan(*candidate);
+    } else if (!naming::lock_part(fd.get())) {
+      // Another run took it over as an orphan between its creation and this lock.
+      fd.reset();
+    }
+    if (fd) return Claimed{std::move(*candidate), std::move(*reservation), std::move(fd)};
+    if (failed >= kMaxFailures) {
+      return std::unexpected(Error::from(jvr_platform::IoError::from_errno(EEXIST)));
+    }
+    ++failed;
+  }
+}
+
+}  // namespace jvr_engine::download

@@ -1,0 +1,135 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "download/run/claim.hpp"
+#include "download/run/run_steps.hpp"
+#include "download/run/runs.hpp"
+#include "jvr_engine/disk/check.hpp"
+#include "jvr_engine/disk/probe.hpp"
+#include "jvr_engine/naming/fit.hpp"
+#include "jvr_engine/naming/limits.hpp"
+#include "jvr_engine/naming/part_lock.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+
+namespace jvr_engine::download {
+namespace {
+
+namespace fs = std::filesystem;
+using jvr_platform::IoError;
+using jvr_platform::UniqueFd;
+
+std::expected<void, Error> make_folder(const fs::path& folder) {
+  if (folder.empty()) return {};
+  std::error_code failed;
+  fs::create_directories(folder, failed);
+  if (failed && !fs::is_directory(folder)) {
+    return std::unexpected(Error(Error::DestinationUnavailable{folder}));
+  }
+  return {};
+}
+
+// The exact path the request names: held in this process, its old state file gone before the
+// part file is emptied, so that a crash in between never leaves a state claiming bytes the part
+// file no longer has.
+std::expected<Claimed, Error> claim_exact(const fs::path& path) {
+  auto reservation = naming::reserve(path);
+  if (!reservation) return std::unexpected(Error(Error::InUse{path}));
+  const fs::path part = naming::part_path(path);
+  UniqueFd fd(::open(part.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd) return std::unexpected(Error::from(IoError::last_os_error()));
+  // Emptied only once no other run holds it.
+  if (!naming::lock_part(fd.get())) return std::unexpected(Error(Error::InUse{path}));
+  if (auto removed = remove_state(path); !removed) return std::unexpected(removed.error());
+  if (::ftruncate(fd.get(), 0) != 0) return std::unexpected(Error::from(IoError::last_os_error()));
+  return Claimed{path, std::move(*reservation), std::move(fd)};
+}
+
+// A free name in the folder. Its part file is new, but a state file of an earlier download of
+// that name may have outlived its part file.
+std::expected<Claimed, Error> claim_in(const fs::path& folder, const std::string& name) {
+  auto claimed = claim_free(folder, name);
+  if (!claimed) return claimed;
+  if (auto removed = remove_state(claimed->path); !removed) {
+    return std::unexpected(removed.error());
+  }
+  return claimed;
+}
+
+std::expected<Claimed, Error> claim(const Request& request, const fs::path& folder,
+                                    const std::string& name) {
+  if (request.names_file) return claim_exact(request.dest);
+  auto fitted = naming::fit_name(folder, name);
+  if (!fitted) return std::unexpected(Error(Error::PathTooLong{folder / name}));
+  return claim_in(folder, *fitted);
+}
+
+// On Linux a file extended by ftruncate is sparse already, so large files need no marking.
+std::expected<void, Error> presize(int fd, std::uint64_t size) {
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    return std::unexpected(Error::from(IoError::last_os_error()));
+  }
+  return {};
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<Opened, Error>> open_destination(const Request& request,
+                                                               std::string_view name,
+                                                               std::optional<std::uint64_t> size,
+                                                               bool ranges, const Options& options,
+                                                               Shared& shared) {
+  using Result = std::expected<Opened, Error>;
+  const fs::path folder = request.names_file ? request.dest.parent_path() : request.dest;
+
+  auto making = [folder]() { return make_folder(folder); };
+  auto made = co_await rt::blocking(std::move(making));
+  if (!made) co_return Result(std::unexpected(std::move(made.error())));
+
+  if (request.names_file) {
+    const naming::Limits limits{
+        .path = naming::path_limit(), .name = naming::kNameLimit, .bytes = true};
+    if (!limits.fit(request.dest, naming::kSuffixRoom)) {
+      co_return Result(std::unexpected(Error(Error::PathTooLong{request.dest})));
+    }
+  }
+
+  {
+    auto probing = disk::probe(folder.empty() ? fs::path(".") : folder);
+    auto volume = co_await std::move(probing);
+    // A file system of no size (/proc, /sys) would otherwise read as a full disk.
+    if (volume && !volume->holds_files) {
+      co_return Result(std::unexpected(
+          Error::from(IoError::with(std::make_error_code(std::errc::operation_not_supported),
+                                    "the folder " + folder.string() + " cannot hold files"))));
+    }
+    if (volume && size) {
+      if (auto room = disk::check(*volume, *size); !room) {
+        co_return Result(std::unexpected(std::move(room.error())));
+      }
+    }
+  }
+
+  auto claiming = [request, folder, name = std::string(name)]() {
+    return claim(request, folder, name);
+  };
+  auto claimed = co_await rt::blocking(std::move(claiming));
+  if (!claimed) co_return Result(std::unexpected(std::move(claimed.error())));
+
+  if (options.mark_hook) options.mark_hook(naming::part_path(claimed->path));
+
+  auto part = std::make_shared<UniqueFd>(std::move(claimed->part));
+  if (size) {
+    auto sizing = [part, size = *size]() { return presize(part->get(), size); };
+    auto sized = co_await rt::blocking(std::move(sizing));
+    if (!sized) co_return Result(std::unexpected(std::move(sized.error())));
+  }
+
+  shared.downloading(claimed->path, size, ranges);
+  co_return Result(Opened{std::move(claimed->path), std::move(claimed->reservation), part});
+}
+
+}  // namespace jvr_engine::download

@@ -1,0 +1,55 @@
+#pragma once
+// Steps the fresh HTTP, fresh FTP and resume runs share once the part file exists.
+
+#include <asio/awaitable.hpp>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "download/transfer/part_file.hpp"
+#include "jvr_engine/download/body.hpp"
+#include "jvr_engine/download/error.hpp"
+#include "jvr_engine/download/options.hpp"
+#include "jvr_engine/download/shared.hpp"
+#include "jvr_engine/limiter/limiter.hpp"
+#include "jvr_engine/url/url.hpp"
+#include "jvr_engine/verify/hash.hpp"
+
+namespace jvr_engine::download {
+
+// Twice the time the first answer took, at least 20 ms.
+std::chrono::steady_clock::duration takeover_after(std::chrono::nanoseconds first_answer);
+
+// The host of the address for events; "?" when it has none.
+std::string host_or_mark(const url::Url& address);
+
+// Puts a fresh plan of the whole file into the shared state.
+void plan_whole(Shared& shared, std::uint64_t size, std::uint64_t min_piece,
+                std::chrono::steady_clock::duration takeover);
+
+// The segmented transfer gave up on ranges: no plan, and the download can no longer be resumed.
+void as_one_stream(Shared& shared);
+
+// Removes the resume state file of `dest`; a missing file is no failure. Blocking.
+std::expected<void, Error> remove_state(const std::filesystem::path& dest);
+
+// The body written from offset 0 as one stream; any old state file of `dest` goes first, since
+// it would describe segments this stream overwrites. The bytes written.
+asio::awaitable<std::expected<std::uint64_t, Error>> stream_whole(
+    Body body, PartFile part, std::filesystem::path dest, std::shared_ptr<Shared> shared,
+    std::stop_token cancel, std::shared_ptr<limiter::Limiter> global);
+
+// The checksum check and the rename into place. `part` must be the run's last reference to the
+// part file.
+asio::awaitable<std::expected<Outcome, Error>> verify_and_finish(
+    std::filesystem::path dest, std::optional<verify::Hash> checksum, PartFile part,
+    std::uint64_t size, std::optional<std::chrono::system_clock::time_point> file_time,
+    std::shared_ptr<Shared> shared, std::stop_token cancel);
+
+}  // namespace jvr_engine::download

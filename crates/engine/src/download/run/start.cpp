@@ -1,0 +1,63 @@
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "download/run/runs.hpp"
+#include "jvr_engine/download/download.hpp"
+#include "jvr_engine/ftp/address.hpp"
+#include "jvr_engine/state/resume_state.hpp"
+
+namespace jvr_engine::download {
+namespace {
+
+// Kept absolute, so that the state file resumes from any working folder. An empty file path
+// names no file and stays empty.
+std::filesystem::path absolute_of(const std::filesystem::path& dest, bool names_file) {
+  if (dest.empty() && names_file) return dest;
+  std::error_code failed;
+  std::filesystem::path whole = dest.empty() ? std::filesystem::current_path(failed)
+                                             : std::filesystem::absolute(dest, failed);
+  return failed ? dest : whole;
+}
+
+}  // namespace
+
+Download Download::start_with(asio::any_io_executor executor, Request request, Options options,
+                              std::optional<KeptAnswer> kept) {
+  request.dest = absolute_of(request.dest, request.names_file);
+  const bool ftp = ftp::is_ftp(request.url);
+  // A password in an FTP address is never shown.
+  auto shared = std::make_shared<Shared>(ftp ? ftp::without_password(request.url) : request.url);
+  // Set before the run task starts, so that a limit changed right after the start is kept.
+  shared->limiter.set(options.speed_limit);
+  std::stop_source cancel;
+  if (ftp) {
+    auto run = run_fresh_ftp(std::move(request), std::move(options), shared, cancel.get_token());
+    return spawn(std::move(executor), std::move(shared), std::move(cancel), std::move(run));
+  }
+  auto run = run_fresh(std::move(options), std::move(request), std::move(kept), shared,
+                       cancel.get_token());
+  return spawn(std::move(executor), std::move(shared), std::move(cancel), std::move(run));
+}
+
+std::expected<Download, Error> Download::resume(asio::any_io_executor executor,
+                                                std::filesystem::path state_path,
+                                                http::Headers headers, Options options) {
+  const std::filesystem::path folder = state_path.parent_path();
+  if (!folder.empty()) {
+    std::error_code failed;
+    if (!std::filesystem::is_directory(folder, failed)) {
+      return std::unexpected(Error(Error::DestinationUnavailable{folder}));
+    }
+  }
+  auto loaded = state::ResumeState::load(state_path);
+  if (!loaded) return std::unexpected(Error(Error::BadState{std::move(loaded.error())}));
+  auto shared = std::make_shared<Shared>(loaded->url);
+  shared->limiter.set(options.speed_limit);
+  std::stop_source cancel;
+  auto run = run_resume(std::move(options), std::move(headers), std::move(*loaded), state_path,
+                        shared, cancel.get_token());
+  return spawn(std::move(executor), std::move(shared), std::move(cancel), std::move(run));
+}
+
+}  // namespace jvr_engine::download

@@ -1,0 +1,28 @@
+#include "jvr_engine/download/snapshot.hpp"
+
+namespace jvr_engine::download {
+
+std::string ConnStatus::text() const {
+  struct Text {
+    std::string operator()(const Connecting&) const { return "Connecting..."; }
+    std::string operator()(const Receiving&) const { return "Receiving data..."; }
+    std::string operator()(const Retrying& r) const { return "Retrying: " + r.error.text(); }
+    std::string operator()(const Done&) const { return {}; }
+    std::string operator()(const Failed& f) const { return "Error: " + f.error.text(); }
+    std::string operator()(const Limited& l) const {
+      return l.host + " allows " + std::to_string(l.n) +
+             (l.n == 1 ? " connection" : " connections");
+    }
+  };
+  return std::visit(Text{}, value);
+}
+
+void ConnView::finish() {
+  if (status.is<ConnStatus::Connecting>() || status.is<ConnStatus::Receiving>() ||
+      status.is<ConnStatus::Retrying>()) {
+    status.value = ConnStatus::Done{};
+  }
+  speed = 0;
+}
+
+}  // namespace jvr_engine::download

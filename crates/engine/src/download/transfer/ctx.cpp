@@ -1,0 +1,156 @@
+#include "download/transfer/ctx.hpp"
+
+#include <asio/experimental/concurrent_channel.hpp>
+#include <asio/use_awaitable.hpp>
+#include <charconv>
+#include <string_view>
+
+#include "text/trim.hpp"
+
+namespace jvr_engine::download {
+
+namespace {
+
+// One slot (the flag only completes the signature Asio 1.22 accepts): a sent token waits there
+// until it is received; further sends while it waits fold into it.
+using Slot = asio::experimental::concurrent_channel<void(asio::error_code, bool)>;
+
+std::stop_callback<std::function<void()>> link_to(std::stop_token parent, std::stop_source child) {
+  return std::stop_callback<std::function<void()>>(
+      std::move(parent), std::function<void()>([child]() mutable { child.request_stop(); }));
+}
+
+// An unsigned decimal number; a leading "+" is accepted, nothing else.
+std::optional<std::uint64_t> number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+ChildStop::ChildStop(std::stop_token parent)
+    : source_(), link_(link_to(std::move(parent), source_)) {}
+
+struct Wake::State {
+  explicit State(asio::any_io_executor ex) : slot(std::move(ex), 1) {}
+  Slot slot;
+};
+
+// The channel needs an executor for its waiters' completions only; they resume on their own.
+Wake::Wake() : state_(std::make_shared<State>(asio::system_executor())) {}
+Wake::~Wake() = default;
+
+void Wake::notify() {
+  state_->slot.try_send(asio::error_code(), true);
+}
+
+asio::awaitable<void> Wake::wait() {
+  auto state = state_;
+  co_await state->slot.async_receive(asio::use_awaitable);
+}
+
+struct RefreshGate::Waiters {
+  Waiters() : slot(asio::system_executor(), 1) { slot.try_send(asio::error_code(), true); }
+  Slot slot;
+};
+
+RefreshGate::RefreshGate() : waiters_(std::make_unique<Waiters>()) {}
+RefreshGate::~RefreshGate() = default;
+
+RefreshGate::Held::Held(Held&& other) noexcept : gate_(std::exchange(other.gate_, nullptr)) {}
+
+RefreshGate::Held::~Held() {
+  if (gate_ != nullptr) gate_->unlock();
+}
+
+asio::awaitable<RefreshGate::Held> RefreshGate::lock() {
+  co_await waiters_->slot.async_receive(asio::use_awaitable);
+  co_return Held(this);
+}
+
+void RefreshGate::unlock() {
+  waiters_->slot.try_send(asio::error_code(), true);
+}
+
+Ctx::Ctx(Options options_, std::optional<DownloadClient> client_, PartFile part_,
+         std::shared_ptr<Shared> shared_, std::stop_token run_cancel,
+         std::shared_ptr<AsGet> as_get_, std::uint64_t size_, Target target,
+         state::Validators validators)
+    : options(std::move(options_)),
+      client(std::move(client_)),
+      part(std::move(part_)),
+      shared(std::move(shared_)),
+      stop(std::move(run_cancel)),
+      as_get(std::move(as_get_)),
+      size(size_),
+      target_(std::move(target)),
+      validators_(std::move(validators)) {}
+
+Target Ctx::target() const {
+  std::lock_guard lock(target_lock_);
+  return target_;
+}
+
+void Ctx::replace_target(http::Headers headers, url::Url url,
+                         std::optional<std::vector<std::uint8_t>> body) {
+  std::lock_guard lock(target_lock_);
+  target_.headers = std::move(headers);
+  target_.url = std::move(url);
+  target_.body = std::move(body);
+  ++target_.generation;
+}
+
+state::Validators Ctx::validators() const {
+  std::lock_guard lock(validators_lock_);
+  return validators_;
+}
+
+void Ctx::learn_ranges(bool works) {
+  Ranges unknown = Ranges::NotKnown;
+  if (!ranges.compare_exchange_strong(unknown, works ? Ranges::Work : Ranges::Refused)) return;
+  shared->with_progress(
+      [works](Snapshot& s) { s.resumable = works ? Resumable::Yes : Resumable::No; });
+}
+
+std::string range_value(std::uint64_t n) {
+  return "bytes=0-" + std::to_string(n - 1);
+}
+
+std::expected<ContentRange, Error> parse_content_range(const http::Headers& headers) {
+  std::string text;
+  if (auto value = headers.get("Content-Range")) {
+    text = std::string(*value);
+    for (unsigned char c : text) {
+      if (c != '\t' && (c < 32 || c > 126)) {
+        text.clear();
+        break;
+      }
+    }
+  }
+  const auto bad = [&] { return std::unexpected(Error(Error::BadRange{text})); };
+  constexpr std::string_view kUnit = "bytes ";
+  if (text.size() < 6 || !std::string_view(text).starts_with(kUnit)) return bad();
+  std::string_view rest = std::string_view(text).substr(kUnit.size());
+  const auto slash = rest.find('/');
+  if (slash == std::string_view::npos) return bad();
+  std::string_view span = rest.substr(0, slash);
+  const auto dash = span.find('-');
+  if (dash == std::string_view::npos) return bad();
+  auto start = number(text::trim_ascii(span.substr(0, dash)));
+  auto end = number(text::trim_ascii(span.substr(dash + 1)));
+  std::string_view total_text = text::trim_ascii(rest.substr(slash + 1));
+  if (!start || !end) return bad();
+  ContentRange range{*start, *end, std::nullopt};
+  if (total_text != "*") {
+    auto total = number(total_text);
+    if (!total) return bad();
+    range.total = *total;
+  }
+  return range;
+}
+
+}  // namespace jvr_engine::download

@@ -1,0 +1,36 @@
+#include "download/transfer/pass_limiters.hpp"
+
+#include "download/cancellable.hpp"
+#include "jvr_engine/limiter/acquire.hpp"
+
+namespace jvr_engine::download {
+namespace {
+
+// Books n bytes when the limiter lets them through at once; otherwise books nothing.
+bool passes_now(limiter::Limiter& limiter, std::uint64_t n) {
+  if (!limiter.take(n)) return true;
+  limiter.refund(n);
+  return false;
+}
+
+asio::awaitable<std::expected<bool, Error>> take(limiter::Limiter& limiter, std::uint64_t n) {
+  co_await limiter::acquire(limiter, n);
+  co_return true;
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<void, Error>> pass_limiters(limiter::Limiter& own,
+                                                          limiter::Limiter* global, std::uint64_t n,
+                                                          std::stop_token cancel) {
+  limiter::Limiter* const limiters[] = {&own, global};
+  for (limiter::Limiter* limiter : limiters) {
+    if (limiter == nullptr || passes_now(*limiter, n)) continue;
+    auto taking = take(*limiter, n);
+    auto taken = co_await cancellable(cancel, std::move(taking));
+    if (!taken) co_return std::unexpected(std::move(taken.error()));
+  }
+  co_return std::expected<void, Error>();
+}
+
+}  // namespace jvr_engine::download

@@ -1,0 +1,284 @@
+#include "download/transfer/segmented.hpp"
+
+#include <algorithm>
+#include <asio/any_io_executor.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/experimental/concurrent_channel.hpp>
+#include <asio/io_context.hpp>
+#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <stop_token>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "download/cancellable.hpp"
+#include "download/retry_loop.hpp"
+#include "download/transfer/saver.hpp"
+#include "download/transfer/worker.hpp"
+#include "jvr_engine/hosts/host_limits.hpp"
+
+namespace jvr_engine::download {
+namespace {
+
+using Result = std::expected<void, Error>;
+
+// No connection is opened for less than this much of the file.
+constexpr std::uint64_t kBlock = 65'536;
+
+// The end of one task the driver started beside itself.
+struct Ended {
+  enum class Kind : std::uint8_t { Worker, Proven, Saver };
+  Kind kind = Kind::Worker;
+  Result result;
+  std::exception_ptr fault;  // the task threw
+};
+
+using Channel = asio::experimental::concurrent_channel<void(asio::error_code, Ended)>;
+
+asio::awaitable<Result> proven(std::shared_ptr<Ctx> ctx) {
+  co_await ctx->ranges_proven.wait();
+  co_return Result();
+}
+
+// Ends without error only when stopped; a failed save ends it with that error.
+asio::awaitable<Result> save_loop(std::shared_ptr<Ctx> ctx, state::ResumeState& state,
+                                  LastSave& last, std::filesystem::path path,
+                                  std::stop_token stop) {
+  while (true) {
+    auto waiting = pause(ctx->options.save_every, stop);
+    Result waited = co_await std::move(waiting);
+    if (!waited) co_return Result();
+    auto saving = save_state(ctx, state, last, path, false);
+    Result saved = co_await std::move(saving);
+    if (!saved) co_return saved;
+  }
+}
+
+// The threads' own executor under the driver's: a strand made over the driver's strand would
+// run every worker on that one strand.
+asio::any_io_executor pool_of(const asio::any_io_executor& home) {
+  using IoStrand = asio::strand<asio::io_context::executor_type>;
+  using AnyStrand = asio::strand<asio::any_io_executor>;
+  if (const auto* strand = home.target<IoStrand>()) return strand->get_inner_executor();
+  if (const auto* strand = home.target<AnyStrand>()) return pool_of(strand->get_inner_executor());
+  return home;
+}
+
+// The tasks the driver runs beside itself: the connection workers, the watch for proven ranges
+// and the saver. Each runs on a strand of its own and ends with one message on the channel, so
+// the driver waits for all of them on one queue and never loses an end.
+class Crew {
+ public:
+  Crew(asio::any_io_executor home, std::shared_ptr<Ctx> ctx)
+      : pool_(pool_of(home)),
+        ctx_(std::move(ctx)),
+        channel_(std::make_shared<Channel>(home, kRoom)) {}
+
+  void start_worker(std::optional<Body> first, std::uint32_t id) {
+    ++workers_;
+    spawn(worker(std::move(first), ctx_, id), Ended::Kind::Worker);
+  }
+
+  void watch_ranges() {
+    watching_ = true;
+    spawn(cancellable(watch_stop_.get_token(), proven(ctx_)), Ended::Kind::Proven);
+  }
+
+  void start_saver(state::ResumeState& state, LastSave& last, std::filesystem::path path) {
+    saving_ = true;
+    spawn(save_loop(ctx_, state, last, std::move(path), saver_stop_.get_token()),
+          Ended::Kind::Saver);
+  }
+
+  std::uint32_t workers() const { return workers_; }
+  // The saver's end when it came before it was asked to stop: always a failure.
+  const std::optional<Ended>& saver_failure() const { return saver_failure_; }
+
+  asio::awaitable<Ended> next() {
+    Ended ended = co_await channel_->async_receive(asio::use_awaitable);
+    switch (ended.kind) {
+      case Ended::Kind::Worker:
+        --workers_;
+        break;
+      case Ended::Kind::Proven:
+        watching_ = false;
+        break;
+      case Ended::Kind::Saver:
+        saving_ = false;
+        if (!saver_stop_.stop_requested()) saver_failure_ = ended;
+        break;
+    }
+    co_return ended;
+  }
+
+  // Stops what still runs and waits for all of it. Workers are stopped through the context's
+  // token and awaited, so none writes to the part file once the driver has returned.
+  asio::awaitable<void> wind_down() {
+    if (workers_ > 0) ctx_->stop.request_stop();
+    saver_stop_.request_stop();
+    watch_stop_.request_stop();
+    while (workers_ > 0 || saving_ || watching_) {
+      Ended ignored = co_await next();
+      (void)ignored;
+    }
+  }
+
+ private:
+  // Room for the end of every task that can run at once.
+  static constexpr std::size_t kRoom = 256;
+
+  void spawn(asio::awaitable<Result> task, Ended::Kind kind) {
+    auto channel = channel_;
+    auto done = [channel, kind](std::exception_ptr fault, Result result) {
+      Ended ended{kind, std::move(result), std::move(fault)};
+      channel->async_send(asio::error_code(), std::move(ended), asio::detached);
+    };
+    asio::co_spawn(asio::make_strand(pool_), std::move(task), std::move(done));
+  }
+
+  asio::any_io_executor pool_;
+  std::shared_ptr<Ctx> ctx_;
+  std::shared_ptr<Channel> channel_;
+  std::stop_source saver_stop_;
+  std::stop_source watch_stop_;
+  std::optional<Ended> saver_failure_;
+  std::uint32_t workers_ = 0;
+  bool saving_ = false;
+  bool watching_ = false;
+};
+
+// Cancels the context's token, which every worker watches, and waits for every worker to end.
+asio::awaitable<void> stop_connections(Ctx& ctx, Crew& crew) {
+  ctx.stop.request_stop();
+  while (crew.workers() > 0) {
+    Ended ignored = co_await crew.next();
+    (void)ignored;
+  }
+}
+
+// None: the saver failed first.
+asio::awaitable<std::optional<Result>> supervise(std::shared_ptr<Ctx> ctx,
+                                                 std::optional<Body> first, Crew& crew) {
+  std::uint32_t started = 0;
+  if (first) {
+    ctx->shared->with_planner([](planner::Planner& p) { p.assign(0, false, 0); });
+    crew.start_worker(std::move(first), 0);
+    started = 1;
+  }
+
+  const std::string host = ctx->target().url.host();
+  std::uint32_t cap = ctx->options.connections();
+  if (ctx->options.host_limits) {
+    const std::optional<std::uint32_t> learned = ctx->options.host_limits->cap(host);
+    if (learned && *learned < cap) {
+      ctx->shared->event(host + " allows " + std::to_string(*learned) + " connection(s) (learned)");
+      cap = std::max<std::uint32_t>(*learned, 1);
+    }
+  }
+  const std::uint64_t blocks =
+      std::max<std::uint64_t>(ctx->size / kBlock + (ctx->size % kBlock != 0 ? 1 : 0), 1);
+  const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(cap, blocks));
+
+  bool waiting = ctx->posted_whole;
+  auto start_more = [&] {
+    while (started < wanted && !(waiting && started >= 1)) {
+      crew.start_worker(std::nullopt, started);
+      ++started;
+    }
+  };
+  start_more();
+  if (waiting) crew.watch_ranges();
+
+  std::optional<Error> last_error;
+  while (true) {
+    Ended ended = co_await crew.next();
+    if (ended.kind == Ended::Kind::Saver) co_return std::nullopt;
+    if (ended.kind == Ended::Kind::Proven) {
+      if (ended.fault) std::rethrow_exception(ended.fault);
+      if (waiting && ended.result) {
+        waiting = false;
+        start_more();
+      }
+      continue;
+    }
+
+    // The worker's own exception goes on as it was: its message is what tells the fault.
+    if (ended.fault) std::rethrow_exception(ended.fault);
+    if (!ended.result) {
+      if (ended.result.error().is_fatal()) {
+        co_await stop_connections(*ctx, crew);
+        co_return Result(std::unexpected(ended.result.error()));
+      }
+      last_error = ended.result.error();
+    }
+    const bool complete =
+        ctx->shared->with_planner([](planner::Planner& p) { return p.is_complete(); });
+    if (complete) {
+      co_await stop_connections(*ctx, crew);
+      co_return Result();
+    }
+    if (crew.workers() == 0) {
+      if (last_error) co_return Result(std::unexpected(*last_error));
+      crew.start_worker(std::nullopt, started);
+      ++started;
+    }
+  }
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<void, Error>> segmented(std::optional<Body> first,
+                                                      state::ResumeState& state,
+                                                      std::shared_ptr<Ctx> ctx) {
+  const std::filesystem::path path = state::state_path(state.dest);
+  LastSave last{0, 0, std::chrono::steady_clock::now(),
+                std::chrono::steady_clock::duration::zero()};
+
+  auto opening = save_state(ctx, state, last, path, true);
+  Result opened = co_await std::move(opening);
+  if (!opened) co_return opened;
+
+  Crew crew(co_await asio::this_coro::executor, ctx);
+  crew.start_saver(state, last, path);
+  std::optional<Result> supervised;
+  std::exception_ptr fault;
+  try {
+    auto supervising = supervise(ctx, std::move(first), crew);
+    supervised = co_await std::move(supervising);
+  } catch (...) {
+    fault = std::current_exception();
+  }
+  // Even a driver that failed, or was cancelled from outside, waits for its tasks: they hold
+  // references into this frame and write to the part file.
+  if (fault) co_await asio::this_coro::reset_cancellation_state();
+  auto winding = crew.wind_down();
+  co_await std::move(winding);
+  if (fault) std::rethrow_exception(fault);
+
+  Result result;
+  if (const auto& failed = crew.saver_failure(); failed) {
+    if (failed->fault) std::rethrow_exception(failed->fault);
+    result = failed->result;
+  } else {
+    result = *supervised;
+  }
+
+  if (!result && result.error().is<Error::NoRanges>()) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    co_return result;
+  }
+  auto closing = save_state(ctx, state, last, path, true);
+  Result closed = co_await std::move(closing);
+  if (!closed) co_return closed;
+  co_return result;
+}
+
+}  // namespace jvr_engine::download

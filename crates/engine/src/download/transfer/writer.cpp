@@ -1,0 +1,291 @@
+#include "download/transfer/writer.hpp"
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <asio/async_result.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "download/transfer/ctx.hpp"
+#include "jvr_engine/download/shared.hpp"
+#include "jvr_engine/planner/planner.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_engine/slowdisk/slowdisk.hpp"
+
+namespace jvr_engine::download {
+namespace {
+
+using Buffers = std::vector<std::vector<std::uint8_t>>;
+
+constexpr std::uint64_t kWholeBacklog = 268'435'456;
+// One batch on its way to the disk while the next fills.
+constexpr std::uint64_t kConnectionBacklog = kBatchSize;
+constexpr auto kCloseAfter = std::chrono::seconds(1);
+
+// One batch on the blocking pool. The pool thread fills in the result and sets `done`; a
+// writer that waits leaves a wake-up the pool thread posts back to the writer's executor.
+struct WriteTask {
+  Buffers buffers;
+  jvr_platform::IoResult<void> result;
+  std::atomic<bool> done{false};
+  std::mutex lock;
+  std::move_only_function<void()> waiter;  // under lock
+
+  void complete() {
+    std::move_only_function<void()> wake;
+    {
+      std::lock_guard guard(lock);
+      done.store(true, std::memory_order_release);
+      wake = std::move(waiter);
+    }
+    if (wake) wake();
+  }
+};
+
+// Ends when the task has completed; resumes on the awaiting coroutine's executor.
+asio::awaitable<void> until_done(const std::shared_ptr<WriteTask>& task) {
+  if (task->done.load(std::memory_order_acquire)) co_return;
+  WriteTask* t = task.get();
+  auto start = [t](auto handler) {
+    std::unique_lock guard(t->lock);
+    if (t->done.load(std::memory_order_acquire)) {
+      guard.unlock();
+      asio::post(std::move(handler));
+      return;
+    }
+    t->waiter = [h = std::move(handler)]() mutable { asio::post(std::move(h)); };
+  };
+  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(start, asio::use_awaitable);
+}
+
+}  // namespace
+
+struct Writer::Writing {
+  std::shared_ptr<WriteTask> task;
+  std::uint64_t bytes = 0;
+  std::uint64_t buffers = 0;
+};
+
+jvr_platform::IoResult<void> write_all_at(int fd, std::uint64_t offset,
+                                          std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(jvr_platform::IoError::last_os_error());
+    }
+    if (put == 0) {
+      return std::unexpected(jvr_platform::IoError::with(std::make_error_code(std::errc::io_error),
+                                                         "failed to write whole buffer"));
+    }
+    const auto written = static_cast<std::size_t>(put);
+    bytes = bytes.subspan(written);
+    offset += written;
+  }
+  return {};
+}
+
+jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset, const Buffers& buffers) {
+  // One call per batch: the part file's inode lock is taken once, not once per buffer.
+  std::vector<iovec> parts;
+  parts.reserve(buffers.size());
+  for (const auto& buffer : buffers) {
+    if (buffer.empty()) continue;
+    parts.push_back(iovec{const_cast<std::uint8_t*>(buffer.data()), buffer.size()});
+  }
+  std::size_t first = 0;
+  while (first < parts.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
+    const ssize_t put = ::pwritev(fd, parts.data() + first, count, static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(jvr_platform::IoError::last_os_error());
+    }
+    if (put == 0) {
+      return std::unexpected(jvr_platform::IoError::with(std::make_error_code(std::errc::io_error),
+                                                         "failed to write whole buffer"));
+    }
+    offset += static_cast<std::uint64_t>(put);
+    // A short write leaves the rest of the batch, perhaps mid-buffer, for the next call.
+    auto left = static_cast<std::size_t>(put);
+    while (left > 0 && left >= parts[first].iov_len) {
+      left -= parts[first].iov_len;
+      ++first;
+    }
+    if (left > 0) {
+      parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + left;
+      parts[first].iov_len -= left;
+    }
+  }
+  return {};
+}
+
+std::uint64_t hold_cap(std::uint32_t connections) {
+  return kWholeBacklog / std::clamp<std::uint32_t>(connections, 1, 128);
+}
+
+std::uint64_t backlog_cap(std::uint32_t connections) {
+  return std::min(hold_cap(connections), kConnectionBacklog);
+}
+
+Writer::Writer(std::shared_ptr<Ctx> ctx, std::uint32_t worker, std::uint64_t position)
+    : closed_at_(Clock::now()), ctx_(std::move(ctx)), position_(position), worker_(worker) {}
+
+Writer::~Writer() {
+  // Bytes dropped with the writer are fetched again; they must not stay counted as on their
+  // way to the disk.
+  std::uint64_t held = current_.size() + queued_bytes_;
+  if (writing_) held += writing_->bytes;
+  if (held > 0) ctx_->shared->unwritten.fetch_sub(held);
+}
+
+void Writer::push(std::span<const std::uint8_t> bytes) {
+  ctx_->shared->unwritten.fetch_add(bytes.size());
+  while (!bytes.empty()) {
+    if (current_.capacity() == 0) {
+      if (!spares_.empty()) {
+        current_ = std::move(spares_.back());
+        spares_.pop_back();
+      } else {
+        current_.reserve(kBufferSize);
+      }
+    }
+    const std::size_t take = std::min(kBufferSize - current_.size(), bytes.size());
+    current_.insert(current_.end(), bytes.begin(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(take));
+    bytes = bytes.subspan(take);
+    if (current_.size() == kBufferSize) close();
+  }
+}
+
+void Writer::close() {
+  closed_at_ = Clock::now();
+  if (current_.empty()) return;
+  queued_bytes_ += current_.size();
+  queue_.push_back(std::move(current_));
+  current_ = std::vector<std::uint8_t>();
+}
+
+void Writer::send() {
+  if (writing_ || queue_.empty()) return;
+  auto task = std::make_shared<WriteTask>();
+  task->buffers.reserve(std::min(queue_.size(), kBatchSize / kBufferSize));
+  std::uint64_t total = 0;
+  while (!queue_.empty() &&
+         (task->buffers.empty() || total + queue_.front().size() <= kBatchSize)) {
+    total += queue_.front().size();
+    task->buffers.push_back(std::move(queue_.front()));
+    queue_.pop_front();
+  }
+  queued_bytes_ -= total;
+  const std::uint64_t count = task->buffers.size();
+
+  auto run = [task, part = ctx_->part, disk = ctx_->options.slow_disk, turn = ctx_->part_writes,
+              at = position_, total] {
+    try {
+      auto write = [&] {
+        std::lock_guard mine(*turn);
+        task->result = write_batches(part->get(), at, task->buffers);
+      };
+      if (disk) {
+        disk->write(total, write);
+      } else {
+        write();
+      }
+    } catch (...) {
+      std::fputs("writer panicked\n", stderr);
+      std::terminate();
+    }
+    task->complete();
+  };
+  asio::post(rt::blocking_pool(), std::move(run));
+  writing_ = std::make_unique<Writing>(Writing{std::move(task), total, count});
+}
+
+asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::wait() {
+  if (!writing_) co_return std::nullopt;
+  co_await until_done(writing_->task);
+  std::unique_ptr<Writing> writing = std::move(writing_);
+  Shared& shared = *ctx_->shared;
+  shared.unwritten.fetch_sub(writing->bytes);
+  WriteTask& task = *writing->task;
+  if (!task.result) co_return std::unexpected(Error::from(std::move(task.result.error())));
+
+  for (auto& buffer : task.buffers) {
+    if (spares_.size() >= kMaxSpares) break;
+    buffer.clear();
+    spares_.push_back(std::move(buffer));
+  }
+  position_ += writing->bytes;
+
+  const std::uint64_t bytes = writing->bytes;
+  shared.conn(worker_, [bytes](ConnView& row) { row.received += bytes; });
+  const std::uint32_t worker = worker_;
+  const std::uint64_t position = position_;
+  co_return shared.with_planner(
+      [worker, position](planner::Planner& planner) { return planner.commit(worker, position); });
+}
+
+asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::step(Pace& pace) {
+  if (writing_ && writing_->task->done.load(std::memory_order_acquire)) {
+    auto collected = co_await wait();
+    if (!collected || *collected) co_return collected;
+  }
+  if (Clock::now() - closed_at_ >= kCloseAfter) close();
+  if (!writing_) {
+    send();
+    co_return std::nullopt;
+  }
+  if (in_memory() < backlog_cap(ctx_->options.connections())) co_return std::nullopt;
+
+  const Clock::time_point held = Clock::now();
+  auto collected = co_await wait();
+  pace.hold_up(*ctx_->shared, Clock::now() - held);
+  if (!collected || *collected) co_return collected;
+  send();
+  co_return std::nullopt;
+}
+
+asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::finish(Pace& pace) {
+  const Clock::time_point started = Clock::now();
+  close();
+  std::expected<std::optional<std::uint64_t>, Error> outcome = std::nullopt;
+  while (true) {
+    auto collected = co_await wait();
+    if (!collected) {
+      outcome = std::move(collected);
+      break;
+    }
+    if (*collected) outcome = *collected;
+    if (queue_.empty()) break;
+    send();
+  }
+  pace.hold_up(*ctx_->shared, Clock::now() - started);
+  co_return outcome;
+}
+
+std::uint64_t Writer::pending() const {
+  return position_ + (writing_ ? writing_->bytes : 0) + queued_bytes_;
+}
+
+std::uint64_t Writer::next() const {
+  return pending() + current_.size();
+}
+
+std::uint64_t Writer::in_memory() const {
+  const std::uint64_t buffers = queue_.size() + (writing_ ? writing_->buffers : 0);
+  return buffers * kBufferSize + current_.capacity();
+}
+
+}  // namespace jvr_engine::download

@@ -1,0 +1,86 @@
+#pragma once
+// The per-connection pipeline from received bytes to the part file: 256 KiB buffers, batches of
+// up to 4 MiB written on the blocking pool at increasing offsets, the planner told as bytes
+// reach the disk, and a hold on the receiver while too much waits in memory.
+// Include only in asynchronous code: this header brings Asio with it.
+
+#include <asio/awaitable.hpp>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "download/transfer/pace.hpp"
+#include "jvr_engine/download/error.hpp"
+#include "jvr_platform/io_error.hpp"
+
+namespace jvr_engine::download {
+
+struct Ctx;
+
+inline constexpr std::size_t kBufferSize = 262'144;
+inline constexpr std::size_t kBatchSize = 4'194'304;
+inline constexpr std::size_t kMaxSpares = 16;
+
+// Writes all of bytes at offset without moving a file position; a write of 0 bytes fails.
+jvr_platform::IoResult<void> write_all_at(int fd, std::uint64_t offset,
+                                          std::span<const std::uint8_t> bytes);
+// The buffers one after another from offset; stops at the first failure.
+jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset,
+                                           const std::vector<std::vector<std::uint8_t>>& buffers);
+
+// The backlog limit of one connection: 256 MiB shared by the connections (1..128).
+std::uint64_t hold_cap(std::uint32_t connections);
+// What one connection's writer holds before it waits for the disk: a few MiB, so that a disk
+// slower than the network holds the connection back (its transfer pauses) instead of filling
+// memory; never more than hold_cap.
+std::uint64_t backlog_cap(std::uint32_t connections);
+
+class Writer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  Writer(std::shared_ptr<Ctx> ctx, std::uint32_t worker, std::uint64_t position);
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Takes bytes already cut to what the segment still wants.
+  void push(std::span<const std::uint8_t> bytes);
+  // Keeps the pipeline moving after a push; the segment's end when it was just completed on
+  // disk.
+  asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> step(Pace& pace);
+  // Writes everything still held; the segment's end when a write of the drain completed it.
+  asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> finish(Pace& pace);
+
+  void close();
+  void send();
+  asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> wait();
+
+  // Past everything handed off from the current buffer.
+  std::uint64_t pending() const;
+  // The offset the next pushed byte gets.
+  std::uint64_t next() const;
+  // The backlog estimate: whole buffers queued or in flight, and the current one.
+  std::uint64_t in_memory() const;
+  std::uint64_t position() const { return position_; }
+
+ private:
+  struct Writing;
+
+  std::deque<std::vector<std::uint8_t>> queue_;
+  std::vector<std::uint8_t> current_;
+  std::vector<std::vector<std::uint8_t>> spares_;
+  Clock::time_point closed_at_;
+  std::shared_ptr<Ctx> ctx_;
+  std::uint64_t position_ = 0;
+  std::unique_ptr<Writing> writing_;
+  std::uint64_t queued_bytes_ = 0;
+  std::uint32_t worker_ = 0;
+};
+
+}  // namespace jvr_engine::download
