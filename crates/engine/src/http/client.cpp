@@ -138,6 +138,15 @@ next_piece(Transfer& t, std::optional<std::chrono::steady_clock::time_point> by,
         continue;
       }
     }
+    // Offered a sink, the transfer moves to it at once: what its own buffer holds goes first, into
+    // the sink too, so that a reader slower than the network still gets there.
+    if (sink && !t.sink && sink->open() && (t.pending.empty() || sink->put(t.pending))) {
+      t.sink = std::move(sink);
+      // The reader is done with the last piece of them.
+      t.pending = BodyBuffer();
+      t.reading = BodyBuffer();
+      continue;
+    }
     if (!t.pending.empty()) {
       t.reading.clear();
       std::swap(t.reading, t.pending);
@@ -148,13 +157,6 @@ next_piece(Transfer& t, std::optional<std::chrono::steady_clock::time_point> by,
       t.quiet_since.reset();
       result = std::span<const std::uint8_t>(t.reading);
       break;
-    }
-    // Nothing of the transfer's own buffer is left to come before the sink's bytes.
-    if (sink && !t.sink && sink->open()) {
-      t.sink = std::move(sink);
-      // The reader is done with the last piece of them.
-      t.pending = BodyBuffer();
-      t.reading = BodyBuffer();
     }
     if (t.done) {
       if (t.result != CURLE_OK) result = Failed(error_of(t));
