@@ -1,12 +1,13 @@
 // Streams one large file from a local nginx into a part file through the engine's single-stream
-// transfer, then fetches it with `curl -s -o FILE`, and prints wall time, CPU time (user + sys)
-// and peak memory of each.
-//   single_stream_bench [MiB]     (2048 by default)
+// transfer (or, given a number of connections, a whole segmented download run), then fetches it
+// with `curl -s -o FILE`, and prints wall time, CPU time (user + sys) and peak memory of each.
+//   single_stream_bench [MiB [connections]]     (2048 MiB, single stream by default)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <asio/this_coro.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "download/transfer/single_stream.hpp"
 #include "jvr_engine/download/body.hpp"
 #include "jvr_engine/download/client_with.hpp"
+#include "jvr_engine/download/download.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/nginx.hpp"
 #include "jvr_test/temp_dir.hpp"
@@ -47,6 +49,22 @@ asio::awaitable<std::expected<std::uint64_t, download::Error>> fetch(std::string
   co_return co_await std::move(streaming);
 }
 
+// A whole run as the program starts one: probe, segments, state file, the file renamed.
+asio::awaitable<std::expected<std::uint64_t, download::Error>> fetch_segmented(
+    std::string address, std::filesystem::path folder, std::uint32_t connections) {
+  download::Request request;
+  request.url = *url::Url::parse(address);
+  request.dest = std::move(folder);
+  download::Options options;
+  options.connection_count = connections;
+  auto executor = co_await asio::this_coro::executor;
+  auto run = download::Download::start_with(executor, std::move(request), std::move(options));
+  auto waiting = std::move(run).wait();
+  auto ended = co_await std::move(waiting);
+  if (!ended) co_return std::unexpected(std::move(ended.error()));
+  co_return ended->size;
+}
+
 struct Row {
   double wall = 0;
   double cpu = 0;
@@ -63,6 +81,8 @@ void print(const char* name, const Row& row, std::uint64_t size) {
 int main(int argc, char** argv) {
   const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2048;
   const std::uint64_t size = mib << 20;
+  const std::uint32_t connections =
+      argc > 2 ? static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 0;
   if (!jvr_test::Nginx::installed()) {
     std::fprintf(stderr, "nginx is not installed (apt-get install nginx-light)\n");
     return 2;
@@ -89,7 +109,10 @@ int main(int argc, char** argv) {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
-    auto written = runtime.block_on(fetch(address, std::move(part)));
+    std::filesystem::create_directories(out / "run");
+    auto written = connections > 0
+                       ? runtime.block_on(fetch_segmented(address, out / "run", connections))
+                       : runtime.block_on(fetch(address, std::move(part)));
     engine.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
@@ -118,7 +141,10 @@ int main(int argc, char** argv) {
   curl.peak_kib = used.ru_maxrss;
 
   std::printf("%llu MiB from nginx on 127.0.0.1\n", static_cast<unsigned long long>(mib));
-  print("engine single stream", engine, size);
+  const std::string name = connections > 0
+                               ? "engine, " + std::to_string(connections) + " connections"
+                               : std::string("engine single stream");
+  print(name.c_str(), engine, size);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     print("curl -s -o FILE", curl, size);
   } else {

@@ -108,13 +108,45 @@ void set_trust(CURL* easy, const tls::HttpTrust& trust) {
 // The next piece, the end (an empty span), the failure, or none when `by` came first. The
 // read time-out counts from when the reader began to wait for data, across calls.
 asio::awaitable<std::expected<std::optional<std::span<const std::uint8_t>>, ClientError>>
-next_piece(Transfer& t, std::optional<std::chrono::steady_clock::time_point> by) {
+next_piece(Transfer& t, std::optional<std::chrono::steady_clock::time_point> by,
+           std::shared_ptr<BodySink> sink) {
   using Clock = std::chrono::steady_clock;
   using Piece = std::optional<std::span<const std::uint8_t>>;
   auto home = co_await asio::this_coro::executor;
   co_await enter(t.driver->strand());
   std::expected<Piece, ClientError> result{std::span<const std::uint8_t>{}};
   for (;;) {
+    if (t.sink) {
+      // What the sink holds came before anything in `pending`.
+      std::span<const std::uint8_t> landed = t.sink->hand_out();
+      if (!landed.empty()) {
+        t.quiet_since.reset();
+        result = landed;
+        break;
+      }
+      if (!t.sink->open()) {
+        t.sink.reset();
+        if (t.paused) {
+          t.paused = false;
+          t.driver->resume(t);  // into `pending` now
+        }
+        continue;
+      }
+      if (t.paused && t.sink->room()) {
+        t.paused = false;
+        t.driver->resume(t);  // may put bytes into the sink at once
+        continue;
+      }
+    }
+    // Offered a sink, the transfer moves to it at once: what its own buffer holds goes first, into
+    // the sink too, so that a reader slower than the network still gets there.
+    if (sink && !t.sink && sink->open() && (t.pending.empty() || sink->put(t.pending))) {
+      t.sink = std::move(sink);
+      // The reader is done with the last piece of them.
+      t.pending = BodyBuffer();
+      t.reading = BodyBuffer();
+      continue;
+    }
     if (!t.pending.empty()) {
       t.reading.clear();
       std::swap(t.reading, t.pending);
@@ -401,14 +433,20 @@ std::optional<std::uint64_t> Response::content_length() const {
 }
 
 asio::awaitable<std::expected<std::span<const std::uint8_t>, ClientError>> Response::chunk() {
-  auto piece = co_await next_piece(*transfer_, std::nullopt);
+  auto piece = co_await next_piece(*transfer_, std::nullopt, nullptr);
   if (!piece) co_return Failed(std::move(piece.error()));
   co_return piece->value_or(std::span<const std::uint8_t>{});
 }
 
 asio::awaitable<std::expected<std::optional<std::span<const std::uint8_t>>, ClientError>>
 Response::chunk(std::chrono::steady_clock::time_point by) {
-  co_return co_await next_piece(*transfer_, by);
+  co_return co_await next_piece(*transfer_, by, nullptr);
+}
+
+asio::awaitable<std::expected<std::optional<std::span<const std::uint8_t>>, ClientError>>
+Response::chunk(std::chrono::steady_clock::time_point by, std::shared_ptr<BodySink> sink) {
+  auto reading = next_piece(*transfer_, by, std::move(sink));
+  co_return co_await std::move(reading);
 }
 
 }  // namespace jvr_engine::http

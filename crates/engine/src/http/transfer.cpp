@@ -82,6 +82,16 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count,
 std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   std::size_t n = size * count;
+  if (t->sink && t->sink->open()) {
+    if (!t->sink->put({reinterpret_cast<const std::uint8_t*>(data), n})) {
+      t->paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    t->headers_done = true;
+    t->notify();
+    return n;
+  }
+  // A closed sink has taken its last bytes; the rest of the body comes after them here.
   if (t->pending.size() >= kPauseAt) {
     t->paused = true;
     return CURL_WRITEFUNC_PAUSE;

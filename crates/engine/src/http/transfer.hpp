@@ -77,6 +77,8 @@ class Transfer {
   // The body: `pending` fills from curl, `reading` is what the reader holds; they swap.
   BodyBuffer pending;
   BodyBuffer reading;
+  // Once set, the body goes to it instead; `pending` is empty from then on.
+  std::shared_ptr<BodySink> sink;
   bool paused = false;
   // Since when the reader waits for body data; none while it has some.
   std::optional<std::chrono::steady_clock::time_point> quiet_since;

@@ -16,6 +16,7 @@
 #include "ctx_fixture.hpp"
 #include "download/transfer/ctx.hpp"
 #include "jvr_engine/download/shared.hpp"
+#include "jvr_engine/http/client.hpp"
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/slowdisk/slowdisk.hpp"
@@ -85,6 +86,14 @@ class WriterTest : public ::testing::Test {
                                  stop.get_token(), std::make_shared<jvr_engine::download::AsGet>(),
                                  size, jvr_engine::download::Target{},
                                  jvr_engine::state::Validators{});
+  }
+
+  // A context whose worker 0 owns and claimed the whole file.
+  std::shared_ptr<Ctx> claimed_ctx(std::uint64_t size) {
+    auto ctx = make_ctx(size);
+    claim_all(0);
+    claim_rest(0);
+    return ctx;
   }
 
   // Gives the worker the next free or split-off segment and claims all of it.
@@ -318,6 +327,101 @@ TEST_F(WriterTest, ADroppedWriterLeavesNoBytesCountedAsUnwritten) {
   }
   EXPECT_EQ(shared->unwritten.load(), 0u);
   EXPECT_EQ(segment_at(0).done, 0u);
+}
+
+// The sink as a transfer uses it: bytes put in curl's pieces, handed out, pushed back in place.
+TEST_F(WriterTest, BytesPutIntoTheSinkReachTheFileInOrder) {
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+    std::size_t piece;      // as curl's write callback delivers them
+    std::uint64_t refused;  // at the end, by the planner
+  };
+  const Case cases[] = {
+      {"pieces across buffer boundaries", 3 * B + 5'000, 16'384, 0},
+      {"uneven pieces, several per hand-out", 5 * B + 1, 10'007, 0},
+      {"the planner takes part of the last hand-out", 2 * B + 700, 16'384, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto data = pattern(c.size);
+    const std::uint64_t kept = c.size - c.refused;
+    Writer writer(claimed_ctx(kept), 0, 0);
+    auto sink = writer.sink();
+    Pace pace;
+    std::span<const std::uint8_t> bytes(data);
+    std::uint64_t put = 0;
+    std::uint64_t pushed = 0;
+    Result end = std::nullopt;
+    while (pushed < kept && !*end) {
+      // The transfer puts until the sink is full, then the reader takes what was handed out.
+      while (put < c.size) {
+        const std::size_t n = std::min<std::uint64_t>(c.piece, c.size - put);
+        if (!sink->put(bytes.subspan(put, n))) break;
+        put += n;
+      }
+      const std::span<const std::uint8_t> piece = sink->hand_out();
+      ASSERT_FALSE(piece.empty());
+      EXPECT_EQ(as_text(piece), as_text(bytes.subspan(pushed, piece.size())));
+      const std::uint64_t take = std::min<std::uint64_t>(piece.size(), kept - pushed);
+      writer.push(piece.first(take));
+      pushed += take;
+      pace.bytes += take;
+      end = rt.block_on(writer.step(pace));
+      ASSERT_TRUE(end.has_value());
+    }
+    if (!*end) end = rt.block_on(writer.finish(pace));
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(*end, std::optional<std::uint64_t>(kept));
+    EXPECT_EQ(on_disk(), as_text(bytes.first(kept)));
+    EXPECT_EQ(shared->unwritten.load(), 0u);
+    ASSERT_EQ(::ftruncate(part->get(), 0), 0);
+  }
+}
+
+TEST_F(WriterTest, TheSecondsHandOffKeepsWhatLandedAfterTheReadersBytes) {
+  const auto data = pattern(30);
+  Writer writer(claimed_ctx(data.size()), 0, 0);
+  auto sink = writer.sink();
+  Pace pace;
+  std::span<const std::uint8_t> bytes(data);
+  ASSERT_TRUE(sink->put(bytes.first(10)));
+  writer.push(sink->hand_out());
+  ASSERT_TRUE(sink->put(bytes.subspan(10)));
+  std::this_thread::sleep_for(1100ms);
+  ASSERT_TRUE(rt.block_on(writer.step(pace)).has_value());
+  EXPECT_EQ(writer.pending(), 10u);
+
+  const std::span<const std::uint8_t> rest = sink->hand_out();
+  EXPECT_EQ(as_text(rest), as_text(bytes.subspan(10)));
+  writer.push(rest);
+  Result finished = rt.block_on(writer.finish(pace));
+  ASSERT_TRUE(finished.has_value());
+  EXPECT_EQ(*finished, std::optional<std::uint64_t>(30));
+  EXPECT_EQ(on_disk(), as_text(data));
+}
+
+TEST_F(WriterTest, TheSinkTakesTwoBuffersAheadOfTheReaderAndClosesWithTheWriter) {
+  const auto data = pattern(2 * B + 1);
+  auto ctx = make_ctx(data.size());
+  std::shared_ptr<jvr_engine::http::BodySink> sink;
+  {
+    Writer writer(ctx, 0, 0);
+    sink = writer.sink();
+    std::span<const std::uint8_t> bytes(data);
+    ASSERT_TRUE(sink->put(bytes.first(2 * B)));
+    EXPECT_FALSE(sink->put(bytes.subspan(2 * B)));
+    EXPECT_FALSE(sink->room());
+    EXPECT_EQ(writer.next(), 0u);
+    // Handed out and taken, the bytes free their room.
+    writer.push(sink->hand_out());
+    EXPECT_TRUE(sink->room());
+    EXPECT_EQ(writer.next(), B);
+    EXPECT_TRUE(sink->open());
+  }
+  EXPECT_FALSE(sink->open());
+  EXPECT_FALSE(sink->put(std::span<const std::uint8_t>(data).first(1)));
+  EXPECT_EQ(shared->unwritten.load(), 0u);
 }
 
 TEST_F(WriterTest, AWriterOverItsShareWaitsForTheDiskAndChargesThePace) {

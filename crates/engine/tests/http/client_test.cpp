@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "../tls/tls_servers.hpp"
@@ -136,6 +138,94 @@ TEST_F(HttpClient, SlowReaderPausesTheTransferWithoutLosingBytes) {
   auto got = run(client, get(server_.url("/big")), /*slow=*/true);
   ASSERT_FALSE(got.error);
   EXPECT_TRUE(got.body == jvr_test::pattern_bytes(0, size));
+}
+
+// A reader's memory that takes `room` bytes ahead of what it handed out, and closes once it
+// took `close_after`.
+class BoundedSink : public jvr_engine::http::BodySink {
+ public:
+  BoundedSink(std::size_t room, std::size_t close_after) : room_(room), close_after_(close_after) {}
+  bool put(std::span<const std::uint8_t> bytes) override {
+    std::lock_guard guard(lock_);
+    if (!open_ || landed_.size() + bytes.size() > room_) return false;
+    landed_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    taken_ += bytes.size();
+    if (taken_ >= close_after_) open_ = false;
+    return true;
+  }
+  std::span<const std::uint8_t> hand_out() override {
+    std::lock_guard guard(lock_);
+    given_ = std::exchange(landed_, std::string());
+    return {reinterpret_cast<const std::uint8_t*>(given_.data()), given_.size()};
+  }
+  bool room() override {
+    std::lock_guard guard(lock_);
+    return landed_.size() < room_;
+  }
+  bool open() override {
+    std::lock_guard guard(lock_);
+    return open_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::string landed_;
+  std::string given_;
+  std::size_t room_;
+  std::size_t close_after_;
+  std::size_t taken_ = 0;
+  bool open_ = true;
+};
+
+// The body's bytes go to the sink, which pauses the transfer when full, and come in order
+// whether they went there or, before and after it, through the client's own buffer.
+TEST_F(HttpClient, ASinkTakesTheBodyInOrderAcrossPausesAndItsClosing) {
+  struct Case {
+    const char* name;
+    std::size_t room;
+    std::size_t close_after;
+    int sink_from;  // the first read that offers the sink
+  };
+  const std::size_t size = 8 * 1024 * 1024;
+  const Case cases[] = {
+      {"a small sink, paused again and again", 64 * 1024, SIZE_MAX, 0},
+      {"offered after some reads of the client's buffer", 512 * 1024, SIZE_MAX, 3},
+      {"closed part-way", 256 * 1024, 3 * 1024 * 1024, 0},
+  };
+  HttpResponse r;
+  r.body = jvr_test::Body::pattern(size);
+  server_.on("/big", r);
+  Client client(runtime_.executor(), config());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sink = std::make_shared<BoundedSink>(c.room, c.close_after);
+    auto reading = [&]() -> asio::awaitable<Read> {
+      Read out;
+      auto sent = co_await client.send(get(server_.url("/big")));
+      if (!sent) {
+        out.error = sent.error();
+        co_return out;
+      }
+      for (int n = 0;; ++n) {
+        std::shared_ptr<jvr_engine::http::BodySink> offered;
+        if (n >= c.sink_from) offered = sink;
+        auto asking = sent->chunk(std::chrono::steady_clock::now() + 5s, offered);
+        auto piece = co_await std::move(asking);
+        if (!piece) {
+          out.error = piece.error();
+          break;
+        }
+        if (!*piece) continue;  // nothing within the wait
+        if ((*piece)->empty()) break;
+        out.body.append(reinterpret_cast<const char*>((*piece)->data()), (*piece)->size());
+        if (n % 8 == 0) co_await jvr_engine::rt::sleep_for(1ms);
+      }
+      co_return out;
+    };
+    Read got = runtime_.block_on(reading());
+    ASSERT_FALSE(got.error);
+    EXPECT_TRUE(got.body == jvr_test::pattern_bytes(0, size));
+  }
 }
 
 TEST_F(HttpClient, RedirectsAreHandedBack) {

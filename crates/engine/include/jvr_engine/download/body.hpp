@@ -80,6 +80,9 @@ class Body {
   // can judge a connection that stalls; other bodies wait as chunk does.
   asio::awaitable<std::expected<std::optional<Piece>, Error>> chunk(
       std::chrono::steady_clock::time_point by);
+  // As chunk(by), an HTTP body's bytes going straight to `sink` (see http::Response::chunk).
+  asio::awaitable<std::expected<std::optional<Piece>, Error>> chunk(
+      std::chrono::steady_clock::time_point by, std::shared_ptr<http::BodySink> sink);
   // How many bytes chunk will still deliver, when that is known exactly.
   std::optional<std::uint64_t> len() const;
   // Closes the body so that its connection can be used again; `finished`: chunk already
@@ -90,7 +93,8 @@ class Body {
 
  private:
   asio::awaitable<std::expected<std::optional<Piece>, Error>> read(
-      std::optional<std::chrono::steady_clock::time_point> by);
+      std::optional<std::chrono::steady_clock::time_point> by,
+      std::shared_ptr<http::BodySink> sink);
 
   Variant value_;
 };

@@ -63,6 +63,22 @@ struct ClientConfig {
 
 class Transfer;
 
+// Where a body's bytes can go straight from curl's buffer, so that they are copied once: the
+// reader's own memory instead of the client's. Called on the client's strand; an
+// implementation guards what its reader touches meanwhile.
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  // Copies all of bytes, or none when there is no room now: the transfer then pauses until
+  // the reader asks again and room() says yes.
+  virtual bool put(std::span<const std::uint8_t> bytes) = 0;
+  // The oldest bytes put and not handed out yet, now handed out; empty when none.
+  virtual std::span<const std::uint8_t> hand_out() = 0;
+  virtual bool room() = 0;
+  // False once the reader takes no more bytes: the transfer goes back to its own buffer.
+  virtual bool open() = 0;
+};
+
 // An answer whose headers have arrived; its body is read with chunk().
 class Response {
  public:
@@ -84,6 +100,11 @@ class Response {
   // first call that found no data.
   asio::awaitable<std::expected<std::optional<std::span<const std::uint8_t>>, ClientError>> chunk(
       std::chrono::steady_clock::time_point by);
+  // As chunk(by); from the first call that finds none of the client's own buffer left, the
+  // body's bytes go to `sink`, and the pieces are the sink's hand-outs. A sink stays for the
+  // rest of the body (calls without one keep it).
+  asio::awaitable<std::expected<std::optional<std::span<const std::uint8_t>>, ClientError>> chunk(
+      std::chrono::steady_clock::time_point by, std::shared_ptr<BodySink> sink);
 
   explicit Response(std::shared_ptr<Transfer> transfer);
 

@@ -5,22 +5,28 @@
 namespace jvr_engine::download {
 
 asio::awaitable<std::expected<std::optional<Piece>, Error>> Body::chunk() {
-  return read(std::nullopt);
+  return read(std::nullopt, nullptr);
 }
 
 asio::awaitable<std::expected<std::optional<Piece>, Error>> Body::chunk(
     std::chrono::steady_clock::time_point by) {
-  return read(by);
+  return read(by, nullptr);
+}
+
+asio::awaitable<std::expected<std::optional<Piece>, Error>> Body::chunk(
+    std::chrono::steady_clock::time_point by, std::shared_ptr<http::BodySink> sink) {
+  return read(by, std::move(sink));
 }
 
 asio::awaitable<std::expected<std::optional<Piece>, Error>> Body::read(
-    std::optional<std::chrono::steady_clock::time_point> by) {
+    std::optional<std::chrono::steady_clock::time_point> by, std::shared_ptr<http::BodySink> sink) {
   using Result = std::expected<std::optional<Piece>, Error>;
   for (;;) {
     if (auto* http = std::get_if<Http>(&value_)) {
       // Without `by` only the read time-out ends the wait.
-      auto piece =
-          co_await http->response.chunk(by.value_or(std::chrono::steady_clock::time_point::max()));
+      auto reading = http->response.chunk(by.value_or(std::chrono::steady_clock::time_point::max()),
+                                          std::move(sink));
+      auto piece = co_await std::move(reading);
       if (!piece) co_return Result(std::unexpected(Error::from(std::move(piece.error()))));
       if (!*piece) co_return Result(Piece());
       if ((*piece)->empty()) co_return Result(std::nullopt);

@@ -241,7 +241,8 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
 
   for (;;) {
     // The wait ends at the next tick, so that a connection that receives nothing is judged too.
-    auto reading = body.chunk(tick + kTick);
+    // Past the bytes to compare, the body puts its bytes straight into the writer's buffer.
+    auto reading = body.chunk(tick + kTick, overlap_left == 0 ? writer.sink() : nullptr);
     auto got = co_await cancellable(cancel, std::move(reading));
     if (!got && got.error().is<Error::Cancelled>() && cancel.stop_requested()) {
       Result cancelled(std::unexpected(std::move(got.error())));

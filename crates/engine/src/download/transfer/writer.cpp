@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -19,6 +20,7 @@
 
 #include "download/transfer/ctx.hpp"
 #include "jvr_engine/download/shared.hpp"
+#include "jvr_engine/http/client.hpp"
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/slowdisk/slowdisk.hpp"
@@ -27,16 +29,19 @@ namespace jvr_engine::download {
 namespace {
 
 using Buffers = std::vector<std::vector<std::uint8_t>>;
+using Blocks = std::vector<Block>;
 
 constexpr std::uint64_t kWholeBacklog = 268'435'456;
 // One batch on its way to the disk while the next fills.
 constexpr std::uint64_t kConnectionBacklog = kBatchSize;
 constexpr auto kCloseAfter = std::chrono::seconds(1);
+// Bytes a transfer may put ahead of what its reader accepted before it pauses.
+constexpr std::size_t kLandAt = 2 * kBufferSize;
 
 // One batch on the blocking pool. The pool thread fills in the result and sets `done`; a
 // writer that waits leaves a wake-up the pool thread posts back to the writer's executor.
 struct WriteTask {
-  Buffers buffers;
+  Blocks buffers;
   jvr_platform::IoResult<void> result;
   std::atomic<bool> done{false};
   std::mutex lock;
@@ -96,14 +101,10 @@ jvr_platform::IoResult<void> write_all_at(int fd, std::uint64_t offset,
   return {};
 }
 
-jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset, const Buffers& buffers) {
-  // One call per batch: the part file's inode lock is taken once, not once per buffer.
-  std::vector<iovec> parts;
-  parts.reserve(buffers.size());
-  for (const auto& buffer : buffers) {
-    if (buffer.empty()) continue;
-    parts.push_back(iovec{const_cast<std::uint8_t*>(buffer.data()), buffer.size()});
-  }
+namespace {
+
+// One call per batch: the part file's inode lock is taken once, not once per buffer.
+jvr_platform::IoResult<void> write_parts(int fd, std::uint64_t offset, std::vector<iovec> parts) {
   std::size_t first = 0;
   while (first < parts.size()) {
     const int count = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
@@ -131,6 +132,170 @@ jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset, const B
   return {};
 }
 
+}  // namespace
+
+jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset, const Buffers& buffers) {
+  std::vector<iovec> parts;
+  parts.reserve(buffers.size());
+  for (const auto& buffer : buffers) {
+    if (buffer.empty()) continue;
+    parts.push_back(iovec{const_cast<std::uint8_t*>(buffer.data()), buffer.size()});
+  }
+  return write_parts(fd, offset, std::move(parts));
+}
+
+jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset, const Blocks& blocks) {
+  std::vector<iovec> parts;
+  parts.reserve(blocks.size());
+  for (const auto& block : blocks) {
+    if (block.size == 0) continue;
+    parts.push_back(iovec{block.bytes.get(), block.size});
+  }
+  return write_parts(fd, offset, std::move(parts));
+}
+
+// The writer's current buffers, which a transfer fills on its own strand while the reader
+// works on the bytes it was handed before. Bytes lie in order: accepted by the reader, handed
+// out to it, landed; every buffer but the last is full.
+class Landing final : public http::BodySink {
+ public:
+  bool put(std::span<const std::uint8_t> bytes) override {
+    std::lock_guard guard(lock_);
+    if (!open_ || unaccepted() + bytes.size() > kLandAt) return false;
+    append(bytes);
+    return true;
+  }
+
+  std::span<const std::uint8_t> hand_out() override {
+    std::lock_guard guard(lock_);
+    std::size_t at = accepted_ + handed_;
+    for (Block& block : blocks_) {
+      if (at < block.size) {
+        std::span<const std::uint8_t> out(block.bytes.get() + at, block.size - at);
+        handed_ += out.size();
+        return out;
+      }
+      at -= block.size;
+    }
+    return {};
+  }
+
+  bool room() override {
+    std::lock_guard guard(lock_);
+    return open_ && unaccepted() < kLandAt;
+  }
+
+  bool open() override {
+    std::lock_guard guard(lock_);
+    return open_;
+  }
+
+  void shut() {
+    std::lock_guard guard(lock_);
+    open_ = false;
+  }
+
+  // Bytes the reader took: the next handed-out ones in place, or a copy of bytes from
+  // elsewhere, which nothing landed may precede. Filled buffers move to `full`.
+  void accept(std::span<const std::uint8_t> bytes, std::deque<Block>& full) {
+    if (bytes.empty()) return;
+    std::lock_guard guard(lock_);
+    if (handed_ > 0 && bytes.data() == blocks_.front().bytes.get() + accepted_) {
+      handed_ -= std::min(handed_, bytes.size());
+    } else {
+      append(bytes);
+    }
+    std::size_t n = bytes.size();
+    while (n > 0) {
+      const std::size_t step = std::min(n, blocks_.front().size - accepted_);
+      if (step == 0) break;  // more than was handed out: nothing lies there to accept
+      accepted_ += step;
+      n -= step;
+      if (accepted_ == kBufferSize) pop(full);
+    }
+  }
+
+  // The current buffer goes as far as it was accepted; what was handed out and not accepted is
+  // dropped, what landed after it stays, copied into a buffer of its own.
+  void close(std::deque<Block>& full) {
+    std::lock_guard guard(lock_);
+    if (accepted_ == 0 && handed_ == 0) return;
+    std::deque<Block> old = std::exchange(blocks_, {});
+    std::size_t skip = accepted_ + handed_;
+    const std::size_t accepted = accepted_;
+    accepted_ = 0;
+    handed_ = 0;
+    filled_ = 0;
+    for (Block& block : old) {
+      if (skip < block.size) append({block.bytes.get() + skip, block.size - skip});
+      skip -= std::min(skip, block.size);
+    }
+    old.front().size = accepted;
+    if (accepted > 0) full.push_back(std::move(old.front()));
+    for (std::size_t i = accepted > 0 ? 1 : 0; i < old.size(); ++i) {
+      give_back_locked(std::move(old[i]));
+    }
+  }
+
+  void give_back(Block block) {
+    std::lock_guard guard(lock_);
+    give_back_locked(std::move(block));
+  }
+
+  // Accepted bytes still in the current buffer.
+  std::size_t accepted() const {
+    std::lock_guard guard(lock_);
+    return accepted_;
+  }
+  std::size_t buffers() const {
+    std::lock_guard guard(lock_);
+    return blocks_.size();
+  }
+
+ private:
+  std::size_t unaccepted() const { return filled_ - accepted_; }
+
+  void append(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+      if (blocks_.empty() || blocks_.back().size == kBufferSize) blocks_.push_back(fresh());
+      Block& last = blocks_.back();
+      const std::size_t take = std::min(kBufferSize - last.size, bytes.size());
+      std::memcpy(last.bytes.get() + last.size, bytes.data(), take);
+      last.size += take;
+      filled_ += take;
+      bytes = bytes.subspan(take);
+    }
+  }
+
+  void pop(std::deque<Block>& full) {
+    filled_ -= blocks_.front().size;
+    accepted_ = 0;
+    full.push_back(std::move(blocks_.front()));
+    blocks_.pop_front();
+  }
+
+  Block fresh() {
+    if (spares_.empty()) return Block{std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)};
+    Block block = std::move(spares_.back());
+    spares_.pop_back();
+    return block;
+  }
+
+  void give_back_locked(Block block) {
+    if (spares_.size() >= kMaxSpares) return;
+    block.size = 0;
+    spares_.push_back(std::move(block));
+  }
+
+  mutable std::mutex lock_;
+  std::deque<Block> blocks_;
+  std::vector<Block> spares_;
+  std::size_t accepted_ = 0;  // of the first buffer
+  std::size_t handed_ = 0;    // past the accepted ones
+  std::size_t filled_ = 0;    // in all buffers
+  bool open_ = true;
+};
+
 std::uint64_t hold_cap(std::uint32_t connections) {
   return kWholeBacklog / std::clamp<std::uint32_t>(connections, 1, 128);
 }
@@ -140,41 +305,43 @@ std::uint64_t backlog_cap(std::uint32_t connections) {
 }
 
 Writer::Writer(std::shared_ptr<Ctx> ctx, std::uint32_t worker, std::uint64_t position)
-    : closed_at_(Clock::now()), ctx_(std::move(ctx)), position_(position), worker_(worker) {}
+    : landing_(std::make_shared<Landing>()),
+      closed_at_(Clock::now()),
+      ctx_(std::move(ctx)),
+      position_(position),
+      worker_(worker) {}
 
 Writer::~Writer() {
+  // The transfer may still hold the landing; it puts nothing more there.
+  landing_->shut();
   // Bytes dropped with the writer are fetched again; they must not stay counted as on their
   // way to the disk.
-  std::uint64_t held = current_.size() + queued_bytes_;
+  std::uint64_t held = landing_->accepted() + queued_bytes_;
   if (writing_) held += writing_->bytes;
   if (held > 0) ctx_->shared->unwritten.fetch_sub(held);
 }
 
 void Writer::push(std::span<const std::uint8_t> bytes) {
   ctx_->shared->unwritten.fetch_add(bytes.size());
-  while (!bytes.empty()) {
-    if (current_.capacity() == 0) {
-      if (!spares_.empty()) {
-        current_ = std::move(spares_.back());
-        spares_.pop_back();
-      } else {
-        current_.reserve(kBufferSize);
-      }
-    }
-    const std::size_t take = std::min(kBufferSize - current_.size(), bytes.size());
-    current_.insert(current_.end(), bytes.begin(),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(take));
-    bytes = bytes.subspan(take);
-    if (current_.size() == kBufferSize) close();
+  const std::size_t before = queue_.size();
+  landing_->accept(bytes, queue_);
+  for (std::size_t i = before; i < queue_.size(); ++i) {
+    queued_bytes_ += queue_[i].size;
   }
+  if (queue_.size() > before) closed_at_ = Clock::now();
+}
+
+std::shared_ptr<http::BodySink> Writer::sink() const {
+  return landing_;
 }
 
 void Writer::close() {
   closed_at_ = Clock::now();
-  if (current_.empty()) return;
-  queued_bytes_ += current_.size();
-  queue_.push_back(std::move(current_));
-  current_ = std::vector<std::uint8_t>();
+  const std::size_t before = queue_.size();
+  landing_->close(queue_);
+  for (std::size_t i = before; i < queue_.size(); ++i) {
+    queued_bytes_ += queue_[i].size;
+  }
 }
 
 void Writer::send() {
@@ -182,9 +349,8 @@ void Writer::send() {
   auto task = std::make_shared<WriteTask>();
   task->buffers.reserve(std::min(queue_.size(), kBatchSize / kBufferSize));
   std::uint64_t total = 0;
-  while (!queue_.empty() &&
-         (task->buffers.empty() || total + queue_.front().size() <= kBatchSize)) {
-    total += queue_.front().size();
+  while (!queue_.empty() && (task->buffers.empty() || total + queue_.front().size <= kBatchSize)) {
+    total += queue_.front().size;
     task->buffers.push_back(std::move(queue_.front()));
     queue_.pop_front();
   }
@@ -223,9 +389,7 @@ asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::wait
   if (!task.result) co_return std::unexpected(Error::from(std::move(task.result.error())));
 
   for (auto& buffer : task.buffers) {
-    if (spares_.size() >= kMaxSpares) break;
-    buffer.clear();
-    spares_.push_back(std::move(buffer));
+    landing_->give_back(std::move(buffer));
   }
   position_ += writing->bytes;
 
@@ -280,12 +444,13 @@ std::uint64_t Writer::pending() const {
 }
 
 std::uint64_t Writer::next() const {
-  return pending() + current_.size();
+  return pending() + landing_->accepted();
 }
 
 std::uint64_t Writer::in_memory() const {
-  const std::uint64_t buffers = queue_.size() + (writing_ ? writing_->buffers : 0);
-  return buffers * kBufferSize + current_.capacity();
+  const std::uint64_t buffers =
+      queue_.size() + (writing_ ? writing_->buffers : 0) + landing_->buffers();
+  return buffers * kBufferSize;
 }
 
 }  // namespace jvr_engine::download

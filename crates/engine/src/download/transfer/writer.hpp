@@ -1,7 +1,9 @@
 #pragma once
-// The per-connection pipeline from received bytes to the part file: 256 KiB buffers, batches of
+// The per-connection pipeline from received bytes to the part file: 256 KiB buffers, which an
+// HTTP transfer fills itself from curl's buffer (the bytes' one copy in user space), batches of
 // up to 4 MiB written on the blocking pool at increasing offsets, the planner told as bytes
-// reach the disk, and a hold on the receiver while too much waits in memory.
+// reach the disk, and a hold on the receiver while too much waits in memory (its transfer
+// pauses once the buffers ahead of it are full).
 // Include only in asynchronous code: this header brings Asio with it.
 
 #include <asio/awaitable.hpp>
@@ -18,13 +20,24 @@
 #include "jvr_engine/download/error.hpp"
 #include "jvr_platform/io_error.hpp"
 
+namespace jvr_engine::http {
+class BodySink;
+}
+
 namespace jvr_engine::download {
 
 struct Ctx;
+class Landing;
 
 inline constexpr std::size_t kBufferSize = 262'144;
 inline constexpr std::size_t kBatchSize = 4'194'304;
 inline constexpr std::size_t kMaxSpares = 16;
+
+// kBufferSize bytes of room for the part file's next bytes, `size` of them filled.
+struct Block {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
 
 // Writes all of bytes at offset without moving a file position; a write of 0 bytes fails.
 jvr_platform::IoResult<void> write_all_at(int fd, std::uint64_t offset,
@@ -32,6 +45,8 @@ jvr_platform::IoResult<void> write_all_at(int fd, std::uint64_t offset,
 // The buffers one after another from offset; stops at the first failure.
 jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset,
                                            const std::vector<std::vector<std::uint8_t>>& buffers);
+jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset,
+                                           const std::vector<Block>& blocks);
 
 // The backlog limit of one connection: 256 MiB shared by the connections (1..128).
 std::uint64_t hold_cap(std::uint32_t connections);
@@ -49,8 +64,12 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  // Takes bytes already cut to what the segment still wants.
+  // Takes bytes already cut to what the segment still wants. Bytes the sink handed out are
+  // already where they belong and are not copied again.
   void push(std::span<const std::uint8_t> bytes);
+  // Where a body can put its bytes itself: the tail of the writer's current buffer and the
+  // next one. Closed when the writer goes.
+  std::shared_ptr<http::BodySink> sink() const;
   // Keeps the pipeline moving after a push; the segment's end when it was just completed on
   // disk.
   asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> step(Pace& pace);
@@ -65,16 +84,15 @@ class Writer {
   std::uint64_t pending() const;
   // The offset the next pushed byte gets.
   std::uint64_t next() const;
-  // The backlog estimate: whole buffers queued or in flight, and the current one.
+  // The backlog estimate: whole buffers queued, in flight or being filled.
   std::uint64_t in_memory() const;
   std::uint64_t position() const { return position_; }
 
  private:
   struct Writing;
 
-  std::deque<std::vector<std::uint8_t>> queue_;
-  std::vector<std::uint8_t> current_;
-  std::vector<std::vector<std::uint8_t>> spares_;
+  std::deque<Block> queue_;
+  std::shared_ptr<Landing> landing_;  // the current buffer and the spares
   Clock::time_point closed_at_;
   std::shared_ptr<Ctx> ctx_;
   std::uint64_t position_ = 0;
