@@ -35,7 +35,7 @@ void step(Step s) {
 
 }  // namespace
 
-void App::tick(tk::Context& context) {
+void App::tick(tk::Context&) {
   step(kFrameStart);
   next_frame_ = kFrameAtLeast;
 
@@ -51,10 +51,7 @@ void App::tick(tk::Context& context) {
     }
   }
   poll_imports();
-  if (any) {
-    context.request_repaint(tk::Context::root_id());
-    next_frame_ = Clock::duration::zero();
-  }
+  if (any) next_frame_ = Clock::duration::zero();
 
   step(kNetworkSettings);
   share_network_settings();
@@ -83,7 +80,6 @@ void App::tick(tk::Context& context) {
     step(kTorrents);
   }
 
-  context.request_repaint(tk::Context::root_id(), kFrameAtLeast);
   step(kFrameStart);
 }
 

@@ -48,6 +48,9 @@ class MainWindow final : public tk::App {
   void ui(tk::Ui& ui) override {
     if (std::exchange(maximize_, false)) ui.command(tk::cmd::Maximize{});
     app_->paint_frame(ui);
+    // The frame clears the repaints asked for before it, the tick's among them: the next tick
+    // is asked for here, so running downloads move on screen without any input.
+    ui.context().request_repaint(tk::Context::root_id(), app_->next_frame_in());
     if (app_->quitting) ui.command(tk::cmd::Close{});
   }
   void frame_done(tk::Context& ctx) override {
