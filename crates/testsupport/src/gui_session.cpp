@@ -110,23 +110,37 @@ GuiSession::GuiSession(const std::string& screen) {
     if (find_tool(t).empty())
       throw std::runtime_error(std::string(t) +
                                " is not installed (scripts/install-deps.sh installs it)");
-  // Xvfb picks a free display and writes its number on the descriptor given.
-  xvfb_ = std::make_unique<Child>(
-      find_tool("Xvfb"), std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen + "x24",
-                                                  "-nolisten", "tcp"});
-  const auto number = xvfb_->read_line(60s);
-  if (!number || number->empty()) throw std::runtime_error("Xvfb gave no display number");
-  display_ = ":" + *number;
-  wm_ = std::make_unique<Child>(find_tool("openbox"), std::vector<std::string>{"--sm-disable"},
-                                Child::Options{.env = {{"DISPLAY", display_}}});
-  // Without a window manager SDL gives every new window the focus; wait until it runs.
-  const bool up = until(
-      [&] {
-        return tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-               std::string::npos;
-      },
-      60s);
-  if (!up) throw std::runtime_error("openbox did not start on " + display_);
+  // Xvfb picks a free display and writes its number on the descriptor given. A display can be
+  // lost to another session starting at the same moment, or its window manager fail to come up
+  // on a loaded machine: the whole pair is started again on a new display.
+  for (int attempt = 1;; ++attempt) {
+    xvfb_ = std::make_unique<Child>(find_tool("Xvfb"),
+                                    std::vector<std::string>{"-displayfd", "1", "-screen", "0",
+                                                             screen + "x24", "-nolisten", "tcp"});
+    const auto number = xvfb_->read_line(60s);
+    if (number && !number->empty()) {
+      display_ = ":" + *number;
+      wm_ = std::make_unique<Child>(find_tool("openbox"), std::vector<std::string>{"--sm-disable"},
+                                    Child::Options{.env = {{"DISPLAY", display_}}});
+      // Without a window manager SDL gives every new window the focus; wait until it runs.
+      bool ended = false;
+      const bool up = until(
+          [&] {
+            ended = wm_->wait(0ms).has_value();
+            return ended ||
+                   tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                       std::string::npos;
+          },
+          60s);
+      if (up && !ended) return;
+    }
+    wm_.reset();
+    xvfb_.reset();
+    if (attempt == 3)
+      throw std::runtime_error(number && !number->empty()
+                                   ? "openbox did not start on " + display_
+                                   : std::string("Xvfb gave no display number"));
+  }
 }
 
 GuiSession::~GuiSession() {
