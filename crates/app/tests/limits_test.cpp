@@ -236,7 +236,8 @@ TEST_F(AppTest, ALimitChangedWhileRunningIsFollowed) {
     const Reading last = read_bytes(row);
     const double longest = std::chrono::duration<double>(last.after - first.before).count();
     const double bytes = static_cast<double>(last.bytes - first.bytes);
-    EXPECT_LE(bytes, 1.05 * static_cast<double>(limit) * longest + kSlack) << "limit " << limit;
+    // The count moves a whole buffer at a time, so each end of the window may hold one more.
+    EXPECT_LE(bytes, 1.05 * static_cast<double>(limit) * longest + 2 * kSlack) << "limit " << limit;
     return bytes / longest;
   };
 
