@@ -37,6 +37,17 @@ void start_move(Window w, int root_x, int root_y) {
   XFlush(d);
 }
 
+bool primary_button_down(Window w) {
+  if (!w.display || !w.window) return false;
+  ::Window root = 0, child = 0;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(static_cast<Display*>(w.display), static_cast<::Window>(w.window), &root,
+                     &child, &root_x, &root_y, &x, &y, &mask))
+    return false;
+  return (mask & Button1Mask) != 0;
+}
+
 void set_theme_variant(Window w, bool dark) {
   if (!w.display || !w.window) return;
   auto* d = static_cast<Display*>(w.display);

@@ -93,6 +93,12 @@ class MainCaption : public ::testing::Test {
                     "--repeat", std::to_string(times), "--delay", "80", "1"});
   }
 
+  // The number of the last frame the program drew.
+  long frame() {
+    const auto dump = session_->wait_dump([](const Json& d) { return d.contains("frame"); });
+    return dump ? (*dump)["frame"].get<long>() : -1;
+  }
+
   static GuiSession* session_;
   jvr_test::TempDir home_;
   std::unique_ptr<jvr_test::Child> program_;
@@ -152,6 +158,23 @@ TEST_F(MainCaption, ADoubleClickOnTheBarMaximizesAndCloseEndsTheProgram) {
   const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
   ASSERT_TRUE(list.is_object()) << "the list file is not readable";
   EXPECT_EQ(list["settings"]["theme"], "luna");
+}
+
+// A busy program reads a press after its button is up. A move handed to the window manager then
+// would wait for the next release and take the next click: the press stays the program's.
+TEST_F(MainCaption, APressReadAfterItsReleaseLeavesTheNextClicksToTheWindow) {
+  start("luna");
+  ASSERT_EQ(::kill(program_->pid(), SIGSTOP), 0);
+  const long stopped_at = frame();
+  click(400, 16, 1);
+  ASSERT_EQ(::kill(program_->pid(), SIGCONT), 0);
+  ASSERT_TRUE(until([&] { return frame() > stopped_at + 1; })) << "no frame after the press";
+  click(400, 16, 2);
+  EXPECT_TRUE(until([&] {
+    return prop("_NET_WM_STATE").find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos;
+  })) << prop("_NET_WM_STATE");
+  program_->kill(SIGTERM);
+  EXPECT_EQ(program_->wait(60s), 0);
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ void raise_without_focus(Window w);
 // root_x and root_y are where the pointer is on the screen, in pixels.
 void start_move(Window w, int root_x, int root_y);
 
+// Whether the primary button is held now, as the server sees it (not as the events queued so
+// far tell).
+bool primary_button_down(Window w);
+
 // Asks the window manager for the dark or the light variant of the window's frame.
 void set_theme_variant(Window w, bool dark);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -36,6 +37,9 @@ struct PointerButton {
   tk::PointerButton button = tk::PointerButton::Primary;
   bool pressed = true;
   Modifiers modifiers;
+  // When the window system saw it, in its milliseconds; none from sources without a time.
+  // Double clicks are measured by it, so a slow frame between two clicks does not part them.
+  std::optional<std::uint32_t> ms;
   bool operator==(const PointerButton&) const = default;
 };
 struct PointerGone {
@@ -71,8 +75,10 @@ struct Drop {
   std::string text;
   bool operator==(const Drop&) const = default;
 };
-// A press that the window's hit regions gave to the window system to move or resize the
-// window; the program sees no button event for it. `ms` is when it came, on the event clock.
+// A press on the window's move or resize areas: given to the window system to move or resize
+// the window, or kept back when its button was up before it was read. The program sees no
+// button event for it. `ms` is when the window system saw it (when SDL read it where there is
+// no such time).
 struct FramePress {
   std::uint32_t ms = 0;
   bool operator==(const FramePress&) const = default;

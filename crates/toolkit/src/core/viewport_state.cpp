@@ -88,13 +88,13 @@ void ViewportState::apply_pointer(const Event& e) {
   auto a = std::ranges::find_if(last_areas_, [&](const Area& x) { return x.id == p.target; });
   if (a == last_areas_.end() || !a->rect.contains(b->pos)) return;
   Click c{p.target, p.button, 1};
+  const double at = b->ms ? *b->ms / 1000.0 : input_.time;
   if (last_click_.id == c.id && last_click_.button == c.button &&
-      input_.time - last_click_time_ <= kMultiClickGap &&
-      (b->pos - last_click_pos_).length() < kClickSlop)
+      at - last_click_time_ <= kMultiClickGap && (b->pos - last_click_pos_).length() < kClickSlop)
     c.count = last_click_.count + 1;
   clicks_.push_back(c);
   last_click_ = c;
-  last_click_time_ = input_.time;
+  last_click_time_ = at;
   last_click_pos_ = b->pos;
 }
 

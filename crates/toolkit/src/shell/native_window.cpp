@@ -7,6 +7,7 @@
 
 #include <stb_image_write.h>
 
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -43,10 +44,8 @@ int px(float v) {
   return static_cast<int>(v + 0.5f);
 }
 
-SDL_HitTestResult hit_test(SDL_Window* window, const SDL_Point* p, void* data) {
-  const auto* hits = static_cast<const HitRegions*>(data);
-  const Pos2 at{static_cast<float>(p->x), static_cast<float>(p->y)};
-  if (const float b = hits->resize_border; b > 0) {
+SDL_HitTestResult region_at(SDL_Window* window, const HitRegions& hits, Pos2 at) {
+  if (const float b = hits.resize_border; b > 0) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
     const bool left = at.x < b, right = at.x >= float(w) - b, top = at.y < b,
@@ -60,14 +59,37 @@ SDL_HitTestResult hit_test(SDL_Window* window, const SDL_Point* p, void* data) {
     if (left) return SDL_HITTEST_RESIZE_LEFT;
     if (right) return SDL_HITTEST_RESIZE_RIGHT;
   }
-  for (const Rect& r : hits->client)
+  for (const Rect& r : hits.client)
     if (r.contains(at)) return SDL_HITTEST_NORMAL;
-  for (const Rect& r : hits->drag)
+  for (const Rect& r : hits.drag)
     if (r.contains(at)) return SDL_HITTEST_DRAGGABLE;
   return SDL_HITTEST_NORMAL;
 }
 
 }  // namespace
+
+// SDL asks on a primary press. A busy program can read the press after its release: a move
+// handed to the window manager then waits for the next release and eats the next click.
+SDL_HitTestResult NativeWindow::hit_test(SDL_Window* window, const SDL_Point* p, void* data) {
+  auto* target = static_cast<HitTarget*>(data);
+  const SDL_HitTestResult r =
+      region_at(window, target->regions, {static_cast<float>(p->x), static_cast<float>(p->y)});
+  if (r == SDL_HITTEST_NORMAL) return r;
+  const jvr_platform::x11::Window x11{target->window->x11_display(), target->window->x11_window()};
+  if (x11.display && !jvr_platform::x11::primary_button_down(x11)) {
+    // SDL reads a batch of presses before it hands out their events: they queue.
+    if (target->late_presses.size() < 8) target->late_presses.push_back(*p);
+    return SDL_HITTEST_NORMAL;
+  }
+  return r;
+}
+
+bool NativeWindow::take_late_frame_press(SDL_Point at) {
+  auto& late = hits_.late_presses;
+  if (late.empty() || late.front().x != at.x || late.front().y != at.y) return false;
+  late.pop_front();
+  return true;
+}
 
 std::unique_ptr<NativeWindow> NativeWindow::create(const ViewportBuilder& b, SDL_GLContext gl,
                                                    std::string* error, float scale) {
@@ -319,8 +341,9 @@ void NativeWindow::apply(const ViewportCommand& c) {
         } else if constexpr (std::is_same_v<T, cmd::Close>) {
           close_requested = true;
         } else if constexpr (std::is_same_v<T, cmd::SetHitRegions>) {
-          hits_ = x.regions;
-          const bool any = !hits_.drag.empty() || hits_.resize_border > 0;
+          hits_.regions = x.regions;
+          hits_.window = this;
+          const bool any = !x.regions.drag.empty() || x.regions.resize_border > 0;
           SDL_SetWindowHitTest(window_, any ? hit_test : nullptr, any ? &hits_ : nullptr);
         } else if constexpr (std::is_same_v<T, cmd::WindowTheme>) {
           jvr_platform::x11::set_theme_variant({x11_display(), x11_window()}, x.dark);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -62,9 +63,13 @@ class NativeWindow {
   void apply(const ViewportCommand& c);
   bool shown_this_frame = false;
   bool close_requested = false;
+  // Whether a primary press at `at` (pixels) fell on a move or resize area after its button was
+  // already up: it is then the program's, as a frame press, and the window stays put.
+  bool take_late_frame_press(SDL_Point at);
 
  private:
   void init_imgui();
+  static SDL_HitTestResult hit_test(SDL_Window* window, const SDL_Point* p, void* data);
 
   SDL_Window* window_;
   ViewportKind kind_;
@@ -72,7 +77,13 @@ class NativeWindow {
   ImGuiContext* imgui_ = nullptr;
   std::array<ImDrawList*, 4> layers_{};
   ViewportBuilder last_;
-  HitRegions hits_;
+  // What the hit test callback reads and leaves, kept at one address for SDL.
+  struct HitTarget {
+    HitRegions regions;
+    NativeWindow* window = nullptr;
+    std::deque<SDL_Point> late_presses;
+  };
+  HitTarget hits_;
   float scale_ = 1;
 };
 

@@ -51,6 +51,8 @@ struct SdlSession {
     // The program's own drop target feeds drops; SDL's would duplicate them.
     for (Uint32 t : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
       SDL_EventState(t, SDL_DISABLE);
+    // The window system's own times of button events: SDL stamps events when it reads them.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
   ~SdlSession() {
     if (ok) SDL_Quit();

@@ -1,12 +1,14 @@
 #include "shell.hpp"
 
 #include <SDL2/SDL_opengl.h>
+#include <SDL2/SDL_syswm.h>
 #include <imgui.h>
 
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "keymap.hpp"
 
@@ -164,6 +166,15 @@ NativeWindow* Shell::window_of(Uint32 sdl_id, Id* viewport) {
 }
 
 bool Shell::route(const SDL_Event& e) {
+  if (e.type == SDL_SYSWMEVENT) {
+    const SDL_SysWMmsg* m = e.syswm.msg;
+    if (m && m->subsystem == SDL_SYSWM_X11) {
+      const XEvent& x = m->msg.x11.event;
+      if (x.type == ButtonPress || x.type == ButtonRelease)
+        button_ms_ = static_cast<std::uint32_t>(x.xbutton.time);
+    }
+    return false;
+  }
   Uint32 sdl_id = 0;
   switch (e.type) {
     case SDL_KEYDOWN:
@@ -194,11 +205,22 @@ bool Shell::route(const SDL_Event& e) {
   if (!w) return false;
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)
     w->close_requested = true;
+  if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
+      w->take_late_frame_press({e.button.x, e.button.y})) {
+    const std::uint32_t ms = std::exchange(button_ms_, std::nullopt).value_or(e.button.timestamp);
+    ctx_.queue_event(viewport, ev::FramePress{ms});
+    return true;
+  }
   if (auto ev = event_from_sdl(e)) {
     const float s = w->scale();
     auto at_scale = [s](Pos2& p) { p = {p.x / s, p.y / s}; };
     if (auto* m = std::get_if<ev::PointerMoved>(&*ev)) at_scale(m->pos);
-    if (auto* b = std::get_if<ev::PointerButton>(&*ev)) at_scale(b->pos);
+    if (auto* b = std::get_if<ev::PointerButton>(&*ev)) {
+      at_scale(b->pos);
+      b->ms = std::exchange(button_ms_, std::nullopt);
+    }
+    if (auto* f = std::get_if<ev::FramePress>(&*ev); f && button_ms_)
+      f->ms = *std::exchange(button_ms_, std::nullopt);
     ctx_.queue_event(viewport, std::move(*ev));
   }
   return true;

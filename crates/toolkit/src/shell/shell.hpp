@@ -53,6 +53,8 @@ class Shell : public ViewportHost {
   std::unordered_map<Id, unsigned> textures_;
   float monitor_scale_ = 1;
   jvr_platform::drops::Target* drops_ = nullptr;  // the program's, which every window joins
+  // The X time of the button event SDL read last; its SDL event comes next.
+  std::optional<std::uint32_t> button_ms_;
 };
 
 // "<stem>-<title>.png" beside the root's shot, the title cut to file-safe characters.
