@@ -41,7 +41,7 @@ class Pick : public Gallery {
   }
   std::string first_window(const std::string& name) {
     for (int i = 0; i < 600; ++i) {
-      std::string id = session_->tool("xdotool", {"search", "--name", name});
+      std::string id = session_->tool("xdotool", {"search", "--onlyvisible", "--name", name});
       id = id.substr(0, id.find('\n'));
       if (!id.empty()) return id;
       std::this_thread::sleep_for(100ms);

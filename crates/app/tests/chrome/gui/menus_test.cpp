@@ -230,7 +230,7 @@ TEST_F(Menus, APressInTheOwnerOrAnotherProgramClosesTheMenu) {
                         {.env = {{"DISPLAY", session_->display()}}});
   std::string id;
   for (int i = 0; i < 600 && id.empty(); ++i) {
-    id = first_line(session_->tool("xdotool", {"search", "--name", "^xmessage$"}));
+    id = first_line(session_->tool("xdotool", {"search", "--onlyvisible", "--name", "^xmessage$"}));
     if (id.empty()) std::this_thread::sleep_for(100ms);
   }
   ASSERT_FALSE(id.empty()) << "xmessage showed no window";
