@@ -2,6 +2,7 @@
 #include <array>
 #include <optional>
 
+#include "kiln_text/hex.hpp"
 #include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/themeicons/set.hpp"
 
@@ -12,13 +13,6 @@ constexpr std::array<std::string_view, 7> kPrefixes{
     "fill=\"", "stroke=\"", "fill:", "stroke:", "stop-color=\"", "color=\"", "color:"};
 constexpr std::array<std::string_view, 4> kNamed{"black", "white", "gray", "grey"};
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 struct Token {
   std::size_t length;
   bool replace;
@@ -28,13 +22,14 @@ struct Token {
 std::optional<Token> colour_token(std::string_view text) {
   if (text.starts_with('#')) {
     std::size_t digits = 0;
-    while (1 + digits < text.size() && hex_digit(text[1 + digits]) >= 0)
+    while (1 + digits < text.size() && kiln_text::hex_value(text[1 + digits]) >= 0)
       ++digits;
     if (digits != 3 && digits != 6 && digits != 8) return std::nullopt;
     std::array<int, 3> c{};
     for (int i = 0; i < 3; ++i)
-      c[i] = digits == 3 ? hex_digit(text[1 + i]) * 17
-                         : hex_digit(text[1 + 2 * i]) * 16 + hex_digit(text[2 + 2 * i]);
+      c[i] = digits == 3 ? kiln_text::hex_value(text[1 + i]) * 17
+                         : kiln_text::hex_value(text[1 + 2 * i]) * 16 +
+                               kiln_text::hex_value(text[2 + 2 * i]);
     const auto [lo, hi] = std::minmax({c[0], c[1], c[2]});
     return Token{1 + digits, hi - lo < 25};
   }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "jvr_ipc/json_read.hpp"
+#include "kiln_text/hex.hpp"
 
 namespace jvr_engine::state {
 namespace {
@@ -89,25 +90,6 @@ Validators read_validators(ObjectReader& r) {
   return v;
 }
 
-std::optional<std::vector<std::uint8_t>> unhex(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::vector<std::uint8_t> out;
-  out.reserve(text.size() / 2);
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    int hi = digit(text[i]);
-    int lo = digit(text[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-  }
-  return out;
-}
-
 verify::Hash read_hash(ObjectReader& r) {
   verify::Hash h;
   std::string algo = r.text("algo");
@@ -122,7 +104,7 @@ verify::Hash read_hash(ObjectReader& r) {
     return h;
   }
   h.algo = static_cast<verify::Algo>(i);
-  auto bytes = unhex(value);
+  auto bytes = kiln_text::bytes_from_hex(value);
   if (!bytes) {
     r.fail("invalid value: string \"" + value +
            "\", expected hexadecimal digits of even length for field `value`");

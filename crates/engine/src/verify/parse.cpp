@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/hex.hpp"
 #include "verify/codec.hpp"
 
 namespace jvr_engine::verify {
@@ -106,7 +107,7 @@ std::optional<Hash> Hash::parse(std::string_view text) {
   }
   value = first_word(value);
   if (value.empty()) return std::nullopt;
-  auto bytes = from_hex(value);
+  auto bytes = kiln_text::bytes_from_hex(value);
   if (!bytes) return std::nullopt;
   std::optional<Algo> algo;
   if (name) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "json/writer.hpp"
+#include "kiln_text/hex.hpp"
 
 namespace skerrydownloadmanager::json {
 
@@ -11,13 +12,6 @@ namespace {
 
 bool is_space(char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {
@@ -255,7 +249,7 @@ bool Reader::string_view_or_copy(std::string& scratch, std::string_view& out) {
           if (i + 4 > n) return false;
           v = 0;
           for (int k = 0; k < 4; ++k) {
-            const int d = hex_digit(data[i + k]);
+            const int d = kiln_text::hex_value(data[i + k]);
             if (d < 0) return false;
             v = (v << 4) | static_cast<std::uint32_t>(d);
           }

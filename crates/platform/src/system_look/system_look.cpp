@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kiln_text/hex.hpp"
 #include "waker.hpp"
 
 namespace jvr_platform {
@@ -30,23 +31,12 @@ bool blank(std::string_view s) {
   return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-std::optional<std::uint8_t> hex_digit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-  return std::nullopt;
-}
-
 // Two hex digits a byte, at most 32 bytes kept; anything else is unreadable.
 std::vector<std::uint8_t> palette_bytes(std::string_view text) {
-  std::vector<std::uint8_t> out;
-  if (text.size() % 2 != 0) return out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    const auto hi = hex_digit(text[i]), lo = hex_digit(text[i + 1]);
-    if (!hi || !lo) return {};
-    if (out.size() < 32) out.push_back(static_cast<std::uint8_t>(*hi << 4 | *lo));
-  }
-  return out;
+  auto bytes = kiln_text::bytes_from_hex(text);
+  if (!bytes) return {};
+  if (bytes->size() > 32) bytes->resize(32);
+  return std::move(*bytes);
 }
 
 // "r g b" with decimal channels, as the system keeps its colours; black when unreadable.

@@ -1,5 +1,6 @@
 #include "jvr_engine/dns/preset.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_text/hex.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
 #include "trim.hpp"
@@ -21,7 +22,7 @@ std::unexpected<std::string> fails(std::string_view text,
 bool six_hex_digits(std::string_view id) {
   if (id.size() != 6) return false;
   for (char c : id)
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    if (kiln_text::hex_value(c) < 0) return false;
   return true;
 }
 

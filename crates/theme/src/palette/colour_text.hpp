@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "kiln_text/hex.hpp"
 #include "skerrydownloadmanager/theme/palette.hpp"
 
 namespace skerrydownloadmanager::palette::detail {
@@ -23,13 +24,6 @@ constexpr std::string_view strip_colour_text(std::string_view text) {
   return text;
 }
 
-constexpr int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // c × alpha / 255 rounded to nearest, as theme files premultiply.
 constexpr std::uint8_t premultiply(std::uint8_t c, std::uint8_t alpha) {
   const unsigned t = unsigned{c} * alpha + 128;
@@ -41,8 +35,8 @@ constexpr std::optional<Colour> digits_to_colour(std::string_view digits) {
   if (digits.size() != 6 && digits.size() != 8) return std::nullopt;
   std::uint8_t v[4] = {0, 0, 0, 255};
   for (std::size_t i = 0; i < digits.size(); i += 2) {
-    const int hi = hex_digit(digits[i]);
-    const int lo = hex_digit(digits[i + 1]);
+    const int hi = kiln_text::hex_value(digits[i]);
+    const int lo = kiln_text::hex_value(digits[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     v[i / 2] = static_cast<std::uint8_t>(hi * 16 + lo);
   }

@@ -25,7 +25,7 @@ std::optional<Colour> hex(std::string_view text) {
   std::array<int, 6> d{};
   if (text.size() != 3 && text.size() != 6) return std::nullopt;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const int v = palette::detail::hex_digit(text[i]);
+    const int v = kiln_text::hex_value(text[i]);
     if (v < 0) return std::nullopt;
     if (text.size() == 3) {
       d[2 * i] = d[2 * i + 1] = v;

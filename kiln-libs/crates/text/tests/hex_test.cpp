@@ -1,0 +1,38 @@
+#include "kiln_text/hex.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+TEST(Hex, DigitsOfEitherCaseAndNothingBesideTheirRanges) {
+  EXPECT_EQ(kiln_text::hex_value('0'), 0);
+  EXPECT_EQ(kiln_text::hex_value('9'), 9);
+  EXPECT_EQ(kiln_text::hex_value('a'), 10);
+  EXPECT_EQ(kiln_text::hex_value('F'), 15);
+  for (char c : std::string_view("/:@G`g \xff"))
+    EXPECT_EQ(kiln_text::hex_value(c), -1) << int(c);
+}
+
+TEST(Hex, BytesNeedAnEvenRunOfDigits) {
+  using Bytes = std::vector<std::uint8_t>;
+  struct Case {
+    std::string_view text;
+    std::optional<Bytes> bytes;
+  };
+  const Case cases[] = {
+      {"", Bytes{}},          {"00ff7A", Bytes{0x00, 0xff, 0x7a}},
+      {"abc", std::nullopt},  {"0g", std::nullopt},
+      {"12 4", std::nullopt}, {"-1", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    EXPECT_EQ(kiln_text::bytes_from_hex(c.text), c.bytes);
+  }
+}
+
+}  // namespace
