@@ -50,6 +50,13 @@ void Shared::failed(Error error, std::string text) {
   enter(RunState::Failed);
 }
 
+void Shared::raise_best_speed(std::uint64_t speed) {
+  std::uint64_t best = best_speed_.load(std::memory_order_relaxed);
+  while (speed > best &&
+         !best_speed_.compare_exchange_weak(best, speed, std::memory_order_relaxed)) {
+  }
+}
+
 std::pair<std::unique_lock<std::mutex>, RateSample&> Shared::lock_rate() {
   return {std::unique_lock(rate_lock_), rate_sample_};
 }
@@ -150,11 +157,11 @@ Snapshot Shared::snapshot() {
         on_disk += s.done - s.start;
         copy.segments.push_back(SegmentView{s.start, s.done, s.end});
       }
-      copy.downloaded = unwritten.load(std::memory_order_relaxed) + on_disk;
+      copy.downloaded = unwritten_.load(std::memory_order_relaxed) + on_disk;
     }
   }
   if (copy.state == RunState::Verifying && copy.size && *copy.size != 0) {
-    const double done = static_cast<double>(hashed_bytes.load(std::memory_order_relaxed));
+    const double done = static_cast<double>(hashed_.load(std::memory_order_relaxed));
     copy.fraction = std::min(done / static_cast<double>(*copy.size), 1.0);
   }
   return copy;

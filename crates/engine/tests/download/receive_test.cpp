@@ -78,7 +78,7 @@ TEST(NoteBest, KeepsTheBestRequestOnceItHasEnoughBehindIt) {
     pace.bytes = c.bytes;
     pace.start = now - c.elapsed;
     note_best(*ctx, pace, now);
-    EXPECT_EQ(ctx->shared->best_speed.load(), c.best_after);
+    EXPECT_EQ(ctx->shared->best_speed(), c.best_after);
   }
 }
 
@@ -105,7 +105,7 @@ TEST(NoteBest, MeasuresTheRunsRateOverWindowsWithoutDiskWaits) {
   for (const Step& s : steps) {
     SCOPED_TRACE(
         std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(s.at).count()));
-    shared.received = s.received;
+    shared.add_received(s.received - shared.received());
     shared.set_last_wait(s.last_wait ? std::optional(t0 + *s.last_wait) : std::nullopt);
     note_best(*ctx, idle, t0 + s.at);
     auto [lock, sample] = shared.lock_rate();
@@ -190,7 +190,7 @@ TEST(ShouldShed, StopsOnlyAConnectionFarBehindWithMuchLeft) {
     auto ctx = offline(options, std::move(plan));
     Shared& shared = *ctx->shared;
     if (c.own_limit > 0) shared.limiter.set(c.own_limit);
-    shared.best_speed = c.best;
+    shared.raise_best_speed(c.best);
     shared.lock_rate().second.best_rate = c.best_rate;
     if (c.last_wait_ago) shared.set_last_wait(now - *c.last_wait_ago);
     // 300 KB in 3 s: 100 KB/s.
@@ -306,7 +306,7 @@ TEST_F(Receive, ComparesTheOverlapAndWritesOnlyWhatIsNew) {
       EXPECT_EQ(*got, kSize);
       // The 64 bytes compared were not written again.
       EXPECT_EQ(row(0).received, kSize - 1000);
-      EXPECT_EQ(shared_->received.load(), kSize - 1000);
+      EXPECT_EQ(shared_->received(), kSize - 1000);
       EXPECT_EQ(part_bytes(), jvr_test::pattern_bytes(0, kSize));
     }
   }
@@ -334,7 +334,7 @@ TEST_F(Receive, CutsAChunkAtTheSegmentsEndAndGivesTheRestBack) {
   ASSERT_TRUE(*got) << got->error().text();
   EXPECT_EQ(**got, Ending{Ending::Finished{kSplit}});
   EXPECT_EQ(part_bytes(), jvr_test::pattern_bytes(0, kSplit) + zeros(kSize - kSplit));
-  EXPECT_EQ(shared_->received.load(), kSplit);
+  EXPECT_EQ(shared_->received(), kSplit);
   // What was not written went back to the limiter.
   EXPECT_EQ(shared_->limiter.taken(), kSplit);
 }
@@ -407,7 +407,7 @@ TEST_F(Receive, CancellingALimitedRequestKeepsWhatWasAccepted) {
   ASSERT_FALSE(*got);
   EXPECT_EQ(got->error(), Error(Error::Cancelled{}));
   // Everything accepted reached the disk before the request gave up.
-  const std::uint64_t accepted = shared_->received.load();
+  const std::uint64_t accepted = shared_->received();
   EXPECT_EQ(row(0).received, accepted);
   EXPECT_EQ(part_bytes(), jvr_test::pattern_bytes(0, accepted) + zeros(kSize - accepted));
 }

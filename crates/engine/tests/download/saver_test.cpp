@@ -147,7 +147,7 @@ TEST_F(SaverTest, DecidesWhenASaveIsDue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto ctx = make(c.size, {{0, c.done, c.size}});
-    ctx->shared->unwritten = c.unwritten;
+    ctx->shared->hold_unwritten(c.unwritten);
     state::ResumeState state = fresh(c.size);
     state.segments = {{0, c.covered, c.size}};
     ASSERT_TRUE(state.write(path_));

@@ -104,7 +104,7 @@ TEST(Shared, WithAPlannerTheSnapshotCountsDiskAndMemoryFromThePlanner) {
   ASSERT_TRUE(plan.claim(0, 0, 300));
   plan.commit(0, 250);
   shared.set_planner(std::move(plan));
-  shared.unwritten = 50;
+  shared.hold_unwritten(50);
   // A stale copy in the progress record must not count.
   shared.with_progress([](Snapshot& s) { s.segments.push_back(SegmentView{0, 999, 1000}); });
   Snapshot s = shared.snapshot();

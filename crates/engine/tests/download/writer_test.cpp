@@ -145,7 +145,7 @@ TEST_F(WriterTest, OneByteWaitsInTheBufferUntilFinishWritesIt) {
   Pace pace;
   const std::uint8_t byte[] = {0x5a};
   writer.push(byte);
-  EXPECT_EQ(shared->unwritten.load(), 1u);
+  EXPECT_EQ(shared->unwritten(), 1u);
 
   Result stepped = rt.block_on(writer.step(pace));
   ASSERT_TRUE(stepped.has_value());
@@ -161,7 +161,7 @@ TEST_F(WriterTest, OneByteWaitsInTheBufferUntilFinishWritesIt) {
   const Segment s = segment_at(0);
   EXPECT_EQ(s.done, 1u);
   EXPECT_EQ(s.owner, std::nullopt);
-  EXPECT_EQ(shared->unwritten.load(), 0u);
+  EXPECT_EQ(shared->unwritten(), 0u);
   EXPECT_EQ(conn_received(0), 1u);
 }
 
@@ -195,14 +195,14 @@ TEST_F(WriterTest, SixteenFullBuffersMakeOneBatchAndTheSeventeenthTheNext) {
   EXPECT_EQ(writer.position(), kBatchSize);
   EXPECT_EQ(segment_at(0).done, kBatchSize);
   EXPECT_EQ(conn_received(0), kBatchSize);
-  EXPECT_EQ(shared->unwritten.load(), B);
+  EXPECT_EQ(shared->unwritten(), B);
 
   writer.send();
   Result second = rt.block_on(writer.wait());
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(*second, std::optional<std::uint64_t>(17 * B));
   EXPECT_EQ(on_disk(), as_text(data));
-  EXPECT_EQ(shared->unwritten.load(), 0u);
+  EXPECT_EQ(shared->unwritten(), 0u);
 }
 
 TEST_F(WriterTest, AChunkAcrossABufferBoundaryQueuesTheFullBuffer) {
@@ -287,7 +287,7 @@ TEST_F(WriterTest, TwoConnectionsFillTheirOwnRangesOfOneFile) {
   EXPECT_EQ(segment_at(second.from).done, data.size());
   EXPECT_EQ(conn_received(0), second.from);
   EXPECT_EQ(conn_received(1), data.size() - second.from);
-  EXPECT_EQ(shared->unwritten.load(), 0u);
+  EXPECT_EQ(shared->unwritten(), 0u);
 }
 
 TEST_F(WriterTest, AFullDiskFailsTheBatchAndKeepsTheLastWrittenOne) {
@@ -311,7 +311,7 @@ TEST_F(WriterTest, AFullDiskFailsTheBatchAndKeepsTheLastWrittenOne) {
   EXPECT_EQ(writer.position(), kBatchSize);
   EXPECT_EQ(segment_at(0).done, kBatchSize);
   EXPECT_EQ(conn_received(0), kBatchSize);
-  EXPECT_EQ(shared->unwritten.load(), 0u);
+  EXPECT_EQ(shared->unwritten(), 0u);
 }
 
 TEST_F(WriterTest, ADroppedWriterLeavesNoBytesCountedAsUnwritten) {
@@ -323,9 +323,9 @@ TEST_F(WriterTest, ADroppedWriterLeavesNoBytesCountedAsUnwritten) {
     Writer writer(ctx, 0, 0);
     writer.push(data);
     writer.send();
-    EXPECT_EQ(shared->unwritten.load(), 3 * B);
+    EXPECT_EQ(shared->unwritten(), 3 * B);
   }
-  EXPECT_EQ(shared->unwritten.load(), 0u);
+  EXPECT_EQ(shared->unwritten(), 0u);
   EXPECT_EQ(segment_at(0).done, 0u);
 }
 
@@ -374,7 +374,7 @@ TEST_F(WriterTest, BytesPutIntoTheSinkReachTheFileInOrder) {
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(*end, std::optional<std::uint64_t>(kept));
     EXPECT_EQ(on_disk(), as_text(bytes.first(kept)));
-    EXPECT_EQ(shared->unwritten.load(), 0u);
+    EXPECT_EQ(shared->unwritten(), 0u);
     ASSERT_EQ(::ftruncate(part->get(), 0), 0);
   }
 }
@@ -421,7 +421,7 @@ TEST_F(WriterTest, TheSinkTakesTwoBuffersAheadOfTheReaderAndClosesWithTheWriter)
   }
   EXPECT_FALSE(sink->open());
   EXPECT_FALSE(sink->put(std::span<const std::uint8_t>(data).first(1)));
-  EXPECT_EQ(shared->unwritten.load(), 0u);
+  EXPECT_EQ(shared->unwritten(), 0u);
 }
 
 TEST_F(WriterTest, AWriterOverItsShareWaitsForTheDiskAndChargesThePace) {

@@ -39,12 +39,18 @@ class Shared final : public RunLog, public verify::RunProgress {
  public:
   explicit Shared(url::Url url);
 
-  // Bytes checksummed so far.
-  std::atomic<std::uint64_t> hashed_bytes{0};
   limiter::Limiter limiter;
-  std::atomic<std::uint64_t> best_speed{0};
-  std::atomic<std::uint64_t> received{0};
-  std::atomic<std::uint64_t> unwritten{0};
+
+  // The best speed one request reached, raised only.
+  std::uint64_t best_speed() const { return best_speed_.load(std::memory_order_relaxed); }
+  void raise_best_speed(std::uint64_t speed);
+  // Bytes taken from the network by all connections.
+  std::uint64_t received() const { return received_.load(std::memory_order_relaxed); }
+  void add_received(std::uint64_t bytes) { received_.fetch_add(bytes, std::memory_order_relaxed); }
+  // Bytes in writers' buffers, not yet on disk.
+  std::uint64_t unwritten() const { return unwritten_.load(); }
+  void hold_unwritten(std::uint64_t bytes) { unwritten_.fetch_add(bytes); }
+  void release_unwritten(std::uint64_t bytes) { unwritten_.fetch_sub(bytes); }
 
   // The run's rate sample with its lock held while the pair lives.
   std::pair<std::unique_lock<std::mutex>, RateSample&> lock_rate();
@@ -99,7 +105,8 @@ class Shared final : public RunLog, public verify::RunProgress {
   // What the first request and the checksum step report through.
   void retrying(std::uint32_t number, const Error& error) override;
   void verifying() override;
-  std::atomic<std::uint64_t>& hashed() override { return hashed_bytes; }
+  // Bytes checksummed so far.
+  std::atomic<std::uint64_t>& hashed() override { return hashed_; }
 
  private:
   ConnView& row(std::uint32_t id);
@@ -107,6 +114,10 @@ class Shared final : public RunLog, public verify::RunProgress {
   void enter(RunState state);
   planner::Planner& planner_or_die();
 
+  std::atomic<std::uint64_t> hashed_{0};
+  std::atomic<std::uint64_t> best_speed_{0};
+  std::atomic<std::uint64_t> received_{0};
+  std::atomic<std::uint64_t> unwritten_{0};
   std::mutex rate_lock_;
   RateSample rate_sample_;
   std::mutex wait_lock_;

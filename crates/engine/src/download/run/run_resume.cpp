@@ -56,9 +56,9 @@ bool finished_before(const fs::path& dest, std::uint64_t size) {
 asio::awaitable<std::expected<void, Error>> check_finished(fs::path dest, verify::Hash expected,
                                                            std::shared_ptr<Shared> shared) {
   shared->verifying();
-  shared->hashed_bytes.store(0);
+  shared->hashed().store(0);
   auto hashing = [dest, expected, shared]() {
-    return verify::matches_counted(dest, expected, shared->hashed_bytes);
+    return verify::matches_counted(dest, expected, shared->hashed());
   };
   auto matched = co_await rt::blocking(std::move(hashing));
   if (!matched) co_return std::unexpected(Error::from(std::move(matched.error())));

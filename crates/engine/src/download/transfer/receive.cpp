@@ -48,7 +48,7 @@ std::uint64_t net_speed(const Pace& pace, Clock::duration net) {
 // The speed a connection is measured against: the best one request reached, or the run's
 // share per receiving connection of its best total rate when that is lower.
 std::uint64_t shed_bar(Ctx& ctx, std::uint32_t receiving) {
-  const std::uint64_t best = ctx.shared->best_speed.load(std::memory_order_relaxed);
+  const std::uint64_t best = ctx.shared->best_speed();
   const std::uint64_t best_rate = ctx.shared->best_rate();
   if (best_rate == 0) return best;
   return std::min(best, best_rate / std::max<std::uint32_t>(receiving, 1));
@@ -166,14 +166,11 @@ void note_best(Ctx& ctx, const Pace& pace, std::chrono::steady_clock::time_point
   const Clock::duration elapsed = now - pace.start;
   if (pace.bytes >= kBestBytes && elapsed >= kBestAfter) {
     const std::uint64_t speed = rate(pace.bytes, elapsed);
-    std::uint64_t best = shared.best_speed.load(std::memory_order_relaxed);
-    while (speed > best &&
-           !shared.best_speed.compare_exchange_weak(best, speed, std::memory_order_relaxed)) {
-    }
+    shared.raise_best_speed(speed);
   }
   const std::optional<Clock::time_point> last_wait = shared.last_wait();
   auto [lock, sample] = shared.lock_rate();
-  const std::uint64_t received = shared.received.load(std::memory_order_relaxed);
+  const std::uint64_t received = shared.received();
   if (!sample.at) {
     sample.at = now;
     sample.received_then = received;
@@ -305,7 +302,7 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
 
       writer.push(piece.first(static_cast<std::size_t>(claimed.granted)));
       pace.bytes += claimed.granted;
-      shared.received.fetch_add(claimed.granted, std::memory_order_relaxed);
+      shared.add_received(claimed.granted);
 
       if (ticked(*ctx, pace, writer.next(), id, tick)) {
         Result slow(std::unexpected(Error(Error::SlowConnection{})));

@@ -68,7 +68,7 @@ asio::awaitable<std::expected<void, Error>> save_state(std::shared_ptr<Ctx> ctx,
   const bool changed = validators != state.validators ||
                        target.url.str() != state.final_url.str() || final_get != state.final_get;
   const std::uint64_t done = done_of(segments);
-  const std::uint64_t headroom = less_floor(kBacklog, ctx->shared->unwritten.load());
+  const std::uint64_t headroom = less_floor(kBacklog, ctx->shared->unwritten());
 
   const bool due = force || wanted(last, ctx->size, done, headroom, Clock::now());
   if (due) {

@@ -318,11 +318,11 @@ Writer::~Writer() {
   // way to the disk.
   std::uint64_t held = landing_->accepted() + queued_bytes_;
   if (writing_) held += writing_->bytes;
-  if (held > 0) ctx_->shared->unwritten.fetch_sub(held);
+  if (held > 0) ctx_->shared->release_unwritten(held);
 }
 
 void Writer::push(std::span<const std::uint8_t> bytes) {
-  ctx_->shared->unwritten.fetch_add(bytes.size());
+  ctx_->shared->hold_unwritten(bytes.size());
   const std::size_t before = queue_.size();
   landing_->accept(bytes, queue_);
   for (std::size_t i = before; i < queue_.size(); ++i) {
@@ -384,7 +384,7 @@ asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::wait
   co_await until_done(writing_->task);
   std::unique_ptr<Writing> writing = std::move(writing_);
   Shared& shared = *ctx_->shared;
-  shared.unwritten.fetch_sub(writing->bytes);
+  shared.release_unwritten(writing->bytes);
   WriteTask& task = *writing->task;
   if (!task.result) co_return std::unexpected(Error::from(std::move(task.result.error())));
 
