@@ -33,11 +33,23 @@ class Pick : public Gallery {
     pickers_ = first_window("^Pickers$");
     ASSERT_FALSE(pickers_.empty());
   }
-  // A dialog, moved below the gallery's windows so that clicks reach them.
+  // A dialog, moved below the gallery's windows so that clicks reach them. The dialog may still
+  // be placing itself when it is first seen: the move is made again until it holds.
   std::string dialog_window() {
     const std::string id = first_window("^Category folder$");
-    if (!id.empty()) session_->tool("xdotool", {"windowmove", "--sync", id, "0", "420"});
+    if (id.empty()) return id;
+    for (int i = 0; i < 600 && top_of(id) < 400; ++i) {
+      session_->tool("xdotool", {"windowmove", "--sync", id, "0", "420"});
+      std::this_thread::sleep_for(100ms);
+    }
     return id;
+  }
+  // The window's top on the screen; -1 when unknown.
+  int top_of(const std::string& id) {
+    const std::string info = session_->tool("xwininfo", {"-id", id});
+    const std::string label = "Absolute upper-left Y:";
+    const auto at = info.find(label);
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + label.size()));
   }
   std::string first_window(const std::string& name) {
     for (int i = 0; i < 600; ++i) {
