@@ -1,4 +1,4 @@
-#include "api_keys.hpp"
+#include "jvr_ipc/api_keys.hpp"
 #include "jvr_ipc/api.hpp"
 #include "jvr_ipc/json_read.hpp"
 

@@ -1,4 +1,4 @@
-#include "api_keys.hpp"
+#include "jvr_ipc/api_keys.hpp"
 #include "json_write.hpp"
 #include "jvr_ipc/api.hpp"
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 #include "file_text.hpp"
 #include "jvr_ipc/json_read.hpp"
@@ -14,14 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The trimmed, non-empty "path" of a manifest, or none.
+// The trimmed, non-empty program a manifest names, or none.
 std::optional<std::string> program_named(const fs::path& manifest) {
   auto text = detail::read_utf8_file(manifest);
   if (!text) return std::nullopt;
-  static const json::Shape shape = json::Shape::only({"path"});
+  static const json::Shape shape = json::Shape::only(std::vector{kManifestProgram});
   auto doc = json::parse(*text, shape);
   if (!doc || !doc->is_object()) return std::nullopt;
-  auto it = doc->find("path");
+  auto it = doc->find(kManifestProgram);
   if (it == doc->end() || !it->is_string()) return std::nullopt;
   std::string_view trimmed = detail::trim(it->get_ref<const std::string&>());
   if (trimmed.empty()) return std::nullopt;

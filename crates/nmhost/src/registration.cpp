@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "jvr_ipc/browser_holder.hpp"
 #include "jvr_ipc/browsers.hpp"
 #include "jvr_ipc/data_dir.hpp"
 #include "jvr_ipc/extension.hpp"
@@ -47,7 +48,7 @@ nlohmann::json manifest_object(const fs::path& program, bool firefox) {
   }
   o["description"] = "Skerry Download Manager";
   o["name"] = std::string(kHostName);
-  o["path"] = program.string();
+  o[jvr_ipc::browsers::kManifestProgram] = program.string();
   o["type"] = "stdio";
   return o;
 }

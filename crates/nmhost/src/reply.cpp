@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "jvr_ipc/api_keys.hpp"
+
 namespace skerrydownloadmanager_nmhost {
 namespace {
 
@@ -55,7 +57,8 @@ std::expected<std::string, std::string> encode(const Reply& r) {
     if (line.empty()) return std::unexpected(std::string("the look-up answer is not UTF-8"));
     Out answer = Out::parse(line);
     // The channel writes an absent token or title as null; the extension gets no such key.
-    for (const char* key : {"token", "title"}) {
+    namespace lookup = jvr_ipc::api::keys::lookup;
+    for (const std::string_view key : {lookup::kToken, lookup::kTitle}) {
       if (answer.contains(key) && answer[key].is_null()) answer.erase(key);
     }
     o["lookup"] = std::move(answer);

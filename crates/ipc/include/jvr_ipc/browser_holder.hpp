@@ -8,6 +8,9 @@
 
 namespace jvr_ipc::browsers {
 
+// The member of a native-messaging manifest that names the host program.
+inline constexpr std::string_view kManifestProgram = "path";
+
 // The manifest names a program file that exists.
 struct Alive {
   std::filesystem::path program;
