@@ -95,13 +95,13 @@ TEST_F(Worker, FourConnectionsFetchTheWholeFile) {
   }
   EXPECT_EQ(part_bytes(), jvr_test::pattern_bytes(0, kBig));
   EXPECT_TRUE(shared_->with_planner([](planner::Planner& p) { return p.is_complete(); }));
-  // Every connection wrote its share, and no byte was written twice.
+  // Every connection ended well and no byte was written twice. Which connection wrote how much
+  // is the machine's doing: on a busy one, a connection that starts late may find no work left.
   std::uint64_t written = 0;
   for (std::uint32_t id = 0; id < 4; ++id) {
     SCOPED_TRACE("connection " + std::to_string(id + 1));
     const ConnView view = row(id);
     EXPECT_EQ(view.status, ConnStatus{ConnStatus::Done{}});
-    EXPECT_GT(view.received, 0u);
     written += view.received;
   }
   EXPECT_EQ(written, kBig);
