@@ -25,7 +25,9 @@ struct Tried {
   std::chrono::nanoseconds took{0};
 };
 
-// Ends once the wait passed, or with Cancelled.
+// Ends once the wait passed, or with Cancelled when the awaiting coroutine's slot fires.
+asio::awaitable<std::expected<void, Error>> pause(std::chrono::milliseconds wait);
+// As pause, or Cancelled when the token stops.
 asio::awaitable<std::expected<void, Error>> pause(std::chrono::milliseconds wait,
                                                   std::stop_token cancel);
 
