@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     rt::Runtime runtime(2);
     rt::set_blocking_pool(&runtime.blocking_pool());
     const std::filesystem::path target = out / "engine.bin";
-    auto part = std::make_shared<jvr_platform::UniqueFd>(
-        ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    auto part = std::make_shared<disk::File>(jvr_platform::UniqueFd(
+        ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)));
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();

@@ -1,3 +1,4 @@
+#include "api_keys.hpp"
 #include "jvr_ipc/api.hpp"
 #include "jvr_ipc/json_read.hpp"
 
@@ -7,6 +8,7 @@ namespace {
 using json::ObjectReader;
 using json::Shape;
 using json::Value;
+namespace k = keys;
 
 // A sub-record read on its own reader, so its first error is the one reported.
 template <class T, class Fill>
@@ -50,85 +52,97 @@ std::expected<T, std::string> read_line(std::string_view line, const Shape& shap
 }
 
 std::expected<Skipped, std::string> skipped_of(const Value& v) {
-  return record_of<Skipped>(
-      v, [](ObjectReader& r) { return Skipped{.id = r.u64("id"), .why = r.text("why")}; });
+  return record_of<Skipped>(v, [](ObjectReader& r) {
+    return Skipped{.id = r.u64(k::skipped::kId), .why = r.text(k::skipped::kWhy)};
+  });
 }
 
 std::expected<DownloadInfo, std::string> download_of(const Value& v) {
   return record_of<DownloadInfo>(v, [](ObjectReader& r) {
-    return DownloadInfo{.id = r.u64("id"),
-                        .file = r.text("file"),
-                        .url = r.text("url"),
-                        .path = r.text("path"),
-                        .status = r.text("status"),
-                        .size = r.opt_u64("size"),
-                        .downloaded = r.u64("downloaded"),
-                        .speed = r.u64("speed"),
-                        .added = r.opt_text("added"),
-                        .category = r.text_or("category", ""),
-                        .error = r.opt_text("error")};
+    return DownloadInfo{.id = r.u64(k::download::kId),
+                        .file = r.text(k::download::kFile),
+                        .url = r.text(k::download::kUrl),
+                        .path = r.text(k::download::kPath),
+                        .status = r.text(k::download::kStatus),
+                        .size = r.opt_u64(k::download::kSize),
+                        .downloaded = r.u64(k::download::kDownloaded),
+                        .speed = r.u64(k::download::kSpeed),
+                        .added = r.opt_text(k::download::kAdded),
+                        .category = r.text_or(k::download::kCategory, ""),
+                        .error = r.opt_text(k::download::kError)};
   });
 }
 
 std::expected<QueueInfo, std::string> queue_of(const Value& v) {
   return record_of<QueueInfo>(v, [](ObjectReader& r) {
-    return QueueInfo{
-        .name = r.text("name"), .running = r.boolean("running"), .ids = r.u64_list("ids")};
+    return QueueInfo{.name = r.text(k::queue::kName),
+                     .running = r.boolean(k::queue::kRunning),
+                     .ids = r.u64_list(k::queue::kIds)};
   });
 }
 
 std::expected<CategoryInfo, std::string> category_of(const Value& v) {
   return record_of<CategoryInfo>(v, [](ObjectReader& r) {
-    return CategoryInfo{.key = r.text("key"), .name = r.text("name")};
+    return CategoryInfo{.key = r.text(k::category::kKey), .name = r.text(k::category::kName)};
   });
 }
 
 std::expected<VideoChoice, std::string> choice_of(const Value& v) {
   return record_of<VideoChoice>(v, [](ObjectReader& r) {
-    return VideoChoice{.label = r.text_or("label", ""),
-                       .ext = r.text_or("ext", ""),
-                       .size = r.opt_u64("size"),
-                       .audio = r.boolean_or("audio", false),
-                       .height = r.opt_u32("height"),
-                       .fps = r.opt_u32("fps"),
-                       .kbps = r.opt_u32("kbps"),
-                       .original = r.boolean_or("original", false),
-                       .codec = r.opt_text("codec"),
-                       .range = r.opt_text("range"),
-                       .approx = r.boolean_or("approx", false)};
+    return VideoChoice{.label = r.text_or(k::choice::kLabel, ""),
+                       .ext = r.text_or(k::choice::kExt, ""),
+                       .size = r.opt_u64(k::choice::kSize),
+                       .audio = r.boolean_or(k::choice::kAudio, false),
+                       .height = r.opt_u32(k::choice::kHeight),
+                       .fps = r.opt_u32(k::choice::kFps),
+                       .kbps = r.opt_u32(k::choice::kKbps),
+                       .original = r.boolean_or(k::choice::kOriginal, false),
+                       .codec = r.opt_text(k::choice::kCodec),
+                       .range = r.opt_text(k::choice::kRange),
+                       .approx = r.boolean_or(k::choice::kApprox, false)};
   });
 }
 
 std::expected<VideoNotice, std::string> notice_of(const Value& v) {
   return record_of<VideoNotice>(v, [](ObjectReader& r) {
-    return VideoNotice{.text = r.text("text"), .link = r.text("link"), .url = r.text("url")};
+    return VideoNotice{.text = r.text(k::notice::kText),
+                       .link = r.text(k::notice::kLink),
+                       .url = r.text(k::notice::kUrl)};
   });
+}
+
+// A closed shape of the listed keys, each with an open value.
+template <std::size_t N>
+Shape only(const std::array<std::string_view, N>& keys) {
+  return Shape::only(std::vector<std::string_view>(keys.begin(), keys.end()));
 }
 
 // Only the keys read are built; everything else in a line is checked for syntax alone.
 const Shape& list_shape() {
-  static const Shape shape = Shape::only({
-      {"downloads", Shape::only({"id", "file", "url", "path", "status", "size", "downloaded",
-                                 "speed", "added", "category", "error"})},
-      {"speed", {}},
-      {"queues", Shape::only({"name", "running", "ids"})},
-      {"categories", Shape::only({"key", "name"})},
-      {"free", {}},
-  });
+  static const Shape shape = [] {
+    Shape s{false, {}};
+    s.keys.emplace(k::list::kDownloads, only(k::download::kAll));
+    s.keys.emplace(k::list::kSpeed, Shape{});
+    s.keys.emplace(k::list::kQueues, only(k::queue::kAll));
+    s.keys.emplace(k::list::kCategories, only(k::category::kAll));
+    s.keys.emplace(k::list::kFree, Shape{});
+    return s;
+  }();
   return shape;
 }
 
 const Shape& video_shape() {
-  static const Shape shape = Shape::only({
-      {"state", {}},
-      {"token", {}},
-      {"title", {}},
-      {"choices", Shape::only({"label", "ext", "size", "audio", "height", "fps", "kbps", "original",
-                               "codec", "range", "approx"})},
-      {"reason", {}},
-      {"message", {}},
-      {"notice", Shape::only({"text", "link", "url"})},
-  });
+  static const Shape shape = [] {
+    Shape s{false, {}};
+    s.keys.emplace(k::lookup::kState, Shape{});
+    s.keys.emplace(k::lookup::kToken, Shape{});
+    s.keys.emplace(k::lookup::kTitle, Shape{});
+    s.keys.emplace(k::lookup::kChoices, only(k::choice::kAll));
+    s.keys.emplace(k::lookup::kReason, Shape{});
+    s.keys.emplace(k::lookup::kMessage, Shape{});
+    s.keys.emplace(k::lookup::kNotice, only(k::notice::kAll));
+    return s;
+  }();
   return shape;
 }
 
@@ -136,55 +150,62 @@ const Shape& video_shape() {
 
 template <>
 std::expected<ErrorAnswer, std::string> read<ErrorAnswer>(std::string_view line) {
-  static const Shape shape = Shape::only({"error", "code"});
+  static const Shape shape = only(k::error::kAll);
   return read_line<ErrorAnswer>(line, shape, [](ObjectReader& r) {
-    return ErrorAnswer{.error = r.text("error"), .code = r.opt_text("code").value_or("")};
+    return ErrorAnswer{.error = r.text(k::error::kError),
+                       .code = r.opt_text(k::error::kCode).value_or("")};
   });
 }
 
 template <>
 std::expected<ActAnswer, std::string> read<ActAnswer>(std::string_view line) {
-  static const Shape shape = Shape::only({{"done", {}}, {"skipped", Shape::only({"id", "why"})}});
+  static const Shape shape = [] {
+    Shape s{false, {}};
+    s.keys.emplace(k::act::kDone, Shape{});
+    s.keys.emplace(k::act::kSkipped, only(k::skipped::kAll));
+    return s;
+  }();
   return read_line<ActAnswer>(line, shape, [](ObjectReader& r) {
-    return ActAnswer{.done = r.u64_list("done"),
-                     .skipped = record_list<Skipped>(r, "skipped", true, skipped_of)};
+    return ActAnswer{.done = r.u64_list(k::act::kDone),
+                     .skipped = record_list<Skipped>(r, k::act::kSkipped, true, skipped_of)};
   });
 }
 
 template <>
 std::expected<AddAnswer, std::string> read<AddAnswer>(std::string_view line) {
-  static const Shape shape = Shape::only({"id", "pending"});
+  static const Shape shape = only(k::add::kAll);
   return read_line<AddAnswer>(line, shape, [](ObjectReader& r) {
-    return AddAnswer{.id = r.opt_u64("id"), .pending = r.boolean("pending")};
+    return AddAnswer{.id = r.opt_u64(k::add::kId), .pending = r.boolean(k::add::kPending)};
   });
 }
 
 template <>
 std::expected<ApiAnswer, std::string> read<ApiAnswer>(std::string_view line) {
-  static const Shape shape = Shape::only({"api"});
-  return read_line<ApiAnswer>(line, shape,
-                              [](ObjectReader& r) { return ApiAnswer{.api = r.boolean("api")}; });
+  static const Shape shape = only(k::api_on::kAll);
+  return read_line<ApiAnswer>(
+      line, shape, [](ObjectReader& r) { return ApiAnswer{.api = r.boolean(k::api_on::kApi)}; });
 }
 
 template <>
 std::expected<PairAnswer, std::string> read<PairAnswer>(std::string_view line) {
-  static const Shape shape = Shape::only({"code", "minutes", "urls", "qr"});
+  static const Shape shape = only(k::pairing::kAll);
   return read_line<PairAnswer>(line, shape, [](ObjectReader& r) {
-    return PairAnswer{.code = r.text("code"),
-                      .minutes = r.u32("minutes"),
-                      .urls = r.text_list("urls"),
-                      .qr = r.text("qr")};
+    return PairAnswer{.code = r.text(k::pairing::kCode),
+                      .minutes = r.u32(k::pairing::kMinutes),
+                      .urls = r.text_list(k::pairing::kUrls),
+                      .qr = r.text(k::pairing::kQr)};
   });
 }
 
 template <>
 std::expected<ListAnswer, std::string> read<ListAnswer>(std::string_view line) {
   return read_line<ListAnswer>(line, list_shape(), [](ObjectReader& r) {
-    return ListAnswer{.downloads = record_list<DownloadInfo>(r, "downloads", true, download_of),
-                      .speed = r.u64("speed"),
-                      .queues = record_list<QueueInfo>(r, "queues", false, queue_of),
-                      .categories = record_list<CategoryInfo>(r, "categories", false, category_of),
-                      .free = r.opt_u64("free")};
+    return ListAnswer{
+        .downloads = record_list<DownloadInfo>(r, k::list::kDownloads, true, download_of),
+        .speed = r.u64(k::list::kSpeed),
+        .queues = record_list<QueueInfo>(r, k::list::kQueues, false, queue_of),
+        .categories = record_list<CategoryInfo>(r, k::list::kCategories, false, category_of),
+        .free = r.opt_u64(k::list::kFree)};
   });
 }
 
@@ -192,13 +213,13 @@ template <>
 std::expected<VideoLookupAnswer, std::string> read<VideoLookupAnswer>(std::string_view line) {
   return read_line<VideoLookupAnswer>(line, video_shape(), [](ObjectReader& r) {
     VideoLookupAnswer a;
-    a.state = r.text("state");
-    a.token = r.opt_text("token");
-    a.title = r.opt_text("title");
-    a.choices = record_list<VideoChoice>(r, "choices", false, choice_of);
-    a.reason = r.opt_text("reason");
-    a.message = r.opt_text("message");
-    if (const Value* n = r.find("notice"); r.ok() && n != nullptr && !n->is_null()) {
+    a.state = r.text(k::lookup::kState);
+    a.token = r.opt_text(k::lookup::kToken);
+    a.title = r.opt_text(k::lookup::kTitle);
+    a.choices = record_list<VideoChoice>(r, k::lookup::kChoices, false, choice_of);
+    a.reason = r.opt_text(k::lookup::kReason);
+    a.message = r.opt_text(k::lookup::kMessage);
+    if (const Value* n = r.find(k::lookup::kNotice); r.ok() && n != nullptr && !n->is_null()) {
       if (auto notice = notice_of(*n)) {
         a.notice = std::move(*notice);
       } else {

@@ -1,3 +1,4 @@
+#include "api_keys.hpp"
 #include "json_write.hpp"
 #include "jvr_ipc/api.hpp"
 
@@ -7,66 +8,67 @@ namespace {
 using detail::number_or_null;
 using detail::Out;
 using detail::text_or_null;
+namespace k = keys;
 
 Out to_out(const Skipped& s) {
   Out o = Out::object();
-  o["id"] = s.id;
-  o["why"] = s.why;
+  o[k::skipped::kId] = s.id;
+  o[k::skipped::kWhy] = s.why;
   return o;
 }
 
 Out to_out(const DownloadInfo& d) {
   Out o = Out::object();
-  o["id"] = d.id;
-  o["file"] = d.file;
-  o["url"] = d.url;
-  o["path"] = d.path;
-  o["status"] = d.status;
-  o["size"] = number_or_null(d.size);
-  o["downloaded"] = d.downloaded;
-  o["speed"] = d.speed;
-  o["added"] = text_or_null(d.added);
-  o["category"] = d.category;
-  if (d.status == status::kError && d.error && !d.error->empty()) o["error"] = *d.error;
+  o[k::download::kId] = d.id;
+  o[k::download::kFile] = d.file;
+  o[k::download::kUrl] = d.url;
+  o[k::download::kPath] = d.path;
+  o[k::download::kStatus] = d.status;
+  o[k::download::kSize] = number_or_null(d.size);
+  o[k::download::kDownloaded] = d.downloaded;
+  o[k::download::kSpeed] = d.speed;
+  o[k::download::kAdded] = text_or_null(d.added);
+  o[k::download::kCategory] = d.category;
+  if (d.status == status::kError && d.error && !d.error->empty()) o[k::download::kError] = *d.error;
   return o;
 }
 
 Out to_out(const QueueInfo& q) {
   Out o = Out::object();
-  o["name"] = q.name;
-  o["running"] = q.running;
-  o["ids"] = q.ids;
+  o[k::queue::kName] = q.name;
+  o[k::queue::kRunning] = q.running;
+  o[k::queue::kIds] = q.ids;
   return o;
 }
 
 Out to_out(const CategoryInfo& c) {
   Out o = Out::object();
-  o["key"] = c.key;
-  o["name"] = c.name;
+  o[k::category::kKey] = c.key;
+  o[k::category::kName] = c.name;
   return o;
 }
 
 Out to_out(const VideoChoice& c) {
   Out o = Out::object();
-  o["label"] = c.label;
-  o["ext"] = c.ext;
-  o["size"] = number_or_null(c.size);
-  o["audio"] = c.audio;
-  if (c.height) o["height"] = *c.height;
-  if (c.fps) o["fps"] = *c.fps;
-  if (c.kbps) o["kbps"] = *c.kbps;
-  if (c.original) o["original"] = true;
-  if (c.codec) o["codec"] = *c.codec;
-  if (c.range) o["range"] = *c.range;
-  if (c.approx) o["approx"] = true;
+  o[k::choice::kLabel] = c.label;
+  o[k::choice::kExt] = c.ext;
+  o[k::choice::kSize] = number_or_null(c.size);
+  o[k::choice::kAudio] = c.audio;
+  if (c.height) o[k::choice::kHeight] = *c.height;
+  if (c.fps) o[k::choice::kFps] = *c.fps;
+  if (c.kbps) o[k::choice::kKbps] = *c.kbps;
+  if (c.original) o[k::choice::kOriginal] = true;
+  if (c.codec) o[k::choice::kCodec] = *c.codec;
+  if (c.range) o[k::choice::kRange] = *c.range;
+  if (c.approx) o[k::choice::kApprox] = true;
   return o;
 }
 
 Out to_out(const VideoNotice& n) {
   Out o = Out::object();
-  o["text"] = n.text;
-  o["link"] = n.link;
-  o["url"] = n.url;
+  o[k::notice::kText] = n.text;
+  o[k::notice::kLink] = n.link;
+  o[k::notice::kUrl] = n.url;
   return o;
 }
 
@@ -80,59 +82,59 @@ Out list_out(const std::vector<T>& items) {
 
 Out to_out(const ErrorAnswer& a) {
   Out o = Out::object();
-  o["error"] = a.error;
-  if (!a.code.empty()) o["code"] = a.code;
+  o[k::error::kError] = a.error;
+  if (!a.code.empty()) o[k::error::kCode] = a.code;
   return o;
 }
 
 Out to_out(const ActAnswer& a) {
   Out o = Out::object();
-  o["done"] = a.done;
-  o["skipped"] = list_out(a.skipped);
+  o[k::act::kDone] = a.done;
+  o[k::act::kSkipped] = list_out(a.skipped);
   return o;
 }
 
 Out to_out(const AddAnswer& a) {
   Out o = Out::object();
-  if (a.id) o["id"] = *a.id;
-  o["pending"] = a.pending;
+  if (a.id) o[k::add::kId] = *a.id;
+  o[k::add::kPending] = a.pending;
   return o;
 }
 
 Out to_out(const ApiAnswer& a) {
   Out o = Out::object();
-  o["api"] = a.api;
+  o[k::api_on::kApi] = a.api;
   return o;
 }
 
 Out to_out(const PairAnswer& a) {
   Out o = Out::object();
-  o["code"] = a.code;
-  o["minutes"] = a.minutes;
-  o["urls"] = a.urls;
-  o["qr"] = a.qr;
+  o[k::pairing::kCode] = a.code;
+  o[k::pairing::kMinutes] = a.minutes;
+  o[k::pairing::kUrls] = a.urls;
+  o[k::pairing::kQr] = a.qr;
   return o;
 }
 
 Out to_out(const ListAnswer& a) {
   Out o = Out::object();
-  o["downloads"] = list_out(a.downloads);
-  o["speed"] = a.speed;
-  o["queues"] = list_out(a.queues);
-  o["categories"] = list_out(a.categories);
-  o["free"] = number_or_null(a.free);
+  o[k::list::kDownloads] = list_out(a.downloads);
+  o[k::list::kSpeed] = a.speed;
+  o[k::list::kQueues] = list_out(a.queues);
+  o[k::list::kCategories] = list_out(a.categories);
+  o[k::list::kFree] = number_or_null(a.free);
   return o;
 }
 
 Out to_out(const VideoLookupAnswer& a) {
   Out o = Out::object();
-  o["state"] = a.state;
-  o["token"] = text_or_null(a.token);
-  o["title"] = text_or_null(a.title);
-  if (!a.choices.empty()) o["choices"] = list_out(a.choices);
-  if (a.reason && !a.reason->empty()) o["reason"] = *a.reason;
-  if (a.message && !a.message->empty()) o["message"] = *a.message;
-  if (a.notice) o["notice"] = to_out(*a.notice);
+  o[k::lookup::kState] = a.state;
+  o[k::lookup::kToken] = text_or_null(a.token);
+  o[k::lookup::kTitle] = text_or_null(a.title);
+  if (!a.choices.empty()) o[k::lookup::kChoices] = list_out(a.choices);
+  if (a.reason && !a.reason->empty()) o[k::lookup::kReason] = *a.reason;
+  if (a.message && !a.message->empty()) o[k::lookup::kMessage] = *a.message;
+  if (a.notice) o[k::lookup::kNotice] = to_out(*a.notice);
   return o;
 }
 

@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -13,53 +14,6 @@ using detail::text_or_null;
 using json::Value;
 using Failure = std::unexpected<std::string>;
 using Done = std::expected<void, std::string>;
-
-Out to_out(const BrowserCookie& c) {
-  Out o = Out::object();
-  o["name"] = c.name;
-  o["value"] = c.value;
-  o["domain"] = c.domain;
-  o["host_only"] = c.host_only;
-  o["path"] = c.path;
-  o["secure"] = c.secure;
-  o["expires"] = c.expires && std::isfinite(*c.expires) ? Out(*c.expires) : Out(nullptr);
-  return o;
-}
-
-Out to_out(const LinksPart& p) {
-  Out o = Out::object();
-  o["batch"] = p.batch;
-  o["index"] = p.index;
-  o["count"] = p.count;
-  return o;
-}
-
-Out to_out(const VideoLookup& v) {
-  Out o = Out::object();
-  o["address"] = v.address;
-  o["title"] = text_or_null(v.title);
-  o["store_id"] = text_or_null(v.store_id);
-  return o;
-}
-
-Out to_out(const VideoPick& v) {
-  Out o = Out::object();
-  o["token"] = v.token;
-  o["choice"] = v.choice;
-  o["store_id"] = text_or_null(v.store_id);
-  return o;
-}
-
-template <class T>
-Out opt_record(const std::optional<T>& v) {
-  return v ? to_out(*v) : Out(nullptr);
-}
-
-std::expected<std::string, std::string> dump(const Out& o) {
-  return detail::compact(o);
-}
-
-// --- reading ---
 
 using json::read_members;
 
@@ -85,112 +39,6 @@ std::expected<std::optional<double>, std::string> number_or_none(const Value& v)
   return std::optional<double>(*n);
 }
 
-constexpr std::string_view kCookieKeys[] = {"name", "value",  "domain", "host_only",
-                                            "path", "secure", "expires"};
-constexpr std::string_view kCookieAliases[] = {"", "", "", "hostOnly", "", "", "expirationDate"};
-constexpr std::string_view kLinksPartKeys[] = {"batch", "index", "count"};
-constexpr std::string_view kLookupKeys[] = {"address", "title", "store_id"};
-constexpr std::string_view kPickKeys[] = {"token", "choice", "store_id"};
-constexpr std::string_view kNoAliases[] = {"", "", ""};
-
-std::expected<BrowserCookie, std::string> cookie_of(const Value& v) {
-  BrowserCookie c;
-  auto r = read_members(v, kCookieKeys, kCookieAliases, [&c](std::size_t i, const Value& m) {
-    switch (i) {
-      case 0:
-        return assign(c.name, m, json::as_text);
-      case 1:
-        return assign(c.value, m, json::as_text);
-      case 2:
-        return assign(c.domain, m, json::as_text);
-      case 3:
-        return assign(c.host_only, m, json::as_bool);
-      case 4:
-        return assign(c.path, m, json::as_text);
-      case 5:
-        return assign(c.secure, m, json::as_bool);
-      default:
-        return assign(c.expires, m, number_or_none);
-    }
-  });
-  if (!r) return Failure(r.error());
-  return c;
-}
-
-std::expected<LinksPart, std::string> links_part_of(const Value& v) {
-  LinksPart p;
-  auto r = read_members(v, kLinksPartKeys, kNoAliases, [&p](std::size_t i, const Value& m) {
-    switch (i) {
-      case 0:
-        return assign(p.batch, m, json::as_text);
-      case 1:
-        return assign(p.index, m, json::as_u32);
-      default:
-        return assign(p.count, m, json::as_u32);
-    }
-  });
-  if (!r) return Failure(r.error());
-  return p;
-}
-
-std::expected<VideoLookup, std::string> lookup_of(const Value& v) {
-  VideoLookup l;
-  auto r = read_members(v, kLookupKeys, kNoAliases, [&l](std::size_t i, const Value& m) {
-    switch (i) {
-      case 0:
-        return assign(l.address, m, json::as_text);
-      case 1:
-        return assign(l.title, m, text_or_none);
-      default:
-        return assign(l.store_id, m, text_or_none);
-    }
-  });
-  if (!r) return Failure(r.error());
-  return l;
-}
-
-std::expected<VideoPick, std::string> pick_of(const Value& v) {
-  VideoPick p;
-  auto r = read_members(v, kPickKeys, kNoAliases, [&p](std::size_t i, const Value& m) {
-    switch (i) {
-      case 0:
-        return assign(p.token, m, json::as_text);
-      case 1:
-        return assign(p.choice, m, json::as_u64);
-      default:
-        return assign(p.store_id, m, text_or_none);
-    }
-  });
-  if (!r) return Failure(r.error());
-  return p;
-}
-
-template <class T, class Convert>
-auto optional_record(Convert convert) {
-  return [convert](const Value& v) -> std::expected<std::optional<T>, std::string> {
-    if (v.is_null()) return std::optional<T>{};
-    auto r = convert(v);
-    if (!r) return Failure(r.error());
-    return std::optional<T>(std::move(*r));
-  };
-}
-
-template <class T, class Convert>
-auto list_of(Convert convert) {
-  return [convert](const Value& v) -> std::expected<std::vector<T>, std::string> {
-    if (!v.is_array())
-      return Failure("invalid type: " + json::describe(v) + ", expected a sequence");
-    std::vector<T> out;
-    out.reserve(v.size());
-    for (const auto& e : v) {
-      auto r = convert(e);
-      if (!r) return Failure(r.error());
-      out.push_back(std::move(*r));
-    }
-    return out;
-  };
-}
-
 std::expected<std::optional<bool>, std::string> bool_or_none(const Value& v) {
   if (v.is_null()) return std::optional<bool>{};
   auto b = json::as_bool(v);
@@ -205,27 +53,31 @@ std::expected<std::optional<std::uint64_t>, std::string> u64_or_none(const Value
   return std::optional<std::uint64_t>(*n);
 }
 
-std::expected<std::vector<BrowserCookie>, std::string> cookie_list(const Value& v) {
-  return list_of<BrowserCookie>(cookie_of)(v);
-}
-std::expected<std::vector<std::uint64_t>, std::string> id_list(const Value& v) {
-  return list_of<std::uint64_t>(json::as_u64)(v);
-}
-std::expected<std::vector<std::string>, std::string> text_list(const Value& v) {
-  return list_of<std::string>(json::as_text)(v);
-}
-std::expected<std::optional<VideoLookup>, std::string> opt_lookup(const Value& v) {
-  return optional_record<VideoLookup>(lookup_of)(v);
-}
-std::expected<std::optional<VideoPick>, std::string> opt_pick(const Value& v) {
-  return optional_record<VideoPick>(pick_of)(v);
-}
-std::expected<std::optional<LinksPart>, std::string> opt_links_part(const Value& v) {
-  return optional_record<LinksPart>(links_part_of)(v);
+Out to_out(const BrowserCookie& c);
+Out to_out(const LinksPart& p);
+Out to_out(const VideoLookup& v);
+Out to_out(const VideoPick& v);
+
+template <class T>
+Out opt_record(const std::optional<T>& v) {
+  return v ? to_out(*v) : Out(nullptr);
 }
 
 Out out_value(bool b) {
   return Out(b);
+}
+Out out_value(const std::string& s) {
+  return Out(s);
+}
+Out out_value(std::uint32_t n) {
+  return Out(n);
+}
+Out out_value(std::uint64_t n) {
+  return Out(n);
+}
+// JSON has no infinity or NaN: such an expiry goes out as none.
+Out out_value(const std::optional<double>& n) {
+  return n && std::isfinite(*n) ? Out(*n) : Out(nullptr);
 }
 Out out_value(const std::optional<std::string>& s) {
   return text_or_null(s);
@@ -264,38 +116,187 @@ bool present(const std::vector<T>& v) {
 
 enum class Written : std::uint8_t { Always, WhenPresent };
 
-// One member of the command on the wire: its key, when it is written, and how it is read.
+// One member of a record on the wire: its key, when it is written, and how it is read. A
+// record's table is the order of its written keys and of its array form.
+template <class T>
 struct Member {
   std::string_view key;
-  void (*write)(const Command&, Out&, std::string_view);
-  Done (*read)(Command&, const Value&);
+  void (*write)(const T&, Out&, std::string_view);
+  Done (*read)(T&, const Value&);
+};
+
+template <class>
+struct RecordOf;
+template <class R, class V>
+struct RecordOf<V R::*> {
+  using type = R;
 };
 
 template <auto Field, auto Convert, Written W = Written::Always>
-constexpr Member member(std::string_view key) {
-  return Member{key,
-                [](const Command& c, Out& o, std::string_view k) {
-                  const auto& value = c.*Field;
-                  if constexpr (W == Written::WhenPresent) {
-                    if (!present(value)) return;
-                  }
-                  o[k] = out_value(value);
-                },
-                [](Command& c, const Value& v) { return assign(c.*Field, v, Convert); }};
+constexpr auto member(std::string_view key) {
+  using R = typename RecordOf<decltype(Field)>::type;
+  return Member<R>{key,
+                   [](const R& c, Out& o, std::string_view k) {
+                     const auto& value = c.*Field;
+                     if constexpr (W == Written::WhenPresent) {
+                       if (!present(value)) return;
+                     }
+                     o[k] = out_value(value);
+                   },
+                   [](R& c, const Value& v) { return assign(c.*Field, v, Convert); }};
+}
+
+template <class T, std::size_t N>
+constexpr std::array<std::string_view, N> keys_of(const std::array<Member<T>, N>& members) {
+  std::array<std::string_view, N> keys{};
+  for (std::size_t i = 0; i < N; ++i)
+    keys[i] = members[i].key;
+  return keys;
+}
+
+template <class T, std::size_t N>
+Out write_record(const T& record, const std::array<Member<T>, N>& members) {
+  Out o = Out::object();
+  for (const auto& m : members)
+    m.write(record, o, m.key);
+  return o;
+}
+
+// A record comes as an object or as the array of its members in table order.
+template <class T, std::size_t N>
+std::expected<T, std::string> read_record(const Value& v, const std::array<Member<T>, N>& members,
+                                          std::span<const std::string_view> aliases = {}) {
+  const auto keys = keys_of(members);
+  T record;
+  auto r = read_members(v, keys, aliases,
+                        [&](std::size_t i, const Value& m) { return members[i].read(record, m); });
+  if (!r) return Failure(r.error());
+  return record;
+}
+
+using json::as_bool;
+using json::as_text;
+using json::as_u32;
+using json::as_u64;
+
+using C = BrowserCookie;
+constexpr std::array<Member<C>, 7> kCookie = {
+    member<&C::name, as_text>("name"),
+    member<&C::value, as_text>("value"),
+    member<&C::domain, as_text>("domain"),
+    member<&C::host_only, as_bool>("host_only"),
+    member<&C::path, as_text>("path"),
+    member<&C::secure, as_bool>("secure"),
+    member<&C::expires, number_or_none>("expires"),
+};
+// The browsers' own names for two of the members.
+constexpr std::string_view kCookieAliases[] = {"", "", "", "hostOnly", "", "", "expirationDate"};
+
+constexpr std::array<Member<LinksPart>, 3> kLinksPart = {
+    member<&LinksPart::batch, as_text>("batch"),
+    member<&LinksPart::index, as_u32>("index"),
+    member<&LinksPart::count, as_u32>("count"),
+};
+
+constexpr std::array<Member<VideoLookup>, 3> kLookup = {
+    member<&VideoLookup::address, as_text>("address"),
+    member<&VideoLookup::title, text_or_none>("title"),
+    member<&VideoLookup::store_id, text_or_none>("store_id"),
+};
+
+constexpr std::array<Member<VideoPick>, 3> kPick = {
+    member<&VideoPick::token, as_text>("token"),
+    member<&VideoPick::choice, as_u64>("choice"),
+    member<&VideoPick::store_id, text_or_none>("store_id"),
+};
+
+Out to_out(const BrowserCookie& c) {
+  return write_record(c, kCookie);
+}
+Out to_out(const LinksPart& p) {
+  return write_record(p, kLinksPart);
+}
+Out to_out(const VideoLookup& v) {
+  return write_record(v, kLookup);
+}
+Out to_out(const VideoPick& v) {
+  return write_record(v, kPick);
+}
+
+std::expected<BrowserCookie, std::string> cookie_of(const Value& v) {
+  return read_record(v, kCookie, kCookieAliases);
+}
+std::expected<LinksPart, std::string> links_part_of(const Value& v) {
+  return read_record(v, kLinksPart);
+}
+std::expected<VideoLookup, std::string> lookup_of(const Value& v) {
+  return read_record(v, kLookup);
+}
+std::expected<VideoPick, std::string> pick_of(const Value& v) {
+  return read_record(v, kPick);
+}
+
+std::expected<std::string, std::string> dump(const Out& o) {
+  return detail::compact(o);
+}
+
+template <class T, class Convert>
+auto optional_record(Convert convert) {
+  return [convert](const Value& v) -> std::expected<std::optional<T>, std::string> {
+    if (v.is_null()) return std::optional<T>{};
+    auto r = convert(v);
+    if (!r) return Failure(r.error());
+    return std::optional<T>(std::move(*r));
+  };
+}
+
+template <class T, class Convert>
+auto list_of(Convert convert) {
+  return [convert](const Value& v) -> std::expected<std::vector<T>, std::string> {
+    if (!v.is_array())
+      return Failure("invalid type: " + json::describe(v) + ", expected a sequence");
+    std::vector<T> out;
+    out.reserve(v.size());
+    for (const auto& e : v) {
+      auto r = convert(e);
+      if (!r) return Failure(r.error());
+      out.push_back(std::move(*r));
+    }
+    return out;
+  };
+}
+
+std::expected<std::vector<BrowserCookie>, std::string> cookie_list(const Value& v) {
+  return list_of<BrowserCookie>(cookie_of)(v);
+}
+std::expected<std::vector<std::uint64_t>, std::string> id_list(const Value& v) {
+  return list_of<std::uint64_t>(json::as_u64)(v);
+}
+std::expected<std::vector<std::string>, std::string> text_list(const Value& v) {
+  return list_of<std::string>(json::as_text)(v);
+}
+std::expected<std::optional<VideoLookup>, std::string> opt_lookup(const Value& v) {
+  return optional_record<VideoLookup>(lookup_of)(v);
+}
+std::expected<std::optional<VideoPick>, std::string> opt_pick(const Value& v) {
+  return optional_record<VideoPick>(pick_of)(v);
+}
+std::expected<std::optional<LinksPart>, std::string> opt_links_part(const Value& v) {
+  return optional_record<LinksPart>(links_part_of)(v);
 }
 
 template <auto Field>
-constexpr Member text(std::string_view key) {
+constexpr auto text(std::string_view key) {
   return member<Field, text_or_none>(key);
 }
 template <auto Field>
-constexpr Member flag(std::string_view key) {
+constexpr auto flag(std::string_view key) {
   return member<Field, json::as_bool>(key);
 }
 constexpr auto kPresent = Written::WhenPresent;
 
 // The wire order of the command's members.
-const Member kMembers[] = {
+const Member<Command> kMembers[] = {
     text<&Command::url>("url"),
     text<&Command::dir>("dir"),
     text<&Command::name>("name"),

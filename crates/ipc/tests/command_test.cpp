@@ -162,6 +162,35 @@ TEST(CommandRead, RefusedLines) {
   }
 }
 
+// Peers show these texts: the fault names the member and each record around it.
+TEST(CommandRead, RefusalsNameTheFieldAndTheRecordsAroundIt) {
+  struct Case {
+    const char* line;
+    const char* error;
+  } const cases[] = {
+      {R"({"url":"x"})", "missing field `token`"},
+      {R"({"token":1})", "invalid type: integer `1`, expected a string for field `token`"},
+      {R"({"token":"t","later":null})", "invalid type: null, expected a boolean for field `later`"},
+      {R"({"token":"t","links_part":{"index":4294967296}})",
+       "invalid value: integer `4294967296`, expected u32 for field `index` for field "
+       "`links_part`"},
+      {R"({"token":"t","links_part":["b",1,2,3]})",
+       "invalid length 4, expected 3 elements for field `links_part`"},
+      {R"({"token":"t","video_pick":"x"})",
+       "invalid type: string \"x\", expected a map for field `video_pick`"},
+      {R"({"token":"t","cookie_jar":[{"host_only":true,"hostOnly":false}]})",
+       "duplicate field `host_only` for field `cookie_jar`"},
+      {R"({"token":"t","cookie_jar":[{"expirationDate":"soon"}]})",
+       "invalid type: string \"soon\", expected f64 for field `expires` for field `cookie_jar`"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto e = read_envelope(c.line);
+    ASSERT_FALSE(e);
+    EXPECT_EQ(e.error(), c.error);
+  }
+}
+
 TEST(CommandRead, SubRecordsStandAlone) {
   auto cookie = jvr_ipc::read_json<BrowserCookie>(R"(["n","v","d",true,"/",false,null])");
   ASSERT_TRUE(cookie) << cookie.error();

@@ -26,6 +26,10 @@ struct Entry {
 };
 using Entries = std::map<std::string, Entry, std::less<>>;
 
+// The members of one entry, as written and as read.
+constexpr const char* kUser = "user";
+constexpr const char* kSecret = "secret";
+
 std::unexpected<KeychainError> fault(std::string text) {
   return std::unexpected(KeychainError{false, std::move(text)});
 }
@@ -63,11 +67,11 @@ KeychainResult<Entries> load(const UserSeal& seal) {
   if (!value.is_object()) return fault("the keychain file is damaged");
   Entries out;
   for (const auto& [name, e] : value.items()) {
-    if (!e.is_object() || !e.value("user", nlohmann::json()).is_string() ||
-        !e.value("secret", nlohmann::json()).is_string()) {
+    if (!e.is_object() || !e.value(kUser, nlohmann::json()).is_string() ||
+        !e.value(kSecret, nlohmann::json()).is_string()) {
       return fault("the keychain file is damaged");
     }
-    out[name] = Entry{e["user"].get<std::string>(), e["secret"].get<std::string>()};
+    out[name] = Entry{e[kUser].get<std::string>(), e[kSecret].get<std::string>()};
   }
   return out;
 }
@@ -76,7 +80,7 @@ KeychainResult<Entries> load(const UserSeal& seal) {
 KeychainResult<void> store(const UserSeal& seal, const Entries& entries) {
   nlohmann::json value = nlohmann::json::object();
   for (const auto& [name, e] : entries)
-    value[name] = {{"user", e.user}, {"secret", e.secret}};
+    value[name] = {{kUser, e.user}, {kSecret, e.secret}};
   std::string text;
   try {
     text = value.dump();

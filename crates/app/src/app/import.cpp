@@ -5,6 +5,7 @@
 
 #include "jvr_engine/download/request_building.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "trim.hpp"
@@ -16,13 +17,6 @@ namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 5> kListExtensions = {"txt", "ef2", "htm", "html", "csv"};
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 bool regular_file(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
@@ -30,7 +24,7 @@ bool regular_file(const fs::path& path) {
 
 bool list_file(const std::string& item) {
   const fs::path path{item};
-  std::string ext = lower(path.extension().string());
+  std::string ext = kiln_text::ascii_lower(path.extension().string());
   if (ext.empty() || !regular_file(path)) return false;
   ext.erase(0, 1);
   return std::ranges::find(kListExtensions, ext) != kListExtensions.end();
@@ -42,7 +36,7 @@ bool link(std::string_view item) {
 }
 
 bool torrent_source(const std::string& item) {
-  const std::string trimmed = lower(trim_white(item));
+  const std::string trimmed = kiln_text::ascii_lower(trim_white(item));
   if (trimmed.starts_with("magnet:?")) return true;
   return trimmed.ends_with(".torrent") && regular_file(fs::path(item));
 }

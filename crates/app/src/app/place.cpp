@@ -5,6 +5,7 @@
 #include <string>
 
 #include "jvr_engine/naming/destination.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -14,10 +15,7 @@ namespace fs = std::filesystem;
 namespace naming = jvr_engine::naming;
 
 std::string lowered(const fs::path& path) {
-  std::string text = path.string();
-  std::ranges::transform(text, text.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
+  return kiln_text::ascii_lower(path.string());
 }
 
 fs::path destination_or_join(const fs::path& folder, std::string_view name) {

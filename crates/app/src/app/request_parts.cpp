@@ -9,6 +9,7 @@
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/ftp/address.hpp"
 #include "jvr_ipc/capture.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -44,13 +45,6 @@ std::string origin_of(const Url& url) {
   if (url.port() && *url.port() != jvr_engine::url::default_port(url.scheme())) {
     out += ":" + std::to_string(*url.port());
   }
-  return out;
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -90,7 +84,7 @@ std::optional<std::string> sent_referrer(std::string_view referer, const Url& ad
 }
 
 std::uint32_t connections_for(const settings::Settings& settings, const Url& address) {
-  const std::string host = lower_ascii(address.host_name());
+  const std::string host = kiln_text::ascii_lower(address.host_name());
   std::uint32_t wanted = settings.max_connections;
   for (const auto& [site, count] : settings.conn_exceptions) {
     if (jvr_ipc::capture::host_matches(host, site)) {

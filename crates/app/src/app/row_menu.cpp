@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 
@@ -72,8 +73,8 @@ Entries torrent_entries(const App& app, const model::Item& item) {
 bool archive_name(std::string_view file_name) {
   static constexpr std::array<std::string_view, 10> kKinds = {
       ".zip", ".rar", ".7z", ".tar", ".gz", ".tgz", ".bz2", ".xz", ".zst", ".cab"};
-  std::string ext = std::filesystem::path(file_name).extension().string();
-  std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string ext =
+      kiln_text::ascii_lower(std::filesystem::path(file_name).extension().string());
   return std::ranges::find(kKinds, ext) != kKinds.end();
 }
 

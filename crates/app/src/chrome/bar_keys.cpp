@@ -2,17 +2,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/chrome/cues.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
 
 namespace skerrydownloadmanager::chrome {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 // The Alt keys have no name of their own in the toolkit: a nameless key that changes Alt
 // is one of them.
@@ -43,7 +38,7 @@ BarKeysOutcome bar_keys(BarKeys& keys, std::span<const tk::Event> events,
       continue;
     }
     if (const auto* t = std::get_if<tk::ev::Text>(&e)) {
-      if (keys.alt_held && !keys.last.ctrl) candidate = lower(t->text);
+      if (keys.alt_held && !keys.last.ctrl) candidate = kiln_text::ascii_lower(t->text);
       continue;
     }
     const auto* k = std::get_if<tk::ev::Key>(&e);
@@ -63,7 +58,7 @@ BarKeysOutcome bar_keys(BarKeys& keys, std::span<const tk::Event> events,
     }
     if (!k->pressed || alt_key) continue;
     keys.alt_alone = false;
-    if (now.alt && !now.ctrl && !now.command) candidate = lower(k->key.name());
+    if (now.alt && !now.ctrl && !now.command) candidate = kiln_text::ascii_lower(k->key.name());
     if (k->key == tk::Key::F10 && !now.alt && !now.ctrl && !now.shift && !now.command) f10 = true;
   }
   out.cues = keys.alt_held;

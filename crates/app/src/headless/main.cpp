@@ -16,6 +16,7 @@
 #include "jvr_ipc/data_dir.hpp"
 #include "jvr_ipc/server.hpp"
 #include "jvr_toolkit/context.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/headless/headless.hpp"
 #include "skerrydownloadmanager/win32/cli_console.hpp"
@@ -71,10 +72,7 @@ std::optional<bool> remote_switch() {
   const char* value = std::getenv("JVR_REMOTE");
   if (!value) return std::nullopt;
   const std::string_view v = value;
-  auto is = [&](std::string_view word) {
-    return std::ranges::equal(
-        v, word, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-  };
+  auto is = [&](std::string_view word) { return kiln_text::same_ascii(v, word); };
   if (is("off")) return false;
   if (is("on")) return true;
   return std::nullopt;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "jvr_engine/html/html.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/utf8.hpp"
 #include "trim.hpp"
 
 namespace skerrydownloadmanager::pacfetch {
@@ -37,14 +37,14 @@ std::string decode_text(std::string_view bytes, std::string_view charset) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UConverter, decltype(&ucnv_close)> from(
       name.empty() ? nullptr : ucnv_open(name.c_str(), &status), &ucnv_close);
-  if (!from || U_FAILURE(status)) return jvr_engine::html::lossy_utf8(bytes);
+  if (!from || U_FAILURE(status)) return kiln_text::lossy_utf8(bytes);
   // At most four UTF-8 bytes for each source byte, plus room for the terminator.
   std::vector<char> out(bytes.size() * 4 + 4);
   status = U_ZERO_ERROR;
   const std::int32_t written =
       ucnv_convert("UTF-8", name.c_str(), out.data(), static_cast<std::int32_t>(out.size()),
                    bytes.data(), static_cast<std::int32_t>(bytes.size()), &status);
-  if (U_FAILURE(status)) return jvr_engine::html::lossy_utf8(bytes);
+  if (U_FAILURE(status)) return kiln_text::lossy_utf8(bytes);
   return std::string(out.data(), static_cast<std::size_t>(written));
 }
 

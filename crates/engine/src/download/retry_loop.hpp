@@ -15,6 +15,7 @@
 #include "jvr_engine/download/error.hpp"
 #include "jvr_engine/download/options.hpp"
 #include "jvr_engine/download/run_log.hpp"
+#include "jvr_engine/rt/clock.hpp"
 
 namespace jvr_engine::download {
 
@@ -25,10 +26,13 @@ struct Tried {
   std::chrono::nanoseconds took{0};
 };
 
-// Ends once the wait passed, or with Cancelled when the awaiting coroutine's slot fires.
-asio::awaitable<std::expected<void, Error>> pause(std::chrono::milliseconds wait);
+// Ends once the wait passed on `clock`, or with Cancelled when the awaiting coroutine's slot
+// fires.
+asio::awaitable<std::expected<void, Error>> pause(const rt::Clock& clock,
+                                                  std::chrono::milliseconds wait);
 // As pause, or Cancelled when the token stops.
-asio::awaitable<std::expected<void, Error>> pause(std::chrono::milliseconds wait,
+asio::awaitable<std::expected<void, Error>> pause(const rt::Clock& clock,
+                                                  std::chrono::milliseconds wait,
                                                   std::stop_token cancel);
 
 // The pause retry_wait gives before attempt number `attempt`, or none; Cancelled when stopped.
@@ -45,12 +49,12 @@ asio::awaitable<std::expected<Tried<T>, Error>> first_try(
   using Result = std::expected<Tried<T>, Error>;
   std::uint32_t attempts = 0;
   for (;;) {
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = options.clock->now();
     auto trying = attempt();
     auto tried = co_await cancellable(cancel, std::move(trying));
     if (tried) {
-      const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
-          std::chrono::steady_clock::now() - started);
+      const auto took =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(options.clock->now() - started);
       co_return Result(Tried<T>{std::move(*tried), took});
     }
     Error error = std::move(tried.error());

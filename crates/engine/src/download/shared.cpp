@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "jvr_crash/logs/logs.hpp"
+
 namespace jvr_engine::download {
 
 namespace {
@@ -29,7 +31,14 @@ void Shared::event(std::string text) {
 }
 
 void Shared::enter(RunState state) {
+  const RunState was = progress_.state;
   progress_.state = state;
+  // The host only: an address may carry a login or a token.
+  spdlog::logger& log = jvr_crash::logs::logger("jvr_engine::download");
+  if (was != state && log.should_log(spdlog::level::debug)) {
+    log.debug("run state: {} -> {} for {}", run_state_name(was), run_state_name(state),
+              progress_.url.host());
+  }
 }
 
 void Shared::set_state(RunState state) {

@@ -2,6 +2,28 @@
 
 namespace jvr_engine::download {
 
+std::string_view run_state_name(RunState state) {
+  switch (state) {
+    case RunState::Starting:
+      return "starting";
+    case RunState::Downloading:
+      return "downloading";
+    case RunState::Verifying:
+      return "verifying";
+    case RunState::Merging:
+      return "merging";
+    case RunState::Finishing:
+      return "finishing";
+    case RunState::Complete:
+      return "complete";
+    case RunState::Failed:
+      return "failed";
+    case RunState::Stopped:
+      return "stopped";
+  }
+  return "unknown";
+}
+
 std::string ConnStatus::text() const {
   struct Text {
     std::string operator()(const Connecting&) const { return "Connecting..."; }

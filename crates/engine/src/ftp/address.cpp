@@ -1,7 +1,7 @@
 #include "jvr_engine/ftp/address.hpp"
 
 #include "../verify/codec.hpp"
-#include "jvr_engine/html/html.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace jvr_engine::ftp {
 
@@ -41,7 +41,7 @@ std::optional<Login> header_login(const http::Headers& headers) {
   auto bytes = verify::from_base64(rest);
   if (!bytes) return std::nullopt;
   std::string text(bytes->begin(), bytes->end());
-  if (html::lossy_utf8(text) != text) return std::nullopt;
+  if (kiln_text::lossy_utf8(text) != text) return std::nullopt;
   const auto colon = text.find(':');
   if (colon == std::string::npos) return std::nullopt;
   return Login{text.substr(0, colon), text.substr(colon + 1)};

@@ -1,8 +1,8 @@
 #include "jvr_engine/ftp/errors.hpp"
 
 #include "failure.hpp"
-#include "jvr_engine/html/html.hpp"
 #include "jvr_engine/tls/cert_problem.hpp"
+#include "kiln_text/utf8.hpp"
 #include "text/trim.hpp"
 
 namespace jvr_engine::ftp {
@@ -19,7 +19,7 @@ failure::Error net(failure::NetKind kind, std::string_view text) {
 }
 
 failure::Error reply(std::uint32_t code, std::string_view raw) {
-  const std::string text = html::lossy_utf8(raw);
+  const std::string text = kiln_text::lossy_utf8(raw);
   std::string_view body = trim_ascii(text);
   const std::string digits = std::to_string(code);
   if (body.starts_with(digits)) {

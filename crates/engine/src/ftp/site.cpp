@@ -6,9 +6,9 @@
 #include "failure.hpp"
 #include "jvr_engine/dns/lookup.hpp"
 #include "jvr_engine/ftp/address.hpp"
-#include "jvr_engine/html/html.hpp"
 #include "jvr_engine/net/connect.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace jvr_engine::ftp {
 namespace {
@@ -42,8 +42,8 @@ std::expected<std::shared_ptr<Site>, Error> Site::make(const url::Url& address,
     site->user = std::move(login->user);
     site->password = std::move(login->password);
   } else {
-    site->user = html::lossy_utf8(url::percent_decode(address.username()));
-    site->password = html::lossy_utf8(url::percent_decode(address.password().value_or("")));
+    site->user = kiln_text::lossy_utf8(url::percent_decode(address.username()));
+    site->password = kiln_text::lossy_utf8(url::percent_decode(address.password().value_or("")));
   }
   if (site->password.empty() &&
       (site->user.empty() || site->user == "ftp" || site->user == "anonymous")) {
@@ -54,7 +54,7 @@ std::expected<std::shared_ptr<Site>, Error> Site::make(const url::Url& address,
   std::string_view path = address.path();
   if (path.starts_with('/')) path.remove_prefix(1);
   if (auto type = path.rfind(";type="); type != std::string_view::npos) path = path.substr(0, type);
-  site->path = html::lossy_utf8(url::percent_decode(path));
+  site->path = kiln_text::lossy_utf8(url::percent_decode(path));
 
   if (site->tls != TlsMode::Plain) {
     auto config = tls::client_config(options.roots);

@@ -7,18 +7,6 @@
 
 namespace jvr_engine::html::detail {
 
-// One step through UTF-8 text. An invalid sequence is its maximal subpart: the longest start of
-// a well-formed sequence (at least one byte), reported with valid false.
-struct CodePoint {
-  char32_t value = 0;
-  std::size_t length = 1;
-  bool valid = false;
-};
-
-CodePoint code_point_at(std::string_view text, std::size_t at);
-
-void append_utf8(std::string& out, char32_t value);
-
 // TAB, LF, FF, CR and SPACE.
 bool is_ascii_space(char c);
 // The Unicode White_Space property.

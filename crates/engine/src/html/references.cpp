@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "html/chars.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace jvr_engine::html {
 
@@ -60,7 +61,7 @@ std::string decode(std::string_view text) {
     std::size_t semi = text.substr(amp + 1, MAX_BODY + 1).find(';');
     if (semi != std::string_view::npos) {
       if (auto c = reference(text.substr(amp + 1, semi))) {
-        detail::append_utf8(out, *c);
+        kiln_text::append_utf8(out, *c);
         i = amp + semi + 2;
         continue;
       }

@@ -209,7 +209,7 @@ next_piece(Transfer& t, std::optional<std::chrono::steady_clock::time_point> by,
 
 Client::Client(asio::any_io_executor executor, ClientConfig config)
     : config_(std::move(config)),
-      trust_(std::make_shared<Trust>(Trust{tls::http_trust(config_.extra_roots)})),
+      trust_(std::make_shared<const Trust>(config_.extra_roots)),
       driver_(std::make_shared<Driver>(executor, config_.max_idle, config_.prepare_socket)) {}
 
 Client::~Client() = default;
@@ -226,9 +226,16 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
     co_return Failed(builder_error("unsupported scheme " + u.scheme()));
   }
 
-  if (!trust_->http) co_return Failed(builder_error(trust_->http.error().text));
+  // curl's CA options serve TLS to the server only. A plain request still reads the trust when
+  // there are extra roots, whose unreadable certificate fails every request.
+  const tls::HttpTrust* trust = nullptr;
+  if (u.scheme() == "https" || !config_.extra_roots.empty()) {
+    const auto& http = trust_->http();
+    if (!http) co_return Failed(builder_error(http.error().text));
+    trust = &*http;
+  }
   auto t = std::make_shared<Transfer>(driver_, driver_->strand());
-  t->trusts_any = trust_->http->trusts_any;
+  if (trust) t->trusts_any = trust->trusts_any;
   CURL* e = t->easy.get();
   if (e == nullptr) co_return Failed(builder_error("cannot make a transfer"));
 
@@ -306,7 +313,7 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
   curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-  set_trust(e, *trust_->http);
+  if (trust) set_trust(e, *trust);
   if (via) {
     curl_easy_setopt(e, CURLOPT_PROXY, via->c_str());  // curl keeps its own copy
     if (config_.proxy && config_.proxy_login) {

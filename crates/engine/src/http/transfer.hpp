@@ -7,6 +7,7 @@
 #include <asio/steady_timer.hpp>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,8 +28,21 @@ using CurlEasy = std::unique_ptr<CURL, CurlEasyFree>;
 using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
 
 // The certificates a client trusts, in the form curl takes them, or why they cannot be had.
+// Read on the first request that asks: reading the system's store parses every certificate in
+// it, tens of milliseconds that a plain-HTTP download has no use for.
 struct Trust {
-  std::expected<tls::HttpTrust, tls::TlsError> http;
+  explicit Trust(std::vector<std::vector<std::uint8_t>> extra_roots)
+      : extra_roots_(std::move(extra_roots)) {}
+
+  const std::expected<tls::HttpTrust, tls::TlsError>& http() const {
+    std::call_once(read_, [this] { http_ = tls::http_trust(extra_roots_); });
+    return http_;
+  }
+
+ private:
+  std::vector<std::vector<std::uint8_t>> extra_roots_;
+  mutable std::once_flag read_;
+  mutable std::expected<tls::HttpTrust, tls::TlsError> http_;
 };
 
 // Growing a body buffer must not zero the bytes the next copy overwrites.

@@ -1,9 +1,9 @@
 #include "jvr_engine/sites/sites.hpp"
 
 #include "address_parts.hpp"
-#include "jvr_engine/html/html.hpp"
 #include "jvr_engine/sites/gdrive.hpp"
 #include "jvr_engine/sites/mediafire.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace jvr_engine::sites {
 namespace {
@@ -42,9 +42,9 @@ bool expects_file(const url::Url& address) {
 }
 
 PageSays read_page(const url::Url& page, std::string_view body) {
-  if (gdrive::is_drive_host(page)) return gdrive::read_page(page, html::lossy_utf8(body));
+  if (gdrive::is_drive_host(page)) return gdrive::read_page(page, kiln_text::lossy_utf8(body));
   if (mediafire::is_site(page) && !mediafire::is_file_host(page)) {
-    return mediafire::read_page(page, html::lossy_utf8(body));
+    return mediafire::read_page(page, kiln_text::lossy_utf8(body));
   }
   return PageSays(PageSays::Nothing{});
 }

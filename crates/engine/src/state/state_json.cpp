@@ -1,7 +1,9 @@
 #include "state_json.hpp"
 
 #include <array>
+#include <filesystem>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -74,82 +76,6 @@ std::optional<T> nested(ObjectReader& outer, std::string_view key,
   return value;
 }
 
-constexpr std::array<std::string_view, 3> kValidatorKeys = {"etag", "etag_host", "last_modified"};
-constexpr std::array<std::string_view, 3> kSegmentKeys = {"start", "cursor", "end"};
-constexpr std::array<std::string_view, 2> kHashKeys = {"algo", "value"};
-constexpr std::array<std::string_view, 13> kStateKeys = {
-    "version",      "url",       "final_url",   "dest",         "size",
-    "validators",   "validator", "segments",    "content_type", "checksum",
-    "asked_as_jvr", "final_get", "browser_like"};
-
-Validators read_validators(ObjectReader& r) {
-  Validators v;
-  v.etag = r.opt_text("etag");
-  v.etag_host = r.opt_text("etag_host");
-  v.last_modified = r.opt_text("last_modified");
-  return v;
-}
-
-verify::Hash read_hash(ObjectReader& r) {
-  verify::Hash h;
-  std::string algo = r.text("algo");
-  std::string value = r.text("value");
-  if (!r.ok()) return h;
-  std::size_t i = 0;
-  while (i < kAlgoNames.size() && kAlgoNames[i] != algo)
-    ++i;
-  if (i == kAlgoNames.size()) {
-    r.fail("unknown variant `" + algo +
-           "`, expected one of `Crc32`, `Md5`, `Sha1`, `Sha256`, `Sha512` for field `algo`");
-    return h;
-  }
-  h.algo = static_cast<verify::Algo>(i);
-  auto bytes = kiln_text::bytes_from_hex(value);
-  if (!bytes) {
-    r.fail("invalid value: string \"" + value +
-           "\", expected hexadecimal digits of even length for field `value`");
-    return h;
-  }
-  h.value = std::move(*bytes);
-  return h;
-}
-
-std::vector<planner::SavedSegment> read_segments(ObjectReader& r) {
-  std::vector<planner::SavedSegment> out;
-  if (!r.ok()) return out;
-  const Value* list = r.find("segments");
-  if (list == nullptr) {
-    r.fail("missing field `segments`");
-    return out;
-  }
-  if (!list->is_array()) {
-    r.fail("invalid type: " + jvr_ipc::json::describe(*list) +
-           ", expected a sequence for field `segments`");
-    return out;
-  }
-  if (list->size() > planner::kMaxSegments) {
-    r.fail("more than " + std::to_string(planner::kMaxSegments) + " segments in field `segments`");
-    return out;
-  }
-  out.reserve(list->size());
-  for (std::size_t i = 0; i < list->size(); ++i) {
-    auto where = [&] { return " in segment " + std::to_string(i) + " of field `segments`"; };
-    auto record = as_record((*list)[i], kSegmentKeys, "struct SavedSegment");
-    if (!record) {
-      r.fail(record.error() + where());
-      return out;
-    }
-    ObjectReader s(*record);
-    planner::SavedSegment seg{s.u64("start"), s.u64("cursor"), s.u64("end")};
-    if (!s.ok()) {
-      r.fail(s.error() + where());
-      return out;
-    }
-    out.push_back(seg);
-  }
-  return out;
-}
-
 url::Url read_url(ObjectReader& r, std::string_view key) {
   std::string text = r.text(key);
   if (!r.ok()) return url::Url();
@@ -161,71 +87,240 @@ url::Url read_url(ObjectReader& r, std::string_view key) {
   return *parsed;
 }
 
+// One member of a record: its key, how it is written (none: read only, a key of older files)
+// and how it is read. A record's table is the order of its written keys and of its array form.
+template <class T>
+struct Member {
+  std::string_view key;
+  void (*write)(const T&, Ordered&, std::string_view key);
+  void (*read)(ObjectReader&, std::string_view key, T&);
+};
+
+template <class T, std::size_t N>
+constexpr std::array<std::string_view, N> keys_of(const std::array<Member<T>, N>& members) {
+  std::array<std::string_view, N> keys{};
+  for (std::size_t i = 0; i < N; ++i)
+    keys[i] = members[i].key;
+  return keys;
+}
+
+template <class T, std::size_t N>
+Ordered write_record(const T& value, const std::array<Member<T>, N>& members) {
+  Ordered doc = Ordered::object();
+  for (const auto& m : members)
+    if (m.write != nullptr) m.write(value, doc, m.key);
+  return doc;
+}
+
+template <class T, std::size_t N>
+T read_record(ObjectReader& r, const std::array<Member<T>, N>& members) {
+  T value{};
+  for (const auto& m : members)
+    m.read(r, m.key, value);
+  return value;
+}
+
+template <class>
+struct MemberOf;
+template <class C, class V>
+struct MemberOf<V C::*> {
+  using Record = C;
+  using Value = V;
+};
+
+// A member whose type says how it is written and read. A flag is written only when set.
+template <auto Field>
+constexpr Member<typename MemberOf<decltype(Field)>::Record> plain(std::string_view key) {
+  using R = typename MemberOf<decltype(Field)>::Record;
+  using V = typename MemberOf<decltype(Field)>::Value;
+  return {key,
+          [](const R& record, Ordered& doc, std::string_view k) {
+            const V& v = record.*Field;
+            if constexpr (std::is_same_v<V, std::optional<std::string>>) {
+              doc[k] = opt(v);
+            } else if constexpr (std::is_same_v<V, bool>) {
+              if (v) doc[k] = true;
+            } else if constexpr (std::is_same_v<V, url::Url>) {
+              doc[k] = v.str();
+            } else if constexpr (std::is_same_v<V, std::filesystem::path>) {
+              doc[k] = v.string();
+            } else {
+              doc[k] = v;
+            }
+          },
+          [](ObjectReader& r, std::string_view k, R& record) {
+            V& v = record.*Field;
+            if constexpr (std::is_same_v<V, std::optional<std::string>>) {
+              v = r.opt_text(k);
+            } else if constexpr (std::is_same_v<V, bool>) {
+              v = r.boolean_or(k, false);
+            } else if constexpr (std::is_same_v<V, url::Url>) {
+              v = read_url(r, k);
+            } else if constexpr (std::is_same_v<V, std::filesystem::path>) {
+              v = r.text(k);
+            } else if constexpr (std::is_same_v<V, std::uint32_t>) {
+              v = r.u32(k);
+            } else {
+              static_assert(std::is_same_v<V, std::uint64_t>);
+              v = r.u64(k);
+            }
+          }};
+}
+
+// Read only: a key that older files have and this program no longer writes.
+template <auto Field>
+constexpr auto legacy(std::string_view key) {
+  auto m = plain<Field>(key);
+  m.write = nullptr;
+  return m;
+}
+
+constexpr std::array<Member<Validators>, 3> kValidators = {
+    plain<&Validators::etag>("etag"),
+    plain<&Validators::etag_host>("etag_host"),
+    plain<&Validators::last_modified>("last_modified"),
+};
+
+using planner::SavedSegment;
+constexpr std::array<Member<SavedSegment>, 3> kSegment = {
+    plain<&SavedSegment::start>("start"),
+    plain<&SavedSegment::cursor>("cursor"),
+    plain<&SavedSegment::end>("end"),
+};
+
+// The hash's members are checked together once both are read, so they have keys, not a table.
+constexpr std::string_view kAlgo = "algo";
+constexpr std::string_view kValue = "value";
+constexpr std::array<std::string_view, 2> kHashKeys = {kAlgo, kValue};
+
+Ordered write_hash(const verify::Hash& h) {
+  Ordered doc = Ordered::object();
+  doc[kAlgo] = kAlgoNames[static_cast<std::size_t>(h.algo)];
+  doc[kValue] = hex(h.value);
+  return doc;
+}
+
+verify::Hash read_hash(ObjectReader& r) {
+  verify::Hash h;
+  std::string algo = r.text(kAlgo);
+  std::string value = r.text(kValue);
+  if (!r.ok()) return h;
+  std::size_t i = 0;
+  while (i < kAlgoNames.size() && kAlgoNames[i] != algo)
+    ++i;
+  if (i == kAlgoNames.size()) {
+    r.fail("unknown variant `" + algo +
+           "`, expected one of `Crc32`, `Md5`, `Sha1`, `Sha256`, `Sha512` for field `" +
+           std::string(kAlgo) + "`");
+    return h;
+  }
+  h.algo = static_cast<verify::Algo>(i);
+  auto bytes = kiln_text::bytes_from_hex(value);
+  if (!bytes) {
+    r.fail("invalid value: string \"" + value +
+           "\", expected hexadecimal digits of even length for field `" + std::string(kValue) +
+           "`");
+    return h;
+  }
+  h.value = std::move(*bytes);
+  return h;
+}
+
+std::vector<SavedSegment> read_segments(ObjectReader& r, std::string_view key) {
+  std::vector<SavedSegment> out;
+  if (!r.ok()) return out;
+  const Value* list = r.find(key);
+  auto field = [&] { return "field `" + std::string(key) + "`"; };
+  if (list == nullptr) {
+    r.fail("missing " + field());
+    return out;
+  }
+  if (!list->is_array()) {
+    r.fail("invalid type: " + jvr_ipc::json::describe(*list) + ", expected a sequence for " +
+           field());
+    return out;
+  }
+  if (list->size() > planner::kMaxSegments) {
+    r.fail("more than " + std::to_string(planner::kMaxSegments) + " segments in " + field());
+    return out;
+  }
+  static constexpr auto kSegmentKeys = keys_of(kSegment);
+  out.reserve(list->size());
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    auto where = [&] { return " in segment " + std::to_string(i) + " of " + field(); };
+    auto record = as_record((*list)[i], kSegmentKeys, "struct SavedSegment");
+    if (!record) {
+      r.fail(record.error() + where());
+      return out;
+    }
+    ObjectReader s(*record);
+    SavedSegment seg = read_record(s, kSegment);
+    if (!s.ok()) {
+      r.fail(s.error() + where());
+      return out;
+    }
+    out.push_back(seg);
+  }
+  return out;
+}
+
+using S = ResumeState;
+constexpr std::array<Member<S>, 13> kState = {
+    plain<&S::version>("version"),
+    plain<&S::url>("url"),
+    plain<&S::final_url>("final_url"),
+    plain<&S::dest>("dest"),
+    plain<&S::size>("size"),
+    Member<S>{
+        "validators",
+        [](const S& s, Ordered& doc, std::string_view k) {
+          doc[k] = write_record(s.validators, kValidators);
+        },
+        [](ObjectReader& r, std::string_view k, S& s) {
+          static constexpr auto kKeys = keys_of(kValidators);
+          auto read = [](ObjectReader& in) { return read_record(in, kValidators); };
+          s.validators =
+              nested<Validators>(r, k, kKeys, "struct Validators", read).value_or(Validators{});
+        }},
+    legacy<&S::validator>("validator"),
+    Member<S>{"segments",
+              [](const S& s, Ordered& doc, std::string_view k) {
+                Ordered list = Ordered::array();
+                for (const auto& seg : s.segments)
+                  list.push_back(write_record(seg, kSegment));
+                doc[k] = std::move(list);
+              },
+              [](ObjectReader& r, std::string_view k, S& s) { s.segments = read_segments(r, k); }},
+    plain<&S::content_type>("content_type"),
+    Member<S>{"checksum",
+              [](const S& s, Ordered& doc, std::string_view k) {
+                doc[k] = s.checksum ? write_hash(*s.checksum) : Ordered(nullptr);
+              },
+              [](ObjectReader& r, std::string_view k, S& s) {
+                if (const Value* c = r.find(k); c != nullptr && !c->is_null()) {
+                  s.checksum = nested<verify::Hash>(r, k, kHashKeys, "struct Hash", read_hash);
+                }
+              }},
+    plain<&S::asked_as_jvr>("asked_as_jvr"),
+    plain<&S::final_get>("final_get"),
+    plain<&S::browser_like>("browser_like"),
+};
+
 }  // namespace
 
 std::string encode(const ResumeState& state) {
-  Ordered validators = Ordered::object();
-  validators["etag"] = opt(state.validators.etag);
-  validators["etag_host"] = opt(state.validators.etag_host);
-  validators["last_modified"] = opt(state.validators.last_modified);
-
-  Ordered segments = Ordered::array();
-  for (const auto& s : state.segments) {
-    Ordered seg = Ordered::object();
-    seg["start"] = s.start;
-    seg["cursor"] = s.cursor;
-    seg["end"] = s.end;
-    segments.push_back(std::move(seg));
-  }
-
-  Ordered checksum = nullptr;
-  if (state.checksum) {
-    checksum = Ordered::object();
-    checksum["algo"] = kAlgoNames[static_cast<std::size_t>(state.checksum->algo)];
-    checksum["value"] = hex(state.checksum->value);
-  }
-
-  Ordered doc = Ordered::object();
-  doc["version"] = state.version;
-  doc["url"] = state.url.str();
-  doc["final_url"] = state.final_url.str();
-  doc["dest"] = state.dest.string();
-  doc["size"] = state.size;
-  doc["validators"] = std::move(validators);
-  doc["segments"] = std::move(segments);
-  doc["content_type"] = opt(state.content_type);
-  doc["checksum"] = std::move(checksum);
-  if (state.asked_as_jvr) doc["asked_as_jvr"] = true;
-  if (state.final_get) doc["final_get"] = true;
-  if (state.browser_like) doc["browser_like"] = true;
-  return doc.dump(2, ' ', false, Ordered::error_handler_t::replace);
+  return write_record(state, kState).dump(2, ' ', false, Ordered::error_handler_t::replace);
 }
 
 std::expected<ResumeState, std::string> decode(std::string_view text) {
   auto parsed = jvr_ipc::json::parse(text);
   if (!parsed) return std::unexpected(parsed.error());
+  static constexpr auto kStateKeys = keys_of(kState);
   auto record = as_record(*parsed, kStateKeys, "struct ResumeState");
   if (!record) return std::unexpected(record.error());
 
   ObjectReader r(*record);
-  ResumeState s;
-  s.version = r.u32("version");
-  s.url = read_url(r, "url");
-  s.final_url = read_url(r, "final_url");
-  s.dest = r.text("dest");
-  s.size = r.u64("size");
-  s.validators =
-      nested<Validators>(r, "validators", kValidatorKeys, "struct Validators", read_validators)
-          .value_or(Validators{});
-  s.validator = r.opt_text("validator");
-  s.segments = read_segments(r);
-  s.content_type = r.opt_text("content_type");
-  if (const Value* c = r.find("checksum"); c != nullptr && !c->is_null()) {
-    s.checksum = nested<verify::Hash>(r, "checksum", kHashKeys, "struct Hash", read_hash);
-  }
-  s.asked_as_jvr = r.boolean_or("asked_as_jvr", false);
-  s.final_get = r.boolean_or("final_get", false);
-  s.browser_like = r.boolean_or("browser_like", false);
+  ResumeState s = read_record(r, kState);
   if (!r.ok()) return std::unexpected(r.error());
 
   s.validators.migrate(std::exchange(s.validator, std::nullopt), s.final_url);

@@ -50,7 +50,7 @@ TEST(ClaimFree, TakesTheFirstFreeNameAndCreatesItsPartFileEmpty) {
     for (const auto& name : c.reserved)
       held.push_back(*naming::reserve(dir / name));
 
-    auto claimed = claim_free(dir.path(), "report.pdf");
+    auto claimed = claim_free(*disk::real_files(), dir.path(), "report.pdf");
     ASSERT_TRUE(claimed) << claimed.error().text();
     EXPECT_EQ(claimed->path, dir / c.want);
     EXPECT_EQ(claimed->reservation.path(), claimed->path);
@@ -63,9 +63,9 @@ TEST(ClaimFree, TakesTheFirstFreeNameAndCreatesItsPartFileEmpty) {
               fs::perms::owner_read | fs::perms::owner_write);
 
     // Open for reading and writing.
-    ASSERT_EQ(::pwrite(claimed->part.get(), "abc", 3, 0), 3);
+    ASSERT_EQ(::pwrite(claimed->part->get(), "abc", 3, 0), 3);
     char back[3] = {};
-    ASSERT_EQ(::pread(claimed->part.get(), back, 3, 0), 3);
+    ASSERT_EQ(::pread(claimed->part->get(), back, 3, 0), 3);
     EXPECT_EQ(std::string(back, 3), "abc");
   }
 }
@@ -74,17 +74,17 @@ TEST(ClaimFree, ReleasesTheNameWithTheClaim) {
   TempDir dir;
   fs::path path;
   {
-    auto claimed = claim_free(dir.path(), "a.bin");
+    auto claimed = claim_free(*disk::real_files(), dir.path(), "a.bin");
     ASSERT_TRUE(claimed);
     path = claimed->path;
   }
   EXPECT_FALSE(naming::is_reserved(path));
   // Its part file is still there, but no state names it and no run holds it.
-  auto next = claim_free(dir.path(), "a.bin");
+  auto next = claim_free(*disk::real_files(), dir.path(), "a.bin");
   ASSERT_TRUE(next);
   EXPECT_EQ(next->path, dir / "a.bin");
   // While a run holds it, even one without a state yet, the next claim moves on.
-  auto third = claim_free(dir.path(), "a.bin");
+  auto third = claim_free(*disk::real_files(), dir.path(), "a.bin");
   ASSERT_TRUE(third);
   EXPECT_EQ(third->path, dir / "a (1).bin");
 }
@@ -98,7 +98,7 @@ TEST(ClaimFree, ManyPartFilesThereOnlyPushTheNumberOn) {
     write_file(dir / ("a (" + std::to_string(n) + ").bin.jvr.part"), "");
     write_file(dir / ("a (" + std::to_string(n) + ").bin.jvr.json"), "");
   }
-  auto claimed = claim_free(dir.path(), "a.bin");
+  auto claimed = claim_free(*disk::real_files(), dir.path(), "a.bin");
   ASSERT_TRUE(claimed) << claimed.error().text();
   EXPECT_EQ(claimed->path, dir / "a (150).bin");
 }
@@ -123,7 +123,7 @@ TEST(ClaimFree, AFolderWithoutRoomEndsWithAnIoError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (root && c.os_code == EACCES) continue;
-    auto claimed = claim_free(c.folder, "a.bin");
+    auto claimed = claim_free(*disk::real_files(), c.folder, "a.bin");
     ASSERT_FALSE(claimed);
     const auto* io = claimed.error().get_if<Error::Io>();
     ASSERT_NE(io, nullptr) << claimed.error().text();

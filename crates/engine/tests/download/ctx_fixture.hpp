@@ -55,7 +55,7 @@ std::future<T> spawn_on(rt::Runtime& runtime, asio::awaitable<T> task) {
 inline PartFile sized_part(const std::filesystem::path& path, std::uint64_t size) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   EXPECT_GE(fd, 0) << path;
-  auto part = std::make_shared<jvr_platform::UniqueFd>(fd);
+  auto part = std::make_shared<disk::File>(jvr_platform::UniqueFd(fd));
   EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0) << path;
   return part;
 }

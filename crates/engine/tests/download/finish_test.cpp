@@ -41,7 +41,7 @@ class Finish : public ::testing::Test {
     write_file(naming::part_path(dest), bytes);
     int fd = ::open(naming::part_path(dest).c_str(), flags | O_CLOEXEC);
     EXPECT_GE(fd, 0);
-    return std::make_shared<jvr_platform::UniqueFd>(fd);
+    return std::make_shared<disk::File>(jvr_platform::UniqueFd(fd));
   }
 };
 

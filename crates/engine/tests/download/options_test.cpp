@@ -27,6 +27,8 @@ TEST(Options, DefaultsAreThoseOfAPlainRun) {
   EXPECT_FALSE(o.post);
   EXPECT_FALSE(o.mark_hook);
   EXPECT_FALSE(o.slow_disk);
+  EXPECT_EQ(o.clock, rt::steady_clock());
+  EXPECT_EQ(o.files, disk::real_files());
   EXPECT_FALSE(o.speed_limit);
   EXPECT_FALSE(o.expected_size);
   EXPECT_FALSE(o.byte_cap);

@@ -20,23 +20,20 @@ std::optional<Pace::Clock::time_point> last_wait(Shared& shared) {
 TEST(Pace, OnlyHoldUpsOf50MsOrMoreMarkTheRunsLastWait) {
   Shared shared(*url::Url::parse("https://files.example/a.bin"));
   Pace pace;
-  pace.hold_up(shared, 49ms);
+  pace.hold_up(shared, 49ms, pace.start + 49ms);
   EXPECT_EQ(pace.waited, 49ms);
   EXPECT_EQ(last_wait(shared), std::nullopt);
 
-  const auto before = Pace::Clock::now();
-  pace.hold_up(shared, 50ms);
+  pace.hold_up(shared, 50ms, pace.start + 99ms);
   EXPECT_EQ(pace.waited, 99ms);
-  auto marked = last_wait(shared);
-  ASSERT_TRUE(marked);
-  EXPECT_GE(*marked, before);
+  EXPECT_EQ(last_wait(shared), pace.start + 99ms);
 }
 
 TEST(Pace, NetworkTimeIsTheElapsedTimeLessTheHoldUps) {
   Shared shared(*url::Url::parse("https://files.example/a.bin"));
   Pace pace;
   const auto start = pace.start;
-  pace.hold_up(shared, 300ms);
+  pace.hold_up(shared, 300ms, start + 300ms);
   EXPECT_EQ(pace.on_net(start + 1s), 700ms);
   EXPECT_EQ(pace.on_net(start + 300ms), Pace::Clock::duration::zero());
   // Held up for longer than the request ran: all of it was waiting.

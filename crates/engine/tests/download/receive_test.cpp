@@ -35,7 +35,7 @@ std::shared_ptr<Ctx> offline(Options options, planner::Planner plan) {
   shared->set_planner(std::move(plan));
   Target target{http::Headers(), address, std::nullopt, 0};
   return std::make_shared<Ctx>(std::move(options), DownloadClient(nullptr, get_policy(), nullptr),
-                               std::make_shared<jvr_platform::UniqueFd>(), shared,
+                               std::make_shared<disk::File>(jvr_platform::UniqueFd()), shared,
                                std::stop_token(), std::make_shared<AsGet>(), size,
                                std::move(target), state::Validators());
 }

@@ -41,8 +41,8 @@ class SaverTest : public ::testing::Test {
   std::shared_ptr<Ctx> make(std::uint64_t size, const std::vector<SavedSegment>& progress,
                             Options options = {}) {
     const std::filesystem::path part = dir_ / "file.bin.jvr.part";
-    auto fd = std::make_shared<jvr_platform::UniqueFd>(
-        ::open(part.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    auto fd = std::make_shared<disk::File>(
+        jvr_platform::UniqueFd(::open(part.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)));
     EXPECT_TRUE(*fd);
     EXPECT_EQ(::ftruncate(fd->get(), static_cast<off_t>(size)), 0);
     auto planned = planner::Planner::resume(progress, size, 12'288);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../ftp/servers.hpp"
+#include "fakes/faulty_file.hpp"
 #include "jvr_engine/disk/human.hpp"
 #include "jvr_engine/download/download.hpp"
 #include "jvr_engine/naming/destination.hpp"
@@ -402,6 +403,52 @@ TEST_F(RunScenarios, DestinationRefusals) {
     EXPECT_EQ(ended.result->error(), c.error) << ended.result->error().text();
   }
   EXPECT_FALSE(fs::exists(naming::part_path(held)));
+}
+
+// The part file's disk fills up, fails or writes less than asked, whether many connections or
+// one stream write it; the flush before the rename fails. A failed run leaves no file under
+// the final name.
+TEST_F(RunScenarios, DiskFaults) {
+  jvr_test::HttpServer server;
+  server.on_file("/big.bin", {.body = jvr_test::Body::pattern(kSize)});
+  server.on_file("/whole.bin", {.body = jvr_test::Body::pattern(kSize), .accept_ranges = false});
+  const Error io = Error::from(jvr_platform::IoError::from_errno(EIO));
+  struct Case {
+    const char* name;
+    const char* path;
+    fakes::Faults faults;
+    std::optional<Error> error;  // none: the download completes
+  };
+  const Case cases[] = {
+      {"a full disk, many connections",
+       "/big.bin",
+       {.room = 300'000, .error = ENOSPC},
+       Error::DiskFull{}},
+      {"a full disk, one stream",
+       "/whole.bin",
+       {.room = 300'000, .error = ENOSPC},
+       Error::DiskFull{}},
+      {"an I/O error, many connections", "/big.bin", {.room = 300'000, .error = EIO}, io},
+      {"short writes, many connections", "/big.bin", {.most_per_write = 65'537}, std::nullopt},
+      {"short writes, one stream", "/whole.bin", {.most_per_write = 999}, std::nullopt},
+      {"the last flush fails", "/big.bin", {.sync_error = EIO}, io},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::TempDir folder;
+    Options options = quick();
+    options.files = std::make_shared<fakes::FaultyFiles>(c.faults);
+    const Ended ended =
+        wait_end(runtime_, start(to_folder(server.url(c.path), folder.path()), options));
+    if (!c.error) {
+      expect_exact(ended, folder.path() / fs::path(c.path).filename());
+      continue;
+    }
+    ASSERT_TRUE(ended.result.has_value()) << "still running\n" << events(ended.snapshot);
+    ASSERT_FALSE(ended.result->has_value()) << events(ended.snapshot);
+    EXPECT_EQ(ended.result->error(), *c.error) << ended.result->error().text();
+    EXPECT_FALSE(fs::exists(folder.path() / fs::path(c.path).filename()));
+  }
 }
 
 TEST_F(RunScenarios, WebPageWhereAFileWasExpected) {

@@ -24,6 +24,8 @@
 
 #include "ctx_fixture.hpp"
 #include "download/transfer/ctx.hpp"
+#include "fakes/fake_clock.hpp"
+#include "fakes/faulty_file.hpp"
 #include "jvr_engine/download/shared.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_engine/planner/planner.hpp"
@@ -387,10 +389,11 @@ TEST_F(Segmented, WaitsAsTheServerAsksBeforeAskingForARangeAgain) {
     bool refused = false;
   };
   auto seen = std::make_shared<Seen>();
-  server_.on("/f", [file, seen](const HttpRequest& r) {
+  auto clock = std::make_shared<fakes::FakeClock>();
+  server_.on("/f", [file, seen, clock](const HttpRequest& r) {
     const std::string range = r.headers.get("Range").value_or("");
     std::lock_guard lock(seen->lock);
-    seen->asked[range].push_back(Clock::now());
+    seen->asked[range].push_back(clock->now());
     if (!seen->refused && !range.starts_with("bytes=0-")) {
       seen->refused = true;
       HttpResponse busy = HttpResponse::text(503, "busy");
@@ -399,7 +402,13 @@ TEST_F(Segmented, WaitsAsTheServerAsksBeforeAskingForARangeAgain) {
     }
     return jvr_test::file_response(file, r);
   });
-  Transfer run(runtime_, dir_.path(), quick_options(2), at("/f"), kSize);
+  Options options = quick_options(2);
+  options.clock = clock;
+  Transfer run(runtime_, dir_.path(), options, at("/f"), kSize);
+  // The refused connection's wait is the only one of seconds; the saver's are 100 ms.
+  std::jthread mover([clock] {
+    if (clock->await_wait_of(1s, 60s)) clock->advance(2s);
+  });
 
   Result done = run.go();
   ASSERT_TRUE(done) << done.error().text();
@@ -517,41 +526,29 @@ TEST_F(Segmented, AFailedSaveStopsEveryWorkerBeforeTheDriverReturns) {
 }
 
 TEST_F(Segmented, ADiskFullStopsEveryWorker) {
-  if (!std::filesystem::exists("/usr/bin/unshare")) GTEST_SKIP() << "no unshare";
   constexpr std::uint64_t kSize = 8 * kMiB;
-  // The first connection fills the disk at once; the others get their answers only 9 s later,
-  // inside the read time-out, so only a stop can end them sooner.
+  // The first connection fills the disk at once; the others get no answer within the test
+  // (nor within the read time-out), so only a stop can end them.
   const FileResource file = pattern(kSize);
   server_.on("/f", [file](const HttpRequest& r) {
     HttpResponse answer = jvr_test::file_response(file, r);
     if (!r.headers.get("Range").value_or("").starts_with("bytes=0-")) {
-      answer.delivery.delay = 9s;
+      answer.delivery.delay = 3600s;
     }
     return answer;
   });
-  // A 256 KiB file system of the child's own, in a mount namespace of its own.
-  const std::string script =
-      "mount -t tmpfs -o size=256k tmpfs \"$0\" && echo MOUNTED && exec \"$@\"";
-  std::vector<std::string> args = {"-rm",
-                                   "sh",
-                                   "-c",
-                                   script,
-                                   dir_.path().string(),
-                                   jvr_platform::current_exe().value().string()};
-  for (const std::string& a : child_args())
-    args.push_back(a);
-  jvr_test::Child::Options env;
-  env.env = {{kChildUrl, server_.url("/f")},
-             {"JVR_SEGMENTED_CHILD_DIR", dir_.path().string()},
-             {"JVR_SEGMENTED_CHILD_SIZE", std::to_string(kSize)}};
-  jvr_test::Child child("/usr/bin/unshare", args, env);
-  const std::string out = child.read_all(60s);
-  if (out.find("MOUNTED") == std::string::npos) GTEST_SKIP() << "no mount namespace: " << out;
-  EXPECT_NE(out.find("RESULT " + Error(Error::DiskFull{}).text() + "\n"), std::string::npos) << out;
-  // The waiting connections were stopped, not left to fail on their own.
-  const std::size_t took = out.find("TOOK ");
-  ASSERT_NE(took, std::string::npos) << out;
-  EXPECT_LT(std::stoul(out.substr(took + 5)), 8000u) << out;
+  Options options = quick_options(4);
+  options.read_timeout = 3600s;
+  Transfer run(runtime_, dir_.path(), options, at("/f"), kSize);
+  // A disk with room for 256 KiB.
+  run.ctx->part = std::make_shared<fakes::FaultyFile>(
+      jvr_platform::UniqueFd(::open(run.part.c_str(), O_RDWR | O_CLOEXEC)),
+      fakes::Faults{.room = 262'144, .error = ENOSPC});
+
+  Result done = run.go();
+  ASSERT_FALSE(done);
+  EXPECT_TRUE(done.error().is<Error::DiskFull>()) << done.error().text();
+  EXPECT_GT(run.rows().size(), 1u);
 }
 
 // Killed at any moment, a download leaves a state file whose every saved byte is on disk.

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "jvr_crash/logs/logs.hpp"
+#include "jvr_test/temp_dir.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -24,6 +28,33 @@ TEST(Shared, AStartingSnapshotShowsOnlyTheAddress) {
   EXPECT_EQ(s.resumable, Resumable::NotKnown);
   EXPECT_FALSE(s.size);
   EXPECT_FALSE(s.server);
+}
+
+// Sets up this process's log.
+TEST(Shared, EveryStateChangeIsLoggedOnceWithTheHostAlone) {
+  jvr_test::TempDir data;
+  jvr_test::ScopedEnv level("JVR_LOG", "warn,jvr_engine::download=debug");
+  jvr_crash::logs::init(data.path(), "jvr");
+  Shared shared(*url::Url::parse("https://ann:secret@example.test/file.bin?token=abc"));
+  shared.set_state(RunState::Verifying);
+  shared.set_state(RunState::Verifying);
+  shared.downloading("/tmp/file.bin", 10, true);
+  shared.failed(Error(Error::Cancelled{}), "Cancelled");
+  jvr_crash::logs::flush(std::chrono::seconds(60));
+
+  std::vector<std::string> changes;
+  for (const std::string& line : jvr_crash::logs::tail(data.path(), "jvr", 50)) {
+    EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    EXPECT_EQ(line.find("token"), std::string::npos) << line;
+    const auto at = line.find("run state: ");
+    if (at != std::string::npos) changes.push_back(line.substr(at));
+  }
+  const std::vector<std::string> expected = {
+      "run state: starting -> verifying for example.test",
+      "run state: verifying -> downloading for example.test",
+      "run state: downloading -> failed for example.test",
+  };
+  EXPECT_EQ(changes, expected);
 }
 
 TEST(Shared, KeepsTheNewestFiftyEventsAndNeverRestartsTheirNumbers) {

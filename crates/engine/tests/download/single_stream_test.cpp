@@ -72,7 +72,7 @@ class SingleStream : public ::testing::Test {
   PartFile open_part(int flags = O_RDWR | O_CREAT | O_TRUNC) {
     int fd = ::open(part_path_.c_str(), flags | O_CLOEXEC, 0644);
     EXPECT_GE(fd, 0);
-    return std::make_shared<jvr_platform::UniqueFd>(fd);
+    return std::make_shared<disk::File>(jvr_platform::UniqueFd(fd));
   }
 
   Written run(const std::string& target, std::stop_token cancel = {},

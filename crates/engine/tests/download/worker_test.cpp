@@ -17,6 +17,7 @@
 
 #include "connection_run.hpp"
 #include "download/retry_wait.hpp"
+#include "fakes/fake_clock.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_engine/planner/planner.hpp"
 
@@ -127,32 +128,40 @@ TEST_F(Worker, RetriesAShortBodyFromWhereItStopped) {
 }
 
 TEST_F(Worker, BacksOffBetweenFailuresAndGivesUpAfterTheRetries) {
+  auto clock = std::make_shared<fakes::FakeClock>();
   auto lock = std::make_shared<std::mutex>();
   auto times = std::make_shared<std::vector<Clock::time_point>>();
-  server_.on("/f", [lock, times](const HttpRequest&) {
+  server_.on("/f", [lock, times, clock](const HttpRequest&) {
     std::lock_guard guard(*lock);
-    times->push_back(Clock::now());
+    times->push_back(clock->now());
     return HttpResponse::text(500, "no");
   });
   Options options = quick_options();
   options.retries = 5;
   options.retry_base = 20ms;
+  options.clock = clock;
   start(options, "/f", kSize);
 
-  auto done = run_all(1);
-  ASSERT_TRUE(done[0]);
+  auto running = spawn_worker(0);
+  // Each wait ends only when the time is moved on.
+  for (int wait = 0; wait < 4; ++wait) {
+    ASSERT_TRUE(clock->await_sleepers(1, 30s));
+    ASSERT_TRUE(clock->advance_to_next());
+  }
+  auto done = within(running);
+  ASSERT_TRUE(done);
   const Error failure = Error::Status{500};
-  ASSERT_FALSE(*done[0]);
-  EXPECT_EQ(done[0]->error(), failure);
+  ASSERT_FALSE(*done);
+  EXPECT_EQ(done->error(), failure);
   EXPECT_EQ(row(0).status, ConnStatus{ConnStatus::Failed{failure}});
   EXPECT_EQ(count_events("Connection 1: " + failure.text() + "; retrying"), 5u);
   std::lock_guard guard(*lock);
   ASSERT_EQ(times->size(), 6u);
   // Attempts 2 to 5 wait 20, 40, 80 and 160 ms; the first retry goes at once.
+  EXPECT_EQ((*times)[1], (*times)[0]);
   for (std::size_t attempt = 2; attempt <= 5; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
-    const auto least = 20ms * (1 << (attempt - 2));
-    EXPECT_GE((*times)[attempt] - (*times)[attempt - 1], least);
+    EXPECT_EQ((*times)[attempt] - (*times)[attempt - 1], 20ms * (1 << (attempt - 2)));
   }
 }
 
@@ -184,13 +193,18 @@ TEST_F(Worker, WaitsWhatABusyServerAsksAtMostFiveMinutesAndStopsWhenCancelled) {
   HttpResponse busy = HttpResponse::text(503, "busy");
   busy.headers.set("Retry-After", "600");
   server_.on("/f", busy);
-  start(quick_options(), "/f", kSize);
+  auto clock = std::make_shared<fakes::FakeClock>();
+  Options options = quick_options();
+  options.clock = clock;
+  start(options, "/f", kSize);
 
   auto running = spawn_worker(0);
   ASSERT_TRUE(eventually([&] { return row(0).status.is<ConnStatus::Retrying>(); }));
   const Error throttled = Error::Throttled{503, std::chrono::milliseconds(600'000)};
   EXPECT_EQ(row(0).status, ConnStatus{ConnStatus::Retrying{throttled}});
   EXPECT_EQ(retry_wait(ctx_->options, 1, throttled), std::chrono::milliseconds(300'000));
+  ASSERT_TRUE(clock->await_sleepers(1, 30s));
+  EXPECT_EQ(clock->waits(), std::vector<rt::Clock::duration>{300s});
 
   run_stop_.request_stop();
   auto done = within(running, 30s);

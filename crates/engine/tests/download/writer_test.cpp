@@ -15,6 +15,8 @@
 
 #include "ctx_fixture.hpp"
 #include "download/transfer/ctx.hpp"
+#include "fakes/fake_clock.hpp"
+#include "fakes/faulty_file.hpp"
 #include "jvr_engine/download/shared.hpp"
 #include "jvr_engine/http/client.hpp"
 #include "jvr_engine/planner/planner.hpp"
@@ -35,6 +37,9 @@ using jvr_engine::download::PartFile;
 using jvr_engine::download::Shared;
 using jvr_engine::download::Writer;
 using jvr_engine::download::testing::idle_client;
+using jvr_engine::fakes::FakeClock;
+using jvr_engine::fakes::Faults;
+using jvr_engine::fakes::FaultyFile;
 using jvr_engine::planner::Planner;
 using jvr_engine::planner::Segment;
 using Result = std::expected<std::optional<std::uint64_t>, Error>;
@@ -74,9 +79,20 @@ asio::awaitable<Result> deliver(Writer& writer, std::span<const std::uint8_t> by
 class WriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string path = (dir / "file.part").string();
-    part = std::make_shared<jvr_platform::UniqueFd>(::open(path.c_str(), O_RDWR | O_CREAT, 0600));
+    part = std::make_shared<jvr_engine::disk::File>(open_part());
     ASSERT_TRUE(*part);
+  }
+
+  jvr_platform::UniqueFd open_part() {
+    const std::string path = (dir / "file.part").string();
+    return jvr_platform::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT, 0600));
+  }
+
+  // The options of a writer whose time moves only when the test moves it.
+  jvr_engine::download::Options on_fake_clock() {
+    jvr_engine::download::Options options;
+    options.clock = clock;
+    return options;
   }
 
   std::shared_ptr<Ctx> make_ctx(std::uint64_t size, jvr_engine::download::Options options = {}) {
@@ -89,8 +105,8 @@ class WriterTest : public ::testing::Test {
   }
 
   // A context whose worker 0 owns and claimed the whole file.
-  std::shared_ptr<Ctx> claimed_ctx(std::uint64_t size) {
-    auto ctx = make_ctx(size);
+  std::shared_ptr<Ctx> claimed_ctx(std::uint64_t size, jvr_engine::download::Options options = {}) {
+    auto ctx = make_ctx(size, std::move(options));
     claim_all(0);
     claim_rest(0);
     return ctx;
@@ -131,6 +147,7 @@ class WriterTest : public ::testing::Test {
   std::string on_disk() { return jvr_test::read_file(dir / "file.part"); }
 
   jvr_engine::rt::Runtime rt{2, 2};
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
   jvr_test::TempDir dir;
   PartFile part;
   std::shared_ptr<Shared> shared;
@@ -231,7 +248,7 @@ TEST_F(WriterTest, AChunkAcrossABufferBoundaryQueuesTheFullBuffer) {
 
 TEST_F(WriterTest, ATrickleIsHandedOffOnceASecondHasPassed) {
   const auto data = pattern(10);
-  auto ctx = make_ctx(data.size());
+  auto ctx = make_ctx(data.size(), on_fake_clock());
   claim_all(0);
   claim_rest(0);
   Writer writer(ctx, 0, 0);
@@ -241,7 +258,7 @@ TEST_F(WriterTest, ATrickleIsHandedOffOnceASecondHasPassed) {
   ASSERT_TRUE(rt.block_on(writer.step(pace)).has_value());
   EXPECT_EQ(writer.pending(), 0u);
 
-  std::this_thread::sleep_for(1100ms);
+  clock->advance(1100ms);
   writer.push(bytes.subspan(1, 1));
   ASSERT_TRUE(rt.block_on(writer.step(pace)).has_value());
   EXPECT_EQ(writer.pending(), 2u);
@@ -290,28 +307,54 @@ TEST_F(WriterTest, TwoConnectionsFillTheirOwnRangesOfOneFile) {
   EXPECT_EQ(shared->unwritten(), 0u);
 }
 
-TEST_F(WriterTest, AFullDiskFailsTheBatchAndKeepsTheLastWrittenOne) {
-  jvr_platform::UniqueFd full(::open("/dev/full", O_WRONLY));
-  if (!full) GTEST_SKIP() << "no /dev/full";
-  const auto data = pattern(17 * B);
-  auto ctx = make_ctx(data.size());
-  claim_all(0);
-  claim_rest(0);
-  Writer writer(ctx, 0, 0);
-  writer.push(data);
-  writer.send();
-  ASSERT_TRUE(rt.block_on(writer.wait()).has_value());
+// The disk fills up or fails in the middle of the second batch: the first batch stays written
+// and counted, the second is neither.
+TEST_F(WriterTest, AFailedBatchKeepsTheLastWrittenOne) {
+  struct Case {
+    const char* name;
+    Faults faults;
+    bool disk_full;
+  };
+  const Case cases[] = {
+      {"a full disk", {.room = kBatchSize + 1000, .error = ENOSPC}, true},
+      {"an I/O error", {.room = kBatchSize + 1000, .error = EIO}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    part = std::make_shared<FaultyFile>(open_part(), c.faults);
+    const auto data = pattern(17 * B);
+    Writer writer(claimed_ctx(data.size()), 0, 0);
+    writer.push(data);
+    writer.send();
+    ASSERT_TRUE(rt.block_on(writer.wait()).has_value());
 
-  // From here on every write of the part file's handle meets a full disk.
-  ASSERT_GE(::dup2(full.get(), part->get()), 0);
-  writer.send();
-  Result failed = rt.block_on(writer.wait());
-  ASSERT_FALSE(failed.has_value());
-  EXPECT_TRUE(failed.error().is<Error::DiskFull>()) << failed.error().text();
-  EXPECT_EQ(writer.position(), kBatchSize);
-  EXPECT_EQ(segment_at(0).done, kBatchSize);
-  EXPECT_EQ(conn_received(0), kBatchSize);
-  EXPECT_EQ(shared->unwritten(), 0u);
+    writer.send();
+    Result failed = rt.block_on(writer.wait());
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().is<Error::DiskFull>(), c.disk_full) << failed.error().text();
+    if (!c.disk_full) {
+      const auto* io = failed.error().get_if<Error::Io>();
+      ASSERT_NE(io, nullptr) << failed.error().text();
+      EXPECT_EQ(io->error->code, std::errc::io_error);
+    }
+    EXPECT_EQ(writer.position(), kBatchSize);
+    EXPECT_EQ(segment_at(0).done, kBatchSize);
+    EXPECT_EQ(conn_received(0), kBatchSize);
+    EXPECT_EQ(shared->unwritten(), 0u);
+  }
+}
+
+// A file system may write less than asked, even in the middle of a buffer; the rest of the batch
+// follows at the right offset.
+TEST_F(WriterTest, ShortWritesStillPutEveryByteInPlace) {
+  part = std::make_shared<FaultyFile>(open_part(), Faults{.most_per_write = 100'003});
+  const auto data = pattern(17 * B + 5);
+  Pace pace;
+  Writer writer(claimed_ctx(data.size()), 0, 0);
+  Result end = rt.block_on(deliver(writer, data, pace));
+  ASSERT_TRUE(end.has_value()) << end.error().text();
+  EXPECT_EQ(*end, std::optional<std::uint64_t>(data.size()));
+  EXPECT_EQ(on_disk(), as_text(data));
 }
 
 TEST_F(WriterTest, ADroppedWriterLeavesNoBytesCountedAsUnwritten) {
@@ -381,14 +424,14 @@ TEST_F(WriterTest, BytesPutIntoTheSinkReachTheFileInOrder) {
 
 TEST_F(WriterTest, TheSecondsHandOffKeepsWhatLandedAfterTheReadersBytes) {
   const auto data = pattern(30);
-  Writer writer(claimed_ctx(data.size()), 0, 0);
+  Writer writer(claimed_ctx(data.size(), on_fake_clock()), 0, 0);
   auto sink = writer.sink();
   Pace pace;
   std::span<const std::uint8_t> bytes(data);
   ASSERT_TRUE(sink->put(bytes.first(10)));
   writer.push(sink->hand_out());
   ASSERT_TRUE(sink->put(bytes.subspan(10)));
-  std::this_thread::sleep_for(1100ms);
+  clock->advance(1100ms);
   ASSERT_TRUE(rt.block_on(writer.step(pace)).has_value());
   EXPECT_EQ(writer.pending(), 10u);
 
@@ -487,17 +530,17 @@ TEST_F(WriterTest, ASlowDiskHoldsEvenALoneConnectionToAFewMiB) {
 TEST(WriteAllAt, WritesAtTheOffsetWithoutMovingTheFilePosition) {
   jvr_test::TempDir dir;
   const std::string path = (dir / "f").string();
-  jvr_platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT, 0600));
+  jvr_engine::disk::File fd(jvr_platform::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT, 0600)));
   ASSERT_TRUE(fd);
   const std::uint8_t later[] = {'w', 'x', 'y'};
   const std::uint8_t first[] = {'a', 'b'};
-  ASSERT_TRUE(jvr_engine::download::write_all_at(fd.get(), 5, later).has_value());
-  ASSERT_TRUE(jvr_engine::download::write_all_at(fd.get(), 0, first).has_value());
+  ASSERT_TRUE(jvr_engine::download::write_all_at(fd, 5, later).has_value());
+  ASSERT_TRUE(jvr_engine::download::write_all_at(fd, 0, first).has_value());
   EXPECT_EQ(::lseek(fd.get(), 0, SEEK_CUR), 0);
   EXPECT_EQ(jvr_test::read_file(dir / "f"), std::string("ab\0\0\0wxy", 8));
 
   std::vector<std::vector<std::uint8_t>> buffers = {{'1', '2'}, {}, {'3'}};
-  ASSERT_TRUE(jvr_engine::download::write_batches(fd.get(), 1, buffers).has_value());
+  ASSERT_TRUE(jvr_engine::download::write_batches(fd, 1, buffers).has_value());
   EXPECT_EQ(jvr_test::read_file(dir / "f"), std::string("a123\0wxy", 8));
 }
 
@@ -505,7 +548,7 @@ TEST(WriteAllAt, WritesAtTheOffsetWithoutMovingTheFilePosition) {
 TEST(WriteAllAt, ABatchOfManyBuffersLandsInOrder) {
   jvr_test::TempDir dir;
   const std::string path = (dir / "f").string();
-  jvr_platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT, 0600));
+  jvr_engine::disk::File fd(jvr_platform::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT, 0600)));
   ASSERT_TRUE(fd);
   std::vector<std::vector<std::uint8_t>> buffers;
   std::string expected(3, '\0');
@@ -517,21 +560,24 @@ TEST(WriteAllAt, ABatchOfManyBuffersLandsInOrder) {
     }
     buffers.push_back(std::move(buffer));
   }
-  ASSERT_TRUE(jvr_engine::download::write_batches(fd.get(), 3, buffers).has_value());
+  ASSERT_TRUE(jvr_engine::download::write_batches(fd, 3, buffers).has_value());
   EXPECT_EQ(jvr_test::read_file(dir / "f"), expected);
 }
 
 TEST(WriteAllAt, AFailedWriteIsTheSystemsError) {
-  jvr_platform::UniqueFd full(::open("/dev/full", O_WRONLY));
-  if (!full) GTEST_SKIP() << "no /dev/full";
+  jvr_test::TempDir dir;
+  const std::string path = (dir / "f").string();
+  FaultyFile full(jvr_platform::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT, 0600)),
+                  Faults{.room = 0, .error = ENOSPC});
+  ASSERT_TRUE(full);
   const std::uint8_t bytes[] = {1, 2, 3};
-  auto written = jvr_engine::download::write_all_at(full.get(), 0, bytes);
+  auto written = jvr_engine::download::write_all_at(full, 0, bytes);
   ASSERT_FALSE(written.has_value());
   EXPECT_TRUE(written.error().is(std::errc::no_space_on_device));
   EXPECT_TRUE(Error::from(written.error()).is<Error::DiskFull>());
 
   const std::vector<std::vector<std::uint8_t>> batch = {{1, 2}, {3}};
-  auto batched = jvr_engine::download::write_batches(full.get(), 0, batch);
+  auto batched = jvr_engine::download::write_batches(full, 0, batch);
   ASSERT_FALSE(batched.has_value());
   EXPECT_TRUE(batched.error().is(std::errc::no_space_on_device));
 }

@@ -268,29 +268,4 @@ TEST(HtmlLinks, FallsBackToThePageAddressForTheBase) {
   }
 }
 
-TEST(HtmlLossyUtf8, ReplacesEachMaximalInvalidSubpart) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    std::string expected;
-  } cases[] = {
-      {"valid text", "h\u00E9llo \u20AC \U0001F600", "h\u00E9llo \u20AC \U0001F600"},
-      {"zero byte", "a\0b"s, "a\0b"s},
-      {"lone continuation", "a\x80z", "a\uFFFDz"},
-      {"truncated at the end", "a\xE2\x82", "a\uFFFD"},
-      {"truncated four-byte", "\xF0\x9F\x98z", "\uFFFDz"},
-      {"overlong two-byte", "\xC0\xAF", "\uFFFD\uFFFD"},
-      {"overlong three-byte", "\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},
-      {"surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"never a lead byte", "\xFF\xF5", "\uFFFD\uFFFD"},
-      {"mixed", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
-       "a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(html::lossy_utf8(c.bytes), c.expected);
-  }
-}
-
 }  // namespace

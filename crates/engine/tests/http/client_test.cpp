@@ -601,3 +601,41 @@ TEST(HttpClientTls, CertificateFailuresAreNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+namespace tt = jvr_engine::tls::testing;
+
+// The trust is read on the first HTTPS request, after a plain one has been sent without it.
+TEST(HttpClientTls, APlainRequestFirstLeavesTheTrustToTheFirstTlsOne) {
+  tt::Certificates certs;
+  jvr_test::ScopedEnv file("SSL_CERT_FILE", certs.file_for(tt::Store::CaFile).c_str());
+  jvr_test::ScopedEnv dir("SSL_CERT_DIR", certs.dir_for(tt::Store::CaFile).c_str());
+  HttpServer plain;
+  HttpResponse small;
+  small.body = jvr_test::Body::pattern(10);
+  plain.on("/f", small);
+  tt::SServer good(certs.leaf(tt::Leaf::Good));
+  tt::SServer stranger(certs.leaf(tt::Leaf::Stranger));
+  jvr_engine::rt::Runtime runtime(1);
+  ClientConfig config;
+  config.user_agent = "jvr-test";
+  config.connect_timeout = 5s;
+  config.read_timeout = 5s;
+  Client client(runtime.executor(), config);
+
+  auto first = runtime.block_on(fetch(client, get(plain.url("/f"))));
+  ASSERT_FALSE(first.error);
+  EXPECT_EQ(first.status, 200);
+  auto trusted = runtime.block_on(
+      fetch(client, get("https://localhost:" + std::to_string(good.port()) + "/")));
+  EXPECT_FALSE(trusted.error);
+  EXPECT_EQ(trusted.status, 200);
+  auto refused = runtime.block_on(
+      fetch(client, get("https://localhost:" + std::to_string(stranger.port()) + "/")));
+  ASSERT_TRUE(refused.error);
+  EXPECT_FALSE(refused.error->no_roots);
+  EXPECT_EQ(refused.error->certificate, jvr_engine::tls::CertProblem::Untrusted);
+}
+
+}  // namespace

@@ -197,6 +197,76 @@ TEST(ResumeState, LoadFailuresNameThePathAndTheCause) {
   }
 }
 
+// The array form names the record it expected and where the fault sits, as the object form
+// does; the flags are written after the checksum, each only when set, and read back.
+TEST(ResumeState, ArrayFormFailuresAndTheFlagsRoundTrip) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string message;  // after "<path>: "
+  };
+  const std::vector<Case> cases = {
+      {"too many members", R"([1, "a", "b", "c", 1, null, null, [], null, null, false, false,
+                               false, 1])",
+       "invalid length 14, expected struct ResumeState with 13 elements"},
+      {"not a record", "7", "invalid type: integer `7`, expected struct ResumeState"},
+      {"validators of the wrong type",
+       R"([1, "https://a.example/", "https://a.example/", "/tmp/a", 1, "x"])",
+       "invalid type: string \"x\", expected struct Validators for field `validators`"},
+      {"validators too long",
+       R"([1, "https://a.example/", "https://a.example/", "/tmp/a", 1, [null, null, null, 1]])",
+       "invalid length 4, expected struct Validators with 3 elements for field `validators`"},
+      {"validator tag of the wrong type",
+       R"([1, "https://a.example/", "https://a.example/", "/tmp/a", 1, [1]])",
+       "invalid type: integer `1`, expected a string for field `etag` in field `validators`"},
+      {"segment too long",
+       R"([1, "https://a.example/", "https://a.example/", "/tmp/a", 1, [], null,
+           [[0, 1, 1, 1]]])",
+       "invalid length 4, expected struct SavedSegment with 3 elements in segment 0 of field "
+       "`segments`"},
+      {"segments not a list",
+       R"([1, "https://a.example/", "https://a.example/", "/tmp/a", 1, [], null, {}])",
+       "invalid type: a map, expected a sequence for field `segments`"},
+      {"checksum without its value",
+       R"([1, "https://a.example/", "https://a.example/", "/tmp/a", 1, [], null, [], null,
+           ["Md5"]])",
+       "missing field `value` in field `checksum`"},
+      {"checksum with an unknown algorithm and no value",
+       R"([1, "https://a.example/", "https://a.example/", "/tmp/a", 1, [], null, [], null,
+           ["md5"]])",
+       "missing field `value` in field `checksum`"},
+      {"legacy validator of the wrong type",
+       R"([1, "https://a.example/", "https://a.example/", "/tmp/a", 1, [], 5, []])",
+       "invalid type: integer `5`, expected a string for field `validator`"},
+      {"short of the segments", R"([1, "https://a.example/", "https://a.example/", "/tmp/a", 1])",
+       "missing field `segments`"},
+  };
+  jvr_test::TempDir dir;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / ("s" + std::to_string(n++) + ".jvr.json");
+    jvr_test::write_file(path, c.content);
+    auto s = ResumeState::load(path);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), path.string() + ": " + c.message);
+  }
+
+  ResumeState flags = minimal_state();
+  flags.asked_as_jvr = flags.final_get = flags.browser_like = true;
+  const fs::path path = dir / "flags.jvr.json";
+  ASSERT_TRUE(flags.write(path));
+  const std::string text = jvr_test::read_file(path);
+  EXPECT_TRUE(text.ends_with(R"("checksum": null,
+  "asked_as_jvr": true,
+  "final_get": true,
+  "browser_like": true
+})")) << text;
+  auto loaded = ResumeState::load(path);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(*loaded, flags);
+}
+
 // A state is read only from a regular file no bigger than a run ever writes: a device, a FIFO
 // or a part file named by mistake fails at once instead of filling memory or waiting forever.
 TEST(ResumeState, ReadsOnlyWhatCanBeAState) {

@@ -5,6 +5,7 @@
 
 #include "json/writer.hpp"
 #include "kiln_text/hex.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace skerrydownloadmanager::json {
 
@@ -12,24 +13,6 @@ namespace {
 
 bool is_space(char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -277,7 +260,7 @@ bool Reader::string_view_or_copy(std::string& scratch, std::string_view& out) {
           pos_ = i;
           return fail("lone trailing surrogate in hex escape");
         }
-        append_utf8(scratch, cp);
+        kiln_text::append_utf8(scratch, static_cast<char32_t>(cp));
         break;
       }
       default:

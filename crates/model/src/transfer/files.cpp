@@ -14,7 +14,6 @@
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
-#include "utf8_scan.hpp"
 
 namespace skerrydownloadmanager::transfer {
 namespace {
@@ -57,7 +56,7 @@ ListRead read_list(const std::filesystem::path& path) {
   if (got > kListLimit) return ListRead{ListRead::TooLarge{got}};
   bytes.resize(got);
   if (kiln_text::valid_utf8(bytes)) return ListRead{import(bytes)};
-  return ListRead{import(lossy_utf8(bytes))};
+  return ListRead{import(kiln_text::lossy_utf8(bytes))};
 }
 
 std::optional<std::string> read_message(const std::filesystem::path& path, const ListRead& read) {

@@ -5,8 +5,8 @@
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
-#include "utf8_scan.hpp"
 
 namespace skerrydownloadmanager::transfer {
 namespace {
@@ -87,7 +87,7 @@ std::size_t scan_end(std::string_view text, std::size_t start) {
   int parens = 0, brackets = 0;
   std::size_t at = start;
   while (at < text.size()) {
-    const CodePoint cp = next_code_point(text, at);
+    const kiln_text::CodePoint cp = kiln_text::code_point_at(text, at);
     const char32_t c = cp.value;
     if (ends_a_link(c)) break;
     if (c == '(') ++parens;

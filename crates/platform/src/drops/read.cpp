@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "jvr_platform/drops.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_platform::drops {
 namespace {
@@ -20,16 +21,9 @@ std::vector<std::string_view> words(std::string_view text) {
   return out;
 }
 
-bool starts_with_nocase(std::string_view word, std::string_view prefix) {
-  if (word.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(word[i])) != prefix[i]) return false;
-  return true;
-}
-
 bool is_address(std::string_view word) {
   for (std::string_view scheme : {"http://", "https://", "ftp://", "ftps://", "magnet:"})
-    if (starts_with_nocase(word, scheme)) return true;
+    if (kiln_text::starts_with_ascii(word, scheme)) return true;
   return false;
 }
 
@@ -42,7 +36,7 @@ int hex(char c) {
 
 // file:///a%20b and file://localhost/a give /a b and /a; other hosts are not ours.
 std::optional<std::string> file_path(std::string_view uri) {
-  if (!starts_with_nocase(uri, "file://")) return std::nullopt;
+  if (!kiln_text::starts_with_ascii(uri, "file://")) return std::nullopt;
   std::string_view rest = uri.substr(7);
   const auto slash = rest.find('/');
   if (slash == std::string_view::npos) return std::nullopt;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace {
+
+using namespace std::string_literals;
 
 constexpr auto npos = std::string_view::npos;
 
@@ -67,6 +70,44 @@ TEST(Utf8, prefix_never_splits_a_character) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)) + " " + std::to_string(c.chars));
     EXPECT_EQ(kiln_text::utf8_prefix_bytes(c.text, c.chars), c.bytes);
+  }
+}
+
+TEST(Utf8, lossy_replaces_each_maximal_invalid_subpart) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"valid text", "h\u00E9llo \u20AC \U0001F600", "h\u00E9llo \u20AC \U0001F600"},
+      {"zero byte", "a\0b"s, "a\0b"s},
+      {"lone continuation", "a\x80z", "a\uFFFDz"},
+      {"truncated at the end", "a\xE2\x82", "a\uFFFD"},
+      {"truncated four-byte", "\xF0\x9F\x98z", "\uFFFDz"},
+      {"overlong two-byte", "\xC0\xAF", "\uFFFD\uFFFD"},
+      {"overlong three-byte", "\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},
+      {"surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"never a lead byte", "\xFF\xF5", "\uFFFD\uFFFD"},
+      {"mixed", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+       "a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(kiln_text::lossy_utf8(c.bytes), c.expected);
+  }
+}
+
+TEST(Utf8, code_points_read_back_as_they_were_written) {
+  for (const char32_t value : {U'\0', U'a', U'\u00E9', U'\u07FF', U'\u0800', U'\uFFFD', U'\uFFFF',
+                               U'\U00010000', U'\U0001F600', U'\U0010FFFF'}) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(value));
+    std::string text;
+    kiln_text::append_utf8(text, value);
+    const kiln_text::CodePoint read = kiln_text::code_point_at(text, 0);
+    EXPECT_TRUE(read.valid);
+    EXPECT_EQ(read.value, value);
+    EXPECT_EQ(read.length, text.size());
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jvr_engine/agent/automatic.hpp"
+#include "jvr_engine/disk/file.hpp"
 #include "jvr_engine/dns/choice.hpp"
 #include "jvr_engine/download/connections.hpp"
 #include "jvr_engine/download/proxy.hpp"
@@ -18,6 +19,7 @@
 #include "jvr_engine/net/ip.hpp"
 #include "jvr_engine/net/pin.hpp"
 #include "jvr_engine/net/route.hpp"
+#include "jvr_engine/rt/clock.hpp"
 #include "jvr_engine/unlock/unlocker.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "jvr_engine/verify/hash.hpp"
@@ -70,6 +72,10 @@ struct Options {
   // A title that replaces a file name saying nothing; no caller of this program sets it.
   std::optional<std::string> title;
   std::shared_ptr<slowdisk::SlowDisk> slow_disk;
+  // What the transfer reads the time from and waits on; tests move a clock of their own.
+  std::shared_ptr<const rt::Clock> clock = rt::steady_clock();
+  // What opens and writes the part file; tests fail its writes at a chosen point.
+  std::shared_ptr<const disk::FileOpener> files = disk::real_files();
   std::optional<std::uint64_t> speed_limit;  // bytes per second
   std::optional<std::uint64_t> expected_size;
   // Most bytes one HTTP request may ask for.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -27,6 +28,9 @@ enum class RunState : std::uint8_t {
   Failed = 6,
   Stopped = 7,
 };
+
+// The state's name in lower case, for log lines.
+std::string_view run_state_name(RunState state);
 
 struct ConnStatus {
   struct Connecting {

@@ -81,7 +81,4 @@ std::string markup(std::string_view page);
 // fragments, in document order.
 std::vector<url::Url> links(std::string_view page, const url::Url& page_url);
 
-// Bytes to text, invalid UTF-8 sequences replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 }  // namespace jvr_engine::html

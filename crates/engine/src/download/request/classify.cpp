@@ -8,6 +8,7 @@
 
 #include "jvr_engine/html/html.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/utf8.hpp"
 #include "naming/words.hpp"
 
 namespace jvr_engine::download {
@@ -156,7 +157,7 @@ bool is_bot_check(std::uint16_t status, const http::Headers& headers) {
 }
 
 std::optional<RefreshTarget> meta_refresh(std::string_view body, const url::Url& page) {
-  std::string text = html::lossy_utf8(body);
+  std::string text = kiln_text::lossy_utf8(body);
   for (const html::Tag& tag : html::tags(text, "meta")) {
     auto equiv = html::attribute(tag.text, "http-equiv");
     if (!equiv || !same_ascii(trim_white(*equiv), "refresh")) continue;

@@ -207,7 +207,8 @@ asio::awaitable<std::expected<FirstAnswer, Error>> get(
     }
 
     if (next->delay > std::chrono::milliseconds::zero()) {
-      auto sleeping = pause(next->delay, cancel);
+      // A page's own refresh delay: no options reach here, so it waits on the steady clock.
+      auto sleeping = pause(*rt::steady_clock(), next->delay, cancel);
       auto slept = co_await std::move(sleeping);
       if (!slept) co_return Result(std::unexpected(std::move(slept.error())));
     }

@@ -5,6 +5,7 @@
 #include "jvr_engine/download/client_with.hpp"
 #include "jvr_engine/download/first_request.hpp"
 #include "jvr_engine/html/html.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace jvr_engine::download {
 
@@ -24,7 +25,7 @@ asio::awaitable<std::expected<std::pair<url::Url, html::DeclaredVideos>, Error>>
   }
   auto body = co_await read_up_to(std::move(asked->answer), kPageLimit, never.get_token());
   if (!body) co_return std::unexpected(body.error());
-  auto videos = html::declared_videos(html::lossy_utf8(*body), final_address);
+  auto videos = html::declared_videos(kiln_text::lossy_utf8(*body), final_address);
   co_return std::pair{std::move(final_address), std::move(videos)};
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -21,21 +20,24 @@ constexpr std::uint32_t kMaxFailures = 100;
 
 // The part file a run killed before its first state save left: taken over once this run holds
 // its lock and still no state file names it.
-jvr_platform::UniqueFd take_orphan(const std::filesystem::path& candidate) {
-  jvr_platform::UniqueFd fd(
-      ::open(naming::part_path(candidate).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd || !naming::lock_part(fd.get())) return {};
+std::unique_ptr<disk::File> take_orphan(const disk::FileOpener& files,
+                                        const std::filesystem::path& candidate) {
+  auto opened = files.open(naming::part_path(candidate), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (!opened) return nullptr;
+  std::unique_ptr<disk::File> file = std::move(*opened);
+  if (!naming::lock_part(file->get())) return nullptr;
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  if (::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
   std::error_code failed;
-  if (std::filesystem::exists(state::state_path(candidate), failed) || failed) return {};
-  if (::ftruncate(fd.get(), 0) != 0) return {};
-  return fd;
+  if (std::filesystem::exists(state::state_path(candidate), failed) || failed) return nullptr;
+  if (!file->resize(0)) return nullptr;
+  return file;
 }
 
 }  // namespace
 
-std::expected<Claimed, Error> claim_free(const std::filesystem::path& folder,
+std::expected<Claimed, Error> claim_free(const disk::FileOpener& files,
+                                         const std::filesystem::path& folder,
                                          std::string_view name) {
   std::uint32_t failed = 0;
   for (;;) {
@@ -54,19 +56,19 @@ std::expected<Claimed, Error> claim_free(const std::filesystem::path& folder,
       continue;
     }
     // Created new, so that a file another program made meanwhile is never taken over.
-    jvr_platform::UniqueFd fd(
-        ::open(naming::part_path(*candidate).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644));
-    if (!fd) {
-      auto error = jvr_platform::IoError::last_os_error();
+    auto created =
+        files.open(naming::part_path(*candidate), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
+    std::unique_ptr<disk::File> file;
+    if (!created) {
+      auto error = std::move(created.error());
       if (!error.is(std::errc::file_exists) || failed >= kMaxFailures) {
         return std::unexpected(Error::from(std::move(error)));
       }
-      fd = take_orphan(*candidate);
-    } else if (!naming::lock_part(fd.get())) {
-      // Another run took it over as an orphan between its creation and this lock.
-      fd.reset();
-    }
-    if (fd) return Claimed{std::move(*candidate), std::move(*reservation), std::move(fd)};
+      file = take_orphan(files, *candidate);
+    } else if (naming::lock_part((*created)->get())) {
+      file = std::move(*created);
+    }  // else another run took it over as an orphan between its creation and this lock
+    if (file) return Claimed{std::move(*candidate), std::move(*reservation), std::move(file)};
     if (failed >= kMaxFailures) {
       return std::unexpected(Error::from(jvr_platform::IoError::from_errno(EEXIST)));
     }

@@ -40,21 +40,22 @@ std::expected<Outcome, Error> finish(Shared& shared, PartFile part,
     return std::unexpected(Error::from(IoError::with(
         std::make_error_code(std::errc::device_or_resource_busy), "part file still in use")));
   }
-  jvr_platform::UniqueFd file = std::move(*part);
-  part.reset();
+  PartFile file = std::move(part);
 
   if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
     return std::unexpected(Error::from(IoError::from_errno(EFBIG)));
   }
-  if (::ftruncate(file.get(), static_cast<off_t>(size)) != 0) {
-    return std::unexpected(Error::from(IoError::last_os_error()));
+  if (auto sized = file->resize(size); !sized) {
+    return std::unexpected(Error::from(std::move(sized.error())));
   }
   // The data and the length; the times set below need no flush of their own.
-  if (::fdatasync(file.get()) != 0) return std::unexpected(Error::from(IoError::last_os_error()));
+  if (auto synced = file->sync(); !synced) {
+    return std::unexpected(Error::from(std::move(synced.error())));
+  }
   if (time) {
     const timespec at = timespec_of(*time);
     const timespec times[2] = {at, at};  // last access, last change of the data
-    (void)::futimens(file.get(), times);
+    (void)::futimens(file->get(), times);
   }
 
   // Held open, and so locked, until the state file is gone: a second run of this state that

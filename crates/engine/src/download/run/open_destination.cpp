@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -20,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using jvr_platform::IoError;
-using jvr_platform::UniqueFd;
 
 std::expected<void, Error> make_folder(const fs::path& folder) {
   if (folder.empty()) return {};
@@ -35,23 +33,27 @@ std::expected<void, Error> make_folder(const fs::path& folder) {
 // The exact path the request names: held in this process, its old state file gone before the
 // part file is emptied, so that a crash in between never leaves a state claiming bytes the part
 // file no longer has.
-std::expected<Claimed, Error> claim_exact(const fs::path& path) {
+std::expected<Claimed, Error> claim_exact(const disk::FileOpener& files, const fs::path& path) {
   auto reservation = naming::reserve(path);
   if (!reservation) return std::unexpected(Error(Error::InUse{path}));
-  const fs::path part = naming::part_path(path);
-  UniqueFd fd(::open(part.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!fd) return std::unexpected(Error::from(IoError::last_os_error()));
+  auto opened =
+      files.open(naming::part_path(path), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (!opened) return std::unexpected(Error::from(std::move(opened.error())));
+  std::unique_ptr<disk::File> file = std::move(*opened);
   // Emptied only once no other run holds it.
-  if (!naming::lock_part(fd.get())) return std::unexpected(Error(Error::InUse{path}));
+  if (!naming::lock_part(file->get())) return std::unexpected(Error(Error::InUse{path}));
   if (auto removed = remove_state(path); !removed) return std::unexpected(removed.error());
-  if (::ftruncate(fd.get(), 0) != 0) return std::unexpected(Error::from(IoError::last_os_error()));
-  return Claimed{path, std::move(*reservation), std::move(fd)};
+  if (auto emptied = file->resize(0); !emptied) {
+    return std::unexpected(Error::from(std::move(emptied.error())));
+  }
+  return Claimed{path, std::move(*reservation), std::move(file)};
 }
 
 // A free name in the folder. Its part file is new, but a state file of an earlier download of
 // that name may have outlived its part file.
-std::expected<Claimed, Error> claim_in(const fs::path& folder, const std::string& name) {
-  auto claimed = claim_free(folder, name);
+std::expected<Claimed, Error> claim_in(const disk::FileOpener& files, const fs::path& folder,
+                                       const std::string& name) {
+  auto claimed = claim_free(files, folder, name);
   if (!claimed) return claimed;
   if (auto removed = remove_state(claimed->path); !removed) {
     return std::unexpected(removed.error());
@@ -59,18 +61,18 @@ std::expected<Claimed, Error> claim_in(const fs::path& folder, const std::string
   return claimed;
 }
 
-std::expected<Claimed, Error> claim(const Request& request, const fs::path& folder,
-                                    const std::string& name) {
-  if (request.names_file) return claim_exact(request.dest);
+std::expected<Claimed, Error> claim(const disk::FileOpener& files, const Request& request,
+                                    const fs::path& folder, const std::string& name) {
+  if (request.names_file) return claim_exact(files, request.dest);
   auto fitted = naming::fit_name(folder, name);
   if (!fitted) return std::unexpected(Error(Error::PathTooLong{folder / name}));
-  return claim_in(folder, *fitted);
+  return claim_in(files, folder, *fitted);
 }
 
 // On Linux a file extended by ftruncate is sparse already, so large files need no marking.
-std::expected<void, Error> presize(int fd, std::uint64_t size) {
-  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-    return std::unexpected(Error::from(IoError::last_os_error()));
+std::expected<void, Error> presize(disk::File& file, std::uint64_t size) {
+  if (auto sized = file.resize(size); !sized) {
+    return std::unexpected(Error::from(std::move(sized.error())));
   }
   return {};
 }
@@ -113,17 +115,17 @@ asio::awaitable<std::expected<Opened, Error>> open_destination(const Request& re
     }
   }
 
-  auto claiming = [request, folder, name = std::string(name)]() {
-    return claim(request, folder, name);
+  auto claiming = [files = options.files, request, folder, name = std::string(name)]() {
+    return claim(*files, request, folder, name);
   };
   auto claimed = co_await rt::blocking(std::move(claiming));
   if (!claimed) co_return Result(std::unexpected(std::move(claimed.error())));
 
   if (options.mark_hook) options.mark_hook(naming::part_path(claimed->path));
 
-  auto part = std::make_shared<UniqueFd>(std::move(claimed->part));
+  PartFile part = std::move(claimed->part);
   if (size) {
-    auto sizing = [part, size = *size]() { return presize(part->get(), size); };
+    auto sizing = [part, size = *size]() { return presize(*part, size); };
     auto sized = co_await rt::blocking(std::move(sizing));
     if (!sized) co_return Result(std::unexpected(std::move(sized.error())));
   }

@@ -10,7 +10,6 @@
 #include "download/run/run_steps.hpp"
 #include "download/run/runs.hpp"
 #include "download/transfer/ctx.hpp"
-#include "download/transfer/segmented.hpp"
 #include "http/http_date.hpp"
 #include "jvr_engine/disk/human.hpp"
 #include "jvr_engine/download/first_request.hpp"
@@ -81,6 +80,30 @@ std::expected<Sized, Error> size_of(const http::Head& head) {
   if (head.status == 200)
     return Sized{head.len, false, lists(head.headers, "Accept-Ranges", "bytes")};
   return std::unexpected(Error(Error::Status{head.status}));
+}
+
+// The whole file once more, asked as the first request asked for it, for a server that refuses
+// ranges after all.
+asio::awaitable<std::expected<Body, Error>> whole_again(const Ctx& run, bool site_agent,
+                                                        bool expects_file, bool never_page,
+                                                        std::stop_token cancel) {
+  const Target now = run.target();
+  std::optional<Body> whole;
+  if (run.browser) {
+    auto browsing = run.browser->get(now.url, now.headers, cancel);
+    auto browsed = co_await std::move(browsing);
+    if (!browsed) co_return std::unexpected(std::move(browsed.error()));
+    whole.emplace(std::move(*browsed));
+  } else {
+    auto getting =
+        get(*run.client, now.url, now.headers, now.body, site_agent, expects_file, cancel);
+    auto got = co_await std::move(getting);
+    if (!got) co_return std::unexpected(std::move(got.error()));
+    whole.emplace(std::move(got->answer));
+  }
+  if (!never_page) co_return std::move(*whole);
+  auto looking = not_a_page(std::move(*whole), cancel);
+  co_return co_await std::move(looking);
 }
 
 }  // namespace
@@ -175,8 +198,6 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
     co_return co_await std::move(finishing);
   }
 
-  plan_whole(*shared, *size, options.min_piece, takeover);
-
   state::ResumeState state;
   state.version = 1;
   state.url = request.url;
@@ -216,43 +237,16 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
       .ranges = sized->proven ? Ranges::Work : Ranges::NotKnown,
   });
 
+  AskAgain again = [site_agent = options.site_agent(), expects_file, never_page,
+                    cancel](const Ctx& run) {
+    return whole_again(run, site_agent, expects_file, never_page, cancel);
+  };
   std::optional<Body> opening_body(std::move(body));
-  auto transferring = segmented(std::move(opening_body), state, ctx);
+  auto transferring = transfer_known_size(std::move(opening_body), std::move(state), std::move(ctx),
+                                          takeover, cancel, std::move(again));
   auto transferred = co_await std::move(transferring);
-  std::uint64_t written = *size;
-  if (!transferred) {
-    if (!transferred.error().is<Error::NoRanges>()) {
-      co_return Result(std::unexpected(std::move(transferred.error())));
-    }
-    as_one_stream(*shared);
-    const Target now = ctx->target();
-    std::optional<Body> again;
-    if (ctx->browser) {
-      auto browsing = ctx->browser->get(now.url, now.headers, cancel);
-      auto browsed = co_await std::move(browsing);
-      if (!browsed) co_return Result(std::unexpected(std::move(browsed.error())));
-      again.emplace(std::move(*browsed));
-    } else {
-      auto getting = get(*ctx->client, now.url, now.headers, now.body, options.site_agent(),
-                         expects_file, cancel);
-      auto got = co_await std::move(getting);
-      if (!got) co_return Result(std::unexpected(std::move(got.error())));
-      again.emplace(std::move(got->answer));
-    }
-    if (never_page) {
-      auto looking = not_a_page(std::move(*again), cancel);
-      auto looked = co_await std::move(looking);
-      if (!looked) co_return Result(std::unexpected(std::move(looked.error())));
-      again.emplace(std::move(*looked));
-    }
-    ctx.reset();
-    auto streaming =
-        stream_whole(std::move(*again), opened->part, path, shared, cancel, options.limiter);
-    auto streamed = co_await std::move(streaming);
-    if (!streamed) co_return Result(std::unexpected(std::move(streamed.error())));
-    written = *streamed;
-  }
-  ctx.reset();
+  if (!transferred) co_return Result(std::unexpected(std::move(transferred.error())));
+  const std::uint64_t written = *transferred;
 
   auto finishing = verify_and_finish(path, checksum, std::move(opened->part), written, file_time,
                                      shared, cancel);

@@ -7,7 +7,6 @@
 #include "download/run/run_steps.hpp"
 #include "download/run/runs.hpp"
 #include "download/transfer/ctx.hpp"
-#include "download/transfer/segmented.hpp"
 #include "http/http_date.hpp"
 #include "jvr_engine/disk/human.hpp"
 #include "jvr_engine/ftp/address.hpp"
@@ -15,6 +14,18 @@
 #include "jvr_engine/state/resume_state.hpp"
 
 namespace jvr_engine::download {
+namespace {
+
+// The whole file once more from its first byte, for a server that refuses to resume after all.
+asio::awaitable<std::expected<Body, Error>> whole_again(std::shared_ptr<ftp::Site> site,
+                                                        std::stop_token cancel) {
+  auto reopening = site->open_at(0, std::nullopt);
+  auto reopened = co_await cancellable(cancel, std::move(reopening));
+  if (!reopened) co_return std::unexpected(std::move(reopened.error()));
+  co_return Body(std::move(*reopened));
+}
+
+}  // namespace
 
 asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Options options,
                                                              std::shared_ptr<Shared> shared,
@@ -63,8 +74,6 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
     co_return co_await std::move(finishing);
   }
 
-  plan_whole(*shared, *size, options.min_piece, takeover);
-
   // The password stays in the site; what is written or shown carries the user only.
   const url::Url shown = ftp::without_password(request.url);
   state::ResumeState state;
@@ -95,25 +104,13 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
       .ranges = ranges ? Ranges::Work : Ranges::NotKnown,
   });
 
+  AskAgain again = [site, cancel](const Ctx&) { return whole_again(site, cancel); };
   std::optional<Body> opening_body(Body(std::move(first)));
-  auto transferring = segmented(std::move(opening_body), state, ctx);
+  auto transferring = transfer_known_size(std::move(opening_body), std::move(state), std::move(ctx),
+                                          takeover, cancel, std::move(again));
   auto transferred = co_await std::move(transferring);
-  ctx.reset();
-  std::uint64_t written = *size;
-  if (!transferred) {
-    if (!transferred.error().is<Error::NoRanges>()) {
-      co_return Result(std::unexpected(std::move(transferred.error())));
-    }
-    as_one_stream(*shared);
-    auto reopening = site->open_at(0, std::nullopt);
-    auto reopened = co_await cancellable(cancel, std::move(reopening));
-    if (!reopened) co_return Result(std::unexpected(std::move(reopened.error())));
-    auto streaming = stream_whole(Body(std::move(*reopened)), opened->part, path, shared, cancel,
-                                  options.limiter);
-    auto streamed = co_await std::move(streaming);
-    if (!streamed) co_return Result(std::unexpected(std::move(streamed.error())));
-    written = *streamed;
-  }
+  if (!transferred) co_return Result(std::unexpected(std::move(transferred.error())));
+  const std::uint64_t written = *transferred;
 
   auto finishing = verify_and_finish(path, options.checksum, std::move(opened->part), written,
                                      file_time, shared, cancel);

@@ -29,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using jvr_platform::IoError;
-using jvr_platform::UniqueFd;
 
 fs::path normal(const fs::path& path) {
   std::error_code failed;
@@ -69,22 +68,24 @@ asio::awaitable<std::expected<void, Error>> check_finished(fs::path dest, verify
 }
 
 struct OpenedPart {
-  UniqueFd fd;
+  std::unique_ptr<disk::File> file;
   std::uint64_t length = 0;
 };
 
 // Locked for the run's whole life, so that a second run of the same state refuses at once.
-std::expected<OpenedPart, Error> open_part(const fs::path& part, const fs::path& state_path,
-                                           const fs::path& dest) {
+std::expected<OpenedPart, Error> open_part(const disk::FileOpener& files, const fs::path& part,
+                                           const fs::path& state_path, const fs::path& dest) {
   // Never written through a link: it could point anywhere.
-  UniqueFd fd(::open(part.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) {
-    return std::unexpected(bad_state(state_path, "part file: " + IoError::last_os_error().message));
-  }
-  if (!naming::lock_part(fd.get())) return std::unexpected(Error(Error::InUse{dest}));
+  auto opened = files.open(part, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (!opened)
+    return std::unexpected(bad_state(state_path, "part file: " + opened.error().message));
+  std::unique_ptr<disk::File> file = std::move(*opened);
+  if (!naming::lock_part(file->get())) return std::unexpected(Error(Error::InUse{dest}));
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return std::unexpected(Error::from(IoError::last_os_error()));
-  return OpenedPart{std::move(fd), static_cast<std::uint64_t>(info.st_size)};
+  if (::fstat(file->get(), &info) != 0) {
+    return std::unexpected(Error::from(IoError::last_os_error()));
+  }
+  return OpenedPart{std::move(file), static_cast<std::uint64_t>(info.st_size)};
 }
 
 // What the FTP server says of the file must match the saved state; a server that cannot be
@@ -132,7 +133,9 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   if (!reservation) co_return Result(std::unexpected(Error(Error::InUse{dest})));
 
   const fs::path part_path = naming::part_path(dest);
-  auto opening = [part_path, state_path, dest]() { return open_part(part_path, state_path, dest); };
+  auto opening = [files = options.files, part_path, state_path, dest]() {
+    return open_part(*files, part_path, state_path, dest);
+  };
   auto opened = co_await rt::blocking(std::move(opening));
   if (!opened && opened.error().is<Error::InUse>()) {
     co_return Result(std::unexpected(std::move(opened.error())));
@@ -195,7 +198,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   if (opened->length != state.size) {
     co_return Result(std::unexpected(bad_state(state_path, "part file has the wrong size")));
   }
-  PartFile part = std::make_shared<UniqueFd>(std::move(opened->fd));
+  PartFile part = std::move(opened->file);
 
   std::shared_ptr<ftp::Site> site;
   if (ftp::is_ftp(final_url)) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "download/run/finish.hpp"
+#include "download/transfer/segmented.hpp"
 #include "download/transfer/single_stream.hpp"
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/rt/runtime.hpp"
@@ -52,6 +53,29 @@ asio::awaitable<std::expected<std::uint64_t, Error>> stream_whole(
   if (!removed) co_return std::unexpected(std::move(removed.error()));
   auto streaming =
       single_stream(std::move(body), std::move(part), std::move(shared), cancel, std::move(global));
+  co_return co_await std::move(streaming);
+}
+
+asio::awaitable<std::expected<std::uint64_t, Error>> transfer_known_size(
+    std::optional<Body> opening, state::ResumeState state, std::shared_ptr<Ctx> ctx,
+    std::chrono::steady_clock::duration takeover, std::stop_token cancel, AskAgain again) {
+  plan_whole(*ctx->shared, state.size, ctx->options.min_piece, takeover);
+  auto transferring = segmented(std::move(opening), state, ctx);
+  auto transferred = co_await std::move(transferring);
+  if (transferred) co_return state.size;
+  if (!transferred.error().is<Error::NoRanges>()) {
+    co_return std::unexpected(std::move(transferred.error()));
+  }
+  as_one_stream(*ctx->shared);
+  auto asking = again(*ctx);
+  auto asked = co_await std::move(asking);
+  if (!asked) co_return std::unexpected(std::move(asked.error()));
+  const std::shared_ptr<Shared> shared = ctx->shared;
+  PartFile part = ctx->part;
+  std::shared_ptr<limiter::Limiter> global = ctx->options.limiter;
+  ctx.reset();
+  auto streaming = stream_whole(std::move(*asked), std::move(part), state.dest, shared, cancel,
+                                std::move(global));
   co_return co_await std::move(streaming);
 }
 

@@ -6,18 +6,21 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 
+#include "download/transfer/ctx.hpp"
 #include "download/transfer/part_file.hpp"
 #include "jvr_engine/download/body.hpp"
 #include "jvr_engine/download/error.hpp"
 #include "jvr_engine/download/options.hpp"
 #include "jvr_engine/download/shared.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
+#include "jvr_engine/state/resume_state.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "jvr_engine/verify/hash.hpp"
 
@@ -44,6 +47,17 @@ std::expected<void, Error> remove_state(const std::filesystem::path& dest);
 asio::awaitable<std::expected<std::uint64_t, Error>> stream_whole(
     Body body, PartFile part, std::filesystem::path dest, std::shared_ptr<Shared> shared,
     std::stop_token cancel, std::shared_ptr<limiter::Limiter> global);
+
+// Asks the server again for the whole file from its first byte.
+using AskAgain = std::function<asio::awaitable<std::expected<Body, Error>>(const Ctx&)>;
+
+// A file of known size: a fresh plan of the whole file, fetched in segments with `state` kept
+// beside it; when the server turns out to refuse ranges, the whole file again as one stream
+// from `again`. `opening`: the first answer, open at offset 0; `cancel`: the run's own token,
+// which outlives the connections'. The bytes written.
+asio::awaitable<std::expected<std::uint64_t, Error>> transfer_known_size(
+    std::optional<Body> opening, state::ResumeState state, std::shared_ptr<Ctx> ctx,
+    std::chrono::steady_clock::duration takeover, std::stop_token cancel, AskAgain again);
 
 // The checksum check and the rename into place. `part` must be the run's last reference to the
 // part file.

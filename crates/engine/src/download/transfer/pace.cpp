@@ -6,10 +6,10 @@
 
 namespace jvr_engine::download {
 
-void Pace::hold_up(Shared& shared, Clock::duration d) {
+void Pace::hold_up(Shared& shared, Clock::duration d, Clock::time_point now) {
   waited += d;
   if (d >= std::chrono::milliseconds(50)) {
-    shared.set_last_wait(Clock::now());
+    shared.set_last_wait(now);
   }
 }
 

@@ -18,8 +18,8 @@ struct Pace {
   // When the request last received bytes.
   Clock::time_point heard = start;
 
-  // Adds a hold-up; one of 50 ms or more is the run's last wait.
-  void hold_up(Shared& shared, Clock::duration d);
+  // Adds a hold-up that ended at `now`; one of 50 ms or more is the run's last wait.
+  void hold_up(Shared& shared, Clock::duration d, Clock::time_point now);
   // Time since start less the hold-ups; zero when they are longer.
   Clock::duration on_net(Clock::time_point now = Clock::now()) const;
 };

@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "jvr_platform/unique_fd.hpp"
+#include "jvr_engine/disk/file.hpp"
 
 namespace jvr_engine::download {
 
 // Shared by the run and its writers; finishing takes it back as the only holder.
-using PartFile = std::shared_ptr<jvr_platform::UniqueFd>;
+using PartFile = std::shared_ptr<disk::File>;
 
 }  // namespace jvr_engine::download

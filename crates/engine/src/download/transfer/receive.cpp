@@ -19,6 +19,7 @@
 #include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_engine/planner/planner.hpp"
+#include "jvr_engine/rt/clock.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_platform/io_error.hpp"
 
@@ -140,7 +141,7 @@ void refund(limiter::Limiter& own, limiter::Limiter* global, std::uint64_t n) {
 // connection is to be shed as slow.
 bool ticked(Ctx& ctx, const Pace& pace, std::uint64_t cursor, std::uint32_t id,
             std::chrono::steady_clock::time_point& tick) {
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = ctx.options.clock->now();
   if (now - tick < kTick) return false;
   tick = now;
   const std::uint64_t speed = rate(pace.bytes, now - pace.start);
@@ -227,8 +228,11 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
   Shared& shared = *ctx->shared;
   shared.conn(id, [](ConnView& row) { row.status.value = ConnStatus::Receiving{}; });
   Writer writer(ctx, id, start);
+  const rt::Clock& clock = *ctx->options.clock;
   Pace pace;
-  Clock::time_point tick = Clock::now();
+  pace.start = clock.now();
+  pace.heard = pace.start;
+  Clock::time_point tick = pace.start;
   std::uint64_t overlap_left = overlap;
   std::vector<std::uint8_t> on_disk;
   limiter::Limiter& own = shared.limiter;
@@ -242,7 +246,8 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
   for (;;) {
     // The wait ends at the next tick, so that a connection that receives nothing is judged too.
     // Past the bytes to compare, the body puts its bytes straight into the writer's buffer.
-    auto reading = body.chunk(tick + kTick, overlap_left == 0 ? writer.sink() : nullptr);
+    auto reading =
+        body.chunk(clock.steady(tick + kTick), overlap_left == 0 ? writer.sink() : nullptr);
     auto giving_way = or_cancelled(std::move(reading));
     auto got = co_await std::move(giving_way);
     if (!got && got.error().is<Error::Cancelled>() && cancelled(stop)) {
@@ -264,7 +269,7 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
         }
         continue;
       }
-      pace.heard = Clock::now();
+      pace.heard = clock.now();
 
       while (overlap_left > 0 && !piece.empty()) {
         const std::size_t m =
@@ -331,7 +336,7 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
       completed = *finished;
     }
     if (completed) {
-      note_best(*ctx, pace);
+      note_best(*ctx, pace, clock.now());
       // Only a body read to its range's end can leave its connection for reuse; a failed one
       // is dropped with its failure.
       if (!body_error && (writer.position() >= end || is_ftp(body))) {

@@ -65,7 +65,7 @@ asio::awaitable<bool> Ctx::refresh_target(std::uint64_t used_generation) {
   // Another connection already installed a new address while this one waited.
   if (target().generation != used_generation) co_return true;
   std::optional<Clock::time_point>& last = held->last_refresh();
-  if (last && Clock::now() - *last < kRefreshAgainAfter) co_return false;
+  if (last && options.clock->now() - *last < kRefreshAgainAfter) co_return false;
 
   auto asking = refresh_final_url(*origin, *client, options.unlocker, options.post,
                                   options.site_agent(), size, shared, token);
@@ -73,7 +73,7 @@ asio::awaitable<bool> Ctx::refresh_target(std::uint64_t used_generation) {
   // A stopped run learned nothing about the address.
   if (token.stop_requested()) co_return false;
   if (!found || found->url == target().url) {
-    last = Clock::now();
+    last = options.clock->now();
     co_return false;
   }
   last.reset();

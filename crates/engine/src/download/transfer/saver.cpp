@@ -70,18 +70,19 @@ asio::awaitable<std::expected<void, Error>> save_state(std::shared_ptr<Ctx> ctx,
   const std::uint64_t done = done_of(segments);
   const std::uint64_t headroom = less_floor(kBacklog, ctx->shared->unwritten());
 
-  const bool due = force || wanted(last, ctx->size, done, headroom, Clock::now());
+  const rt::Clock& clock = *ctx->options.clock;
+  const bool due = force || wanted(last, ctx->size, done, headroom, clock.now());
   if (due) {
     std::error_code ignored;
     if (segments == state.segments && !changed && std::filesystem::exists(path, ignored)) {
-      last = LastSave{done, 0, Clock::now(), Clock::duration::zero()};
+      last = LastSave{done, 0, clock.now(), Clock::duration::zero()};
       co_return Result();
     }
     state::ResumeState copy = state;
     copy.validators = validators;
     copy.final_url = target.url;
     copy.final_get = final_get;
-    const Clock::time_point began = Clock::now();
+    const Clock::time_point began = clock.now();
     auto job = [copy = std::move(copy), path, segments = std::move(segments), part = ctx->part,
                 disk = ctx->options.slow_disk,
                 urgent = force]() mutable -> std::expected<state::ResumeState, Error> {
@@ -98,7 +99,7 @@ asio::awaitable<std::expected<void, Error>> save_state(std::shared_ptr<Ctx> ctx,
     auto saved = co_await rt::blocking(std::move(job));
     if (!saved) co_return std::unexpected(saved.error());
     state = std::move(*saved);
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = clock.now();
     last = LastSave{done, less_floor(done, last.covered), now,
                     force ? Clock::duration::zero() : now - began};
     co_return Result();

@@ -62,7 +62,7 @@ asio::awaitable<Result> save_loop(std::shared_ptr<Ctx> ctx, state::ResumeState& 
                                   LastSave& last, std::filesystem::path path) {
   co_await asio::this_coro::throw_if_cancelled(false);
   while (true) {
-    auto waiting = pause(ctx->options.save_every);
+    auto waiting = pause(*ctx->options.clock, ctx->options.save_every);
     Result waited = co_await std::move(waiting);
     if (!waited) co_return Result();
     auto saving = save_state(ctx, state, last, path, false);
@@ -277,8 +277,7 @@ asio::awaitable<std::expected<void, Error>> segmented(std::optional<Body> first,
                                                       state::ResumeState& state,
                                                       std::shared_ptr<Ctx> ctx) {
   const std::filesystem::path path = state::state_path(state.dest);
-  LastSave last{0, 0, std::chrono::steady_clock::now(),
-                std::chrono::steady_clock::duration::zero()};
+  LastSave last{0, 0, ctx->options.clock->now(), std::chrono::steady_clock::duration::zero()};
 
   auto opening = save_state(ctx, state, last, path, true);
   Result opened = co_await std::move(opening);

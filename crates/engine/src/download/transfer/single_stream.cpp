@@ -10,7 +10,7 @@ namespace {
 
 // What one blocking write needs; the closure refers to it, so it stays small.
 struct WriteJob {
-  int fd = -1;
+  disk::File* file = nullptr;
   std::uint64_t offset = 0;
   Piece piece;
 };
@@ -21,7 +21,6 @@ asio::awaitable<std::expected<std::uint64_t, Error>> stream(
   using Result = std::expected<std::uint64_t, Error>;
   shared->conn(0, [](ConnView& row) { row.status.value = ConnStatus::Receiving{}; });
   const std::optional<std::uint64_t> expected = body.len();
-  const int fd = part->get();
   std::uint64_t written = 0;
   for (;;) {
     auto reading = body.chunk();
@@ -39,8 +38,8 @@ asio::awaitable<std::expected<std::uint64_t, Error>> stream(
     auto passed = co_await std::move(passing);
     if (!passed) co_return Result(std::unexpected(std::move(passed.error())));
     // The piece lives until the body's next call, which comes only after its write.
-    const WriteJob job{fd, written, **next};
-    auto write = [&job]() { return write_all_at(job.fd, job.offset, job.piece); };
+    const WriteJob job{part.get(), written, **next};
+    auto write = [&job]() { return write_all_at(*job.file, job.offset, job.piece); };
     auto wrote = co_await rt::blocking(std::move(write));
     if (!wrote) co_return Result(std::unexpected(Error::from(std::move(wrote.error()))));
 

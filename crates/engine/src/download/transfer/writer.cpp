@@ -1,7 +1,6 @@
 #include "download/transfer/writer.hpp"
 
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <asio/async_result.hpp>
@@ -9,7 +8,6 @@
 #include <asio/use_awaitable.hpp>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -82,44 +80,25 @@ struct Writer::Writing {
   std::uint64_t buffers = 0;
 };
 
-jvr_platform::IoResult<void> write_all_at(int fd, std::uint64_t offset,
-                                          std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(jvr_platform::IoError::last_os_error());
-    }
-    if (put == 0) {
-      return std::unexpected(jvr_platform::IoError::with(std::make_error_code(std::errc::io_error),
-                                                         "failed to write whole buffer"));
-    }
-    const auto written = static_cast<std::size_t>(put);
-    bytes = bytes.subspan(written);
-    offset += written;
-  }
-  return {};
-}
-
 namespace {
 
 // One call per batch: the part file's inode lock is taken once, not once per buffer.
-jvr_platform::IoResult<void> write_parts(int fd, std::uint64_t offset, std::vector<iovec> parts) {
+jvr_platform::IoResult<void> write_parts(disk::File& file, std::uint64_t offset,
+                                         std::span<iovec> parts) {
   std::size_t first = 0;
   while (first < parts.size()) {
-    const int count = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
-    const ssize_t put = ::pwritev(fd, parts.data() + first, count, static_cast<off_t>(offset));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(jvr_platform::IoError::last_os_error());
+    const auto put = file.write_at(offset, parts.subspan(first));
+    if (!put) {
+      if (put.error().is(std::errc::interrupted)) continue;
+      return std::unexpected(put.error());
     }
-    if (put == 0) {
+    if (*put == 0) {
       return std::unexpected(jvr_platform::IoError::with(std::make_error_code(std::errc::io_error),
                                                          "failed to write whole buffer"));
     }
-    offset += static_cast<std::uint64_t>(put);
+    offset += static_cast<std::uint64_t>(*put);
     // A short write leaves the rest of the batch, perhaps mid-buffer, for the next call.
-    auto left = static_cast<std::size_t>(put);
+    std::size_t left = *put;
     while (left > 0 && left >= parts[first].iov_len) {
       left -= parts[first].iov_len;
       ++first;
@@ -134,24 +113,33 @@ jvr_platform::IoResult<void> write_parts(int fd, std::uint64_t offset, std::vect
 
 }  // namespace
 
-jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset, const Buffers& buffers) {
+jvr_platform::IoResult<void> write_all_at(disk::File& file, std::uint64_t offset,
+                                          std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {};
+  iovec part{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+  return write_parts(file, offset, std::span<iovec>(&part, 1));
+}
+
+jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offset,
+                                           const Buffers& buffers) {
   std::vector<iovec> parts;
   parts.reserve(buffers.size());
   for (const auto& buffer : buffers) {
     if (buffer.empty()) continue;
     parts.push_back(iovec{const_cast<std::uint8_t*>(buffer.data()), buffer.size()});
   }
-  return write_parts(fd, offset, std::move(parts));
+  return write_parts(file, offset, parts);
 }
 
-jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset, const Blocks& blocks) {
+jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offset,
+                                           const Blocks& blocks) {
   std::vector<iovec> parts;
   parts.reserve(blocks.size());
   for (const auto& block : blocks) {
     if (block.size == 0) continue;
     parts.push_back(iovec{block.bytes.get(), block.size});
   }
-  return write_parts(fd, offset, std::move(parts));
+  return write_parts(file, offset, parts);
 }
 
 // The writer's current buffers, which a transfer fills on its own strand while the reader
@@ -306,7 +294,7 @@ std::uint64_t backlog_cap(std::uint32_t connections) {
 
 Writer::Writer(std::shared_ptr<Ctx> ctx, std::uint32_t worker, std::uint64_t position)
     : landing_(std::make_shared<Landing>()),
-      closed_at_(Clock::now()),
+      closed_at_(ctx->options.clock->now()),
       ctx_(std::move(ctx)),
       position_(position),
       worker_(worker) {}
@@ -328,7 +316,7 @@ void Writer::push(std::span<const std::uint8_t> bytes) {
   for (std::size_t i = before; i < queue_.size(); ++i) {
     queued_bytes_ += queue_[i].size;
   }
-  if (queue_.size() > before) closed_at_ = Clock::now();
+  if (queue_.size() > before) closed_at_ = ctx_->options.clock->now();
 }
 
 std::shared_ptr<http::BodySink> Writer::sink() const {
@@ -336,7 +324,7 @@ std::shared_ptr<http::BodySink> Writer::sink() const {
 }
 
 void Writer::close() {
-  closed_at_ = Clock::now();
+  closed_at_ = ctx_->options.clock->now();
   const std::size_t before = queue_.size();
   landing_->close(queue_);
   for (std::size_t i = before; i < queue_.size(); ++i) {
@@ -362,7 +350,7 @@ void Writer::send() {
     try {
       auto write = [&] {
         std::lock_guard mine(*turn);
-        task->result = write_batches(part->get(), at, task->buffers);
+        task->result = write_batches(*part, at, task->buffers);
       };
       if (disk) {
         disk->write(total, write);
@@ -406,23 +394,26 @@ asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::step
     auto collected = co_await wait();
     if (!collected || *collected) co_return collected;
   }
-  if (Clock::now() - closed_at_ >= kCloseAfter) close();
+  const rt::Clock& clock = *ctx_->options.clock;
+  if (clock.now() - closed_at_ >= kCloseAfter) close();
   if (!writing_) {
     send();
     co_return std::nullopt;
   }
   if (in_memory() < backlog_cap(ctx_->options.connections())) co_return std::nullopt;
 
-  const Clock::time_point held = Clock::now();
+  const Clock::time_point held = clock.now();
   auto collected = co_await wait();
-  pace.hold_up(*ctx_->shared, Clock::now() - held);
+  const Clock::time_point now = clock.now();
+  pace.hold_up(*ctx_->shared, now - held, now);
   if (!collected || *collected) co_return collected;
   send();
   co_return std::nullopt;
 }
 
 asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::finish(Pace& pace) {
-  const Clock::time_point started = Clock::now();
+  const rt::Clock& clock = *ctx_->options.clock;
+  const Clock::time_point started = clock.now();
   close();
   std::expected<std::optional<std::uint64_t>, Error> outcome = std::nullopt;
   while (true) {
@@ -435,7 +426,8 @@ asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::fini
     if (queue_.empty()) break;
     send();
   }
-  pace.hold_up(*ctx_->shared, Clock::now() - started);
+  const Clock::time_point now = clock.now();
+  pace.hold_up(*ctx_->shared, now - started, now);
   co_return outcome;
 }
 

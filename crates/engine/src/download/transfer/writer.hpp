@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "download/transfer/pace.hpp"
+#include "jvr_engine/disk/file.hpp"
 #include "jvr_engine/download/error.hpp"
 #include "jvr_platform/io_error.hpp"
 
@@ -40,12 +41,12 @@ struct Block {
 };
 
 // Writes all of bytes at offset without moving a file position; a write of 0 bytes fails.
-jvr_platform::IoResult<void> write_all_at(int fd, std::uint64_t offset,
+jvr_platform::IoResult<void> write_all_at(disk::File& file, std::uint64_t offset,
                                           std::span<const std::uint8_t> bytes);
 // The buffers one after another from offset; stops at the first failure.
-jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset,
+jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offset,
                                            const std::vector<std::vector<std::uint8_t>>& buffers);
-jvr_platform::IoResult<void> write_batches(int fd, std::uint64_t offset,
+jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offset,
                                            const std::vector<Block>& blocks);
 
 // The backlog limit of one connection: 256 MiB shared by the connections (1..128).

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "jvr_crash/logs/logs.hpp"
-#include "jvr_engine/html/html.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace jvr_crash::logs {
 namespace {
@@ -42,7 +42,7 @@ std::vector<std::string> tail(const std::filesystem::path& data, std::string_vie
   for (const auto& path : {current(folder, name), rolled(folder, name, 1)}) {
     auto bytes = read_whole(path);
     if (!bytes) continue;
-    auto these = split_lines(jvr_engine::html::lossy_utf8(*bytes));
+    auto these = split_lines(kiln_text::lossy_utf8(*bytes));
     these.insert(these.end(), std::make_move_iterator(lines.begin()),
                  std::make_move_iterator(lines.end()));
     lines = std::move(these);

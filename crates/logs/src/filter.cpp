@@ -1,4 +1,5 @@
 #include "jvr_crash/logs/filter.hpp"
+#include "kiln_text/ascii.hpp"
 
 #include <algorithm>
 #include <array>
@@ -28,9 +29,7 @@ std::optional<spdlog::level::level_enum> level_named(std::string_view text) {
       {"off", spdlog::level::off},
   }};
   for (const auto& [name, level] : kNames) {
-    if (std::ranges::equal(text, name, [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == b;
-        })) {
+    if (kiln_text::same_ascii(text, name)) {
       return level;
     }
   }
