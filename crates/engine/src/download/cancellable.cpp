@@ -1,13 +1,26 @@
 #include "download/cancellable.hpp"
 
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <memory>
 #include <system_error>
 
 namespace jvr_engine::download {
+
+namespace detail {
+asio::any_io_executor strand_of(const asio::any_io_executor& executor) {
+  using IoStrand = asio::strand<asio::io_context::executor_type>;
+  using AnyStrand = asio::strand<asio::any_io_executor>;
+  if (executor.target<IoStrand>() != nullptr || executor.target<AnyStrand>() != nullptr) {
+    return executor;
+  }
+  return asio::make_strand(executor);
+}
+}  // namespace detail
 
 asio::awaitable<void> stopped(std::stop_token token) {
   if (token.stop_requested()) co_return;

@@ -15,10 +15,18 @@ asio::awaitable<std::expected<void, Error>> sleep(const rt::Clock& clock,
 }  // namespace
 
 asio::awaitable<std::expected<void, Error>> pause(const rt::Clock& clock,
+                                                  std::chrono::milliseconds wait) {
+  auto sleeping = sleep(clock, wait);
+  auto giving_way = or_cancelled(std::move(sleeping));
+  co_return co_await std::move(giving_way);
+}
+
+asio::awaitable<std::expected<void, Error>> pause(const rt::Clock& clock,
                                                   std::chrono::milliseconds wait,
                                                   std::stop_token cancel) {
-  auto sleeping = sleep(clock, wait);
-  co_return co_await cancellable(cancel, std::move(sleeping));
+  auto pausing = pause(clock, wait);
+  auto stoppable = until_stopped(std::move(cancel), std::move(pausing));
+  co_return co_await std::move(stoppable);
 }
 
 asio::awaitable<std::expected<void, Error>> wait_to_retry(const Options& options,

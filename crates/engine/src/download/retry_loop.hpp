@@ -26,7 +26,11 @@ struct Tried {
   std::chrono::nanoseconds took{0};
 };
 
-// Ends once the wait passed on `clock`, or with Cancelled.
+// Ends once the wait passed on `clock`, or with Cancelled when the awaiting coroutine's slot
+// fires.
+asio::awaitable<std::expected<void, Error>> pause(const rt::Clock& clock,
+                                                  std::chrono::milliseconds wait);
+// As pause, or Cancelled when the token stops.
 asio::awaitable<std::expected<void, Error>> pause(const rt::Clock& clock,
                                                   std::chrono::milliseconds wait,
                                                   std::stop_token cancel);

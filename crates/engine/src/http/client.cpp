@@ -82,6 +82,12 @@ asio::awaitable<void> enter(asio::strand<asio::any_io_executor>& strand) {
 }
 
 asio::awaitable<bool> wait_for_news(Transfer& t, std::chrono::milliseconds limit) {
+  // A cancellation that came while no operation was pending reaches no timer: it is only
+  // recorded, and a task that awaits without throwing on it would sleep the whole limit.
+  auto before = co_await asio::this_coro::cancellation_state;
+  if (before.cancelled() != asio::cancellation_type::none) {
+    throw std::system_error(asio::error::operation_aborted);
+  }
   t.wake.expires_after(limit);
   std::error_code ec;
   co_await t.wake.async_wait(asio::redirect_error(asio::use_awaitable, ec));
@@ -179,7 +185,21 @@ next_piece(Transfer& t, std::optional<std::chrono::steady_clock::time_point> by,
       break;
     }
     const Clock::time_point until = by ? std::min(*by, timeout_at) : timeout_at;
-    (void)co_await wait_for_news(t, std::chrono::ceil<std::chrono::milliseconds>(until - now));
+    bool aborted = false;
+    try {
+      (void)co_await wait_for_news(t, std::chrono::ceil<std::chrono::milliseconds>(until - now));
+    } catch (const std::system_error& e) {
+      if (e.code() != asio::error::operation_aborted) throw;
+      aborted = true;
+    }
+    if (aborted) {
+      // The reader's clean-up belongs on its own executor, not on the transfer's strand.
+      const bool throws = co_await asio::this_coro::throw_if_cancelled();
+      co_await asio::this_coro::throw_if_cancelled(false);
+      co_await asio::post(home, asio::use_awaitable);
+      co_await asio::this_coro::throw_if_cancelled(throws);
+      throw std::system_error(asio::error::operation_aborted);
+    }
   }
   co_await asio::post(home, asio::use_awaitable);
   co_return result;

@@ -267,6 +267,19 @@ class Receive : public ConnectionRun {
   }
 
   std::string zeros(std::uint64_t n) { return std::string(n, '\0'); }
+
+  // The request of worker 0 ended Cancelled, and everything it accepted reached the disk
+  // before it gave up.
+  void expect_cancelled_keeping_accepted(
+      std::future<std::expected<std::optional<std::uint64_t>, Error>>& f, std::uint64_t size) {
+    auto got = within(f, 60s);
+    ASSERT_TRUE(got);
+    ASSERT_FALSE(*got);
+    EXPECT_EQ(got->error(), Error(Error::Cancelled{}));
+    const std::uint64_t accepted = shared_->received();
+    EXPECT_EQ(row(0).received, accepted);
+    EXPECT_EQ(part_bytes(), jvr_test::pattern_bytes(0, accepted) + zeros(size - accepted));
+  }
 };
 
 TEST_F(Receive, ComparesTheOverlapAndWritesOnlyWhatIsNew) {
@@ -402,14 +415,47 @@ TEST_F(Receive, CancellingALimitedRequestKeepsWhatWasAccepted) {
   std::this_thread::sleep_for(100ms);
   run_stop_.request_stop();
 
-  auto got = within(f, 60s);
-  ASSERT_TRUE(got);
-  ASSERT_FALSE(*got);
-  EXPECT_EQ(got->error(), Error(Error::Cancelled{}));
-  // Everything accepted reached the disk before the request gave up.
-  const std::uint64_t accepted = shared_->received();
-  EXPECT_EQ(row(0).received, accepted);
-  EXPECT_EQ(part_bytes(), jvr_test::pattern_bytes(0, accepted) + zeros(kSize - accepted));
+  expect_cancelled_keeping_accepted(f, kSize);
+}
+
+// A stop reaches the request wherever it waits: in a read with nothing pending, or behind the
+// limiter while the transfer is paused with the writer's buffers full. What was accepted is on
+// disk either way.
+TEST_F(Receive, AStopEndsTheRequestWhereverItWaits) {
+  constexpr std::uint64_t kBig = 8 * 1024 * 1024;
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> stall_after;
+    std::uint64_t limit;  // bytes per second of the run's limiter; 0: none
+  };
+  const Case cases[] = {
+      {"a read of a stalled body", 256 * 1024, 0},
+      {"a limiter wait of a paused transfer", std::nullopt, 100'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::FileResource file;
+    file.body = jvr_test::Body::pattern(kBig);
+    server_.on("/big", [file, c](const jvr_test::HttpRequest& r) {
+      jvr_test::HttpResponse answer = jvr_test::file_response(file, r);
+      answer.delivery.stall_after = c.stall_after;
+      return answer;
+    });
+    run_stop_ = std::stop_source();
+    Options options = quick_options();
+    // A stop missed by the read would end it only at the read time-out, past the test's wait.
+    options.read_timeout = 120s;
+    start(options, "/big", kBig);
+    shared_->limiter.set(c.limit);
+    ASSERT_EQ(assign(0), 0u);
+    auto f =
+        spawn_on(runtime_, receive_all(std::nullopt, ctx_, ctx_->target(), 0, kBig, 0, 0, false));
+    const std::uint64_t before_stop = c.stall_after.value_or(1);
+    ASSERT_TRUE(testing::eventually([&] { return shared_->received() >= before_stop; }));
+    run_stop_.request_stop();
+
+    expect_cancelled_keeping_accepted(f, kBig);
+  }
 }
 
 TEST_F(Receive, ABodyThatEndsShortIsAShortBody) {

@@ -213,6 +213,29 @@ TEST_F(SingleStream, CancellingAThrottledBodyStopsAtTheNextPiece) {
   EXPECT_TRUE(kept == jvr_test::pattern_bytes(0, kept.size()));
 }
 
+TEST_F(SingleStream, CancellingAStalledReadStopsTheWait) {
+  HttpResponse answer;
+  answer.body = jvr_test::Body::pattern(4 * 1024 * 1024);
+  answer.delivery.stall_after = 64 * 1024;
+  server_.on("/stall", answer);
+  // Only the stop can end this read before the test gives up on it.
+  http::ClientConfig config;
+  config.user_agent = "jvr-test";
+  config.read_timeout = 120s;
+  client_ = std::make_shared<http::Client>(runtime_.executor(), config);
+  std::stop_source stop;
+  std::jthread canceller([&] {
+    for (int i = 0; i < 12000 && shared_->snapshot().downloaded < 64 * 1024; ++i)
+      std::this_thread::sleep_for(5ms);
+    stop.request_stop();
+  });
+  auto written = run("/stall", stop.get_token());
+  canceller.join();
+  ASSERT_FALSE(written);
+  EXPECT_TRUE(written.error().is<Error::Cancelled>()) << written.error().text();
+  EXPECT_TRUE(on_disk() == jvr_test::pattern_bytes(0, 64 * 1024));
+}
+
 TEST_F(SingleStream, EachPiecePassesBothLimiters) {
   const std::uint64_t size = 1024 * 1024;
   HttpResponse answer;

@@ -22,15 +22,14 @@ asio::awaitable<std::expected<std::string, Error>> next_of(http::Response& answe
   co_return std::string(reinterpret_cast<const char*>(piece->data()), piece->size());
 }
 
-}  // namespace
-
-asio::awaitable<std::expected<Peeked, Error>> peek(Body body, std::size_t limit,
-                                                   std::stop_token token) {
+asio::awaitable<std::expected<Peeked, Error>> peek_in(Body body, std::size_t limit) {
   std::vector<Bytes> pieces;
   std::size_t held = 0;
   bool ended = false;
   while (held < limit) {
-    auto piece = co_await cancellable(token, body.chunk());
+    auto reading = body.chunk();
+    auto giving_way = or_cancelled(std::move(reading));
+    auto piece = co_await std::move(giving_way);
     if (!piece) co_return std::unexpected(std::move(piece.error()));
     if (!*piece) {
       ended = true;
@@ -56,6 +55,29 @@ asio::awaitable<std::expected<Peeked, Error>> peek(Body body, std::size_t limit,
   co_return Peeked{std::move(look), std::move(again)};
 }
 
+asio::awaitable<std::expected<std::string, Error>> read_up_to_in(http::Response answer,
+                                                                 std::size_t limit) {
+  std::string buffer;
+  while (buffer.size() < limit) {
+    auto reading = next_of(answer);
+    auto giving_way = or_cancelled(std::move(reading));
+    auto piece = co_await std::move(giving_way);
+    if (!piece) co_return std::unexpected(std::move(piece.error()));
+    if (piece->empty()) break;
+    buffer += *piece;
+  }
+  co_return buffer;
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<Peeked, Error>> peek(Body body, std::size_t limit,
+                                                   std::stop_token token) {
+  auto peeking = peek_in(std::move(body), limit);
+  auto stoppable = until_stopped(std::move(token), std::move(peeking));
+  co_return co_await std::move(stoppable);
+}
+
 asio::awaitable<std::expected<Sniffed, Error>> sniff_front(Body body, std::stop_token token) {
   auto peeking = peek(std::move(body), kSniffBytes, token);
   auto peeked = co_await std::move(peeking);
@@ -67,14 +89,9 @@ asio::awaitable<std::expected<Sniffed, Error>> sniff_front(Body body, std::stop_
 asio::awaitable<std::expected<std::string, Error>> read_up_to(http::Response answer,
                                                               std::size_t limit,
                                                               std::stop_token token) {
-  std::string buffer;
-  while (buffer.size() < limit) {
-    auto piece = co_await cancellable(token, next_of(answer));
-    if (!piece) co_return std::unexpected(std::move(piece.error()));
-    if (piece->empty()) break;
-    buffer += *piece;
-  }
-  co_return buffer;
+  auto reading = read_up_to_in(std::move(answer), limit);
+  auto stoppable = until_stopped(std::move(token), std::move(reading));
+  co_return co_await std::move(stoppable);
 }
 
 }  // namespace jvr_engine::download

@@ -21,13 +21,14 @@ asio::awaitable<std::expected<bool, Error>> take(limiter::Limiter& limiter, std:
 }  // namespace
 
 asio::awaitable<std::expected<void, Error>> pass_limiters(limiter::Limiter& own,
-                                                          limiter::Limiter* global, std::uint64_t n,
-                                                          std::stop_token cancel) {
+                                                          limiter::Limiter* global,
+                                                          std::uint64_t n) {
   limiter::Limiter* const limiters[] = {&own, global};
   for (limiter::Limiter* limiter : limiters) {
     if (limiter == nullptr || passes_now(*limiter, n)) continue;
     auto taking = take(*limiter, n);
-    auto taken = co_await cancellable(cancel, std::move(taking));
+    auto giving_way = or_cancelled(std::move(taking));
+    auto taken = co_await std::move(giving_way);
     if (!taken) co_return std::unexpected(std::move(taken.error()));
   }
   co_return std::expected<void, Error>();

@@ -4,7 +4,6 @@
 #include <asio/awaitable.hpp>
 #include <cstdint>
 #include <expected>
-#include <stop_token>
 
 #include "jvr_engine/download/error.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
@@ -12,10 +11,10 @@
 namespace jvr_engine::download {
 
 // Books n bytes with the run's own limiter, then with the global one when there is one, waiting
-// while either is in debt; a wait gives way to the token (Cancelled). Without a debt nothing
-// waits and nothing is allocated.
+// while either is in debt; a wait gives way to the awaiting coroutine's cancellation (Cancelled).
+// Without a debt nothing waits and nothing is allocated.
 asio::awaitable<std::expected<void, Error>> pass_limiters(limiter::Limiter& own,
-                                                          limiter::Limiter* global, std::uint64_t n,
-                                                          std::stop_token cancel);
+                                                          limiter::Limiter* global,
+                                                          std::uint64_t n);
 
 }  // namespace jvr_engine::download

@@ -218,10 +218,13 @@ bool should_shed(Ctx& ctx, const Pace& pace, std::uint64_t cursor, std::uint32_t
   return too_slow(speed, shed_bar(ctx, receiving), left);
 }
 
-asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr<Ctx> ctx,
-                                                      std::uint64_t start, std::uint64_t end,
-                                                      std::uint64_t overlap, std::uint32_t id,
-                                                      bool first) {
+namespace {
+
+// Runs under until_stopped: the reads and limiter waits give way to the task's slot.
+asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared_ptr<Ctx> ctx,
+                                                          std::uint64_t start, std::uint64_t end,
+                                                          std::uint64_t overlap, std::uint32_t id,
+                                                          bool first) {
   Shared& shared = *ctx->shared;
   shared.conn(id, [](ConnView& row) { row.status.value = ConnStatus::Receiving{}; });
   Writer writer(ctx, id, start);
@@ -235,7 +238,7 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
   limiter::Limiter& own = shared.limiter;
   limiter::Limiter* global = ctx->options.limiter.get();
   hosts::HostLimits* host_limits = ctx->options.host_limits.get();
-  const std::stop_token cancel = ctx->cancel();
+  const asio::cancellation_state stop = co_await asio::this_coro::cancellation_state;
   const int fd = ctx->part->get();
   std::optional<Error> body_error;
   bool ended = false;
@@ -245,8 +248,9 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
     // Past the bytes to compare, the body puts its bytes straight into the writer's buffer.
     auto reading =
         body.chunk(clock.steady(tick + kTick), overlap_left == 0 ? writer.sink() : nullptr);
-    auto got = co_await cancellable(cancel, std::move(reading));
-    if (!got && got.error().is<Error::Cancelled>() && cancel.stop_requested()) {
+    auto giving_way = or_cancelled(std::move(reading));
+    auto got = co_await std::move(giving_way);
+    if (!got && got.error().is<Error::Cancelled>() && cancelled(stop)) {
       Result cancelled(std::unexpected(std::move(got.error())));
       co_return co_await leave(writer, pace, std::move(cancelled));
     }
@@ -286,7 +290,7 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
       if (piece.empty()) continue;
       const std::uint64_t n = piece.size();
 
-      auto passing = pass_limiters(own, global, n, cancel);
+      auto passing = pass_limiters(own, global, n);
       auto passed = co_await std::move(passing);
       if (!passed) {
         Result cancelled(std::unexpected(std::move(passed.error())));
@@ -337,7 +341,8 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
       // is dropped with its failure.
       if (!body_error && (writer.position() >= end || is_ftp(body))) {
         auto closing = close_body(body, ended);
-        (void)co_await cancellable(cancel, std::move(closing));
+        auto giving_way = or_cancelled(std::move(closing));
+        (void)co_await std::move(giving_way);
       }
       co_return Result(Ending{Ending::Finished{*completed}});
     }
@@ -349,6 +354,19 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
     }
     co_return Result(std::unexpected(Error(Error::ShortBody{})));
   }
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr<Ctx> ctx,
+                                                      std::uint64_t start, std::uint64_t end,
+                                                      std::uint64_t overlap, std::uint32_t id,
+                                                      bool first) {
+  // One stop watcher per request, not a race per read.
+  std::stop_token cancel = ctx->cancel();
+  auto receiving = receive_one(std::move(body), std::move(ctx), start, end, overlap, id, first);
+  auto stoppable = until_stopped(std::move(cancel), std::move(receiving));
+  co_return co_await std::move(stoppable);
 }
 
 asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> receive_all(

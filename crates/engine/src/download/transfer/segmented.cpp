@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <asio/any_io_executor.hpp>
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -13,7 +16,6 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <stop_token>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -42,17 +44,25 @@ struct Ended {
 
 using Channel = asio::experimental::concurrent_channel<void(asio::error_code, Ended)>;
 
-asio::awaitable<Result> proven(std::shared_ptr<Ctx> ctx) {
+asio::awaitable<Result> wait_proven(std::shared_ptr<Ctx> ctx) {
   co_await ctx->ranges_proven.wait();
   co_return Result();
 }
 
-// Ends without error only when stopped; a failed save ends it with that error.
+// Cancelled when the task's slot fires first.
+asio::awaitable<Result> proven(std::shared_ptr<Ctx> ctx) {
+  auto waiting = wait_proven(std::move(ctx));
+  auto giving_way = or_cancelled(std::move(waiting));
+  co_return co_await std::move(giving_way);
+}
+
+// Ends without error only when its slot fires; a failed save ends it with that error. A save
+// under way when the slot fires is finished first: awaits do not throw on the cancellation.
 asio::awaitable<Result> save_loop(std::shared_ptr<Ctx> ctx, state::ResumeState& state,
-                                  LastSave& last, std::filesystem::path path,
-                                  std::stop_token stop) {
+                                  LastSave& last, std::filesystem::path path) {
+  co_await asio::this_coro::throw_if_cancelled(false);
   while (true) {
-    auto waiting = pause(*ctx->options.clock, ctx->options.save_every, stop);
+    auto waiting = pause(*ctx->options.clock, ctx->options.save_every);
     Result waited = co_await std::move(waiting);
     if (!waited) co_return Result();
     auto saving = save_state(ctx, state, last, path, false);
@@ -88,13 +98,12 @@ class Crew {
 
   void watch_ranges() {
     watching_ = true;
-    spawn(cancellable(watch_stop_.get_token(), proven(ctx_)), Ended::Kind::Proven);
+    spawn(proven(ctx_), Ended::Kind::Proven, &watch_stop_);
   }
 
   void start_saver(state::ResumeState& state, LastSave& last, std::filesystem::path path) {
     saving_ = true;
-    spawn(save_loop(ctx_, state, last, std::move(path), saver_stop_.get_token()),
-          Ended::Kind::Saver);
+    spawn(save_loop(ctx_, state, last, std::move(path)), Ended::Kind::Saver, &saver_stop_);
   }
 
   std::uint32_t workers() const { return workers_; }
@@ -112,7 +121,7 @@ class Crew {
         break;
       case Ended::Kind::Saver:
         saving_ = false;
-        if (!saver_stop_.stop_requested()) saver_failure_ = ended;
+        if (!saver_stopped_) saver_failure_ = ended;
         break;
     }
     co_return ended;
@@ -122,8 +131,9 @@ class Crew {
   // token and awaited, so none writes to the part file once the driver has returned.
   asio::awaitable<void> wind_down() {
     if (workers_ > 0) ctx_->stop.request_stop();
-    saver_stop_.request_stop();
-    watch_stop_.request_stop();
+    saver_stopped_ = true;
+    saver_stop_.cancel();
+    watch_stop_.cancel();
     while (workers_ > 0 || saving_ || watching_) {
       Ended ignored = co_await next();
       (void)ignored;
@@ -134,20 +144,49 @@ class Crew {
   // Room for the end of every task that can run at once.
   static constexpr std::size_t kRoom = 256;
 
-  void spawn(asio::awaitable<Result> task, Ended::Kind kind) {
+  // A task's cancellation signal, emitted on the task's strand.
+  class Stop {
+   public:
+    Stop() = default;
+    Stop(asio::any_io_executor strand, std::shared_ptr<asio::cancellation_signal> signal)
+        : strand_(std::move(strand)), signal_(std::move(signal)) {}
+    void cancel() {
+      if (!signal_) return;
+      asio::post(strand_, [signal = signal_] { signal->emit(asio::cancellation_type::terminal); });
+    }
+
+   private:
+    asio::any_io_executor strand_;
+    // Shared with a posted emit, which may come after the task ended.
+    std::shared_ptr<asio::cancellation_signal> signal_;
+  };
+
+  // Workers stop through the context's token; the watch and the saver are given a signal each
+  // (`stop`), which their completion keeps alive: the task's cancellation state lives in it.
+  void spawn(asio::awaitable<Result> task, Ended::Kind kind, Stop* stop = nullptr) {
     auto channel = channel_;
-    auto done = [channel, kind](std::exception_ptr fault, Result result) {
+    asio::any_io_executor strand = asio::make_strand(pool_);
+    std::shared_ptr<asio::cancellation_signal> signal;
+    if (stop != nullptr) signal = std::make_shared<asio::cancellation_signal>();
+    auto done = [channel, kind, signal](std::exception_ptr fault, Result result) {
       Ended ended{kind, std::move(result), std::move(fault)};
       channel->async_send(asio::error_code(), std::move(ended), asio::detached);
     };
-    asio::co_spawn(asio::make_strand(pool_), std::move(task), std::move(done));
+    if (stop == nullptr) {
+      asio::co_spawn(strand, std::move(task), std::move(done));
+      return;
+    }
+    *stop = Stop(strand, signal);
+    asio::co_spawn(strand, std::move(task),
+                   asio::bind_cancellation_slot(signal->slot(), std::move(done)));
   }
 
   asio::any_io_executor pool_;
   std::shared_ptr<Ctx> ctx_;
   std::shared_ptr<Channel> channel_;
-  std::stop_source saver_stop_;
-  std::stop_source watch_stop_;
+  Stop saver_stop_;
+  Stop watch_stop_;
+  bool saver_stopped_ = false;
   std::optional<Ended> saver_failure_;
   std::uint32_t workers_ = 0;
   bool saving_ = false;

@@ -15,17 +15,17 @@ struct WriteJob {
   Piece piece;
 };
 
-}  // namespace
-
-asio::awaitable<std::expected<std::uint64_t, Error>> single_stream(
-    Body body, PartFile part, std::shared_ptr<Shared> shared, std::stop_token cancel,
+asio::awaitable<std::expected<std::uint64_t, Error>> stream(
+    Body body, PartFile part, std::shared_ptr<Shared> shared,
     std::shared_ptr<limiter::Limiter> global) {
   using Result = std::expected<std::uint64_t, Error>;
   shared->conn(0, [](ConnView& row) { row.status.value = ConnStatus::Receiving{}; });
   const std::optional<std::uint64_t> expected = body.len();
   std::uint64_t written = 0;
   for (;;) {
-    auto next = co_await cancellable(cancel, body.chunk());
+    auto reading = body.chunk();
+    auto giving_way = or_cancelled(std::move(reading));
+    auto next = co_await std::move(giving_way);
     if (!next) co_return Result(std::unexpected(std::move(next.error())));
     if (!*next) {
       if (expected && *expected != written) {
@@ -34,7 +34,7 @@ asio::awaitable<std::expected<std::uint64_t, Error>> single_stream(
       shared->conn(0, [](ConnView& row) { row.finish(); });
       co_return Result(written);
     }
-    auto passing = pass_limiters(shared->limiter, global.get(), (**next).size(), cancel);
+    auto passing = pass_limiters(shared->limiter, global.get(), (**next).size());
     auto passed = co_await std::move(passing);
     if (!passed) co_return Result(std::unexpected(std::move(passed.error())));
     // The piece lives until the body's next call, which comes only after its write.
@@ -52,6 +52,17 @@ asio::awaitable<std::expected<std::uint64_t, Error>> single_stream(
       }
     });
   }
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<std::uint64_t, Error>> single_stream(
+    Body body, PartFile part, std::shared_ptr<Shared> shared, std::stop_token cancel,
+    std::shared_ptr<limiter::Limiter> global) {
+  // One stop watcher for the whole answer; the reads and limiter waits look at the slot.
+  auto streaming = stream(std::move(body), std::move(part), std::move(shared), std::move(global));
+  auto stoppable = until_stopped(std::move(cancel), std::move(streaming));
+  co_return co_await std::move(stoppable);
 }
 
 }  // namespace jvr_engine::download
