@@ -147,14 +147,6 @@ constexpr auto member(std::string_view key) {
 }
 
 template <class T, std::size_t N>
-constexpr std::array<std::string_view, N> keys_of(const std::array<Member<T>, N>& members) {
-  std::array<std::string_view, N> keys{};
-  for (std::size_t i = 0; i < N; ++i)
-    keys[i] = members[i].key;
-  return keys;
-}
-
-template <class T, std::size_t N>
 Out write_record(const T& record, const std::array<Member<T>, N>& members) {
   Out o = Out::object();
   for (const auto& m : members)
@@ -166,7 +158,7 @@ Out write_record(const T& record, const std::array<Member<T>, N>& members) {
 template <class T, std::size_t N>
 std::expected<T, std::string> read_record(const Value& v, const std::array<Member<T>, N>& members,
                                           std::span<const std::string_view> aliases = {}) {
-  const auto keys = keys_of(members);
+  const auto keys = json::keys_of(members);
   T record;
   auto r = read_members(v, keys, aliases,
                         [&](std::size_t i, const Value& m) { return members[i].read(record, m); });

@@ -195,6 +195,19 @@ std::string GuiSession::tool(const std::string& name, const std::vector<std::str
   return out;
 }
 
+std::string GuiSession::find_window(const std::vector<std::string>& search,
+                                    std::chrono::seconds limit) {
+  std::vector<std::string> args = {"search"};
+  args.insert(args.end(), search.begin(), search.end());
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const std::string out = tool("xdotool", args);
+    std::string first = out.substr(0, out.find('\n'));
+    if (!first.empty() || std::chrono::steady_clock::now() > end) return first;
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
 const GuiSession::Json* GuiSession::window(const Json& dump, const std::string& title) {
   if (!dump.contains("windows")) return nullptr;
   for (const Json& w : dump["windows"])

@@ -67,15 +67,8 @@ class MainCaption : public ::testing::Test {
                                 {"JVR_DATA_DIR", data().string()},
                                 {"JVR_KEYCHAIN_SERVICE", "JVR-test-main-caption"},
                                 {"JVR_TEST_ACTIVE", "1"}});
-    // A search fails outright when a window it reads goes away meanwhile (the program may
-    // drop a first window whose drawing way did not start): it is asked again.
-    ASSERT_TRUE(until([&] {
-      const std::string out =
-          session_->tool("xdotool", {"search", "--onlyvisible", "--name", "^" + kTitle + "$"});
-      window_ = out.substr(0, out.find('\n'));
-      return !window_.empty();
-    })) << "no window titled "
-        << kTitle;
+    window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
+    ASSERT_FALSE(window_.empty()) << "no window titled " << kTitle;
     ASSERT_TRUE(session_->wait_dump([](const Json& d) {
       const Json* w = GuiSession::window(d, kTitle);
       return w && GuiSession::node(*w, [](const Json& n) {

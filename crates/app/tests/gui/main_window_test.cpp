@@ -114,15 +114,8 @@ class MainWindow : public ::testing::Test {
                                 {"JVR_DATA_DIR", data().string()},
                                 {"JVR_KEYCHAIN_SERVICE", "JVR-test-main-window"}});
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
-    // A search fails outright when a window it reads goes away meanwhile (the program may
-    // drop a first window whose drawing way did not start): it is asked again.
-    ASSERT_TRUE(until([&] {
-      const std::string out =
-          session_->tool("xdotool", {"search", "--onlyvisible", "--name", "^" + kTitle + "$"});
-      window_ = out.substr(0, out.find('\n'));
-      return !window_.empty();
-    })) << "no window titled "
-        << kTitle;
+    window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
+    ASSERT_FALSE(window_.empty()) << "no window titled " << kTitle;
     session_->tool("xdotool", {"windowactivate", "--sync", window_});
     ASSERT_TRUE(dump([](const Json& w) { return w["focused"] == true; }))
         << "the window never got the focus";

@@ -141,14 +141,8 @@ TEST_F(Runner, TheFirstStartPassesOverTheSoftwareCardAndTheNextStartTriesOpenGlF
   for (const char* marker : {"direct3d-starting", "opengl-starting"})
     EXPECT_FALSE(fs::exists(data() / marker)) << marker;
   // A test window never asks for the focus.
-  // A search fails outright when a window it reads goes away meanwhile: it is asked again.
-  std::string window;
-  ASSERT_TRUE(until([&] {
-    const std::string out =
-        session_->tool("xdotool", {"search", "--name", "^Skerry Download Manager 1.0.10$"});
-    window = out.substr(0, out.find('\n'));
-    return !window.empty();
-  })) << "no window of the program";
+  const std::string window = session_->find_window({"--name", "^Skerry Download Manager 1.0.10$"});
+  ASSERT_FALSE(window.empty()) << "no window of the program";
   // The hints follow the first frame.
   std::string hints;
   const bool kept = until([&] {

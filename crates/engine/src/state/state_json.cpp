@@ -97,14 +97,6 @@ struct Member {
 };
 
 template <class T, std::size_t N>
-constexpr std::array<std::string_view, N> keys_of(const std::array<Member<T>, N>& members) {
-  std::array<std::string_view, N> keys{};
-  for (std::size_t i = 0; i < N; ++i)
-    keys[i] = members[i].key;
-  return keys;
-}
-
-template <class T, std::size_t N>
 Ordered write_record(const T& value, const std::array<Member<T>, N>& members) {
   Ordered doc = Ordered::object();
   for (const auto& m : members)
@@ -244,7 +236,7 @@ std::vector<SavedSegment> read_segments(ObjectReader& r, std::string_view key) {
     r.fail("more than " + std::to_string(planner::kMaxSegments) + " segments in " + field());
     return out;
   }
-  static constexpr auto kSegmentKeys = keys_of(kSegment);
+  static constexpr auto kSegmentKeys = jvr_ipc::json::keys_of(kSegment);
   out.reserve(list->size());
   for (std::size_t i = 0; i < list->size(); ++i) {
     auto where = [&] { return " in segment " + std::to_string(i) + " of " + field(); };
@@ -277,7 +269,7 @@ constexpr std::array<Member<S>, 13> kState = {
           doc[k] = write_record(s.validators, kValidators);
         },
         [](ObjectReader& r, std::string_view k, S& s) {
-          static constexpr auto kKeys = keys_of(kValidators);
+          static constexpr auto kKeys = jvr_ipc::json::keys_of(kValidators);
           auto read = [](ObjectReader& in) { return read_record(in, kValidators); };
           s.validators =
               nested<Validators>(r, k, kKeys, "struct Validators", read).value_or(Validators{});
@@ -315,7 +307,7 @@ std::string encode(const ResumeState& state) {
 std::expected<ResumeState, std::string> decode(std::string_view text) {
   auto parsed = jvr_ipc::json::parse(text);
   if (!parsed) return std::unexpected(parsed.error());
-  static constexpr auto kStateKeys = keys_of(kState);
+  static constexpr auto kStateKeys = jvr_ipc::json::keys_of(kState);
   auto record = as_record(*parsed, kStateKeys, "struct ResumeState");
   if (!record) return std::unexpected(record.error());
 

@@ -3,6 +3,8 @@
 // duplicate keys refused, a nesting cap, and unknown keys dropped without being built.
 // Include only where a reader is written: this header brings nlohmann/json with it.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -134,6 +136,15 @@ std::expected<void, std::string> read_members(const Value& v,
     }
   }
   return {};
+}
+
+// The keys of a record's member table, in its order: the record's array form.
+template <class Member, std::size_t N>
+constexpr std::array<std::string_view, N> keys_of(const std::array<Member, N>& members) {
+  std::array<std::string_view, N> keys{};
+  for (std::size_t i = 0; i < N; ++i)
+    keys[i] = members[i].key;
+  return keys;
 }
 
 }  // namespace jvr_ipc::json

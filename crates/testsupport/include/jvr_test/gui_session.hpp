@@ -73,6 +73,11 @@ class GuiSession {
   void act(const Json& request);
   // Runs an X tool (xdotool, xprop, xwininfo) on the display: its standard output.
   std::string tool(const std::string& name, const std::vector<std::string>& args);
+  // The first window `xdotool search` finds with these arguments, asked again until one comes
+  // or the limit passes (then empty): a search fails outright when a window it reads goes away
+  // meanwhile, as a program's first window may whose drawing way did not start.
+  std::string find_window(const std::vector<std::string>& search,
+                          std::chrono::seconds limit = std::chrono::seconds(90));
 
   // The window of the dump with that title, and a node of it (searched depth first).
   static const Json* window(const Json& dump, const std::string& title);
