@@ -205,6 +205,21 @@ class MainWindow : public ::testing::Test {
     return session_->wait_dump([](const Json& d) { return !GuiSession::window(d, kMenu0); })
         .has_value();
   }
+  // What the program last showed and where the keys go, for a check that waited in vain.
+  std::string last_seen() {
+    const Json d = Json::parse(read_or_empty(session_->dump_path()), nullptr, false);
+    std::string out = "last drawn frame ";
+    if (d.is_object()) {
+      out += d["frame"].dump() + ", windows:";
+      for (const Json& w : d["windows"])
+        out += " \"" + w["title"].get<std::string>() + "\"";
+    } else {
+      out += "unreadable";
+    }
+    return out + "; keyboard focus on " +
+           session_->tool("xdotool", {"getwindowfocus", "getwindowname"}) + "program " +
+           (program_->wait(std::chrono::milliseconds(0)) ? "ended" : "running");
+  }
   Json saved_list() const {
     const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
     return list.is_object() ? list : Json();
@@ -406,7 +421,7 @@ TEST_F(MainWindow, TheMenuBarOpensByKeysAndMovesRoundItsEnds) {
             << "the first entry is not lit";
       }
     } else
-      ASSERT_TRUE(popup_gone());
+      ASSERT_TRUE(popup_gone()) << last_seen();
   }
   close();
 }
@@ -444,7 +459,7 @@ TEST_F(MainWindow, MenuChoicesReachTheListFile) {
         })) << "the sub-menu never opened";
       }
     }
-    ASSERT_TRUE(popup_gone());
+    ASSERT_TRUE(popup_gone()) << last_seen();
     if (std::string(c.name).starts_with("View")) {
       EXPECT_TRUE(dump([](const Json& w) {
         return !GuiSession::node(w, [](const Json& n) { return n["role"] == "tree"; });

@@ -40,27 +40,20 @@ Places places_now() {
 struct BioFree {
   void operator()(BIO* bio) const { BIO_free(bio); }
 };
-struct InfoFree {
-  void operator()(STACK_OF(X509_INFO) * infos) const {
-    sk_X509_INFO_pop_free(infos, X509_INFO_free);
-  }
-};
 
-// Reads the file as OpenSSL's file lookup does: PEM blocks, certificates among them.
+// Whether OpenSSL's file lookup would find a root: its first certificate block (plain, X509 or
+// trusted) decodes. Only that one is decoded, since the bundle (well over a hundred
+// certificates) is decoded again by OpenSSL itself on the first TLS request.
 bool holds_certificate(const std::filesystem::path& file) {
   std::unique_ptr<BIO, BioFree> bio(BIO_new_file(file.c_str(), "r"));
   if (!bio) {
     ERR_clear_error();
     return false;
   }
-  std::unique_ptr<STACK_OF(X509_INFO), InfoFree> infos(
-      PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr));
+  X509* first = PEM_read_bio_X509_AUX(bio.get(), nullptr, nullptr, nullptr);
   ERR_clear_error();
-  if (!infos) return false;
-  for (int i = 0; i < sk_X509_INFO_num(infos.get()); ++i) {
-    if (sk_X509_INFO_value(infos.get(), i)->x509 != nullptr) return true;
-  }
-  return false;
+  X509_free(first);
+  return first != nullptr;
 }
 
 // OpenSSL's folder lookup only opens files named by subject hash: eight lower-case hex digits, a

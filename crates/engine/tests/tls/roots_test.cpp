@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ TEST(TlsSystemStore, LooksWhereOpenSslLooks) {
   std::filesystem::create_directory(plain_name);
   std::filesystem::copy_file(certs.ca.cert().cert, plain_name / "ca.pem");
   const std::string both = certs.empty_dir.string() + ":" + certs.hashed_dir.string();
+  // A bundle may hold other blocks before its first certificate.
+  const auto key_then_cert = certs.dir / "key-then-cert.pem";
+  {
+    std::ofstream out(key_then_cert, std::ios::binary);
+    out << std::ifstream(certs.ca.cert().key, std::ios::binary).rdbuf()
+        << std::ifstream(certs.ca.cert().cert, std::ios::binary).rdbuf();
+  }
 
   struct Case {
     const char* what;
@@ -32,6 +40,7 @@ TEST(TlsSystemStore, LooksWhereOpenSslLooks) {
       // OpenSSL's folder lookup never opens a file under its own name.
       {"a folder without hashed names", certs.empty_file, plain_name.string(), false, false},
       {"a key file only", certs.ca.cert().key, certs.empty_dir.string(), false, false},
+      {"a key, then a certificate", key_then_cert, certs.empty_dir.string(), true, false},
       {"places that do not exist", certs.dir / "gone.pem", (certs.dir / "gone").string(), false,
        false},
       {"the file again, after other places", certs.ca.cert().cert, certs.empty_dir.string(), true,

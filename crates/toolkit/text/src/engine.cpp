@@ -88,8 +88,10 @@ std::optional<std::uint16_t> Engine::face_for(const Chain& chain, char32_t c, bo
   append_utf8(request, c);
   bool all_settled = true;
   for (const auto& p : providers_) {
-    auto answer = p->font_for(request);
+    // Settled before the question, or a listing that ends meanwhile turns a miss into a
+    // lasting one.
     all_settled = all_settled && p->settled();
+    auto answer = p->font_for(request);
     if (!answer) continue;
     std::optional<std::uint16_t> first;
     for (const FontData& data : answer->fonts) {

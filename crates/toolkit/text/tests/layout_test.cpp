@@ -138,17 +138,24 @@ class CountingProvider : public FontProvider {
   std::optional<ProvidedFamily> font_for(std::string_view character) override {
     ++asked;
     last = std::string(character);
-    if (!settled_) return std::nullopt;
+    if (!settled_) {
+      if (settles_after_miss_) settled_ = true;
+      return std::nullopt;
+    }
     return ProvidedFamily{"fallback:test", {font_}};
   }
   bool settled() const override { return settled_; }
   void settle() { settled_ = true; }
+  // Answers nothing the first time, and is settled as soon as that answer is given: a
+  // listing that ends between the question and the check.
+  void settle_after_the_first_miss() { settles_after_miss_ = true; }
   int asked = 0;
   std::string last;
 
  private:
   FontData font_;
   bool settled_;
+  bool settles_after_miss_ = false;
 };
 
 TEST_F(Layout, a_character_no_family_font_has_comes_from_the_provider_once) {
@@ -171,6 +178,16 @@ TEST_F(Layout, a_miss_while_a_provider_is_not_settled_is_asked_again_later) {
   layer.add_provider(provider);
   EXPECT_EQ(layer.layout(kProportional, 12, "日", Direction::Ltr)->rows[0].glyphs[0].index, 0u);
   provider->settle();
+  EXPECT_NE(layer.layout(kProportional, 12, "日", Direction::Ltr)->rows[0].glyphs[0].index, 0u);
+  EXPECT_EQ(provider->asked, 2);
+}
+
+TEST_F(Layout, a_miss_given_before_a_provider_settled_is_not_kept) {
+  layer.set_definitions(single(kTahoma));
+  auto provider = std::make_shared<CountingProvider>(load(kCjk), false);
+  provider->settle_after_the_first_miss();
+  layer.add_provider(provider);
+  EXPECT_EQ(layer.layout(kProportional, 12, "日", Direction::Ltr)->rows[0].glyphs[0].index, 0u);
   EXPECT_NE(layer.layout(kProportional, 12, "日", Direction::Ltr)->rows[0].glyphs[0].index, 0u);
   EXPECT_EQ(provider->asked, 2);
 }
