@@ -17,7 +17,7 @@ std::expected<Browser, failure::Error> Browser::create(const url::Url& /*address
 }
 
 asio::awaitable<std::expected<http::Response, failure::Error>> Browser::get(
-    url::Url /*address*/, http::Headers /*headers*/, std::stop_token /*token*/) const {
+    url::Url /*address*/, http::Headers /*headers*/) const {
   co_return std::unexpected(failure::Error(failure::Error::BotCheck{}));
 }
 

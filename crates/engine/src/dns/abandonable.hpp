@@ -30,7 +30,8 @@ struct PendingWork {
 };
 
 // Runs f(stop_token) on a blocking worker. A cancelled wait asks f to stop and throws
-// operation_aborted, as every cancelled wait of the runtime does.
+// operation_aborted, as every cancelled wait of the runtime does. The wait answers to the
+// awaiter's slot; f gets a stop token, since it blocks on a thread of its own.
 template <class F>
 asio::awaitable<std::invoke_result_t<F, std::stop_token>> abandonable(F f) {
   using R = std::invoke_result_t<F, std::stop_token>;

@@ -49,7 +49,8 @@ std::expected<std::vector<net::IpAddr>, std::string> look_up(const std::string& 
 
 asio::awaitable<std::expected<std::vector<net::IpAddr>, std::string>> system(std::string host,
                                                                              std::uint16_t port) {
-  // Named: GCC 12 corrupts closures passed to coroutines as temporaries.
+  // Named: GCC 12 corrupts closures passed to coroutines as temporaries. getaddrinfo cannot be
+  // stopped: its token is left unread, and a cancelled wait leaves it to end on its thread.
   auto work = [host = std::move(host), port](std::stop_token) { return look_up(host, port); };
   co_return co_await abandonable(std::move(work));
 }

@@ -21,20 +21,12 @@ asio::awaitable<std::expected<void, Error>> pause(const rt::Clock& clock,
   co_return co_await std::move(giving_way);
 }
 
-asio::awaitable<std::expected<void, Error>> pause(const rt::Clock& clock,
-                                                  std::chrono::milliseconds wait,
-                                                  std::stop_token cancel) {
-  auto pausing = pause(clock, wait);
-  auto stoppable = until_stopped(std::move(cancel), std::move(pausing));
-  co_return co_await std::move(stoppable);
-}
-
 asio::awaitable<std::expected<void, Error>> wait_to_retry(const Options& options,
-                                                          std::uint32_t attempt, const Error& error,
-                                                          std::stop_token cancel) {
+                                                          std::uint32_t attempt,
+                                                          const Error& error) {
   const auto wait = retry_wait(options, attempt, error);
   if (!wait) co_return std::expected<void, Error>();
-  auto pausing = pause(*options.clock, *wait, std::move(cancel));
+  auto pausing = pause(*options.clock, *wait);
   co_return co_await std::move(pausing);
 }
 

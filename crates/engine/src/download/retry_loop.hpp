@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <stop_token>
 #include <utility>
 
 #include "download/cancellable.hpp"
@@ -30,28 +29,26 @@ struct Tried {
 // fires.
 asio::awaitable<std::expected<void, Error>> pause(const rt::Clock& clock,
                                                   std::chrono::milliseconds wait);
-// As pause, or Cancelled when the token stops.
-asio::awaitable<std::expected<void, Error>> pause(const rt::Clock& clock,
-                                                  std::chrono::milliseconds wait,
-                                                  std::stop_token cancel);
 
-// The pause retry_wait gives before attempt number `attempt`, or none; Cancelled when stopped.
+// The pause retry_wait gives before attempt number `attempt`, or none; Cancelled when the
+// awaiting coroutine's slot fires.
 asio::awaitable<std::expected<void, Error>> wait_to_retry(const Options& options,
-                                                          std::uint32_t attempt, const Error& error,
-                                                          std::stop_token cancel);
+                                                          std::uint32_t attempt,
+                                                          const Error& error);
 
 // The first contact of a run, tried again while decide() says so; each retry shows on
 // connection 1.
 template <class T>
 asio::awaitable<std::expected<Tried<T>, Error>> first_try(
-    const Options& options, RunLog& log, std::stop_token cancel,
+    const Options& options, RunLog& log,
     std::function<asio::awaitable<std::expected<T, Error>>()> attempt) {
   using Result = std::expected<Tried<T>, Error>;
   std::uint32_t attempts = 0;
   for (;;) {
     const auto started = options.clock->now();
     auto trying = attempt();
-    auto tried = co_await cancellable(cancel, std::move(trying));
+    auto giving_way = or_cancelled(std::move(trying));
+    auto tried = co_await std::move(giving_way);
     if (tried) {
       const auto took =
           std::chrono::duration_cast<std::chrono::nanoseconds>(options.clock->now() - started);
@@ -63,7 +60,7 @@ asio::awaitable<std::expected<Tried<T>, Error>> first_try(
     if (decide(error, failure, options) != Retry::Again) co_return Result(std::unexpected(error));
     log.event("Connection 1: " + error.text() + "; retrying");
     log.retrying(0, error);
-    auto waiting = wait_to_retry(options, attempts, error, cancel);
+    auto waiting = wait_to_retry(options, attempts, error);
     auto waited = co_await std::move(waiting);
     if (!waited) co_return Result(std::unexpected(std::move(waited.error())));
   }

@@ -1,7 +1,9 @@
 #include "verify/permits.hpp"
 
 #include <algorithm>
+#include <asio/cancellation_state.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <utility>
@@ -56,19 +58,20 @@ void Permits::leave(const std::shared_ptr<Waiter>& waiter) {
   if (granted) release();
 }
 
-asio::awaitable<std::optional<Permits::Permit>> Permits::acquire(std::stop_token cancel) {
+asio::awaitable<std::optional<Permits::Permit>> Permits::acquire() {
+  const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
   auto waiter = std::make_shared<Waiter>(co_await asio::this_coro::executor);
   {
     std::lock_guard lock(mutex_);
-    if (cancel.stop_requested()) co_return std::nullopt;
+    if (state.cancelled() != asio::cancellation_type::none) co_return std::nullopt;
     if (free_ > 0) {
       --free_;
       co_return Permit(this);
     }
     queue_.push_back(waiter);
   }
-  // Whatever ends the wait early (the token, or the task itself being cancelled) leaves the
-  // queue without losing a permit granted at that moment.
+  // Whatever ends the wait early (the slot, or an exception) leaves the queue without losing a
+  // permit granted at that moment.
   struct Leave {
     Permits* self;
     std::shared_ptr<Waiter> waiter;
@@ -77,10 +80,9 @@ asio::awaitable<std::optional<Permits::Permit>> Permits::acquire(std::stop_token
       if (armed) self->leave(waiter);
     }
   } leave_guard{this, waiter};
-  std::stop_callback on_cancel(cancel,
-                               [&waiter] { waiter->wake.try_send(asio::error_code{}, true); });
   for (;;) {
-    co_await waiter->wake.async_receive(asio::use_awaitable);
+    asio::error_code failed;
+    co_await waiter->wake.async_receive(asio::redirect_error(asio::use_awaitable, failed));
     {
       std::lock_guard lock(mutex_);
       if (waiter->granted) {
@@ -88,7 +90,7 @@ asio::awaitable<std::optional<Permits::Permit>> Permits::acquire(std::stop_token
         co_return Permit(this);
       }
     }
-    if (cancel.stop_requested()) co_return std::nullopt;
+    if (state.cancelled() != asio::cancellation_type::none) co_return std::nullopt;
   }
 }
 

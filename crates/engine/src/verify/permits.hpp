@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 
 namespace jvr_engine::verify {
 
@@ -33,8 +32,8 @@ class Permits {
   Permits(const Permits&) = delete;
   Permits& operator=(const Permits&) = delete;
 
-  // Waits in turn for a permit; none when `cancel` is requested first.
-  asio::awaitable<std::optional<Permit>> acquire(std::stop_token cancel);
+  // Waits in turn for a permit; none when the awaiting coroutine's cancellation slot fires first.
+  asio::awaitable<std::optional<Permit>> acquire();
 
   std::size_t available() const;
 

@@ -1,7 +1,9 @@
 #include "jvr_engine/verify/verify_part.hpp"
 
+#include <asio/cancellation_state.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <cstdio>
@@ -63,24 +65,26 @@ void start(std::shared_ptr<Job> job, std::shared_ptr<RunProgress> run, std::file
 
 asio::awaitable<std::expected<void, Error>> verify_part(std::filesystem::path dest,
                                                         std::optional<Hash> expected,
-                                                        std::shared_ptr<RunProgress> run,
-                                                        std::stop_token cancel) {
+                                                        std::shared_ptr<RunProgress> run) {
   run->every_byte_in();
   if (!expected) co_return std::expected<void, Error>{};
   run->verifying();
-  auto permit = co_await verification_permits().acquire(cancel);
+  const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
+  const auto cancelled = [&state] { return state.cancelled() != asio::cancellation_type::none; };
+  auto acquiring = verification_permits().acquire();
+  auto permit = co_await std::move(acquiring);
   if (!permit) co_return std::unexpected(Error(Error::Cancelled{}));
 
   run->hashed().store(0);
   auto job = std::make_shared<Job>(co_await asio::this_coro::executor);
   start(job, run, part_file(dest), expected->algo, std::move(*permit));
 
-  // However the wait ends, a hashing nobody waits for any more stops at its next chunk.
+  // However the wait ends, a hashing nobody waits for any more stops at its next chunk: the
+  // hashing thread is a thread edge, so it takes a stop token, not a slot.
   struct StopOnExit {
     Job& job;
     ~StopOnExit() { job.stop.request_stop(); }
   } stop_on_exit{*job};
-  std::stop_callback on_cancel(cancel, [&job] { job->wake.try_send(asio::error_code{}, true); });
   std::optional<std::expected<Hash, IoError>> result;
   for (;;) {
     {
@@ -88,12 +92,13 @@ asio::awaitable<std::expected<void, Error>> verify_part(std::filesystem::path de
       if (job->result) result = std::move(job->result);
     }
     if (result) break;
-    if (cancel.stop_requested()) co_return std::unexpected(Error(Error::Cancelled{}));
-    co_await job->wake.async_receive(asio::use_awaitable);
+    if (cancelled()) co_return std::unexpected(Error(Error::Cancelled{}));
+    asio::error_code failed;  // the slot fired: looked at above
+    co_await job->wake.async_receive(asio::redirect_error(asio::use_awaitable, failed));
   }
 
   if (!*result) {
-    if (cancel.stop_requested()) co_return std::unexpected(Error(Error::Cancelled{}));
+    if (cancelled()) co_return std::unexpected(Error(Error::Cancelled{}));
     co_return std::unexpected(Error::from(std::move(result->error())));
   }
   const std::string algo(name(expected->algo));

@@ -84,7 +84,7 @@ TEST_F(BodyReads, PeekTakesWholePiecesAndGivesThemBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pieces.size());
     auto run = [&]() -> asio::awaitable<void> {
-      auto peeked = co_await peek(body_of(c.pieces), c.limit, std::stop_token());
+      auto peeked = co_await peek(body_of(c.pieces), c.limit);
       EXPECT_TRUE(peeked.has_value());
       if (!peeked) co_return;
       EXPECT_EQ(text_of(peeked->look), c.look);
@@ -107,11 +107,11 @@ TEST_F(BodyReads, PeekedLooksNestAndAnswerBodiesStayWhole) {
     auto sent = co_await client.send(request);
     EXPECT_TRUE(sent.has_value());
     if (!sent) co_return "";
-    auto first = co_await peek(Body(std::move(*sent)), 64, std::stop_token());
+    auto first = co_await peek(Body(std::move(*sent)), 64);
     EXPECT_TRUE(first.has_value());
     if (!first) co_return "";
     EXPECT_GE(first->look.size(), 64u);
-    auto second = co_await peek(std::move(first->body), first->look.size() + 1024, {});
+    auto second = co_await peek(std::move(first->body), first->look.size() + 1024);
     EXPECT_TRUE(second.has_value());
     if (!second) co_return "";
     EXPECT_EQ(text_of(second->look).substr(0, first->look.size()), text_of(first->look));
@@ -142,7 +142,8 @@ TEST_F(BodyReads, ReadUpToStopsAtThePieceThatReachesTheLimit) {
     auto run = [&]() -> asio::awaitable<std::expected<std::string, Error>> {
       auto sent = co_await client.send(request);
       if (!sent) co_return std::unexpected(Error::from(sent.error()));
-      co_return co_await read_up_to(std::move(*sent), c.limit, live.get_token());
+      auto reading = until_stopped(live.get_token(), read_up_to(std::move(*sent), c.limit));
+      co_return co_await std::move(reading);
     };
     auto read = runtime_.block_on(run());
     ASSERT_TRUE(read.has_value()) << read.error().text();
@@ -166,7 +167,8 @@ TEST_F(BodyReads, ReadUpToEndsWhenTheTokenStops) {
   auto run = [&]() -> asio::awaitable<std::expected<std::string, Error>> {
     auto sent = co_await client.send(request);
     if (!sent) co_return std::unexpected(Error::from(sent.error()));
-    co_return co_await read_up_to(std::move(*sent), 10'000, stop.get_token());
+    auto reading = until_stopped(stop.get_token(), read_up_to(std::move(*sent), 10'000));
+    co_return co_await std::move(reading);
   };
   std::jthread stopper([&] {
     std::this_thread::sleep_for(300ms);
@@ -177,11 +179,18 @@ TEST_F(BodyReads, ReadUpToEndsWhenTheTokenStops) {
   EXPECT_TRUE(read.error().is<Error::Cancelled>()) << read.error().text();
 }
 
+asio::awaitable<std::expected<int, Error>> slept(std::chrono::milliseconds wait, int value) {
+  co_await rt::sleep_for(wait);
+  co_return value;
+}
+
+// The wait gives way to the slot, as every wait of a run does.
 asio::awaitable<std::expected<int, Error>> after(std::chrono::milliseconds wait, int value,
                                                  bool* started) {
   *started = true;
-  co_await rt::sleep_for(wait);
-  co_return value;
+  auto sleeping = slept(wait, value);
+  auto giving_way = or_cancelled(std::move(sleeping));
+  co_return co_await std::move(giving_way);
 }
 
 asio::awaitable<std::expected<int, Error>> throws() {
@@ -189,16 +198,17 @@ asio::awaitable<std::expected<int, Error>> throws() {
   throw std::runtime_error("broken");
 }
 
-TEST_F(BodyReads, CancellableRacesTheTaskAgainstTheToken) {
+TEST_F(BodyReads, UntilStoppedCancelsTheTaskWhenTheTokenStops) {
   bool started = false;
   std::stop_source live;
-  auto quick = runtime_.block_on(cancellable(live.get_token(), after(1ms, 7, &started)));
+  auto quick = runtime_.block_on(until_stopped(live.get_token(), after(1ms, 7, &started)));
   EXPECT_EQ(quick, 7);
 
   std::stop_source stopped_before;
   stopped_before.request_stop();
   started = false;
-  auto never = runtime_.block_on(cancellable(stopped_before.get_token(), after(1ms, 7, &started)));
+  auto never =
+      runtime_.block_on(until_stopped(stopped_before.get_token(), after(1ms, 7, &started)));
   ASSERT_FALSE(never.has_value());
   EXPECT_TRUE(never.error().is<Error::Cancelled>());
   EXPECT_FALSE(started) << "a stopped token never starts the task";
@@ -208,11 +218,11 @@ TEST_F(BodyReads, CancellableRacesTheTaskAgainstTheToken) {
     std::this_thread::sleep_for(100ms);
     later.request_stop();
   });
-  auto cut = runtime_.block_on(cancellable(later.get_token(), after(1h, 7, &started)));
+  auto cut = runtime_.block_on(until_stopped(later.get_token(), after(1h, 7, &started)));
   ASSERT_FALSE(cut.has_value());
   EXPECT_TRUE(cut.error().is<Error::Cancelled>());
 
-  EXPECT_THROW(runtime_.block_on(cancellable(live.get_token(), throws())), std::runtime_error);
+  EXPECT_THROW(runtime_.block_on(until_stopped(live.get_token(), throws())), std::runtime_error);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ctx_fixture.hpp"
+#include "download/cancellable.hpp"
 #include "download/transfer/ctx.hpp"
 #include "download/transfer/worker.hpp"
 #include "jvr_engine/download/shared.hpp"
@@ -78,14 +79,20 @@ class ConnectionRun : public ::testing::Test {
     ASSERT_TRUE(*part_);
     shared_ = std::make_shared<Shared>(at(path));
     shared_->set_planner(plan ? std::move(*plan) : planner::Planner(size, 4096));
-    ctx_ = client_ctx(runtime_, std::move(options), at(path), part_, shared_, run_stop_.get_token(),
-                      size, ranges);
+    ctx_ = client_ctx(runtime_, std::move(options), at(path), part_, shared_, size, ranges);
     ASSERT_NE(ctx_, nullptr);
+  }
+
+  // The task under the run's stop, as the run's own tasks are.
+  template <class T>
+  asio::awaitable<std::expected<T, Error>> stoppable(
+      asio::awaitable<std::expected<T, Error>> task) {
+    return until_stopped(run_stop_.get_token(), std::move(task));
   }
 
   std::future<std::expected<void, Error>> spawn_worker(std::uint32_t id,
                                                        std::optional<Body> first = std::nullopt) {
-    return spawn_on(runtime_, worker(std::move(first), ctx_, id));
+    return spawn_on(runtime_, stoppable(worker(std::move(first), ctx_, id)));
   }
 
   void write_part(std::uint64_t offset, const std::string& bytes) {

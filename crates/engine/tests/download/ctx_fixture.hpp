@@ -16,7 +16,6 @@
 #include <future>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <utility>
 
 #include "download/transfer/ctx.hpp"
@@ -65,15 +64,15 @@ inline PartFile sized_part(const std::filesystem::path& path, std::uint64_t size
 // unless `ranges` says. None, and a failed test, when the client cannot be built.
 inline std::shared_ptr<Ctx> client_ctx(rt::Runtime& runtime, Options options,
                                        const url::Url& address, PartFile part,
-                                       std::shared_ptr<Shared> shared, std::stop_token run,
-                                       std::uint64_t size, Ranges ranges) {
+                                       std::shared_ptr<Shared> shared, std::uint64_t size,
+                                       Ranges ranges) {
   auto built = runtime.block_on(http_client(options, address));
   EXPECT_TRUE(built.has_value()) << built.error().text();
   if (!built) return nullptr;
   Target target{http::Headers(), address, std::nullopt, 0};
   auto ctx = std::make_shared<Ctx>(std::move(options), std::move(*built), std::move(part),
-                                   std::move(shared), std::move(run), std::make_shared<AsGet>(),
-                                   size, std::move(target), state::Validators());
+                                   std::move(shared), std::make_shared<AsGet>(), size,
+                                   std::move(target), state::Validators());
   ctx->ranges.store(ranges);
   return ctx;
 }
@@ -88,7 +87,6 @@ inline DownloadClient idle_client(rt::Runtime& runtime) {
 struct IdleRun {
   Options options;
   PartFile part;
-  std::stop_token run;
   state::Validators validators;
 };
 
@@ -99,9 +97,8 @@ inline std::shared_ptr<Ctx> idle_ctx(rt::Runtime& runtime, const url::Url& addre
   Target target;
   target.url = address;
   return std::make_shared<Ctx>(std::move(given.options), idle_client(runtime),
-                               std::move(given.part), std::make_shared<Shared>(address),
-                               std::move(given.run), nullptr, size, std::move(target),
-                               std::move(given.validators));
+                               std::move(given.part), std::make_shared<Shared>(address), nullptr,
+                               size, std::move(target), std::move(given.validators));
 }
 
 }  // namespace jvr_engine::download::testing

@@ -65,15 +65,13 @@ class CtxTest : public ::testing::Test {
  protected:
   rt::Runtime runtime_{2};
 
-  std::shared_ptr<Ctx> make(std::stop_token run) {
-    return testing::idle_ctx(runtime_, *url::Url::parse("http://example.test/f"), 100,
-                             {.run = std::move(run)});
+  std::shared_ptr<Ctx> make() {
+    return testing::idle_ctx(runtime_, *url::Url::parse("http://example.test/f"), 100);
   }
 };
 
 TEST_F(CtxTest, TheFirstReportOnRangesStandsAndAloneTouchesTheSnapshot) {
-  std::stop_source run;
-  auto ctx = make(run.get_token());
+  auto ctx = make();
   ctx->learn_ranges(false);
   ctx->shared->with_progress([](Snapshot& s) { s.resumable = Resumable::NotKnown; });
   ctx->learn_ranges(true);
@@ -82,8 +80,7 @@ TEST_F(CtxTest, TheFirstReportOnRangesStandsAndAloneTouchesTheSnapshot) {
 }
 
 TEST_F(CtxTest, ReplacingTheTargetRaisesItsGeneration) {
-  std::stop_source run;
-  auto ctx = make(run.get_token());
+  auto ctx = make();
   EXPECT_EQ(ctx->target().generation, 0u);
   ctx->replace_target(http::Headers(), *url::Url::parse("http://other.test/g"), std::nullopt);
   Target t = ctx->target();
@@ -91,21 +88,8 @@ TEST_F(CtxTest, ReplacingTheTargetRaisesItsGeneration) {
   EXPECT_EQ(t.url.host(), "other.test");
 }
 
-TEST_F(CtxTest, StoppingTheConnectionsLeavesTheRunButTheRunStopsThem) {
-  std::stop_source run;
-  auto ctx = make(run.get_token());
-  ctx->stop.request_stop();
-  EXPECT_TRUE(ctx->cancel().stop_requested());
-  EXPECT_FALSE(run.stop_requested());
-
-  auto other = make(run.get_token());
-  run.request_stop();
-  EXPECT_TRUE(other->cancel().stop_requested());
-}
-
 TEST_F(CtxTest, AWakeUpGivenWhileNobodyWaitsIsKeptForTheNextWait) {
-  std::stop_source run;
-  auto ctx = make(run.get_token());
+  auto ctx = make();
   ctx->ranges_proven.notify();
   ctx->ranges_proven.notify();  // folds into the kept one
   auto once = [](std::shared_ptr<Ctx> c) -> asio::awaitable<bool> {
@@ -120,8 +104,7 @@ TEST_F(CtxTest, AWakeUpGivenWhileNobodyWaitsIsKeptForTheNextWait) {
 }
 
 TEST_F(CtxTest, TheRefreshGateLetsOneHolderInAtATime) {
-  std::stop_source run;
-  auto ctx = make(run.get_token());
+  auto ctx = make();
   std::atomic<int> inside{0};
   std::atomic<int> most{0};
   std::atomic<int> finished{0};

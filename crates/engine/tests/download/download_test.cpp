@@ -5,8 +5,10 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -36,17 +38,34 @@ asio::awaitable<RunResult> ends_with(RunResult result) {
   co_return result;
 }
 
+asio::awaitable<std::expected<void, Error>> sleep_forever() {
+  asio::steady_timer timer(co_await asio::this_coro::executor,
+                           asio::steady_timer::time_point::max());
+  co_await timer.async_wait(asio::use_awaitable);
+  co_return std::expected<void, Error>();
+}
+
+// Ends only through the slot of the coroutine that awaits it, the way every wait of a real run
+// does.
+asio::awaitable<std::expected<void, Error>> forever() {
+  auto sleeping = sleep_forever();
+  auto giving_way = or_cancelled(std::move(sleeping));
+  co_return co_await std::move(giving_way);
+}
+
 // A run that waits for the gate and then ends with the result.
 asio::awaitable<RunResult> after(std::stop_token gate, RunResult result) {
-  co_await stopped(gate);
+  auto waiting = until_stopped(std::move(gate), forever());
+  (void)co_await std::move(waiting);
   co_return result;
 }
 
-// A run that only ends through its cancellation token, the way every wait of a real run does.
+// A run that only ends through its cancellation token.
 asio::awaitable<RunResult> until_cancelled(std::stop_token token) {
-  std::stop_source never;
-  auto forever = after(never.get_token(), Outcome{});
-  co_return co_await cancellable(token, std::move(forever));
+  auto waiting = until_stopped(std::move(token), forever());
+  auto waited = co_await std::move(waiting);
+  if (!waited) co_return RunResult(std::unexpected(std::move(waited.error())));
+  co_return Outcome{};
 }
 
 asio::awaitable<RunResult> breaks() {

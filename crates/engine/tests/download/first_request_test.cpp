@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "download/cancellable.hpp"
 #include "download/request/body_reads.hpp"
 #include "jvr_engine/download/probe.hpp"
 #include "jvr_engine/rt/runtime.hpp"
@@ -65,7 +66,7 @@ asio::awaitable<Got> summed_of(std::expected<FirstAnswer, Error> got) {
   Got out;
   out.status = got->answer.status();
   out.path = got->answer.url().path();
-  auto reading = read_up_to(std::move(got->answer), 1 << 20, std::stop_token());
+  auto reading = read_up_to(std::move(got->answer), 1 << 20);
   auto read = co_await std::move(reading);
   if (read) out.body = *read;
   co_return out;
@@ -103,8 +104,9 @@ class FirstRequest : public ::testing::Test {
 
   Got get(const std::string& path, bool expects_file, std::stop_token cancel = {}) {
     Options o = options();
-    return runtime_.block_on(summed(jvr_engine::download::get(
-        client(o), at(path), http::Headers(), std::nullopt, false, expects_file, cancel)));
+    auto asking = jvr_engine::download::get(client(o), at(path), http::Headers(), std::nullopt,
+                                            false, expects_file);
+    return runtime_.block_on(summed(until_stopped(std::move(cancel), std::move(asking))));
   }
 
   std::vector<std::string> paths() {
@@ -278,9 +280,9 @@ TEST_F(FirstRequest, AsksAnUntypedShortFileAgainAfterReadingIt) {
 TEST_F(FirstRequest, APostIsAcceptedAsItComes) {
   server_.on("/form", page("<meta http-equiv=\"refresh\" content=\"0;url=/file\">"));
   Options o = options();
-  Got got = runtime_.block_on(summed(jvr_engine::download::get(
-      client(o), at("/form"), http::Headers(), std::vector<std::uint8_t>{'a', '=', '1'}, false,
-      false, std::stop_token())));
+  Got got = runtime_.block_on(
+      summed(jvr_engine::download::get(client(o), at("/form"), http::Headers(),
+                                       std::vector<std::uint8_t>{'a', '=', '1'}, false, false)));
   ASSERT_FALSE(got.error) << got.error->text();
   auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -314,8 +316,8 @@ TEST_F(FirstRequest, FirstGetRetriesWhatIsWorthRetryingAndLogsIt) {
   server_.on("/gone", HttpResponse::text(404, "no"));
   auto log = std::make_shared<Log>();
   Options o = options();
-  Got got = runtime_.block_on(
-      summed(first_get(client(o), at("/flaky"), http::Headers(), o, true, std::stop_token(), log)));
+  Got got =
+      runtime_.block_on(summed(first_get(client(o), at("/flaky"), http::Headers(), o, true, log)));
   ASSERT_FALSE(got.error) << got.error->text();
   EXPECT_EQ(got.body, "the file");
   const std::string line = "Connection 1: " + Error(Error::Status{502}).text() + "; retrying";
@@ -326,15 +328,15 @@ TEST_F(FirstRequest, FirstGetRetriesWhatIsWorthRetryingAndLogsIt) {
 
   o.retries = 1;
   asked = 0;
-  got = runtime_.block_on(summed(
-      first_get(client(o), at("/flaky"), http::Headers(), o, true, std::stop_token(), nullptr)));
+  got = runtime_.block_on(
+      summed(first_get(client(o), at("/flaky"), http::Headers(), o, true, nullptr)));
   ASSERT_TRUE(got.error);
   EXPECT_EQ(*got.error, Error(Error::Status{502}));
   EXPECT_EQ(asked, 2);
 
   auto quiet = std::make_shared<Log>();
-  got = runtime_.block_on(summed(
-      first_get(client(o), at("/gone"), http::Headers(), o, true, std::stop_token(), quiet)));
+  got =
+      runtime_.block_on(summed(first_get(client(o), at("/gone"), http::Headers(), o, true, quiet)));
   EXPECT_EQ(*got.error, Error(Error::Status{404}));
   EXPECT_TRUE(quiet->events.empty());
 }
@@ -363,7 +365,7 @@ TEST_F(FirstRequest, AsksAsTheProgramOnceWhenTheBrowsersAgentIsRefused) {
     SCOPED_TRACE(c.path);
     const std::size_t before = server_.request_count();
     auto log = std::make_shared<Log>();
-    FirstAsk ask{std::make_shared<AsGet>(), server::ServerSeen(), log, std::stop_token(), true};
+    FirstAsk ask{std::make_shared<AsGet>(), server::ServerSeen(), log, true};
     Options o = options();
     o.retry_agent = "jvr-own";
     auto [got, own] = runtime_.block_on(asked_at(ask, &o, at(c.path)));

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "download/cancellable.hpp"
 #include "jvr_engine/download/client_with.hpp"
 #include "jvr_engine/download/shared.hpp"
 #include "jvr_engine/ftp/site.hpp"
@@ -62,10 +63,12 @@ asio::awaitable<Got> drained(std::expected<Body, Error> got, bool read) {
   co_return out;
 }
 
+// The request under the run's stop, as the run's own tasks are.
 asio::awaitable<Got> asked(std::shared_ptr<Ctx> ctx, std::uint64_t from, std::uint64_t end,
-                           bool read) {
+                           bool read, std::stop_token stop) {
   auto asking = request(ctx, ctx->target(), from, end);
-  auto got = co_await std::move(asking);
+  auto stoppable = until_stopped(std::move(stop), std::move(asking));
+  auto got = co_await std::move(stoppable);
   auto draining = drained(std::move(got), read);
   co_return co_await std::move(draining);
 }
@@ -110,9 +113,8 @@ class Ranged : public ::testing::Test {
     EXPECT_TRUE(client.has_value());
     Target target;
     target.url = address;
-    auto ctx = std::make_shared<Ctx>(o, *client, PartFile(), shared, run_.get_token(),
-                                     std::make_shared<AsGet>(), setup.size, std::move(target),
-                                     setup.validators);
+    auto ctx = std::make_shared<Ctx>(o, *client, PartFile(), shared, std::make_shared<AsGet>(),
+                                     setup.size, std::move(target), setup.validators);
     ctx->ranges.store(setup.ranges);
     ctx->ranges_advertised = setup.ranges_advertised;
     ctx->expects_page = setup.expects_page;
@@ -126,7 +128,7 @@ class Ranged : public ::testing::Test {
 
   Got ask(const std::shared_ptr<Ctx>& ctx, std::uint64_t from, std::uint64_t end,
           bool read = true) {
-    return runtime_.block_on(asked(ctx, from, end, read));
+    return runtime_.block_on(asked(ctx, from, end, read, run_.get_token()));
   }
 
   std::vector<HttpRequest> requests_to(const std::string& path) const {

@@ -36,8 +36,8 @@ std::shared_ptr<Ctx> offline(Options options, planner::Planner plan) {
   Target target{http::Headers(), address, std::nullopt, 0};
   return std::make_shared<Ctx>(std::move(options), DownloadClient(nullptr, get_policy(), nullptr),
                                std::make_shared<disk::File>(jvr_platform::UniqueFd()), shared,
-                               std::stop_token(), std::make_shared<AsGet>(), size,
-                               std::move(target), state::Validators());
+                               std::make_shared<AsGet>(), size, std::move(target),
+                               state::Validators());
 }
 
 TEST(Rate, DividesAndSaturates) {
@@ -252,8 +252,8 @@ class Receive : public ConnectionRun {
   std::expected<std::optional<std::uint64_t>, Error> receive_all_of(std::uint64_t start,
                                                                     std::uint64_t end,
                                                                     std::uint64_t overlap) {
-    auto f = spawn_on(
-        runtime_, receive_all(std::nullopt, ctx_, ctx_->target(), start, end, overlap, 0, false));
+    auto f = spawn_on(runtime_, stoppable(receive_all(std::nullopt, ctx_, ctx_->target(), start,
+                                                      end, overlap, 0, false)));
     auto got = within(f);
     if (!got) return std::unexpected(Error(Error::Cancelled{}));
     return *got;
@@ -341,7 +341,7 @@ TEST_F(Receive, CutsAChunkAtTheSegmentsEndAndGivesTheRestBack) {
     auto got = receive(std::move(*asked), ctx, 0, kSize, 0, 0, false);
     co_return co_await std::move(got);
   };
-  auto f = spawn_on(runtime_, receiving(ctx_));
+  auto f = spawn_on(runtime_, stoppable(receiving(ctx_)));
   auto got = within(f);
   ASSERT_TRUE(got);
   ASSERT_TRUE(*got) << got->error().text();
@@ -393,7 +393,8 @@ TEST_F(Receive, AFirstAnswerStreamsOnUntilRangesAreProven) {
     ASSERT_TRUE(whole);
     ASSERT_EQ(whole->status(), 200);
 
-    auto f = spawn_on(runtime_, receive(Body(std::move(*whole)), ctx_, 0, kHalf, 0, 0, true));
+    auto f =
+        spawn_on(runtime_, stoppable(receive(Body(std::move(*whole)), ctx_, 0, kHalf, 0, 0, true)));
     auto got = within(f);
     ASSERT_TRUE(got);
     ASSERT_TRUE(*got) << got->error().text();
@@ -409,8 +410,8 @@ TEST_F(Receive, CancellingALimitedRequestKeepsWhatWasAccepted) {
   // 300 KB at 10 KB/s: the request spends its time waiting for the limiter.
   shared_->limiter.set(10'000);
   ASSERT_EQ(assign(0), 0u);
-  auto f =
-      spawn_on(runtime_, receive_all(std::nullopt, ctx_, ctx_->target(), 0, kSize, 0, 0, false));
+  auto f = spawn_on(
+      runtime_, stoppable(receive_all(std::nullopt, ctx_, ctx_->target(), 0, kSize, 0, 0, false)));
   ASSERT_TRUE(testing::eventually([&] { return row(0).status.is<ConnStatus::Receiving>(); }));
   std::this_thread::sleep_for(100ms);
   run_stop_.request_stop();
@@ -448,8 +449,8 @@ TEST_F(Receive, AStopEndsTheRequestWhereverItWaits) {
     start(options, "/big", kBig);
     shared_->limiter.set(c.limit);
     ASSERT_EQ(assign(0), 0u);
-    auto f =
-        spawn_on(runtime_, receive_all(std::nullopt, ctx_, ctx_->target(), 0, kBig, 0, 0, false));
+    auto f = spawn_on(
+        runtime_, stoppable(receive_all(std::nullopt, ctx_, ctx_->target(), 0, kBig, 0, 0, false)));
     const std::uint64_t before_stop = c.stall_after.value_or(1);
     ASSERT_TRUE(testing::eventually([&] { return shared_->received() >= before_stop; }));
     run_stop_.request_stop();

@@ -88,8 +88,7 @@ asio::awaitable<std::expected<Tried<int>, Error>> try_failing(Options options,
     attempts->at.push_back(Clock::now());
     co_return std::unexpected(error);
   };
-  std::stop_source stop;
-  auto trying = first_try<int>(options, *shared, stop.get_token(), std::move(attempt));
+  auto trying = first_try<int>(options, *shared, std::move(attempt));
   co_return co_await std::move(trying);
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ctx_fixture.hpp"
+#include "download/cancellable.hpp"
 #include "download/transfer/ctx.hpp"
 #include "fakes/fake_clock.hpp"
 #include "fakes/faulty_file.hpp"
@@ -74,7 +75,7 @@ struct Transfer {
     shared->set_planner(planner::Planner(size, options.min_piece));
     shared->downloading(dest, size, ranges == Ranges::Work);
     ctx = testing::client_ctx(runtime, std::move(options), address, testing::sized_part(part, size),
-                              shared, stop.get_token(), size, ranges);
+                              shared, size, ranges);
     if (ctx) ctx->posted_whole = posted_whole;
     state.url = address;
     state.final_url = address;
@@ -85,8 +86,8 @@ struct Transfer {
 
   // The driver's result; a run still going after the limit is a failure, and is cancelled.
   Result go(std::chrono::seconds limit = 60s, std::optional<Body> first = std::nullopt) {
-    std::future<Result> result =
-        testing::spawn_on(runtime_, segmented(std::move(first), state, ctx));
+    std::future<Result> result = testing::spawn_on(
+        runtime_, until_stopped(stop.get_token(), segmented(std::move(first), state, ctx)));
     if (result.wait_for(limit) != std::future_status::ready) {
       ADD_FAILURE() << "the transfer is still running";
       stop.request_stop();
@@ -464,8 +465,7 @@ class ThrowingUnlocker : public unlock::Unlocker {
  public:
   std::string debug() const override { return "throwing"; }
   std::string name() const override { return "Broken"; }
-  asio::awaitable<unlock::UnlockResult> unlock(url::Url, unlock::Progress,
-                                               std::stop_token) const override {
+  asio::awaitable<unlock::UnlockResult> unlock(url::Url, unlock::Progress) const override {
     throw std::logic_error("the unlocker broke");
     co_return std::nullopt;  // never reached; makes this a coroutine
   }
@@ -548,6 +548,35 @@ TEST_F(Segmented, ADiskFullStopsEveryWorker) {
   Result done = run.go();
   ASSERT_FALSE(done);
   EXPECT_TRUE(done.error().is<Error::DiskFull>()) << done.error().text();
+  EXPECT_GT(run.rows().size(), 1u);
+}
+
+// The driver's stop reaches every connection, also those still waiting for an answer, and the
+// driver returns only once they all ended.
+TEST_F(Segmented, AStopOfTheDriverStopsEveryConnection) {
+  constexpr std::uint64_t kSize = 8 * kMiB;
+  FileResource file = pattern(kSize);
+  file.delivery.bytes_per_second = 256 * 1024;
+  server_.on("/f", [file](const HttpRequest& r) {
+    HttpResponse answer = jvr_test::file_response(file, r);
+    if (!r.headers.get("Range").value_or("").starts_with("bytes=0-")) {
+      answer.delivery.delay = 3600s;
+    }
+    return answer;
+  });
+  Options options = quick_options(4);
+  options.read_timeout = 3600s;
+  Transfer run(runtime_, dir_.path(), options, at("/f"), kSize);
+  std::thread stopper([&run] {
+    for (int i = 0; i < 6000 && run.shared->received() == 0; ++i)
+      std::this_thread::sleep_for(10ms);
+    run.stop.request_stop();
+  });
+
+  Result done = run.go();
+  stopper.join();
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), Error(Error::Cancelled{}));
   EXPECT_GT(run.rows().size(), 1u);
 }
 

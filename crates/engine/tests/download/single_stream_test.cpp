@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "download/cancellable.hpp"
 #include "download/request/body_reads.hpp"
 #include "jvr_engine/http/client.hpp"
 #include "jvr_engine/rt/runtime.hpp"
@@ -38,18 +39,20 @@ asio::awaitable<Written> fetch_into(http::Client& client, std::string address, P
   Body body(std::move(*sent));
   if (look > 0) {
     const std::optional<std::uint64_t> stated = body.len();
-    auto peeked = co_await peek(std::move(body), look, cancel);
+    auto looking = until_stopped(cancel, peek(std::move(body), look));
+    auto peeked = co_await std::move(looking);
     if (!peeked) co_return Written(std::unexpected(std::move(peeked.error())));
     body = std::move(peeked->body);
     EXPECT_EQ(body.len(), stated);  // the look counts as part of the body
   }
-  co_return co_await single_stream(std::move(body), std::move(part), std::move(shared), cancel,
-                                   std::move(global));
+  auto streaming =
+      single_stream(std::move(body), std::move(part), std::move(shared), std::move(global));
+  auto stoppable = until_stopped(cancel, std::move(streaming));
+  co_return co_await std::move(stoppable);
 }
 
 asio::awaitable<Written> stream_body(Body body, PartFile part, std::shared_ptr<Shared> shared) {
-  co_return co_await single_stream(std::move(body), std::move(part), std::move(shared), {},
-                                   nullptr);
+  co_return co_await single_stream(std::move(body), std::move(part), std::move(shared), nullptr);
 }
 
 class SingleStream : public ::testing::Test {

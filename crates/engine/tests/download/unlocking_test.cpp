@@ -16,8 +16,7 @@ class Scripted : public unlock::Unlocker {
   explicit Scripted(unlock::UnlockResult result) : result_(std::move(result)) {}
   std::string debug() const override { return "scripted"; }
   std::string name() const override { return "Real-Debrid"; }
-  asio::awaitable<unlock::UnlockResult> unlock(url::Url, unlock::Progress progress,
-                                               std::stop_token) const override {
+  asio::awaitable<unlock::UnlockResult> unlock(url::Url, unlock::Progress progress) const override {
     ++calls;
     progress("queued", std::nullopt);
     progress("downloading", 0.25f);
@@ -41,8 +40,7 @@ TEST(Unlocking, ProgressBecomesEventsAndAFaultARefusalWithTheServiceName) {
   auto shared = std::make_shared<Shared>(parse("http://host.test/f"));
   Options options;
   options.unlocker = unlocker;
-  auto got = runtime.block_on(
-      unlock_origin(options, parse("http://host.test/f"), std::stop_token(), shared));
+  auto got = runtime.block_on(unlock_origin(options, parse("http://host.test/f"), shared));
   ASSERT_FALSE(got);
   EXPECT_TRUE(got.error().is<Error::Refused>());
   EXPECT_TRUE(got.error().text().starts_with("Real-Debrid: "));
@@ -60,8 +58,7 @@ TEST(Unlocking, ALinkFoundIsLogged) {
   link.size = 2048;
   auto unlocker = std::make_shared<Scripted>(unlock::UnlockResult(link));
   auto shared = std::make_shared<Shared>(parse("http://host.test/f"));
-  auto got = runtime.block_on(
-      unlock_noted(unlocker, parse("http://host.test/f"), std::stop_token(), shared));
+  auto got = runtime.block_on(unlock_noted(unlocker, parse("http://host.test/f"), shared));
   ASSERT_TRUE(got && *got);
   Snapshot s = shared->snapshot();
   ASSERT_EQ(s.events.size(), 4u);
@@ -73,10 +70,10 @@ TEST(Unlocking, NeverAskedForFtpOrAPostBody) {
   auto unlocker = std::make_shared<Scripted>(unlock::UnlockResult(std::nullopt));
   Options options;
   options.unlocker = unlocker;
-  auto ftp = runtime.block_on(unlock_origin(options, parse("ftp://host.test/f"), {}, nullptr));
+  auto ftp = runtime.block_on(unlock_origin(options, parse("ftp://host.test/f"), nullptr));
   ASSERT_TRUE(ftp);
   options.post = std::vector<std::uint8_t>{'a'};
-  auto posted = runtime.block_on(unlock_origin(options, parse("http://host.test/f"), {}, nullptr));
+  auto posted = runtime.block_on(unlock_origin(options, parse("http://host.test/f"), nullptr));
   ASSERT_TRUE(posted);
   EXPECT_EQ(unlocker->calls.load(), 0);
 }

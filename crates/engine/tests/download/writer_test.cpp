@@ -99,9 +99,8 @@ class WriterTest : public ::testing::Test {
     shared = std::make_shared<Shared>(*jvr_engine::url::Url::parse("http://127.0.0.1/file"));
     shared->set_planner(Planner(size, 1));
     return std::make_shared<Ctx>(std::move(options), idle_client(rt), part, shared,
-                                 stop.get_token(), std::make_shared<jvr_engine::download::AsGet>(),
-                                 size, jvr_engine::download::Target{},
-                                 jvr_engine::state::Validators{});
+                                 std::make_shared<jvr_engine::download::AsGet>(), size,
+                                 jvr_engine::download::Target{}, jvr_engine::state::Validators{});
   }
 
   // A context whose worker 0 owns and claimed the whole file.
@@ -151,7 +150,6 @@ class WriterTest : public ::testing::Test {
   jvr_test::TempDir dir;
   PartFile part;
   std::shared_ptr<Shared> shared;
-  std::stop_source stop;
 };
 
 TEST_F(WriterTest, OneByteWaitsInTheBufferUntilFinishWritesIt) {

@@ -182,13 +182,15 @@ asio::awaitable<Fetched> fetch(jvr_engine::http::Client& client, std::string add
   head.url = sent->url();
   head.len = sent->content_length();
   out.head = std::move(head);
-  auto looked = co_await dl::peek(dl::Body(std::move(*sent)), kLook, std::stop_token());
+  auto looking = dl::peek(dl::Body(std::move(*sent)), kLook);
+  auto looked = co_await std::move(looking);
   if (!looked) {
     out.error = looked.error().text();
     co_return out;
   }
   out.first.assign(reinterpret_cast<const char*>(looked->look.data()), looked->look.size());
-  auto checked = co_await dl::not_a_page(std::move(looked->body), std::stop_token());
+  auto checking = dl::not_a_page(std::move(looked->body));
+  auto checked = co_await std::move(checking);
   if (!checked) {
     out.peek = checked.error().text();
     co_return out;

@@ -53,7 +53,7 @@ class NamedUnlocker : public Unlocker {
  public:
   std::string debug() const override { return "NamedUnlocker"; }
   std::string name() const override { return "Real-Debrid"; }
-  asio::awaitable<UnlockResult> unlock(url::Url, Progress, std::stop_token) const override {
+  asio::awaitable<UnlockResult> unlock(url::Url, Progress) const override {
     co_return std::nullopt;
   }
 };

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "download/cancellable.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "verify/permits.hpp"
@@ -86,7 +87,8 @@ class VerifyPart : public ::testing::Test {
     auto done = std::make_shared<std::promise<Result>>();
     auto result = done->get_future();
     asio::co_spawn(runtime_.executor(),
-                   verify_part(dir_ / name, std::move(expected), std::move(run), cancel),
+                   download::until_stopped(
+                       cancel, verify_part(dir_ / name, std::move(expected), std::move(run))),
                    [done](std::exception_ptr e, Result r) {
                      if (e) {
                        done->set_exception(e);

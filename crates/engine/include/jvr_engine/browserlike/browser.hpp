@@ -4,7 +4,6 @@
 
 #include <asio/awaitable.hpp>
 #include <expected>
-#include <stop_token>
 #include <string>
 
 #include "jvr_engine/failure/error.hpp"
@@ -25,8 +24,7 @@ class Browser {
 
   // Always BotCheck.
   asio::awaitable<std::expected<http::Response, failure::Error>> get(url::Url address,
-                                                                     http::Headers headers,
-                                                                     std::stop_token token) const;
+                                                                     http::Headers headers) const;
 
  private:
   explicit Browser(std::string user_agent) : user_agent_(std::move(user_agent)) {}

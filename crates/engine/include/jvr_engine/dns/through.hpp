@@ -27,7 +27,8 @@ class Through {
   jvr_platform::IoError bind_udp() const;
 
   const net::Route& route() const { return route_; }
-  // Stops the background work of every copy once the last copy is gone.
+  // Stops the background work of every copy once the last copy is gone. A token, since that work
+  // blocks on threads of the blocking pool.
   std::stop_token stop_token() const { return tasks_->stop.get_token(); }
 
  private:

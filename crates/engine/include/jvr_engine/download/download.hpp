@@ -33,7 +33,8 @@ class Download {
   static std::expected<Download, Error> resume(asio::any_io_executor executor,
                                                std::filesystem::path state_path,
                                                http::Headers headers, Options options);
-  // Any run task around the run wrapper: the end goes into the snapshot and its events.
+  // Any run task around the run wrapper: the end goes into the snapshot and its events. The run
+  // is cancelled through its coroutine's slot when `cancel` stops.
   static Download spawn(asio::any_io_executor executor, std::shared_ptr<Shared> shared,
                         std::stop_source cancel, asio::awaitable<RunResult> run);
 

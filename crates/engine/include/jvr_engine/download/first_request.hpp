@@ -8,7 +8,6 @@
 #include <expected>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -33,24 +32,26 @@ struct FirstAnswer {
   std::chrono::nanoseconds took{0};
 };
 
+// Each wait gives way to the awaiting coroutine's cancellation slot, as Cancelled.
+
 // One request of `address` and what its answer makes it follow. Without a POST body the site
 // handlers may rewrite or refuse the address and pages are read for the next address.
 asio::awaitable<std::expected<FirstAnswer, Error>> get(
     DownloadClient client, url::Url address, http::Headers headers,
-    std::optional<std::vector<std::uint8_t>> post, bool site_agent, bool expects_file,
-    std::stop_token cancel);
+    std::optional<std::vector<std::uint8_t>> post, bool site_agent, bool expects_file);
 
 // get, with the retries of a first contact, each logged for connection 1.
-asio::awaitable<std::expected<FirstAnswer, Error>> first_get(
-    DownloadClient client, url::Url address, http::Headers headers, Options options,
-    bool expects_file, std::stop_token cancel, std::shared_ptr<RunLog> shared);
+asio::awaitable<std::expected<FirstAnswer, Error>> first_get(DownloadClient client,
+                                                             url::Url address,
+                                                             http::Headers headers, Options options,
+                                                             bool expects_file,
+                                                             std::shared_ptr<RunLog> shared);
 
 // The first request's context, built by the run.
 struct FirstAsk {
   std::shared_ptr<AsGet> as_get;
   server::ServerSeen seen;
   std::shared_ptr<RunLog> shared;
-  std::stop_token cancel;
   bool expects_file = false;
 
   struct Asked {

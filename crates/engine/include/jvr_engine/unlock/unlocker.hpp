@@ -4,7 +4,6 @@
 #include <expected>
 #include <functional>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -40,10 +39,9 @@ class Unlocker {
   virtual std::string debug() const = 0;
   // The service's display name for messages ("Real-Debrid", "yt-dlp").
   virtual std::string name() const = 0;
-  // Asks for a direct link; gives up when `cancel` (the download's) is requested. `progress` may
-  // be called any number of times meanwhile.
-  virtual asio::awaitable<UnlockResult> unlock(url::Url address, Progress progress,
-                                               std::stop_token cancel) const = 0;
+  // Asks for a direct link; gives up when the awaiting coroutine's cancellation slot fires (the
+  // download's stop). `progress` may be called any number of times meanwhile.
+  virtual asio::awaitable<UnlockResult> unlock(url::Url address, Progress progress) const = 0;
   // The log line for a success.
   virtual std::string noted(const Unlocked& unlocked) const;
 };

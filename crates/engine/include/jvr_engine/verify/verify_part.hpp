@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stop_token>
 
 #include "jvr_engine/failure/error.hpp"
 #include "jvr_engine/verify/hash.hpp"
@@ -16,11 +15,11 @@ namespace jvr_engine::verify {
 
 // The run step between the transfer and finishing: hashes the part file of `dest` on the
 // blocking pool, at most two files at once across all runs. ChecksumMismatch when the digest
-// differs, Cancelled when `cancel` is requested first. A cancelled hashing stops after its
-// current 1 MiB chunk and keeps its turn until then.
+// differs, Cancelled when the awaiting coroutine's cancellation slot fires first, whose awaits
+// must not throw on it. A cancelled hashing stops after its current 1 MiB chunk and keeps its
+// turn until then.
 asio::awaitable<std::expected<void, failure::Error>> verify_part(std::filesystem::path dest,
                                                                  std::optional<Hash> expected,
-                                                                 std::shared_ptr<RunProgress> run,
-                                                                 std::stop_token cancel);
+                                                                 std::shared_ptr<RunProgress> run);
 
 }  // namespace jvr_engine::verify

@@ -71,15 +71,13 @@ asio::awaitable<std::expected<std::string, Error>> read_up_to_in(http::Response 
 
 }  // namespace
 
-asio::awaitable<std::expected<Peeked, Error>> peek(Body body, std::size_t limit,
-                                                   std::stop_token token) {
+asio::awaitable<std::expected<Peeked, Error>> peek(Body body, std::size_t limit) {
   auto peeking = peek_in(std::move(body), limit);
-  auto stoppable = until_stopped(std::move(token), std::move(peeking));
-  co_return co_await std::move(stoppable);
+  co_return co_await std::move(peeking);
 }
 
-asio::awaitable<std::expected<Sniffed, Error>> sniff_front(Body body, std::stop_token token) {
-  auto peeking = peek(std::move(body), kSniffBytes, token);
+asio::awaitable<std::expected<Sniffed, Error>> sniff_front(Body body) {
+  auto peeking = peek(std::move(body), kSniffBytes);
   auto peeked = co_await std::move(peeking);
   if (!peeked) co_return std::unexpected(std::move(peeked.error()));
   std::optional<std::string> extension = naming::sniff(peeked->look.span());
@@ -87,11 +85,9 @@ asio::awaitable<std::expected<Sniffed, Error>> sniff_front(Body body, std::stop_
 }
 
 asio::awaitable<std::expected<std::string, Error>> read_up_to(http::Response answer,
-                                                              std::size_t limit,
-                                                              std::stop_token token) {
+                                                              std::size_t limit) {
   auto reading = read_up_to_in(std::move(answer), limit);
-  auto stoppable = until_stopped(std::move(token), std::move(reading));
-  co_return co_await std::move(stoppable);
+  co_return co_await std::move(reading);
 }
 
 }  // namespace jvr_engine::download

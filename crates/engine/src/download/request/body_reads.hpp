@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
-#include <stop_token>
 #include <string>
 
 #include "jvr_engine/download/body.hpp"
@@ -24,8 +23,7 @@ struct Peeked {
 };
 
 // Reads whole pieces until the limit is reached or the body ends. An error ends the body.
-asio::awaitable<std::expected<Peeked, Error>> peek(Body body, std::size_t limit,
-                                                   std::stop_token token);
+asio::awaitable<std::expected<Peeked, Error>> peek(Body body, std::size_t limit);
 
 struct Sniffed {
   // What naming::sniff finds in the first bytes.
@@ -36,12 +34,11 @@ struct Sniffed {
 
 // Peeks at the body's first 64 bytes (whole pieces: maybe more) for the extension they show; a
 // failure of the peek is passed on.
-asio::awaitable<std::expected<Sniffed, Error>> sniff_front(Body body, std::stop_token token);
+asio::awaitable<std::expected<Sniffed, Error>> sniff_front(Body body);
 
 // The body's first bytes, whole pieces up to the one that reaches the limit; the rest is dropped
 // unread.
 asio::awaitable<std::expected<std::string, Error>> read_up_to(http::Response answer,
-                                                              std::size_t limit,
-                                                              std::stop_token token);
+                                                              std::size_t limit);
 
 }  // namespace jvr_engine::download

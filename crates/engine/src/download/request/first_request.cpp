@@ -60,8 +60,7 @@ struct Pending {
 
 asio::awaitable<std::expected<FirstAnswer, Error>> get(
     DownloadClient client, url::Url address, http::Headers headers,
-    std::optional<std::vector<std::uint8_t>> post, bool site_agent, bool expects_file,
-    std::stop_token cancel) {
+    std::optional<std::vector<std::uint8_t>> post, bool site_agent, bool expects_file) {
   using Result = std::expected<FirstAnswer, Error>;
   const bool posting = post.has_value();
   int hops = 0;
@@ -83,7 +82,8 @@ asio::awaitable<std::expected<FirstAnswer, Error>> get(
     http::Request request = build(address, post, headers, site_agent);
     const auto sent_at = Clock::now();
     auto sending = send(client, std::move(request));
-    auto sent = co_await cancellable(cancel, std::move(sending));
+    auto giving_way = or_cancelled(std::move(sending));
+    auto sent = co_await std::move(giving_way);
     if (!sent) co_return Result(std::unexpected(std::move(sent.error())));
     const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - sent_at);
     http::Response answer = std::move(*sent);
@@ -167,7 +167,7 @@ asio::awaitable<std::expected<FirstAnswer, Error>> get(
         if (page_instead_of_file) co_return Result(std::unexpected(Error(Error::GotWebPage{})));
         co_return Result(FirstAnswer{std::move(answer), std::move(headers), took});
       }
-      auto reading = read_up_to(std::move(answer), kPageLimit, cancel);
+      auto reading = read_up_to(std::move(answer), kPageLimit);
       auto read = co_await std::move(reading);
       if (!read) co_return Result(std::unexpected(std::move(read.error())));
       const std::string& body = *read;
@@ -208,7 +208,7 @@ asio::awaitable<std::expected<FirstAnswer, Error>> get(
 
     if (next->delay > std::chrono::milliseconds::zero()) {
       // A page's own refresh delay: no options reach here, so it waits on the steady clock.
-      auto sleeping = pause(*rt::steady_clock(), next->delay, cancel);
+      auto sleeping = pause(*rt::steady_clock(), next->delay);
       auto slept = co_await std::move(sleeping);
       if (!slept) co_return Result(std::unexpected(std::move(slept.error())));
     }
@@ -223,15 +223,17 @@ asio::awaitable<std::expected<FirstAnswer, Error>> get(
   }
 }
 
-asio::awaitable<std::expected<FirstAnswer, Error>> first_get(
-    DownloadClient client, url::Url address, http::Headers headers, Options options,
-    bool expects_file, std::stop_token cancel, std::shared_ptr<RunLog> shared) {
+asio::awaitable<std::expected<FirstAnswer, Error>> first_get(DownloadClient client,
+                                                             url::Url address,
+                                                             http::Headers headers, Options options,
+                                                             bool expects_file,
+                                                             std::shared_ptr<RunLog> shared) {
   std::function<asio::awaitable<std::expected<FirstAnswer, Error>>()> attempt = [&]() {
-    return get(client, address, headers, options.post, options.site_agent(), expects_file, cancel);
+    return get(client, address, headers, options.post, options.site_agent(), expects_file);
   };
   Unlogged unlogged;
   RunLog& log = shared ? static_cast<RunLog&>(*shared) : unlogged;
-  auto trying = first_try<FirstAnswer>(options, log, cancel, std::move(attempt));
+  auto trying = first_try<FirstAnswer>(options, log, std::move(attempt));
   auto tried = co_await std::move(trying);
   if (!tried) co_return std::unexpected(std::move(tried.error()));
   co_return std::move(tried->value);
@@ -243,7 +245,7 @@ asio::awaitable<FirstAsk::Asked> FirstAsk::at(Options& options, url::Url address
   auto built = co_await std::move(building);
   if (!built) co_return Asked{std::unexpected(std::move(built.error())), std::nullopt, false};
   DownloadClient client = std::move(*built);
-  auto asking = first_get(client, address, headers, options, expects_file, cancel, shared);
+  auto asking = first_get(client, address, headers, options, expects_file, shared);
   auto result = co_await std::move(asking);
 
   const Error::Status* refused = result ? nullptr : result.error().get_if<Error::Status>();
@@ -260,7 +262,7 @@ asio::awaitable<FirstAsk::Asked> FirstAsk::at(Options& options, url::Url address
   auto rebuilt = co_await std::move(rebuilding);
   if (!rebuilt) co_return Asked{std::unexpected(std::move(rebuilt.error())), std::nullopt, true};
   DownloadClient own = std::move(*rebuilt);
-  auto again = first_get(own, address, headers, options, expects_file, cancel, shared);
+  auto again = first_get(own, address, headers, options, expects_file, shared);
   auto second = co_await std::move(again);
   co_return Asked{std::move(second), std::move(own), true};
 }

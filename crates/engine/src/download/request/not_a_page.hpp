@@ -3,7 +3,6 @@
 
 #include <asio/awaitable.hpp>
 #include <expected>
-#include <stop_token>
 
 #include "jvr_engine/download/body.hpp"
 #include "jvr_engine/download/error.hpp"
@@ -12,6 +11,6 @@ namespace jvr_engine::download {
 
 // The body whole again (its first 1,024 bytes looked at and kept), or GotWebPage when they look
 // like HTML; a failure of the look is passed on.
-asio::awaitable<std::expected<Body, Error>> not_a_page(Body body, std::stop_token token);
+asio::awaitable<std::expected<Body, Error>> not_a_page(Body body);
 
 }  // namespace jvr_engine::download

@@ -14,16 +14,17 @@ asio::awaitable<std::expected<std::pair<url::Url, html::DeclaredVideos>, Error>>
   constexpr std::size_t kPageLimit = 2'097'152;
   auto client = co_await http_client(options, address);
   if (!client) co_return std::unexpected(client.error());
-  // Never stopped from here: the caller's own time limit ends the work.
-  std::stop_source never;
-  auto asked = co_await get(std::move(*client), std::move(address), std::move(headers),
-                            std::nullopt, options.site_agent(), false, never.get_token());
+  // The caller's own time limit ends the work, through this coroutine's slot.
+  auto asking = get(std::move(*client), std::move(address), std::move(headers), std::nullopt,
+                    options.site_agent(), false);
+  auto asked = co_await std::move(asking);
   if (!asked) co_return std::unexpected(asked.error());
   url::Url final_address = asked->answer.url();
   if (!is_web_page(asked->answer.headers())) {
     co_return std::pair{std::move(final_address), html::DeclaredVideos{}};
   }
-  auto body = co_await read_up_to(std::move(asked->answer), kPageLimit, never.get_token());
+  auto reading = read_up_to(std::move(asked->answer), kPageLimit);
+  auto body = co_await std::move(reading);
   if (!body) co_return std::unexpected(body.error());
   auto videos = html::declared_videos(kiln_text::lossy_utf8(*body), final_address);
   co_return std::pair{std::move(final_address), std::move(videos)};

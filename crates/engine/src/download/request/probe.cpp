@@ -1,7 +1,6 @@
 #include "jvr_engine/download/probe.hpp"
 
 #include <charconv>
-#include <stop_token>
 #include <string_view>
 #include <utility>
 
@@ -79,12 +78,10 @@ asio::awaitable<std::expected<Probed, Error>> probe_kept(url::Url address, http:
   }
 
   auto limits = std::make_shared<HostTable>();
-  std::stop_source stop;
-  const std::stop_token token = stop.get_token();
 
   const url::Url given = address;
   std::optional<unlock::Unlocked> unlocked;
-  auto unlocking = unlock_origin(options, address, token, nullptr);
+  auto unlocking = unlock_origin(options, address, nullptr);
   auto found = co_await std::move(unlocking);
   if (!found) co_return Result(std::unexpected(std::move(found.error())));
   if (*found) {
@@ -103,8 +100,7 @@ asio::awaitable<std::expected<Probed, Error>> probe_kept(url::Url address, http:
   const bool expects_file =
       expects_other_file(options.expected_type, options.expected_size, std::nullopt, address);
 
-  auto asking =
-      get(client, address, headers, options.post, options.site_agent(), expects_file, token);
+  auto asking = get(client, address, headers, options.post, options.site_agent(), expects_file);
   auto got = co_await std::move(asking);
   if (!got) {
     const Error::Status* refused = got.error().get_if<Error::Status>();
@@ -118,7 +114,7 @@ asio::awaitable<std::expected<Probed, Error>> probe_kept(url::Url address, http:
     auto rebuilt = co_await std::move(rebuilding);
     if (!rebuilt) co_return Result(std::unexpected(std::move(rebuilt.error())));
     client = std::move(*rebuilt);
-    auto again = get(client, address, headers, own.post, own.site_agent(), expects_file, token);
+    auto again = get(client, address, headers, own.post, own.site_agent(), expects_file);
     got = co_await std::move(again);
     if (!got) co_return Result(std::unexpected(std::move(got.error())));
   }
@@ -140,7 +136,7 @@ asio::awaitable<std::expected<Probed, Error>> probe_kept(url::Url address, http:
   Body body(std::move(first.answer));
   const std::string guessed = name_for(head, std::nullopt, unlocked, options);
   if (never_a_page(head.headers.get("Content-Type"), guessed)) {
-    auto looking = not_a_page(std::move(body), token);
+    auto looking = not_a_page(std::move(body));
     auto looked = co_await std::move(looking);
     if (!looked) co_return Result(std::unexpected(std::move(looked.error())));
     body = std::move(*looked);
@@ -148,7 +144,7 @@ asio::awaitable<std::expected<Probed, Error>> probe_kept(url::Url address, http:
 
   std::optional<std::string> sniffed;
   if (head.status == 200 && names_by_bytes(head, unlocked)) {
-    auto sniffing = sniff_front(std::move(body), token);
+    auto sniffing = sniff_front(std::move(body));
     auto front = co_await std::move(sniffing);
     if (!front) co_return Result(std::unexpected(std::move(front.error())));
     sniffed = std::move(front->extension);

@@ -6,7 +6,7 @@
 namespace jvr_engine::download {
 
 asio::awaitable<unlock::UnlockResult> unlock_noted(std::shared_ptr<const unlock::Unlocker> unlocker,
-                                                   url::Url address, std::stop_token cancel,
+                                                   url::Url address,
                                                    std::shared_ptr<Shared> shared) {
   const std::string service = unlocker->name();
   unlock::Progress progress = [shared, service](std::string_view text,
@@ -16,7 +16,7 @@ asio::awaitable<unlock::UnlockResult> unlock_noted(std::shared_ptr<const unlock:
     ServiceProgress status{service, fraction ? 1u : 0u, fraction.value_or(0.0f)};
     shared->with_progress([&status](Snapshot& s) { s.service = std::move(status); });
   };
-  auto unlocking = unlocker->unlock(std::move(address), std::move(progress), std::move(cancel));
+  auto unlocking = unlocker->unlock(std::move(address), std::move(progress));
   unlock::UnlockResult result = co_await std::move(unlocking);
   if (shared) {
     shared->with_progress([](Snapshot& s) { s.service.reset(); });
@@ -26,13 +26,12 @@ asio::awaitable<unlock::UnlockResult> unlock_noted(std::shared_ptr<const unlock:
 }
 
 asio::awaitable<std::expected<std::optional<unlock::Unlocked>, Error>> unlock_origin(
-    const Options& options, url::Url address, std::stop_token cancel,
-    std::shared_ptr<Shared> shared) {
+    const Options& options, url::Url address, std::shared_ptr<Shared> shared) {
   using Result = std::expected<std::optional<unlock::Unlocked>, Error>;
   const bool web = address.scheme() == "http" || address.scheme() == "https";
   if (!options.unlocker || options.post || !web) co_return Result(std::nullopt);
   auto unlocker = options.unlocker;
-  auto asking = unlock_noted(unlocker, std::move(address), std::move(cancel), std::move(shared));
+  auto asking = unlock_noted(unlocker, std::move(address), std::move(shared));
   unlock::UnlockResult found = co_await std::move(asking);
   if (!found) {
     sites::Refusal refusal(sites::Refusal::Service{unlocker->name(), found.error()});

@@ -6,7 +6,6 @@
 #include <expected>
 #include <memory>
 #include <optional>
-#include <stop_token>
 
 #include "jvr_engine/download/error.hpp"
 #include "jvr_engine/download/options.hpp"
@@ -19,13 +18,12 @@ namespace jvr_engine::download {
 // The unlocker's answer unchanged; with a run, its progress lines become events and its
 // fraction the snapshot's service status, and a link found is logged.
 asio::awaitable<unlock::UnlockResult> unlock_noted(std::shared_ptr<const unlock::Unlocker> unlocker,
-                                                   url::Url address, std::stop_token cancel,
+                                                   url::Url address,
                                                    std::shared_ptr<Shared> shared);
 
 // unlock_noted for an http or https address without a POST body when the options name an
 // unlocker; a fault becomes Refused with the service's name. Otherwise no direct link.
 asio::awaitable<std::expected<std::optional<unlock::Unlocked>, Error>> unlock_origin(
-    const Options& options, url::Url address, std::stop_token cancel,
-    std::shared_ptr<Shared> shared);
+    const Options& options, url::Url address, std::shared_ptr<Shared> shared);
 
 }  // namespace jvr_engine::download

@@ -17,6 +17,8 @@
 #include <system_error>
 #include <utility>
 
+#include "download/cancellable.hpp"
+
 namespace jvr_engine::download {
 
 // The meeting point of the run task and its one waiter, which may sit on any executor and
@@ -184,7 +186,9 @@ asio::awaitable<RunResult> await_end(std::shared_ptr<Download::Task> task) {
 Download Download::spawn(asio::any_io_executor executor, std::shared_ptr<Shared> shared,
                          std::stop_source cancel, asio::awaitable<RunResult> run) {
   auto task = std::make_shared<Task>();
-  asio::co_spawn(asio::make_strand(executor), drive(Finisher(task), shared, std::move(run)),
+  // The handle's stop is the run's one thread edge: below it every wait answers to the slot.
+  auto stoppable = until_stopped(cancel.get_token(), std::move(run));
+  asio::co_spawn(asio::make_strand(executor), drive(Finisher(task), shared, std::move(stoppable)),
                  asio::detached);
   return Download(std::move(shared), std::move(cancel), std::move(task));
 }

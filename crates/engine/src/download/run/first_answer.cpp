@@ -53,9 +53,11 @@ bool kept_usable(const KeptAnswer& kept, const Request& request, bool expects_fi
   return !(expects_file && page);
 }
 
-asio::awaitable<std::expected<FirstHead, Error>> first_answer(
-    Options& options, const Request& request, std::optional<KeptAnswer> kept, bool expects_file,
-    std::shared_ptr<Shared> shared, std::stop_token cancel) {
+asio::awaitable<std::expected<FirstHead, Error>> first_answer(Options& options,
+                                                              const Request& request,
+                                                              std::optional<KeptAnswer> kept,
+                                                              bool expects_file,
+                                                              std::shared_ptr<Shared> shared) {
   using Result = std::expected<FirstHead, Error>;
   if (kept && kept_usable(*kept, request, expects_file, Clock::now())) {
     shared->event("Connection 1: continuing from the answer the file's information window got");
@@ -79,8 +81,9 @@ asio::awaitable<std::expected<FirstHead, Error>> first_answer(
 
   url::Url address = request.url;
   http::Headers headers = request.headers;
-  auto unlocking = unlock_origin(options, address, cancel, shared);
-  auto found = co_await cancellable(cancel, std::move(unlocking));
+  auto unlocking = unlock_origin(options, address, shared);
+  auto giving_way = or_cancelled(std::move(unlocking));
+  auto found = co_await std::move(giving_way);
   if (!found) co_return Result(std::unexpected(std::move(found.error())));
   std::optional<unlock::Unlocked> unlocked = std::move(*found);
   if (unlocked) {
@@ -92,7 +95,7 @@ asio::awaitable<std::expected<FirstHead, Error>> first_answer(
   if (auto cap = options.cap()) first_headers.set("Range", range_value(*cap));
 
   auto as_get = std::make_shared<AsGet>();
-  const FirstAsk ask{as_get, shared->server_record(), shared, cancel, expects_file};
+  const FirstAsk ask{as_get, shared->server_record(), shared, expects_file};
   const Options before = options;
   auto asking = ask.at(options, address, first_headers);
   FirstAsk::Asked asked = co_await std::move(asking);
@@ -129,7 +132,7 @@ asio::awaitable<std::expected<FirstHead, Error>> first_answer(
       auto made = browserlike::Browser::create(address, headers);
       std::expected<http::Response, Error> got = std::unexpected(Error(Error::BotCheck{}));
       if (made) {
-        auto browsing = made->get(address, first_headers, cancel);
+        auto browsing = made->get(address, first_headers);
         got = co_await std::move(browsing);
       } else {
         got = std::unexpected(made.error());

@@ -7,7 +7,6 @@
 #include <expected>
 #include <memory>
 #include <optional>
-#include <stop_token>
 
 #include "jvr_engine/browserlike/browser.hpp"
 #include "jvr_engine/download/body.hpp"
@@ -48,8 +47,10 @@ bool kept_usable(const KeptAnswer& kept, const Request& request, bool expects_fi
 
 // `options` may change: the agent the server accepted, or the copy the browser's address was
 // asked with.
-asio::awaitable<std::expected<FirstHead, Error>> first_answer(
-    Options& options, const Request& request, std::optional<KeptAnswer> kept, bool expects_file,
-    std::shared_ptr<Shared> shared, std::stop_token cancel);
+asio::awaitable<std::expected<FirstHead, Error>> first_answer(Options& options,
+                                                              const Request& request,
+                                                              std::optional<KeptAnswer> kept,
+                                                              bool expects_file,
+                                                              std::shared_ptr<Shared> shared);
 
 }  // namespace jvr_engine::download

@@ -85,24 +85,22 @@ std::expected<Sized, Error> size_of(const http::Head& head) {
 // The whole file once more, asked as the first request asked for it, for a server that refuses
 // ranges after all.
 asio::awaitable<std::expected<Body, Error>> whole_again(const Ctx& run, bool site_agent,
-                                                        bool expects_file, bool never_page,
-                                                        std::stop_token cancel) {
+                                                        bool expects_file, bool never_page) {
   const Target now = run.target();
   std::optional<Body> whole;
   if (run.browser) {
-    auto browsing = run.browser->get(now.url, now.headers, cancel);
+    auto browsing = run.browser->get(now.url, now.headers);
     auto browsed = co_await std::move(browsing);
     if (!browsed) co_return std::unexpected(std::move(browsed.error()));
     whole.emplace(std::move(*browsed));
   } else {
-    auto getting =
-        get(*run.client, now.url, now.headers, now.body, site_agent, expects_file, cancel);
+    auto getting = get(*run.client, now.url, now.headers, now.body, site_agent, expects_file);
     auto got = co_await std::move(getting);
     if (!got) co_return std::unexpected(std::move(got.error()));
     whole.emplace(std::move(got->answer));
   }
   if (!never_page) co_return std::move(*whole);
-  auto looking = not_a_page(std::move(*whole), cancel);
+  auto looking = not_a_page(std::move(*whole));
   co_return co_await std::move(looking);
 }
 
@@ -110,8 +108,7 @@ asio::awaitable<std::expected<Body, Error>> whole_again(const Ctx& run, bool sit
 
 asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Request request,
                                                          std::optional<KeptAnswer> kept,
-                                                         std::shared_ptr<Shared> shared,
-                                                         std::stop_token cancel) {
+                                                         std::shared_ptr<Shared> shared) {
   using Result = std::expected<Outcome, Error>;
   shared->conn(0, [](ConnView&) {});
 
@@ -121,7 +118,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
   const bool expects_file =
       expects_other_file(options.expected_type, options.expected_size, dest_view, request.url);
 
-  auto asking = first_answer(options, request, std::move(kept), expects_file, shared, cancel);
+  auto asking = first_answer(options, request, std::move(kept), expects_file, shared);
   auto answered = co_await std::move(asking);
   if (!answered) co_return Result(std::unexpected(std::move(answered.error())));
   FirstHead first = std::move(*answered);
@@ -167,14 +164,14 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
   const bool never_page = never_a_page(expected_type, judged);
   Body body = std::move(first.body);
   if (never_page) {
-    auto looking = not_a_page(std::move(body), cancel);
+    auto looking = not_a_page(std::move(body));
     auto looked = co_await std::move(looking);
     if (!looked) co_return Result(std::unexpected(std::move(looked.error())));
     body = std::move(*looked);
   }
   std::optional<std::string> sniffed;
   if (!request.names_file && names_by_bytes(head, first.unlocked)) {
-    auto sniffing = sniff_front(std::move(body), cancel);
+    auto sniffing = sniff_front(std::move(body));
     auto front = co_await std::move(sniffing);
     if (!front) co_return Result(std::unexpected(std::move(front.error())));
     sniffed = std::move(front->extension);
@@ -189,12 +186,11 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
   const std::filesystem::path path = opened->path;
 
   if (!size) {
-    auto streaming =
-        stream_whole(std::move(body), opened->part, path, shared, cancel, options.limiter);
+    auto streaming = stream_whole(std::move(body), opened->part, path, shared, options.limiter);
     auto written = co_await std::move(streaming);
     if (!written) co_return Result(std::unexpected(std::move(written.error())));
-    auto finishing = verify_and_finish(path, checksum, std::move(opened->part), *written, file_time,
-                                       shared, cancel);
+    auto finishing =
+        verify_and_finish(path, checksum, std::move(opened->part), *written, file_time, shared);
     co_return co_await std::move(finishing);
   }
 
@@ -218,7 +214,6 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
       .client = first.client,
       .part = opened->part,
       .shared = shared,
-      .cancel = cancel,
       .as_get = first.as_get,
       .size = *size,
       .target = Target{headers, final_url, post, 0},
@@ -237,19 +232,18 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
       .ranges = sized->proven ? Ranges::Work : Ranges::NotKnown,
   });
 
-  AskAgain again = [site_agent = options.site_agent(), expects_file, never_page,
-                    cancel](const Ctx& run) {
-    return whole_again(run, site_agent, expects_file, never_page, cancel);
+  AskAgain again = [site_agent = options.site_agent(), expects_file, never_page](const Ctx& run) {
+    return whole_again(run, site_agent, expects_file, never_page);
   };
   std::optional<Body> opening_body(std::move(body));
   auto transferring = transfer_known_size(std::move(opening_body), std::move(state), std::move(ctx),
-                                          takeover, cancel, std::move(again));
+                                          takeover, std::move(again));
   auto transferred = co_await std::move(transferring);
   if (!transferred) co_return Result(std::unexpected(std::move(transferred.error())));
   const std::uint64_t written = *transferred;
 
-  auto finishing = verify_and_finish(path, checksum, std::move(opened->part), written, file_time,
-                                     shared, cancel);
+  auto finishing =
+      verify_and_finish(path, checksum, std::move(opened->part), written, file_time, shared);
   co_return co_await std::move(finishing);
 }
 

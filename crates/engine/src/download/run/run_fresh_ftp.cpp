@@ -17,10 +17,10 @@ namespace jvr_engine::download {
 namespace {
 
 // The whole file once more from its first byte, for a server that refuses to resume after all.
-asio::awaitable<std::expected<Body, Error>> whole_again(std::shared_ptr<ftp::Site> site,
-                                                        std::stop_token cancel) {
+asio::awaitable<std::expected<Body, Error>> whole_again(std::shared_ptr<ftp::Site> site) {
   auto reopening = site->open_at(0, std::nullopt);
-  auto reopened = co_await cancellable(cancel, std::move(reopening));
+  auto giving_way = or_cancelled(std::move(reopening));
+  auto reopened = co_await std::move(giving_way);
   if (!reopened) co_return std::unexpected(std::move(reopened.error()));
   co_return Body(std::move(*reopened));
 }
@@ -28,8 +28,7 @@ asio::awaitable<std::expected<Body, Error>> whole_again(std::shared_ptr<ftp::Sit
 }  // namespace
 
 asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Options options,
-                                                             std::shared_ptr<Shared> shared,
-                                                             std::stop_token cancel) {
+                                                             std::shared_ptr<Shared> shared) {
   using Result = std::expected<Outcome, Error>;
   shared->conn(0, [](ConnView&) {});
 
@@ -40,7 +39,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
   std::function<asio::awaitable<std::expected<FtpStart, Error>>()> attempt = [site]() {
     return site->start();
   };
-  auto trying = first_try<FtpStart>(options, *shared, cancel, std::move(attempt));
+  auto trying = first_try<FtpStart>(options, *shared, std::move(attempt));
   auto contact = co_await std::move(trying);
   if (!contact) co_return Result(std::unexpected(std::move(contact.error())));
   const ftp::Facts facts = contact->value.first;
@@ -66,11 +65,11 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
 
   if (!size) {
     auto streaming =
-        stream_whole(Body(std::move(first)), opened->part, path, shared, cancel, options.limiter);
+        stream_whole(Body(std::move(first)), opened->part, path, shared, options.limiter);
     auto written = co_await std::move(streaming);
     if (!written) co_return Result(std::unexpected(std::move(written.error())));
     auto finishing = verify_and_finish(path, options.checksum, std::move(opened->part), *written,
-                                       file_time, shared, cancel);
+                                       file_time, shared);
     co_return co_await std::move(finishing);
   }
 
@@ -89,7 +88,6 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
       .options = options,
       .part = opened->part,
       .shared = shared,
-      .cancel = cancel,
       .size = *size,
       .target = Target{request.headers, shown, std::nullopt, 0},
       .validators = validators,
@@ -104,16 +102,16 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
       .ranges = ranges ? Ranges::Work : Ranges::NotKnown,
   });
 
-  AskAgain again = [site, cancel](const Ctx&) { return whole_again(site, cancel); };
+  AskAgain again = [site](const Ctx&) { return whole_again(site); };
   std::optional<Body> opening_body(Body(std::move(first)));
   auto transferring = transfer_known_size(std::move(opening_body), std::move(state), std::move(ctx),
-                                          takeover, cancel, std::move(again));
+                                          takeover, std::move(again));
   auto transferred = co_await std::move(transferring);
   if (!transferred) co_return Result(std::unexpected(std::move(transferred.error())));
   const std::uint64_t written = *transferred;
 
   auto finishing = verify_and_finish(path, options.checksum, std::move(opened->part), written,
-                                     file_time, shared, cancel);
+                                     file_time, shared);
   co_return co_await std::move(finishing);
 }
 

@@ -92,11 +92,11 @@ std::expected<OpenedPart, Error> open_part(const disk::FileOpener& files, const 
 // asked right now leaves the check to the transfer.
 asio::awaitable<std::expected<void, Error>> check_ftp(std::shared_ptr<ftp::Site> site,
                                                       const state::ResumeState& state,
-                                                      bool ignore_modified,
-                                                      std::stop_token cancel) {
+                                                      bool ignore_modified) {
   using Result = std::expected<void, Error>;
   auto checking = site->check();
-  auto facts = co_await cancellable(cancel, std::move(checking));
+  auto giving_way = or_cancelled(std::move(checking));
+  auto facts = co_await std::move(giving_way);
   if (!facts) {
     if (facts.error().transient()) co_return Result();
     co_return Result(std::unexpected(std::move(facts.error())));
@@ -116,8 +116,7 @@ asio::awaitable<std::expected<void, Error>> check_ftp(std::shared_ptr<ftp::Site>
 asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http::Headers headers,
                                                           state::ResumeState state,
                                                           std::filesystem::path state_path,
-                                                          std::shared_ptr<Shared> shared,
-                                                          std::stop_token cancel) {
+                                                          std::shared_ptr<Shared> shared) {
   using Result = std::expected<Outcome, Error>;
   if (state.asked_as_jvr && options.retry_agent) {
     options.user_agent = std::move(*options.retry_agent);
@@ -181,9 +180,10 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   if (!is_ftp && (moved || options.unlocker)) {
     Origin asked{state.url, headers};
     auto refreshing = refresh_final_url(std::move(asked), client, options.unlocker, options.post,
-                                        options.site_agent(), state.size, shared, cancel);
+                                        options.site_agent(), state.size, shared);
     auto refreshed = co_await std::move(refreshing);
-    if (cancel.stop_requested()) co_return Result(std::unexpected(Error(Error::Cancelled{})));
+    const asio::cancellation_state stop = co_await asio::this_coro::cancellation_state;
+    if (cancelled(stop)) co_return Result(std::unexpected(Error(Error::Cancelled{})));
     if (refreshed) {
       final_url = std::move(refreshed->url);
       final_headers = std::move(refreshed->headers);
@@ -205,7 +205,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
     auto made = ftp::Site::make(final_url, final_headers, options.ftp());
     if (!made) co_return Result(std::unexpected(std::move(made.error())));
     site = std::move(*made);
-    auto checking = check_ftp(site, state, options.ignore_modified, cancel);
+    auto checking = check_ftp(site, state, options.ignore_modified);
     auto checked = co_await std::move(checking);
     if (!checked) co_return Result(std::unexpected(std::move(checked.error())));
   }
@@ -238,7 +238,6 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
       .client = std::move(client),
       .part = part,
       .shared = shared,
-      .cancel = cancel,
       .as_get = as_get,
       .size = state.size,
       .target = Target{final_headers, final_url, post, 0},
@@ -261,7 +260,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   if (!transferred) co_return Result(std::unexpected(std::move(transferred.error())));
 
   auto finishing =
-      verify_and_finish(dest, checksum, std::move(part), state.size, file_time, shared, cancel);
+      verify_and_finish(dest, checksum, std::move(part), state.size, file_time, shared);
   co_return co_await std::move(finishing);
 }
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stop_token>
 
 #include "download/transfer/ctx.hpp"
 
@@ -18,7 +17,6 @@ struct RunSetup {
   std::optional<DownloadClient> client;
   PartFile part;
   std::shared_ptr<Shared> shared;
-  std::stop_token cancel;
   std::shared_ptr<AsGet> as_get;
   std::uint64_t size = 0;
   Target target;

@@ -47,18 +47,18 @@ std::expected<void, Error> remove_state(const std::filesystem::path& dest) {
 
 asio::awaitable<std::expected<std::uint64_t, Error>> stream_whole(
     Body body, PartFile part, std::filesystem::path dest, std::shared_ptr<Shared> shared,
-    std::stop_token cancel, std::shared_ptr<limiter::Limiter> global) {
+    std::shared_ptr<limiter::Limiter> global) {
   auto removing = [dest]() { return remove_state(dest); };
   auto removed = co_await rt::blocking(std::move(removing));
   if (!removed) co_return std::unexpected(std::move(removed.error()));
   auto streaming =
-      single_stream(std::move(body), std::move(part), std::move(shared), cancel, std::move(global));
+      single_stream(std::move(body), std::move(part), std::move(shared), std::move(global));
   co_return co_await std::move(streaming);
 }
 
 asio::awaitable<std::expected<std::uint64_t, Error>> transfer_known_size(
     std::optional<Body> opening, state::ResumeState state, std::shared_ptr<Ctx> ctx,
-    std::chrono::steady_clock::duration takeover, std::stop_token cancel, AskAgain again) {
+    std::chrono::steady_clock::duration takeover, AskAgain again) {
   plan_whole(*ctx->shared, state.size, ctx->options.min_piece, takeover);
   auto transferring = segmented(std::move(opening), state, ctx);
   auto transferred = co_await std::move(transferring);
@@ -74,16 +74,16 @@ asio::awaitable<std::expected<std::uint64_t, Error>> transfer_known_size(
   PartFile part = ctx->part;
   std::shared_ptr<limiter::Limiter> global = ctx->options.limiter;
   ctx.reset();
-  auto streaming = stream_whole(std::move(*asked), std::move(part), state.dest, shared, cancel,
-                                std::move(global));
+  auto streaming =
+      stream_whole(std::move(*asked), std::move(part), state.dest, shared, std::move(global));
   co_return co_await std::move(streaming);
 }
 
 asio::awaitable<std::expected<Outcome, Error>> verify_and_finish(
     std::filesystem::path dest, std::optional<verify::Hash> checksum, PartFile part,
     std::uint64_t size, std::optional<std::chrono::system_clock::time_point> file_time,
-    std::shared_ptr<Shared> shared, std::stop_token cancel) {
-  auto verifying = verify::verify_part(dest, std::move(checksum), shared, cancel);
+    std::shared_ptr<Shared> shared) {
+  auto verifying = verify::verify_part(dest, std::move(checksum), shared);
   auto verified = co_await std::move(verifying);
   if (!verified) co_return std::unexpected(std::move(verified.error()));
   auto finishing = [shared, part = std::move(part), dest, size, file_time]() mutable {

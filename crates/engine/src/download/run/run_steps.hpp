@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -46,24 +45,23 @@ std::expected<void, Error> remove_state(const std::filesystem::path& dest);
 // it would describe segments this stream overwrites. The bytes written.
 asio::awaitable<std::expected<std::uint64_t, Error>> stream_whole(
     Body body, PartFile part, std::filesystem::path dest, std::shared_ptr<Shared> shared,
-    std::stop_token cancel, std::shared_ptr<limiter::Limiter> global);
+    std::shared_ptr<limiter::Limiter> global);
 
 // Asks the server again for the whole file from its first byte.
 using AskAgain = std::function<asio::awaitable<std::expected<Body, Error>>(const Ctx&)>;
 
 // A file of known size: a fresh plan of the whole file, fetched in segments with `state` kept
 // beside it; when the server turns out to refuse ranges, the whole file again as one stream
-// from `again`. `opening`: the first answer, open at offset 0; `cancel`: the run's own token,
-// which outlives the connections'. The bytes written.
+// from `again`. `opening`: the first answer, open at offset 0. The bytes written.
 asio::awaitable<std::expected<std::uint64_t, Error>> transfer_known_size(
     std::optional<Body> opening, state::ResumeState state, std::shared_ptr<Ctx> ctx,
-    std::chrono::steady_clock::duration takeover, std::stop_token cancel, AskAgain again);
+    std::chrono::steady_clock::duration takeover, AskAgain again);
 
 // The checksum check and the rename into place. `part` must be the run's last reference to the
 // part file.
 asio::awaitable<std::expected<Outcome, Error>> verify_and_finish(
     std::filesystem::path dest, std::optional<verify::Hash> checksum, PartFile part,
     std::uint64_t size, std::optional<std::chrono::system_clock::time_point> file_time,
-    std::shared_ptr<Shared> shared, std::stop_token cancel);
+    std::shared_ptr<Shared> shared);
 
 }  // namespace jvr_engine::download

@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string_view>
 #include <utility>
 
@@ -32,18 +31,15 @@ namespace jvr_engine::download {
 
 asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Request request,
                                                          std::optional<KeptAnswer> kept,
-                                                         std::shared_ptr<Shared> shared,
-                                                         std::stop_token cancel);
+                                                         std::shared_ptr<Shared> shared);
 
 asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Options options,
-                                                             std::shared_ptr<Shared> shared,
-                                                             std::stop_token cancel);
+                                                             std::shared_ptr<Shared> shared);
 
 asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http::Headers headers,
                                                           state::ResumeState state,
                                                           std::filesystem::path state_path,
-                                                          std::shared_ptr<Shared> shared,
-                                                          std::stop_token cancel);
+                                                          std::shared_ptr<Shared> shared);
 
 using FtpStart = std::pair<ftp::Facts, ftp::Transfer>;
 

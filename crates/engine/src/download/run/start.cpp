@@ -32,11 +32,10 @@ Download Download::start_with(asio::any_io_executor executor, Request request, O
   shared->limiter.set(options.speed_limit);
   std::stop_source cancel;
   if (ftp) {
-    auto run = run_fresh_ftp(std::move(request), std::move(options), shared, cancel.get_token());
+    auto run = run_fresh_ftp(std::move(request), std::move(options), shared);
     return spawn(std::move(executor), std::move(shared), std::move(cancel), std::move(run));
   }
-  auto run = run_fresh(std::move(options), std::move(request), std::move(kept), shared,
-                       cancel.get_token());
+  auto run = run_fresh(std::move(options), std::move(request), std::move(kept), shared);
   return spawn(std::move(executor), std::move(shared), std::move(cancel), std::move(run));
 }
 
@@ -55,8 +54,8 @@ std::expected<Download, Error> Download::resume(asio::any_io_executor executor,
   auto shared = std::make_shared<Shared>(loaded->url);
   shared->limiter.set(options.speed_limit);
   std::stop_source cancel;
-  auto run = run_resume(std::move(options), std::move(headers), std::move(*loaded), state_path,
-                        shared, cancel.get_token());
+  auto run =
+      run_resume(std::move(options), std::move(headers), std::move(*loaded), state_path, shared);
   return spawn(std::move(executor), std::move(shared), std::move(cancel), std::move(run));
 }
 

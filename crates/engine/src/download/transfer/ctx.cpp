@@ -15,11 +15,6 @@ namespace {
 // until it is received; further sends while it waits fold into it.
 using Slot = asio::experimental::concurrent_channel<void(asio::error_code, bool)>;
 
-std::stop_callback<std::function<void()>> link_to(std::stop_token parent, std::stop_source child) {
-  return std::stop_callback<std::function<void()>>(
-      std::move(parent), std::function<void()>([child]() mutable { child.request_stop(); }));
-}
-
 // An unsigned decimal number; a leading "+" is accepted, nothing else.
 std::optional<std::uint64_t> number(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -31,9 +26,6 @@ std::optional<std::uint64_t> number(std::string_view text) {
 }
 
 }  // namespace
-
-ChildStop::ChildStop(std::stop_token parent)
-    : source_(), link_(link_to(std::move(parent), source_)) {}
 
 struct Wake::State {
   explicit State(asio::any_io_executor ex) : slot(std::move(ex), 1) {}
@@ -77,14 +69,12 @@ void RefreshGate::unlock() {
 }
 
 Ctx::Ctx(Options options_, std::optional<DownloadClient> client_, PartFile part_,
-         std::shared_ptr<Shared> shared_, std::stop_token run_cancel,
-         std::shared_ptr<AsGet> as_get_, std::uint64_t size_, Target target,
-         state::Validators validators)
+         std::shared_ptr<Shared> shared_, std::shared_ptr<AsGet> as_get_, std::uint64_t size_,
+         Target target, state::Validators validators)
     : options(std::move(options_)),
       client(std::move(client_)),
       part(std::move(part_)),
       shared(std::move(shared_)),
-      stop(std::move(run_cancel)),
       as_get(std::move(as_get_)),
       size(size_),
       target_(std::move(target)),

@@ -9,11 +9,9 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -38,21 +36,6 @@ struct Target {
   url::Url url;           // the final address
   std::optional<std::vector<std::uint8_t>> body;
   std::uint64_t generation = 0;  // raised by each refresh of the address
-};
-
-// A stop source that also stops when its parent token does; stopping it alone leaves the parent.
-class ChildStop {
- public:
-  explicit ChildStop(std::stop_token parent);
-  ChildStop(const ChildStop&) = delete;
-  ChildStop& operator=(const ChildStop&) = delete;
-
-  std::stop_token token() const { return source_.get_token(); }
-  void request_stop() { source_.request_stop(); }
-
- private:
-  std::stop_source source_;
-  std::stop_callback<std::function<void()>> link_;
 };
 
 // Wakes one waiter; a wake-up given while nobody waits is kept for the next wait. Safe to
@@ -132,8 +115,6 @@ struct Ctx : RunStart {
   std::optional<DownloadClient> client;
   PartFile part;
   std::shared_ptr<Shared> shared;
-  // A child of the run's token: stopping it stops the connections, not the download.
-  ChildStop stop;
   std::shared_ptr<AsGet> as_get;
   std::uint64_t size = 0;
   RefreshGate refresh_gate;
@@ -145,10 +126,8 @@ struct Ctx : RunStart {
   std::shared_ptr<std::mutex> part_writes = std::make_shared<std::mutex>();
 
   Ctx(Options options, std::optional<DownloadClient> client, PartFile part,
-      std::shared_ptr<Shared> shared, std::stop_token run_cancel, std::shared_ptr<AsGet> as_get,
-      std::uint64_t size, Target target, state::Validators validators);
-
-  std::stop_token cancel() const { return stop.token(); }
+      std::shared_ptr<Shared> shared, std::shared_ptr<AsGet> as_get, std::uint64_t size,
+      Target target, state::Validators validators);
 
   // A copy taken under the target lock.
   Target target() const;

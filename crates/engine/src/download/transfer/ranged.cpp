@@ -34,7 +34,8 @@ bool refuses_offset(const Error& error) {
 
 asio::awaitable<Result> from_ftp(std::shared_ptr<Ctx> ctx, std::uint64_t from, std::uint64_t end) {
   auto opening = ctx->ftp->open_at(from, end);
-  auto opened = co_await cancellable(ctx->cancel(), std::move(opening));
+  auto giving_way = or_cancelled(std::move(opening));
+  auto opened = co_await std::move(giving_way);
   if (!opened) {
     if (from > 0 && ctx->ranges.load() != Ranges::Work && refuses_offset(opened.error())) {
       ctx->learn_ranges(false);
@@ -61,7 +62,7 @@ asio::awaitable<std::expected<http::Response, Error>> ask(std::shared_ptr<Ctx> c
     http::Headers headers = std::move(target.headers);
     headers.set("Range", range);
     if (if_range) headers.set("If-Range", *if_range);
-    auto asking = ctx->browser->get(std::move(target.url), std::move(headers), ctx->cancel());
+    auto asking = ctx->browser->get(std::move(target.url), std::move(headers));
     co_return co_await std::move(asking);
   }
   http::Request request = build(target.url, target.body, target.headers, ctx->options.site_agent());
@@ -102,7 +103,7 @@ asio::awaitable<Result> whole_answer(std::shared_ptr<Ctx> ctx, http::Response an
   }
   if (same_file(*ctx, head)) co_return fail(Error::RangesUnavailable{});
   if (ctx->never_page && !ctx->expects_page) {
-    auto looking = not_a_page(Body(std::move(answer)), ctx->cancel());
+    auto looking = not_a_page(Body(std::move(answer)));
     auto looked = co_await std::move(looking);
     if (!looked) co_return fail(std::move(looked.error()));
   }
@@ -119,7 +120,8 @@ asio::awaitable<Result> from_http(std::shared_ptr<Ctx> ctx, Target target, std::
   const std::string range = "bytes=" + std::to_string(from) + "-" + std::to_string(end - 1);
 
   auto asking = ask(ctx, std::move(target), range, if_range);
-  auto sent = co_await cancellable(ctx->cancel(), std::move(asking));
+  auto giving_way = or_cancelled(std::move(asking));
+  auto sent = co_await std::move(giving_way);
   if (!sent) co_return fail(std::move(sent.error()));
   http::Response answer = std::move(*sent);
 

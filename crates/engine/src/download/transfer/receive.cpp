@@ -362,11 +362,10 @@ asio::awaitable<std::expected<Ending, Error>> receive(Body body, std::shared_ptr
                                                       std::uint64_t start, std::uint64_t end,
                                                       std::uint64_t overlap, std::uint32_t id,
                                                       bool first) {
-  // One stop watcher per request, not a race per read.
-  std::stop_token cancel = ctx->cancel();
+  // Awaited in the worker's task, whose awaits do not throw on a cancellation: the loop looks
+  // at the slot at each wait and still writes out what it accepted.
   auto receiving = receive_one(std::move(body), std::move(ctx), start, end, overlap, id, first);
-  auto stoppable = until_stopped(std::move(cancel), std::move(receiving));
-  co_return co_await std::move(stoppable);
+  co_return co_await std::move(receiving);
 }
 
 asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> receive_all(

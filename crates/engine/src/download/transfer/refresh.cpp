@@ -30,11 +30,11 @@ asio::awaitable<std::expected<RefreshGate::Held, Error>> hold(RefreshGate& gate)
 asio::awaitable<std::optional<Origin>> refresh_final_url(
     Origin origin, DownloadClient client, std::shared_ptr<const unlock::Unlocker> unlocker,
     std::optional<std::vector<std::uint8_t>> post, bool site_agent, std::uint64_t size,
-    std::shared_ptr<Shared> shared, std::stop_token cancel) {
+    std::shared_ptr<Shared> shared) {
   url::Url address = origin.url;
   http::Headers headers = origin.headers;
   if (!post && unlocker) {
-    auto unlocking = unlock_noted(unlocker, origin.url, cancel, shared);
+    auto unlocking = unlock_noted(unlocker, origin.url, shared);
     unlock::UnlockResult found = co_await std::move(unlocking);
     // A fault or no link: the requested address itself may still lead somewhere.
     if (found && *found) {
@@ -43,8 +43,8 @@ asio::awaitable<std::optional<Origin>> refresh_final_url(
     }
   }
   headers.set("Range", "bytes=0-0");
-  auto asking = get(client, std::move(address), std::move(headers), std::move(post), site_agent,
-                    true, cancel);
+  auto asking =
+      get(client, std::move(address), std::move(headers), std::move(post), site_agent, true);
   auto asked = co_await std::move(asking);
   if (!asked || asked->answer.status() != 206) co_return std::nullopt;
   auto range = parse_content_range(asked->answer.headers());
@@ -58,9 +58,10 @@ asio::awaitable<std::optional<Origin>> refresh_final_url(
 asio::awaitable<bool> Ctx::refresh_target(std::uint64_t used_generation) {
   // The first answer came from the address that was asked: nothing to ask again.
   if (!origin || !client) co_return false;
-  const std::stop_token token = cancel();
+  const asio::cancellation_state stop = co_await asio::this_coro::cancellation_state;
   auto holding = hold(refresh_gate);
-  auto held = co_await cancellable(token, std::move(holding));
+  auto giving_way = or_cancelled(std::move(holding));
+  auto held = co_await std::move(giving_way);
   if (!held) co_return false;
   // Another connection already installed a new address while this one waited.
   if (target().generation != used_generation) co_return true;
@@ -68,10 +69,10 @@ asio::awaitable<bool> Ctx::refresh_target(std::uint64_t used_generation) {
   if (last && options.clock->now() - *last < kRefreshAgainAfter) co_return false;
 
   auto asking = refresh_final_url(*origin, *client, options.unlocker, options.post,
-                                  options.site_agent(), size, shared, token);
+                                  options.site_agent(), size, shared);
   std::optional<Origin> found = co_await std::move(asking);
   // A stopped run learned nothing about the address.
-  if (token.stop_requested()) co_return false;
+  if (cancelled(stop)) co_return false;
   if (!found || found->url == target().url) {
     last = options.clock->now();
     co_return false;

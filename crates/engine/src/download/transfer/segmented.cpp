@@ -9,6 +9,7 @@
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -19,6 +20,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "download/cancellable.hpp"
 #include "download/retry_loop.hpp"
@@ -71,6 +73,15 @@ asio::awaitable<Result> save_loop(std::shared_ptr<Ctx> ctx, state::ResumeState& 
   }
 }
 
+// A worker in a task of its own: its awaits do not throw on a cancellation, so that the
+// receive loop meets it where it looks and still writes out what it accepted.
+asio::awaitable<Result> connection(std::optional<Body> first, std::shared_ptr<Ctx> ctx,
+                                   std::uint32_t id) {
+  co_await asio::this_coro::throw_if_cancelled(false);
+  auto working = worker(std::move(first), std::move(ctx), id);
+  co_return co_await std::move(working);
+}
+
 // The threads' own executor under the driver's: a strand made over the driver's strand would
 // run every worker on that one strand.
 asio::any_io_executor pool_of(const asio::any_io_executor& home) {
@@ -82,8 +93,9 @@ asio::any_io_executor pool_of(const asio::any_io_executor& home) {
 }
 
 // The tasks the driver runs beside itself: the connection workers, the watch for proven ranges
-// and the saver. Each runs on a strand of its own and ends with one message on the channel, so
-// the driver waits for all of them on one queue and never loses an end.
+// and the saver. Each runs on a strand of its own, bound to a cancellation signal of its own,
+// and ends with one message on the channel, so the driver waits for all of them on one queue
+// and never loses an end.
 class Crew {
  public:
   Crew(asio::any_io_executor home, std::shared_ptr<Ctx> ctx)
@@ -93,47 +105,72 @@ class Crew {
 
   void start_worker(std::optional<Body> first, std::uint32_t id) {
     ++workers_;
-    spawn(worker(std::move(first), ctx_, id), Ended::Kind::Worker);
+    worker_stops_.push_back(spawn(connection(std::move(first), ctx_, id), Ended::Kind::Worker));
   }
 
   void watch_ranges() {
     watching_ = true;
-    spawn(proven(ctx_), Ended::Kind::Proven, &watch_stop_);
+    watch_stop_ = spawn(proven(ctx_), Ended::Kind::Proven);
   }
 
   void start_saver(state::ResumeState& state, LastSave& last, std::filesystem::path path) {
     saving_ = true;
-    spawn(save_loop(ctx_, state, last, std::move(path)), Ended::Kind::Saver, &saver_stop_);
+    saver_stop_ = spawn(save_loop(ctx_, state, last, std::move(path)), Ended::Kind::Saver);
   }
 
   std::uint32_t workers() const { return workers_; }
+  // The driver's own slot fired: the connections and the watch were stopped with it.
+  bool cancelled() const { return cancelled_; }
   // The saver's end when it came before it was asked to stop: always a failure.
   const std::optional<Ended>& saver_failure() const { return saver_failure_; }
 
+  // The next end of a task. A cancellation of the driver, seen before the wait or ending it,
+  // stops the connections and the watch; their ends still come here.
   asio::awaitable<Ended> next() {
-    Ended ended = co_await channel_->async_receive(asio::use_awaitable);
-    switch (ended.kind) {
-      case Ended::Kind::Worker:
-        --workers_;
-        break;
-      case Ended::Kind::Proven:
-        watching_ = false;
-        break;
-      case Ended::Kind::Saver:
-        saving_ = false;
-        if (!saver_stopped_) saver_failure_ = ended;
-        break;
+    const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
+    for (;;) {
+      if (!cancelled_ && download::cancelled(state)) {
+        cancelled_ = true;
+        stop_workers();
+      }
+      asio::error_code failed;
+      Ended ended =
+          co_await channel_->async_receive(asio::redirect_error(asio::use_awaitable, failed));
+      if (failed) {
+        // Only the driver's cancellation ends the wait early: the channel is never closed.
+        cancelled_ = true;
+        stop_workers();
+        continue;
+      }
+      switch (ended.kind) {
+        case Ended::Kind::Worker:
+          --workers_;
+          break;
+        case Ended::Kind::Proven:
+          watching_ = false;
+          break;
+        case Ended::Kind::Saver:
+          saving_ = false;
+          if (!saver_stopped_) saver_failure_ = ended;
+          break;
+      }
+      co_return ended;
     }
-    co_return ended;
   }
 
-  // Stops what still runs and waits for all of it. Workers are stopped through the context's
-  // token and awaited, so none writes to the part file once the driver has returned.
+  // The connections and the watch; the run and the saver go on.
+  void stop_workers() {
+    for (Stop& stop : worker_stops_)
+      stop.cancel();
+    watch_stop_.cancel();
+  }
+
+  // Stops what still runs and waits for all of it, so that none writes to the part file once
+  // the driver has returned.
   asio::awaitable<void> wind_down() {
-    if (workers_ > 0) ctx_->stop.request_stop();
+    stop_workers();
     saver_stopped_ = true;
     saver_stop_.cancel();
-    watch_stop_.cancel();
     while (workers_ > 0 || saving_ || watching_) {
       Ended ignored = co_await next();
       (void)ignored;
@@ -161,31 +198,29 @@ class Crew {
     std::shared_ptr<asio::cancellation_signal> signal_;
   };
 
-  // Workers stop through the context's token; the watch and the saver are given a signal each
-  // (`stop`), which their completion keeps alive: the task's cancellation state lives in it.
-  void spawn(asio::awaitable<Result> task, Ended::Kind kind, Stop* stop = nullptr) {
+  // The task's signal is kept alive by its completion too: the task's cancellation state lives
+  // in it.
+  Stop spawn(asio::awaitable<Result> task, Ended::Kind kind) {
     auto channel = channel_;
     asio::any_io_executor strand = asio::make_strand(pool_);
-    std::shared_ptr<asio::cancellation_signal> signal;
-    if (stop != nullptr) signal = std::make_shared<asio::cancellation_signal>();
+    auto signal = std::make_shared<asio::cancellation_signal>();
     auto done = [channel, kind, signal](std::exception_ptr fault, Result result) {
       Ended ended{kind, std::move(result), std::move(fault)};
       channel->async_send(asio::error_code(), std::move(ended), asio::detached);
     };
-    if (stop == nullptr) {
-      asio::co_spawn(strand, std::move(task), std::move(done));
-      return;
-    }
-    *stop = Stop(strand, signal);
     asio::co_spawn(strand, std::move(task),
                    asio::bind_cancellation_slot(signal->slot(), std::move(done)));
+    return Stop(strand, std::move(signal));
   }
 
   asio::any_io_executor pool_;
   std::shared_ptr<Ctx> ctx_;
   std::shared_ptr<Channel> channel_;
+  // One per worker started; a stop of one that already ended does nothing.
+  std::vector<Stop> worker_stops_;
   Stop saver_stop_;
   Stop watch_stop_;
+  bool cancelled_ = false;
   bool saver_stopped_ = false;
   std::optional<Ended> saver_failure_;
   std::uint32_t workers_ = 0;
@@ -193,9 +228,9 @@ class Crew {
   bool watching_ = false;
 };
 
-// Cancels the context's token, which every worker watches, and waits for every worker to end.
-asio::awaitable<void> stop_connections(Ctx& ctx, Crew& crew) {
-  ctx.stop.request_stop();
+// Stops every worker and waits for all of them to end.
+asio::awaitable<void> stop_connections(Crew& crew) {
+  crew.stop_workers();
   while (crew.workers() > 0) {
     Ended ignored = co_await crew.next();
     (void)ignored;
@@ -238,6 +273,10 @@ asio::awaitable<std::optional<Result>> supervise(std::shared_ptr<Ctx> ctx,
   std::optional<Error> last_error;
   while (true) {
     Ended ended = co_await crew.next();
+    if (crew.cancelled()) {
+      co_await stop_connections(crew);
+      co_return Result(std::unexpected(Error(Error::Cancelled{})));
+    }
     if (ended.kind == Ended::Kind::Saver) co_return std::nullopt;
     if (ended.kind == Ended::Kind::Proven) {
       if (ended.fault) std::rethrow_exception(ended.fault);
@@ -252,7 +291,7 @@ asio::awaitable<std::optional<Result>> supervise(std::shared_ptr<Ctx> ctx,
     if (ended.fault) std::rethrow_exception(ended.fault);
     if (!ended.result) {
       if (ended.result.error().is_fatal()) {
-        co_await stop_connections(*ctx, crew);
+        co_await stop_connections(crew);
         co_return Result(std::unexpected(ended.result.error()));
       }
       last_error = ended.result.error();
@@ -260,7 +299,7 @@ asio::awaitable<std::optional<Result>> supervise(std::shared_ptr<Ctx> ctx,
     const bool complete =
         ctx->shared->with_planner([](planner::Planner& p) { return p.is_complete(); });
     if (complete) {
-      co_await stop_connections(*ctx, crew);
+      co_await stop_connections(crew);
       co_return Result();
     }
     if (crew.workers() == 0) {

@@ -15,7 +15,10 @@ struct WriteJob {
   Piece piece;
 };
 
-asio::awaitable<std::expected<std::uint64_t, Error>> stream(
+}  // namespace
+
+// The reads and limiter waits look at the slot.
+asio::awaitable<std::expected<std::uint64_t, Error>> single_stream(
     Body body, PartFile part, std::shared_ptr<Shared> shared,
     std::shared_ptr<limiter::Limiter> global) {
   using Result = std::expected<std::uint64_t, Error>;
@@ -52,17 +55,6 @@ asio::awaitable<std::expected<std::uint64_t, Error>> stream(
       }
     });
   }
-}
-
-}  // namespace
-
-asio::awaitable<std::expected<std::uint64_t, Error>> single_stream(
-    Body body, PartFile part, std::shared_ptr<Shared> shared, std::stop_token cancel,
-    std::shared_ptr<limiter::Limiter> global) {
-  // One stop watcher for the whole answer; the reads and limiter waits look at the slot.
-  auto streaming = stream(std::move(body), std::move(part), std::move(shared), std::move(global));
-  auto stoppable = until_stopped(std::move(cancel), std::move(streaming));
-  co_return co_await std::move(stoppable);
 }
 
 }  // namespace jvr_engine::download

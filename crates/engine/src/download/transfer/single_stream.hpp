@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <stop_token>
 
 #include "download/transfer/part_file.hpp"
 #include "jvr_engine/download/body.hpp"
@@ -16,9 +15,10 @@
 
 namespace jvr_engine::download {
 
-// The bytes written. ShortBody when the body ends off its stated length.
+// The bytes written. ShortBody when the body ends off its stated length; Cancelled when the
+// awaiting coroutine's slot fires, whose awaits must not throw on it (until_stopped's do not).
 asio::awaitable<std::expected<std::uint64_t, Error>> single_stream(
-    Body body, PartFile part, std::shared_ptr<Shared> shared, std::stop_token cancel,
+    Body body, PartFile part, std::shared_ptr<Shared> shared,
     std::shared_ptr<limiter::Limiter> global);
 
 }  // namespace jvr_engine::download

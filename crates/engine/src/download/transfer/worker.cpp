@@ -53,13 +53,14 @@ asio::awaitable<std::expected<void, Error>> worker(std::optional<Body> first,
                                                    std::shared_ptr<Ctx> ctx, std::uint32_t id) {
   Shared& shared = *ctx->shared;
   const Options& options = ctx->options;
-  const std::stop_token cancel = ctx->cancel();
+  // Spawned bound to a signal of its own (the segmented driver's), or awaited under until_stopped.
+  const asio::cancellation_state stop = co_await asio::this_coro::cancellation_state;
   std::optional<std::uint64_t> resume_at;
   std::uint32_t attempts = 0;
   std::uint64_t bytes_at_failure = 0;
 
   for (;;) {
-    if (cancel.stop_requested()) co_return Done(std::unexpected(Error(Error::Cancelled{})));
+    if (cancelled(stop)) co_return Done(std::unexpected(Error(Error::Cancelled{})));
 
     const std::optional<planner::Assignment> assignment =
         shared.with_planner([&](planner::Planner& planner) {
@@ -167,7 +168,7 @@ asio::awaitable<std::expected<void, Error>> worker(std::optional<Body> first,
       case Retry::Refresh: {
         auto refreshing = ctx->refresh_target(generation);
         const bool refreshed = co_await std::move(refreshing);
-        if (cancel.stop_requested()) co_return Done(std::unexpected(Error(Error::Cancelled{})));
+        if (cancelled(stop)) co_return Done(std::unexpected(Error(Error::Cancelled{})));
         if (refreshed) {
           set_status(shared, id, ConnStatus::Connecting{});
           continue;
@@ -193,7 +194,7 @@ asio::awaitable<std::expected<void, Error>> worker(std::optional<Body> first,
     bytes_at_failure = received;
     shared.event(connection(id) + ": " + e.text() + "; retrying");
     set_status(shared, id, ConnStatus::Retrying{e});
-    auto waiting = wait_to_retry(options, attempts, e, cancel);
+    auto waiting = wait_to_retry(options, attempts, e);
     auto waited = co_await std::move(waiting);
     if (!waited) co_return Done(std::unexpected(std::move(waited.error())));
   }

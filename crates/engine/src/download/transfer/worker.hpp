@@ -34,6 +34,6 @@ std::optional<std::uint64_t> request_end(Ctx& ctx, std::uint32_t id, std::uint64
 asio::awaitable<std::optional<Origin>> refresh_final_url(
     Origin origin, DownloadClient client, std::shared_ptr<const unlock::Unlocker> unlocker,
     std::optional<std::vector<std::uint8_t>> post, bool site_agent, std::uint64_t size,
-    std::shared_ptr<Shared> shared, std::stop_token cancel);
+    std::shared_ptr<Shared> shared);
 
 }  // namespace jvr_engine::download
