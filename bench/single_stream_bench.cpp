@@ -45,7 +45,7 @@ asio::awaitable<std::expected<std::uint64_t, download::Error>> fetch(std::string
   if (!answer) co_return std::unexpected(download::Error::from(std::move(answer.error())));
   auto shared = std::make_shared<download::Shared>(url);
   auto streaming = download::single_stream(download::Body(std::move(*answer)), std::move(part),
-                                           shared, std::stop_token(), nullptr);
+                                           shared, nullptr);
   co_return co_await std::move(streaming);
 }
 

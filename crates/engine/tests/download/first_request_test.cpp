@@ -13,6 +13,7 @@
 
 #include "download/cancellable.hpp"
 #include "download/request/body_reads.hpp"
+#include "fakes/fake_clock.hpp"
 #include "jvr_engine/download/probe.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/http_server.hpp"
@@ -306,6 +307,29 @@ TEST_F(FirstRequest, ADelayedRefreshGivesWayToCancellation) {
   ASSERT_TRUE(got.error);
   EXPECT_EQ(*got.error, Error(Error::Cancelled{}));
   EXPECT_EQ(paths(), std::vector<std::string>{"/refresh"});
+}
+
+TEST_F(FirstRequest, ADelayedRefreshWaitsOnTheDownloadsClockForTenSecondsAtMost) {
+  HttpResponse refresh = page("<p>wait</p>");
+  refresh.headers.set("Refresh", "30; url=/file");
+  server_.on("/refresh", refresh);
+  server_.on("/file", file("the file"));
+  auto clock = std::make_shared<fakes::FakeClock>();
+  Options o = options();
+  o.clock = clock;
+  auto asking = jvr_engine::download::get(client(o), at("/refresh"), http::Headers(), std::nullopt,
+                                          false, true);
+  std::optional<Got> got;
+  std::thread asker([&] { got = runtime_.block_on(summed(std::move(asking))); });
+  EXPECT_TRUE(clock->await_sleepers(1, 60s));
+  EXPECT_EQ(clock->waits(), std::vector<fakes::FakeClock::duration>{10s});
+  EXPECT_EQ(paths(), std::vector<std::string>{"/refresh"});
+  clock->advance(10s);
+  asker.join();
+  ASSERT_TRUE(got);
+  ASSERT_FALSE(got->error) << got->error->text();
+  EXPECT_EQ(got->body, "the file");
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/refresh", "/file"}));
 }
 
 TEST_F(FirstRequest, FirstGetRetriesWhatIsWorthRetryingAndLogsIt) {

@@ -37,6 +37,8 @@ class DownloadClient {
   // Why the proxy auto-config script could not be used, for the download's events; none when
   // it was not asked or answered.
   std::optional<std::string> pac_failure;
+  // The download's clock, which the waits a page asks for (its refresh delay) read.
+  std::shared_ptr<const rt::Clock> clock = rt::steady_clock();
 
  private:
   std::shared_ptr<http::Client> client_;

@@ -194,6 +194,7 @@ asio::awaitable<std::expected<DownloadClient, Error>> client_with(Options option
   DownloadClient out(std::make_shared<http::Client>(executor, std::move(config)), std::move(policy),
                      std::move(check));
   out.pac_failure = std::move(pac_failure);
+  out.clock = options.clock;
   co_return out;
 }
 

@@ -207,8 +207,7 @@ asio::awaitable<std::expected<FirstAnswer, Error>> get(
     }
 
     if (next->delay > std::chrono::milliseconds::zero()) {
-      // A page's own refresh delay: no options reach here, so it waits on the steady clock.
-      auto sleeping = pause(*rt::steady_clock(), next->delay);
+      auto sleeping = pause(*client.clock, next->delay);
       auto slept = co_await std::move(sleeping);
       if (!slept) co_return Result(std::unexpected(std::move(slept.error())));
     }
