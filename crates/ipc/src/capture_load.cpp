@@ -63,9 +63,9 @@ void take(T& field, const Value* v, Convert convert) {
 }
 
 constexpr std::string_view kKeys[] = {
-    "advanced_integration", "browsers",        "auto_types",        "excluded_sites",
-    "excluded_addresses",   "video_panel",     "video_panel_sites", "capture_opened",
-    "capture_min_kb",       "torrent_handler",
+    keys::kAdvancedIntegration, keys::kBrowsers,       keys::kAutoTypes,       keys::kExcludedSites,
+    keys::kExcludedAddresses,   keys::kVideoPanel,     keys::kVideoPanelSites, keys::kCaptureOpened,
+    keys::kCaptureMinKb,        keys::kTorrentHandler,
 };
 
 Read<CaptureRules> rules_of(const Value& settings) {

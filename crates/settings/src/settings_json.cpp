@@ -1,5 +1,6 @@
 #include "skerrydownloadmanager/settings/json.hpp"
 
+#include "jvr_ipc/capture_rules.hpp"
 #include "records.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
 
@@ -24,6 +25,7 @@ struct UserAgent {
 };
 
 using S = Settings;
+namespace capture_keys = jvr_ipc::capture::keys;
 
 // Every member once, in declaration order: the order of the written keys and of the array form.
 constexpr std::array<Field<Settings>, 129> kMembers = {
@@ -67,15 +69,15 @@ constexpr std::array<Field<Settings>, 129> kMembers = {
     field<&S::close_to_tray>("close_to_tray"),
     field<&S::show_hide_hotkey>("show_hide_hotkey"),
     field<&S::mv2_extensions>("mv2_extensions"),
-    field<&S::advanced_integration>("advanced_integration"),
-    field<&S::browsers>("browsers"),
-    field<&S::auto_types>("auto_types"),
-    field<&S::excluded_sites>("excluded_sites"),
-    field<&S::excluded_addresses>("excluded_addresses"),
-    field<&S::video_panel>("video_panel"),
-    field<&S::video_panel_sites>("video_panel_sites"),
-    field<&S::capture_opened>("capture_opened"),
-    field<&S::capture_min_kb>("capture_min_kb"),
+    field<&S::advanced_integration>(capture_keys::kAdvancedIntegration),
+    field<&S::browsers>(capture_keys::kBrowsers),
+    field<&S::auto_types>(capture_keys::kAutoTypes),
+    field<&S::excluded_sites>(capture_keys::kExcludedSites),
+    field<&S::excluded_addresses>(capture_keys::kExcludedAddresses),
+    field<&S::video_panel>(capture_keys::kVideoPanel),
+    field<&S::video_panel_sites>(capture_keys::kVideoPanelSites),
+    field<&S::capture_opened>(capture_keys::kCaptureOpened),
+    field<&S::capture_min_kb>(capture_keys::kCaptureMinKb),
     field<&S::regional>("regional"),
     field<&S::category_dirs>("category_dirs"),
     field<&S::change_folder_on_last>("change_folder_on_last"),
@@ -122,7 +124,7 @@ constexpr std::array<Field<Settings>, 129> kMembers = {
     field<&S::remote_port>("remote_port"),
     field<&S::remote_listen>("remote_listen"),
     field<&S::torrent_keep_sharing>("torrent_keep_sharing"),
-    field<&S::torrent_handler>("torrent_handler"),
+    field<&S::torrent_handler>(capture_keys::kTorrentHandler),
     field<&S::torrent_associations>("torrent_associations", Omit::Always),
     field<&S::torrent_incoming>("torrent_incoming"),
     field<&S::torrent_upnp>("torrent_upnp"),

@@ -36,6 +36,21 @@ std::string_view name(Declined reason);
 // The reason whose code equals the text exactly.
 std::optional<Declined> from_code(std::string_view code);
 
+// The keys of the capture choices in the settings of downloads.json, which the GUI program
+// writes and the native-messaging host reads.
+namespace keys {
+inline constexpr std::string_view kAdvancedIntegration = "advanced_integration";
+inline constexpr std::string_view kBrowsers = "browsers";
+inline constexpr std::string_view kAutoTypes = "auto_types";
+inline constexpr std::string_view kExcludedSites = "excluded_sites";
+inline constexpr std::string_view kExcludedAddresses = "excluded_addresses";
+inline constexpr std::string_view kVideoPanel = "video_panel";
+inline constexpr std::string_view kVideoPanelSites = "video_panel_sites";
+inline constexpr std::string_view kCaptureOpened = "capture_opened";
+inline constexpr std::string_view kCaptureMinKb = "capture_min_kb";
+inline constexpr std::string_view kTorrentHandler = "torrent_handler";
+}  // namespace keys
+
 // The native-messaging host's copy of the user's capture choices, kept by the GUI program under
 // these names in the settings of downloads.json. The names and JSON forms are shared by the two
 // programs and must not change.
