@@ -525,18 +525,21 @@ TEST_F(Segmented, AFailedSaveStopsEveryWorkerBeforeTheDriverReturns) {
   EXPECT_FALSE(run.shared->with_planner([](planner::Planner& p) { return p.is_complete(); }));
 }
 
+// Answers the range from the start of the file; every other range waits an hour for its answer.
+jvr_test::HttpServer::Handler first_range_only(FileResource file) {
+  return [file](const HttpRequest& r) {
+    HttpResponse answer = jvr_test::file_response(file, r);
+    if (!r.headers.get("Range").value_or("").starts_with("bytes=0-")) answer.delivery.delay = 3600s;
+    return answer;
+  };
+}
+
 TEST_F(Segmented, ADiskFullStopsEveryWorker) {
   constexpr std::uint64_t kSize = 8 * kMiB;
   // The first connection fills the disk at once; the others get no answer within the test
   // (nor within the read time-out), so only a stop can end them.
   const FileResource file = pattern(kSize);
-  server_.on("/f", [file](const HttpRequest& r) {
-    HttpResponse answer = jvr_test::file_response(file, r);
-    if (!r.headers.get("Range").value_or("").starts_with("bytes=0-")) {
-      answer.delivery.delay = 3600s;
-    }
-    return answer;
-  });
+  server_.on("/f", first_range_only(file));
   Options options = quick_options(4);
   options.read_timeout = 3600s;
   Transfer run(runtime_, dir_.path(), options, at("/f"), kSize);
@@ -557,13 +560,7 @@ TEST_F(Segmented, AStopOfTheDriverStopsEveryConnection) {
   constexpr std::uint64_t kSize = 8 * kMiB;
   FileResource file = pattern(kSize);
   file.delivery.bytes_per_second = 256 * 1024;
-  server_.on("/f", [file](const HttpRequest& r) {
-    HttpResponse answer = jvr_test::file_response(file, r);
-    if (!r.headers.get("Range").value_or("").starts_with("bytes=0-")) {
-      answer.delivery.delay = 3600s;
-    }
-    return answer;
-  });
+  server_.on("/f", first_range_only(file));
   Options options = quick_options(4);
   options.read_timeout = 3600s;
   Transfer run(runtime_, dir_.path(), options, at("/f"), kSize);
