@@ -15,10 +15,13 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 XS_DIR=$(mktemp -d)
 XS_PIDS=()
-xs_cleanup() {
+xs_stop() {
   local pid
   for pid in "${XS_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${XS_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+}
+xs_cleanup() {
+  xs_stop
   rm -rf "$XS_DIR"
 }
 trap xs_cleanup EXIT
@@ -37,13 +40,23 @@ wait_for() {
   done
 }
 
-# Xvfb picks a free display itself and writes its number.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$XS_DIR/display" 2>"$XS_DIR/xvfb.log" &
-XS_PIDS+=($!)
-wait_for 30 test -s "$XS_DIR/display" || { cat "$XS_DIR/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$XS_DIR/display")"
-wait_for 30 xdpyinfo || exit 1
+# xs_start: Xvfb on a display it picks itself (it writes the number), then openbox. A display
+# can be lost to a session starting at the same moment, or the window manager fail to come up
+# on a loaded machine: the pair is then started again on a new display.
+xs_start() {
+  rm -f "$XS_DIR/display"
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$XS_DIR/display" 2>"$XS_DIR/xvfb.log" &
+  XS_PIDS=($!)
+  wait_for 60 test -s "$XS_DIR/display" || return 1
+  export DISPLAY=":$(head -n1 "$XS_DIR/display")"
+  wait_for 60 xdpyinfo || return 1
+  openbox --sm-disable >"$XS_DIR/openbox.log" 2>&1 &
+  XS_PIDS+=($!)
+  wait_for 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}
 
-openbox --sm-disable >"$XS_DIR/openbox.log" 2>&1 &
-XS_PIDS+=($!)
-wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || exit 1
+for xs_attempt in 1 2 3; do
+  xs_start && break
+  ((xs_attempt == 3)) && { cat "$XS_DIR/xvfb.log" "$XS_DIR/openbox.log" >&2 2>/dev/null; exit 1; }
+  xs_stop
+done
