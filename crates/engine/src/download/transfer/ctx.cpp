@@ -1,6 +1,7 @@
 #include "download/transfer/ctx.hpp"
 
 #include <asio/experimental/concurrent_channel.hpp>
+#include <asio/io_context.hpp>
 #include <asio/use_awaitable.hpp>
 #include <charconv>
 #include <string_view>
@@ -25,6 +26,14 @@ std::optional<std::uint64_t> number(std::string_view text) {
   return n;
 }
 
+// The channels' executor. A waiter resumes on its own coroutine's executor, so the channel's
+// executor only counts waiting operations: nothing ever runs here. (The system executor would
+// do as well but starts two threads per core on its first use.)
+asio::any_io_executor count_only() {
+  static asio::io_context never_run;
+  return never_run.get_executor();
+}
+
 }  // namespace
 
 struct Wake::State {
@@ -32,8 +41,7 @@ struct Wake::State {
   Slot slot;
 };
 
-// The channel needs an executor for its waiters' completions only; they resume on their own.
-Wake::Wake() : state_(std::make_shared<State>(asio::system_executor())) {}
+Wake::Wake() : state_(std::make_shared<State>(count_only())) {}
 Wake::~Wake() = default;
 
 void Wake::notify() {
@@ -46,7 +54,7 @@ asio::awaitable<void> Wake::wait() {
 }
 
 struct RefreshGate::Waiters {
-  Waiters() : slot(asio::system_executor(), 1) { slot.try_send(asio::error_code(), true); }
+  Waiters() : slot(count_only(), 1) { slot.try_send(asio::error_code(), true); }
   Slot slot;
 };
 
