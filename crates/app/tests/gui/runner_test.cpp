@@ -47,10 +47,11 @@ bool until(const std::function<bool()>& done, std::chrono::seconds limit = 90s) 
 }
 
 // Copies of the program started by a copy of ours; with this process as their subreaper they
-// stay our children when the copy that started them ends.
+// stay our children when the copy that started them ends. The program's front hands the window
+// to the window program, which is what a copy runs.
 std::vector<pid_t> program_copies() {
   std::vector<pid_t> out;
-  const fs::path program = fs::canonical(JVR_APP_PROGRAM);
+  const fs::path program = fs::canonical(JVR_WINDOW_PROGRAM);
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (!std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) continue;
