@@ -8,6 +8,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND JVR_WARNINGS -Wno-restrict -Wno-free-nonheap-object -Wno-mismatched-new-delete
                            -Wno-maybe-uninitialized)
 endif()
+# In a batch every source is an included file, so each type of a source's anonymous namespace
+# looks to GCC like a header's, and every member of one in a coroutine frame draws a warning.
+if(JVR_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND JVR_WARNINGS -Wno-subobject-linkage)
+endif()
 
 function(jvr_component name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})

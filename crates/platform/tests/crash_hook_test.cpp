@@ -34,8 +34,10 @@ void report(bool handled, int) {
   ::_exit(handled ? kHandled : kNotHandled);
 }
 
+// Through a volatile: the optimiser must not see a store to a constant address and warn of it.
 __attribute__((no_sanitize("address"), noinline)) void fault() {
-  *reinterpret_cast<volatile int*>(kFaultAt) = 1;
+  volatile std::uintptr_t at = kFaultAt;
+  *reinterpret_cast<volatile int*>(at) = 1;
 }
 
 // The child: connects, installs the hook and faults; its exit code says what the hook learnt.
