@@ -7,16 +7,14 @@
 #include <optional>
 #include <vector>
 
+#include "x11_quiet.hpp"
+
 namespace jvr_platform::x11 {
 namespace {
 
-Display* own_display() {
+Display* frame_display() {
   static Display* d = XOpenDisplay(nullptr);  // kept for the process's life
   return d;
-}
-
-int ignore_errors(Display*, XErrorEvent*) {
-  return 0;
 }
 
 // Xlib's default error handler ends the process; a window may vanish between two requests.
@@ -84,14 +82,14 @@ MapState state_of(Display* d, ::Window w) {
 }  // namespace
 
 void set_owner(std::uintptr_t window, std::uintptr_t owner) {
-  Display* d = own_display();
+  Display* d = frame_display();
   if (!d || !window || !owner) return;
   QuietErrors quiet(d);
   XSetTransientForHint(d, static_cast<::Window>(window), static_cast<::Window>(owner));
 }
 
 void no_focus_on_map(std::uintptr_t window) {
-  Display* d = own_display();
+  Display* d = frame_display();
   if (!d || !window) return;
   QuietErrors quiet(d);
   const long zero = 0;
@@ -100,14 +98,14 @@ void no_focus_on_map(std::uintptr_t window) {
 }
 
 MapState map_state(std::uintptr_t window) {
-  Display* d = own_display();
+  Display* d = frame_display();
   if (!d || !window) return MapState::gone;
   QuietErrors quiet(d);
   return state_of(d, static_cast<::Window>(window));
 }
 
 Forward come_forward(std::uintptr_t window) {
-  Display* d = own_display();
+  Display* d = frame_display();
   if (!d || !window) return Forward::not_yet;
   QuietErrors quiet(d);
   const auto w = static_cast<::Window>(window);
@@ -137,7 +135,7 @@ Forward come_forward(std::uintptr_t window) {
 }
 
 void move_resize(std::uintptr_t window, int root_x, int root_y, MoveResize how) {
-  Display* d = own_display();
+  Display* d = frame_display();
   if (!d || !window) return;
   QuietErrors quiet(d);
   XUngrabPointer(d, CurrentTime);

@@ -9,6 +9,8 @@
 
 #include <mutex>
 
+#include "x11_quiet.hpp"
+
 namespace jvr_platform::x11 {
 
 void raise_without_focus(Window w) {
@@ -60,7 +62,7 @@ void set_theme_variant(Window w, bool dark) {
 }
 
 namespace {
-Display* own_display() {
+Display* hints_display() {
   static Display* d = XOpenDisplay(nullptr);  // kept for the process's life
   return d;
 }
@@ -81,16 +83,11 @@ std::optional<unsigned long> first_item(Display* d, ::Window w, Atom property, A
   return out;
 }
 
-// Errors of a request on a window that just went away must not end the program.
-int ignore_errors(Display*, XErrorEvent*) {
-  return 0;
-}
-
 }  // namespace
 
 void keep_from_foreground(std::uintptr_t window) {
   static std::mutex lock;
-  Display* d = own_display();
+  Display* d = hints_display();
   if (!d || !window) return;
   std::lock_guard guard(lock);
   // A window that went away meanwhile must not end the process through Xlib's default handler.
@@ -112,7 +109,7 @@ void keep_from_foreground(std::uintptr_t window) {
 }
 
 bool set_property_once(std::uintptr_t window, std::string_view name) {
-  Display* d = own_display();
+  Display* d = hints_display();
   if (!d || !window) return false;
   const auto w = static_cast<::Window>(window);
   const Atom property = XInternAtom(d, std::string(name).c_str(), False);
@@ -129,7 +126,7 @@ bool set_property_once(std::uintptr_t window, std::string_view name) {
 }
 
 std::optional<std::uint32_t> active_window_pid() {
-  Display* d = own_display();
+  Display* d = hints_display();
   if (!d) return std::nullopt;
   auto* previous = XSetErrorHandler(ignore_errors);
   std::optional<std::uint32_t> pid;
