@@ -75,11 +75,11 @@ asio::awaitable<Built> library_of(std::shared_ptr<Resolver::Chosen> chosen) {
   co_return *chosen->library;
 }
 
-using Found = std::expected<std::vector<net::IpAddr>, ResolveError>;
+using Resolved = std::expected<std::vector<net::IpAddr>, ResolveError>;
 
-asio::awaitable<Found> look_up(std::shared_ptr<Resolver::Chosen> chosen, std::string host,
-                               std::optional<std::vector<net::IpAddr>> pinned, bool to_system,
-                               std::uint16_t port) {
+asio::awaitable<Resolved> look_up(std::shared_ptr<Resolver::Chosen> chosen, std::string host,
+                                  std::optional<std::vector<net::IpAddr>> pinned, bool to_system,
+                                  std::uint16_t port) {
   if (pinned) co_return std::move(*pinned);
   if (to_system) {
     auto found = co_await system(host, port);
@@ -111,7 +111,7 @@ asio::awaitable<std::expected<std::vector<net::SocketAddr>, ResolveError>> resol
   }
   const bool to_system = chosen->choice.is_system() || local_name(host);
 
-  std::optional<Found> found;
+  std::optional<Resolved> found;
   if (budget) {
     found = co_await rt::with_timeout(
         look_up(chosen, host, pinned, to_system, port),

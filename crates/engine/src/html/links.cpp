@@ -26,7 +26,7 @@ constexpr std::array<Source, 5> SOURCES = {{
     {"source", "src"},
 }};
 
-struct Candidate {
+struct LinkAt {
   std::size_t offset = 0;
   std::string value;
 };
@@ -59,7 +59,7 @@ std::vector<url::Url> links(std::string_view page, const url::Url& page_url) {
   const std::string stripped = markup(page);
   const url::Url base = base_of(stripped, page_url);
 
-  std::vector<Candidate> candidates;
+  std::vector<LinkAt> candidates;
   for (const Source& source : SOURCES) {
     for (const Tag& tag : tags(stripped, source.tag)) {
       if (auto value = attribute(tag.text, source.attribute)) {
@@ -68,11 +68,11 @@ std::vector<url::Url> links(std::string_view page, const url::Url& page_url) {
     }
   }
   std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.offset < b.offset; });
+                   [](const LinkAt& a, const LinkAt& b) { return a.offset < b.offset; });
 
   std::vector<url::Url> found;
   std::set<std::string> seen;
-  for (const Candidate& candidate : candidates) {
+  for (const LinkAt& candidate : candidates) {
     auto resolved = base.join(cleaned(candidate.value));
     if (!resolved || !wanted_scheme(resolved->scheme())) continue;
     url::Url address = resolved->with_fragment(std::nullopt);

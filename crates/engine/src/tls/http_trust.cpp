@@ -11,12 +11,8 @@
 namespace jvr_engine::tls {
 namespace {
 
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-
 std::expected<std::string, TlsError> to_pem(std::span<const std::vector<std::uint8_t>> ders) {
-  std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
+  ossl::BioPtr bio(BIO_new(BIO_s_mem()));
   if (!bio) return std::unexpected(TlsError{ossl::take_error("no memory for certificates")});
   for (const auto& der : ders) {
     auto cert = ossl::read_der(der);

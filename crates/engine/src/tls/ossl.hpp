@@ -1,6 +1,7 @@
 #pragma once
 // The few OpenSSL helpers the TLS set-up shares. Private to the tls module.
 
+#include <openssl/bio.h>
 #include <openssl/x509.h>
 
 #include <cstdint>
@@ -18,6 +19,11 @@ struct X509Free {
   void operator()(X509* cert) const { X509_free(cert); }
 };
 using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+struct BioFree {
+  void operator()(BIO* bio) const { BIO_free(bio); }
+};
+using BioPtr = std::unique_ptr<BIO, BioFree>;
 
 // Empties OpenSSL's error queue of this thread and words its oldest entry; `fallback` when the
 // queue held none.

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "ossl.hpp"
+
 namespace jvr_engine::tls {
 namespace {
 
@@ -37,15 +39,11 @@ Places places_now() {
   return {file ? file : X509_get_default_cert_file(), dirs ? dirs : X509_get_default_cert_dir()};
 }
 
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-
 // Whether OpenSSL's file lookup would find a root: its first certificate block (plain, X509 or
 // trusted) decodes. Only that one is decoded, since the bundle (well over a hundred
 // certificates) is decoded again by OpenSSL itself on the first TLS request.
 bool holds_certificate(const std::filesystem::path& file) {
-  std::unique_ptr<BIO, BioFree> bio(BIO_new_file(file.c_str(), "r"));
+  ossl::BioPtr bio(BIO_new_file(file.c_str(), "r"));
   if (!bio) {
     ERR_clear_error();
     return false;

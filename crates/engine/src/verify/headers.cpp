@@ -13,18 +13,6 @@ bool visible(std::string_view value) {
   return std::ranges::all_of(value, [](char c) { return (c >= 0x20 && c < 0x7f) || c == '\t'; });
 }
 
-bool space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && space(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && space(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
 std::vector<std::string_view> split(std::string_view text, char at) {
   std::vector<std::string_view> parts;
   for (;;) {
@@ -37,7 +25,7 @@ std::vector<std::string_view> split(std::string_view text, char at) {
 
 // Structured fields wrap the token in colons (":AAAA==:"); older headers send it bare.
 std::optional<Hash> token(Algo algo, std::string_view text) {
-  text = trim(text);
+  text = kiln_text::trim_ascii(text);
   while (!text.empty() && text.front() == ':')
     text.remove_prefix(1);
   while (!text.empty() && text.back() == ':')
@@ -48,7 +36,7 @@ std::optional<Hash> token(Algo algo, std::string_view text) {
 }
 
 std::optional<Algo> digest_name(std::string_view name) {
-  const std::string key = kiln_text::ascii_lower(trim(name));
+  const std::string key = kiln_text::ascii_lower(kiln_text::trim_ascii(name));
   if (key == "sha-512") return Algo::Sha512;
   if (key == "sha-256") return Algo::Sha256;
   if (key == "sha-1" || key == "sha") return Algo::Sha1;
@@ -58,7 +46,7 @@ std::optional<Algo> digest_name(std::string_view name) {
 
 void digest_items(std::string_view value, std::vector<Hash>& found) {
   for (auto item : split(value, ',')) {
-    item = trim(item);
+    item = kiln_text::trim_ascii(item);
     const auto eq = item.find('=');
     if (eq == std::string_view::npos) continue;
     const auto algo = digest_name(item.substr(0, eq));
@@ -82,7 +70,7 @@ std::optional<Hash> Hash::from_headers(const http::Headers& headers) {
   for (auto value : headers.get_all("x-goog-hash")) {
     if (!visible(value)) continue;
     for (auto item : split(value, ',')) {
-      item = trim(item);
+      item = kiln_text::trim_ascii(item);
       if (!item.starts_with("md5=")) continue;
       if (auto hash = token(Algo::Md5, item.substr(4))) found.push_back(std::move(*hash));
     }

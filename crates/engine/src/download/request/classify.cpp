@@ -29,7 +29,6 @@ constexpr std::array<std::string_view, 78> kNeverPage = {
     "png",  "gif",  "bmp",      "webp", "tif",  "tiff", "psd",  "torrent"};
 
 constexpr std::array<std::string_view, 5> kOldOffice = {"doc", "dot", "xls", "ppt", "pps"};
-constexpr std::array<std::string_view, 4> kPageExtensions = {"htm", "html", "xhtml", "shtml"};
 
 constexpr std::array<std::string_view, 31> kNeverPageTypes = {"zip",
                                                               "x-zip-compressed",

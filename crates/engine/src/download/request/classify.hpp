@@ -1,6 +1,7 @@
 #pragma once
 // Telling a file from what a site sends instead: a web page, a bot check, a refresh page.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,10 @@ struct RefreshTarget {
 
   bool operator==(const RefreshTarget&) const = default;
 };
+
+// The extensions of a web page's file name, lower case.
+inline constexpr std::array<std::string_view, 4> kPageExtensions = {"htm", "html", "xhtml",
+                                                                    "shtml"};
 
 // The extensions of files that are never web pages (doc, zip, mp4, torrent…), lower case.
 std::span<const std::string_view> never_a_page_extensions();

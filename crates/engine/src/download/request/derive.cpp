@@ -17,7 +17,6 @@ namespace jvr_engine::download {
 namespace {
 
 constexpr std::uint64_t kPageSizeMax = 262'144;
-constexpr std::array<std::string_view, 4> kPageExtensions = {"htm", "html", "xhtml", "shtml"};
 
 // A name the unlocking service reported wins over the address when the answer names nothing.
 bool service_names(const http::Head& head, const std::optional<unlock::Unlocked>& unlocked) {

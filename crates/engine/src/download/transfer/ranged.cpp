@@ -19,10 +19,10 @@
 namespace jvr_engine::download {
 namespace {
 
-using Result = std::expected<Body, Error>;
+using Opened = std::expected<Body, Error>;
 
-Result fail(Error error) {
-  return Result(std::unexpected(std::move(error)));
+Opened fail(Error error) {
+  return Opened(std::unexpected(std::move(error)));
 }
 
 // The replies of a server that cannot start a transfer at an offset (REST refused).
@@ -32,7 +32,7 @@ bool refuses_offset(const Error& error) {
   return reply->code == 500 || reply->code == 501 || reply->code == 502 || reply->code == 504;
 }
 
-asio::awaitable<Result> from_ftp(std::shared_ptr<Ctx> ctx, std::uint64_t from, std::uint64_t end) {
+asio::awaitable<Opened> from_ftp(std::shared_ptr<Ctx> ctx, std::uint64_t from, std::uint64_t end) {
   auto opening = ctx->ftp->open_at(from, end);
   auto giving_way = or_cancelled(std::move(opening));
   auto opened = co_await std::move(giving_way);
@@ -44,7 +44,7 @@ asio::awaitable<Result> from_ftp(std::shared_ptr<Ctx> ctx, std::uint64_t from, s
     co_return fail(std::move(opened.error()));
   }
   if (from > 0) ctx->learn_ranges(true);
-  co_return Result(Body(std::move(*opened)));
+  co_return Opened(Body(std::move(*opened)));
 }
 
 asio::awaitable<std::expected<http::Response, Error>> send(DownloadClient client,
@@ -92,7 +92,7 @@ bool drops_node_etag(Ctx& ctx, const http::Head& head, std::string_view sent) {
 }
 
 // A 200 to a range request: the server ignored the range, or the file is not the one asked.
-asio::awaitable<Result> whole_answer(std::shared_ptr<Ctx> ctx, http::Response answer,
+asio::awaitable<Opened> whole_answer(std::shared_ptr<Ctx> ctx, http::Response answer,
                                      const http::Head& head,
                                      const std::optional<std::string>& if_range) {
   const bool strong = if_range && !if_range->empty() && if_range->front() == '"';
@@ -110,7 +110,7 @@ asio::awaitable<Result> whole_answer(std::shared_ptr<Ctx> ctx, http::Response an
   co_return fail(Error::FileChanged{});
 }
 
-asio::awaitable<Result> from_http(std::shared_ptr<Ctx> ctx, Target target, std::uint64_t from,
+asio::awaitable<Opened> from_http(std::shared_ptr<Ctx> ctx, Target target, std::uint64_t from,
                                   std::uint64_t end) {
   std::optional<std::string> host;
   if (!target.url.host().empty()) host = target.url.host();
@@ -148,7 +148,7 @@ asio::awaitable<Result> from_http(std::shared_ptr<Ctx> ctx, Target target, std::
                                      std::to_string(end - 1) + ", got " +
                                      std::to_string(parsed->start) + ".."});
     }
-    co_return Result(Body(std::move(answer)));
+    co_return Opened(Body(std::move(answer)));
   }
   if (status == 200) {
     auto judging = whole_answer(ctx, std::move(answer), head, if_range);

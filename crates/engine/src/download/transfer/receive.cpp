@@ -27,7 +27,7 @@ namespace jvr_engine::download {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Result = std::expected<Ending, Error>;
+using Received = std::expected<Ending, Error>;
 
 constexpr Clock::duration kTick = std::chrono::milliseconds(500);
 // A request must have this much behind it before its speed counts as the best.
@@ -92,10 +92,10 @@ asio::awaitable<std::expected<bool, Error>> close_body(Body& body, bool finished
 
 // Everything accepted goes to disk before the request leaves with `result`; a failing writer
 // wins.
-asio::awaitable<Result> leave(Writer& writer, Pace& pace, Result result) {
+asio::awaitable<Received> leave(Writer& writer, Pace& pace, Received result) {
   auto finishing = writer.finish(pace);
   auto finished = co_await std::move(finishing);
-  if (!finished) co_return Result(std::unexpected(std::move(finished.error())));
+  if (!finished) co_return Received(std::unexpected(std::move(finished.error())));
   co_return result;
 }
 
@@ -251,7 +251,7 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
     auto giving_way = or_cancelled(std::move(reading));
     auto got = co_await std::move(giving_way);
     if (!got && got.error().is<Error::Cancelled>() && cancelled(stop)) {
-      Result cancelled(std::unexpected(std::move(got.error())));
+      Received cancelled(std::unexpected(std::move(got.error())));
       co_return co_await leave(writer, pace, std::move(cancelled));
     }
 
@@ -264,7 +264,7 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
       Piece piece = **got;
       if (piece.empty()) {  // nothing came within the tick
         if (ticked(*ctx, pace, writer.next(), id, tick)) {
-          Result slow(std::unexpected(Error(Error::SlowConnection{})));
+          Received slow(std::unexpected(Error(Error::SlowConnection{})));
           co_return co_await leave(writer, pace, std::move(slow));
         }
         continue;
@@ -279,9 +279,9 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
         std::uint8_t* into = on_disk.data();
         auto read = [fd, at, into, m]() { return read_at(fd, at, into, m); };
         auto was = co_await rt::blocking(std::move(read));
-        if (!was) co_return Result(std::unexpected(Error::from(std::move(was.error()))));
+        if (!was) co_return Received(std::unexpected(Error::from(std::move(was.error()))));
         if (*was != m || std::memcmp(into, piece.data(), m) != 0) {
-          Result changed(std::unexpected(Error(Error::FileChanged{})));
+          Received changed(std::unexpected(Error(Error::FileChanged{})));
           co_return co_await leave(writer, pace, std::move(changed));
         }
         piece = piece.subspan(m);
@@ -293,7 +293,7 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
       auto passing = pass_limiters(own, global, n);
       auto passed = co_await std::move(passing);
       if (!passed) {
-        Result cancelled(std::unexpected(std::move(passed.error())));
+        Received cancelled(std::unexpected(std::move(passed.error())));
         co_return co_await leave(writer, pace, std::move(cancelled));
       }
 
@@ -301,7 +301,7 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
       const Grant claimed = claim(*ctx, id, writer.next(), n, first, count_receiving);
       if (claimed.refused) {
         refund(own, global, n);
-        Result lost(Ending{Ending::Lost{}});
+        Received lost(Ending{Ending::Lost{}});
         co_return co_await leave(writer, pace, std::move(lost));
       }
       refund(own, global, n - claimed.granted);
@@ -314,14 +314,14 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
       shared.add_received(claimed.granted);
 
       if (ticked(*ctx, pace, writer.next(), id, tick)) {
-        Result slow(std::unexpected(Error(Error::SlowConnection{})));
+        Received slow(std::unexpected(Error(Error::SlowConnection{})));
         co_return co_await leave(writer, pace, std::move(slow));
       }
 
       if (!claimed.complete) {
         auto stepping = writer.step(pace);
         auto stepped = co_await std::move(stepping);
-        if (!stepped) co_return Result(std::unexpected(std::move(stepped.error())));
+        if (!stepped) co_return Received(std::unexpected(std::move(stepped.error())));
         if (!*stepped) continue;
         completed = *stepped;
         written = true;
@@ -332,7 +332,7 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
     if (!written) {
       auto finishing = writer.finish(pace);
       auto finished = co_await std::move(finishing);
-      if (!finished) co_return Result(std::unexpected(std::move(finished.error())));
+      if (!finished) co_return Received(std::unexpected(std::move(finished.error())));
       completed = *finished;
     }
     if (completed) {
@@ -344,15 +344,15 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
         auto giving_way = or_cancelled(std::move(closing));
         (void)co_await std::move(giving_way);
       }
-      co_return Result(Ending{Ending::Finished{*completed}});
+      co_return Received(Ending{Ending::Finished{*completed}});
     }
     // The segment looked used up but is not on disk as complete: read on.
     if (!ended) continue;
-    if (body_error) co_return Result(std::unexpected(std::move(*body_error)));
+    if (body_error) co_return Received(std::unexpected(std::move(*body_error)));
     if (writer.position() >= end && ctx->options.cap()) {
-      co_return Result(Ending{Ending::More{writer.position()}});
+      co_return Received(Ending{Ending::More{writer.position()}});
     }
-    co_return Result(std::unexpected(Error(Error::ShortBody{})));
+    co_return Received(std::unexpected(Error(Error::ShortBody{})));
   }
 }
 
