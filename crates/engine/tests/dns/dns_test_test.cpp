@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "addresses.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/dns_servers.hpp"
 #include "jvr_test/ports.hpp"
@@ -14,30 +15,18 @@
 namespace jvr_engine::dns {
 namespace {
 
-using Result = std::expected<Tested, DnsError>;
+using Checked = std::expected<Tested, DnsError>;
 
-std::vector<std::string> texts(const std::vector<net::IpAddr>& ips) {
-  std::vector<std::string> out;
-  for (const auto& a : ips)
-    out.push_back(a.to_string());
-  return out;
-}
-
-net::Route ipv4_adapter() {
-  return net::Route::Bound{std::make_shared<const net::Binding>(
-      net::Binding{"Ethernet", "Ethernet", 3, net::Ipv4Addr::parse("192.168.1.20"), {}})};
-}
-
-DnsChoice plain(std::vector<net::SocketAddr> servers, std::string label = "Test DNS",
-                bool fallback = false) {
+DnsChoice plain_choice(std::vector<net::SocketAddr> servers, std::string label = "Test DNS",
+                       bool fallback = false) {
   return DnsChoice{DnsKind::Plain{std::move(servers)}, std::move(label), fallback};
 }
 
 class DnsTest : public ::testing::Test {
  protected:
   // block_on wants results it can make empty; expected<T, E> has no such state.
-  Result test_of(DnsChoice choice, std::string host, net::Route route = {}) {
-    auto wrapped = [](asio::awaitable<Result> inner) -> asio::awaitable<std::optional<Result>> {
+  Checked test_of(DnsChoice choice, std::string host, net::Route route = {}) {
+    auto wrapped = [](asio::awaitable<Checked> inner) -> asio::awaitable<std::optional<Checked>> {
       co_return co_await std::move(inner);
     };
     return *runtime_.block_on(wrapped(test(std::move(choice), std::move(host), {}, route)));
@@ -66,7 +55,7 @@ TEST_F(DnsTest, SystemChoiceAnswersThroughTheOperatingSystem) {
 TEST_F(DnsTest, ChosenDnsAnswersWithoutTheResolversFilters) {
   jvr_test::Dnsmasq dnsmasq(
       {"--host-record=six.test,2001:db8::7", "--host-record=printer,127.0.0.9,2001:db8::9"});
-  const DnsChoice choice = plain({{"127.0.0.1", dnsmasq.port()}}, "dnsmasq");
+  const DnsChoice choice = plain_choice({{"127.0.0.1", dnsmasq.port()}}, "dnsmasq");
   struct Case {
     std::string host;
     net::Route route;
@@ -97,11 +86,11 @@ TEST_F(DnsTest, ChoiceFaultsAreReportedWhole) {
       {DnsChoice{DnsKind::Https{"http://dns.example/dns-query", {}}, "My DoH"},
        {},
        "My DoH: http://dns.example/dns-query: not an https:// address"},
-      {plain({{"2001:db8::53", 53}, {"2001:db8::54", 53}}, "Six"), ipv4_adapter(),
+      {plain_choice({{"2001:db8::53", 53}, {"2001:db8::54", 53}}, "Six"), ipv4_adapter(),
        "Six: none of its servers can be reached through Ethernet: it has no address of their "
        "kind (IPv4 or IPv6)"},
       // The route is not checked first: its absence shows through the server filter.
-      {plain({{"192.0.2.53", 53}}, "Quad"), net::Route::Unavailable{"VPN"},
+      {plain_choice({{"192.0.2.53", 53}}, "Quad"), net::Route::Unavailable{"VPN"},
        "Quad: none of its servers can be reached through VPN: it has no address of their kind "
        "(IPv4 or IPv6)"},
   };
@@ -127,7 +116,7 @@ TEST_F(DnsTest, FallbackPassesWithTheSystemsAnswer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fallback);
-    auto tested = test_of(plain({dead}, "Dead", c.fallback), "127.0.0.9");
+    auto tested = test_of(plain_choice({dead}, "Dead", c.fallback), "127.0.0.9");
     EXPECT_EQ(tested ? texts(tested->addresses).front() : tested.error().text(), c.outcome);
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "addresses.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/dns_servers.hpp"
 #include "jvr_test/ports.hpp"
@@ -20,13 +21,6 @@ namespace {
 using Roots = std::vector<std::vector<std::uint8_t>>;
 using Result = std::expected<std::vector<net::IpAddr>, DnsError>;
 
-std::vector<std::string> texts(const std::vector<net::IpAddr>& ips) {
-  std::vector<std::string> out;
-  for (const auto& a : ips)
-    out.push_back(a.to_string());
-  return out;
-}
-
 // The outcome as one line: the addresses, or the error's sentence.
 std::string shown(const Result& result) {
   if (!result) return result.error().text();
@@ -36,17 +30,12 @@ std::string shown(const Result& result) {
   return out;
 }
 
-net::Route ipv4_adapter() {
-  return net::Route::Bound{std::make_shared<const net::Binding>(
-      net::Binding{"Ethernet", "Ethernet", 3, net::Ipv4Addr::parse("192.168.1.20"), {}})};
-}
-
 net::Route ipv6_adapter() {
   return net::Route::Bound{std::make_shared<const net::Binding>(
       net::Binding{"Wi-Fi", "wlan0", 4, {}, net::Ipv6Addr::parse("2001:db8::20")})};
 }
 
-DnsChoice plain(std::uint16_t port, std::string label = "Test DNS") {
+DnsChoice plain_at(std::uint16_t port, std::string label = "Test DNS") {
   return DnsChoice{DnsKind::Plain{{{"127.0.0.1", port}}}, std::move(label)};
 }
 
@@ -82,7 +71,7 @@ TEST_F(DnsLookup, IpLiteralsAreJudgedByTheRouteAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host + " via " + c.route.label().value_or("any"));
-    auto found = lookup_of(c.host, plain(counting.port()), c.route);
+    auto found = lookup_of(c.host, plain_at(counting.port()), c.route);
     EXPECT_EQ(shown(found), c.outcome);
     if (!found) {
       EXPECT_TRUE(found.error().get_if<DnsError::Adapter>());
@@ -94,7 +83,7 @@ TEST_F(DnsLookup, IpLiteralsAreJudgedByTheRouteAlone) {
 TEST_F(DnsLookup, UnavailableAdapterFailsBeforeAnyLookUp) {
   jvr_test::TestDnsServer counting(
       {jvr_test::DnsServerOptions::Kind::Tcp, {{"files.example", {"192.0.2.10"}}}});
-  const std::vector<DnsChoice> choices = {DnsChoice{}, plain(counting.port())};
+  const std::vector<DnsChoice> choices = {DnsChoice{}, plain_at(counting.port())};
   for (const auto& choice : choices) {
     for (const char* host : {"files.example", "localhost"}) {
       SCOPED_TRACE(std::string(host) + " with " + choice.label);
@@ -153,17 +142,20 @@ TEST_F(DnsLookup, ChosenDnsAnswersThroughTheRoute) {
     std::string outcome;
   };
   const std::vector<Case> cases = {
-      {"both.test", plain(dnsmasq.port(), "dnsmasq"), {}, "127.0.0.6 2001:db8::6"},
-      {"both.test", plain(dnsmasq.port(), "dnsmasq"), ipv4_adapter(), "127.0.0.6"},
-      {"six.test", plain(dnsmasq.port(), "dnsmasq"), ipv4_adapter(),
+      {"both.test", plain_at(dnsmasq.port(), "dnsmasq"), {}, "127.0.0.6 2001:db8::6"},
+      {"both.test", plain_at(dnsmasq.port(), "dnsmasq"), ipv4_adapter(), "127.0.0.6"},
+      {"six.test", plain_at(dnsmasq.port(), "dnsmasq"), ipv4_adapter(),
        "2001:db8::7 can't be reached through Ethernet: it has no address of that kind (IPv4 or "
        "IPv6)"},
-      {"gone.test", plain(dnsmasq.port(), "dnsmasq"), {}, "dnsmasq says gone.test doesn't exist"},
+      {"gone.test",
+       plain_at(dnsmasq.port(), "dnsmasq"),
+       {},
+       "dnsmasq says gone.test doesn't exist"},
       // Only lower-case names count as local; this one is the chosen DNS's to answer.
-      {"MyBox.LAN", plain(dnsmasq.port(), "dnsmasq"), {}, "127.0.0.8"},
+      {"MyBox.LAN", plain_at(dnsmasq.port(), "dnsmasq"), {}, "127.0.0.8"},
       {"files.example", DnsChoice{DnsKind::Plain{}, "Nobody"}, {}, "Nobody: no server given"},
       {"files.example",
-       plain(jvr_test::free_loopback_port(), "Dead"),
+       plain_at(jvr_test::free_loopback_port(), "Dead"),
        {},
        "couldn't look up files.example with Dead: Connection refused (os error 111)"},
   };

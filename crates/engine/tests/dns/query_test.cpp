@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "addresses.hpp"
 #include "dns/library.hpp"
 #include "jvr_engine/dns/through.hpp"
 #include "jvr_engine/rt/runtime.hpp"
@@ -19,22 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Roots = std::vector<std::vector<std::uint8_t>>;
-
-net::IpAddr ip(const char* text) {
-  return *net::IpAddr::parse(text);
-}
-
-std::vector<std::string> texts(const std::vector<net::IpAddr>& ips) {
-  std::vector<std::string> out;
-  for (const auto& a : ips)
-    out.push_back(a.to_string());
-  return out;
-}
-
-net::Route ipv4_adapter() {
-  return net::Route::Bound{std::make_shared<const net::Binding>(
-      net::Binding{"Ethernet", "Ethernet", 3, net::Ipv4Addr::parse("192.168.1.20"), {}})};
-}
 
 DnsChoice plain(std::vector<net::SocketAddr> servers, bool fallback = false,
                 std::string label = "dnsmasq") {

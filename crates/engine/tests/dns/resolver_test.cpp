@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "addresses.hpp"
 #include "dns/budget.hpp"
 #include "dns/winners.hpp"
 #include "jvr_engine/net/pin.hpp"
@@ -22,13 +23,9 @@ namespace jvr_engine::dns {
 namespace {
 
 using namespace std::chrono_literals;
-using Result = std::expected<std::vector<net::SocketAddr>, ResolveError>;
+using Resolved = std::expected<std::vector<net::SocketAddr>, ResolveError>;
 
-net::IpAddr ip(const char* text) {
-  return *net::IpAddr::parse(text);
-}
-
-std::vector<std::string> ips_of(const Result& result) {
+std::vector<std::string> ips_of(const Resolved& result) {
   std::vector<std::string> out;
   for (const auto& address : *result) {
     EXPECT_EQ(address.port, 0);
@@ -79,7 +76,7 @@ class ResolverTest : public ::testing::Test {
     return *runtime_.block_on(wrapped(std::move(task)));
   }
 
-  Result resolve(const Resolver& resolver, std::string host, server::Attempt* attempt = nullptr) {
+  Resolved resolve(const Resolver& resolver, std::string host, server::Attempt* attempt = nullptr) {
     return run(resolver.resolve(std::move(host), attempt));
   }
 
@@ -161,7 +158,7 @@ TEST_F(ResolverTest, ConcurrentResolutionsShareOneSetUp) {
       std::make_shared<Resolver>(std::vector<net::Pin>{}, 443, plain(dnsmasq.port()),
                                  std::vector<std::vector<std::uint8_t>>{}, net::Route{}, 30s);
   using namespace asio::experimental::awaitable_operators;
-  auto both = [](std::shared_ptr<Resolver> r) -> asio::awaitable<std::pair<Result, Result>> {
+  auto both = [](std::shared_ptr<Resolver> r) -> asio::awaitable<std::pair<Resolved, Resolved>> {
     auto [first, second] = co_await (r->resolve("both.test") && r->resolve("BOTH.test"));
     co_return std::pair{std::move(first), std::move(second)};
   };

@@ -6,17 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "addresses.hpp"
+
 namespace jvr_engine::dns {
 namespace {
-
-net::IpAddr ip(const char* text) {
-  return *net::IpAddr::parse(text);
-}
-
-net::Route ipv4_adapter() {
-  return net::Route::Bound{std::make_shared<const net::Binding>(
-      net::Binding{"Ethernet", "Ethernet", 3, net::Ipv4Addr::parse("192.168.1.20"), {}})};
-}
 
 TEST(LocalName, PrivateNamesStayWithTheSystem) {
   struct Case {

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "addresses.hpp"
+
 namespace jvr_engine::dns {
 namespace {
 
 using namespace std::chrono_literals;
-
-net::IpAddr ip(const char* text) {
-  return *net::IpAddr::parse(text);
-}
 
 TEST(Winners, RecalledForFiveMinutesWhileAmongTheAnswers) {
   Winners table;

@@ -55,16 +55,16 @@ class Log : public RunLog {
 };
 
 // What a finished get comes to: the answer's status, final path and body, or the error.
-struct Got {
+struct Summed {
   std::uint16_t status = 0;
   std::string path;
   std::string body;
   std::optional<Error> error;
 };
 
-asio::awaitable<Got> summed_of(std::expected<FirstAnswer, Error> got) {
-  if (!got) co_return Got{0, "", "", got.error()};
-  Got out;
+asio::awaitable<Summed> summed_of(std::expected<FirstAnswer, Error> got) {
+  if (!got) co_return Summed{0, "", "", got.error()};
+  Summed out;
   out.status = got->answer.status();
   out.path = got->answer.url().path();
   auto reading = read_up_to(std::move(got->answer), 1 << 20);
@@ -73,7 +73,7 @@ asio::awaitable<Got> summed_of(std::expected<FirstAnswer, Error> got) {
   co_return out;
 }
 
-asio::awaitable<Got> summed(asio::awaitable<std::expected<FirstAnswer, Error>> asking) {
+asio::awaitable<Summed> summed(asio::awaitable<std::expected<FirstAnswer, Error>> asking) {
   auto got = co_await std::move(asking);
   auto summing = summed_of(std::move(got));
   co_return co_await std::move(summing);
@@ -103,7 +103,7 @@ class FirstRequest : public ::testing::Test {
     return *built;
   }
 
-  Got get(const std::string& path, bool expects_file, std::stop_token cancel = {}) {
+  Summed get(const std::string& path, bool expects_file, std::stop_token cancel = {}) {
     Options o = options();
     auto asking = jvr_engine::download::get(client(o), at(path), http::Headers(), std::nullopt,
                                             false, expects_file);
@@ -138,7 +138,7 @@ TEST_F(FirstRequest, FollowsWhatLeadsToTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const std::size_t before = server_.request_count();
-    Got got = get(c.path, true);
+    Summed got = get(c.path, true);
     ASSERT_FALSE(got.error) << got.error->text();
     EXPECT_EQ(got.status, 200);
     EXPECT_EQ(got.path, "/file");
@@ -156,7 +156,7 @@ TEST_F(FirstRequest, CarriesThePagesCookieToItsTarget) {
   refresh.headers.add("Set-Cookie", "ticket=abc; Path=/");
   server_.on("/refresh", refresh);
   server_.on("/file", file("the file"));
-  Got got = get("/refresh", true);
+  Summed got = get("/refresh", true);
   ASSERT_FALSE(got.error) << got.error->text();
   auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -186,7 +186,7 @@ TEST_F(FirstRequest, FailsWithTheReasonOfAnAnswerThatIsNotTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    Got got = get(c.path, c.expects_file);
+    Summed got = get(c.path, c.expects_file);
     ASSERT_TRUE(got.error);
     EXPECT_EQ(*got.error, c.error) << got.error->text();
   }
@@ -220,7 +220,7 @@ TEST_F(FirstRequest, RefusesAnAnswerWhoseLengthCannotBeTrusted) {
       r.headers.add("Content-Length", length);
     r.delivery.keep_alive = false;
     server_.on(c.path, r);
-    Got got = get(c.path, true);
+    Summed got = get(c.path, true);
     if (!c.error) {
       ASSERT_FALSE(got.error) << got.error->text();
       EXPECT_EQ(got.body, "0123456789");
@@ -254,7 +254,7 @@ TEST_F(FirstRequest, SaysWhatIsWrongWithAnAnswerItCannotUse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    Got got = get(c.path, true);
+    Summed got = get(c.path, true);
     ASSERT_TRUE(got.error);
     EXPECT_EQ(got.error->text(), c.sentence);
   }
@@ -262,7 +262,7 @@ TEST_F(FirstRequest, SaysWhatIsWrongWithAnAnswerItCannotUse) {
 
 TEST_F(FirstRequest, AcceptsAPageWhenNoFileIsExpected) {
   server_.on("/waiting", page("<p>hello</p>"));
-  Got got = get("/waiting", false);
+  Summed got = get("/waiting", false);
   ASSERT_FALSE(got.error) << got.error->text();
   EXPECT_EQ(got.body, "<p>hello</p>");
 }
@@ -272,7 +272,7 @@ TEST_F(FirstRequest, AsksAnUntypedShortFileAgainAfterReadingIt) {
   for (std::size_t i = 0; i < binary.size(); ++i)
     binary[i] = static_cast<char>(i * 7 % 256);
   server_.on("/blob", file(binary, ""));
-  Got got = get("/blob", true);
+  Summed got = get("/blob", true);
   ASSERT_FALSE(got.error) << got.error->text();
   EXPECT_EQ(got.body, binary);
   EXPECT_EQ(paths(), (std::vector<std::string>{"/blob", "/blob"}));
@@ -281,7 +281,7 @@ TEST_F(FirstRequest, AsksAnUntypedShortFileAgainAfterReadingIt) {
 TEST_F(FirstRequest, APostIsAcceptedAsItComes) {
   server_.on("/form", page("<meta http-equiv=\"refresh\" content=\"0;url=/file\">"));
   Options o = options();
-  Got got = runtime_.block_on(
+  Summed got = runtime_.block_on(
       summed(jvr_engine::download::get(client(o), at("/form"), http::Headers(),
                                        std::vector<std::uint8_t>{'a', '=', '1'}, false, false)));
   ASSERT_FALSE(got.error) << got.error->text();
@@ -302,7 +302,7 @@ TEST_F(FirstRequest, ADelayedRefreshGivesWayToCancellation) {
     std::this_thread::sleep_for(100ms);
     stop.request_stop();
   });
-  Got got = get("/refresh", true, stop.get_token());
+  Summed got = get("/refresh", true, stop.get_token());
   canceller.join();
   ASSERT_TRUE(got.error);
   EXPECT_EQ(*got.error, Error(Error::Cancelled{}));
@@ -319,7 +319,7 @@ TEST_F(FirstRequest, ADelayedRefreshWaitsOnTheDownloadsClockForTenSecondsAtMost)
   o.clock = clock;
   auto asking = jvr_engine::download::get(client(o), at("/refresh"), http::Headers(), std::nullopt,
                                           false, true);
-  std::optional<Got> got;
+  std::optional<Summed> got;
   std::thread asker([&] { got = runtime_.block_on(summed(std::move(asking))); });
   EXPECT_TRUE(clock->await_sleepers(1, 60s));
   EXPECT_EQ(clock->waits(), std::vector<fakes::FakeClock::duration>{10s});
@@ -340,7 +340,7 @@ TEST_F(FirstRequest, FirstGetRetriesWhatIsWorthRetryingAndLogsIt) {
   server_.on("/gone", HttpResponse::text(404, "no"));
   auto log = std::make_shared<Log>();
   Options o = options();
-  Got got =
+  Summed got =
       runtime_.block_on(summed(first_get(client(o), at("/flaky"), http::Headers(), o, true, log)));
   ASSERT_FALSE(got.error) << got.error->text();
   EXPECT_EQ(got.body, "the file");
@@ -365,13 +365,14 @@ TEST_F(FirstRequest, FirstGetRetriesWhatIsWorthRetryingAndLogsIt) {
   EXPECT_TRUE(quiet->events.empty());
 }
 
-asio::awaitable<std::pair<Got, bool>> asked_at(FirstAsk ask, Options* options, url::Url address) {
+asio::awaitable<std::pair<Summed, bool>> asked_at(FirstAsk ask, Options* options,
+                                                  url::Url address) {
   auto asking = ask.at(*options, std::move(address), http::Headers());
   FirstAsk::Asked asked = co_await std::move(asking);
   const bool own = asked.own_agent;
   auto summing = summed_of(std::move(asked.result));
-  Got got = co_await std::move(summing);
-  co_return std::pair<Got, bool>(std::move(got), own);
+  Summed got = co_await std::move(summing);
+  co_return std::pair<Summed, bool>(std::move(got), own);
 }
 
 TEST_F(FirstRequest, AsksAsTheProgramOnceWhenTheBrowsersAgentIsRefused) {

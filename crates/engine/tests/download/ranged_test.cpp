@@ -25,6 +25,7 @@
 #include "jvr_test/child.hpp"
 #include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "sizes.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -34,19 +35,18 @@ using jvr_test::HttpRequest;
 using jvr_test::HttpResponse;
 
 constexpr std::uint64_t kSize = 5000;
-constexpr std::uint64_t kMiB = 1024 * 1024;
 
 // What a request came to: its error, or the bytes of its body and the length it announced.
-struct Got {
+struct Drained {
   std::optional<Error> error;
   std::string bytes;
   std::optional<std::uint64_t> len;
 };
 
-asio::awaitable<Got> drained(std::expected<Body, Error> got, bool read) {
-  if (!got) co_return Got{got.error(), {}, {}};
+asio::awaitable<Drained> drained(std::expected<Body, Error> got, bool read) {
+  if (!got) co_return Drained{got.error(), {}, {}};
   Body body = std::move(*got);
-  Got out;
+  Drained out;
   out.len = body.len();
   if (!read) co_return out;
   for (;;) {
@@ -64,8 +64,8 @@ asio::awaitable<Got> drained(std::expected<Body, Error> got, bool read) {
 }
 
 // The request under the run's stop, as the run's own tasks are.
-asio::awaitable<Got> asked(std::shared_ptr<Ctx> ctx, std::uint64_t from, std::uint64_t end,
-                           bool read, std::stop_token stop) {
+asio::awaitable<Drained> asked(std::shared_ptr<Ctx> ctx, std::uint64_t from, std::uint64_t end,
+                               bool read, std::stop_token stop) {
   auto asking = request(ctx, ctx->target(), from, end);
   auto stoppable = until_stopped(std::move(stop), std::move(asking));
   auto got = co_await std::move(stoppable);
@@ -126,8 +126,8 @@ class Ranged : public ::testing::Test {
     return make_ctx(*url::Url::parse(server_.url(path)), setup, options());
   }
 
-  Got ask(const std::shared_ptr<Ctx>& ctx, std::uint64_t from, std::uint64_t end,
-          bool read = true) {
+  Drained ask(const std::shared_ptr<Ctx>& ctx, std::uint64_t from, std::uint64_t end,
+              bool read = true) {
     return runtime_.block_on(asked(ctx, from, end, read, run_.get_token()));
   }
 
@@ -198,7 +198,7 @@ TEST_F(Ranged, PartialAnswersAreCheckedBeforeTheirBytesAreTaken) {
     setup.expects_page = c.expects_page;
     auto ctx = make_ctx(path, setup);
 
-    Got got = ask(ctx, 1000, 2000);
+    Drained got = ask(ctx, 1000, 2000);
 
     EXPECT_EQ(got.error, c.error);
     if (c.error == Error(Error::GotWebPage{})) {
@@ -307,7 +307,7 @@ TEST_F(Ranged, AWholeAnswerToARangeTellsWhatWentWrong) {
     server_.on(path, response);
     auto ctx = make_ctx(path, c.setup);
 
-    Got got = ask(ctx, 1000, 2000);
+    Drained got = ask(ctx, 1000, 2000);
 
     EXPECT_EQ(got.error, c.error);
     EXPECT_EQ(ctx->ranges.load(), c.ranges_after);
@@ -331,8 +331,8 @@ TEST_F(Ranged, AfterANodesOwnTagIsDroppedTheDateAsksForTheRange) {
   setup.validators = tagged("\"node-a\"", "127.0.0.1", date_);
   auto ctx = make_ctx("/cdn", setup);
 
-  Got first = ask(ctx, 1000, 2000);
-  Got second = ask(ctx, 1000, 2000);
+  Drained first = ask(ctx, 1000, 2000);
+  Drained second = ask(ctx, 1000, 2000);
 
   EXPECT_EQ(first.error, Error(Error::RangesUnavailable{}));
   EXPECT_EQ(second.error, std::nullopt);
@@ -367,7 +367,7 @@ TEST_F(Ranged, OtherAnswersBecomeTheirErrors) {
     server_.on(path, response);
     auto ctx = make_ctx(path);
 
-    Got got = ask(ctx, 1000, 2000);
+    Drained got = ask(ctx, 1000, 2000);
 
     EXPECT_EQ(got.error, c.error);
     EXPECT_EQ(ctx->ranges.load(), Ranges::NotKnown);
@@ -381,7 +381,7 @@ TEST_F(Ranged, TheBrowserLikeRequesterAsksInsteadOfTheClient) {
   ASSERT_TRUE(browser.has_value());
   ctx->browser = *browser;
 
-  Got got = ask(ctx, 1000, 2000);
+  Drained got = ask(ctx, 1000, 2000);
 
   EXPECT_EQ(got.error, Error(Error::BotCheck{}));
   EXPECT_EQ(server_.request_count(), 0u);
@@ -399,7 +399,7 @@ TEST_F(Ranged, NoRequestAsksForMoreThanTheCap) {
 
   std::vector<std::optional<std::uint64_t>> lens;
   for (std::uint64_t from : {0 * kMiB, 10 * kMiB, 20 * kMiB}) {
-    Got got = ask(ctx, from, 25 * kMiB, false);
+    Drained got = ask(ctx, from, 25 * kMiB, false);
     EXPECT_EQ(got.error, std::nullopt);
     lens.push_back(got.len);
   }
@@ -439,7 +439,7 @@ TEST_F(Ranged, IfRangeCarriesTheValidatorOfTheAskedHost) {
     setup.validators = c.validators;
     auto ctx = make_ctx(path, setup);
 
-    Got got = ask(ctx, 1000, 2000, false);
+    Drained got = ask(ctx, 1000, 2000, false);
 
     EXPECT_EQ(got.error, std::nullopt);
     auto sent = requests_to(path);
@@ -479,7 +479,7 @@ TEST_F(Ranged, ASendGivesWayToCancellation) {
     run_.request_stop();
   });
 
-  Got got = ask(ctx, 1000, 2000);
+  Drained got = ask(ctx, 1000, 2000);
 
   EXPECT_EQ(got.error, Error(Error::Cancelled{}));
 }
@@ -551,7 +551,7 @@ TEST_F(Ranged, FtpOpensPastTheStartTeachWhetherRangesWork) {
     ASSERT_TRUE(site.has_value());
     ctx->ftp = *site;
 
-    Got got = ask(ctx, c.from, kFtpSize);
+    Drained got = ask(ctx, c.from, kFtpSize);
 
     if (c.reply) {
       ASSERT_TRUE(got.error.has_value());

@@ -8,6 +8,7 @@
 
 #include "jvr_engine/http/redirect.hpp"
 #include "jvr_engine/url/url.hpp"
+#include "url/known_address.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -15,11 +16,7 @@ namespace {
 using http::Redirect;
 using http::RedirectDecision;
 
-url::Url at(const std::string& text) {
-  auto u = url::Url::parse(text);
-  EXPECT_TRUE(u) << text;
-  return u ? *u : url::Url();
-}
+using url::at;
 
 std::vector<url::Url> chain(std::initializer_list<std::string> texts) {
   std::vector<url::Url> out;

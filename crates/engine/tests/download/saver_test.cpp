@@ -17,6 +17,7 @@
 #include "jvr_engine/slowdisk/slowdisk.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "sizes.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -25,7 +26,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using planner::SavedSegment;
 
-constexpr std::uint64_t kMiB = 1'048'576;
 constexpr std::uint64_t kGiB = 1024 * kMiB;
 constexpr std::uint64_t kBacklog = 256 * kMiB;
 

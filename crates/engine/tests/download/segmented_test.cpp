@@ -39,6 +39,7 @@
 #include "jvr_test/nginx.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "sizes.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -49,8 +50,6 @@ using Result = std::expected<void, Error>;
 using jvr_test::FileResource;
 using jvr_test::HttpRequest;
 using jvr_test::HttpResponse;
-
-constexpr std::uint64_t kMiB = 1'048'576;
 
 Options quick_options(std::uint32_t connections) {
   Options o;

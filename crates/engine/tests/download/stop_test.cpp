@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-asio::awaitable<std::optional<RunResult>> bounded(Download download) {
+asio::awaitable<std::optional<RunResult>> awaited_end(Download download) {
   auto waiting = std::move(download).wait();
   co_return co_await rt::with_timeout(std::move(waiting), 20s);
 }
@@ -47,7 +47,7 @@ TEST(StopDownload, AStoppedRunEndsAtOnceKeepsItsPartFileAndSaysStopped) {
   ASSERT_GT(shared->snapshot().downloaded, 0u);
   download.cancel();
   const auto asked = std::chrono::steady_clock::now();
-  auto ended = runtime.block_on(bounded(std::move(download)));
+  auto ended = runtime.block_on(awaited_end(std::move(download)));
   ASSERT_TRUE(ended.has_value()) << "the run did not stop";
   // A piece comes every few milliseconds; a stop that waited for the body would take a minute.
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
@@ -121,7 +121,7 @@ TEST(StopDownload, AStopEndsTheRunAsCancelledWhereverItWaits) {
     }
     ASSERT_TRUE(reached);
     download.cancel();
-    auto ended = runtime.block_on(bounded(std::move(download)));
+    auto ended = runtime.block_on(awaited_end(std::move(download)));
     ASSERT_TRUE(ended.has_value()) << "the run did not stop";
     ASSERT_FALSE(ended->has_value());
     EXPECT_EQ(ended->error(), Error(Error::Cancelled{}));

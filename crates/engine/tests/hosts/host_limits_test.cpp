@@ -26,7 +26,7 @@ struct Step {
   Refused answer{};
 };
 
-struct Case {
+struct LimitCase {
   const char* name;
   std::vector<Step> steps;
   // Asked after the steps, at this time.
@@ -37,7 +37,7 @@ struct Case {
 
 TEST(HostLimits, LearnsFromRefusalsAndForgets) {
   using enum Step::Kind;
-  const Case cases[] = {
+  const LimitCase cases[] = {
       {"one refusal gives no cap", {{kRefused, "a", 4, 0s, {4, 1}}}, 1s, std::nullopt, {}},
       {"a second refusal gives the larger working count",
        {{kRefused, "a", 3, 0s, {3, 1}}, {kRefused, "a", 5, 10s, {5, 2}}},
@@ -94,7 +94,7 @@ TEST(HostLimits, LearnsFromRefusalsAndForgets) {
        4,
        {{"a", 4}, {"b", 2}}},
   };
-  for (const Case& c : cases) {
+  for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);
     Clock::time_point now = Clock::now();
     const Clock::time_point start = now;

@@ -18,13 +18,13 @@ using jvr_engine::http::Request;
 using jvr_test::Framing;
 using jvr_test::HttpResponse;
 
-struct Read {
+struct WholeBody {
   std::string body;
   std::optional<ClientError> error;
 };
 
-asio::awaitable<Read> read_all(Client& client, std::string address) {
-  Read out;
+asio::awaitable<WholeBody> read_all(Client& client, std::string address) {
+  WholeBody out;
   Request request;
   request.url = *jvr_engine::url::Url::parse(address);
   auto sent = co_await client.send(std::move(request));
@@ -78,7 +78,7 @@ TEST(HttpBodyEnd, ABodyThatBreaksOffFails) {
     answer.delivery.last_chunk = c.last_chunk;
     answer.delivery.reset = c.reset;
     server.on("/f", answer);
-    Read got = runtime.block_on(read_all(client, server.url("/f")));
+    WholeBody got = runtime.block_on(read_all(client, server.url("/f")));
     ASSERT_TRUE(got.error) << "ended cleanly after " << got.body.size() << " bytes";
     EXPECT_EQ(got.error->kind, jvr_engine::http::ErrorKind::Body);
     EXPECT_LE(got.body.size(), kSize);
@@ -97,7 +97,7 @@ TEST(HttpBodyEnd, AClosedConnectionEndsABodyWithoutLength) {
   ClientConfig config;
   config.read_timeout = 5s;
   Client client(runtime.executor(), config);
-  Read got = runtime.block_on(read_all(client, server.url("/f")));
+  WholeBody got = runtime.block_on(read_all(client, server.url("/f")));
   ASSERT_FALSE(got.error);
   EXPECT_TRUE(got.body == jvr_test::pattern_bytes(0, 70'000));
 }

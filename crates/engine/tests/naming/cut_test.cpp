@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "naming/repeat.hpp"
+
 namespace {
 
 using jvr_engine::naming::clamp_to;
@@ -12,12 +14,7 @@ using jvr_engine::naming::cut;
 using jvr_engine::naming::stem_and_ext;
 using jvr_engine::naming::StemExt;
 
-std::string repeat(std::string_view piece, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i)
-    out += piece;
-  return out;
-}
+using naming_test::repeat;
 
 // Clusters used below, with their UTF-8 sizes.
 const std::string kFamily = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";  // 25

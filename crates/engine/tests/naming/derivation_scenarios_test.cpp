@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 namespace dl = jvr_engine::download;
 namespace fs = std::filesystem;
 
-struct Case {
+struct Scenario {
   std::string source;  // file and line, for the trace
   std::string title;
   std::map<std::string, std::string> fields;
@@ -78,8 +78,8 @@ std::string unescape(std::string_view text) {
 }
 
 // "== title" starts a case; "key: value" lines follow; "#" lines are comments.
-std::vector<Case> load_cases() {
-  std::vector<Case> cases;
+std::vector<Scenario> load_cases() {
+  std::vector<Scenario> cases;
   fs::path folder = fs::path(JVR_ENGINE_TEST_DATA) / "derivation";
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -92,8 +92,8 @@ std::vector<Case> load_cases() {
     for (int number = 1; std::getline(in, line); ++number) {
       if (line.empty() || line.starts_with('#')) continue;
       if (line.starts_with("== ")) {
-        cases.push_back(
-            Case{file.filename().string() + ":" + std::to_string(number), line.substr(3), {}, {}});
+        cases.push_back(Scenario{
+            file.filename().string() + ":" + std::to_string(number), line.substr(3), {}, {}});
         continue;
       }
       auto colon = line.find(": ");
@@ -243,7 +243,7 @@ TEST_F(DerivationScenarios, AnswersAreClassifiedAndNamed) {
   jvr_engine::http::Client client(runtime_.executor(), config);
 
   for (std::size_t index = 0; index < cases.size(); ++index) {
-    const Case& c = cases[index];
+    const Scenario& c = cases[index];
     SCOPED_TRACE(c.source + " " + c.title);
 
     jvr_test::HttpResponse response;

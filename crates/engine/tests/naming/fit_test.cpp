@@ -9,6 +9,7 @@
 #include "jvr_engine/naming/limits.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "naming/repeat.hpp"
 
 namespace {
 
@@ -19,12 +20,7 @@ using jvr_engine::naming::fitted;
 using jvr_engine::naming::Limits;
 using jvr_engine::naming::stem_fits;
 
-std::string repeat(std::string_view piece, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i)
-    out += piece;
-  return out;
-}
+using naming_test::repeat;
 
 // An absolute folder of exactly n bytes.
 std::string folder_of(std::size_t n) {

@@ -7,6 +7,7 @@
 
 #include "jvr_engine/naming/limits.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "naming/repeat.hpp"
 
 namespace {
 
@@ -14,25 +15,20 @@ namespace fs = std::filesystem;
 using jvr_engine::naming::is_windows_reserved;
 using jvr_engine::naming::sanitize;
 
-std::string repeat(std::string_view piece, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i)
-    out += piece;
-  return out;
-}
+using naming_test::repeat;
 
-struct Case {
+struct CleanCase {
   std::string name;
   std::string expected;
 };
 
-void expect_clean(const Case& c) {
+void expect_clean(const CleanCase& c) {
   SCOPED_TRACE("name \"" + c.name + "\"");
   EXPECT_EQ(sanitize(c.name), c.expected);
 }
 
 TEST(NamingSanitize, PrefixesReservedDeviceNames) {
-  const Case cases[] = {
+  const CleanCase cases[] = {
       {"CON", "_CON"},
       {"nul.txt", "_nul.txt"},
       {"COM1", "_COM1"},
@@ -71,7 +67,7 @@ TEST(NamingSanitize, TellsReservedNamesByThePartBeforeTheFirstDot) {
 }
 
 TEST(NamingSanitize, ReplacesRefusedAndControlCharactersAndDropsFormatOnes) {
-  const Case cases[] = {
+  const CleanCase cases[] = {
       {"a<b>c:d|e?.txt", "a_b_c_d_e_.txt"},
       {"x\"y*z\\w/v", "x_y_z_w_v"},
       {"a\tb", "a_b"},
@@ -95,7 +91,7 @@ TEST(NamingSanitize, ReplacesRefusedAndControlCharactersAndDropsFormatOnes) {
 }
 
 TEST(NamingSanitize, TrimsAndNeverGivesAnEmptyName) {
-  const Case cases[] = {
+  const CleanCase cases[] = {
       {"", "download"},
       {"   ", "download"},
       {"....", "download"},
@@ -112,7 +108,7 @@ TEST(NamingSanitize, TrimsAndNeverGivesAnEmptyName) {
 
 // Whatever arrives, the result is one plain name: created inside a folder, it lands there.
 TEST(NamingSanitize, NamesCannotLeaveTheirFolder) {
-  const Case cases[] = {
+  const CleanCase cases[] = {
       {"..", "download"},
       {".", "download"},
       {"../x", ".._x"},
@@ -141,7 +137,7 @@ TEST(NamingSanitize, ShortensLongNamesInBytesKeepingTheExtension) {
   const std::string man = "\U0001F468", woman = "\U0001F469", girl = "\U0001F467",
                     boy = "\U0001F466", zwj = "\u200D";
   const std::string family = man + zwj + woman + zwj + girl + zwj + boy;
-  const Case cases[] = {
+  const CleanCase cases[] = {
       {repeat("x", 296) + ".mp4", repeat("x", 226) + ".mp4"},
       {repeat("\u65E5", 100) + ".txt", repeat("\u65E5", 75) + ".txt"},
       {repeat("\uD55C", 120), repeat("\uD55C", 76)},  // Hangul syllables, 3 bytes each

@@ -9,6 +9,7 @@
 
 #include "jvr_engine/net/source.hpp"
 #include "jvr_engine/net/this_computer.hpp"
+#include "parsed_ip.hpp"
 
 namespace jvr_engine::net {
 namespace {
@@ -17,11 +18,6 @@ using jvr_platform::AddressFamily;
 using jvr_platform::InterfaceAddress;
 using jvr_platform::SystemAdapter;
 
-IpAddr ip(std::string_view text) {
-  auto parsed = IpAddr::parse(text);
-  EXPECT_TRUE(parsed) << text;
-  return parsed.value_or(IpAddr{});
-}
 Ipv4Addr v4(std::string_view text) {
   return *ip(text).v4();
 }

@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "parsed_ip.hpp"
+
 namespace jvr_engine::net {
 namespace {
-
-IpAddr ip(std::string_view text) {
-  auto parsed = IpAddr::parse(text);
-  EXPECT_TRUE(parsed) << text;
-  return parsed.value_or(IpAddr{});
-}
 
 std::shared_ptr<const Binding> ethernet() {
   return std::make_shared<const Binding>(

@@ -8,15 +8,11 @@
 
 #include "jvr_engine/sites/refusal.hpp"
 #include "jvr_engine/url/url.hpp"
+#include "url/known_address.hpp"
 
 namespace sites_test {
 
-// An address the test knows to be valid.
-inline jvr_engine::url::Url at(const std::string& text) {
-  auto u = jvr_engine::url::Url::parse(text);
-  EXPECT_TRUE(u) << text;
-  return u ? *u : jvr_engine::url::Url();
-}
+using jvr_engine::url::at;
 
 // The next address a page reading found, as text.
 inline std::optional<std::string> next_of(const jvr_engine::sites::PageSays& says) {

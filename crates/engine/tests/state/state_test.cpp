@@ -15,6 +15,7 @@
 #include "jvr_platform/io_error.hpp"
 #include "jvr_platform/unique_fd.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "url/known_address.hpp"
 
 namespace jvr_engine::state {
 namespace {
@@ -24,11 +25,7 @@ using planner::SavedSegment;
 
 const fs::path kData = fs::path(JVR_ENGINE_TEST_DATA) / "state";
 
-url::Url at(std::string_view text) {
-  auto u = url::Url::parse(text);
-  EXPECT_TRUE(u) << text;
-  return u ? *u : url::Url();
-}
+using url::at;
 
 // The record that full.jvr.json holds.
 ResumeState full_state() {

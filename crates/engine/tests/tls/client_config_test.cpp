@@ -26,13 +26,13 @@ using testing::SServer;
 using testing::Store;
 using testing::StoreEnv;
 
-struct Outcome {
+struct HandshakeResult {
   bool connected = false;
   std::optional<Refusal> refusal;
 };
 
 // A plain blocking handshake with the config, as FTPS and DNS over TLS make one.
-Outcome handshake(const ClientConfig& config, std::uint16_t port, std::string_view name) {
+HandshakeResult handshake(const ClientConfig& config, std::uint16_t port, std::string_view name) {
   jvr_platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const timeval limit{10, 0};
   ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -48,7 +48,7 @@ Outcome handshake(const ClientConfig& config, std::uint16_t port, std::string_vi
   std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(config.native()), SSL_free);
   EXPECT_TRUE(expect_server(ssl.get(), name).has_value());
   SSL_set_fd(ssl.get(), fd.get());
-  Outcome outcome;
+  HandshakeResult outcome;
   outcome.connected = SSL_connect(ssl.get()) == 1;
   if (outcome.connected) {
     SSL_shutdown(ssl.get());
@@ -108,7 +108,7 @@ TEST_F(TlsClientConfigTest, TellsEachRefusalApart) {
     EXPECT_EQ(config->trusts_any(), !c.no_roots);
 
     SServer server(certs_->leaf(c.leaf));
-    const Outcome outcome = handshake(*config, server.port(), c.name);
+    const HandshakeResult outcome = handshake(*config, server.port(), c.name);
     EXPECT_EQ(outcome.connected, !c.problem);
     if (!c.problem) {
       EXPECT_FALSE(outcome.refusal);
@@ -155,7 +155,7 @@ TEST_F(TlsClientConfigTest, OneConfigServesConnectionsToDifferentNames) {
   ASSERT_TRUE(config.has_value());
   SServer server(certs_->leaf(Leaf::Good));
   EXPECT_TRUE(handshake(*config, server.port(), "localhost").connected);
-  const Outcome other = handshake(*config, server.port(), "elsewhere.example");
+  const HandshakeResult other = handshake(*config, server.port(), "elsewhere.example");
   ASSERT_TRUE(other.refusal);
   EXPECT_EQ(other.refusal->problem, CertProblem::WrongName);
   EXPECT_TRUE(handshake(*config, server.port(), "127.0.0.1").connected);
