@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "bidi_marks.hpp"
 #include "embedded.hpp"
 #include "kiln_i18n/format.hpp"
 #include "lookups.hpp"
@@ -15,8 +16,6 @@ namespace skerrydownloadmanager::i18n {
 namespace {
 
 using kiln_i18n::Lang;
-
-const std::string LRI = "\u2066", PDI = "\u2069";
 
 // This build ships the English source texts only: every look-up answers in English.
 TEST(Program, EnglishIsTheOnlyLanguageAndGivesTheSource) {

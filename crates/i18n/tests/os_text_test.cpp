@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "bidi_marks.hpp"
+
 namespace skerrydownloadmanager::i18n {
 namespace {
 
-const std::string LRM = "\u200E", RLM = "\u200F", LRE = "\u202A", RLE = "\u202B", PDF = "\u202C",
-                  LRI = "\u2066", FSI = "\u2068", PDI = "\u2069";
 const std::string HEBREW = "\u05E7\u05D5\u05D1\u05E5";
 const std::string ARABIC = "\u0645\u0644\u0641";
 

@@ -40,6 +40,13 @@ constexpr Rows kRows[] = {
     {false, "", NBSP "%", "dz"},
 };
 
+// The rest of a batch of sources compiled together must not see these.
+#undef NBSP
+#undef NNBSP
+#undef LRM
+#undef ALM
+#undef ARABIC_PERCENT
+
 const Rows* find_row(std::string_view tag, bool ascii) {
   for (const auto& row : kRows) {
     if (row.ascii != ascii) continue;

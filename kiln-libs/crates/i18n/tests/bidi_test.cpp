@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "bidi_marks.hpp"
 #include "kiln_i18n/scripts.hpp"
 
 namespace kiln_i18n {
 namespace {
-
-const std::string LRE = "\u202A", RLE = "\u202B", PDF = "\u202C", LRI = "\u2066", RLI = "\u2067",
-                  FSI = "\u2068", PDI = "\u2069";
 
 TEST(Wrap, BalancesWhatIsInside) {
   struct Case {

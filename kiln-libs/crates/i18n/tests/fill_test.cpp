@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "bidi_marks.hpp"
 #include "kiln_i18n/bidi.hpp"
 
 namespace kiln_i18n {
 namespace {
 
-// Readable names for the controls in expectations.
-const std::string FSI = "\u2068", LRI = "\u2066", PDI = "\u2069", RLE = "\u202B";
 const std::string HEBREW = "\u05E9\u05DC\u05D5\u05DD";  // shalom
 const std::string ARABIC = "\u0645\u0644\u0641";        // milaf
 
