@@ -93,14 +93,14 @@ TEST(RunnerAsk, RefusalsAndMissingAnswersFailWithTheirSentence) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     const auto result = answered(c.outcome);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(result, std::unexpected(Failure::of(c.message)));
   }
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_TRUE(answered(std::string("ok")).has_value());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ok\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ok\n");
 }
 
 TEST(RunnerPair, PrintsTheCodeInTwoHalvesAndTheAddressesJoined) {
@@ -123,9 +123,9 @@ TEST(RunnerPair, PrintsTheCodeInTwoHalvesAndTheAddressesJoined) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(paired(c.answer).has_value());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
   }
 }
 
@@ -141,18 +141,18 @@ TEST(RunnerPair, AnswersThatAreNoPairingFail) {
             std::unexpected(Failure::of(
                 "Skerry Download Manager is running but didn't answer in time (a dialog may be "
                 "open in it); try again")));
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(paired(std::string(R"({"error":"the remote control is off","code":"remote-off"})")),
             std::unexpected(Failure(Reported{})));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "the remote control is off\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "the remote control is off\n");
 }
 
 TEST(RunnerAsk, AnErrorAnswerIsPrintedAndCountsAsReported) {
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   const auto refused =
       answered(std::string(R"({"code":"api-off","error":"the automation API is off"})"));
   const auto listed = answered(std::string(R"({"downloads":[],"speed":0})"));
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(refused, std::unexpected(Failure(Reported{})));
   EXPECT_TRUE(listed.has_value());
   EXPECT_EQ(out,

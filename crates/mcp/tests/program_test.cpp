@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-constexpr const char* kApiOff =
+constexpr const char* kApiOffAnswer =
     R"j({"error":"the automation API is off (skerrydownloadmanager-cli api on)","code":"api-off"})j";
 
 // The program with its standard error in a file and the data folder given.
@@ -195,7 +195,7 @@ TEST(Program, AScriptedSessionDrivesEveryTool) {
 
 TEST(Program, WithTheAutomationSwitchOffEveryToolSaysSo) {
   jvr_test::TempDir data;
-  jvr_test::ChannelApp app(data.path(), [](const jvr_ipc::Command&) { return kApiOff; });
+  jvr_test::ChannelApp app(data.path(), [](const jvr_ipc::Command&) { return kApiOffAnswer; });
   Mcp mcp(data.path());
   mcp.start();
   const std::pair<const char*, json> calls[] = {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "address.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 #include "model/item_json.hpp"
@@ -15,9 +16,7 @@ namespace json = skerrydownloadmanager::json;
 using model::Category;
 using model::Item;
 
-jvr_engine::url::Url url(std::string_view text) {
-  return jvr_engine::url::Url::parse(text).value();
-}
+using model_test::url;
 
 std::string write(const Item& item) {
   std::string out;
@@ -27,7 +26,7 @@ std::string write(const Item& item) {
   return out;
 }
 
-std::expected<Item, std::string> read(std::string_view text) {
+std::expected<Item, std::string> item_from(std::string_view text) {
   json::Reader r(text);
   Item item;
   if (!model::read_item(r, item)) return std::unexpected(r.error());
@@ -77,7 +76,7 @@ TEST(Item, LoginMovesOutOfTheAddress) {
   EXPECT_EQ(write(item).find("p%3Ass"), std::string::npos);
 
   // A list written by an older program: the login is taken out on reading.
-  auto old = read(object(R"("id": 3, "url": "https://u:pw@example.com/a.zip", "file_name": "a",
+  auto old = item_from(object(R"("id": 3, "url": "https://u:pw@example.com/a.zip", "file_name": "a",
       "dest": "/d/a", "downloaded": 0, "status": "Stopped", "category": "General",
       "description": "")"));
   ASSERT_TRUE(old) << old.error();
@@ -90,7 +89,7 @@ TEST(Item, LoginMovesOutOfTheAddress) {
 }
 
 TEST(Item, OnlyTheRequiredKeysRead) {
-  auto item = read(object(kRequired));
+  auto item = item_from(object(kRequired));
   ASSERT_TRUE(item) << item.error();
   EXPECT_EQ(item->id, 3u);
   EXPECT_EQ(item->status, model::Status::Stopped);
@@ -153,15 +152,15 @@ TEST(Item, ReadingErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto item = read(c.text);
+    auto item = item_from(c.text);
     ASSERT_FALSE(item);
     EXPECT_TRUE(item.error().starts_with(c.error_start)) << item.error();
   }
 }
 
 TEST(Item, UnknownKeysAreSkippedAtTheirLevel) {
-  auto item = read(object(std::string(kRequired) +
-                          R"(, "future": [1, {"a": 2}],
+  auto item = item_from(object(std::string(kRequired) +
+                               R"(, "future": [1, {"a": 2}],
       "package": {"id": 1, "name": "p", "extract": true, "delete_after": false, "group": 9},
       "group": 5)"));
   ASSERT_TRUE(item) << item.error();
@@ -181,7 +180,7 @@ TEST(Item, WrittenThenReadGivesEveryMemberBack) {
   EXPECT_EQ(text.find("\"parts\""), std::string::npos);
   EXPECT_EQ(text.find("\"named\""), std::string::npos);
   EXPECT_EQ(text.find("\"renamed\""), std::string::npos);
-  auto back = read(text);
+  auto back = item_from(text);
   ASSERT_TRUE(back) << back.error();
   EXPECT_TRUE(back->same_record(item));
 }

@@ -16,7 +16,7 @@ namespace store = skerrydownloadmanager::store;
 namespace json = skerrydownloadmanager::json;
 using skerrydownloadmanager::list::Layout;
 
-std::expected<std::optional<Layout>, std::string> read(std::string_view text) {
+std::expected<std::optional<Layout>, std::string> layout_from(std::string_view text) {
   json::Reader r(text);
   std::optional<Layout> out;
   if (!store::read_layout(r, out)) return std::unexpected(r.error() + " at " + r.where());
@@ -81,7 +81,7 @@ TEST(LayoutJson, ReadsEveryFormAndRefusesBadOnesWithTheirPlace) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto got = read(c.text);
+    auto got = layout_from(c.text);
     if (c.error) {
       ASSERT_FALSE(got);
       EXPECT_EQ(got.error(), c.error);
@@ -121,7 +121,7 @@ TEST(LayoutJson, NullWidthsReadAsNoneAndNonNumbersAreWrittenAsNull) {
   ],
   "status_fits": true
 })");
-  auto back = read(text);
+  auto back = layout_from(text);
   ASSERT_TRUE(back && *back) << (back ? "" : back.error());
   ASSERT_EQ((*back)->widths.size(), 4u);
   EXPECT_TRUE(std::isnan((*back)->widths[0]));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "address.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_test/temp_dir.hpp"
@@ -24,9 +25,7 @@ std::string golden(const char* name) {
   return jvr_test::read_file(fs::path(MODEL_TEST_DATA) / name);
 }
 
-Url url(std::string_view text) {
-  return Url::parse(text).value();
-}
+using model_test::url;
 
 // The list of the golden file, built field by field.
 struct GoldenList {

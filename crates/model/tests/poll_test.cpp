@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "address.hpp"
 #include "jvr_engine/download/download.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/http_server.hpp"
@@ -22,9 +23,7 @@ using dl::Snapshot;
 using model::Item;
 using model::Status;
 
-jvr_engine::url::Url url(std::string_view text) {
-  return jvr_engine::url::Url::parse(text).value();
-}
+using model_test::url;
 
 // Polls every 200 ms, as the controller does while something runs, until the job ends; gives
 // up after a minute so a broken run fails the test instead of hanging it.

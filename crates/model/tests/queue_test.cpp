@@ -10,7 +10,7 @@ namespace {
 namespace queue = skerrydownloadmanager::queue;
 namespace model = skerrydownloadmanager::model;
 
-std::expected<queue::Queue, std::string> read(std::string_view text) {
+std::expected<queue::Queue, std::string> queue_from(std::string_view text) {
   skerrydownloadmanager::json::Reader r(text);
   queue::Queue q;
   if (!queue::read_queue(r, q)) return std::unexpected(r.error());
@@ -40,7 +40,7 @@ TEST(Queue, Reading) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto q = read(c.text);
+    auto q = queue_from(c.text);
     if (*c.error_start != '\0') {
       ASSERT_FALSE(q);
       EXPECT_TRUE(q.error().starts_with(c.error_start)) << q.error();

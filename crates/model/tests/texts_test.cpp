@@ -1,5 +1,6 @@
 // The list's sizes, rates, durations, stamps, dates and status cells.
 #include "skerrydownloadmanager/model/texts.hpp"
+#include "address.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,7 @@ using model::Status;
 
 const std::string LRI = "\u2066", PDI = "\u2069";
 
-jvr_engine::url::Url url(std::string_view text) {
-  return jvr_engine::url::Url::parse(text).value();
-}
+using model_test::url;
 
 struct English : ::testing::Test {
   English() { skerrydownloadmanager::i18n::set_lang("en"); }

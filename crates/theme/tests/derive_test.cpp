@@ -4,15 +4,15 @@
 
 #include <cstdlib>
 
+#include "hex_colour.hpp"
+
 namespace {
 
 using namespace skerrydownloadmanager;
 using palette::Colour;
 using palette::Role;
 
-Colour hex(const char* text) {
-  return *palette::parse_hex(text);
-}
+using theme_test::hex;
 
 bool near(Colour a, Colour b) {
   return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1 &&

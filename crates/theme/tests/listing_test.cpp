@@ -13,7 +13,7 @@ using jvr_test::ScopedEnv;
 using jvr_test::TempDir;
 namespace fs = std::filesystem;
 
-void write_file(const fs::path& path, std::string_view text) {
+void write_with_folders(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());
   jvr_test::write_file(path, text);
 }
@@ -50,18 +50,18 @@ TEST(Listing, EmptyOrMissingFolderListsTheNineBuiltins) {
 TEST(Listing, FolderThemesByIdWithTheirNames) {
   TempDir dir;
   const fs::path folder = dir / "themes";
-  write_file(folder / "classic.toml", "name = \"Fake classic\"\n");
-  write_file(folder / "native.toml", "name = \"Fake native\"\n");
-  write_file(folder / "night.toml", "name = \"Night Owl\"\n");
-  write_file(folder / "night.json", R"({"name": "Second night"})");
-  write_file(folder / "broken.toml", "name = \n");
-  write_file(folder / "plain.JSON", R"({"light": {}})");
-  write_file(folder / "ocean.yml",
-             "scheme: Ocean\nbase00: 2b303b\nbase01: 343d46\nbase04: a7adba\n"
-             "base05: c0c5ce\nbase08: bf616a\nbase0A: ebcb8b\nbase0B: a3be8c\n"
-             "base0D: 8fa1b3\n");
-  write_file(folder / "readme.txt", "not a theme");
-  write_file(folder / "boxed/theme.json", R"({"name": "Boxed"})");
+  write_with_folders(folder / "classic.toml", "name = \"Fake classic\"\n");
+  write_with_folders(folder / "native.toml", "name = \"Fake native\"\n");
+  write_with_folders(folder / "night.toml", "name = \"Night Owl\"\n");
+  write_with_folders(folder / "night.json", R"({"name": "Second night"})");
+  write_with_folders(folder / "broken.toml", "name = \n");
+  write_with_folders(folder / "plain.JSON", R"({"light": {}})");
+  write_with_folders(folder / "ocean.yml",
+                     "scheme: Ocean\nbase00: 2b303b\nbase01: 343d46\nbase04: a7adba\n"
+                     "base05: c0c5ce\nbase08: bf616a\nbase0A: ebcb8b\nbase0B: a3be8c\n"
+                     "base0D: 8fa1b3\n");
+  write_with_folders(folder / "readme.txt", "not a theme");
+  write_with_folders(folder / "boxed/theme.json", R"({"name": "Boxed"})");
   fs::create_directories(folder / "empty-folder");
   const auto entries = themefile::list_in(folder, std::nullopt);
   EXPECT_EQ(ids(entries), with_builtins({"boxed", "broken", "night", "ocean", "plain"}));
@@ -85,8 +85,8 @@ TEST(Listing, FolderThemesByIdWithTheirNames) {
 TEST(Listing, PywalComesRightAfterTheBuiltinsUnlessTheFolderHasOne) {
   TempDir dir;
   const fs::path folder = dir / "themes";
-  write_file(folder / "a.toml", "");
-  write_file(dir / "wal/colors.json", "{}");
+  write_with_folders(folder / "a.toml", "");
+  write_with_folders(dir / "wal/colors.json", "{}");
   auto entries = themefile::list_in(folder, dir / "wal/colors.json");
   EXPECT_EQ(ids(entries), with_builtins({"pywal", "a"}));
   EXPECT_EQ(entries[9].name, "pywal");
@@ -94,7 +94,7 @@ TEST(Listing, PywalComesRightAfterTheBuiltinsUnlessTheFolderHasOne) {
 
   EXPECT_EQ(ids(themefile::list_in(folder, dir / "gone.json")), with_builtins({"a"}));
 
-  write_file(folder / "pywal.toml", "name = \"Mine\"\n");
+  write_with_folders(folder / "pywal.toml", "name = \"Mine\"\n");
   entries = themefile::list_in(folder, dir / "wal/colors.json");
   EXPECT_EQ(ids(entries), with_builtins({"a", "pywal"}));
   EXPECT_EQ(entries.back().path, folder / "pywal.toml");
@@ -152,9 +152,9 @@ TEST(Listing, FileNameOfAName) {
 TEST(Listing, FileNameOfIsNeverEmptyBuiltinOrTaken) {
   TempDir dir;
   const fs::path folder = dir / "themes";
-  write_file(folder / "night-owl.toml", "");
-  write_file(folder / "night-owl-2.json", "{}");
-  write_file(folder / "mine/theme.toml", "");
+  write_with_folders(folder / "night-owl.toml", "");
+  write_with_folders(folder / "night-owl-2.json", "{}");
+  write_with_folders(folder / "mine/theme.toml", "");
   struct Case {
     const char* name;
     const char* source;
@@ -177,7 +177,7 @@ TEST(Listing, FollowedPywalFile) {
   themefile::follow_pywal(std::nullopt);
   EXPECT_FALSE(themefile::following_pywal());
   TempDir dir;
-  write_file(dir / "colors.json", "{}");
+  write_with_folders(dir / "colors.json", "{}");
   const themefile::Followed f{dir / "colors.json", themefile::stamp(dir / "colors.json")};
   ASSERT_TRUE(f.stamp);
   themefile::follow_pywal(f);

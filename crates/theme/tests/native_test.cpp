@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hex_colour.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/theme/derive.hpp"
 
@@ -12,9 +13,7 @@ using jvr_test::ScopedEnv;
 using palette::Colour;
 using palette::Role;
 
-Colour hex(const char* text) {
-  return *palette::parse_hex(text);
-}
+using theme_test::hex;
 
 const palette::Theme& high_contrast() {
   return *palette::builtin("high-contrast");

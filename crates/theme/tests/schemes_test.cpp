@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hex_colour.hpp"
 #include "skerrydownloadmanager/theme/derive.hpp"
 
 namespace {
@@ -10,9 +11,7 @@ using namespace skerrydownloadmanager;
 using nlohmann::json;
 using palette::Colour;
 
-Colour hex(const char* text) {
-  return *palette::parse_hex(text);
-}
+using theme_test::hex;
 
 json pywal(json special, json colors) {
   return json{{"special", std::move(special)}, {"colors", std::move(colors)}};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hex_colour.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/theme/derive.hpp"
 
@@ -13,9 +14,7 @@ using jvr_test::write_file;
 using palette::Role;
 using palette::Size;
 
-palette::Colour hex(const char* text) {
-  return *palette::parse_hex(text);
-}
+using theme_test::hex;
 
 class ThemeFiles : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 #include "errors_common.hpp"
 #include "jvr_engine/http/status.hpp"
 #include "jvr_engine/naming/limits.hpp"
+#include "overload.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 
@@ -13,11 +14,6 @@ namespace {
 using E = jvr_engine::download::Error;
 using jvr_engine::sites::Refusal;
 using jvr_engine::tls::CertProblem;
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 std::string net_problem(jvr_engine::download::NetKind kind) {
   switch (kind) {

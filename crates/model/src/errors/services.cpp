@@ -2,6 +2,7 @@
 #include <variant>
 
 #include "errors_common.hpp"
+#include "overload.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
 
@@ -11,11 +12,6 @@ namespace {
 using jvr_engine::fault::FaultClass;
 using jvr_engine::unlock::ServiceFault;
 using T = torrents::TorrentError;
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 // The sentence of a fault that names only the service.
 std::string_view service_template(const ServiceFault& fault) {

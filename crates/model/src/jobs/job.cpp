@@ -1,14 +1,8 @@
 #include "skerrydownloadmanager/model/job.hpp"
 
+#include "overload.hpp"
+
 namespace skerrydownloadmanager::model {
-namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 Work* Job::work() const {
   return std::visit(Overload{
