@@ -48,6 +48,8 @@ struct Page {
 void note(tk::Ui& ui, std::string_view key, std::string_view text);
 // A logical rectangle as drawn on the current surface.
 tk::Rect on_surface(tk::Rect logical);
+// The logical rectangle at (x, y) of that size, as drawn on the current surface.
+tk::Rect at(float x, float y, float w, float h);
 // "pointer X Y" in whole points, or "pointer none": what a screenshot's hover states show.
 void note_pointer(tk::Ui& ui);
 

@@ -45,6 +45,11 @@ tk::Rect on_surface(tk::Rect r) {
   return {{*s - r.max.x, r.min.y}, {*s - r.min.x, r.max.y}};
 }
 
+tk::Rect at(float x, float y, float w, float h) {
+  if (const auto s = winui::axis()) x = *s - (x + w);
+  return {{x, y}, {x + w, y + h}};
+}
+
 void note_pointer(tk::Ui& ui) {
   const auto p = ui.input().pointer;
   note(ui, "pointer",

@@ -16,7 +16,7 @@ namespace {
 using namespace headless_run;
 using Json = nlohmann::json;
 
-constexpr std::uint64_t kSize = 2 * 1024 * 1024;
+constexpr std::uint64_t kMovieSize = 2 * 1024 * 1024;
 
 struct Ran {
   std::optional<int> status;
@@ -125,7 +125,7 @@ const char* const kApiOffTool =
 TEST(AutomationPrograms, AnMcpSessionDrivesADownloadFromStartToRemoval) {
   jvr_test::TempDir tmp;
   const fs::path data = tmp / "data";
-  SlowFile origin("/files/movie.bin", kSize);
+  SlowFile origin("/files/movie.bin", kMovieSize);
   auto program = run(tmp.path());
   ASSERT_TRUE(switch_api_on(data).has_value());
   {
@@ -148,7 +148,7 @@ TEST(AutomationPrograms, AnMcpSessionDrivesADownloadFromStartToRemoval) {
     });
     ASSERT_TRUE(moving) << "never listed as downloading";
     EXPECT_EQ((*moving)["url"], url);
-    EXPECT_EQ((*moving)["size"], kSize);
+    EXPECT_EQ((*moving)["size"], kMovieSize);
 
     EXPECT_EQ(mcp.call("pause_downloads", {{"ids", {id}}}), std::make_pair(acted(id), false));
     ASSERT_TRUE(mcp.download_when(id, [](const Json& d) { return d["status"] == "Stopped"; }));
@@ -160,14 +160,14 @@ TEST(AutomationPrograms, AnMcpSessionDrivesADownloadFromStartToRemoval) {
     ASSERT_TRUE(complete) << "never completed";
     const fs::path dest = (*complete)["path"].get<std::string>();
     EXPECT_EQ(dest.parent_path(), tmp / "downloads");
-    EXPECT_TRUE(jvr_test::read_file(dest) == jvr_test::pattern_bytes(0, kSize));
+    EXPECT_TRUE(jvr_test::read_file(dest) == jvr_test::pattern_bytes(0, kMovieSize));
 
     EXPECT_EQ(mcp.call("remove_downloads", {{"ids", {id}}, {"delete_files", true}}),
               std::make_pair(acted(id), false));
     EXPECT_TRUE(mcp.listed_none());
     EXPECT_FALSE(fs::exists(dest));
     EXPECT_TRUE(jvr_test::read_file(tmp / "xdg" / "Trash" / "files" / dest.filename()) ==
-                jvr_test::pattern_bytes(0, kSize));
+                jvr_test::pattern_bytes(0, kMovieSize));
 
     // With the switch off every tool says so.
     EXPECT_EQ(cli(data, {"api", "off"}).status, 0);
@@ -188,7 +188,7 @@ TEST(AutomationPrograms, AnMcpSessionDrivesADownloadFromStartToRemoval) {
 TEST(AutomationPrograms, TheCommandLineDrivesADownloadAndFailsWhereTheAppRefuses) {
   jvr_test::TempDir tmp;
   const fs::path data = tmp / "data";
-  SlowFile origin("/files/movie.bin", kSize);
+  SlowFile origin("/files/movie.bin", kMovieSize);
   auto program = run(tmp.path());
   // The program is up once it answers; the switch is still off.
   ASSERT_TRUE(appears(data / "ipc.json"));
@@ -240,7 +240,7 @@ TEST(AutomationPrograms, TheCommandLineDrivesADownloadAndFailsWhereTheAppRefuses
       listed("movie.bin", [](const Json& d) { return d["status"] == "Complete"; });
   ASSERT_TRUE(complete);
   const fs::path dest = (*complete)["path"].get<std::string>();
-  EXPECT_TRUE(jvr_test::read_file(dest) == jvr_test::pattern_bytes(0, kSize));
+  EXPECT_TRUE(jvr_test::read_file(dest) == jvr_test::pattern_bytes(0, kMovieSize));
 
   // Remove keeps the file, delete sends it to the trash.
   const std::string other_id = std::to_string((*other)["id"].get<std::uint64_t>());
@@ -249,7 +249,7 @@ TEST(AutomationPrograms, TheCommandLineDrivesADownloadAndFailsWhereTheAppRefuses
   EXPECT_TRUE(until_none_listed(data)) << "the removed downloads stayed listed";
   EXPECT_FALSE(fs::exists(dest));
   EXPECT_TRUE(jvr_test::read_file(tmp / "xdg" / "Trash" / "files" / dest.filename()) ==
-              jvr_test::pattern_bytes(0, kSize));
+              jvr_test::pattern_bytes(0, kMovieSize));
 
   program->kill(SIGTERM);
   EXPECT_EQ(program->wait(kGenerous), 0);

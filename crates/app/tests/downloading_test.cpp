@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "headless_run.hpp"
+#include "item_log.hpp"
 
 namespace {
 
@@ -59,10 +60,6 @@ std::optional<store::ListFile> file_when(const fs::path& data,
     std::this_thread::sleep_for(50ms);
   }
   return std::nullopt;
-}
-
-bool noted(const skerrydownloadmanager::model::Item& item, std::string_view text) {
-  return std::ranges::any_of(item.log, [&](const auto& line) { return line.text == text; });
 }
 
 bool status_is(const api::ListAnswer& list, const char* status) {

@@ -7,6 +7,7 @@
 
 #include "app/limit_split.hpp"
 #include "app_fixture.hpp"
+#include "item_log.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_test/http_server.hpp"
 #include "scripted_job.hpp"
@@ -67,10 +68,6 @@ TEST(LimitSplit, TorrentCapGoesDownAtOnceAndUpAfterTwoWholeSeconds) {
     SCOPED_TRACE(c.age.count());
     EXPECT_EQ(limit_split::cap_moves(c.next, c.current, t0, t0 + c.age), c.moves);
   }
-}
-
-bool noted(const model::Item& row, std::string_view text) {
-  return std::ranges::any_of(row.log, [&](const auto& line) { return line.text == text; });
 }
 
 TEST_F(AppTest, ChangedLimitRestartsHelpersOnlyOnceTheirJobsEnded) {

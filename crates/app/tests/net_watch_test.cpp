@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "item_log.hpp"
 #include "jvr_test/http_server.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
@@ -67,10 +68,6 @@ class NetWatchTest : public AppTest {
     return a;
   }
 };
-
-bool noted(const model::Item& row, std::string_view text) {
-  return std::ranges::any_of(row.log, [&](const auto& line) { return line.text == text; });
-}
 
 TEST_F(NetWatchTest, AChangedDnsChoiceRestartsARunningDownloadThatCompletesByteExact) {
   jvr_test::TempDir tmp;

@@ -13,7 +13,7 @@ namespace {
 using tktest::box;
 
 const tk::Id kGroup = tk::Id::of("group");
-const tk::Id kButton = tk::Id::of("button");
+const tk::Id kAccessButton = tk::Id::of("button");
 const tk::Id kOther = tk::Id::of("other");
 
 void body(tk::Ui& ui) {
@@ -22,7 +22,7 @@ void body(tk::Ui& ui) {
   ui.access().pop_parent();
   ui.access().fill(kGroup, {.role = tk::Role::list_box, .label = "Files"});
   ui.access().push_parent(kGroup);
-  tk::Response r = ui.interact(box(1, 2, 30, 40), kButton, tk::Sense::clicks());
+  tk::Response r = ui.interact(box(1, 2, 30, 40), kAccessButton, tk::Sense::clicks());
   ui.describe(r, {.role = tk::Role::check_box, .label = "Keep", .selected = true});
   ui.access().pop_parent();
   tk::Response o = ui.interact(box(50, 2), kOther, tk::Sense::clicks());
@@ -90,7 +90,7 @@ TEST(AccessActions, LinesBecomeRequestsOfTheNextPass) {
   });
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], (tk::ev::Accessibility{kOther, tk::ev::Action::Click, ""}));
-  EXPECT_EQ(seen[1], (tk::ev::Accessibility{kButton, tk::ev::Action::SetValue, "x"}));
+  EXPECT_EQ(seen[1], (tk::ev::Accessibility{kAccessButton, tk::ev::Action::SetValue, "x"}));
   const auto dump = nlohmann::json::parse(tk::access_dump(h.ctx));
   ASSERT_EQ(dump["windows"][0]["events"].size(), 1u);
   EXPECT_EQ(dump["windows"][0]["events"][0]["kind"], "click");

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <variant>
 #include <vector>
 
 #include "jvr_toolkit/ui.hpp"
 
 namespace tktest {
+
+// Control as a shortcut takes it: with the command flag that stands for it on every desktop.
+inline constexpr tk::Modifiers kCtrl{.ctrl = true, .command = true};
 
 inline tk::ev::Key press(tk::Key k, tk::Modifiers m = {}) {
   return {k, k, true, false, m};
@@ -23,6 +27,15 @@ inline tk::ev::PointerButton up(float x, float y,
 }
 inline tk::Rect box(float x, float y, float w = 10, float h = 10) {
   return tk::Rect::from_size({x, y}, {w, h});
+}
+
+// How many of the commands are of kind C.
+template <typename C>
+int count_of(const std::vector<tk::ViewportCommand>& cs) {
+  int n = 0;
+  for (const auto& c : cs)
+    n += std::holds_alternative<C>(c);
+  return n;
 }
 
 // A context on a clock the test sets, run one root frame at a time without windows.

@@ -18,7 +18,8 @@ using winui::FacePart;
 
 constexpr ButtonKind kKinds[] = {ButtonKind::normal, ButtonKind::default_, ButtonKind::disabled,
                                  ButtonKind::accent};
-constexpr ButtonState kStates[] = {ButtonState::normal, ButtonState::hot, ButtonState::pressed};
+constexpr ButtonState kButtonStates[] = {ButtonState::normal, ButtonState::hot,
+                                         ButtonState::pressed};
 
 // A face with its caption centred, at logical (x, y).
 void fixed(winui::Painter& p, float x, float y, float w, float h, ButtonKind kind,
@@ -43,13 +44,14 @@ void buttons(Page& page) {
   tk::Ui& ui = page.ui;
   winui::Painter p = winui::window_painter(ui);
   for (std::size_t k = 0; k < std::size(kKinds); ++k)
-    for (std::size_t s = 0; s < std::size(kStates); ++s)
-      fixed(p, 10 + 85 * float(s), 10 + 30 * float(k), 75, 23, kKinds[k], kStates[s],
+    for (std::size_t s = 0; s < std::size(kButtonStates); ++s)
+      fixed(p, 10 + 85 * float(s), 10 + 30 * float(k), 75, 23, kKinds[k], kButtonStates[s],
             FacePart::push, "Button");
-  for (std::size_t s = 0; s < std::size(kStates); ++s) {
-    fixed(p, 270 + 30 * float(s), 10, 20, 14, ButtonKind::normal, kStates[s], FacePart::small, "");
-    fixed(p, 270, 40 + 30 * float(s), 90, 21, ButtonKind::normal, kStates[s], FacePart::drop_down,
+  for (std::size_t s = 0; s < std::size(kButtonStates); ++s) {
+    fixed(p, 270 + 30 * float(s), 10, 20, 14, ButtonKind::normal, kButtonStates[s], FacePart::small,
           "");
+    fixed(p, 270, 40 + 30 * float(s), 90, 21, ButtonKind::normal, kButtonStates[s],
+          FacePart::drop_down, "");
   }
   auto at = [&](float x, float y, float w, float h) {
     if (const auto s = winui::axis()) x = *s - (x + w);

@@ -17,8 +17,8 @@ namespace {
 namespace winui = skerrydownloadmanager::winui;
 using winui::CheckState;
 
-constexpr CheckState kStates[] = {CheckState::normal, CheckState::hot, CheckState::pressed,
-                                  CheckState::disabled};
+constexpr CheckState kCheckStates[] = {CheckState::normal, CheckState::hot, CheckState::pressed,
+                                       CheckState::disabled};
 constexpr const char* kSpeeds[] = {"Fast", "Normal", "Slow"};
 
 tk::Rect glyph_box(float x, float y) {
@@ -34,11 +34,11 @@ tk::Rect glyph_box(float x, float y) {
 void checks(Page& page) {
   tk::Ui& ui = page.ui;
   winui::Painter p = winui::window_painter(ui);
-  for (std::size_t s = 0; s < std::size(kStates); ++s)
+  for (std::size_t s = 0; s < std::size(kCheckStates); ++s)
     for (int on = 0; on < 2; ++on) {
       const float x = 10 + 22 * float(s * 2 + std::size_t(on));
-      winui::check_box_glyph(p, glyph_box(x, 10), on == 1, kStates[s]);
-      winui::radio_glyph(p, glyph_box(x, 32), on == 1, kStates[s]);
+      winui::check_box_glyph(p, glyph_box(x, 10), on == 1, kCheckStates[s]);
+      winui::radio_glyph(p, glyph_box(x, 32), on == 1, kCheckStates[s]);
     }
   winui::row_check_mixed(p, 10 + 22 * 8, 10);
 

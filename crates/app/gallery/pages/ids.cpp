@@ -12,16 +12,9 @@ namespace {
 namespace winui = skerrydownloadmanager::winui;
 namespace palette = skerrydownloadmanager::palette;
 
-// A logical rectangle as drawn on the current surface.
-tk::Rect screen(tk::Rect r) {
-  const auto s = winui::axis();
-  if (!s) return r;
-  return {{*s - r.max.x, r.min.y}, {*s - r.min.x, r.max.y}};
-}
-
 // A value box: its frame drawn, its node named from the caption before it.
 tk::Response value_box(tk::Ui& ui, tk::Rect logical, std::string_view name) {
-  const tk::Rect r = screen(logical);
+  const tk::Rect r = on_surface(logical);
   tk::Response resp =
       ui.interact(r, winui::widget_id(ui, "gallery-box", name), tk::Sense::clicks());
   winui::solid(ui, r, palette::Colour::rgb(128, 128, 128));
@@ -39,15 +32,15 @@ void ids(Page& page) {
   note(ui, "id at 10.9", "id at 10.9: " + tk::hex_id(winui::widget_id(ui, "button", 10.9f, 40)));
 
   // The text layer records its captions; the page draws none, so it records them itself.
-  winui::remember_caption(ui, "&Save to:", screen({{10, 10}, {45, 23}}));
+  winui::remember_caption(ui, "&Save to:", on_surface({{10, 10}, {45, 23}}));
   const tk::Response beside = value_box(ui, {{50, 8}, {200, 29}}, "box beside");
   value_box(ui, {{50, 36}, {200, 57}}, "box after");
-  winui::remember_caption(ui, "Twenty above:", screen({{210, 10}, {300, 23}}));
+  winui::remember_caption(ui, "Twenty above:", on_surface({{210, 10}, {300, 23}}));
   value_box(ui, {{220, 43}, {390, 64}}, "box 20 below");
-  winui::remember_caption(ui, "Thirty above:", screen({{210, 70}, {300, 83}}));
+  winui::remember_caption(ui, "Thirty above:", on_surface({{210, 70}, {300, 83}}));
   value_box(ui, {{220, 113}, {390, 134}}, "box 30 below");
 
-  const tk::Rect button = screen({{10, 150}, {90, 175}});
+  const tk::Rect button = on_surface({{10, 150}, {90, 175}});
   tk::Response click =
       ui.interact(button, winui::widget_id(ui, "button", 10.f, 150.f), tk::Sense::clicks());
   winui::solid(ui, button, palette::Colour::rgb(200, 200, 200));

@@ -21,11 +21,6 @@ constexpr Range kBars[] = {
     {0, 0.33f, false}, {0, 1, false}, {0.2f, 0.6f, false}, {0, 0.5f, true}, {0.5f, 0.5f, false}};
 constexpr float kMeters[] = {-1, 0, 0.25f, 0.5f, 1, 1.5f};
 
-tk::Rect at(float x, float y, float w, float h) {
-  if (const auto s = winui::axis()) x = *s - (x + w);
-  return {{x, y}, {x + w, y + h}};
-}
-
 // The plain bar the "line" and "bar" styles leave to their callers.
 void plain_bar(tk::Ui& ui, tk::Rect r, Range range) {
   const winui::Look l = winui::look();

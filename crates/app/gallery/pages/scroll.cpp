@@ -20,11 +20,6 @@ struct Kept {
   ~Kept() { text = std::to_string(value); }
 };
 
-tk::Rect at(float x, float y, float w, float h) {
-  if (const auto s = winui::axis()) x = *s - (x + w);
-  return {{x, y}, {x + w, y + h}};
-}
-
 }  // namespace
 
 // Fixed bars (content that fits, one at its end, one too short for a thumb) with the corner,

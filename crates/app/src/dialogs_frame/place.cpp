@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "skerrydownloadmanager/dialogs/grow.hpp"
+#include "skerrydownloadmanager/dialogs/window.hpp"
 #include "skerrydownloadmanager/scale/scale.hpp"
 
 namespace skerrydownloadmanager::dialogs {
@@ -15,8 +16,7 @@ constexpr float kFrameHeight = 29;
 constexpr float kRightMargin = 16;
 constexpr float kBottomMargin = 40;
 constexpr float kSmallestRoom = 120;
-constexpr float kScrollBar = 17;
-constexpr float kLine = 13;
+constexpr float kGrowthPerLine = 13;
 
 using Position = std::array<float, 3>;  // x, y, zoom
 
@@ -63,7 +63,7 @@ tk::Vec2 fit_to_room(std::optional<tk::Vec2> room, tk::Vec2 size) {
 }
 
 float growth_for(int lines, int held) {
-  return kLine * static_cast<float>(std::max(lines - held, 0));
+  return kGrowthPerLine * static_cast<float>(std::max(lines - held, 0));
 }
 
 std::optional<tk::Rect> main_rect(tk::Context& ctx) {

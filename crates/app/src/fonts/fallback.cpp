@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "code_range.hpp"
 #include "jvr_toolkit/text/system_fonts.hpp"
 #include "log.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
@@ -12,13 +13,9 @@
 namespace skerrydownloadmanager::theme {
 namespace {
 
-struct Range {
-  char32_t from, to;
-};
-
 struct ScriptEntry {
   std::string_view script;
-  std::vector<Range> ranges;
+  std::vector<CodeRange> ranges;
   std::vector<std::string_view> files;
 };
 
@@ -79,7 +76,7 @@ std::optional<tk::text::ProvidedFamily> ScriptFallback::font_for(std::string_vie
   if (!c) return std::nullopt;
   const ScriptEntry* row = nullptr;
   for (const ScriptEntry& e : script_table())
-    for (const Range& r : e.ranges)
+    for (const CodeRange& r : e.ranges)
       if (!row && *c >= r.from && *c <= r.to) row = &e;
   if (!row) return std::nullopt;
   const std::string name = "fallback:" + std::string(row->script);

@@ -2,6 +2,7 @@
 // needs, and the sizes the toolkit's text takes from the theme.
 #include <algorithm>
 
+#include "code_range.hpp"
 #include "jvr_toolkit/text/definitions.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
@@ -10,12 +11,8 @@
 namespace skerrydownloadmanager::theme {
 namespace {
 
-struct Range {
-  char32_t from, to;
-};
-
-bool in(char32_t c, std::initializer_list<Range> ranges) {
-  for (const Range& r : ranges)
+bool in(char32_t c, std::initializer_list<CodeRange> ranges) {
+  for (const CodeRange& r : ranges)
     if (c >= r.from && c <= r.to) return true;
   return false;
 }

@@ -19,7 +19,7 @@ namespace caption = winui::caption;
 namespace x11 = jvr_platform::x11;
 using caption::CaptionButton;
 
-constexpr float kBar = 32;
+constexpr float kTitleBarHeight = 32;
 // Close, then maximize or restore, then minimize: the maximize button is the second.
 constexpr caption::ButtonRequest kButtons[] = {
     {CaptionButton::close}, {CaptionButton::maximize}, {CaptionButton::minimize}};
@@ -56,7 +56,7 @@ void double_presses(tk::Ui& ui, float width) {
   const auto on_bar = [&] {
     const auto p = ui.input().pointer;
     const float edge = win32::kResizeEdge / ui.info().pixels_per_point;
-    return p && p->y >= edge && p->y < kBar && p->x >= edge && p->x < width - edge;
+    return p && p->y >= edge && p->y < kTitleBarHeight && p->x >= edge && p->x < width - edge;
   };
   for (const tk::Event& e : ui.events()) {
     const auto* press = std::get_if<tk::ev::FramePress>(&e);
@@ -100,7 +100,7 @@ void drawn_caption(tk::Ui& ui, State& state) {
   const auto [hovered, pressed] = jvr_platform::win32::max_button_state(ui.viewport_id());
   caption::FRAME_MAX = {hovered, pressed};
   const caption::BarResult bar =
-      caption::title_bar(ui, {{0, 0}, {width, kBar}}, windowed::main_title(), kButtons);
+      caption::title_bar(ui, {{0, 0}, {width, kTitleBarHeight}}, windowed::main_title(), kButtons);
   win32::set_caption_hits(ui, win32::hits_of(bar, ui.info().pixels_per_point, kMaximize),
                           win32::FrameKind::sizable);
   const bool close = win32::system_box(ui, bar.icon_area);

@@ -27,7 +27,7 @@ using winui::fill_l;
 using winui::px_l;
 
 constexpr float kRow = 16;
-constexpr float kBar = scrollbar::kThickness;
+constexpr float kScrollBarThickness = scrollbar::kThickness;
 
 // Chevron coverage, one row per line; 0 is not drawn.
 constexpr std::array<std::array<std::uint8_t, 9>, 6> kDown = {{
@@ -236,11 +236,11 @@ std::optional<TreeAction> categories(tk::Ui& ui, tk::Images& images,
   const float rows_h = kRow * static_cast<float>(rows.size());
   bool vbar = false, hbar = false;
   for (int pass = 0; pass < 2; ++pass) {
-    vbar = rows_h > (ay1 - ay0) - (hbar ? kBar : 0);
-    hbar = content > (ax1 - ax0) - (vbar ? kBar : 0);
+    vbar = rows_h > (ay1 - ay0) - (hbar ? kScrollBarThickness : 0);
+    hbar = content > (ax1 - ax0) - (vbar ? kScrollBarThickness : 0);
   }
-  const float view_w = (ax1 - ax0) - (vbar ? kBar : 0);
-  const float view_h = (ay1 - ay0) - (hbar ? kBar : 0);
+  const float view_w = (ax1 - ax0) - (vbar ? kScrollBarThickness : 0);
+  const float view_h = (ay1 - ay0) - (hbar ? kScrollBarThickness : 0);
   const float visible = std::max(1.0F, std::floor(view_h / kRow));
   const tk::Id memory = tk::Id::of("tree-scroll");
   Scroll scroll = ui.memory().get<Scroll>(memory).value_or(Scroll{});

@@ -50,13 +50,7 @@ std::vector<tk::ViewportCommand> theme_frame(tktest::Harness& h, tk::Id key, boo
   return h.root().take_commands();
 }
 
-template <typename C>
-int count_of(const std::vector<tk::ViewportCommand>& cs) {
-  int n = 0;
-  for (const auto& c : cs)
-    n += std::holds_alternative<C>(c);
-  return n;
-}
+using tktest::count_of;
 
 TEST(KeepTheme, ThemedInTheFirstFrameShownInTheSecondAndOnlyChangesAfter) {
   tktest::Harness h;

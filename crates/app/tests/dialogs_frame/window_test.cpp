@@ -37,13 +37,7 @@ Shown frame(tktest::Harness& h, dialogs::Level level, std::vector<tk::Event> eve
   return {code, h.ctx.viewport(vp).take_commands()};
 }
 
-template <typename C>
-int count_of(const std::vector<tk::ViewportCommand>& cs) {
-  int n = 0;
-  for (const auto& c : cs)
-    n += std::holds_alternative<C>(c);
-  return n;
-}
+using tktest::count_of;
 
 bool shown_record(tktest::Harness& h) {
   return h.ctx.memory()

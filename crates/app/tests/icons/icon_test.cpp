@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../themeicons/bytes_text.hpp"
 #include "jvr_toolkit/images.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/themeicons/set.hpp"
@@ -13,9 +14,7 @@ namespace theme = skerrydownloadmanager::theme;
 namespace themeicons = skerrydownloadmanager::themeicons;
 using namespace skerrydownloadmanager::icons;
 
-std::string text_of(const themeicons::Bytes& bytes) {
-  return {bytes->begin(), bytes->end()};
-}
+using themeicons_test::text_of;
 
 palette::Theme plain(palette::IconStyle style, std::optional<std::string> set = std::nullopt) {
   palette::Theme t = palette::classic();

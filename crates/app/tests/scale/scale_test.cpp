@@ -6,9 +6,8 @@
 namespace {
 
 namespace scale = skerrydownloadmanager::scale;
+using tktest::kCtrl;
 using tktest::press;
-
-constexpr tk::Modifiers kCtrl{.ctrl = true, .command = true};
 
 TEST(Scale, NearestStepTiesGoDown) {
   struct Case {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "harness.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
@@ -41,9 +42,7 @@ constexpr tk::Modifiers kAlt{.alt = true};
 constexpr tk::Modifiers kAltShift{.alt = true, .shift = true};
 constexpr tk::Modifiers kCtrlAlt{.alt = true, .ctrl = true, .command = true};
 
-tk::ev::Key press(tk::Key k, tk::Modifiers m = {}) {
-  return {k, k, true, false, m};
-}
+using tktest::press;
 
 // One window run pass by pass without a native window: input and focus are real, nothing
 // is drawn.

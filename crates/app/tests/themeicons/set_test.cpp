@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "bytes_text.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
 #include "skerrydownloadmanager/themeicons/source.hpp"
@@ -18,9 +19,7 @@ Bytes bytes_of(std::string_view text) {
   return std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end());
 }
 
-std::string text_of(const Bytes& bytes) {
-  return {bytes->begin(), bytes->end()};
-}
+using themeicons_test::text_of;
 
 const char* kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"/>)";
 

@@ -8,10 +8,10 @@ namespace {
 namespace winui = skerrydownloadmanager::winui;
 using tktest::box;
 using tktest::down;
+using tktest::kCtrl;
 using tktest::press;
 using tktest::up;
 
-constexpr tk::Modifiers kCtrl{.ctrl = true, .command = true};
 constexpr tk::Modifiers kShift{.shift = true};
 
 TEST(KeyboardInUse, NavigationKeysSwitchMarksOnUntilAMousePress) {

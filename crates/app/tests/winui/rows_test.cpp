@@ -8,6 +8,7 @@
 #include "skerrydownloadmanager/dialogs/grow.hpp"
 #include "skerrydownloadmanager/winui/rows.hpp"
 #include "skerrydownloadmanager/winui/scroll_geometry.hpp"
+#include "special_floats.hpp"
 
 namespace {
 
@@ -17,8 +18,8 @@ namespace dialogs = skerrydownloadmanager::dialogs;
 using winui::Placed;
 using winui::RowEntry;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using winui_test::kInf;
+using winui_test::kNaN;
 
 TEST(PlaceRow, KeepsTheRightEndAndTheLeftBound) {
   struct Case {

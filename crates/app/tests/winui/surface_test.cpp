@@ -7,11 +7,12 @@
 #include "harness.hpp"
 #include "skerrydownloadmanager/winui/ids.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
+#include "special_floats.hpp"
 
 namespace {
 
 namespace winui = skerrydownloadmanager::winui;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using winui_test::kNaN;
 
 TEST(Surface, OnlyTheTopEntryCounts) {
   EXPECT_FALSE(winui::axis());

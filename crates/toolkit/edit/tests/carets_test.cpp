@@ -142,5 +142,10 @@ TEST(EditorKeys, ClicksAndCaretsOfAMixedLineFollowTheScreen) {
   EXPECT_EQ(caret_x(text, 2 + 3, {.multiline = true, .password = true}, ten), 30.f);
 }
 
+// The rest of a batch of sources compiled together must not see these.
+#undef ALEF
+#undef BEH
+#undef JEEM
+
 }  // namespace
 }  // namespace tk::edit

@@ -21,7 +21,7 @@ using detail::without_ampersands;
 
 namespace tt = tk::text;
 
-std::u32string chars(std::string_view s) {
+std::u32string code_points(std::string_view s) {
   std::u32string out;
   const auto* b = reinterpret_cast<const uint8_t*>(s.data());
   const auto n = static_cast<int32_t>(s.size());
@@ -135,7 +135,7 @@ std::pair<float, float> caption_gap(tk::Context& ctx, float x, float control_x,
 
 std::pair<float, float> char_span(tk::Context& ctx, const Font& font, std::string_view s,
                                   std::size_t index, float x) {
-  const std::u32string cs = chars(s);
+  const std::u32string cs = code_points(s);
   if (index >= cs.size()) return {x, x};
   const std::string one(
       s.substr(offset_of(s, index), offset_of(s, index + 1) - offset_of(s, index)));

@@ -9,11 +9,11 @@
 namespace skerrydownloadmanager::winui {
 namespace {
 
-struct Look {
+struct PageColours {
   palette::Colour page, ink, muted, frame;
 };
 
-Look look(bool dark) {
+PageColours page_colours(bool dark) {
   if (dark)
     return {palette::Colour::rgb(32, 32, 32), palette::Colour::rgb(240, 240, 240),
             palette::Colour::rgb(150, 150, 150), palette::Colour::rgb(90, 90, 90)};
@@ -40,7 +40,7 @@ tk::Rect shown(const Painter& p, tk::Rect r) {
 }  // namespace
 
 void fonts_page(Painter& p, bool dark) {
-  const Look l = look(dark);
+  const PageColours l = page_colours(dark);
   fill(p, p.clip, l.page);
   struct Family {
     const char* label;
@@ -70,7 +70,7 @@ void fonts_page(Painter& p, bool dark) {
 }
 
 void text_page(Painter& p, bool dark) {
-  const Look l = look(dark);
+  const PageColours l = page_colours(dark);
   fill(p, p.clip, l.page);
   // Placement: the baseline stands on row 20; the guide is the row below it.
   fill(p, shown(p, {{8, 21}, {150, 22}}), l.frame);

@@ -42,7 +42,7 @@ char32_t last_char(std::string_view s) {
   return static_cast<char32_t>(c);
 }
 
-std::vector<std::string_view> chars(std::string_view s) {
+std::vector<std::string_view> char_views(std::string_view s) {
   std::vector<std::string_view> out;
   const auto* b = reinterpret_cast<const uint8_t*>(s.data());
   const auto n = static_cast<int32_t>(s.size());
@@ -122,7 +122,7 @@ void wrap_piece(const Measure& width, std::string_view piece, float max,
             break;
           }
       }
-      if (k >= 2 && std::ranges::all_of(chars(g[k]), [](std::string_view c) {
+      if (k >= 2 && std::ranges::all_of(char_views(g[k]), [](std::string_view c) {
             return no_line_start(first_char(c));
           }))
         --k;
@@ -141,7 +141,7 @@ std::string cut(std::span<const std::string_view> cs, std::size_t k, bool middle
 
 std::string ellipsize_with(const Measure& width, std::string_view text, float max, bool middle) {
   if (width(text) <= max) return std::string(text);
-  const auto cs = chars(text);
+  const auto cs = char_views(text);
   std::size_t lo = 0, hi = cs.size();
   while (lo < hi) {
     const std::size_t mid = (lo + hi + 1) / 2;
