@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "has_job.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/numbers.hpp"
 #include "skerrydownloadmanager/renderer/live.hpp"
@@ -17,10 +18,6 @@ using Item = MenuEntry::Item;
 using Radio = MenuEntry::Radio;
 using Sub = MenuEntry::Sub;
 using Separator = MenuEntry::Separator;
-
-bool has_job(const model::Item& item) {
-  return item.live != nullptr;
-}
 
 Entries tasks_menu(const App& app) {
   return {

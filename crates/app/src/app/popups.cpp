@@ -19,9 +19,6 @@ constexpr std::array<std::string_view, list::kColumns> kColumnNames = {
     "File Name",   "Queue", "Size",   "Status", "Time left",   "Transfer rate", "Last Try Date",
     "Description", "Added", "Source", "Peers",  "Share ratio", "Upload speed"};
 
-// The first two queues are built in and stay.
-constexpr std::size_t kFirstDeletableQueue = 2;
-
 bool any_filter(const App& app) {
   return std::ranges::any_of(app.list_state.filters, [](const auto& f) { return f.has_value(); });
 }
@@ -70,7 +67,8 @@ Entries queue_node_entries(const App& app, std::optional<std::size_t> index) {
       maybe("Edit queue", q, Cmd::at(K::EditQueue, i)),
       maybe("Schedule", q, Cmd::at(K::ScheduleQueue, i)),
       Separator{},
-      maybe("Delete", q && i >= kFirstDeletableQueue && !running, Cmd::at(K::DeleteQueue, i)),
+      maybe("Delete", q && i >= queue::kFirstDeletableQueue && !running,
+            Cmd::at(K::DeleteQueue, i)),
       Separator{},
       Item{"Create new queue", K::NewQueue},
   };

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "has_job.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -19,9 +20,6 @@ using Sub = MenuEntry::Sub;
 using Separator = MenuEntry::Separator;
 using Items = std::vector<const model::Item*>;
 
-bool has_job(const model::Item& item) {
-  return item.live != nullptr;
-}
 bool finished(const model::Item& item) {
   return item.status == S::Complete;
 }

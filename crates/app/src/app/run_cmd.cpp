@@ -20,9 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using K = Cmd::Kind;
 
-// The first two queues, made at start, stay.
-constexpr std::size_t kFirstDeletableQueue = 2;
-
 bool is_torrent_command(K kind) {
   switch (kind) {
     case K::TorrentRecheck:
@@ -169,7 +166,7 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       }
       break;
     case K::DeleteQueue:
-      if (command.index() >= kFirstDeletableQueue && command.index() < queues.size()) {
+      if (command.index() >= queue::kFirstDeletableQueue && command.index() < queues.size()) {
         queue_delete = {command.index(),
                         kiln_i18n::fill(i18n::t("Delete the queue \"{queue}\"? Its downloads "
                                                 "stay in the list."),

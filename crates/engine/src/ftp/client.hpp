@@ -5,8 +5,10 @@
 #include <openssl/ssl.h>
 
 #include <asio/awaitable.hpp>
+#include <asio/experimental/as_tuple.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/ssl/stream.hpp>
+#include <asio/use_awaitable.hpp>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -21,6 +23,9 @@
 #include "jvr_engine/tls/client_config.hpp"
 
 namespace jvr_engine::ftp::client {
+
+// Completes with the error code beside the result, where the client words the failure itself.
+inline constexpr auto kTuple = asio::experimental::as_tuple(asio::use_awaitable);
 
 struct Reply {
   std::uint32_t code = 0;

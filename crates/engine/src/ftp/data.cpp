@@ -9,8 +9,6 @@
 namespace jvr_engine::ftp::client {
 namespace {
 
-constexpr auto kTuple = asio::experimental::as_tuple(asio::use_awaitable);
-
 ClientError bad_address(std::string_view text) {
   return ClientError{
       ClientError::Kind::BadAddress, false, "Invalid address: " + std::string(text), {}, {}};

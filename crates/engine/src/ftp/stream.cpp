@@ -10,8 +10,6 @@
 namespace jvr_engine::ftp::client {
 namespace {
 
-constexpr auto kTuple = asio::experimental::as_tuple(asio::use_awaitable);
-
 std::string tls_text(const std::error_code& code) {
   if (code.category() == asio::error::get_ssl_category()) {
     char text[256] = {};

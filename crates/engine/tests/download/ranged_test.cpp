@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 using jvr_test::HttpRequest;
 using jvr_test::HttpResponse;
 
-constexpr std::uint64_t kSize = 5000;
+constexpr std::uint64_t kFileSize = 5000;
 
 // What a request came to: its error, or the bytes of its body and the length it announced.
 struct Drained {
@@ -82,7 +82,7 @@ asio::awaitable<bool> woken(std::shared_ptr<Ctx> ctx) {
 }
 
 struct Given {
-  std::uint64_t size = kSize;
+  std::uint64_t size = kFileSize;
   state::Validators validators;
   Ranges ranges = Ranges::NotKnown;
   bool ranges_advertised = false;
@@ -161,7 +161,7 @@ HttpResponse answer(int status, jvr_test::Body body) {
 }
 
 HttpResponse partial(std::string content_range, std::uint64_t from, std::uint64_t length) {
-  HttpResponse r = answer(206, jvr_test::Body::pattern(kSize).slice(from, length));
+  HttpResponse r = answer(206, jvr_test::Body::pattern(kFileSize).slice(from, length));
   r.headers.set("Content-Range", std::move(content_range));
   return r;
 }
@@ -177,7 +177,7 @@ TEST_F(Ranged, PartialAnswersAreCheckedBeforeTheirBytesAreTaken) {
   const Case cases[] = {
       {"the asked part", partial("bytes 1000-1999/5000", 1000, 1000), false, false, std::nullopt},
       {"an unknown total", partial("bytes 1000-1999/*", 1000, 1000), false, false, std::nullopt},
-      {"another start", partial("bytes 0-4999/5000", 0, kSize), false, false,
+      {"another start", partial("bytes 0-4999/5000", 0, kFileSize), false, false,
        Error(Error::BadRange{"asked 1000-1999, got 0.."})},
       {"another total", partial("bytes 1000-1999/6000", 1000, 1000), false, false,
        Error(Error::BadRange{"asked 1000-1999, got 1000.."})},
@@ -233,55 +233,55 @@ TEST_F(Ranged, AWholeAnswerToARangeTellsWhatWentWrong) {
   const std::string html = "<!DOCTYPE html><html><head><title>Moved</title></head></html>";
   const Case cases[] = {
       {"each node its own tag",
-       {kSize, tagged("\"node-a\"", "127.0.0.1", date_), Ranges::NotKnown},
+       {kFileSize, tagged("\"node-a\"", "127.0.0.1", date_), Ranges::NotKnown},
        "\"node-b\"",
        date_,
-       jvr_test::Body::pattern(kSize),
+       jvr_test::Body::pattern(kFileSize),
        Error(Error::RangesUnavailable{}),
        Ranges::NotKnown,
        false},
       {"advertised ranges and the same tag",
-       {kSize, tagged("\"node-a\"", "127.0.0.1", date_), Ranges::Work, true},
+       {kFileSize, tagged("\"node-a\"", "127.0.0.1", date_), Ranges::Work, true},
        "\"node-a\"",
        date_,
-       jvr_test::Body::pattern(kSize),
+       jvr_test::Body::pattern(kFileSize),
        Error(Error::RangesUnavailable{}),
        Ranges::Work,
        false},
       {"another tag and another date, ranges unknown",
-       {kSize, tagged("\"node-a\"", "127.0.0.1", date_), Ranges::NotKnown},
+       {kFileSize, tagged("\"node-a\"", "127.0.0.1", date_), Ranges::NotKnown},
        "\"node-b\"",
        other_date_,
-       jvr_test::Body::pattern(kSize),
+       jvr_test::Body::pattern(kFileSize),
        Error(Error::NoRanges{}),
        Ranges::Refused,
        true},
       {"ranges unknown",
-       {kSize, {}, Ranges::NotKnown},
+       {kFileSize, {}, Ranges::NotKnown},
        std::nullopt,
        "",
-       jvr_test::Body::pattern(kSize),
+       jvr_test::Body::pattern(kFileSize),
        Error(Error::NoRanges{}),
        Ranges::Refused,
        true},
       {"ranges proven, the same file",
-       {kSize, tagged("\"node-a\"", "other.example", date_), Ranges::Work},
+       {kFileSize, tagged("\"node-a\"", "other.example", date_), Ranges::Work},
        std::nullopt,
        date_,
-       jvr_test::Body::pattern(kSize),
+       jvr_test::Body::pattern(kFileSize),
        Error(Error::RangesUnavailable{}),
        Ranges::Work,
        true},
       {"ranges proven, another file",
-       {kSize, tagged("\"node-a\"", "127.0.0.1", date_), Ranges::Work},
+       {kFileSize, tagged("\"node-a\"", "127.0.0.1", date_), Ranges::Work},
        "\"node-b\"",
        date_,
-       jvr_test::Body::pattern(kSize + 1000),
+       jvr_test::Body::pattern(kFileSize + 1000),
        Error(Error::FileChanged{}),
        Ranges::Work,
        true},
       {"ranges proven, a page where a page cannot be",
-       {kSize, {}, Ranges::Work, false, false, true},
+       {kFileSize, {}, Ranges::Work, false, false, true},
        std::nullopt,
        "",
        html,
@@ -289,7 +289,7 @@ TEST_F(Ranged, AWholeAnswerToARangeTellsWhatWentWrong) {
        Ranges::Work,
        true},
       {"ranges proven, a page-like answer while pages are possible",
-       {kSize, {}, Ranges::Work},
+       {kFileSize, {}, Ranges::Work},
        std::nullopt,
        "",
        html,
@@ -323,7 +323,7 @@ TEST_F(Ranged, AWholeAnswerToARangeTellsWhatWentWrong) {
 
 TEST_F(Ranged, AfterANodesOwnTagIsDroppedTheDateAsksForTheRange) {
   jvr_test::FileResource file;
-  file.body = jvr_test::Body::pattern(kSize);
+  file.body = jvr_test::Body::pattern(kFileSize);
   file.etag = "\"node-b\"";
   file.last_modified = date_;
   server_.on_file("/cdn", file);
@@ -427,7 +427,7 @@ TEST_F(Ranged, IfRangeCarriesTheValidatorOfTheAskedHost) {
        std::nullopt},
   };
   jvr_test::FileResource file;
-  file.body = jvr_test::Body::pattern(kSize);
+  file.body = jvr_test::Body::pattern(kFileSize);
   file.etag = "\"v1\"";
   file.last_modified = date_;
   int i = 0;
@@ -451,7 +451,7 @@ TEST_F(Ranged, IfRangeCarriesTheValidatorOfTheAskedHost) {
 
 TEST_F(Ranged, TheServerRecordKeepsTheFirstAnswer) {
   jvr_test::FileResource file;
-  file.body = jvr_test::Body::pattern(kSize);
+  file.body = jvr_test::Body::pattern(kFileSize);
   server_.on_file("/file", file);
 
   auto fresh = make_ctx("/file");

@@ -7,15 +7,12 @@
 
 #include "jvr_engine/http/headers.hpp"
 #include "jvr_engine/url/url.hpp"
+#include "url/known_address.hpp"
 
 namespace jvr_engine::download {
 namespace {
 
-url::Url at(const std::string& text) {
-  auto u = url::Url::parse(text);
-  EXPECT_TRUE(u) << text;
-  return u ? *u : url::Url();
-}
+using url::at;
 
 const http::Headers kAll = {
     {"Referer", "https://a.test/page"},

@@ -10,13 +10,13 @@ namespace {
 using failure::Error;
 using testing::Pyftpdlib;
 
-constexpr std::size_t kSize = 200'000;
+constexpr std::size_t kFileSize = 200'000;
 
 class FtpPyftpdlib : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Pyftpdlib::installed()) GTEST_SKIP() << "pyftpdlib is not installed";
-    jvr_test::write_file(root_.path() / "file.bin", testing::pattern(kSize));
+    jvr_test::write_file(root_.path() / "file.bin", testing::pattern(kFileSize));
     server_ = std::make_unique<Pyftpdlib>(root_.path());
     ASSERT_TRUE(server_->ready());
   }
@@ -54,13 +54,13 @@ TEST_F(FtpPyftpdlib, LogsInAndLearnsExtendedPassiveMode) {
     auto ftp = site(c.login, c.passive, c.headers);
     auto got = runtime_.block_on(testing::fetch_whole(ftp));
     ASSERT_TRUE(got.has_value()) << got.error().text();
-    EXPECT_EQ(got->facts.size, kSize);
-    EXPECT_TRUE(got->bytes == testing::pattern(kSize));
+    EXPECT_EQ(got->facts.size, kFileSize);
+    EXPECT_TRUE(got->bytes == testing::pattern(kFileSize));
     EXPECT_EQ(ftp->epsv.load(), c.epsv);
     // A later connection opens in the mode the first one learned.
     auto piece = runtime_.block_on(testing::fetch_at(ftp, 4096));
     ASSERT_TRUE(piece.has_value()) << piece.error().text();
-    EXPECT_TRUE(*piece == testing::pattern(kSize).substr(4096));
+    EXPECT_TRUE(*piece == testing::pattern(kFileSize).substr(4096));
   }
 }
 

@@ -13,7 +13,7 @@ using jvr_engine::limiter::Clock;
 using jvr_engine::limiter::Limiter;
 using jvr_engine::limiter::Wait;
 
-class FakeClock {
+class SteppedClock {
  public:
   void advance(Clock::duration d) { offset_ += d.count(); }
   Limiter::Now now() {
@@ -31,7 +31,7 @@ double seconds(std::optional<Clock::duration> d) {
 
 class LimiterAccounting : public ::testing::Test {
  protected:
-  FakeClock clock;
+  SteppedClock clock;
   Limiter limiter{clock.now()};
 };
 

@@ -12,6 +12,7 @@
 namespace {
 
 using sites_test::at;
+using sites_test::kId;
 using sites_test::next_of;
 
 namespace gdrive = jvr_engine::sites::gdrive;
@@ -21,8 +22,7 @@ using jvr_engine::sites::PageSays;
 using jvr_engine::sites::Refusal;
 using jvr_engine::url::Url;
 
-const std::string kId = "1Abc_defGhijKlmnOpqrStuvWxyz-0123";  // 33 characters
-const std::string kShortId = "1Abc_defGhijKlmnOpqrStuv";      // 24 characters
+const std::string kShortId = "1Abc_defGhijKlmnOpqrStuv";  // 24 characters
 
 std::string drive(const std::string& rest) {
   return "https://" + std::string(gdrive::kDriveHost) + rest;

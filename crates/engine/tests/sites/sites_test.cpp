@@ -13,13 +13,13 @@
 namespace {
 
 using sites_test::at;
+using sites_test::kId;
 
 namespace sites = jvr_engine::sites;
 using jvr_engine::sites::PageSays;
 using jvr_engine::sites::Refusal;
 using jvr_engine::url::Url;
 
-const std::string kId = "1Abc_defGhijKlmnOpqrStuvWxyz-0123";
 const std::string kDrive = "https://" + std::string(sites::gdrive::kDriveHost);
 const std::string kDocs = "https://" + std::string(sites::gdrive::kDocsHost);
 const std::string kDownload = "https://" + std::string(sites::gdrive::kDownloadHost);

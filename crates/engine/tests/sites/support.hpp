@@ -14,6 +14,9 @@ namespace sites_test {
 
 using jvr_engine::url::at;
 
+// A Google Drive file id of the usual 33 characters.
+inline const std::string kId = "1Abc_defGhijKlmnOpqrStuvWxyz-0123";
+
 // The next address a page reading found, as text.
 inline std::optional<std::string> next_of(const jvr_engine::sites::PageSays& says) {
   if (auto next = says.get_if<jvr_engine::sites::PageSays::Next>()) return next->address.str();

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,6 +85,8 @@ inline constexpr std::string_view kSyncQueue = "Synchronization queue";
 
 // The two built-in queues, fresh.
 std::vector<Queue> builtin_queues();
+// The built-in queues lead the list and stay; from this place on a queue may be deleted.
+inline constexpr std::size_t kFirstDeletableQueue = 2;
 // A list with fewer than two queues keeps its queues and gains the built-in ones it lacks
 // (matched by their place: the main queue first, the synchronization queue second).
 void complete_builtins(std::vector<Queue>& queues);
