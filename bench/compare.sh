@@ -33,11 +33,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
-bash "$root/scripts/install-deps.sh" >&2
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)" \
-  --target skerrydownloadmanager skerrydownloadmanager-cli skerrydownloadmanager-pac >&2
+bash "$root/scripts/build.sh" release \
+  skerrydownloadmanager skerrydownloadmanager-cli skerrydownloadmanager-pac >&2
 sdm="$build/bin/skerrydownloadmanager-cli"
 
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/jvr-bench.XXXXXX")

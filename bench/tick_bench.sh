@@ -12,10 +12,8 @@ if ! command -v nginx >/dev/null 2>&1 && [ ! -x /usr/sbin/nginx ]; then
 fi
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
-bash "$root/scripts/install-deps.sh" >&2
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target tick_bench >&2
+bash "$root/scripts/build.sh" release tick_bench >&2
 
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/jvr-tick.XXXXXX")
 chmod 755 "$work"

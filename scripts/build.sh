@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds. Usage: scripts/build.sh [release|asan]
+# Installs what is missing and builds every target of a flavour, or the targets named after it.
+# Usage: scripts/build.sh [release|asan] [target...]
+# JVR_DEBUG_LEVEL=1 (or 0) lowers the debug information from the full -g: CI reads only line
+# tables from the sanitizer build and nothing from the release build's objects.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavor=${1:-release}
+shift || true
 bash "$root/scripts/install-deps.sh"
+g="-g${JVR_DEBUG_LEVEL:-}"
 case "$flavor" in
-  release) type=RelWithDebInfo; extra=() ;;
-  asan) type=Debug; extra=(-DJVR_SANITIZE=ON) ;;
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $g -DNDEBUG") ;;
+  asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DJVR_SANITIZE=ON "-DCMAKE_CXX_FLAGS_DEBUG=$g") ;;
   *) echo "unknown build flavor: $flavor" >&2; exit 2 ;;
 esac
 dir="$root/build/$flavor"
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=$type "${extra[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+cmake -S "$root" -B "$dir" -G Ninja -DJVR_UNITY=ON "${flags[@]}" >/dev/null
+targets=()
+[ $# -gt 0 ] && targets=(--target "$@")
+cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"

@@ -7,30 +7,31 @@
 #include <optional>
 #include <vector>
 
-#include "x11_quiet.hpp"
+#include "x11_errors.hpp"
 
 namespace jvr_platform::x11 {
 namespace {
 
 Display* frame_display() {
-  static Display* d = XOpenDisplay(nullptr);  // kept for the process's life
+  static Display* d = [] {  // kept for the process's life
+    Display* opened = XOpenDisplay(nullptr);
+    if (opened) errors::ignore(opened);
+    return opened;
+  }();
   return d;
 }
 
-// Xlib's default error handler ends the process; a window may vanish between two requests.
+// A window may vanish between two requests: the connection's errors are dropped, and each call
+// waits until the server has handled its requests.
 class QuietErrors {
  public:
-  explicit QuietErrors(Display* d) : d_(d), before_(XSetErrorHandler(ignore_errors)) {}
-  ~QuietErrors() {
-    XSync(d_, False);
-    XSetErrorHandler(before_);
-  }
+  explicit QuietErrors(Display* d) : d_(d) {}
+  ~QuietErrors() { XSync(d_, False); }
   QuietErrors(const QuietErrors&) = delete;
   QuietErrors& operator=(const QuietErrors&) = delete;
 
  private:
   Display* d_;
-  XErrorHandler before_;
 };
 
 Atom atom(Display* d, const char* name) {

@@ -9,7 +9,7 @@
 
 #include <mutex>
 
-#include "x11_quiet.hpp"
+#include "x11_errors.hpp"
 
 namespace jvr_platform::x11 {
 
@@ -62,8 +62,14 @@ void set_theme_variant(Window w, bool dark) {
 }
 
 namespace {
+// Its errors are dropped: a window that went away meanwhile must not end the process through
+// Xlib's default handler.
 Display* hints_display() {
-  static Display* d = XOpenDisplay(nullptr);  // kept for the process's life
+  static Display* d = [] {  // kept for the process's life
+    Display* opened = XOpenDisplay(nullptr);
+    if (opened) errors::ignore(opened);
+    return opened;
+  }();
   return d;
 }
 
@@ -90,8 +96,6 @@ void keep_from_foreground(std::uintptr_t window) {
   Display* d = hints_display();
   if (!d || !window) return;
   std::lock_guard guard(lock);
-  // A window that went away meanwhile must not end the process through Xlib's default handler.
-  const auto before = XSetErrorHandler(ignore_errors);
   const auto w = static_cast<::Window>(window);
   XWMHints hints{};
   if (XWMHints* had = XGetWMHints(d, w)) {
@@ -105,7 +109,6 @@ void keep_from_foreground(std::uintptr_t window) {
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&zero), 1);
   XSync(d, False);
-  XSetErrorHandler(before);
 }
 
 bool set_property_once(std::uintptr_t window, std::string_view name) {
@@ -113,7 +116,6 @@ bool set_property_once(std::uintptr_t window, std::string_view name) {
   if (!d || !window) return false;
   const auto w = static_cast<::Window>(window);
   const Atom property = XInternAtom(d, std::string(name).c_str(), False);
-  auto* previous = XSetErrorHandler(ignore_errors);
   const bool has = first_item(d, w, property, XA_CARDINAL).has_value();
   if (!has) {
     const long one = 1;
@@ -121,14 +123,12 @@ bool set_property_once(std::uintptr_t window, std::string_view name) {
                     reinterpret_cast<const unsigned char*>(&one), 1);
   }
   XSync(d, False);
-  XSetErrorHandler(previous);
   return !has;
 }
 
 std::optional<std::uint32_t> active_window_pid() {
   Display* d = hints_display();
   if (!d) return std::nullopt;
-  auto* previous = XSetErrorHandler(ignore_errors);
   std::optional<std::uint32_t> pid;
   const auto active =
       first_item(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), XA_WINDOW);
@@ -137,7 +137,6 @@ std::optional<std::uint32_t> active_window_pid() {
                             XA_CARDINAL))
       pid = static_cast<std::uint32_t>(*p);
   XSync(d, False);
-  XSetErrorHandler(previous);
   return pid;
 }
 

@@ -1,0 +1,73 @@
+#include "x11_errors.hpp"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace jvr_platform::x11::errors {
+namespace {
+
+struct Routes {
+  std::mutex mutex;
+  std::map<Display*, std::optional<unsigned char>> kept;
+  std::map<Display*, bool> ignored;
+  XErrorHandler previous = nullptr;
+};
+
+// Never destroyed: connections of the program's static services close after other statics.
+Routes& routes() {
+  static Routes* r = new Routes;
+  return *r;
+}
+
+int on_error(Display* d, XErrorEvent* e) {
+  Routes& all = routes();
+  XErrorHandler previous = nullptr;
+  {
+    std::lock_guard lock(all.mutex);
+    if (auto it = all.kept.find(d); it != all.kept.end()) {
+      if (!it->second) it->second = e->error_code;
+      return 0;
+    }
+    if (all.ignored.contains(d)) return 0;
+    previous = all.previous;
+  }
+  // Errors on other connections (the window layer's) go to the handler that was there before.
+  return previous ? previous(d, e) : 0;
+}
+
+void install() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    XErrorHandler before = XSetErrorHandler(on_error);
+    std::lock_guard lock(routes().mutex);
+    routes().previous = before;
+  });
+}
+
+}  // namespace
+
+void keep(Display* d) {
+  install();
+  std::lock_guard lock(routes().mutex);
+  routes().kept[d] = std::nullopt;
+}
+
+void ignore(Display* d) {
+  install();
+  std::lock_guard lock(routes().mutex);
+  routes().ignored[d] = true;
+}
+
+void forget(Display* d) {
+  std::lock_guard lock(routes().mutex);
+  routes().kept.erase(d);
+  routes().ignored.erase(d);
+}
+
+std::optional<unsigned char> take(Display* d) {
+  std::lock_guard lock(routes().mutex);
+  return std::exchange(routes().kept[d], std::nullopt);
+}
+
+}  // namespace jvr_platform::x11::errors
