@@ -2,6 +2,7 @@
 // keys and clicks by xdotool read back from the accessibility dump.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <string>
@@ -323,9 +324,12 @@ TEST_F(Boxes, HistoryKeysStepWithoutWrapping) {
   click(60, 90);
   key("Down");
   ASSERT_TRUE(seen("combo: https://a.example/1 [19-19] focused"));
+  // Keys that pile up while the program is busy arrive between two frames: each still counts.
+  program_->kill(SIGSTOP);
   key("Down");
   key("Down");
   key("Down");
+  program_->kill(SIGCONT);
   ASSERT_TRUE(seen("combo: https://c.example/3 [19-19] focused"));
   key("Up");
   EXPECT_TRUE(seen("combo: https://b.example/2 [19-19] focused"));

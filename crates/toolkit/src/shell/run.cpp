@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "held_events.hpp"
 #include "jvr_platform/clipboard_lock.hpp"
 #include "jvr_toolkit/host.hpp"
 #include "jvr_toolkit/test_hooks.hpp"
@@ -147,14 +148,20 @@ class Loop {
   void run() {
     bool need_frame = true;
     while (true) {
+      bool key_pressed = false;
+      while (!held_.empty() && !shell::HeldEvents::holds_back(held_.front(), key_pressed)) {
+        need_frame |= take(held_.front());
+        held_.pop_front();
+      }
+      if (!held_.empty()) need_frame = true;
       SDL_Event e;
       const int timeout = need_frame ? 0 : wait_ms();
       const bool got =
           timeout < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeout) != 0;
       if (got) {
-        need_frame |= take(e);
+        need_frame |= admit(e, key_pressed);
         while (SDL_PollEvent(&e))
-          need_frame |= take(e);
+          need_frame |= admit(e, key_pressed);
       }
       if (auto at = ctx_.next_repaint(); at && *at <= ctx_.time()) need_frame = true;
       if (!need_frame) continue;
@@ -170,6 +177,15 @@ class Loop {
     if (!at) return -1;
     const double left = *at - ctx_.time();
     return left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000));
+  }
+
+  // Several keys read between two frames, as a busy machine delivers them, go one a frame.
+  bool admit(const SDL_Event& e, bool& key_pressed) {
+    if (!held_.empty() || shell::HeldEvents::holds_back(e, key_pressed)) {
+      held_.push_back(e);
+      return true;
+    }
+    return take(e);
   }
 
   bool take(const SDL_Event& e) {
@@ -225,6 +241,7 @@ class Loop {
   const RunOptions& options_;
   Uint32 wake_event_;
   TestSwitches tests_;
+  shell::HeldEvents held_;
   bool root_closing_ = false;
 };
 
