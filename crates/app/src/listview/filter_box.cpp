@@ -143,6 +143,8 @@ void filter_box(Frame& f) {
   f.ui.set_layer(before);
   if (close) {
     f.state.filter_popup.reset();
+    // This frame drew the box already: the next one shows the list without it.
+    f.ui.request_repaint();
     // The list takes its keys back from the field.
     if (field && f.ui.focused() == *field) f.ui.surrender_focus(*field);
   }
