@@ -216,7 +216,7 @@ TEST_F(Channel, LongestLineIsReadAndOneMoreByteIsTooLarge) {
 TEST_F(Channel, UnansweredQuestionTimesOut) {
   Command slow;
   slow.query = "slow";
-  auto answer = jvr_ipc::exchange_at(endpoint_file(), slow, 4000ms);
+  auto answer = jvr_ipc::exchange_at(endpoint_file(), slow);
   ASSERT_TRUE(answer) << answer.error().message();
   EXPECT_EQ(*answer, "timeout");
 }

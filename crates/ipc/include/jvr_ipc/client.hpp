@@ -7,6 +7,7 @@
 #include <string>
 
 #include "jvr_ipc/command.hpp"
+#include "jvr_ipc/server.hpp"
 
 namespace jvr_ipc {
 
@@ -26,7 +27,9 @@ struct SendError {
 
 namespace client_limits {
 inline constexpr auto kConnectTimeout = std::chrono::milliseconds(500);
-inline constexpr auto kReadTimeout = std::chrono::seconds(2);
+// Past the server's own wait for the controller, so that an unanswered command reads as its
+// "timeout" and never as a dropped connection.
+inline constexpr auto kReadTimeout = limits::kReplyWait + std::chrono::seconds(1);
 inline constexpr auto kRetryEvery = std::chrono::milliseconds(100);
 inline constexpr auto kRetryFor = std::chrono::seconds(10);
 }  // namespace client_limits
