@@ -80,6 +80,8 @@ TEST_F(Sentences, EveryEngineError) {
       {E::InUse{"/d/a.zip"}, "already being downloaded: /d/a.zip"},
       {E::DestinationUnavailable{"/mnt/share"},
        "the folder /mnt/share is not available (drive removed or network share offline?)"},
+      {E::DestinationUnavailable{"/d/Downloads", true},
+       "the folder /d/Downloads is a file, not a folder"},
       {E::DriveGone{}, "the drive or network share is no longer available"},
       {E::PathTooLong{"/d/long"},
        "the path is too long for Windows: at most 259 characters with the files saved while it "

@@ -1,6 +1,8 @@
 #include "jvr_engine/failure/error.hpp"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "jvr_engine/disk/human.hpp"
 #include "jvr_engine/http/status.hpp"
@@ -86,6 +88,7 @@ struct Sentence {
     return "already being downloaded: " + e.path.string();
   }
   std::string operator()(const Error::DestinationUnavailable& e) const {
+    if (e.is_file) return "the folder " + e.folder.string() + " is a file, not a folder";
     return "the folder " + e.folder.string() +
            " is not available (drive removed or network share offline?)";
   }
@@ -196,6 +199,21 @@ Error Error::from(http::ClientError error) {
   if (error.certificate) return Certificate{*error.certificate};
   if (error.headers_too_large) return BadAnswer{"the server's answer headers are too large"};
   return Http{std::make_shared<const http::ClientError>(std::move(error))};
+}
+
+Error::DestinationUnavailable Error::DestinationUnavailable::of(
+    const std::filesystem::path& folder) {
+  for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+    std::error_code failed;
+    const auto status = std::filesystem::status(at, failed);
+    if (!std::filesystem::exists(status)) {
+      if (at == at.parent_path()) break;
+      continue;
+    }
+    if (!std::filesystem::is_directory(status)) return {at, true};
+    break;
+  }
+  return {folder, false};
 }
 
 std::string Error::text() const {

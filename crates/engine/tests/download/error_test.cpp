@@ -53,6 +53,8 @@ TEST(DownloadError, EveryVariantRendersItsSentence) {
        "already being downloaded: /home/me/Downloads/a.zip"},
       {Error::DestinationUnavailable{"/media/usb"},
        "the folder /media/usb is not available (drive removed or network share offline?)"},
+      {Error::DestinationUnavailable{"/home/me/Downloads", true},
+       "the folder /home/me/Downloads is a file, not a folder"},
       {Error::DriveGone{}, "the drive or network share is no longer available"},
       {Error::PathTooLong{"/very/long"}, "the path is too long for Windows: /very/long"},
       {Error::GotWebPage{},

@@ -390,8 +390,11 @@ TEST_F(RunScenarios, DestinationRefusals) {
   const Case cases[] = {
       {"the exact path is being downloaded", to_file(server.url("/big.bin"), held),
        Error::InUse{held}},
-      {"the folder cannot be made", to_folder(server.url("/big.bin"), downloads_ / "plain.txt/sub"),
-       Error::DestinationUnavailable{downloads_ / "plain.txt/sub"}},
+      {"a file stands where a folder of the path belongs",
+       to_folder(server.url("/big.bin"), downloads_ / "plain.txt/sub"),
+       Error::DestinationUnavailable{downloads_ / "plain.txt", true}},
+      {"the download folder is a file", to_folder(server.url("/big.bin"), downloads_ / "plain.txt"),
+       Error::DestinationUnavailable{downloads_ / "plain.txt", true}},
       {"no room for the part file's suffix", to_file(server.url("/big.bin"), long_name),
        Error::PathTooLong{long_name}},
   };

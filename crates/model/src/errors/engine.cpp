@@ -222,6 +222,10 @@ std::string describe(const E& error) {
             return fill("already being downloaded: {path}", {{"path", ltr(e.path.string())}});
           },
           [](const E::DestinationUnavailable& e) {
+            if (e.is_file) {
+              return fill("the folder {path} is a file, not a folder",
+                          {{"path", ltr(e.folder.string())}});
+            }
             return fill(
                 "the folder {path} is not available (drive removed or network share offline?)",
                 {{"path", ltr(e.folder.string())}});

@@ -46,7 +46,7 @@ std::expected<Download, Error> Download::resume(asio::any_io_executor executor,
   if (!folder.empty()) {
     std::error_code failed;
     if (!std::filesystem::is_directory(folder, failed)) {
-      return std::unexpected(Error(Error::DestinationUnavailable{folder}));
+      return std::unexpected(Error(Error::DestinationUnavailable::of(folder)));
     }
   }
   auto loaded = state::ResumeState::load(state_path);
