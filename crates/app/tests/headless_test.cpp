@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
 
@@ -197,6 +198,38 @@ TEST(Headless, ChangesReachTheDiskWhileItRunsAndSurviveAKill) {
   EXPECT_EQ(answer->downloads[0].status, "Queued");
   again->kill(SIGINT);
   EXPECT_EQ(again->wait(kGenerous), 0);
+}
+
+TEST(Headless, AListWithOneQueueKeepsItAndGainsTheMissingBuiltIn) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  auto first = start({"--data", data.string()});
+  ASSERT_TRUE(switch_api_on(data).has_value());
+  add(data, "https://example.com/files/mine.iso");
+  first->kill(SIGINT);
+  ASSERT_EQ(first->wait(kGenerous), 0);
+  // The user's own single queue, holding the download.
+  auto json = nlohmann::json::parse(jvr_test::read_file(data / "downloads.json"));
+  ASSERT_EQ(json["queues"].size(), 2u);
+  const std::uint64_t id = json["items"].at(0)["id"];
+  nlohmann::json mine = json["queues"][0];
+  mine["name"] = "My own queue";
+  mine["items"] = {id};
+  json["queues"] = nlohmann::json::array({mine});
+  jvr_test::write_file(data / "downloads.json", json.dump(2));
+
+  fs::remove(data / "ipc.json");
+  auto again = start({"--data", data.string()});
+  ASSERT_TRUE(switch_api_on(data).has_value());  // answers, so it has taken the list in
+  again->kill(SIGINT);
+  ASSERT_EQ(again->wait(kGenerous), 0);
+  const auto list = list_of(data);
+  ASSERT_TRUE(list.has_value());
+  ASSERT_EQ(list->queues.size(), 2u);
+  EXPECT_EQ(list->queues[0].name, "My own queue");
+  EXPECT_EQ(list->queues[0].items, std::vector<std::uint64_t>{id});
+  EXPECT_EQ(list->queues[1].name, "Synchronization queue");
+  EXPECT_TRUE(list->queues[1].sync);
 }
 
 TEST(Headless, LogLevelsComeFromJvrLogWhenItParses) {

@@ -91,7 +91,7 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
 
 void App::assemble(App& app, store::Loaded loaded, int start_mode) {
   const auto now = Clock::now();
-  if (loaded.queues.size() < 2) loaded.queues = queue::builtin_queues();
+  queue::complete_builtins(loaded.queues);
   for (auto& q : loaded.queues)
     q.running = q.schedule.start_on_startup;
 
