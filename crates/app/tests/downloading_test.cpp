@@ -6,6 +6,7 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "headless_run.hpp"
 #include "item_log.hpp"
@@ -173,6 +174,48 @@ TEST(Downloading, ARestartInTheMiddleResumesFromTheStateFile) {
   EXPECT_TRUE(file_when(data, [](const store::ListFile& f) {
     return f.items.size() == 1 && noted(f.items[0], "Resumed");
   }));
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+}
+
+// Downloads the limit stopped wait for it as "Queued", also once their runs have ended.
+TEST(Downloading, RowsTheDownloadLimitStoppedStayQueuedAfterTheirRunsEnd) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  const fs::path downloads = tmp / "downloads";
+  fs::create_directories(downloads);
+  {
+    auto first = run(data, downloads, tmp / "xdg");
+    ASSERT_TRUE(switch_api_on(data).has_value());
+    first->kill(SIGTERM);
+    ASSERT_EQ(first->wait(kGenerous), 0);
+  }
+  auto json = nlohmann::json::parse(jvr_test::read_file(data / "downloads.json"));
+  json["settings"]["limits_on"] = true;
+  json["settings"]["limits_mb"] = 1;
+  json["settings"]["limits_hours"] = 1;
+  json["settings"]["limits_warn"] = false;
+  jvr_test::write_file(data / "downloads.json", json.dump(2));
+  fs::remove(data / "ipc.json");
+
+  SlowFile origin("/files/big.bin", 64 * 1024 * 1024, 256 * 1024);
+  auto program = run(data, downloads, tmp / "xdg");
+  ASSERT_TRUE(switch_api_on(data).has_value());
+  add(data, origin.server.url("/files/big.bin"));
+  auto listed = list_when(data, [](const auto& l) { return l.downloads.size() == 1; });
+  ASSERT_TRUE(listed.has_value());
+  const std::uint64_t id = listed->downloads[0].id;
+  EXPECT_EQ(act(data, "start", {id}).done, std::vector<std::uint64_t>{id});
+
+  // The run's end is noted in the row's log; the row still waits for the limit then.
+  auto ended = file_when(data, [](const store::ListFile& f) {
+    return f.items.size() == 1 && noted(f.items[0], "Stopped");
+  });
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->items[0].status, skerrydownloadmanager::model::Status::Queued);
+  EXPECT_GE(ended->items[0].downloaded, 1024u * 1024u);
+  EXPECT_TRUE(list_when(data, [](const auto& l) { return status_is(l, "Queued"); }));
+
   program->kill(SIGTERM);
   EXPECT_EQ(program->wait(kGenerous), 0);
 }

@@ -46,17 +46,18 @@ inline std::unique_ptr<jvr_test::Child> start(
   return std::make_unique<jvr_test::Child>("/bin/sh", shell, options);
 }
 
-// A file of `size` pattern bytes served slowly until the test lets it go at full speed.
+// A file of `size` pattern bytes served slowly (`rate` bytes a second to each connection) until
+// the test lets it go at full speed.
 struct SlowFile {
   jvr_test::HttpServer server;
   std::atomic<bool> slow{true};
 
-  SlowFile(const std::string& path, std::uint64_t size) {
-    server.on(path, [this, size](const jvr_test::HttpRequest& request) {
+  SlowFile(const std::string& path, std::uint64_t size, std::uint64_t rate = 16 * 1024) {
+    server.on(path, [this, size, rate](const jvr_test::HttpRequest& request) {
       jvr_test::FileResource file;
       file.body = jvr_test::Body::pattern(size);
       file.etag = "\"v1\"";
-      if (slow) file.delivery.bytes_per_second = 16 * 1024;
+      if (slow) file.delivery.bytes_per_second = rate;
       return jvr_test::file_response(file, request);
     });
   }

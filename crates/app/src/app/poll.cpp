@@ -31,6 +31,10 @@ void App::poll() {
   for (auto& row : items) {
     if (row.poll()) {
       list_dirty = true;
+      // A run the download limit stopped has ended: the row still waits for the limit.
+      if (row.status == model::Status::Stopped && quota.reached &&
+          std::ranges::find(quota.stopped, row.id) != quota.stopped.end())
+        row.status = model::Status::Queued;
       if (row.status == model::Status::Error) failed.push_back(row.id);
       if (row.status == model::Status::Complete) {
         row.moved_away = false;
