@@ -229,6 +229,9 @@ RowsOutcome popup_rows(tk::Ui& ui, std::string_view name, float x, float y,
     set_cursor(ui, name, c);
   }
   if (!taken.empty()) remove_keys(ui, taken);
+  // Letters typed while a menu is open are its access keys, never the owner's type-ahead.
+  std::erase_if(ui.events(),
+                [](const tk::Event& e) { return std::holds_alternative<tk::ev::Text>(e); });
   taken.insert(taken.end(), forwarded.begin(), forwarded.end());
 
   std::optional<std::size_t> open = open_sub(ui, name);

@@ -146,10 +146,11 @@ TEST_F(Popup, TheMenuTakesItsKeysFromTheOwner) {
   std::vector<tk::Event> left;
   PopupOutcome<int> out;
   const tk::Event ctrl_a = press(K::A, {.ctrl = true});
-  h.frame({press(K::ArrowDown), ctrl_a}, [&](tk::Ui& ui) {
+  h.frame({press(K::ArrowDown), ctrl_a, press(K::M), tk::ev::Text{"m"}}, [&](tk::Ui& ui) {
     popup(out, ui, kName, 10, 20, file_menu(), ShortcutOf<int>{});
     left = ui.events();
   });
+  // An access letter's text never reaches the owner's type-ahead either.
   EXPECT_EQ(left, std::vector<tk::Event>{ctrl_a}) << "shortcuts stay for the owner";
 }
 

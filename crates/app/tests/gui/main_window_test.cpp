@@ -426,6 +426,31 @@ TEST_F(MainWindow, TheMenuBarOpensByKeysAndMovesRoundItsEnds) {
   close();
 }
 
+TEST_F(MainWindow, AMenusAccessLetterNeverReachesTheListsTypeAhead) {
+  const fs::path folder = home_ / "downloads";
+  write_list(Json::object(), Json::array({item(1, "a.pdf", "Complete", "Documents", folder),
+                                          item(2, "b.pdf", "Complete", "Documents", folder),
+                                          item(3, "c.bin", "Stopped", "Documents", folder)}));
+  start();
+  auto d = dump([](const Json& w) { return row(w, "a.pdf") && labelled(w, "Finished (2)"); });
+  ASSERT_TRUE(d);
+  click(*row(*GuiSession::window(*d, kTitle), "a.pdf"));
+  ASSERT_TRUE(dump([](const Json& w) {
+    const Json* r = row(w, "a.pdf");
+    return r && (*r)["selected"] == true;
+  }));
+  key("alt+v");
+  ASSERT_FALSE(popup_with("Hide categories").empty());
+  key("c");  // Hide categories
+  ASSERT_TRUE(popup_gone()) << last_seen();
+  EXPECT_TRUE(dump([](const Json& w) {
+    const Json *a = row(w, "a.pdf"), *c = row(w, "c.bin");
+    return !labelled(w, "Finished (2)") && a && c && (*a)["selected"] == true &&
+           (*c)["selected"] == false;
+  })) << "the letter also moved the list's selection";
+  close();
+}
+
 TEST_F(MainWindow, MenuChoicesReachTheListFile) {
   struct Case {
     const char* name;
