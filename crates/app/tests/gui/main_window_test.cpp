@@ -169,6 +169,17 @@ class MainWindow : public ::testing::Test {
              n["label"].get<std::string>().starts_with(file + ", ");
     });
   }
+  // Clicks the row of the file once it is shown; true once the dump shows it selected.
+  bool select_row(const std::string& file) {
+    const auto d = dump([&](const Json& w) { return row(w, file) != nullptr; });
+    if (!d) return false;
+    click(*row(*GuiSession::window(*d, kTitle), file));
+    return dump([&](const Json& w) {
+             const Json* r = row(w, file);
+             return r && (*r)["selected"] == true;
+           })
+        .has_value();
+  }
   // The X window of the shown window with that exact title, once there is one; empty when
   // none shows.
   std::string shown_window(const std::string& title) {
@@ -376,13 +387,7 @@ TEST_F(MainWindow, TheStoppedRowResumesToCompleteAndCtrlASelectsAll) {
   EXPECT_TRUE(until([&] { return read_or_empty(folder / "stopped.bin") == read_or_empty(served); }))
       << "the file on disk is not the one served";
 
-  d = dump([](const Json& w) { return row(w, "done.bin") != nullptr; });
-  ASSERT_TRUE(d);
-  click(*row(*GuiSession::window(*d, kTitle), "done.bin"));
-  ASSERT_TRUE(dump([](const Json& w) {
-    const Json* r = row(w, "done.bin");
-    return r && (*r)["selected"] == true;
-  }));
+  ASSERT_TRUE(select_row("done.bin"));
   key("ctrl+a");
   EXPECT_TRUE(dump(has({"3 downloads   3 selected"}))) << "Ctrl+A did not select every row";
   close();
@@ -432,13 +437,8 @@ TEST_F(MainWindow, AMenusAccessLetterNeverReachesTheListsTypeAhead) {
                                           item(2, "b.pdf", "Complete", "Documents", folder),
                                           item(3, "c.bin", "Stopped", "Documents", folder)}));
   start();
-  auto d = dump([](const Json& w) { return row(w, "a.pdf") && labelled(w, "Finished (2)"); });
-  ASSERT_TRUE(d);
-  click(*row(*GuiSession::window(*d, kTitle), "a.pdf"));
-  ASSERT_TRUE(dump([](const Json& w) {
-    const Json* r = row(w, "a.pdf");
-    return r && (*r)["selected"] == true;
-  }));
+  ASSERT_TRUE(dump([](const Json& w) { return labelled(w, "Finished (2)") != nullptr; }));
+  ASSERT_TRUE(select_row("a.pdf"));
   key("alt+v");
   ASSERT_FALSE(popup_with("Hide categories").empty());
   key("c");  // Hide categories
