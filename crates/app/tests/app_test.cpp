@@ -21,8 +21,9 @@ TEST_F(AppTest, BuildingCompletesWhatTheListFileHeld) {
   one_queue.settings.limiter_on_startup = true;
   one_queue.settings.complete_snoozed_until = unix_now() - 10;
   auto a = make(std::move(one_queue));
+  // The user's one queue stays, in the main queue's place; the missing built-in one is added.
   ASSERT_EQ(a->queues.size(), 2u);
-  EXPECT_EQ(a->queues[0].name, queue::kMainQueue);
+  EXPECT_EQ(a->queues[0].name, "Mine");
   EXPECT_EQ(a->queues[1].name, queue::kSyncQueue);
   EXPECT_TRUE(a->queues[1].sync);
   EXPECT_EQ(a->view, View{View::All{}});
