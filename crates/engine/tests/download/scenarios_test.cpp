@@ -711,6 +711,22 @@ TEST_F(RunScenarios, ResumeAnnouncesWhatIsOnDisk) {
   }
 }
 
+// A server that no longer sends parts: the resume starts over from the first byte and says so.
+TEST_F(RunScenarios, ResumeFromAServerThatIgnoresRangesStartsOver) {
+  jvr_test::HttpServer server;
+  server.on_file("/big.bin", {.body = jvr_test::Body::pattern(kSize), .accept_ranges = false});
+  const fs::path file = downloads_ / "big.bin";
+  stopped_halfway(file, address(server.url("/big.bin")), kSize, std::nullopt);
+  auto download = resume(file, quick());
+  ASSERT_TRUE(download.has_value()) << download.error().text();
+  const Ended ended = wait_end(runtime_, std::move(*download));
+  expect_exact(ended, file);
+  EXPECT_TRUE(has_event(ended.snapshot,
+                        "The server sends no parts of the file: starting over from the first byte"))
+      << events(ended.snapshot);
+  EXPECT_FALSE(fs::exists(state::state_path(file)));
+}
+
 // A download killed with SIGKILL continues from what its state file saved.
 TEST_F(RunScenarios, KilledRunResumesByteExact) {
   jvr_test::HttpServer server;

@@ -257,6 +257,16 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   auto transferring = segmented(std::nullopt, state, ctx);
   auto transferred = co_await std::move(transferring);
   ctx.reset();
+  if (!transferred && transferred.error().is<Error::RangesUnavailable>() && !is_ftp) {
+    // The same file, but only ever whole: what is on disk cannot be continued, so the run
+    // lets go of its part file and fetches the file again into the same name.
+    shared->event("The server sends no parts of the file: starting over from the first byte");
+    part.reset();
+    reservation.reset();
+    Request again{std::move(headers), dest, true, state.url};
+    auto starting = run_fresh(std::move(options), std::move(again), std::nullopt, shared);
+    co_return co_await std::move(starting);
+  }
   if (!transferred) co_return Result(std::unexpected(std::move(transferred.error())));
 
   auto finishing =
