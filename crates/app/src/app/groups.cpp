@@ -56,8 +56,7 @@ void App::settle_groups() {
   for (const auto& row : items) {
     if (!row.group || !groups.contains(*row.group)) continue;
     finish::Standing standing = finish::Standing::Stopped;
-    if (row.live || row.status == model::Status::Downloading ||
-        std::ranges::find(quota.stopped, row.id) != quota.stopped.end()) {
+    if (row.live || row.status == model::Status::Downloading || quota.holds(row.id)) {
       standing = finish::Standing::Waiting;
     } else if (row.status == model::Status::Complete) {
       standing = finish::Standing::Finished;

@@ -32,8 +32,7 @@ void App::poll() {
     if (row.poll()) {
       list_dirty = true;
       // A run the download limit stopped has ended: the row still waits for the limit.
-      if (row.status == model::Status::Stopped && quota.reached &&
-          std::ranges::find(quota.stopped, row.id) != quota.stopped.end())
+      if (row.status == model::Status::Stopped && quota.reached && quota.holds(row.id))
         row.status = model::Status::Queued;
       if (row.status == model::Status::Error) failed.push_back(row.id);
       if (row.status == model::Status::Complete) {

@@ -54,7 +54,7 @@ void App::start(std::uint64_t id, bool show) {
   if (it->live || (it->status == model::Status::Complete && !it->gallery)) return;
 
   if (settings.limits_on && quota.reached) {
-    if (std::ranges::find(quota.stopped, id) == quota.stopped.end()) quota.stopped.push_back(id);
+    if (!quota.holds(id)) quota.stopped.push_back(id);
     it->status = model::Status::Queued;
     it->note("Waiting: the download limit is reached (Scheduler)");
     list_dirty = true;

@@ -75,6 +75,12 @@ Json three_downloads(const fs::path& folder) {
                       item(3, "failed.bin", "Error", "Music", folder)});
 }
 
+Json two_done_one_stopped(const fs::path& folder) {
+  return Json::array({item(1, "a.pdf", "Complete", "Documents", folder),
+                      item(2, "b.pdf", "Complete", "Documents", folder),
+                      item(3, "c.bin", "Stopped", "Documents", folder)});
+}
+
 class MainWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { session_ = new GuiSession(); }
@@ -433,9 +439,7 @@ TEST_F(MainWindow, TheMenuBarOpensByKeysAndMovesRoundItsEnds) {
 
 TEST_F(MainWindow, AMenusAccessLetterNeverReachesTheListsTypeAhead) {
   const fs::path folder = home_ / "downloads";
-  write_list(Json::object(), Json::array({item(1, "a.pdf", "Complete", "Documents", folder),
-                                          item(2, "b.pdf", "Complete", "Documents", folder),
-                                          item(3, "c.bin", "Stopped", "Documents", folder)}));
+  write_list(Json::object(), two_done_one_stopped(folder));
   start();
   ASSERT_TRUE(dump([](const Json& w) { return labelled(w, "Finished (2)") != nullptr; }));
   ASSERT_TRUE(select_row("a.pdf"));
@@ -532,9 +536,7 @@ TEST_F(MainWindow, RowAndColumnHeaderMenus) {
 
 TEST_F(MainWindow, CtrlFFindsARowAndSelectsItAlone) {
   const fs::path folder = home_ / "downloads";
-  write_list(Json::object(), Json::array({item(1, "a.pdf", "Complete", "Documents", folder),
-                                          item(2, "b.pdf", "Complete", "Documents", folder),
-                                          item(3, "c.bin", "Stopped", "Documents", folder)}));
+  write_list(Json::object(), two_done_one_stopped(folder));
   start();
   ASSERT_TRUE(dump([](const Json& w) { return row(w, "c.bin") != nullptr; }));
   key("ctrl+f");

@@ -1,9 +1,11 @@
 #include "jvr_engine/disk/check.hpp"
 
 #include <array>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace jvr_engine::disk {
 namespace {
@@ -32,6 +34,20 @@ std::expected<void, failure::Error> check(const Volume& volume, std::uint64_t si
     return std::unexpected(failure::Error::NoSpace{size, volume.free, kSpaceReserve});
   }
   return {};
+}
+
+failure::Error::DestinationUnavailable unavailable_folder(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
+    std::error_code failed;
+    const fs::file_status status = fs::status(at, failed);
+    if (fs::exists(status)) {
+      if (fs::is_directory(status)) break;
+      return {at, true};
+    }
+    if (at == at.parent_path()) break;
+  }
+  return {folder, false};
 }
 
 }  // namespace jvr_engine::disk

@@ -1,8 +1,6 @@
 #include "jvr_engine/failure/error.hpp"
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "jvr_engine/disk/human.hpp"
 #include "jvr_engine/http/status.hpp"
@@ -199,21 +197,6 @@ Error Error::from(http::ClientError error) {
   if (error.certificate) return Certificate{*error.certificate};
   if (error.headers_too_large) return BadAnswer{"the server's answer headers are too large"};
   return Http{std::make_shared<const http::ClientError>(std::move(error))};
-}
-
-Error::DestinationUnavailable Error::DestinationUnavailable::of(
-    const std::filesystem::path& folder) {
-  for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
-    std::error_code failed;
-    const auto status = std::filesystem::status(at, failed);
-    if (!std::filesystem::exists(status)) {
-      if (at == at.parent_path()) break;
-      continue;
-    }
-    if (!std::filesystem::is_directory(status)) return {at, true};
-    break;
-  }
-  return {folder, false};
 }
 
 std::string Error::text() const {

@@ -3,6 +3,7 @@
 // thread (the headless loop's thread without a window); other threads reach it only through
 // channels and shared slots.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -67,7 +68,7 @@ class DialUp;
 namespace tk {
 class Context;
 class Ui;
-}
+}  // namespace tk
 
 namespace skerrydownloadmanager::app {
 
@@ -116,6 +117,8 @@ struct QuotaState {
   std::map<std::uint64_t, std::uint64_t> seen;  // the byte count last seen per download
   std::vector<std::uint64_t> stopped;           // stopped by the limit; started again after it
   bool reached = false;
+
+  bool holds(std::uint64_t id) const { return std::ranges::find(stopped, id) != stopped.end(); }
 };
 
 struct RequestParts;

@@ -98,9 +98,6 @@ class Error {
     // A file stands at `folder`, where a folder on the download's path belongs.
     bool is_file = false;
     bool operator==(const DestinationUnavailable&) const = default;
-    // What keeps the folder from being used: the first part of its path that exists and is
-    // not a folder, else the folder itself, out of reach.
-    static DestinationUnavailable of(const std::filesystem::path& folder);
   };
   struct DriveGone {
     bool operator==(const DriveGone&) const = default;

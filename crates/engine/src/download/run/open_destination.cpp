@@ -25,7 +25,7 @@ std::expected<void, Error> make_folder(const fs::path& folder) {
   std::error_code failed;
   fs::create_directories(folder, failed);
   if (failed && !fs::is_directory(folder)) {
-    return std::unexpected(Error(Error::DestinationUnavailable::of(folder)));
+    return std::unexpected(Error(disk::unavailable_folder(folder)));
   }
   return {};
 }

@@ -257,7 +257,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   auto transferring = segmented(std::nullopt, state, ctx);
   auto transferred = co_await std::move(transferring);
   ctx.reset();
-  if (!transferred && transferred.error().is<Error::RangesUnavailable>() && !is_ftp) {
+  if (!transferred && transferred.error().is<Error::RangesUnavailable>()) {
     // The same file, but only ever whole: what is on disk cannot be continued, so the run
     // lets go of its part file and fetches the file again into the same name.
     shared->event("The server sends no parts of the file: starting over from the first byte");

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "download/run/runs.hpp"
+#include "jvr_engine/disk/check.hpp"
 #include "jvr_engine/download/download.hpp"
 #include "jvr_engine/ftp/address.hpp"
 #include "jvr_engine/state/resume_state.hpp"
@@ -46,7 +47,7 @@ std::expected<Download, Error> Download::resume(asio::any_io_executor executor,
   if (!folder.empty()) {
     std::error_code failed;
     if (!std::filesystem::is_directory(folder, failed)) {
-      return std::unexpected(Error(Error::DestinationUnavailable::of(folder)));
+      return std::unexpected(Error(disk::unavailable_folder(folder)));
     }
   }
   auto loaded = state::ResumeState::load(state_path);
