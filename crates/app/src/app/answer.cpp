@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "debug_text.hpp"
+#include "error_line.hpp"
 #include "jvr_ipc/api.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/model/category.hpp"
@@ -12,10 +13,6 @@ namespace skerrydownloadmanager::app {
 namespace {
 
 namespace api = jvr_ipc::api;
-
-std::string error_line(std::string error, std::string code = {}) {
-  return api::line(api::ErrorAnswer{std::move(error), std::move(code)});
-}
 
 // Bytes per second as a whole number: negative gives 0, too large the largest.
 std::uint64_t whole_rate(double rate) {

@@ -4,6 +4,7 @@
 
 #include "app_log.hpp"
 #include "debug_text.hpp"
+#include "error_line.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/naming/derive.hpp"
 #include "jvr_engine/naming/destination.hpp"
@@ -24,10 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace api = jvr_ipc::api;
 namespace naming = jvr_engine::naming;
-
-std::string error_line(std::string error, std::string code) {
-  return api::line(api::ErrorAnswer{std::move(error), std::move(code)});
-}
 
 // A magnet link, or the path of an existing torrent file (quotes around it allowed).
 bool magnet_or_torrent_file(const std::optional<std::string>& url) {

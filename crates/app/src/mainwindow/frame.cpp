@@ -4,6 +4,7 @@
 #include <limits>
 #include <variant>
 
+#include "app/app_log.hpp"
 #include "caption.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_toolkit/images.hpp"
@@ -32,10 +33,6 @@ namespace skerrydownloadmanager::app {
 namespace {
 
 using palette::Role;
-
-spdlog::logger& log() {
-  return jvr_crash::logs::logger("skerrydownloadmanager::app");
-}
 
 constexpr float kMinWidth = 600;
 constexpr float kMinHeight = 300;

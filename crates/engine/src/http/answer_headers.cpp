@@ -11,16 +11,6 @@
 namespace jvr_engine::http {
 namespace {
 
-// Digits only, with at most one leading "+".
-std::optional<std::uint64_t> whole_number(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 std::chrono::milliseconds from_seconds(std::uint64_t seconds) {
   constexpr auto kMost =
       static_cast<std::uint64_t>(std::chrono::milliseconds::max().count() / 1000);
@@ -30,6 +20,15 @@ std::chrono::milliseconds from_seconds(std::uint64_t seconds) {
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> whole_number(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
 
 std::optional<std::string_view> header_str(const Headers& headers, std::string_view name) {
   auto value = headers.get(name);

@@ -2,6 +2,7 @@
 // The few answer headers the request code reads as text.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 #include "jvr_engine/http/headers.hpp"
 
 namespace jvr_engine::http {
+
+// A header's number: digits only, with at most one leading "+".
+std::optional<std::uint64_t> whole_number(std::string_view text);
 
 // The first value of the header when it is plain visible ASCII (TAB and space allowed).
 std::optional<std::string_view> header_str(const Headers& headers, std::string_view name);

@@ -1,6 +1,5 @@
 #include "jvr_engine/download/probe.hpp"
 
-#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -12,19 +11,11 @@
 #include "jvr_engine/download/first_request.hpp"
 #include "jvr_engine/ftp/address.hpp"
 #include "jvr_engine/ftp/site.hpp"
+#include "jvr_engine/http/answer_headers.hpp"
 #include "jvr_engine/naming/derive.hpp"
 
 namespace jvr_engine::download {
 namespace {
-
-std::optional<std::uint64_t> number(std::string_view text) {
-  std::uint64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 // The total of "bytes first-last/total"; "*" as the total gives none.
 std::expected<std::optional<std::uint64_t>, Error> range_total(const http::Headers& headers) {
@@ -42,12 +33,12 @@ std::expected<std::optional<std::uint64_t>, Error> range_total(const http::Heade
   if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash) {
     return bad(*value);
   }
-  auto first = number(text.substr(0, dash));
-  auto last = number(text.substr(dash + 1, slash - dash - 1));
+  auto first = http::whole_number(text.substr(0, dash));
+  auto last = http::whole_number(text.substr(dash + 1, slash - dash - 1));
   if (!first || !last || *first > *last) return bad(*value);
   std::string_view total = text.substr(slash + 1);
   if (total == "*") return std::optional<std::uint64_t>();
-  auto size = number(total);
+  auto size = http::whole_number(total);
   if (!size || *last >= *size) return bad(*value);
   return std::optional<std::uint64_t>(*size);
 }

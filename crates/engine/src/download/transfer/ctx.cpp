@@ -3,9 +3,9 @@
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_awaitable.hpp>
-#include <charconv>
 #include <string_view>
 
+#include "jvr_engine/http/answer_headers.hpp"
 #include "text/trim.hpp"
 
 namespace jvr_engine::download {
@@ -15,16 +15,6 @@ namespace {
 // One slot (the flag only completes the signature Asio 1.22 accepts): a sent token waits there
 // until it is received; further sends while it waits fold into it.
 using Slot = asio::experimental::concurrent_channel<void(asio::error_code, bool)>;
-
-// An unsigned decimal number; a leading "+" is accepted, nothing else.
-std::optional<std::uint64_t> number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return n;
-}
 
 // The channels' executor. A waiter resumes on its own coroutine's executor, so the channel's
 // executor only counts waiting operations: nothing ever runs here. (The system executor would
@@ -138,13 +128,13 @@ std::expected<ContentRange, Error> parse_content_range(const http::Headers& head
   std::string_view span = rest.substr(0, slash);
   const auto dash = span.find('-');
   if (dash == std::string_view::npos) return bad();
-  auto start = number(text::trim_ascii(span.substr(0, dash)));
-  auto end = number(text::trim_ascii(span.substr(dash + 1)));
+  auto start = http::whole_number(text::trim_ascii(span.substr(0, dash)));
+  auto end = http::whole_number(text::trim_ascii(span.substr(dash + 1)));
   std::string_view total_text = text::trim_ascii(rest.substr(slash + 1));
   if (!start || !end) return bad();
   ContentRange range{*start, *end, std::nullopt};
   if (total_text != "*") {
-    auto total = number(total_text);
+    auto total = http::whole_number(total_text);
     if (!total) return bad();
     range.total = *total;
   }
