@@ -86,7 +86,6 @@ class XEmbed : public Backend {
       r.answer = Reading::Answer::NoArea;
       return r;
     }
-    if (owner != docked_to_) dock(owner);
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     if (XQueryTree(d, window_, &root, &parent, &children, &n) && children) XFree(children);
@@ -96,6 +95,11 @@ class XEmbed : public Backend {
                                                                         : Reading::Answer::Answered;
     r.held = parent != 0 && parent != c_.root();
     r.place = r.held && wa.map_state == IsViewable;
+    // A tray that was still starting may have dropped the request: ask again while it holds
+    // nothing of ours.
+    if (owner != docked_to_ || (!r.held && r.time - docked_at_ >= std::chrono::seconds(4))) {
+      dock(owner);
+    }
     return r;
   }
 
@@ -105,6 +109,7 @@ class XEmbed : public Backend {
  private:
   void dock(::Window owner) {
     docked_to_ = owner;
+    docked_at_ = Clock::now();
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = owner;
@@ -151,6 +156,7 @@ class XEmbed : public Backend {
   Atom tray_atom_ = None;
   ::Window window_ = 0;
   ::Window docked_to_ = 0;
+  Clock::time_point docked_at_{};
   std::optional<Hover> hover_;
 };
 
