@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "kiln_text/utf8.hpp"
+
 namespace jvr_ipc::json {
 namespace {
 
@@ -50,7 +52,8 @@ class StrictBuilder : public nlohmann::json_sax<Value> {
       if (auto close = what.find("] "); what.starts_with("[json.") && close != std::string::npos) {
         what.erase(0, close + 2);
       }
-      error_ = what;
+      // The text quotes what it last read, which may be any bytes: callers send it on as JSON.
+      error_ = kiln_text::lossy_utf8(what);
     }
     return false;
   }
@@ -157,7 +160,7 @@ std::expected<Value, std::string> parse(std::string_view text, const Shape& shap
   try {
     parsed = Value::sax_parse(text.begin(), text.end(), &builder);
   } catch (const std::exception& ex) {
-    return std::unexpected(std::string(ex.what()));
+    return std::unexpected(kiln_text::lossy_utf8(ex.what()));
   }
   return builder.finish(parsed);
 }

@@ -98,6 +98,8 @@ std::expected<void, std::string> serve(int in, int out, const Host& host) {
       reply = answer(*message, rules, who, host);
     }
     auto text = encode(reply);
+    // An answer that cannot be written as JSON is refused like a bad message; the next goes on.
+    if (!text) text = encode(Reply::failed(why::kRefused, text.error()));
     if (!text) return std::unexpected(text.error());
     if (auto w = write_message(out, *text); !w) return w;
   }

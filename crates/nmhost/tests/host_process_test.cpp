@@ -109,6 +109,24 @@ TEST_F(HostProcess, EveryFrameGetsOneReplyInOrder) {
   EXPECT_NE(ran.replies[5].find("duplicate field `url`"), std::string::npos) << ran.replies[5];
 }
 
+TEST_F(HostProcess, AFrameThatIsNotUtf8IsRefusedAndTheNextAnswered) {
+  // A lone 0xFF, an overlong "/" and a surrogate half: the refusal quotes them.
+  const std::string bad[] = {"{\"url\":\"\xff\"}", "{\"url\":\"\xc0\xaf\"}",
+                             "{\"url\":\"\xed\xa0\x80\"}", "\xff"};
+  std::string input;
+  for (const std::string& b : bad)
+    input += frame(b) + frame("[false,true]");
+  Ran ran = run(input);
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  ASSERT_EQ(ran.replies.size(), 8u) << ran.err;
+  for (std::size_t i = 0; i < 8; i += 2) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(ran.replies[i].starts_with(R"j({"ok":false,"error":")j")) << ran.replies[i];
+    EXPECT_TRUE(ran.replies[i].ends_with(R"j(","why":"refused"})j")) << ran.replies[i];
+    EXPECT_TRUE(ran.replies[i + 1].starts_with(R"j({"ok":true,)j")) << ran.replies[i + 1];
+  }
+}
+
 TEST_F(HostProcess, ACutFrameEndsTheLoop) {
   std::string cut_big = frame(std::string(2000000, ' ')).substr(0, 1000);
   Ran drained = run(frame("{}") + cut_big);
