@@ -241,6 +241,7 @@ TEST_F(FirstRequest, SaysWhatIsWrongWithAnAnswerItCannotUse) {
   server_.on("/to-file", HttpResponse::redirect(302, "file:///etc/passwd"));
   server_.on("/to-gopher", HttpResponse::redirect(301, "GOPHER://gopher.example/1"));
   server_.on("/to-page", HttpResponse::redirect(302, "/missing"));
+  server_.on("/to-ftp", HttpResponse::redirect(302, "ftp://127.0.0.1:1/file.bin"));
   struct Case {
     const char* path;
     std::string sentence;
@@ -251,6 +252,8 @@ TEST_F(FirstRequest, SaysWhatIsWrongWithAnAnswerItCannotUse) {
       {"/to-gopher",
        "the server redirected to an address of a kind that is not downloaded (gopher:)"},
       {"/to-page", "server answered 404 Not Found"},
+      {"/to-ftp",
+       "the server redirected to an FTP address, which a web download does not follow (ftp:)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

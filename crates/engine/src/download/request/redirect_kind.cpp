@@ -8,7 +8,9 @@
 namespace jvr_engine::download {
 namespace {
 
-constexpr std::array<std::string_view, 5> kDownloaded = {"http", "https", "ftp", "ftps", "ftpes"};
+constexpr std::array<std::string_view, 2> kWeb = {"http", "https"};
+// Downloaded, but the HTTP client does not follow a redirect into them.
+constexpr std::array<std::string_view, 3> kFtp = {"ftp", "ftps", "ftpes"};
 // Longer schemes are shown cut: the sentence is not the server's to fill.
 constexpr std::size_t kShownScheme = 32;
 
@@ -41,8 +43,14 @@ std::optional<std::string> redirect_elsewhere(std::uint16_t status, const http::
   if (!location) return std::nullopt;
   auto scheme = scheme_of(text::trim_ascii(*location));
   if (!scheme) return std::nullopt;
-  for (std::string_view known : kDownloaded) {
+  for (std::string_view known : kWeb) {
     if (*scheme == known) return std::nullopt;
+  }
+  for (std::string_view ftp : kFtp) {
+    if (*scheme == ftp) {
+      return "the server redirected to an FTP address, which a web download does not follow (" +
+             *scheme + ":)";
+    }
   }
   if (scheme->size() > kShownScheme) scheme->resize(kShownScheme);
   return "the server redirected to an address of a kind that is not downloaded (" + *scheme + ":)";
