@@ -79,6 +79,8 @@ void init(const std::filesystem::path& data, const char* name) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return;
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
   auto inner = Inner::open(folder, name);
   if (!inner) return;
   auto rolling = Rolling::over(std::move(*inner), name);

@@ -16,7 +16,10 @@ namespace {
 
 jvr_platform::UniqueFd open_append(const std::filesystem::path& path, bool truncate) {
   const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0);
-  return jvr_platform::UniqueFd(::open(path.c_str(), flags, 0644));
+  jvr_platform::UniqueFd fd(::open(path.c_str(), flags, 0600));
+  // Logs name addresses and files: they are the user's alone, whatever mode a file had.
+  if (fd) ::fchmod(fd.get(), 0600);
+  return fd;
 }
 
 std::uint64_t length_of(int fd) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <sstream>
@@ -17,6 +18,14 @@ TEST(LogSetUp, EventsRollThroughFourFilesOfAtMostTwoMebibytesInTheLineLayout) {
   jvr_test::ScopedEnv level("JVR_LOG", "warn,jvr_engine=debug");
   logger("jvr_engine::early").info("before the set-up: dropped");
   flush(std::chrono::seconds(1));  // no log yet: returns at once
+
+  // Whatever the folders' and the file's modes were, the log is the user's alone.
+  const mode_t mask = ::umask(0);
+  fs::permissions(data.path(), fs::perms::all);
+  fs::create_directory(dir(data.path()));
+  fs::permissions(dir(data.path()), fs::perms::all);
+  jvr_test::write_file(current(dir(data.path()), "jvr"), "");
+  fs::permissions(current(dir(data.path()), "jvr"), fs::perms::all);
 
   init(data.path(), "jvr");
   auto& engine = logger("jvr_engine::download");
@@ -37,6 +46,12 @@ TEST(LogSetUp, EventsRollThroughFourFilesOfAtMostTwoMebibytesInTheLineLayout) {
     EXPECT_GT(fs::file_size(rolled(folder, "jvr", n)), kRollAt - 1000);
   }
   EXPECT_FALSE(fs::exists(rolled(folder, "jvr", 4)));
+  ::umask(mask);
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  for (const fs::path& file : {current(folder, "jvr"), rolled(folder, "jvr", 1)}) {
+    SCOPED_TRACE(file.string());
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  }
 
   const std::string current_text = jvr_test::read_file(current(folder, "jvr"));
   EXPECT_LE(current_text.size(), kRollAt);
