@@ -143,7 +143,8 @@ TEST_F(AppTest, AListThisVersionMustNotWriteIsLeftAsItWas) {
   jvr_test::write_file(list, newer);
   auto a = make(store::load());
   a->settings.automation_api = true;
-  EXPECT_EQ(a->shut_down(), std::nullopt);
+  // The run's changes are lost, and the stop says so.
+  EXPECT_EQ(a->shut_down(), std::string(store::kNewerVersion));
   EXPECT_EQ(jvr_test::read_file(list), newer);
 }
 

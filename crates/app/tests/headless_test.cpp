@@ -74,6 +74,44 @@ TEST(Headless, AnswersOnTheChannelAndStopsInOrderOnEachStopSignal) {
   }
 }
 
+// A list file the program could not use is told at the start; one it must keep as it was (a
+// newer program's) makes the stop say that the list was not saved.
+TEST(Headless, AListItCannotUseIsToldAndItsRefusedSaveFailsTheStop) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  fs::create_directories(data);
+  jvr_test::write_file(data / "downloads.json", R"({"version": 2, "next_id": )");
+  jvr_test::write_file(data / "downloads.json.bak", R"({"version": 2, "next_id": 9, "items": []})");
+  auto recovered = start({"--data", data.string()});
+  ASSERT_TRUE(switch_api_on(data).has_value());
+  recovered->kill(SIGINT);
+  EXPECT_EQ(recovered->wait(kGenerous), 0);
+  const std::string told = recovered->read_all();
+  EXPECT_NE(told.find("downloads.json was damaged ("), std::string::npos) << told;
+  EXPECT_NE(told.find("; the list was loaded from its copy downloads.json.bak.\n"),
+            std::string::npos)
+      << told;
+  const std::string log = jvr_test::read_file(data / "logs" / "jvr.log");
+  EXPECT_NE(
+      log.find(" WARN main skerrydownloadmanager::headless: list: downloads.json was damaged"),
+      std::string::npos)
+      << log;
+
+  const std::string newer = R"({"version": 3, "next_id": 4, "items": [], "later": true})";
+  jvr_test::write_file(data / "downloads.json", newer);
+  auto kept = start({"--data", data.string()});
+  ASSERT_TRUE(switch_api_on(data).has_value());
+  kept->kill(SIGINT);
+  EXPECT_EQ(kept->wait(kGenerous), 1);
+  const std::string stop = kept->read_all();
+  EXPECT_NE(stop.find("Stopping: the download list could not be saved: the download list was "
+                      "saved by a newer version"),
+            std::string::npos)
+      << stop;
+  EXPECT_EQ(stop.find("the list is saved"), std::string::npos) << stop;
+  EXPECT_EQ(jvr_test::read_file(data / "downloads.json"), newer);
+}
+
 TEST(Headless, ASecondStartOnTheSameDataFolderIsRefused) {
   jvr_test::TempDir tmp;
   const fs::path data = tmp / "data";

@@ -300,6 +300,117 @@ TEST_F(ListFileTest, LoadTakesTheProgressOfAnOwnedResumeState) {
   }
 }
 
+// A file that is not a list (damaged, not a regular file, missing) is never waited on; the
+// newest good copy is loaded and the sentence says which, or that the list starts empty.
+TEST_F(ListFileTest, ARecoverySaysWhatWasLoadedAndWhy) {
+  auto with_next = [](int next) {
+    return R"({"version": 2, "next_id": )" + std::to_string(next) + R"(, "items": []})";
+  };
+  const fs::path copies[] = {list, store::backup_path(list), store::generation_path(list, 1),
+                             store::generation_path(list, 2)};
+  enum class Bad { Damaged, Fifo, Device, Folder, Missing };
+  struct Case {
+    const char* name;
+    Bad bad;
+    int bad_copies;  // the first n of the four files are bad, the rest good
+    std::optional<std::uint64_t> next_id;
+    std::string starts;
+    std::string ends;
+  };
+  const Case cases[] = {
+      {"main damaged", Bad::Damaged, 1, 11, "downloads.json was damaged (",
+       "; the list was loaded from its copy downloads.json.bak."},
+      {"main and .bak damaged", Bad::Damaged, 2, 12, "downloads.json was damaged (",
+       "; the list was loaded from its copy downloads.json.1.bak."},
+      {"three damaged", Bad::Damaged, 3, 13, "downloads.json was damaged (",
+       "; the list was loaded from its copy downloads.json.2.bak."},
+      {"all four damaged", Bad::Damaged, 4, std::nullopt, "downloads.json was damaged (",
+       "; no copy of it could be read either, so the list starts empty."},
+      {"a FIFO", Bad::Fifo, 1, 11,
+       "downloads.json could not be read (not a regular file) and is left as it is",
+       "; the list was loaded from its copy downloads.json.bak."},
+      {"a FIFO as .bak", Bad::Fifo, 2, 12, "downloads.json could not be read (",
+       "; the list was loaded from its copy downloads.json.1.bak."},
+      {"a device", Bad::Device, 1, 11, "downloads.json could not be read (not a regular file)",
+       "; the list was loaded from its copy downloads.json.bak."},
+      {"a folder", Bad::Folder, 1, 11, "downloads.json could not be read (",
+       "; the list was loaded from its copy downloads.json.bak."},
+      {"missing", Bad::Missing, 1, 11, "downloads.json was missing",
+       "; the list was loaded from its copy downloads.json.bak."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      fs::remove_all(entry.path());
+    for (int i = 0; i < 4; ++i) {
+      const fs::path& file = copies[i];
+      if (i >= c.bad_copies) {
+        jvr_test::write_file(file, with_next(10 + i));
+      } else if (c.bad == Bad::Damaged || (i > 0 && c.bad == Bad::Missing)) {
+        jvr_test::write_file(file, R"({"version": 2, "next_id": )");
+      } else if (c.bad == Bad::Fifo) {
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+      } else if (c.bad == Bad::Device) {
+        fs::create_symlink("/dev/zero", file);
+      } else if (c.bad == Bad::Folder) {
+        fs::create_directory(file);
+      }
+    }
+    const auto loaded = store::load_from(list);
+    ASSERT_TRUE(loaded.recovery);
+    EXPECT_TRUE(loaded.recovery->starts_with(c.starts)) << *loaded.recovery;
+    EXPECT_TRUE(loaded.recovery->ends_with(c.ends)) << *loaded.recovery;
+    EXPECT_EQ(loaded.next_id, c.next_id.value_or(1));
+  }
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    fs::remove_all(entry.path());
+  EXPECT_FALSE(store::load_from(list).recovery) << "a first start has nothing to tell";
+}
+
+// A download that finished after the last save is recognised by its whole file, so that a
+// new start never fetches it again under another name.
+TEST_F(ListFileTest, AFileThereAtItsFullSizeIsComplete) {
+  struct Case {
+    const char* name;
+    const char* status;
+    std::uint64_t on_disk;
+    bool part;
+    bool state;
+    bool checksum;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"running, whole file", "Downloading", 1000, false, false, false, "Complete"},
+      {"stopped, whole file", "Stopped", 1000, false, false, false, "Complete"},
+      {"short file", "Downloading", 999, false, false, false, "Stopped"},
+      {"part file left", "Downloading", 1000, true, false, false, "Stopped"},
+      {"state file left", "Stopped", 1000, false, true, false, "Stopped"},
+      {"a check still to run", "Downloading", 1000, false, false, true, "Stopped"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dest = dir / ("done" + std::to_string(n++) + ".bin");
+    jvr_test::write_file(dest, std::string(c.on_disk, 'x'));
+    if (c.part) jvr_test::write_file(jvr_engine::naming::part_path(dest), "");
+    if (c.state) jvr_test::write_file(jvr_engine::state::state_path(dest), "{}");
+    const std::string checksum =
+        c.checksum ? R"(, "checksum": {"algo": "Md5", "value": "0123456789abcdef0123456789abcdef"})"
+                   : "";
+    jvr_test::write_file(list, R"({"version": 2, "next_id": 2, "items": [{"id": 1,
+      "url": "https://a.example/f", "file_name": "f", "dest": ")" +
+                                   dest.string() + R"(", "size": 1000, "downloaded": 10,
+      "status": ")" + c.status + R"(", "category": "General", "description": "")" +
+                                   checksum + "}]}");
+    const auto loaded = store::load_from(list);
+    ASSERT_EQ(loaded.items.size(), 1u);
+    EXPECT_EQ(model::to_string(loaded.items[0].status), c.expected);
+    if (std::string_view(c.expected) == "Complete") {
+      EXPECT_EQ(loaded.items[0].downloaded, 1000u);
+    }
+  }
+}
+
 TEST_F(ListFileTest, LoadRenamesLegacySideFiles) {
   struct Case {
     const char* name;

@@ -103,6 +103,8 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
     }
   }
 
+  // Told in the window's message row; the start has logged it.
+  if (loaded.recovery) app.notice = Notice{"Skerry Download Manager", std::move(*loaded.recovery)};
   app.settings = std::move(loaded.settings);
   app.items = std::move(loaded.items);
   app.next_id = loaded.next_id;

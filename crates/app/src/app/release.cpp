@@ -68,7 +68,8 @@ std::optional<std::string> App::shut_down() {
     auto bytes =
         store::encode(*path, next_id, items, list_state.layout(), settings_on_disk(), queues);
     if (!bytes) {
-      if (!store::blocked_reason(*path)) failure = bytes.error().message;
+      // A list kept as it was at start (newer, unreadable) is a save refused, not a success.
+      failure = bytes.error().message;
     } else if (savers_done) {
       if (auto written = store::write(*path, *bytes); !written) failure = written.error().message;
     } else {

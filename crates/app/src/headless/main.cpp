@@ -127,6 +127,10 @@ int main(std::span<const std::string> args) {
   });
 
   store::Loaded loaded = store::load();
+  if (loaded.recovery) {
+    log().warn("list: {}", *loaded.recovery);
+    complain(*loaded.recovery + "\n");
+  }
 
   const auto port_text = setting(args, "port", "JVR_REMOTE_PORT");
   std::optional<std::uint16_t> port;
@@ -173,17 +177,17 @@ int main(std::span<const std::string> args) {
     }
   }
 
-  log().info("stopping: the list is saved");
-  say("Stopping: the list is saved.\n");
   const auto failure = app->shut_down();
   app.reset();
   channel.reset();
   signals.reset();
   runtime.reset();
   if (failure) {
-    complain(fmt::format("The download list could not be saved: {}.\n", *failure));
+    complain(fmt::format("Stopping: the download list could not be saved: {}.\n", *failure));
     return 1;
   }
+  log().info("stopping: the list is saved");
+  say("Stopping: the list is saved.\n");
   return 0;
 }
 

@@ -85,6 +85,7 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
     jvr_crash::logs::init(*data, "jvr");
     log().info("Skerry Download Manager {} ({}) starting", jvr_cli::kVersion, JVR_COMMIT);
   }
+  if (loaded.recovery) log().warn("list: {}", *loaded.recovery);
   clock::the_clock();
   themeicons::read_theme_icon_folders();
 

@@ -1,6 +1,7 @@
 #include "store/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,11 +14,16 @@ using jvr_platform::IoError;
 using jvr_platform::UniqueFd;
 
 jvr_platform::IoResult<std::string> read_whole(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking, so that a FIFO is refused below instead of waiting for a writer for ever.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return std::unexpected(IoError::last_os_error());
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(IoError::last_os_error());
   if (S_ISDIR(st.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
+  if (!S_ISREG(st.st_mode)) {
+    return std::unexpected(
+        IoError::with(std::make_error_code(std::errc::invalid_argument), "not a regular file"));
+  }
   std::string out;
   int failure = 0;
   // Straight into the string, without filling it with zeros first.

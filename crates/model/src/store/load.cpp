@@ -82,6 +82,24 @@ void rename_legacy(const fs::path& dest, FolderNames& names) {
   fs::rename(legacy_state, state, ec);
 }
 
+// A download that finished after the list was last saved: its file is there at its full size
+// and neither a part file nor a resume state is left. Kinds whose last step comes after the
+// file is placed (a check, a rename, a service's files) are left to run again.
+bool finished_unsaved(const model::Item& item, FolderNames& names) {
+  if (!item.size || *item.size == 0 || item.checksum || item.torrent || item.gallery ||
+      item.remote || item.rename_on_complete) {
+    return false;
+  }
+  if (!names.maybe(item.dest)) return false;
+  std::error_code ec;
+  const auto status = fs::symlink_status(item.dest, ec);
+  if (ec || !fs::is_regular_file(status) || fs::file_size(item.dest, ec) != *item.size || ec) {
+    return false;
+  }
+  return !present(jvr_engine::naming::part_path(item.dest)) &&
+         !present(jvr_engine::state::state_path(item.dest));
+}
+
 // The progress of a stopped download, from the resume state it owns.
 void take_resume_sums(model::Item& item, FolderNames& names) {
   const auto path = jvr_engine::state::state_path(item.dest);
@@ -110,6 +128,12 @@ void fix_up(ListFile& file) {
     if (item.status == model::Status::Downloading) item.status = model::Status::Stopped;
     if (item.video) continue;
     rename_legacy(item.dest, names);
+    if (finished_unsaved(item, names)) {
+      item.status = model::Status::Complete;
+      item.downloaded = *item.size;
+      item.error.reset();
+      continue;
+    }
     take_resume_sums(item, names);
   }
   if (file.version < 2) {
@@ -132,19 +156,41 @@ Loaded loaded_from(ListFile file) {
   return out;
 }
 
-Loaded from_copies(const fs::path& list) {
-  if (auto copy = newest_generation(list)) return loaded_from(std::move(*copy));
-  return Loaded{};
+struct Copy {
+  ListFile file;
+  fs::path path;
+};
+
+std::optional<Copy> first_good_copy(const fs::path& list) {
+  for (const auto& copy : {backup_path(list), generation_path(list, 1), generation_path(list, 2)}) {
+    auto bytes = read_whole(copy);
+    if (!bytes) continue;
+    if (auto parsed = parse_bytes(*bytes)) return Copy{std::move(*parsed), copy};
+  }
+  return std::nullopt;
+}
+
+// The list from its newest good copy, with the sentence that tells what happened (`why` says
+// what was wrong with the list file itself; none when it was simply not there).
+Loaded from_copies(const fs::path& list, std::optional<std::string> why) {
+  auto copy = first_good_copy(list);
+  if (!copy && !why) return Loaded{};  // a first start
+  const std::string what = why ? *why : list.filename().string() + " was missing";
+  if (!copy) {
+    Loaded empty;
+    empty.recovery = what + "; no copy of it could be read either, so the list starts empty.";
+    return empty;
+  }
+  Loaded out = loaded_from(std::move(copy->file));
+  out.recovery =
+      what + "; the list was loaded from its copy " + copy->path.filename().string() + ".";
+  return out;
 }
 
 }  // namespace
 
 std::optional<ListFile> newest_generation(const fs::path& list) {
-  for (const auto& copy : {backup_path(list), generation_path(list, 1), generation_path(list, 2)}) {
-    auto bytes = read_whole(copy);
-    if (!bytes) continue;
-    if (auto parsed = parse_bytes(*bytes)) return std::move(*parsed);
-  }
+  if (auto copy = first_good_copy(list)) return std::move(copy->file);
   return std::nullopt;
 }
 
@@ -155,12 +201,15 @@ Loaded load() {
 }
 
 Loaded load_from(const fs::path& list) {
+  const std::string name = list.filename().string();
   auto bytes = read_whole(list);
   if (!bytes) {
-    if (!bytes.error().is(std::errc::no_such_file_or_directory)) {
-      block(list, std::string(kUnreadableAtStart));
+    if (bytes.error().is(std::errc::no_such_file_or_directory)) {
+      return from_copies(list, std::nullopt);
     }
-    return from_copies(list);
+    block(list, std::string(kUnreadableAtStart));
+    return from_copies(
+        list, name + " could not be read (" + bytes.error().message + ") and is left as it is");
   }
   auto parsed = parse_bytes(*bytes);
   // A newer program's list is left as it is: writing it back in this version would drop
@@ -170,7 +219,7 @@ Loaded load_from(const fs::path& list) {
   if (version && *version > kVersion) {
     block(list, std::string(kNewerVersion));
     if (parsed) return loaded_from(std::move(*parsed));
-    return from_copies(list);
+    return from_copies(list, name + " was saved by a newer version and could not be read");
   }
   if (parsed) {
     remember_good(list);
@@ -181,7 +230,9 @@ Loaded load_from(const fs::path& list) {
   fs::rename(list, aside, ec);
   // The set-aside copy may hold secrets like the list itself.
   if (!ec) ::chmod(aside.c_str(), 0600);
-  return from_copies(list);
+  std::string why = name + " was damaged (" + parsed.error() + ")";
+  if (!ec) why += " and is kept as " + aside.filename().string();
+  return from_copies(list, std::move(why));
 }
 
 std::optional<SettingsRecord> settings_only(const fs::path& list) {

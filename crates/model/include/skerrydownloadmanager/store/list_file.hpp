@@ -39,6 +39,9 @@ struct Loaded {
   std::vector<queue::Queue> queues;
   std::optional<list::Layout> columns;
   std::uint64_t next_id = 1;
+  // When the list file could not be used and a copy (or nothing) was loaded instead: what
+  // happened, as the sentence the user is told.
+  std::optional<std::string> recovery;
 };
 
 // downloads.json in the data folder; none when there is no data folder.
