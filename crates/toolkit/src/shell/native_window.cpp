@@ -13,6 +13,7 @@
 
 #include "jvr_toolkit/test_hooks.hpp"
 
+#include "jvr_platform/x11_frame.hpp"
 #include "jvr_platform/x11_window.hpp"
 
 namespace tk::shell {
@@ -81,7 +82,18 @@ SDL_HitTestResult NativeWindow::hit_test(SDL_Window* window, const SDL_Point* p,
     if (target->late_presses.size() < 8) target->late_presses.push_back(*p);
     return SDL_HITTEST_NORMAL;
   }
+  target->move_handed = x11.display != nullptr;
   return r;
+}
+
+bool NativeWindow::settle_move() {
+  if (!hits_.move_handed) return false;
+  const jvr_platform::x11::Window x11{x11_display(), x11_window()};
+  if (jvr_platform::x11::primary_button_down(x11)) return true;
+  hits_.move_handed = false;
+  // Behind the request in the manager's queue; one that already ended the move ignores it.
+  jvr_platform::x11::move_resize(x11_window(), 0, 0, jvr_platform::x11::MoveResize::cancel);
+  return false;
 }
 
 bool NativeWindow::take_late_frame_press(SDL_Point at) {

@@ -66,6 +66,10 @@ class NativeWindow {
   // Whether a primary press at `at` (pixels) fell on a move or resize area after its button was
   // already up: it is then the program's, as a frame press, and the window stays put.
   bool take_late_frame_press(SDL_Point at);
+  // A move or resize handed to the window manager whose button is up again is ended: a manager
+  // that took the request only after the release would wait for the next one and eat that
+  // click. True while one is still held down.
+  bool settle_move();
 
  private:
   void init_imgui();
@@ -82,6 +86,7 @@ class NativeWindow {
     HitRegions regions;
     NativeWindow* window = nullptr;
     std::deque<SDL_Point> late_presses;
+    bool move_handed = false;
   };
   HitTarget hits_;
   float scale_ = 1;

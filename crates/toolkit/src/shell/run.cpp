@@ -137,6 +137,8 @@ class TestSwitches {
 
 class Loop {
  public:
+  static constexpr int kMoveLook = 50;  // ms
+
   Loop(Context& ctx, shell::Shell& shell, App& app, const RunOptions& options, Uint32 wake_event)
       : ctx_(ctx),
         shell_(shell),
@@ -154,8 +156,11 @@ class Loop {
         held_.pop_front();
       }
       if (!held_.empty()) need_frame = true;
+      // A move held on the bar is looked at again soon, without drawing a frame for it.
+      const bool moving = shell_.settle_moves();
       SDL_Event e;
-      const int timeout = need_frame ? 0 : wait_ms();
+      int timeout = need_frame ? 0 : wait_ms();
+      if (moving && (timeout < 0 || timeout > kMoveLook)) timeout = kMoveLook;
       const bool got =
           timeout < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeout) != 0;
       if (got) {

@@ -226,6 +226,13 @@ bool Shell::route(const SDL_Event& e) {
   return true;
 }
 
+bool Shell::settle_moves() {
+  bool held = false;
+  for (auto& [id, w] : windows_)
+    held |= w->settle_move();
+  return held;
+}
+
 void Shell::upload_textures() {
   auto images = ctx_.texture_queue()->take();
   if (images.empty()) return;

@@ -37,6 +37,9 @@ class Shell : public ViewportHost {
   // The monitor's scale: the X resource Xft.dpi over 96, else 1.
   float monitor_scale() const { return monitor_scale_; }
   NativeWindow& root() { return *windows_.at(Context::root_id()); }
+  // Ends the window manager's moves whose buttons are up (NativeWindow::settle_move); true
+  // while one is still held.
+  bool settle_moves();
   std::string take_error() { return std::exchange(error_, {}); }
 
  private:
