@@ -1,6 +1,8 @@
 #include "skerrydownloadmanager/store/list_file.hpp"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -409,6 +411,33 @@ TEST_F(ListFileTest, AFileThereAtItsFullSizeIsComplete) {
       EXPECT_EQ(loaded.items[0].downloaded, 1000u);
     }
   }
+}
+
+// Writes cut by a kill leave temporary files that nothing renames; a load removes those of
+// writers that are gone, beside the list and beside its downloads.
+TEST_F(ListFileTest, LoadRemovesWhatCutWritesLeft) {
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+  const fs::path downloads = dir / "downloads";
+  fs::create_directory(downloads);
+  const fs::path dest = downloads / "f.bin";
+  const std::string tail = "." + std::to_string(gone) + "-2.kiln_tmp";
+  const fs::path cut_list = dir / (".downloads.json" + tail);
+  const fs::path cut_state = downloads / (".f.bin.jvr.json" + tail);
+  const fs::path running = downloads / ".f.bin.jvr.json.1-2.kiln_tmp";
+  for (const fs::path& p : {cut_list, cut_state, running})
+    jvr_test::write_file(p, "");
+  jvr_test::write_file(list, R"({"version": 2, "next_id": 2, "items": [{"id": 1,
+      "url": "https://a.example/f", "file_name": "f.bin", "dest": ")" +
+                                 dest.string() + R"(", "downloaded": 0, "status": "Stopped",
+      "category": "General", "description": ""}]})");
+  ASSERT_EQ(store::load_from(list).items.size(), 1u);
+  EXPECT_FALSE(fs::exists(cut_list));
+  EXPECT_FALSE(fs::exists(cut_state));
+  EXPECT_TRUE(fs::exists(running)) << "its writer still runs";
 }
 
 TEST_F(ListFileTest, LoadRenamesLegacySideFiles) {

@@ -9,6 +9,7 @@
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_ipc/capture_rules.hpp"
+#include "kiln_atomic/atomic_write.hpp"
 #include "skerrydownloadmanager/settings/sealed.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "store/blocked.hpp"
@@ -58,7 +59,14 @@ class FolderNames {
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) return std::nullopt;
-      names.insert(it->path().filename().native());
+      std::string name = it->path().filename().native();
+      // What a cut state write left: nothing will ever rename it.
+      if (kiln_atomic::abandoned_temp(name)) {
+        std::error_code gone;
+        fs::remove(it->path(), gone);
+        continue;
+      }
+      names.insert(std::move(name));
     }
     return names;
   }
@@ -201,6 +209,7 @@ Loaded load() {
 }
 
 Loaded load_from(const fs::path& list) {
+  FolderNames().maybe(list);  // removes what cut list writes left beside it
   const std::string name = list.filename().string();
   auto bytes = read_whole(list);
   if (!bytes) {

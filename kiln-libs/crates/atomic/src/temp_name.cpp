@@ -1,11 +1,15 @@
 #include "temp_name.hpp"
 
 #include <limits.h>
+#include <signal.h>
 
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstddef>
 
 #include "jvr_platform/process.hpp"
+#include "kiln_atomic/atomic_write.hpp"
 
 namespace kiln_atomic::detail {
 
@@ -71,3 +75,26 @@ std::uint64_t peek_temp_counter() {
 }
 
 }  // namespace kiln_atomic::detail
+
+namespace kiln_atomic {
+
+bool abandoned_temp(std::string_view name) {
+  constexpr std::string_view kTail = ".kiln_tmp";
+  if (!name.starts_with('.') || !name.ends_with(kTail)) return false;
+  name.remove_suffix(kTail.size());
+  // ".{name}.{pid}-{counter}": the last dot starts the writer's process id.
+  const auto dot = name.rfind('.');
+  const auto dash = name.rfind('-');
+  if (dot == std::string_view::npos || dot == 0 || dash == std::string_view::npos || dash < dot) {
+    return false;
+  }
+  int pid = 0;
+  const std::string_view pid_text = name.substr(dot + 1, dash - dot - 1);
+  auto [end, error] = std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid);
+  if (error != std::errc() || end != pid_text.data() + pid_text.size() || pid <= 0) return false;
+  // This process may be writing it now; another one still running may be too.
+  if (static_cast<std::uint64_t>(pid) == jvr_platform::process_id()) return false;
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace kiln_atomic

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -152,6 +154,35 @@ TEST(TempName, ThreadsNeverShareAName) {
   for (const auto& names : made)
     distinct.insert(names.begin(), names.end());
   EXPECT_EQ(distinct.size(), std::size_t{kThreads * kNames});
+}
+
+// Only a temporary file whose writer no longer runs is abandoned.
+TEST(TempName, AbandonedOnlyWhenItsWriterIsGone) {
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+  const std::string dead = std::to_string(gone);
+  const std::string own = std::to_string(jvr_platform::process_id());
+  struct Case {
+    std::string name;
+    bool abandoned;
+  };
+  const Case cases[] = {
+      {".f.bin.jvr.json." + dead + "-3.kiln_tmp", true},
+      {"." + dead + "-0.kiln_tmp", false},  // no file name before it
+      {".f.bin." + own + "-3.kiln_tmp", false},
+      {".f.bin.1-3.kiln_tmp", false},  // init runs as long as the machine
+      {".f.bin." + dead + ".kiln_tmp", false},
+      {".f.bin.x" + dead + "-3.kiln_tmp", false},
+      {"f.bin." + dead + "-3.kiln_tmp", false},
+      {".f.bin." + dead + "-3.kiln_tmp.bak", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kiln_atomic::abandoned_temp(c.name), c.abandoned);
+  }
 }
 
 }  // namespace

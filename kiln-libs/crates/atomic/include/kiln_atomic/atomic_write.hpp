@@ -42,6 +42,10 @@ jvr_platform::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::p
 jvr_platform::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
                                           std::string_view bytes, Privacy privacy = Privacy::Keep);
 
+// Whether `file_name` is a temporary file of this writer that a process no longer running left
+// behind (a write cut by a crash or a kill): such a file is never renamed and may be removed.
+bool abandoned_temp(std::string_view file_name);
+
 // Whether a failed rename may succeed a moment later: another program holds the file open
 // (a virus scanner, an indexer, an editor) or it is busy.
 bool is_transient_lock(const jvr_platform::IoError& error);
