@@ -1,8 +1,6 @@
 #include "skerrydownloadmanager/store/list_file.hpp"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -12,6 +10,7 @@
 #include "address.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/state/resume_state.hpp"
+#include "jvr_test/child.hpp"
 #include "jvr_test/temp_dir.hpp"
 
 namespace {
@@ -416,11 +415,7 @@ TEST_F(ListFileTest, AFileThereAtItsFullSizeIsComplete) {
 // Writes cut by a kill leave temporary files that nothing renames; a load removes those of
 // writers that are gone, beside the list and beside its downloads.
 TEST_F(ListFileTest, LoadRemovesWhatCutWritesLeft) {
-  const pid_t gone = ::fork();
-  ASSERT_GE(gone, 0);
-  if (gone == 0) ::_exit(0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+  const pid_t gone = jvr_test::ended_process_id();
   const fs::path downloads = dir / "downloads";
   fs::create_directory(downloads);
   const fs::path dest = downloads / "f.bin";

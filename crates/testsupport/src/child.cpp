@@ -153,4 +153,14 @@ std::filesystem::path helper_program(const std::string& name) {
   return std::filesystem::path(dir) / name;
 }
 
+pid_t ended_process_id() {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return pid;
+}
+
 }  // namespace jvr_test

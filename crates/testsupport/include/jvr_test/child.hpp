@@ -57,4 +57,8 @@ class Child {
 // A test helper program built beside the test binaries (JVR_TEST_BIN_DIR).
 std::filesystem::path helper_program(const std::string& name);
 
+// The id of a process that has ended and was reaped: nothing runs under it until the system
+// hands it out again.
+pid_t ended_process_id();
+
 }  // namespace jvr_test

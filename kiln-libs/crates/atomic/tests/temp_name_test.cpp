@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +15,7 @@
 
 #include "jvr_platform/process.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "jvr_test/child.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "kiln_atomic/atomic_write.hpp"
 #include "support.hpp"
@@ -158,11 +157,7 @@ TEST(TempName, ThreadsNeverShareAName) {
 
 // Only a temporary file whose writer no longer runs is abandoned.
 TEST(TempName, AbandonedOnlyWhenItsWriterIsGone) {
-  const pid_t gone = ::fork();
-  ASSERT_GE(gone, 0);
-  if (gone == 0) ::_exit(0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+  const pid_t gone = jvr_test::ended_process_id();
   const std::string dead = std::to_string(gone);
   const std::string own = std::to_string(jvr_platform::process_id());
   struct Case {
