@@ -78,14 +78,15 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
   auto channel = jvr_ipc::serve(sender, wake);
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>();
 
-  store::Loaded loaded = store::load();
-  const float factor = scale::startup(loaded.settings.interface_size);
+  // The log first: loading the list and the translations may have warnings for it.
   const auto data = jvr_ipc::data_dir();
   if (data) {
     jvr_crash::logs::init(*data, "jvr");
     log().info("Skerry Download Manager {} ({}) starting", jvr_cli::kVersion, JVR_COMMIT);
   }
+  store::Loaded loaded = store::load();
   if (loaded.recovery) log().warn("list: {}", *loaded.recovery);
+  const float factor = scale::startup(loaded.settings.interface_size);
   clock::the_clock();
   themeicons::read_theme_icon_folders();
 

@@ -1,11 +1,12 @@
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 
 #include <cstdlib>
-#include <iostream>
 #include <mutex>
 #include <shared_mutex>
+#include <sstream>
 
 #include "embedded.hpp"
+#include "jvr_crash/logs/logs.hpp"
 #include "kiln_i18n/bidi.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_i18n/format.hpp"
@@ -33,9 +34,19 @@ std::string primary(std::string_view tag) {
   return kiln_text::ascii_lower(tag.substr(0, tag.find_first_of("-_")));
 }
 
-// Until the program's logger exists, catalog warnings go to standard error with their source.
+spdlog::logger& log() {
+  return jvr_crash::logs::logger("skerrydownloadmanager::i18n");
+}
+
+// Catalog warnings are the program's log's, like every other warning.
 void warn(std::string_view message) {
-  std::cerr << "warning kiln_i18n: " << message << '\n';
+  log().warn("translations: {}", message);
+}
+
+void warn_lines(const std::string& lines) {
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);)
+    log().warn("{}", line);
 }
 
 }  // namespace
@@ -51,13 +62,22 @@ std::unique_ptr<kiln_i18n::I18n> build_store(const std::vector<kiln_i18n::Catalo
 }
 
 const std::vector<kiln_i18n::Catalog>& catalogs() {
-  static const auto unpacked =
-      unpack_catalogs(embedded::catalog_stream(), embedded::catalog_slices(), std::cerr);
+  static const auto unpacked = [] {
+    std::ostringstream problems;
+    auto out = unpack_catalogs(embedded::catalog_stream(), embedded::catalog_slices(), problems);
+    warn_lines(problems.str());
+    return out;
+  }();
   return unpacked->catalogs;
 }
 
 const kiln_i18n::I18n& i18n() {
-  static const auto store = build_store(catalogs(), std::cerr);
+  static const auto store = [] {
+    std::ostringstream problems;
+    auto out = build_store(catalogs(), problems);
+    warn_lines(problems.str());
+    return out;
+  }();
   return *store;
 }
 
