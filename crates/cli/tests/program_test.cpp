@@ -181,16 +181,23 @@ TEST(Get, JsonGivesProgressObjectsAndOneDoneObject) {
   EXPECT_TRUE(jvr_test::read_file(target) == jvr_test::pattern_bytes(0, size));
 }
 
+// The address carries a sign-in: every request sends it, the state file never holds the
+// password, and the resume signs in with what the state kept sealed.
 TEST(Get, CtrlCPausesAndResumeFinishes) {
   const std::uint64_t size = 6 << 20;
   jvr_test::HttpServer server;
   server.on_file("/file.bin", file_of(size, 128 << 10));
   jvr_test::TempDir dir;
-  Started started(testing::launcher_program(),
-                  {"get", server.url("/file.bin"), "-o", dir.path().string(), "-c", "2"}, true);
+  const jvr_test::ScopedEnv seal("JVR_TEST_SEAL_DIR", (dir / "seal").c_str());
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  std::string address = server.url("/file.bin");
+  address.insert(address.find("//") + 2, "alice:secret@");
+  Started started(testing::launcher_program(), {"get", address, "-o", out.string(), "-c", "2"},
+                  true);
   // Interrupt once the run has saved a state to resume from; a fixed pause after the first
   // request can end before that on a loaded machine.
-  const fs::path state = dir / "file.bin.jvr.json";
+  const fs::path state = out / "file.bin.jvr.json";
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   std::error_code error;
   while (!fs::exists(state, error) && std::chrono::steady_clock::now() < deadline)
@@ -205,16 +212,30 @@ TEST(Get, CtrlCPausesAndResumeFinishes) {
   EXPECT_EQ(lines[lines.size() - 2], "paused. continue with:");
   EXPECT_EQ(lines.back(), resume_line);
   ASSERT_TRUE(fs::exists(state));
+  for (const auto& entry : fs::directory_iterator(out)) {
+    if (entry.path().extension() == ".part") continue;
+    SCOPED_TRACE(entry.path().string());
+    EXPECT_EQ(jvr_test::read_file(entry.path()).find("secret"), std::string::npos);
+  }
+  EXPECT_EQ(paused.out.find("secret"), std::string::npos) << paused.out;
 
   // The rest at full speed.
   server.on_file("/file.bin", file_of(size));
+  const std::size_t asked_before = server.request_count();
   Ran resumed = testing::run(testing::launcher_program(), {"resume", state.string()});
   ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
   auto path = saved_path(resumed.out, "6.00 MB");
   ASSERT_TRUE(path.has_value()) << resumed.out;
-  EXPECT_TRUE(fs::equivalent(*path, dir / "file.bin"));
-  EXPECT_TRUE(jvr_test::read_file(dir / "file.bin") == jvr_test::pattern_bytes(0, size));
+  EXPECT_TRUE(fs::equivalent(*path, out / "file.bin"));
+  EXPECT_TRUE(jvr_test::read_file(out / "file.bin") == jvr_test::pattern_bytes(0, size));
   EXPECT_FALSE(fs::exists(state));
+  const auto requests = server.requests();
+  ASSERT_GT(requests.size(), asked_before);
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(requests[i].headers.get("Authorization").value_or(""),
+              "Basic YWxpY2U6c2VjcmV0");  // alice:secret
+  }
 }
 
 TEST(Get, AnOutputEndingInASlashIsAFolderMadeForTheFile) {

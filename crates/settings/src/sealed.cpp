@@ -1,6 +1,6 @@
 #include "skerrydownloadmanager/settings/sealed.hpp"
 
-#include "base64.hpp"
+#include "kiln_text/base64.hpp"
 #include "jvr_platform/user_seal.hpp"
 #include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/secrets/prepared.hpp"
@@ -25,7 +25,7 @@ std::string unseal(std::string_view text) {
                           "); it reads as empty");
     return std::string();
   };
-  const auto blob = base64_decode(text.substr(kDpapi.size()));
+  const auto blob = kiln_text::base64_decode(text.substr(kDpapi.size()));
   if (!blob) return fail("not base64");
   const auto plain = jvr_platform::UserSeal::standard().open(*blob);
   if (!plain) return fail(plain.error());
@@ -40,7 +40,7 @@ std::optional<std::string> seal(std::string_view secret) {
   if (secret.empty()) return std::string();
   const auto sealed = jvr_platform::UserSeal::standard().seal(bytes_of(secret));
   if (!sealed) return std::nullopt;
-  return std::string(kDpapi) + base64_encode(*sealed);
+  return std::string(kDpapi) + kiln_text::base64_encode(*sealed);
 }
 
 std::optional<std::string> escaped(std::string_view text) {

@@ -10,6 +10,7 @@
 #include "jvr_engine/ftp/address.hpp"
 #include "jvr_ipc/capture.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/base64.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -20,25 +21,6 @@ using jvr_engine::url::Url;
 
 constexpr std::uint32_t kConnectionLimit = 32;
 constexpr std::uint32_t kManyConnectionLimit = 128;
-
-std::string base64(std::string_view bytes) {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t chunk = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      chunk <<= 8;
-      if (k < n) chunk |= static_cast<unsigned char>(bytes[i + k]);
-    }
-    for (std::size_t k = 0; k < 4; ++k) {
-      out += k <= n ? kAlphabet[(chunk >> (18 - 6 * k)) & 0x3f] : '=';
-    }
-  }
-  return out;
-}
 
 std::string origin_of(const Url& url) {
   std::string out = url.scheme() + "://" + url.host();
@@ -109,7 +91,7 @@ download::Proxy proxy_for(const settings::Settings& settings, const jvr_ipc::Com
 }
 
 std::optional<std::string> basic_auth(const model::Login& login) {
-  std::string value = "Basic " + base64(login.user + ":" + login.password);
+  std::string value = "Basic " + kiln_text::base64_encode(login.user + ":" + login.password);
   if (!jvr_engine::http::valid_value(value)) return std::nullopt;
   return value;
 }

@@ -8,6 +8,7 @@
 
 #include <asio/this_coro.hpp>
 
+#include "download/login.hpp"
 #include "jvr_cli/download/headers.hpp"
 #include "jvr_cli/download/opts.hpp"
 #include "jvr_cli/download/through_account.hpp"
@@ -59,6 +60,7 @@ asio::awaitable<std::expected<void, Failure>> get(Cmd::Get command,
   request.dest = command.output;
   request.names_file = !folder;
   request.url = std::move(command.url);
+  request.login = take_login(request.url, request.headers);
   auto executor = co_await asio::this_coro::executor;
   dl::Download download =
       dl::Download::start_with(executor, std::move(request), std::move(options), std::nullopt);
@@ -78,6 +80,7 @@ asio::awaitable<std::expected<void, Failure>> resume(Cmd::Resume command,
   }
   auto headers = parse_headers(command.headers);
   if (!headers) co_return std::unexpected(Failure::of(headers.error()));
+  if (state) give_login(state->login, *headers);
 
   auto executor = co_await asio::this_coro::executor;
   auto download =

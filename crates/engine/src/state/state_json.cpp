@@ -257,7 +257,7 @@ std::vector<SavedSegment> read_segments(ObjectReader& r, std::string_view key) {
 }
 
 using S = ResumeState;
-constexpr std::array<Member<S>, 13> kState = {
+constexpr std::array<Member<S>, 14> kState = {
     plain<&S::version>("version"),
     plain<&S::url>("url"),
     plain<&S::final_url>("final_url"),
@@ -296,6 +296,11 @@ constexpr std::array<Member<S>, 13> kState = {
     plain<&S::asked_as_jvr>("asked_as_jvr"),
     plain<&S::final_get>("final_get"),
     plain<&S::browser_like>("browser_like"),
+    Member<S>{"login",
+              [](const S& s, Ordered& doc, std::string_view k) {
+                if (s.login) doc[k] = *s.login;
+              },
+              [](ObjectReader& r, std::string_view k, S& s) { s.login = r.opt_text(k); }},
 };
 
 }  // namespace

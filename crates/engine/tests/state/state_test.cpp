@@ -204,8 +204,8 @@ TEST(ResumeState, ArrayFormFailuresAndTheFlagsRoundTrip) {
   };
   const std::vector<Case> cases = {
       {"too many members", R"([1, "a", "b", "c", 1, null, null, [], null, null, false, false,
-                               false, 1])",
-       "invalid length 14, expected struct ResumeState with 13 elements"},
+                               false, null, 1])",
+       "invalid length 15, expected struct ResumeState with 14 elements"},
       {"not a record", "7", "invalid type: integer `7`, expected struct ResumeState"},
       {"validators of the wrong type",
        R"([1, "https://a.example/", "https://a.example/", "/tmp/a", 1, "x"])",
@@ -251,13 +251,15 @@ TEST(ResumeState, ArrayFormFailuresAndTheFlagsRoundTrip) {
 
   ResumeState flags = minimal_state();
   flags.asked_as_jvr = flags.final_get = flags.browser_like = true;
+  flags.login = "dpapi:c2VhbGVk";  // carried as the caller gave it
   const fs::path path = dir / "flags.jvr.json";
   ASSERT_TRUE(flags.write(path));
   const std::string text = jvr_test::read_file(path);
   EXPECT_TRUE(text.ends_with(R"("checksum": null,
   "asked_as_jvr": true,
   "final_get": true,
-  "browser_like": true
+  "browser_like": true,
+  "login": "dpapi:c2VhbGVk"
 })")) << text;
   auto loaded = ResumeState::load(path);
   ASSERT_TRUE(loaded) << loaded.error();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "jvr_engine/http/headers.hpp"
 #include "jvr_engine/url/url.hpp"
@@ -16,6 +18,8 @@ struct Request {
   std::filesystem::path dest;
   bool names_file = false;
   url::Url url;
+  // Kept in the resume state as it is (ResumeState::login).
+  std::optional<std::string> login;
 
   bool operator==(const Request&) const = default;
 };

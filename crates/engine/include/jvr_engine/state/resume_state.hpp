@@ -33,6 +33,9 @@ struct ResumeState {
   bool asked_as_jvr = false;
   bool final_get = false;
   bool browser_like = false;
+  // The address's sign-in as the caller sealed it, for the caller to open on a resume: the
+  // engine only carries it. Written only when there is one.
+  std::optional<std::string> login;
 
   // Blocking. The error is a finished sentence beginning with the path.
   static std::expected<ResumeState, std::string> load(const std::filesystem::path& path);

@@ -197,6 +197,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
   state::ResumeState state;
   state.version = 1;
   state.url = request.url;
+  state.login = request.login;
   state.final_url = final_url;
   state.dest = path;
   state.size = *size;

@@ -263,7 +263,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
     shared->event("The server sends no parts of the file: starting over from the first byte");
     part.reset();
     reservation.reset();
-    Request again{std::move(headers), dest, true, state.url};
+    Request again{std::move(headers), dest, true, state.url, state.login};
     auto starting = run_fresh(std::move(options), std::move(again), std::nullopt, shared);
     co_return co_await std::move(starting);
   }

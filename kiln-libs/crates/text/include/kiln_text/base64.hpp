@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
-namespace skerrydownloadmanager::settings {
+namespace kiln_text {
 
 std::string base64_encode(std::span<const std::uint8_t> bytes);
+std::string base64_encode(std::string_view bytes);
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
-}  // namespace skerrydownloadmanager::settings
+}  // namespace kiln_text

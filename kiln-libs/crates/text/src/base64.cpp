@@ -1,6 +1,6 @@
-#include "base64.hpp"
+#include "kiln_text/base64.hpp"
 
-namespace skerrydownloadmanager::settings {
+namespace kiln_text {
 namespace {
 
 constexpr std::string_view kAlphabet =
@@ -29,6 +29,11 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+std::string base64_encode(std::string_view bytes) {
+  return base64_encode(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
   std::vector<std::uint8_t> out;
@@ -51,4 +56,4 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace skerrydownloadmanager::settings
+}  // namespace kiln_text
