@@ -112,6 +112,35 @@ TEST(Headless, AListItCannotUseIsToldAndItsRefusedSaveFailsTheStop) {
   EXPECT_EQ(jvr_test::read_file(data / "downloads.json"), newer);
 }
 
+// The list answer tells the free space of the downloads' disk once it has been measured; the
+// first answer starts the measurement and has none yet.
+TEST(Headless, TheListAnswerTellsTheDownloadFoldersFreeSpace) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  const fs::path downloads = tmp / "downloads";
+  auto program = start({"--data", data.string(), "--downloads", downloads.string()});
+  ASSERT_TRUE(switch_api_on(data).has_value());
+  jvr_ipc::Command list;
+  list.query = "list";
+  std::optional<std::uint64_t> free;
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  for (int asked = 0; !free && std::chrono::steady_clock::now() < deadline; ++asked) {
+    const auto line = jvr_ipc::exchange_at(data / "ipc.json", list, 30s);
+    ASSERT_TRUE(line.has_value());
+    const auto answer = jvr_ipc::api::read<jvr_ipc::api::ListAnswer>(*line);
+    ASSERT_TRUE(answer.has_value()) << *line;
+    if (asked == 0) {
+      EXPECT_FALSE(answer->free) << "measured before it was asked for";
+    }
+    free = answer->free;
+    if (!free) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(free.has_value());
+  EXPECT_GT(*free, 0u);
+  program->kill(SIGINT);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+}
+
 TEST(Headless, ASecondStartOnTheSameDataFolderIsRefused) {
   jvr_test::TempDir tmp;
   const fs::path data = tmp / "data";

@@ -2,8 +2,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/strand.hpp>
+
 #include "debug_text.hpp"
 #include "error_line.hpp"
+#include "jvr_engine/disk/probe.hpp"
+#include "jvr_engine/rt/runtime.hpp"
 #include "jvr_ipc/api.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/model/category.hpp"
@@ -14,6 +20,13 @@ namespace {
 
 namespace api = jvr_ipc::api;
 
+// On the blocking pool, given up after the probe's limit: a dead network drive never hangs it.
+asio::awaitable<void> measure_into(std::shared_ptr<FreeSpace> slot, std::filesystem::path folder) {
+  const auto volume = co_await jvr_engine::disk::probe(std::move(folder));
+  std::lock_guard lock(slot->lock);
+  if (volume) slot->bytes = volume->free;
+}
+
 // Bytes per second as a whole number: negative gives 0, too large the largest.
 std::uint64_t whole_rate(double rate) {
   if (!(rate > 0)) return 0;
@@ -22,6 +35,31 @@ std::uint64_t whole_rate(double rate) {
 }
 
 }  // namespace
+
+// The last measured free space of the downloads' disk; a new measurement starts on a blocking
+// worker when there was none yet or the last began 10 seconds ago or more.
+std::optional<std::uint64_t> App::measure_free_space() const {
+  constexpr auto kRemeasure = std::chrono::seconds(10);
+  const auto now = Clock::now();
+  std::optional<std::uint64_t> last;
+  bool start = false;
+  {
+    std::lock_guard lock(free_space_slot->lock);
+    last = free_space_slot->bytes;
+    if (!free_space_slot->measured || now - *free_space_slot->measured >= kRemeasure) {
+      free_space_slot->measured = now;
+      start = true;
+    }
+  }
+  if (start && runtime) {
+    asio::co_spawn(
+        asio::make_strand(runtime->context()),
+        measure_into(free_space_slot, model::category_folder(model::Category{}, download_dir.path,
+                                                             settings.category_dirs)),
+        asio::detached);
+  }
+  return last;
+}
 
 std::string App::answer(const jvr_ipc::Command& command) {
   if (!command.from_remote) {
@@ -161,10 +199,7 @@ std::string App::list_answer() const {
     out.queues.push_back({q.name, q.running, q.items});
   for (const auto& c : model::Category::all())
     out.categories.push_back({c.key(), c.label()});
-  {
-    std::lock_guard lock(free_space_slot->lock);
-    out.free = free_space_slot->bytes;
-  }
+  out.free = measure_free_space();
   return api::line(out);
 }
 

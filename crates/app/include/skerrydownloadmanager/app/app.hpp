@@ -319,6 +319,8 @@ class App {
   std::optional<jvr_engine::dns::DnsChoice> dns_in_force;
   std::shared_ptr<netwatch::NetWatch> net_watch;
   std::shared_ptr<FreeSpace> free_space_slot = std::make_shared<FreeSpace>();
+  // The list answer's free space (answer.cpp).
+  std::optional<std::uint64_t> measure_free_space() const;
   later::TorrentHost torrents;
   std::shared_ptr<std::atomic<bool>> torrent_flag = std::make_shared<std::atomic<bool>>(false);
   std::map<std::string, bool> torrent_table;
