@@ -61,8 +61,12 @@ TEST(Item, FreshItemWritesExactlyItsAlwaysKeys) {
   EXPECT_EQ(keys_of(write(item)), expected);
 }
 
-TEST(Item, DestinationWithoutLastComponentGivesAnEmptyName) {
+TEST(Item, TheNameIsTheDestinationsLastPartAsText) {
   EXPECT_EQ(Item::make(1, url("https://example.com/"), "/d/", Category()).file_name, "");
+  // Bytes that are not UTF-8 show as U+FFFD; the destination keeps them.
+  const auto odd = Item::make(1, url("https://example.com/f"), "/d/a\xff.bin", Category());
+  EXPECT_EQ(odd.file_name, "a\xEF\xBF\xBD.bin");
+  EXPECT_EQ(odd.dest.native(), "/d/a\xff.bin");
 }
 
 // The address's user name and password never reach the list file; they live in the login.

@@ -1,4 +1,5 @@
 #include "skerrydownloadmanager/model/item.hpp"
+#include "kiln_text/utf8.hpp"
 
 #include <arpa/inet.h>
 
@@ -50,8 +51,7 @@ Item Item::make(std::uint64_t id, jvr_engine::url::Url url, std::filesystem::pat
   item.url = std::move(bare);
   item.login = std::move(login);
   // Lossy on purpose: a name that is not UTF-8 is still shown.
-  const std::string raw = dest.filename().native();
-  item.file_name = raw;
+  item.file_name = kiln_text::lossy_utf8(dest.filename().native());
   item.dest = std::move(dest);
   item.category = category;
   item.added = now_stamp();
