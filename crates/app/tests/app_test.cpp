@@ -148,6 +148,24 @@ TEST_F(AppTest, AListThisVersionMustNotWriteIsLeftAsItWas) {
   EXPECT_EQ(jvr_test::read_file(list), newer);
 }
 
+// A sign-in the save cannot seal stays out of the file, and the user is told which.
+TEST_F(AppTest, ASignInThatCannotBeSealedIsToldNotDroppedSilently) {
+  jvr_test::TempDir home;
+  jvr_test::write_file(home / "file", "");
+  const jvr_test::ScopedEnv broken("JVR_TEST_SEAL_DIR", (home / "file" / "below").c_str());
+  auto a = make();
+  a->settings.proxy_host = "proxy.example";
+  a->settings.proxy_port = "3128";
+  a->settings.proxy_user = "anna";
+  a->settings.proxy_pass = "proxy-Secret-1";
+  EXPECT_EQ(a->shut_down(), std::nullopt);
+  ASSERT_TRUE(a->notice.has_value());
+  EXPECT_TRUE(a->notice->message.value_or("").starts_with("These sign-ins couldn't be sealed"))
+      << a->notice->message.value_or("");
+  EXPECT_EQ(jvr_test::read_file(data_folder() / "downloads.json").find("proxy-Secret-1"),
+            std::string::npos);
+}
+
 TEST_F(AppTest, AFailedFinalSaveIsReportedNotSwallowed) {
   // A folder in the list file's place makes the replacement fail.
   fs::create_directories(data_folder() / "downloads.json" / "in-the-way");

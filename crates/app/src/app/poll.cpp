@@ -78,8 +78,10 @@ void App::poll() {
       list_dirty = false;
       last_list_save = now;
       if (const auto path = store::path()) {
-        auto bytes =
-            store::encode(*path, next_id, items, list_state.layout(), settings_on_disk(), queues);
+        std::optional<std::string> unsealed;
+        auto bytes = store::encode(*path, next_id, items, list_state.layout(), settings_on_disk(),
+                                   queues, &unsealed);
+        report_unsealed(std::move(unsealed));
         if (bytes) {
           list_saver.queue(*path, std::move(*bytes));
         } else {
@@ -150,6 +152,14 @@ void App::report_save(const std::optional<std::string>& error) {
                   kiln_i18n::fill(i18n::t("The download list could not be saved: {error}. "
                                           "Changes are kept while JVR runs."),
                                   {{"error", *error}})};
+}
+
+void App::report_unsealed(std::optional<std::string> sentence) {
+  if (sentence == unsealed_told) return;
+  unsealed_told = sentence;
+  if (!sentence) return;
+  log().warn("sign-ins: {}", *sentence);
+  notice = Notice{"Skerry Download Manager", std::move(*sentence)};
 }
 
 }  // namespace skerrydownloadmanager::app

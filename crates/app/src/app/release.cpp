@@ -65,8 +65,10 @@ std::optional<std::string> App::shut_down() {
   std::optional<std::string> failure;
   const auto path = store::path();
   if (path) {
-    auto bytes =
-        store::encode(*path, next_id, items, list_state.layout(), settings_on_disk(), queues);
+    std::optional<std::string> unsealed;
+    auto bytes = store::encode(*path, next_id, items, list_state.layout(), settings_on_disk(),
+                               queues, &unsealed);
+    report_unsealed(std::move(unsealed));
     if (!bytes) {
       // A list kept as it was at start (newer, unreadable) is a save refused, not a success.
       failure = bytes.error().message;

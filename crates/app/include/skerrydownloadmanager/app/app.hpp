@@ -192,6 +192,8 @@ class App {
   void poll();
   // Shows a failed list write once per distinct sentence; none: the write went through.
   void report_save(const std::optional<std::string>& error);
+  // Tells the sentence of sign-ins a save could not seal, once for each new sentence.
+  void report_unsealed(std::optional<std::string> sentence);
 
   // Starts or resumes the row; every start goes through here. `show` asks for its progress
   // window.
@@ -283,6 +285,7 @@ class App {
   bool list_dirty = false;
   Clock::time_point last_list_save;
   std::optional<std::string> save_error;
+  std::optional<std::string> unsealed_told;
   std::vector<queue::Queue> queues;
   std::map<std::uint64_t, std::pair<Clock::time_point, std::uint32_t>> queue_members;
   settings::Settings settings;
