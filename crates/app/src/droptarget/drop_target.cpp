@@ -18,12 +18,16 @@ ImU32 colour(palette::Role role) {
   return IM_COL32(c.r, c.g, c.b, c.a);
 }
 
+// A tool window: off the taskbar and of one size.
 tk::ViewportBuilder builder(tk::Pos2 position) {
-  return tk::window_builder()
-      .with_title(kTitle)
-      .with_position(position)
-      .with_inner_size({kSide, kSide})
-      .with_decorations(false);
+  tk::ViewportBuilder b = tk::window_builder()
+                              .with_title(kTitle)
+                              .with_position(position)
+                              .with_inner_size({kSide, kSide})
+                              .with_decorations(false);
+  b.resizable = false;
+  b.taskbar = false;
+  return b;
 }
 
 }  // namespace

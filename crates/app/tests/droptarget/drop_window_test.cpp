@@ -51,6 +51,12 @@ TEST(DropWindow, HoverColoursTheWindowMidDragAndTheDropGivesTheLinks) {
     return false;
   };
   ASSERT_TRUE(wait_centre("#f0f0f0")) << "the window's colour is " << centre();
+  // A tool window: off the taskbar, of one size.
+  const std::string state = session.tool("xprop", {"-id", window, "_NET_WM_STATE"});
+  EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
+  const std::string hints = session.tool("xprop", {"-id", window, "WM_NORMAL_HINTS"});
+  EXPECT_NE(hints.find("program specified minimum size: 56 by 56"), std::string::npos) << hints;
+  EXPECT_NE(hints.find("program specified maximum size: 56 by 56"), std::string::npos) << hints;
 
   jvr_test::Child drag(XDND_DRAG, {window, "text/plain=https://a/x ftp://b/y word"},
                        {.env = {{"DISPLAY", session.display()}, {"XDND_DRAG_WAIT", "1"}}});
