@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <filesystem>
 
 #include "app_fixture.hpp"
@@ -195,10 +197,15 @@ TEST_F(AppTest, TickAnswersABurstOfRequestsInArrivalOrder) {
   a->items.push_back(item(1, "https://example.com/one.bin"));
   a->queues[0].items.push_back(1);
 
-  a->tick(*context_);
+  // The answers after the first tell of changes: they come once the list is on disk.
   std::vector<std::string> lines;
-  while (auto line = answers.try_recv())
-    lines.push_back(*line);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (lines.size() < 5 && std::chrono::steady_clock::now() < deadline) {
+    a->tick(*context_);
+    while (auto line = answers.try_recv())
+      lines.push_back(*line);
+    if (lines.size() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(jvr_ipc::api::read<jvr_ipc::api::ErrorAnswer>(lines[0])->code, "api-off");
   EXPECT_EQ(jvr_ipc::api::read<jvr_ipc::api::ApiAnswer>(lines[1])->api, true);
@@ -217,7 +224,10 @@ TEST_F(AppTest, TickAnswersABurstOfRequestsInArrivalOrder) {
   EXPECT_TRUE(a->items.empty());
   EXPECT_TRUE(a->queues[0].items.empty());
   EXPECT_TRUE(a->quitting);
-  EXPECT_TRUE(a->list_dirty);
+  // Answered once on disk: the file already holds the changes the answers told of.
+  const store::ListFile on_disk = saved();
+  EXPECT_TRUE(on_disk.settings.automation_api);
+  EXPECT_TRUE(on_disk.items.empty());
 }
 
 }  // namespace

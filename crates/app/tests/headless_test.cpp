@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -139,6 +140,32 @@ TEST(Headless, TheListAnswerTellsTheDownloadFoldersFreeSpace) {
   EXPECT_GT(*free, 0u);
   program->kill(SIGINT);
   EXPECT_EQ(program->wait(kGenerous), 0);
+}
+
+// An add answered with its id is in the list file when the answer arrives, so that a crash
+// right after it loses nothing the caller was told of.
+TEST(Headless, AnAnsweredAddIsOnDiskWhenTheAnswerArrives) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  auto program = start({"--data", data.string()});
+  ASSERT_TRUE(switch_api_on(data).has_value());
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    jvr_ipc::Command add;
+    add.action = "add";
+    add.url = "http://127.0.0.1:9/file" + std::to_string(i) + ".bin";
+    add.later = true;
+    const auto line = jvr_ipc::exchange_at(data / "ipc.json", add, 30s);
+    ASSERT_TRUE(line.has_value());
+    const auto answer = jvr_ipc::api::read<jvr_ipc::api::AddAnswer>(*line);
+    ASSERT_TRUE(answer.has_value() && answer->id) << *line;
+    const auto list = list_of(data);
+    ASSERT_TRUE(list.has_value());
+    EXPECT_NE(std::ranges::find(list->items, *answer->id, &skerrydownloadmanager::model::Item::id),
+              list->items.end());
+  }
+  program->kill(SIGKILL);
+  program->wait(kGenerous);
 }
 
 TEST(Headless, ASecondStartOnTheSameDataFolderIsRefused) {

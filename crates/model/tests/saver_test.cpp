@@ -60,11 +60,12 @@ TEST(Saver, OnlyTheNewestPendingWriteIsWritten) {
   rec.wait_started(1);
   saver.queue("/l", "second");
   saver.queue("/l", "third");
-  saver.queue("/l", "fourth");
+  EXPECT_EQ(saver.queue("/l", "fourth"), 4u);
   rec.release();
   saver.flush();
   EXPECT_EQ(rec.written(), (std::vector<std::string>{"first", "fourth"}));
-  EXPECT_EQ(saver.outcome(), store::Saver::Outcome{});
+  // The fourth write holds what the dropped second and third held.
+  EXPECT_EQ(saver.outcome(), (store::Saver::Outcome{std::nullopt, 4}));
   EXPECT_EQ(saver.outcome(), std::nullopt);
 }
 
@@ -89,11 +90,11 @@ TEST(Saver, TheNewestResultReplacesAnUntakenOne) {
   saver.flush();
   saver.queue("/l", "fine");
   saver.flush();
-  EXPECT_EQ(saver.outcome(), store::Saver::Outcome{});
+  EXPECT_EQ(saver.outcome().value_or(store::Saver::Outcome{"none"}).error, std::nullopt);
 
   saver.queue("/l", "fail again");
   saver.flush();
-  EXPECT_EQ(saver.outcome(), store::Saver::Outcome{"disk full"});
+  EXPECT_EQ(saver.outcome().value_or(store::Saver::Outcome{}).error, "disk full");
 }
 
 TEST(Saver, APendingWriteIsDoneWhenTheOwnerGoes) {

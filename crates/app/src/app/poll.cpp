@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app_log.hpp"
+#include "error_line.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -14,6 +15,8 @@ namespace {
 constexpr auto kSaveSpacing = std::chrono::seconds(1);
 constexpr auto kSaveWhileRunning = std::chrono::seconds(30);
 constexpr auto kRunningFrame = std::chrono::milliseconds(250);
+// How soon a frame looks again for the save a held answer waits for.
+constexpr auto kAnswerLook = std::chrono::milliseconds(10);
 constexpr auto kMoveFrame = std::chrono::milliseconds(200);
 
 }  // namespace
@@ -75,24 +78,42 @@ void App::poll() {
 
   if (list_dirty) {
     if (now - last_list_save > kSaveSpacing) {
-      list_dirty = false;
-      last_list_save = now;
-      if (const auto path = store::path()) {
-        std::optional<std::string> unsealed;
-        auto bytes = store::encode(*path, next_id, items, list_state.layout(), settings_on_disk(),
-                                   queues, &unsealed);
-        report_unsealed(std::move(unsealed));
-        if (bytes) {
-          list_saver.queue(*path, std::move(*bytes));
-        } else {
-          report_save(bytes.error().message);
-        }
-      }
+      save_list_now();
     } else {
       next_frame_ = std::min<Clock::duration>(next_frame_, kSaveSpacing - (now - last_list_save));
     }
   }
-  if (auto outcome = list_saver.outcome()) report_save(outcome->error);
+  if (auto outcome = list_saver.outcome()) {
+    report_save(outcome->error);
+    release_answers(*outcome);
+  }
+  // A held answer needs the saver's outcome as soon as it comes.
+  if (!held_answers.empty()) next_frame_ = std::min<Clock::duration>(next_frame_, kAnswerLook);
+}
+
+std::optional<std::uint64_t> App::save_list_now() {
+  list_dirty = false;
+  last_list_save = Clock::now();
+  const auto path = store::path();
+  if (!path) return std::nullopt;
+  std::optional<std::string> unsealed;
+  auto bytes = store::encode(*path, next_id, items, list_state.layout(), settings_on_disk(), queues,
+                             &unsealed);
+  report_unsealed(std::move(unsealed));
+  if (!bytes) {
+    report_save(bytes.error().message);
+    return std::nullopt;
+  }
+  return list_saver.queue(*path, std::move(*bytes));
+}
+
+void App::release_answers(const store::Saver::Outcome& done) {
+  std::erase_if(held_answers, [&](HeldAnswer& held) {
+    if (held.save > done.sequence) return false;
+    held.reply.send(done.error ? error_line("the download list could not be saved: " + *done.error)
+                               : std::move(held.line));
+    return true;
+  });
 }
 
 void App::check_limits(Clock::time_point now) {

@@ -85,6 +85,8 @@ std::optional<std::string> App::shut_down() {
     }
   }
   if (failure) log().error("list: the last save failed: {}", *failure);
+  // The last save holds every change a held answer tells of.
+  release_answers(store::Saver::Outcome{failure, UINT64_MAX});
   if (!savers_done) {
     park(std::move(list_saver));
     park(std::move(rss_saver));

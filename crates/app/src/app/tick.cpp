@@ -41,14 +41,36 @@ void App::tick(tk::Context&) {
 
   step(kCommands);
   bool any = false;
+  bool taken_in = false;
+  std::vector<HeldAnswer> held;
   while (auto message = incoming.try_recv()) {
     any = true;
     if (message->reply) {
-      // An asker that gave up has dropped its end; the line then goes nowhere.
-      message->reply->send(answer(message->command));
+      std::string line = answer(message->command);
+      // Only a list query leaves everything as it was; any other answer may tell of a change,
+      // so it goes out once the list that holds the change is on disk. Answers keep their order.
+      if (message->command.query == "list" && held.empty() && held_answers.empty()) {
+        // An asker that gave up has dropped its end; the line then goes nowhere.
+        message->reply->send(std::move(line));
+      } else {
+        held.push_back({std::move(*message->reply), std::move(line), 0});
+      }
     } else {
       handle_command(std::move(message->command));
+      taken_in = true;
     }
+  }
+  // What the channel answered "ok" for, or will answer for, is saved at once, not a second
+  // later: the caller was told it was received.
+  if (taken_in || !held.empty()) {
+    // None: a list this run must not write (told by the save notice and at the stop); the
+    // changes hold while the program runs.
+    const std::uint64_t save = save_list_now().value_or(0);
+    for (HeldAnswer& h : held) {
+      h.save = std::max(save, held_answers.empty() ? 0 : held_answers.back().save);
+      held_answers.push_back(std::move(h));
+    }
+    if (save == 0) release_answers(store::Saver::Outcome{std::nullopt, 0});
   }
   poll_imports();
   if (any) next_frame_ = Clock::duration::zero();

@@ -13,7 +13,13 @@ namespace skerrydownloadmanager::store {
 struct Saver::Core {
   std::mutex lock;
   std::condition_variable_any changed;
-  std::optional<std::pair<std::filesystem::path, std::string>> pending;
+  struct Pending {
+    std::filesystem::path path;
+    std::string bytes;
+    std::uint64_t sequence = 0;
+  };
+  std::optional<Pending> pending;
+  std::uint64_t queued = 0;
   std::optional<Outcome> last;
   bool busy = false;
   bool has_thread = false;
@@ -31,16 +37,17 @@ void Saver::run(std::stop_token stop, const std::shared_ptr<Core>& core, const s
     // A pending write is still done when the owner goes, so nothing queued is lost.
     core->changed.wait(lock, stop, [&] { return core->pending.has_value(); });
     if (!core->pending) return;
-    auto [path, bytes] = std::move(*core->pending);
+    Core::Pending next = std::move(*core->pending);
     core->pending.reset();
     core->busy = true;
     lock.unlock();
 
-    auto done = core->write(path, bytes);
+    auto done = core->write(next.path, next.bytes);
 
     lock.lock();
     core->busy = false;
-    core->last = done ? Outcome{} : Outcome{done.error().message};
+    core->last = Outcome{done ? std::nullopt : std::optional<std::string>(done.error().message),
+                         next.sequence};
     core->changed.notify_all();
   }
 }
@@ -62,12 +69,15 @@ Saver Saver::writing(std::string name, Write write) {
   return saver;
 }
 
-void Saver::queue(std::filesystem::path path, std::string bytes) {
+std::uint64_t Saver::queue(std::filesystem::path path, std::string bytes) {
+  std::uint64_t sequence = 0;
   {
     std::lock_guard lock(core_->lock);
-    core_->pending.emplace(std::move(path), std::move(bytes));
+    sequence = ++core_->queued;
+    core_->pending = Core::Pending{std::move(path), std::move(bytes), sequence};
   }
   core_->changed.notify_all();
+  return sequence;
 }
 
 void Saver::flush() {

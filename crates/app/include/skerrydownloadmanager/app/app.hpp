@@ -192,6 +192,11 @@ class App {
   void poll();
   // Shows a failed list write once per distinct sentence; none: the write went through.
   void report_save(const std::optional<std::string>& error);
+  // Hands the list to the saver now, outside the spacing; the write's number, none when the
+  // list could not be encoded (reported) or there is no list file.
+  std::optional<std::uint64_t> save_list_now();
+  // Sends the held answers whose save has ended: their line, or the save's failure.
+  void release_answers(const store::Saver::Outcome& done);
   // Tells the sentence of sign-ins a save could not seal, once for each new sentence.
   void report_unsealed(std::optional<std::string> sentence);
 
@@ -286,6 +291,13 @@ class App {
   Clock::time_point last_list_save;
   std::optional<std::string> save_error;
   std::optional<std::string> unsealed_told;
+  // Answers that tell a caller of a change, held until the save that holds it has ended.
+  struct HeldAnswer {
+    jvr_ipc::Sender<std::string> reply;
+    std::string line;
+    std::uint64_t save = 0;  // the list saver's write it waits for
+  };
+  std::vector<HeldAnswer> held_answers;
   std::vector<queue::Queue> queues;
   std::map<std::uint64_t, std::pair<Clock::time_point, std::uint32_t>> queue_members;
   settings::Settings settings;

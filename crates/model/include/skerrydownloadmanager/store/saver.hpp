@@ -3,6 +3,7 @@
 // the newest pending write is kept: a burst of changes costs one write.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@ class Saver {
   // The newest finished write's result: saved (no error) or the failure's text.
   struct Outcome {
     std::optional<std::string> error;
+    // The number queue gave the write that ended: every write handed over up to it is in it.
+    std::uint64_t sequence = 0;
     bool operator==(const Outcome&) const = default;
   };
 
@@ -30,7 +33,8 @@ class Saver {
   static Saver writing(std::string name, Write write);
 
   // Hands over a write; a pending one that has not started is dropped. Never waits for disk.
-  void queue(std::filesystem::path path, std::string bytes);
+  // The write's number, counting from 1.
+  std::uint64_t queue(std::filesystem::path path, std::string bytes);
   // Returns when nothing is pending and no write runs (at once when there is no thread).
   void flush();
   // flush with a limit: false when a write is still pending or running when it passes.
