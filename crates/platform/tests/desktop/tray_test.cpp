@@ -85,18 +85,41 @@ class TrayX11 : public ::testing::Test {
     if (d_) XCloseDisplay(d_);
     session_.reset();
   }
+  // trayer owns the tray before its panel is shown, and on a cold, loaded machine it may never
+  // show it: an icon docked meanwhile stays hidden for good. The test docks once the panel is
+  // up, and starts a trayer that stalls again.
   void start_trayer() {
-    trayer_ = std::make_unique<jvr_test::Child>(
-        jvr_test::find_tool("trayer"),
-        std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "request",
-                                 "--height", "24"},
-        jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
-    ASSERT_TRUE(until(
-        [&] {
-          return XGetSelectionOwner(d_, XInternAtom(d_, "_NET_SYSTEM_TRAY_S0", False)) != None;
-        },
-        60s))
-        << "trayer took no tray";
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      trayer_ = std::make_unique<jvr_test::Child>(
+          jvr_test::find_tool("trayer"),
+          std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "request",
+                                   "--height", "24"},
+          jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
+      const bool owns = until(
+          [&] {
+            return XGetSelectionOwner(d_, XInternAtom(d_, "_NET_SYSTEM_TRAY_S0", False)) != None;
+          },
+          60s);
+      if (owns && !session_->find_window({"--onlyvisible", "--name", "^panel$"}, 20s).empty())
+        return;
+      trayer_->kill(SIGKILL);
+      trayer_->wait();
+      ASSERT_TRUE(until(
+          [&] {
+            return XGetSelectionOwner(d_, XInternAtom(d_, "_NET_SYSTEM_TRAY_S0", False)) == None;
+          },
+          60s));
+    }
+    FAIL() << "trayer showed no panel in three starts";
+  }
+
+  // What a failed wait shows: the icon's log, the window tree and whether the tray still runs.
+  std::string state(Lines& log) {
+    std::string out = "log:";
+    for (const std::string& l : log.copy())
+      out += "\n  " + l;
+    out += "\ntrayer " + std::string(trayer_ && !trayer_->wait(0ms) ? "running" : "ended");
+    return out + "\n" + session_->tool("xwininfo", {"-root", "-tree"});
   }
 
   std::unique_ptr<jvr_test::GuiSession> session_;
@@ -105,7 +128,7 @@ class TrayX11 : public ::testing::Test {
 };
 
 TEST_F(TrayX11, EmbedsInTheTrayTogglesOnALeftClickAndNoticesTheTrayGoing) {
-  start_trayer();
+  ASSERT_NO_FATAL_FAILURE(start_trayer());
   Lines log;
   tray::TrayIcon icon({.display = session_->display(),
                        .session_bus = "unix:path=/nonexistent/bus",
@@ -113,7 +136,8 @@ TEST_F(TrayX11, EmbedsInTheTrayTogglesOnALeftClickAndNoticesTheTrayGoing) {
                        .tooltip = "Skerry Download Manager 1.0.10",
                        .log = log.log()});
   ASSERT_EQ(icon.way(), tray::TrayIcon::Way::XEmbed);
-  EXPECT_TRUE(until([&] { return log.has("tray icon: placed true, held by the shell true"); }));
+  ASSERT_TRUE(until([&] { return log.has("tray icon: placed true, held by the shell true"); }))
+      << state(log);
   EXPECT_TRUE(until([&] { return icon.visibility() == tray::Icon::There; }));
   char hex[32];
   std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(icon.window()));
@@ -137,17 +161,18 @@ TEST_F(TrayX11, EmbedsInTheTrayTogglesOnALeftClickAndNoticesTheTrayGoing) {
   EXPECT_TRUE(icon.seen()->missing_since.has_value());
 
   // A tray that comes back gets the icon again.
-  start_trayer();
+  ASSERT_NO_FATAL_FAILURE(start_trayer());
   EXPECT_TRUE(until([&] { return icon.visibility() == tray::Icon::There; }));
 }
 
 TEST_F(TrayX11, ThePointerOnTheIconIsAHoverUntilItLeavesOrTheMenuOpens) {
-  start_trayer();
+  ASSERT_NO_FATAL_FAILURE(start_trayer());
   Lines log;
   tray::TrayIcon icon({.display = session_->display(),
                        .session_bus = "unix:path=/nonexistent/bus",
                        .log = log.log()});
-  ASSERT_TRUE(until([&] { return log.has("tray icon: placed true, held by the shell true"); }));
+  ASSERT_TRUE(until([&] { return log.has("tray icon: placed true, held by the shell true"); }))
+      << state(log);
   EXPECT_EQ(icon.hover(), std::nullopt);
   const std::string id = std::to_string(icon.window());
   session_->tool("xdotool", {"mousemove", "--window", id, "3", "5"});
