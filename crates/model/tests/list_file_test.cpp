@@ -371,43 +371,67 @@ TEST_F(ListFileTest, ARecoverySaysWhatWasLoadedAndWhy) {
 // A download that finished after the last save is recognised by its whole file, so that a
 // new start never fetches it again under another name.
 TEST_F(ListFileTest, AFileThereAtItsFullSizeIsComplete) {
+  // The state a finished run keeps until the list has it complete, and a stranger's.
+  enum class State : std::uint8_t { None, Own, Unreadable };
   struct Case {
     const char* name;
     const char* status;
     std::uint64_t on_disk;
     bool part;
-    bool state;
+    State state;
+    bool size_listed;
     bool checksum;
     const char* expected;
   };
   const Case cases[] = {
-      {"running, whole file", "Downloading", 1000, false, false, false, "Complete"},
-      {"stopped, whole file", "Stopped", 1000, false, false, false, "Complete"},
-      {"short file", "Downloading", 999, false, false, false, "Stopped"},
-      {"part file left", "Downloading", 1000, true, false, false, "Stopped"},
-      {"state file left", "Stopped", 1000, false, true, false, "Stopped"},
-      {"a check still to run", "Downloading", 1000, false, false, true, "Stopped"},
+      {"running, whole file", "Downloading", 1000, false, State::None, true, false, "Complete"},
+      {"stopped, whole file", "Stopped", 1000, false, State::None, true, false, "Complete"},
+      {"short file", "Downloading", 999, false, State::None, true, false, "Stopped"},
+      {"part file left", "Downloading", 1000, true, State::None, true, false, "Stopped"},
+      {"another state file", "Stopped", 1000, false, State::Unreadable, true, false, "Stopped"},
+      {"a check still to run", "Downloading", 1000, false, State::None, true, true, "Stopped"},
+      {"size known only to its kept state", "Downloading", 1000, false, State::Own, false, false,
+       "Complete"},
+      {"size unknown", "Downloading", 1000, false, State::None, false, false, "Stopped"},
+      {"kept state, short file", "Downloading", 999, false, State::Own, false, false, "Stopped"},
+      {"complete, its state kept", "Complete", 1000, false, State::Own, true, false, "Complete"},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dest = dir / ("done" + std::to_string(n++) + ".bin");
+    const fs::path state = jvr_engine::state::state_path(dest);
     jvr_test::write_file(dest, std::string(c.on_disk, 'x'));
     if (c.part) jvr_test::write_file(jvr_engine::naming::part_path(dest), "");
-    if (c.state) jvr_test::write_file(jvr_engine::state::state_path(dest), "{}");
+    if (c.state == State::Unreadable) jvr_test::write_file(state, "{}");
+    if (c.state == State::Own) {
+      jvr_engine::state::ResumeState kept;
+      kept.url = *jvr_engine::url::Url::parse("https://a.example/f");
+      kept.final_url = kept.url;
+      kept.dest = dest;
+      kept.size = 1000;
+      ASSERT_TRUE(kept.write(state).has_value());
+    }
     const std::string checksum =
         c.checksum ? R"(, "checksum": {"algo": "Md5", "value": "0123456789abcdef0123456789abcdef"})"
                    : "";
+    const std::string size = c.size_listed ? R"("size": 1000, )" : "";
     jvr_test::write_file(list, R"({"version": 2, "next_id": 2, "items": [{"id": 1,
       "url": "https://a.example/f", "file_name": "f", "dest": ")" +
-                                   dest.string() + R"(", "size": 1000, "downloaded": 10,
+                                   dest.string() + R"(", )" + size + R"("downloaded": 10,
       "status": ")" + c.status + R"(", "category": "General", "description": "")" +
                                    checksum + "}]}");
     const auto loaded = store::load_from(list);
     ASSERT_EQ(loaded.items.size(), 1u);
     EXPECT_EQ(model::to_string(loaded.items[0].status), c.expected);
     if (std::string_view(c.expected) == "Complete") {
-      EXPECT_EQ(loaded.items[0].downloaded, 1000u);
+      EXPECT_EQ(loaded.items[0].size, 1000u);
+      if (std::string_view(c.status) != "Complete") {
+        EXPECT_EQ(loaded.items[0].downloaded, 1000u);
+      }
+      EXPECT_FALSE(fs::exists(state));
+    } else {
+      EXPECT_EQ(fs::exists(state), c.state != State::None);
     }
   }
 }

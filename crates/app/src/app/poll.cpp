@@ -4,6 +4,7 @@
 
 #include "app_log.hpp"
 #include "error_line.hpp"
+#include "jvr_engine/state/resume_state.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -41,6 +42,8 @@ void App::poll() {
       if (row.status == model::Status::Complete) {
         row.moved_away = false;
         completed.push_back(row.id);
+        if (row.last_snapshot && row.last_snapshot->kept_state)
+          ended_states.push_back({*row.last_snapshot->kept_state, 0});
       }
     }
     if (row.live) any_running = true;
@@ -86,6 +89,7 @@ void App::poll() {
   if (auto outcome = list_saver.outcome()) {
     report_save(outcome->error);
     release_answers(*outcome);
+    if (!outcome->error) drop_ended_states(outcome->sequence);
   }
   // A held answer needs the saver's outcome as soon as it comes.
   if (!held_answers.empty()) next_frame_ = std::min<Clock::duration>(next_frame_, kAnswerLook);
@@ -104,7 +108,24 @@ std::optional<std::uint64_t> App::save_list_now() {
     report_save(bytes.error().message);
     return std::nullopt;
   }
-  return list_saver.queue(*path, std::move(*bytes));
+  const std::uint64_t save = list_saver.queue(*path, std::move(*bytes));
+  for (EndedState& ended : ended_states)
+    if (ended.save == 0) ended.save = save;
+  return save;
+}
+
+void App::drop_ended_states(std::uint64_t saved) {
+  std::erase_if(ended_states, [&](const EndedState& ended) {
+    if (saved != UINT64_MAX && (ended.save == 0 || ended.save > saved)) return false;
+    // A new run of that file owns the state now.
+    const bool reused = std::ranges::any_of(items, [&](const model::Item& row) {
+      return row.live && jvr_engine::state::state_path(row.dest) == ended.path;
+    });
+    if (reused) return true;
+    std::error_code ignored;
+    std::filesystem::remove(ended.path, ignored);
+    return true;
+  });
 }
 
 void App::release_answers(const store::Saver::Outcome& done) {

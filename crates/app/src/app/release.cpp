@@ -85,6 +85,7 @@ std::optional<std::string> App::shut_down() {
     }
   }
   if (failure) log().error("list: the last save failed: {}", *failure);
+  if (path && !failure) drop_ended_states(UINT64_MAX);
   // The last save holds every change a held answer tells of.
   release_answers(store::Saver::Outcome{failure, UINT64_MAX});
   if (!savers_done) {

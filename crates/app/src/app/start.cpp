@@ -79,6 +79,8 @@ void App::start(std::uint64_t id, bool show) {
                               : std::max<std::uint64_t>(settings.speed_limit_kb, 1) * kKilo;
   }
   options.checksum = it->checksum;
+  // Removed once the list has the download complete (drop_ended_states).
+  options.keep_state_at_end = true;
 
   if (!it->number_at_start) claim_place(id);
   model::Item& row = *std::ranges::find(items, id, &model::Item::id);

@@ -52,6 +52,11 @@ void Shared::completed(std::filesystem::path path) {
   enter(RunState::Complete);
 }
 
+void Shared::kept_state(std::filesystem::path path) {
+  std::lock_guard lock(progress_lock_);
+  progress_.kept_state = std::move(path);
+}
+
 void Shared::failed(Error error, std::string text) {
   std::lock_guard lock(progress_lock_);
   progress_.error_text = std::move(text);

@@ -57,7 +57,7 @@ TEST_F(Finish, TheCompletePartFileBecomesTheDestination) {
                [](ConnView& row) { row.status.value = ConnStatus::Retrying{Error::ShortBody{}}; });
   const auto stamp = std::chrono::system_clock::time_point(1'445'412'480s + 250ms);
 
-  auto outcome = finish(shared_, std::move(part), dest_, 10, stamp);
+  auto outcome = finish(shared_, std::move(part), dest_, 10, stamp, false);
   ASSERT_TRUE(outcome) << outcome.error().text();
   EXPECT_EQ(*outcome, (Outcome{dest_, 10}));
   // Before the read below moves the access time.
@@ -80,9 +80,20 @@ TEST_F(Finish, TheCompletePartFileBecomesTheDestination) {
   }
 }
 
+// The list keeps the state until it has written the download down as complete.
+TEST_F(Finish, AKeptStateStaysBesideThePlacedFileAndIsToldOf) {
+  write_file(state::state_path(dest_), "{}");
+  auto outcome = finish(shared_, part_of(dest_, "data"), dest_, 4, std::nullopt, true);
+  ASSERT_TRUE(outcome) << outcome.error().text();
+  EXPECT_EQ(read_file(dest_), "data");
+  EXPECT_FALSE(fs::exists(naming::part_path(dest_)));
+  EXPECT_EQ(read_file(state::state_path(dest_)), "{}");
+  EXPECT_EQ(shared_.snapshot().kept_state, state::state_path(dest_));
+}
+
 TEST_F(Finish, ATakenDestinationGivesTheFirstFreeNumberedName) {
   write_file(dest_, "theirs");
-  auto outcome = finish(shared_, part_of(dest_, "ours"), dest_, 4, std::nullopt);
+  auto outcome = finish(shared_, part_of(dest_, "ours"), dest_, 4, std::nullopt, false);
   ASSERT_TRUE(outcome) << outcome.error().text();
   EXPECT_EQ(outcome->path, dir_ / "file (1).bin");
   EXPECT_EQ(read_file(outcome->path), "ours");
@@ -92,7 +103,7 @@ TEST_F(Finish, ATakenDestinationGivesTheFirstFreeNumberedName) {
 TEST_F(Finish, AnotherHolderOfThePartFileStopsIt) {
   PartFile part = part_of(dest_, "data");
   PartFile writer = part;  // a writer that has not let go
-  auto outcome = finish(shared_, std::move(part), dest_, 4, std::nullopt);
+  auto outcome = finish(shared_, std::move(part), dest_, 4, std::nullopt, false);
   ASSERT_FALSE(outcome);
   const auto* io = outcome.error().get_if<Error::Io>();
   ASSERT_NE(io, nullptr) << outcome.error().text();
@@ -105,7 +116,7 @@ TEST_F(Finish, AnotherHolderOfThePartFileStopsIt) {
 
 TEST_F(Finish, FailuresLeaveThePartFileOrWhatIsLeftOfIt) {
   // A length that cannot be set: the handle cannot write.
-  auto short_of = finish(shared_, part_of(dest_, "data", O_RDONLY), dest_, 4, std::nullopt);
+  auto short_of = finish(shared_, part_of(dest_, "data", O_RDONLY), dest_, 4, std::nullopt, false);
   ASSERT_FALSE(short_of);
   EXPECT_TRUE(short_of.error().is<Error::Io>()) << short_of.error().text();
   EXPECT_EQ(read_file(naming::part_path(dest_)), "data");
@@ -115,7 +126,7 @@ TEST_F(Finish, FailuresLeaveThePartFileOrWhatIsLeftOfIt) {
   write_file(state::state_path(dest_), "{}");
   PartFile part = part_of(dest_, "data");
   fs::remove(naming::part_path(dest_));
-  auto gone = finish(shared_, std::move(part), dest_, 4, std::nullopt);
+  auto gone = finish(shared_, std::move(part), dest_, 4, std::nullopt, false);
   ASSERT_FALSE(gone);
   const auto* io = gone.error().get_if<Error::Io>();
   ASSERT_NE(io, nullptr) << gone.error().text();
@@ -187,7 +198,7 @@ TEST_F(Finish, FilesCreatedAtTheDestinationMeanwhileAreNeverReplaced) {
       }
     });
     Shared shared(*url::Url::parse("http://example.test/file.bin"));
-    auto outcome = finish(shared, std::move(part), dest, 4, std::nullopt);
+    auto outcome = finish(shared, std::move(part), dest, 4, std::nullopt, false);
     stop = true;
     other.join();
 

@@ -90,22 +90,51 @@ void rename_legacy(const fs::path& dest, FolderNames& names) {
   fs::rename(legacy_state, state, ec);
 }
 
+// The state a run left whose download this item is; none when there is none or it is another's.
+std::optional<jvr_engine::state::ResumeState> own_state(const model::Item& item,
+                                                        FolderNames& names) {
+  const auto path = jvr_engine::state::state_path(item.dest);
+  if (!names.maybe(path) || !present(path)) return std::nullopt;
+  auto state = jvr_engine::state::ResumeState::load(path);
+  if (!state || state->url.str() != item.url.str()) return std::nullopt;
+  return std::move(*state);
+}
+
 // A download that finished after the list was last saved: its file is there at its full size
-// and neither a part file nor a resume state is left. Kinds whose last step comes after the
-// file is placed (a check, a rename, a service's files) are left to run again.
-bool finished_unsaved(const model::Item& item, FolderNames& names) {
-  if (!item.size || *item.size == 0 || item.checksum || item.torrent || item.gallery ||
-      item.remote || item.rename_on_complete) {
+// and no part file is left. The run keeps its state until the list has it as complete, and that
+// state knows the size when the list does not yet. Kinds whose last step comes after the file
+// is placed (a check, a rename, a service's files) are left to run again.
+bool finished_unsaved(model::Item& item, FolderNames& names) {
+  if (item.checksum || item.torrent || item.gallery || item.remote || item.rename_on_complete) {
     return false;
   }
-  if (!names.maybe(item.dest)) return false;
+  if (!names.maybe(item.dest) || present(jvr_engine::naming::part_path(item.dest))) return false;
+  const auto state_file = jvr_engine::state::state_path(item.dest);
+  std::optional<std::uint64_t> size = item.size;
+  const bool has_state = names.maybe(state_file) && present(state_file);
+  if (has_state) {
+    const auto state = own_state(item, names);
+    if (!state) return false;
+    size = state->size;
+  }
+  if (!size || *size == 0) return false;
   std::error_code ec;
   const auto status = fs::symlink_status(item.dest, ec);
-  if (ec || !fs::is_regular_file(status) || fs::file_size(item.dest, ec) != *item.size || ec) {
+  if (ec || !fs::is_regular_file(status) || fs::file_size(item.dest, ec) != *size || ec) {
     return false;
   }
-  return !present(jvr_engine::naming::part_path(item.dest)) &&
-         !present(jvr_engine::state::state_path(item.dest));
+  item.size = size;
+  if (has_state) fs::remove(state_file, ec);
+  return true;
+}
+
+// A complete download's state that a crash kept from its removal.
+void drop_finished_state(const model::Item& item, FolderNames& names) {
+  if (item.video || !own_state(item, names) || present(jvr_engine::naming::part_path(item.dest))) {
+    return;
+  }
+  std::error_code ec;
+  fs::remove(jvr_engine::state::state_path(item.dest), ec);
 }
 
 // The progress of a stopped download, from the resume state it owns.
@@ -132,7 +161,10 @@ void fix_up(ListFile& file) {
   for (auto& item : file.items) {
     if (item.login) item.login->password = settings::sealed::open(item.login->password);
     if (item.referer) item.request.referer = item.referer;
-    if (item.status == model::Status::Complete) continue;
+    if (item.status == model::Status::Complete) {
+      drop_finished_state(item, names);
+      continue;
+    }
     if (item.status == model::Status::Downloading) item.status = model::Status::Stopped;
     if (item.video) continue;
     rename_legacy(item.dest, names);

@@ -197,6 +197,8 @@ class App {
   std::optional<std::uint64_t> save_list_now();
   // Sends the held answers whose save has ended: their line, or the save's failure.
   void release_answers(const store::Saver::Outcome& done);
+  // Removes the state files that saves up to `saved` made needless.
+  void drop_ended_states(std::uint64_t saved);
   // Tells the sentence of sign-ins a save could not seal, once for each new sentence.
   void report_unsealed(std::optional<std::string> sentence);
 
@@ -298,6 +300,13 @@ class App {
     std::uint64_t save = 0;  // the list saver's write it waits for
   };
   std::vector<HeldAnswer> held_answers;
+  // State files of finished runs, kept until a save that has them complete has ended: a crash
+  // before it still finds those downloads finished.
+  struct EndedState {
+    std::filesystem::path path;
+    std::uint64_t save = 0;  // the list saver's write that holds the end; 0: none yet
+  };
+  std::vector<EndedState> ended_states;
   std::vector<queue::Queue> queues;
   std::map<std::uint64_t, std::pair<Clock::time_point, std::uint32_t>> queue_members;
   settings::Settings settings;

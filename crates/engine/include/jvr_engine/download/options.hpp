@@ -93,6 +93,9 @@ struct Options {
   bool ignore_modified = false;
   bool keep_server_time = false;
   bool ftp_epsv = true;
+  // The state file stays once the file is placed: the caller removes it when its own record of
+  // the end is on disk, so that a crash in between still finds the download finished.
+  bool keep_state_at_end = false;
   // FTP data connections in passive mode (PASV) rather than active (PORT).
   bool ftp_passive = true;
 

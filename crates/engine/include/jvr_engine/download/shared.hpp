@@ -65,6 +65,8 @@ class Shared final : public RunLog, public verify::RunProgress {
   // The run's end: the file at `path`, or the failure worded as `text`.
   void completed(std::filesystem::path path);
   void failed(Error error, std::string text);
+  // The state file a finished run left for its caller to remove (keep_state_at_end).
+  void kept_state(std::filesystem::path path);
   // The transfer begins: resumable when ranges work, not known yet with a known size, else not.
   void downloading(std::filesystem::path path, std::optional<std::uint64_t> size, bool ranges);
   // Runs change on the row of worker `id`, appending {Connecting, 0, 0, id} when missing.

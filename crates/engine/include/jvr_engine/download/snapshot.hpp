@@ -122,6 +122,8 @@ struct Snapshot {
   std::vector<ConnView> conns;
   std::vector<Event> events;  // oldest first, at most kMaxEvents
   std::optional<std::filesystem::path> path;
+  // A finished run's state file that its caller removes (Options::keep_state_at_end).
+  std::optional<std::filesystem::path> kept_state;
   std::optional<std::string> error_text;
   std::optional<ServiceProgress> service;
   std::optional<server::Server> server;

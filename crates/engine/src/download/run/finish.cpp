@@ -31,7 +31,8 @@ timespec timespec_of(std::chrono::system_clock::time_point time) {
 
 std::expected<Outcome, Error> finish(Shared& shared, PartFile part,
                                      const std::filesystem::path& dest, std::uint64_t size,
-                                     std::optional<std::chrono::system_clock::time_point> time) {
+                                     std::optional<std::chrono::system_clock::time_point> time,
+                                     bool keep_state) {
   shared.every_byte_in();
   shared.set_state(RunState::Finishing);
 
@@ -64,7 +65,11 @@ std::expected<Outcome, Error> finish(Shared& shared, PartFile part,
   if (!placed) return std::unexpected(std::move(placed.error()));
 
   std::error_code ignored;
-  std::filesystem::remove(state::state_path(dest), ignored);
+  if (keep_state) {
+    shared.kept_state(state::state_path(dest));
+  } else {
+    std::filesystem::remove(state::state_path(dest), ignored);
+  }
   file.reset();
   return Outcome{std::move(*placed), size};
 }

@@ -69,7 +69,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
     auto written = co_await std::move(streaming);
     if (!written) co_return Result(std::unexpected(std::move(written.error())));
     auto finishing = verify_and_finish(path, options.checksum, std::move(opened->part), *written,
-                                       file_time, shared);
+                                       file_time, shared, options.keep_state_at_end);
     co_return co_await std::move(finishing);
   }
 
@@ -111,7 +111,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
   const std::uint64_t written = *transferred;
 
   auto finishing = verify_and_finish(path, options.checksum, std::move(opened->part), written,
-                                     file_time, shared);
+                                     file_time, shared, options.keep_state_at_end);
   co_return co_await std::move(finishing);
 }
 

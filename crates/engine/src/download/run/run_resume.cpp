@@ -153,11 +153,15 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
     } else {
       shared->event("Already complete: accepted by its size alone");
     }
-    auto removing = [state_path]() {
-      std::error_code ignored;
-      fs::remove(state_path, ignored);
-    };
-    co_await rt::blocking(std::move(removing));
+    if (options.keep_state_at_end) {
+      shared->kept_state(state_path);
+    } else {
+      auto removing = [state_path]() {
+        std::error_code ignored;
+        fs::remove(state_path, ignored);
+      };
+      co_await rt::blocking(std::move(removing));
+    }
     shared->set_state(RunState::Finishing);
     co_return Result(Outcome{dest, state.size});
   }
@@ -269,8 +273,8 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   }
   if (!transferred) co_return Result(std::unexpected(std::move(transferred.error())));
 
-  auto finishing =
-      verify_and_finish(dest, checksum, std::move(part), state.size, file_time, shared);
+  auto finishing = verify_and_finish(dest, checksum, std::move(part), state.size, file_time, shared,
+                                     options.keep_state_at_end);
   co_return co_await std::move(finishing);
 }
 

@@ -82,12 +82,12 @@ asio::awaitable<std::expected<std::uint64_t, Error>> transfer_known_size(
 asio::awaitable<std::expected<Outcome, Error>> verify_and_finish(
     std::filesystem::path dest, std::optional<verify::Hash> checksum, PartFile part,
     std::uint64_t size, std::optional<std::chrono::system_clock::time_point> file_time,
-    std::shared_ptr<Shared> shared) {
+    std::shared_ptr<Shared> shared, bool keep_state) {
   auto verifying = verify::verify_part(dest, std::move(checksum), shared);
   auto verified = co_await std::move(verifying);
   if (!verified) co_return std::unexpected(std::move(verified.error()));
-  auto finishing = [shared, part = std::move(part), dest, size, file_time]() mutable {
-    return finish(*shared, std::move(part), dest, size, file_time);
+  auto finishing = [shared, part = std::move(part), dest, size, file_time, keep_state]() mutable {
+    return finish(*shared, std::move(part), dest, size, file_time, keep_state);
   };
   co_return co_await rt::blocking(std::move(finishing));
 }

@@ -62,6 +62,6 @@ asio::awaitable<std::expected<std::uint64_t, Error>> transfer_known_size(
 asio::awaitable<std::expected<Outcome, Error>> verify_and_finish(
     std::filesystem::path dest, std::optional<verify::Hash> checksum, PartFile part,
     std::uint64_t size, std::optional<std::chrono::system_clock::time_point> file_time,
-    std::shared_ptr<Shared> shared);
+    std::shared_ptr<Shared> shared, bool keep_state);
 
 }  // namespace jvr_engine::download
