@@ -259,6 +259,9 @@ TEST_F(Menus, TheEnglishMenuBarUsesTheFixedHeadings) {
   click(50, 10);
   EXPECT_TRUE(dump([](const Json& w) { return has_label(w, "open: bar-1"); }));
   ASSERT_TRUE(shown(kMenu0));
+  // Off the headings: a late crossing event of the menu's opening then lights none of them.
+  session_->tool("xdotool", {"mousemove", "--window", window_, "300", "200"});
+  ASSERT_TRUE(dump([](const Json& w) { return has_label(w, "pointer 300 200"); }));
   key("Right");  // no sub-menu lit: the next heading
   EXPECT_TRUE(dump([](const Json& w) { return has_label(w, "open: bar-2"); }));
 }
