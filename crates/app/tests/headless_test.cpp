@@ -351,3 +351,29 @@ TEST(Headless, LogLevelsComeFromJvrLogWhenItParses) {
 }
 
 }  // namespace
+
+// A sign-in the list holds sealed moves into the keychain after the start without any change
+// of the user's: the list then keeps only its reference.
+TEST(Headless, SignInsOfTheListMoveIntoTheKeychainAfterTheStart) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  fs::create_directories(data);
+  jvr_test::write_file(data / "downloads.json", R"({"version": 2, "next_id": 1, "items": [],
+    "settings": {"proxy_host": "proxy.example", "proxy_port": "3128", "proxy_user": "anna",
+    "proxy_pass": "proxy-Secret-1"}})");
+  auto program = start(
+      {"--data", data.string()},
+      clean_env({{"JVR_DATA_DIR", data.string()}, {"JVR_TEST_SEAL_DIR", (tmp / "seal").string()}}));
+  // Nothing is asked of it: the keychain's confirmation alone makes it save again.
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  std::string text;
+  while (std::chrono::steady_clock::now() < deadline) {
+    text = jvr_test::read_file(data / "downloads.json");
+    if (text.find("keychain:") != std::string::npos) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(text.find(R"("proxy_pass": "keychain:)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("proxy-Secret-1"), std::string::npos);
+  program->kill(SIGINT);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+}

@@ -9,6 +9,7 @@
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
+#include "skerrydownloadmanager/secrets/vault.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -19,6 +20,7 @@ constexpr auto kRunningFrame = std::chrono::milliseconds(250);
 // How soon a frame looks again for the save a held answer waits for.
 constexpr auto kAnswerLook = std::chrono::milliseconds(10);
 constexpr auto kMoveFrame = std::chrono::milliseconds(200);
+constexpr auto kKeychainFrame = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -77,6 +79,14 @@ void App::poll() {
   if (any_running) {
     next_frame_ = std::min<Clock::duration>(next_frame_, kRunningFrame);
     if (now - last_list_save > kSaveWhileRunning) list_dirty = true;
+  }
+
+  // Sign-ins the keychain took in: the list then holds their references, not their sealed texts.
+  auto& vault = secrets::global();
+  if (vault.busy()) next_frame_ = std::min<Clock::duration>(next_frame_, kKeychainFrame);
+  if (const std::uint64_t confirmed = vault.generation(); confirmed != vault_confirmed) {
+    vault_confirmed = confirmed;
+    list_dirty = true;
   }
 
   if (list_dirty) {

@@ -19,6 +19,7 @@
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/headless/headless.hpp"
+#include "skerrydownloadmanager/settings/for_disk.hpp"
 #include "skerrydownloadmanager/win32/cli_console.hpp"
 
 #ifndef JVR_COMMIT
@@ -131,6 +132,8 @@ int main(std::span<const std::string> args) {
     log().warn("list: {}", *loaded.recovery);
     complain(*loaded.recovery + "\n");
   }
+  // Sign-ins the file holds sealed start moving into the keychain at once.
+  (void)loaded.settings.for_disk();
 
   const auto port_text = setting(args, "port", "JVR_REMOTE_PORT");
   std::optional<std::uint16_t> port;

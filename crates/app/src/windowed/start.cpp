@@ -17,6 +17,7 @@
 #include "skerrydownloadmanager/renderer/run.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/scale/scale.hpp"
+#include "skerrydownloadmanager/settings/for_disk.hpp"
 #include "skerrydownloadmanager/themeicons/set.hpp"
 #include "skerrydownloadmanager/windowed/windowed.hpp"
 
@@ -86,6 +87,8 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
   }
   store::Loaded loaded = store::load();
   if (loaded.recovery) log().warn("list: {}", *loaded.recovery);
+  // Sign-ins the file holds sealed start moving into the keychain before the first frame.
+  (void)loaded.settings.for_disk();
   const float factor = scale::startup(loaded.settings.interface_size);
   clock::the_clock();
   themeicons::read_theme_icon_folders();

@@ -385,6 +385,7 @@ class App {
   std::vector<std::pair<std::uint64_t, Clock::time_point>> closing_windows;
   std::uint32_t missed_completions = 0;
   std::optional<dialogs::TurnOffCountdown> turn_off;
+  // The keychain writes the vault had confirmed at the last look.
   std::uint64_t vault_confirmed = 0;
   std::optional<std::int64_t> last_update_check;
   std::uint64_t debrid_fingerprint = 0;
