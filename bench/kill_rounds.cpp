@@ -30,16 +30,6 @@ unsigned env_number(const char* name, unsigned fallback) {
   return v && *v ? static_cast<unsigned>(std::strtoul(v, nullptr, 10)) : fallback;
 }
 
-std::optional<api::ListAnswer> list_now(const fs::path& data) {
-  jvr_ipc::Command query;
-  query.query = "list";
-  const auto line = jvr_ipc::exchange_at(data / "ipc.json", query, 30s);
-  if (!line) return std::nullopt;
-  auto list = api::read<api::ListAnswer>(*line);
-  if (!list) return std::nullopt;
-  return std::move(*list);
-}
-
 // What the restarted program lists must hold everything that was owed.
 void expect_kept(const api::ListAnswer& list, const std::set<std::uint64_t>& ids,
                  const std::set<std::string>& urls) {

@@ -38,14 +38,9 @@ api::ActAnswer act(const fs::path& data, const std::string& action,
 // The list once `done` holds for it, within a generous time; none when it never does.
 std::optional<api::ListAnswer> list_when(const fs::path& data,
                                          const std::function<bool(const api::ListAnswer&)>& done) {
-  jvr_ipc::Command query;
-  query.query = "list";
   const auto deadline = std::chrono::steady_clock::now() + kGenerous;
   while (std::chrono::steady_clock::now() < deadline) {
-    auto line = jvr_ipc::exchange_at(data / "ipc.json", query, 30s);
-    if (line) {
-      if (auto list = api::read<api::ListAnswer>(*line); list && done(*list)) return *list;
-    }
+    if (auto list = list_now(data); list && done(*list)) return list;
     std::this_thread::sleep_for(50ms);
   }
   return std::nullopt;

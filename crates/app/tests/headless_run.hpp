@@ -95,6 +95,17 @@ inline void add(const fs::path& data, const std::string& url) {
   ASSERT_TRUE(jvr_ipc::send_at(data / "ipc.json", command).has_value());
 }
 
+// The list answer now; none when the program does not answer or the line does not read.
+inline std::optional<jvr_ipc::api::ListAnswer> list_now(const fs::path& data) {
+  jvr_ipc::Command query;
+  query.query = "list";
+  const auto line = jvr_ipc::exchange_at(data / "ipc.json", query, 30s);
+  if (!line) return std::nullopt;
+  auto list = jvr_ipc::api::read<jvr_ipc::api::ListAnswer>(*line);
+  if (!list) return std::nullopt;
+  return std::move(*list);
+}
+
 inline std::optional<store::ListFile> list_of(const fs::path& data) {
   auto parsed = store::parse_bytes(jvr_test::read_file(data / "downloads.json"));
   if (!parsed) return std::nullopt;

@@ -108,15 +108,13 @@ bool finished_unsaved(model::Item& item, FolderNames& names) {
   if (item.checksum || item.torrent || item.gallery || item.remote || item.rename_on_complete) {
     return false;
   }
-  if (!names.maybe(item.dest) || present(jvr_engine::naming::part_path(item.dest))) return false;
+  const auto part = jvr_engine::naming::part_path(item.dest);
+  if (!names.maybe(item.dest) || (names.maybe(part) && present(part))) return false;
   const auto state_file = jvr_engine::state::state_path(item.dest);
-  std::optional<std::uint64_t> size = item.size;
-  const bool has_state = names.maybe(state_file) && present(state_file);
-  if (has_state) {
-    const auto state = own_state(item, names);
-    if (!state) return false;
-    size = state->size;
-  }
+  const auto state = own_state(item, names);
+  // Another address's state, or one that does not read: not this download's end.
+  if (!state && names.maybe(state_file) && present(state_file)) return false;
+  const std::optional<std::uint64_t> size = state ? std::optional(state->size) : item.size;
   if (!size || *size == 0) return false;
   std::error_code ec;
   const auto status = fs::symlink_status(item.dest, ec);
@@ -124,7 +122,7 @@ bool finished_unsaved(model::Item& item, FolderNames& names) {
     return false;
   }
   item.size = size;
-  if (has_state) fs::remove(state_file, ec);
+  if (state) fs::remove(state_file, ec);
   return true;
 }
 
