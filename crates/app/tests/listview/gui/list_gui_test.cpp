@@ -83,12 +83,16 @@ class ListProbe : public ::testing::Test {
     return std::nullopt;
   }
   // Closes the probe and gives the layout it prints on exit.
+  // A loaded window manager may pass over the activation, and the key then goes nowhere: it is
+  // pressed again while no layout has come.
   std::optional<Json> layout_at_exit() {
-    session_->tool("xdotool", {"windowactivate", "--sync", window_, "key", "alt+F4"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      auto line = program_->read_line(std::chrono::seconds(5));
-      if (line && line->starts_with("layout ")) return Json::parse(line->substr(7));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      session_->tool("xdotool", {"windowactivate", "--sync", window_, "key", "alt+F4"});
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      while (std::chrono::steady_clock::now() < deadline) {
+        auto line = program_->read_line(std::chrono::seconds(5));
+        if (line && line->starts_with("layout ")) return Json::parse(line->substr(7));
+      }
     }
     return std::nullopt;
   }
