@@ -7,6 +7,7 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -147,6 +148,7 @@ NativeWindow::~NativeWindow() {
   if (imgui_) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     make_current();
+    canvas_.release();
     ImGui::SetCurrentContext(imgui_);
     for (auto& l : layers_)
       IM_DELETE(l);
@@ -177,6 +179,7 @@ void NativeWindow::make_current() const {
 }
 
 void NativeWindow::follow(const ViewportBuilder& b, bool fresh) {
+  if (fresh) invalidate_shown();
   if (b.title != last_.title) SDL_SetWindowTitle(window_, b.title.c_str());
   if (b.position && b.position != last_.position)
     SDL_SetWindowPosition(window_, px(b.position->x * scale_), px(b.position->y * scale_));
@@ -284,6 +287,21 @@ void save_back_buffer(int w, int h, const std::filesystem::path& to) {
   (void)write_and_rename(to, png);
 }
 
+// Each command's clip, as whole pixels, within the part that is drawn again; a command wholly
+// outside it is left with an empty clip, which the renderer skips.
+void clip_to(const ImDrawData& data, const std::vector<ImVec4>& clips, const PixelRect& part,
+             int height) {
+  std::size_t n = 0;
+  for (int l = 0; l < data.CmdListsCount; ++l)
+    for (ImDrawCmd& cmd : data.CmdLists[l]->CmdBuffer) {
+      const PixelRect c = Damage::scissor_of(clips[n++], height);
+      const PixelRect in{std::max(c.x0, part.x0), std::max(c.y0, part.y0), std::min(c.x1, part.x1),
+                         std::min(c.y1, part.y1)};
+      cmd.ClipRect = in.empty() ? ImVec4(0, 0, 0, 0)
+                                : ImVec4(float(in.x0), float(in.y0), float(in.x1), float(in.y1));
+    }
+}
+
 }  // namespace
 
 void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path>& shot) {
@@ -305,11 +323,47 @@ void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path
   data.FramebufferScale = io.DisplayFramebufferScale;
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
-  glViewport(0, 0, dw, dh);
-  // Premultiplied channels over an opaque window: the alpha only scales what is shown.
-  glClearColor(fill.r / 255.f, fill.g / 255.f, fill.b / 255.f, 1.f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  ImGui_ImplOpenGL3_RenderDrawData(&data);
+
+  // The software renderer's cost is every pixel drawn, and most frames change a few rows: only
+  // the part that changed is drawn again, into the picture kept between frames. That needs a
+  // point to be a whole pixel.
+  const bool pixel_exact = data.FramebufferScale.x == 1 && data.FramebufferScale.y == 1 &&
+                           data.DisplaySize.x == float(dw) && data.DisplaySize.y == float(dh);
+  const std::uint32_t fill_key = std::uint32_t(fill.r) | std::uint32_t(fill.g) << 8 |
+                                 std::uint32_t(fill.b) << 16 | std::uint32_t(fill.a) << 24;
+  Damage::Change change;
+  if (pixel_exact)
+    change = damage_.next(data, fill_key, dw, dh);
+  else
+    damage_.forget();
+  if (change.kind == Damage::Kind::none && !shot) return;
+  bool fresh = false;
+  const bool kept = canvas_.bind(dw, dh, &fresh);
+  if (!kept || fresh) change.kind = Damage::Kind::all;
+
+  if (change.kind != Damage::Kind::none) {
+    glViewport(0, 0, dw, dh);
+    // Premultiplied channels over an opaque window: the alpha only scales what is shown.
+    glClearColor(fill.r / 255.f, fill.g / 255.f, fill.b / 255.f, 1.f);
+    if (change.kind == Damage::Kind::part) {
+      std::vector<ImVec4> clips;
+      for (int l = 0; l < data.CmdListsCount; ++l)
+        for (const ImDrawCmd& cmd : data.CmdLists[l]->CmdBuffer)
+          clips.push_back(cmd.ClipRect);
+      for (const PixelRect& r : change.parts) {
+        clip_to(data, clips, r, dh);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(r.x0, dh - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
+      }
+    } else {
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(&data);
+    }
+  }
+  if (kept) canvas_.show();
   if (shot) save_back_buffer(dw, dh, *shot);
   SDL_GL_SwapWindow(window_);
 }
@@ -323,6 +377,7 @@ void NativeWindow::apply(const ViewportCommand& c) {
           last_.title = x.title;
         } else if constexpr (std::is_same_v<T, cmd::Show>) {
           SDL_ShowWindow(window_);
+          invalidate_shown();
         } else if constexpr (std::is_same_v<T, cmd::Hide>) {
           SDL_HideWindow(window_);
         } else if constexpr (std::is_same_v<T, cmd::Focus>) {

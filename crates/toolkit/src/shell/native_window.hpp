@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "canvas.hpp"
+#include "damage.hpp"
 #include "jvr_toolkit/viewport.hpp"
 #include "jvr_toolkit/viewport_state.hpp"
 #include "jvr_toolkit/visuals.hpp"
@@ -51,8 +53,11 @@ class NativeWindow {
   // Ends the ImGui frame after drawing the host's own parts; the layers stay until `render`.
   void end_frame(const ViewportState& vp, const Look& look);
   // Draws the layers over the fill and swaps; with a shot path, the back buffer is saved as PNG
-  // first.
+  // first. Layers that draw exactly what the window shows already are not drawn again.
   void render(Colour fill, const std::optional<std::filesystem::path>& shot = std::nullopt);
+  // What the window shows may be gone or out of date (exposed, resized, a texture replaced):
+  // the next render draws whatever its layers hold.
+  void invalidate_shown() { damage_.forget(); }
   // Pixels per point: the monitor's scale times the interface zoom.
   float scale() const { return scale_; }
   void set_scale(float s) { scale_ = s > 0 ? s : 1; }
@@ -90,6 +95,8 @@ class NativeWindow {
   };
   HitTarget hits_;
   float scale_ = 1;
+  Damage damage_;
+  Canvas canvas_;
 };
 
 }  // namespace tk::shell

@@ -203,6 +203,8 @@ bool Shell::route(const SDL_Event& e) {
   Id viewport;
   NativeWindow* w = window_of(sdl_id, &viewport);
   if (!w) return false;
+  // Exposed, resized, shown again: what the window showed may be gone.
+  if (e.type == SDL_WINDOWEVENT) w->invalidate_shown();
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)
     w->close_requested = true;
   if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
@@ -236,6 +238,9 @@ bool Shell::settle_moves() {
 void Shell::upload_textures() {
   auto images = ctx_.texture_queue()->take();
   if (images.empty()) return;
+  // A replaced image keeps its texture name, so equal draw lists no longer mean an equal picture.
+  for (auto& [id, w] : windows_)
+    w->invalidate_shown();
   root().make_current();
   for (auto& [key, image] : images) {
     if (image.rgba.size() != std::size_t(image.width) * image.height * 4) {

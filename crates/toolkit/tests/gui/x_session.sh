@@ -45,7 +45,7 @@ wait_for() {
 # on a loaded machine: the pair is then started again on a new display.
 xs_start() {
   rm -f "$XS_DIR/display"
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$XS_DIR/display" 2>"$XS_DIR/xvfb.log" &
+  Xvfb -displayfd 5 -screen 0 "${XS_SCREEN:-1024x768x24}" -nolisten tcp 5>"$XS_DIR/display" 2>"$XS_DIR/xvfb.log" &
   XS_PIDS=($!)
   wait_for 60 test -s "$XS_DIR/display" || return 1
   export DISPLAY=":$(head -n1 "$XS_DIR/display")"

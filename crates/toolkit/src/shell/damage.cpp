@@ -1,0 +1,160 @@
+#include "damage.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tk::shell {
+
+namespace {
+
+PixelRect meet(const PixelRect& a, const PixelRect& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+PixelRect join(const PixelRect& a, const PixelRect& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h * 0xff51afd7ed558ccdULL;
+}
+
+std::uint64_t hash_bytes(std::uint64_t h, const void* p, std::size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  for (; n >= 8; n -= 8, b += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, b, 8);
+    h = mix(h, w);
+  }
+  std::uint64_t w = 0;
+  std::memcpy(&w, b, n);
+  return mix(h, w);
+}
+
+// The pixels a triangle can touch, a pixel wider on every side for the rasteriser's rounding;
+// empty for a coordinate that is not a number.
+PixelRect box_of(const ImDrawVert* v[3]) {
+  float x0 = v[0]->pos.x, x1 = x0, y0 = v[0]->pos.y, y1 = y0;
+  for (int k = 1; k < 3; ++k) {
+    x0 = std::min(x0, v[k]->pos.x), x1 = std::max(x1, v[k]->pos.x);
+    y0 = std::min(y0, v[k]->pos.y), y1 = std::max(y1, v[k]->pos.y);
+  }
+  if (!(x0 <= x1 && y0 <= y1)) return {};
+  auto px = [](float f) { return int(std::clamp(f, -1e6f, 1e6f)); };
+  return {px(std::floor(x0)) - 1, px(std::floor(y0)) - 1, px(std::ceil(x1)) + 1,
+          px(std::ceil(y1)) + 1};
+}
+
+}  // namespace
+
+PixelRect Damage::scissor_of(const ImVec4& c, int height) {
+  if (c.z <= c.x || c.w <= c.y) return {};
+  // The renderer truncates the box's corner and its size, in bottom-up rows.
+  const int x = int(c.x);
+  const int w = int(c.z - c.x);
+  const int gl_y = int(float(height) - c.w);
+  const int h = int(c.w - c.y);
+  return {x, height - gl_y - h, x + w, height - gl_y};
+}
+
+bool Damage::hash_tiles(const ImDrawData& data) {
+  next_.assign(std::size_t(columns_) * rows_, 0);
+  const PixelRect window{0, 0, width_, height_};
+  for (int l = 0; l < data.CmdListsCount; ++l) {
+    const ImDrawList& list = *data.CmdLists[l];
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      // A callback draws what no triangle tells.
+      if (cmd.UserCallback) return false;
+      const PixelRect clip = meet(scissor_of(cmd.ClipRect, height_), window);
+      if (clip.empty()) continue;
+      std::uint64_t base = hash_bytes(0, &clip, sizeof clip);
+      base = hash_bytes(base, &cmd.TextureId, sizeof cmd.TextureId);
+      const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+      const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
+      for (unsigned int i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        const ImDrawVert* v[3] = {&vtx[idx[i]], &vtx[idx[i + 1]], &vtx[idx[i + 2]]};
+        const PixelRect box = meet(box_of(v), clip);
+        if (box.empty()) continue;
+        std::uint64_t h = base;
+        for (const ImDrawVert* p : v)
+          h = hash_bytes(h, p, sizeof *p);
+        for (int r = box.y0 / kTileHeight; r <= (box.y1 - 1) / kTileHeight; ++r)
+          for (int c = box.x0 / kTileWidth; c <= (box.x1 - 1) / kTileWidth; ++c) {
+            std::uint64_t& tile = next_[std::size_t(r) * columns_ + c];
+            tile = mix(tile, h);
+          }
+      }
+    }
+  }
+  return true;
+}
+
+std::vector<PixelRect> Damage::changed_parts() const {
+  // Runs of changed tiles along each row of tiles, a run joined to the part above it when it
+  // spans the same columns.
+  std::vector<PixelRect> parts;
+  std::vector<PixelRect> above;
+  for (int r = 0; r < rows_; ++r) {
+    std::vector<PixelRect> here;
+    for (int c = 0; c < columns_;) {
+      const std::size_t at = std::size_t(r) * columns_;
+      if (last_[at + c] == next_[at + c]) {
+        ++c;
+        continue;
+      }
+      int end = c;
+      while (end < columns_ && last_[at + end] != next_[at + end])
+        ++end;
+      here.push_back({c * kTileWidth, r * kTileHeight, end * kTileWidth, (r + 1) * kTileHeight});
+      c = end;
+    }
+    for (PixelRect& run : here) {
+      auto same_columns = [&](const PixelRect& p) {
+        return p.x0 == run.x0 && p.x1 == run.x1 && p.y1 == run.y0;
+      };
+      if (auto it = std::ranges::find_if(above, same_columns); it != above.end()) {
+        run.y0 = it->y0;
+        above.erase(it);
+      }
+    }
+    parts.insert(parts.end(), above.begin(), above.end());
+    above = std::move(here);
+  }
+  parts.insert(parts.end(), above.begin(), above.end());
+  // Each part costs a pass over the lists: past a few, the nearest two become their box.
+  while (parts.size() > kMostParts) {
+    std::size_t best_a = 0, best_b = 1;
+    long long best = -1;
+    for (std::size_t a = 0; a < parts.size(); ++a)
+      for (std::size_t b = a + 1; b < parts.size(); ++b) {
+        const PixelRect j = join(parts[a], parts[b]);
+        const long long waste = (long long)(j.x1 - j.x0) * (j.y1 - j.y0);
+        if (best < 0 || waste < best) best = waste, best_a = a, best_b = b;
+      }
+    parts[best_a] = join(parts[best_a], parts[best_b]);
+    parts.erase(parts.begin() + std::ptrdiff_t(best_b));
+  }
+  const PixelRect window{0, 0, width_, height_};
+  for (PixelRect& p : parts)
+    p = meet(p, window);
+  return parts;
+}
+
+Damage::Change Damage::next(const ImDrawData& data, std::uint32_t fill, int width, int height) {
+  const bool was_known = known_ && fill == fill_ && width == width_ && height == height_;
+  fill_ = fill, width_ = width, height_ = height;
+  columns_ = std::max(1, (width + kTileWidth - 1) / kTileWidth);
+  rows_ = std::max(1, (height + kTileHeight - 1) / kTileHeight);
+  known_ = hash_tiles(data);
+  Change change;
+  if (was_known && known_ && last_.size() == next_.size()) {
+    change.parts = changed_parts();
+    change.kind = change.parts.empty() ? Kind::none : Kind::part;
+  }
+  std::swap(last_, next_);
+  return change;
+}
+
+}  // namespace tk::shell
