@@ -683,4 +683,125 @@ TEST_F(MainWindow, TheSplitterDragSavesTheCategoryWidth) {
   }
 }
 
+// File dialogs of the main window: the real zenity dialogs, answered by typing into them.
+class MainWindowPickers : public MainWindow {
+ protected:
+  void SetUp() override {
+    if (jvr_test::find_tool("zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  }
+  // A dialog left open by a failed check would outlive its program.
+  void TearDown() override {
+    if (program_) {
+      for (const std::string& pid : dialogs())
+        ::kill(std::stoi(pid), SIGTERM);
+    }
+    MainWindow::TearDown();
+  }
+  std::vector<std::string> dialogs() {
+    std::vector<std::string> pids;
+    std::istringstream out(session_->tool("pgrep", {"-P", std::to_string(program_->pid())}));
+    for (std::string pid; std::getline(out, pid);)
+      if (!pid.empty()) pids.push_back(pid);
+    return pids;
+  }
+  bool dialogs_gone() {
+    return until([&] { return dialogs().empty(); });
+  }
+  // Tasks, then the sub-menu by its letter, then the entry by its letter.
+  void tasks_entry(const std::string& sub, const std::string& entry_label,
+                   const std::string& entry) {
+    key("F10");
+    ASSERT_FALSE(popup_with("Add new download").empty()) << "no Tasks menu";
+    key(sub);
+    ASSERT_TRUE(session_->wait_dump([&](const Json& d) {
+      const Json* w = GuiSession::window(d, "skerrydownloadmanager menu 1");
+      return w && labelled(*w, entry_label);
+    })) << "no sub-menu with "
+        << entry_label << "; " << last_seen();
+    key(entry);
+    ASSERT_TRUE(popup_gone()) << last_seen();
+  }
+  // The dialog of that title, given the keyboard.
+  std::string dialog(const std::string& title) {
+    const std::string id = shown_window(title);
+    if (!id.empty()) session_->tool("xdotool", {"windowactivate", "--sync", id});
+    return id;
+  }
+  // Types the path over the proposed name of the save dialog, or into the location of an
+  // open dialog, and takes it. A Return may go to the location's completion while the dialog
+  // still reads the folder: it is pressed again while the dialog stays.
+  void answer(const std::string& title, const fs::path& path, bool save) {
+    const std::string id = dialog(title);
+    ASSERT_FALSE(id.empty()) << "no dialog titled " << title;
+    key(save ? "ctrl+a" : "ctrl+l");
+    session_->tool("xdotool", {"type", "--delay", "20", path.string()});
+    for (int i = 0; i < 6 && !dialogs().empty(); ++i) {
+      session_->tool("xdotool", {"windowactivate", "--sync", id});
+      key("Return");
+      until([&] { return dialogs().empty(); }, 10s);
+    }
+    ASSERT_TRUE(dialogs_gone()) << "the dialog stayed open";
+  }
+};
+
+TEST_F(MainWindowPickers, ExportWritesTheTextListAndImportAddsItsAddresses) {
+  write_list(Json::object(), three_downloads(home_ / "downloads"));
+  start();
+  ASSERT_TRUE(dump(has({"3 downloads"})));
+
+  // A cancelled dialog writes nothing, and the command opens a new one.
+  tasks_entry("x", "To text file...", "t");
+  ASSERT_FALSE(dialog("Export").empty()) << "no Export dialog";
+  key("Escape");
+  ASSERT_TRUE(dialogs_gone()) << "the dialog stayed open";
+  tasks_entry("x", "To text file...", "t");
+  const fs::path list = home_ / "exported.txt";
+  answer("Export", list, true);
+  ASSERT_TRUE(until([&] { return fs::exists(list); })) << log();
+  EXPECT_EQ(read_or_empty(list),
+            "http://127.0.0.1:9/done.bin\r\nhttp://127.0.0.1:9/stopped.bin\r\n"
+            "http://127.0.0.1:9/failed.bin\r\n");
+  close();
+
+  // A program with an empty list takes the file's addresses in as downloads waiting in the
+  // main queue.
+  write_list(Json{{"show_start_dialog", false}, {"only_add_to_queue", true}});
+  start();
+  ASSERT_TRUE(dump(has({"No downloads yet"})));
+  tasks_entry("i", "From text file...", "t");
+  answer("Import", list, false);
+  ASSERT_TRUE(dump([](const Json& w) {
+    return row(w, "done.bin") && row(w, "stopped.bin") && row(w, "failed.bin");
+  })) << "the imported rows never showed; "
+      << last_seen();
+  close();
+  std::vector<std::string> urls;
+  const Json list_file = saved_list();
+  for (const Json& i : list_file["items"])
+    urls.push_back(i.value("url", ""));
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://127.0.0.1:9/done.bin",
+                                            "http://127.0.0.1:9/stopped.bin",
+                                            "http://127.0.0.1:9/failed.bin"}));
+}
+
+TEST_F(MainWindowPickers, MoveRenameMovesTheFinishedFileWhereTheSaveDialogSays) {
+  const fs::path folder = home_ / "downloads";
+  fs::create_directories(folder);
+  std::ofstream(folder / "done.bin") << "the finished file";
+  write_list(Json::object(), Json::array({item(1, "done.bin", "Complete", "Documents", folder)}));
+  start();
+  ASSERT_TRUE(select_row("done.bin"));
+  key("ctrl+m");
+  const fs::path target = home_ / "moved" / "renamed.bin";
+  fs::create_directories(target.parent_path());
+  answer("Move/Rename", target, true);
+  ASSERT_TRUE(until([&] { return fs::exists(target) && !fs::exists(folder / "done.bin"); }))
+      << log();
+  EXPECT_EQ(read_or_empty(target), "the finished file");
+  EXPECT_TRUE(dump([](const Json& w) { return row(w, "renamed.bin") != nullptr; })) << last_seen();
+  close();
+  EXPECT_EQ(saved_at("/items/0/dest"), target.string()) << saved_list().dump();
+  EXPECT_EQ(saved_at("/items/0/file_name"), "renamed.bin");
+}
+
 }  // namespace
