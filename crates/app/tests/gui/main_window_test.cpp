@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -109,16 +110,17 @@ class MainWindow : public ::testing::Test {
   }
 
   // Starts the program with its window where the list file keeps it, found by its title and
-  // given the keyboard.
-  void start() {
+  // given the keyboard; `more` adds to its environment.
+  void start(const std::map<std::string, std::string>& more = {}) {
     // Cases of one test share the data folder: the log must speak of this start alone.
     fs::remove(data() / "logs" / "jvr.log");
-    program_ = session_->start(JVR_APP_PROGRAM, {},
-                               {{"HOME", home_.path().string()},
-                                {"XDG_CONFIG_HOME", (home_ / "config").string()},
-                                {"XDG_DATA_HOME", (home_ / "share").string()},
-                                {"JVR_DATA_DIR", data().string()},
-                                {"JVR_KEYCHAIN_SERVICE", "JVR-test-main-window"}});
+    std::map<std::string, std::string> env = {{"HOME", home_.path().string()},
+                                              {"XDG_CONFIG_HOME", (home_ / "config").string()},
+                                              {"XDG_DATA_HOME", (home_ / "share").string()},
+                                              {"JVR_DATA_DIR", data().string()},
+                                              {"JVR_KEYCHAIN_SERVICE", "JVR-test-main-window"}};
+    env.insert(more.begin(), more.end());
+    program_ = session_->start(JVR_APP_PROGRAM, {}, env);
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
     window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
     ASSERT_FALSE(window_.empty()) << "no window titled " << kTitle;
@@ -802,6 +804,41 @@ TEST_F(MainWindowPickers, MoveRenameMovesTheFinishedFileWhereTheSaveDialogSays) 
   close();
   EXPECT_EQ(saved_at("/items/0/dest"), target.string()) << saved_list().dump();
   EXPECT_EQ(saved_at("/items/0/file_name"), "renamed.bin");
+}
+
+TEST_F(MainWindowPickers, MoveRenameOfSeveralRowsMovesTheFinishedFilesIntoTheChosenFolder) {
+  const fs::path a = home_ / "a";
+  const fs::path b = home_ / "b";
+  const fs::path into = home_ / "into";
+  for (const fs::path& folder : {a, b, into})
+    fs::create_directories(folder);
+  std::ofstream(a / "same.zip") << "first";
+  std::ofstream(b / "same.zip") << "second";
+  write_list(Json::object(), Json::array({item(1, "same.zip", "Complete", "Compressed", a),
+                                          item(2, "same.zip", "Complete", "Compressed", b)}));
+  // The folder dialog's test switch answers it at once.
+  start({{"JVR_TEST_MOVE_TO", into.string()}});
+  ASSERT_TRUE(select_row("same.zip"));
+  key("ctrl+a");
+  ASSERT_TRUE(dump(has({"2 downloads"})));
+  ASSERT_TRUE(dump([](const Json& w) {
+    std::size_t selected = 0;
+    GuiSession::node(w, [&](const Json& n) {
+      if (n["role"] == "list box option" && n["selected"] == true) ++selected;
+      return false;
+    });
+    return selected == 2;
+  })) << "the rows were never both selected";
+  key("ctrl+m");
+  ASSERT_TRUE(until([&] {
+    return fs::exists(into / "same.zip") && fs::exists(into / "same (1).zip") &&
+           !fs::exists(a / "same.zip") && !fs::exists(b / "same.zip");
+  })) << log();
+  EXPECT_EQ(read_or_empty(into / "same.zip"), "first");
+  EXPECT_EQ(read_or_empty(into / "same (1).zip"), "second");
+  EXPECT_TRUE(dump([](const Json& w) { return row(w, "same (1).zip") != nullptr; })) << last_seen();
+  close();
+  EXPECT_EQ(saved_at("/items/1/dest"), (into / "same (1).zip").string()) << saved_list().dump();
 }
 
 }  // namespace
