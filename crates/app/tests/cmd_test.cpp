@@ -213,10 +213,58 @@ TEST_F(RunTest, RemoveWithoutConfirmationTakesTheRowsAwayButNotRunningOnes) {
 TEST_F(RunTest, MoveRenameTakesSeveralTargetsWithoutASubject) {
   auto a = with_rows({row(1, model::Status::Complete), row(2, model::Status::Complete)});
   a->run(Cmd(K::MoveRename), std::nullopt, *context_);
-  EXPECT_TRUE(a->pending_windows.commands.empty());
+  EXPECT_TRUE(a->picks.empty());
+  a->run(Cmd(K::MoveRename), 2, *context_);
+  ASSERT_EQ(a->picks.size(), 1u);
+  EXPECT_EQ(a->picks[0].kind, "app-move-rename");
+  EXPECT_EQ(a->move_pending, std::optional<std::uint64_t>(2));
   a->selection.set_many(std::vector<std::uint64_t>{1, 2});
   a->run(Cmd(K::MoveRename), std::nullopt, *context_);
-  EXPECT_EQ(a->pending_windows.commands, std::vector<Cmd>{Cmd(K::MoveRename)});
+  ASSERT_EQ(a->picks.size(), 2u);
+  EXPECT_EQ(a->picks[1].kind, "app-move-many");
+  EXPECT_EQ(a->move_many_ids, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_TRUE(a->pending_windows.commands.empty());
+}
+
+// Each command asks for its dialog once until it is answered, with the filters of its kind.
+TEST_F(RunTest, ImportAndExportAskForTheirDialogsOnce) {
+  struct Case {
+    Cmd command;
+    const char* key;
+    std::vector<std::string> labels;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {Cmd::with(K::Export, false), "app-export-txt", {"TXT"}, "downloads.txt"},
+      {Cmd::with(K::Export, true), "app-export-ef2", {"EF2"}, "downloads.ef2"},
+      {Cmd::with(K::Import, false), "app-import", {"Lists of addresses", "All files"}, {}},
+      {Cmd::with(K::Import, true), "app-import", {"EF2", "All files"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.debug());
+    auto a = with_rows({});
+    a->run(c.command, std::nullopt, *context_);
+    a->run(c.command, std::nullopt, *context_);
+    ASSERT_EQ(a->picks.size(), 1u);
+    const later::Pick& pick = a->picks[0];
+    EXPECT_EQ(pick.kind, c.key);
+    EXPECT_EQ(pick.title, c.command.kind() == K::Export ? "Export" : "Import");
+    std::vector<std::string> labels;
+    for (const auto& f : pick.filters)
+      labels.push_back(f.label);
+    EXPECT_EQ(labels, c.labels);
+    EXPECT_EQ(pick.name, c.name);
+    EXPECT_TRUE(a->pending_windows.commands.empty());
+  }
+}
+
+TEST_F(RunTest, AnExportThatCannotBeWrittenEndsInTheExportNotice) {
+  auto a = with_rows({row(1, model::Status::Complete)});
+  a->export_to(fs::path("/proc/no-such-folder/downloads.txt"), false);
+  ASSERT_TRUE(a->notice.has_value());
+  EXPECT_EQ(a->notice->title, "Export");
+  EXPECT_TRUE(a->notice->message->starts_with("The list could not be saved: "))
+      << *a->notice->message;
 }
 
 }  // namespace

@@ -65,9 +65,10 @@ void App::imported(const fs::path& path, const transfer::ListRead& read) {
     return;
   }
   // Until the link grabber exists the addresses become downloads of the main queue, so that
-  // nothing the user imported is lost.
+  // nothing the user imported is lost: none waits for a file information window.
   for (const auto& row : std::get<std::vector<transfer::Imported>>(read.value)) {
     jvr_ipc::Command command = url_command(row.url);
+    command.later = true;
     command.referer = row.referer;
     command.cookies = row.cookie;
     command.user_agent = row.user_agent;

@@ -42,7 +42,6 @@ bool is_subject_window(K kind) {
     case K::OpenFolder:
     case K::Properties:
     case K::VerifyChecksum:
-    case K::MoveRename:
       return true;
     default:
       return is_torrent_command(kind);
@@ -98,10 +97,8 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
 
   const K kind = command.kind();
   if (is_subject_window(kind)) {
-    // Two or more targets are moved together; anything else needs a subject.
-    const bool together = kind == K::MoveRename && ids.size() >= 2;
     const model::Item* item = subject_row();
-    if (!together && (!item || (is_torrent_command(kind) && !item->torrent))) return;
+    if (!item || (is_torrent_command(kind) && !item->torrent)) return;
     later_window();
     return;
   }
@@ -269,6 +266,20 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       break;
     case K::Open:
       if (const model::Item* item = subject_row()) open_item(item->id);
+      break;
+    case K::Export:
+      export_list(command.on());
+      break;
+    case K::Import:
+      import_list(command.on());
+      break;
+    case K::MoveRename:
+      // Two or more targets are moved together; anything else needs a subject.
+      if (ids.size() >= 2) {
+        move_many(ids);
+      } else if (const model::Item* item = subject_row()) {
+        move_rename(item->id);
+      }
       break;
     case K::ToggleColumn:
       if (command.index() < list_state.visible.size()) {

@@ -77,6 +77,9 @@ void App::paint_frame(tk::Ui& ui) {
                     std::array<float, 5>{o.min.x, o.min.y, o.max.x, o.max.y, z});
   }
 
+  // The file dialogs' answers.
+  poll_picks(ui);
+
   // The floating drop window, then the main window's own drops.
   if (!settings.drop_target) {
     st.floating_drop.reset();
@@ -135,6 +138,8 @@ void App::paint_frame(tk::Ui& ui) {
   winui::solid(ui, {{0, 0}, {whole.width(), whole.height()}}, theme::colors()[Role::window]);
   mainwindow::drawn_caption(ui, st);
   paint(ui);
+  // The dialogs the frame's command asked for.
+  start_picks(ui);
 
   chrome::tell_screen_readers(ui);
   find_window(ui);

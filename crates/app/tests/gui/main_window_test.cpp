@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -109,16 +110,17 @@ class MainWindow : public ::testing::Test {
   }
 
   // Starts the program with its window where the list file keeps it, found by its title and
-  // given the keyboard.
-  void start() {
+  // given the keyboard; `more` adds to its environment.
+  void start(const std::map<std::string, std::string>& more = {}) {
     // Cases of one test share the data folder: the log must speak of this start alone.
     fs::remove(data() / "logs" / "jvr.log");
-    program_ = session_->start(JVR_APP_PROGRAM, {},
-                               {{"HOME", home_.path().string()},
-                                {"XDG_CONFIG_HOME", (home_ / "config").string()},
-                                {"XDG_DATA_HOME", (home_ / "share").string()},
-                                {"JVR_DATA_DIR", data().string()},
-                                {"JVR_KEYCHAIN_SERVICE", "JVR-test-main-window"}});
+    std::map<std::string, std::string> env = {{"HOME", home_.path().string()},
+                                              {"XDG_CONFIG_HOME", (home_ / "config").string()},
+                                              {"XDG_DATA_HOME", (home_ / "share").string()},
+                                              {"JVR_DATA_DIR", data().string()},
+                                              {"JVR_KEYCHAIN_SERVICE", "JVR-test-main-window"}};
+    env.insert(more.begin(), more.end());
+    program_ = session_->start(JVR_APP_PROGRAM, {}, env);
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
     window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
     ASSERT_FALSE(window_.empty()) << "no window titled " << kTitle;
@@ -681,6 +683,162 @@ TEST_F(MainWindow, TheSplitterDragSavesTheCategoryWidth) {
     close();
     EXPECT_EQ(saved_settings().value("categories_width", 0), c.width) << saved_settings().dump();
   }
+}
+
+// File dialogs of the main window: the real zenity dialogs, answered by typing into them.
+class MainWindowPickers : public MainWindow {
+ protected:
+  void SetUp() override {
+    if (jvr_test::find_tool("zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  }
+  // A dialog left open by a failed check would outlive its program.
+  void TearDown() override {
+    if (program_) {
+      for (const std::string& pid : dialogs())
+        ::kill(std::stoi(pid), SIGTERM);
+    }
+    MainWindow::TearDown();
+  }
+  std::vector<std::string> dialogs() {
+    std::vector<std::string> pids;
+    std::istringstream out(session_->tool("pgrep", {"-P", std::to_string(program_->pid())}));
+    for (std::string pid; std::getline(out, pid);)
+      if (!pid.empty()) pids.push_back(pid);
+    return pids;
+  }
+  bool dialogs_gone() {
+    return until([&] { return dialogs().empty(); });
+  }
+  // Tasks, then the sub-menu by its letter, then the entry by its letter.
+  void tasks_entry(const std::string& sub, const std::string& entry_label,
+                   const std::string& entry) {
+    key("F10");
+    ASSERT_FALSE(popup_with("Add new download").empty()) << "no Tasks menu";
+    key(sub);
+    ASSERT_TRUE(session_->wait_dump([&](const Json& d) {
+      const Json* w = GuiSession::window(d, "skerrydownloadmanager menu 1");
+      return w && labelled(*w, entry_label);
+    })) << "no sub-menu with "
+        << entry_label << "; " << last_seen();
+    key(entry);
+    ASSERT_TRUE(popup_gone()) << last_seen();
+  }
+  // The dialog of that title, given the keyboard.
+  std::string dialog(const std::string& title) {
+    const std::string id = shown_window(title);
+    if (!id.empty()) session_->tool("xdotool", {"windowactivate", "--sync", id});
+    return id;
+  }
+  // Types the path over the proposed name of the save dialog, or into the location of an
+  // open dialog, and takes it. A Return may go to the location's completion while the dialog
+  // still reads the folder: it is pressed again while the dialog stays.
+  void answer(const std::string& title, const fs::path& path, bool save) {
+    const std::string id = dialog(title);
+    ASSERT_FALSE(id.empty()) << "no dialog titled " << title;
+    key(save ? "ctrl+a" : "ctrl+l");
+    session_->tool("xdotool", {"type", "--delay", "20", path.string()});
+    for (int i = 0; i < 6 && !dialogs().empty(); ++i) {
+      session_->tool("xdotool", {"windowactivate", "--sync", id});
+      key("Return");
+      until([&] { return dialogs().empty(); }, 10s);
+    }
+    ASSERT_TRUE(dialogs_gone()) << "the dialog stayed open";
+  }
+};
+
+TEST_F(MainWindowPickers, ExportWritesTheTextListAndImportAddsItsAddresses) {
+  write_list(Json::object(), three_downloads(home_ / "downloads"));
+  start();
+  ASSERT_TRUE(dump(has({"3 downloads"})));
+
+  // A cancelled dialog writes nothing, and the command opens a new one.
+  tasks_entry("x", "To text file...", "t");
+  ASSERT_FALSE(dialog("Export").empty()) << "no Export dialog";
+  key("Escape");
+  ASSERT_TRUE(dialogs_gone()) << "the dialog stayed open";
+  tasks_entry("x", "To text file...", "t");
+  const fs::path list = home_ / "exported.txt";
+  answer("Export", list, true);
+  ASSERT_TRUE(until([&] { return fs::exists(list); })) << log();
+  EXPECT_EQ(read_or_empty(list),
+            "http://127.0.0.1:9/done.bin\r\nhttp://127.0.0.1:9/stopped.bin\r\n"
+            "http://127.0.0.1:9/failed.bin\r\n");
+  close();
+
+  // A program with an empty list takes the file's addresses in as downloads waiting in the
+  // main queue.
+  write_list(Json{{"show_start_dialog", false}, {"only_add_to_queue", true}});
+  start();
+  ASSERT_TRUE(dump(has({"No downloads yet"})));
+  tasks_entry("i", "From text file...", "t");
+  answer("Import", list, false);
+  ASSERT_TRUE(dump([](const Json& w) {
+    return row(w, "done.bin") && row(w, "stopped.bin") && row(w, "failed.bin");
+  })) << "the imported rows never showed; "
+      << last_seen();
+  close();
+  std::vector<std::string> urls;
+  const Json list_file = saved_list();
+  for (const Json& i : list_file["items"])
+    urls.push_back(i.value("url", ""));
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://127.0.0.1:9/done.bin",
+                                            "http://127.0.0.1:9/stopped.bin",
+                                            "http://127.0.0.1:9/failed.bin"}));
+}
+
+TEST_F(MainWindowPickers, MoveRenameMovesTheFinishedFileWhereTheSaveDialogSays) {
+  const fs::path folder = home_ / "downloads";
+  fs::create_directories(folder);
+  std::ofstream(folder / "done.bin") << "the finished file";
+  write_list(Json::object(), Json::array({item(1, "done.bin", "Complete", "Documents", folder)}));
+  start();
+  ASSERT_TRUE(select_row("done.bin"));
+  key("ctrl+m");
+  const fs::path target = home_ / "moved" / "renamed.bin";
+  fs::create_directories(target.parent_path());
+  answer("Move/Rename", target, true);
+  ASSERT_TRUE(until([&] { return fs::exists(target) && !fs::exists(folder / "done.bin"); }))
+      << log();
+  EXPECT_EQ(read_or_empty(target), "the finished file");
+  EXPECT_TRUE(dump([](const Json& w) { return row(w, "renamed.bin") != nullptr; })) << last_seen();
+  close();
+  EXPECT_EQ(saved_at("/items/0/dest"), target.string()) << saved_list().dump();
+  EXPECT_EQ(saved_at("/items/0/file_name"), "renamed.bin");
+}
+
+TEST_F(MainWindowPickers, MoveRenameOfSeveralRowsMovesTheFinishedFilesIntoTheChosenFolder) {
+  const fs::path a = home_ / "a";
+  const fs::path b = home_ / "b";
+  const fs::path into = home_ / "into";
+  for (const fs::path& folder : {a, b, into})
+    fs::create_directories(folder);
+  std::ofstream(a / "same.zip") << "first";
+  std::ofstream(b / "same.zip") << "second";
+  write_list(Json::object(), Json::array({item(1, "same.zip", "Complete", "Compressed", a),
+                                          item(2, "same.zip", "Complete", "Compressed", b)}));
+  // The folder dialog's test switch answers it at once.
+  start({{"JVR_TEST_MOVE_TO", into.string()}});
+  ASSERT_TRUE(select_row("same.zip"));
+  key("ctrl+a");
+  ASSERT_TRUE(dump(has({"2 downloads"})));
+  ASSERT_TRUE(dump([](const Json& w) {
+    std::size_t selected = 0;
+    GuiSession::node(w, [&](const Json& n) {
+      if (n["role"] == "list box option" && n["selected"] == true) ++selected;
+      return false;
+    });
+    return selected == 2;
+  })) << "the rows were never both selected";
+  key("ctrl+m");
+  ASSERT_TRUE(until([&] {
+    return fs::exists(into / "same.zip") && fs::exists(into / "same (1).zip") &&
+           !fs::exists(a / "same.zip") && !fs::exists(b / "same.zip");
+  })) << log();
+  EXPECT_EQ(read_or_empty(into / "same.zip"), "first");
+  EXPECT_EQ(read_or_empty(into / "same (1).zip"), "second");
+  EXPECT_TRUE(dump([](const Json& w) { return row(w, "same (1).zip") != nullptr; })) << last_seen();
+  close();
+  EXPECT_EQ(saved_at("/items/1/dest"), (into / "same (1).zip").string()) << saved_list().dump();
 }
 
 }  // namespace

@@ -120,6 +120,30 @@ TEST_F(Pickers, ACancelAnswersNothingAndFreesTheKey) {
   EXPECT_EQ(wait_answer("k"), PickAnswer(fs::path("/y")));
 }
 
+// `answered` tells an open dialog (none) from an ended one: a cancel is an empty answer, once.
+TEST_F(Pickers, AnsweredWaitsForTheDialogAndGivesACancelOnce) {
+  std::atomic<bool> closed{false};
+  frame([&](tk::Ui& ui) {
+    start_pick(ui, "k", [&closed](jvr_platform::DialogStop&) -> PickAnswer {
+      while (!closed)
+        std::this_thread::sleep_for(1ms);
+      return std::nullopt;
+    });
+  });
+  idle();  // the starter runs the job
+  std::optional<PickAnswer> open = PickAnswer{};
+  frame([&](tk::Ui& ui) { open = answered(ui, "k"); });
+  EXPECT_FALSE(open.has_value()) << "an open dialog gave an answer";
+  closed = true;
+  std::optional<PickAnswer> got;
+  for (int i = 0; i < 3000 && !got; ++i) {
+    frame([&](tk::Ui& ui) { got = answered(ui, "k"); });
+    if (!got) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(got, std::optional<PickAnswer>(PickAnswer{}));
+  frame([&](tk::Ui& ui) { EXPECT_FALSE(ui.memory().contains(tk::Id::of(keys::kPick, "k"))); });
+}
+
 // A stand-in zenity that writes its pid and waits to be ended.
 class RealDialogs : public Pickers {
  protected:

@@ -237,6 +237,16 @@ class App {
   void imported(const std::filesystem::path& path, const transfer::ListRead& read);
   // Texts dropped together: addresses, list files, torrent files and magnet links.
   void dropped(const std::vector<std::string>& dropped_items);
+  // Import and Export through the system file dialogs (pickers.cpp); `ef2`: an EF2 export
+  // file, else a text list. A dialog already asked for under the same key is not asked again.
+  void import_list(bool ef2);
+  void export_list(bool ef2);
+  // Writes every row to the file at once; a failure becomes the "Export" notice.
+  void export_to(const std::filesystem::path& path, bool ef2);
+  // The frame's part: the dialogs asked for go to the picker plug-in, and the answers that
+  // came go to their operations, in a fixed order of keys.
+  void start_picks(tk::Ui& ui);
+  void poll_picks(tk::Ui& ui);
 
   void quit() { quitting = true; }
   // The settings as the list file gets them: the run's own changes left out.

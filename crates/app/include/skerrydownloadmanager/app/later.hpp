@@ -16,6 +16,7 @@
 
 #include "jvr_engine/url/url.hpp"
 #include "jvr_ipc/command.hpp"
+#include "jvr_platform/file_dialog.hpp"
 #include "skerrydownloadmanager/find/dialog.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
@@ -123,8 +124,10 @@ struct GroupDone {
 struct Pick {
   std::string kind;
   std::string title;
-  std::filesystem::path folder;
+  std::filesystem::path folder;     // empty: the dialog's own start
   std::optional<std::string> name;  // the file name proposed by a save dialog
+  std::vector<jvr_platform::DialogFilter> filters;
+  bool started = false;  // handed to the picker plug-in
 };
 struct SpeedSettings {};
 struct Scheduler {};

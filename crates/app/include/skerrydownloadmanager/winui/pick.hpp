@@ -33,6 +33,9 @@ void start_pick(tk::Ui& ui, std::string_view key, PickJob job);
 // The answer of the picker of that key, once: none while it is open, when it was cancelled
 // or when none ran.
 PickAnswer picked(tk::Ui& ui, std::string_view key);
+// As `picked`, but tells an ended picker from one still open: none while it is open; else its
+// answer, once (empty when it was cancelled, or when no picker of that key is open).
+std::optional<PickAnswer> answered(tk::Ui& ui, std::string_view key);
 
 // Starts queued pickers in the root pass, two frames after the last menu was drawn. Ends
 // the pickers still open and waits for their threads when the toolkit goes.
@@ -85,6 +88,8 @@ PickJob job_of(PickRequest request);
 // "app-move-many": the folder of the first movable download's file; JVR_TEST_MOVE_TO, when
 // set, is the answer and no dialog shows.
 PickJob move_many_job(std::filesystem::path first_file);
+// The same, starting in the folder.
+PickJob move_many_job_in(std::filesystem::path folder);
 // "file-info-save-as": the suggested name, the folder field's text.
 PickJob save_as_job(std::string suggested, std::string_view folder_text);
 // The chosen path with its file name cleaned and the suggestion's extension added when the

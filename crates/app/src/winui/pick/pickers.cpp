@@ -104,10 +104,15 @@ void start_pick(tk::Ui& ui, std::string_view key, PickJob job) {
 }
 
 PickAnswer picked(tk::Ui& ui, std::string_view key) {
+  std::optional<PickAnswer> answer = answered(ui, key);
+  return answer ? std::move(*answer) : std::nullopt;
+}
+
+std::optional<PickAnswer> answered(tk::Ui& ui, std::string_view key) {
   tk::Memory& memory = ui.memory();
   const tk::Id id = slot_id(key);
   auto* held = memory.get_mut<std::shared_ptr<PickSlot>>(id);
-  if (!held) return std::nullopt;
+  if (!held) return PickAnswer();
   PickAnswer answer;
   {
     const std::shared_ptr<PickSlot>& slot = *held;

@@ -128,11 +128,15 @@ PickJob job_of(PickRequest request) {
 }
 
 PickJob move_many_job(fs::path first_file) {
+  return move_many_job_in(folder_of(first_file));
+}
+
+PickJob move_many_job_in(fs::path folder) {
   if (const char* to = std::getenv("JVR_TEST_MOVE_TO")) {
     return [to = fs::path(to)](jvr_platform::DialogStop&) -> PickAnswer { return to; };
   }
   PickRequest r = *picker("app-move-many");
-  r.folder = folder_of(first_file);
+  r.folder = std::move(folder);
   return job_of(std::move(r));
 }
 

@@ -1,0 +1,115 @@
+// The main window's file dialogs: Import, Export and Move/Rename ask under a key, the frame hands
+// the request to the picker plug-in and later takes the answer in, never waiting for a dialog.
+#include <algorithm>
+#include <array>
+
+#include "app_log.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/winui/pick.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kImportKey = "app-import";
+constexpr std::string_view kExportEf2Key = "app-export-ef2";
+constexpr std::string_view kExportTxtKey = "app-export-txt";
+constexpr std::string_view kMoveOneKey = "app-move-rename";
+constexpr std::string_view kMoveManyKey = "app-move-many";
+
+// The order in which answers are taken in when several came in one frame.
+constexpr std::array<std::string_view, 5> kAnswerOrder = {kExportEf2Key, kExportTxtKey, kImportKey,
+                                                          kMoveOneKey, kMoveManyKey};
+
+// The dialog under the key as the picker table describes it.
+later::Pick table_pick(std::string_view key) {
+  winui::PickRequest r = *winui::picker(key);
+  return later::Pick{.kind = std::string(key),
+                     .title = r.title.value_or(std::string()),
+                     .folder = {},
+                     .name = std::move(r.file_name),
+                     .filters = std::move(r.filters)};
+}
+
+bool holds_ef2(const jvr_platform::DialogFilter& filter) {
+  return std::ranges::find(filter.extensions, "ef2") != filter.extensions.end();
+}
+
+bool every_file(const jvr_platform::DialogFilter& filter) {
+  return std::ranges::find(filter.extensions, "*") != filter.extensions.end();
+}
+
+winui::PickJob job_for(const later::Pick& pick) {
+  if (pick.kind == kMoveManyKey) return winui::move_many_job_in(pick.folder);
+  winui::PickRequest r{.kind = winui::picker(pick.kind)->kind,
+                       .title = pick.title,
+                       .filters = pick.filters,
+                       .folder = std::nullopt,
+                       .file_name = pick.name};
+  if (!pick.folder.empty()) r.folder = pick.folder;
+  return winui::job_of(std::move(r));
+}
+
+}  // namespace
+
+void App::import_list(bool ef2) {
+  if (std::ranges::find(picks, kImportKey, &later::Pick::kind) != picks.end()) return;
+  later::Pick pick = table_pick(kImportKey);
+  // An EF2 import offers EF2 files; a list import the other list files. Both offer every file.
+  std::erase_if(pick.filters, [ef2](const jvr_platform::DialogFilter& f) {
+    return !every_file(f) && holds_ef2(f) != ef2;
+  });
+  picks.push_back(std::move(pick));
+}
+
+void App::export_list(bool ef2) {
+  const std::string_view key = ef2 ? kExportEf2Key : kExportTxtKey;
+  if (std::ranges::find(picks, key, &later::Pick::kind) != picks.end()) return;
+  picks.push_back(table_pick(key));
+}
+
+void App::export_to(const fs::path& path, bool ef2) {
+  const transfer::ExportChoice choice{
+      .format = ef2 ? transfer::Format::Ef2 : transfer::Format::PlainText, .cookies = false};
+  if (auto error = transfer::export_to(path, items, choice)) {
+    notice = Notice{std::string(i18n::t("Export")), std::move(*error)};
+    return;
+  }
+  log().info("exported {} downloads", items.size());
+}
+
+void App::start_picks(tk::Ui& ui) {
+  for (later::Pick& pick : picks) {
+    if (pick.started) continue;
+    pick.started = true;
+    winui::start_pick(ui, pick.kind, job_for(pick));
+  }
+}
+
+void App::poll_picks(tk::Ui& ui) {
+  for (const std::string_view key : kAnswerOrder) {
+    const auto asked = std::ranges::find(picks, key, &later::Pick::kind);
+    if (asked == picks.end() || !asked->started) continue;
+    std::optional<winui::PickAnswer> answer = winui::answered(ui, key);
+    if (!answer) continue;  // the dialog is still open
+    if (key == kMoveOneKey) {
+      move_picked(*answer);
+      continue;
+    }
+    if (key == kMoveManyKey) {
+      move_many_picked(*answer);
+      continue;
+    }
+    picks.erase(asked);
+    if (!*answer) continue;  // cancelled
+    if (key == kImportKey) {
+      import_file(**answer);
+    } else {
+      export_to(**answer, key == kExportEf2Key);
+    }
+  }
+}
+
+}  // namespace skerrydownloadmanager::app
