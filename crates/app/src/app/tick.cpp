@@ -91,8 +91,10 @@ void App::tick(tk::Context&) {
   if (!headless) {
     step(kUpdateCheck);
     step(kClipboard);
+    watch_clipboard();
     step(kTrayIcon);
     step(kTaskbar);
+    taskbar_progress();
   }
 
   const auto now = Clock::now();

@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "desktop.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -99,6 +100,7 @@ std::expected<std::unique_ptr<tk::App>, std::string> make_main_window(
       app::App::make(std::move(context), std::move(in.runtime), std::move(in.incoming),
                      std::move(in.sink), std::move(in.loaded), in.hidden ? 1 : 0);
   if (cc.root_window != 0) controller->main_window = cc.root_window;
+  connect_desktop(cc.context, *controller);
   // The controller chose the language; the fonts follow it.
   const std::string code = i18n::code();
   theme::set_font_log([](theme::FontLogLevel level, std::string_view text) {

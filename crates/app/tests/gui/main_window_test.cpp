@@ -1,6 +1,7 @@
 // The main window of the real program under Xvfb and openbox: its title, panes and notices as
 // screen readers see them, its screenshots, and what its keys and splitter leave in the list
 // file.
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -81,6 +82,93 @@ Json two_done_one_stopped(const fs::path& folder) {
                       item(2, "b.pdf", "Complete", "Documents", folder),
                       item(3, "c.bin", "Stopped", "Documents", folder)});
 }
+
+// A private session bus for one test, and what the program's launcher entry sends on it.
+class LauncherListener {
+ public:
+  struct Update {
+    std::string path;
+    std::string app_uri;
+    double progress = -1;
+    bool progress_visible = false;
+    std::int64_t count = -1;
+    bool count_visible = false;
+    bool operator==(const Update&) const = default;
+  };
+
+  LauncherListener()
+      : daemon_(jvr_test::find_tool("dbus-daemon"), {"--session", "--print-address", "--nofork"}),
+        context_(g_main_context_new()) {
+    address_ = daemon_.read_line(60s).value_or("");
+    if (address_.empty()) return;
+    g_main_context_push_thread_default(context_);
+    GError* error = nullptr;
+    bus_ = g_dbus_connection_new_for_address_sync(
+        address_.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (error) g_error_free(error);
+    if (bus_)
+      subscription_ = g_dbus_connection_signal_subscribe(
+          bus_, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
+          G_DBUS_SIGNAL_FLAGS_NONE, &LauncherListener::heard, this, nullptr);
+    g_main_context_pop_thread_default(context_);
+  }
+  ~LauncherListener() {
+    if (bus_) {
+      g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+      g_object_unref(bus_);
+    }
+    // Callbacks still queued are dropped with the context.
+    while (g_main_context_iteration(context_, FALSE)) {
+    }
+    g_main_context_unref(context_);
+  }
+  LauncherListener(const LauncherListener&) = delete;
+  LauncherListener& operator=(const LauncherListener&) = delete;
+
+  // Empty when the bus did not start.
+  const std::string& address() const { return address_; }
+  bool listening() const { return bus_ != nullptr; }
+  // True once an update from the `from`th on fits.
+  bool wait_for(const std::function<bool(const Update&)>& fits, std::size_t from = 0) {
+    return until([&] {
+      while (g_main_context_iteration(context_, FALSE)) {
+      }
+      return std::any_of(updates_.begin() + std::ptrdiff_t(std::min(from, updates_.size())),
+                         updates_.end(), fits);
+    });
+  }
+  const std::vector<Update>& updates() const { return updates_; }
+
+ private:
+  static void heard(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar*,
+                    GVariant* parameters, gpointer self) {
+    Update u;
+    u.path = path;
+    const gchar* uri = nullptr;
+    GVariant* properties = nullptr;
+    g_variant_get(parameters, "(&s@a{sv})", &uri, &properties);
+    u.app_uri = uri;
+    g_variant_lookup(properties, "progress", "d", &u.progress);
+    gboolean flag = FALSE;
+    if (g_variant_lookup(properties, "progress-visible", "b", &flag)) u.progress_visible = flag;
+    gint64 count = -1;
+    if (g_variant_lookup(properties, "count", "x", &count)) u.count = count;
+    flag = FALSE;
+    if (g_variant_lookup(properties, "count-visible", "b", &flag)) u.count_visible = flag;
+    g_variant_unref(properties);
+    static_cast<LauncherListener*>(self)->updates_.push_back(std::move(u));
+  }
+
+  jvr_test::Child daemon_;
+  GMainContext* context_;
+  std::string address_;
+  GDBusConnection* bus_ = nullptr;
+  guint subscription_ = 0;
+  std::vector<Update> updates_;
+};
 
 class MainWindow : public ::testing::Test {
  protected:
@@ -272,6 +360,87 @@ class MainWindow : public ::testing::Test {
     return last;
   }
 
+  // Another program owns the clipboard with the text until the result ends; once a read of the
+  // clipboard gives the text back.
+  std::unique_ptr<jvr_test::Child> hold_clipboard(const std::string& text) {
+    // xclip stays in the foreground while it owns the clipboard.
+    auto xclip = std::make_unique<jvr_test::Child>(
+        jvr_test::find_tool("xclip"),
+        std::vector<std::string>{"-quiet", "-selection", "clipboard", "-i"},
+        jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
+    xclip->write_input(text);
+    xclip->close_input();
+    EXPECT_TRUE(until([&] { return clipboard() == text; })) << "xclip never held " << text;
+    return xclip;
+  }
+  std::string clipboard() { return session_->tool("xclip", {"-selection", "clipboard", "-o"}); }
+  // Opens the Find window by its key and gives it the keyboard; its X window id.
+  std::string open_find() {
+    key("ctrl+f");
+    if (!session_->wait_dump([&](const Json& d) { return GuiSession::window(d, kFind); }))
+      return {};
+    const std::string id = shown_window(kFind);
+    if (id.empty()) return id;
+    session_->tool("xdotool", {"windowactivate", "--sync", id});
+    const bool focused = session_
+                             ->wait_dump([&](const Json& d) {
+                               const Json* w = GuiSession::window(d, kFind);
+                               return w && (*w)["focused"] == true;
+                             })
+                             .has_value();
+    return focused ? id : std::string();
+  }
+  // The Find window's text box once it holds the text.
+  std::optional<Json> find_box_with(const std::string& text) {
+    const auto d = session_->wait_dump([&](const Json& d) {
+      const Json* w = GuiSession::window(d, kFind);
+      return w && GuiSession::node(*w, [&](const Json& n) { return n["value"] == text; });
+    });
+    if (!d) return std::nullopt;
+    return *GuiSession::node(*GuiSession::window(*d, kFind),
+                             [&](const Json& n) { return n["value"] == text; });
+  }
+
+  // Clicks the entry of the open popup menu once it offers it enabled; true once the menu has
+  // gone.
+  bool choose_in_menu(const std::string& entry) {
+    const auto m = session_->wait_dump([&](const Json& d) {
+      const Json* w = GuiSession::window(d, kMenu0);
+      const Json* e = w ? labelled(*w, entry) : nullptr;
+      return e && (*e)["role"] == "menu item" && (*e)["enabled"] == true;
+    });
+    const std::string menu = m ? shown_window(kMenu0) : std::string();
+    if (menu.empty()) return false;
+    click(*labelled(*GuiSession::window(*m, kMenu0), entry), 1, menu);
+    return popup_gone();
+  }
+  // The same from the menu a right-click on the box's text opens.
+  bool choose_in_menu_of(const Json& box, const std::string& window, const std::string& entry) {
+    const Json& r = box["rect"];
+    pointer(window, r[0].get<float>() + 12, (r[1].get<float>() + r[3].get<float>()) / 2);
+    session_->tool("xdotool", {"click", "3"});
+    return choose_in_menu(entry);
+  }
+  // Types the text over all of the Find box's text; true once the box holds it.
+  bool type_over_find_text(const std::string& text) {
+    key("ctrl+a");
+    session_->tool("xdotool", {"type", "--delay", "50", text});
+    return find_box_with(text).has_value();
+  }
+  // The texts of the Find window's boxes as last drawn, for a check that waited in vain.
+  std::string find_texts() {
+    const Json d = Json::parse(read_or_empty(session_->dump_path()), nullptr, false);
+    const Json* w = d.is_object() ? GuiSession::window(d, kFind) : nullptr;
+    std::string out = "the Find window's texts:";
+    if (w)
+      GuiSession::node(*w, [&](const Json& n) {
+        if (n["value"].is_string()) out += " \"" + n["value"].get<std::string>() + "\"";
+        return false;
+      });
+    return out;
+  }
+
+  static inline const std::string kFind = "Find file";
   static GuiSession* session_;
   jvr_test::TempDir home_;
   std::unique_ptr<jvr_test::Child> program_;
@@ -839,6 +1008,141 @@ TEST_F(MainWindowPickers, MoveRenameOfSeveralRowsMovesTheFinishedFilesIntoTheCho
   EXPECT_TRUE(dump([](const Json& w) { return row(w, "same (1).zip") != nullptr; })) << last_seen();
   close();
   EXPECT_EQ(saved_at("/items/1/dest"), (into / "same (1).zip").string()) << saved_list().dump();
+}
+
+TEST_F(MainWindow, TheFindBoxPastesTheClipboardByKeysAndItsMenuAndCopiesBack) {
+  write_list(Json::object());
+  start();
+  ASSERT_TRUE(dump(has({"No downloads yet"})));
+  const std::string find = open_find();
+  ASSERT_FALSE(find.empty()) << "no Find window with the keyboard; " << last_seen();
+
+  auto held = hold_clipboard("first paste");
+  key("ctrl+v");
+  ASSERT_TRUE(find_box_with("first paste")) << "Ctrl+V pasted nothing; " << find_texts();
+
+  key("ctrl+a");
+  held = hold_clipboard("second paste");
+  key("shift+Insert");
+  ASSERT_TRUE(find_box_with("second paste")) << "Shift+Insert pasted nothing; " << find_texts();
+
+  key("ctrl+a");
+  key("Delete");
+  const auto box = find_box_with("");
+  ASSERT_TRUE(box) << find_texts();
+  held = hold_clipboard("third paste");
+  // Paste is offered once the clipboard's text was read.
+  ASSERT_TRUE(choose_in_menu_of(*box, find, "Paste"))
+      << "the edit menu offers no Paste; " << last_seen();
+  ASSERT_TRUE(find_box_with("third paste")) << "the menu's Paste pasted nothing; " << find_texts();
+
+  // What the box copies and cuts reaches the other programs.
+  ASSERT_TRUE(type_over_find_text("copied"));
+  key("ctrl+a");
+  key("ctrl+c");
+  EXPECT_TRUE(until([&] { return clipboard() == "copied"; }))
+      << "Ctrl+C left " << clipboard() << " on the clipboard";
+  // The menu opened from the keyboard cuts the selection.
+  ASSERT_TRUE(type_over_find_text("cut me"));
+  key("ctrl+a");
+  key("shift+F10");
+  ASSERT_TRUE(choose_in_menu("Cut"))
+      << "the edit menu offers no Cut for the selected text; " << last_seen();
+  EXPECT_TRUE(find_box_with("")) << "the menu's Cut left the text; " << find_texts();
+  EXPECT_TRUE(until([&] { return clipboard() == "cut me"; }))
+      << "the menu's Cut left " << clipboard() << " on the clipboard";
+  ASSERT_TRUE(type_over_find_text("x"));
+  key("ctrl+a");
+  key("ctrl+x");
+  EXPECT_TRUE(until([&] { return clipboard() == "x"; }))
+      << "Ctrl+X left " << clipboard() << " on the clipboard";
+  close();
+}
+
+TEST_F(MainWindow, AnAddressCopiedWhileTheClipboardIsWatchedIsDownloaded) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource file;
+  file.body = jvr_test::Body::pattern(50000);
+  server.on_file("/copied.zip", file);
+  write_list(Json{{"clipboard_autostart", true}, {"show_start_dialog", false}});
+  // A text on the clipboard before the watch began is never taken.
+  auto held = hold_clipboard(server.url("/before.zip"));
+  start();
+  ASSERT_TRUE(log_has("clipboard: watching for copied links")) << log();
+  held = hold_clipboard("no address at all");
+  held = hold_clipboard(server.url("/copied.zip"));
+  ASSERT_TRUE(dump([](const Json& w) { return row(w, "copied.zip") != nullptr; }))
+      << "the copied address never became a download; " << last_seen() << "\n"
+      << log();
+  EXPECT_TRUE(dump(has({"Finished (1)"}))) << "the copied download never finished\n" << log();
+  EXPECT_TRUE(log_has("clipboard: a copied address of")) << log();
+  const auto d = dump([](const Json&) { return true; });
+  ASSERT_TRUE(d);
+  EXPECT_FALSE(row(*GuiSession::window(*d, kTitle), "before.zip"))
+      << "the text there before the watch was taken";
+  close();
+  for (const Json& i : saved_at("/items"))
+    EXPECT_NE(i.value("file_name", ""), "before.zip") << i.dump();
+}
+
+TEST_F(MainWindow, TheLauncherEntryShowsARunningDownloadsProgressAndCount) {
+  LauncherListener bus;
+  ASSERT_TRUE(bus.listening()) << "no private session bus at " << bus.address();
+  const fs::path folder = home_ / "downloads";
+  constexpr std::uint64_t kSize = 200000;
+  jvr_test::HttpServer server;
+  jvr_test::FileResource file;
+  file.body = jvr_test::Body::pattern(kSize);
+  // One connection that stops halfway keeps the download running part done.
+  file.accept_ranges = false;
+  file.delivery.stall_after = kSize / 2;
+  server.on_file("/half.bin", file);
+  Json half = item(2, "half.bin", "Stopped", "Documents", folder);
+  half["url"] = server.url("/half.bin");
+  half["size"] = kSize;
+  half["downloaded"] = 0;
+  write_list(Json::object(),
+             Json::array({item(1, "done.bin", "Complete", "Documents", folder), half}));
+  start({{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+
+  using Update = LauncherListener::Update;
+  const auto ours = [](const Update& u) {
+    return u.app_uri == "application://skerrydownloadmanager.desktop" &&
+           u.path.starts_with("/skerrydownloadmanager");
+  };
+  ASSERT_TRUE(bus.wait_for([&](const Update& u) {
+    return ours(u) && !u.progress_visible && u.count == 0 && !u.count_visible;
+  })) << "no idle launcher entry at the start; updates heard: "
+      << bus.updates().size();
+
+  ASSERT_TRUE(select_row("half.bin"));
+  auto d = dump([](const Json& w) {
+    const Json* resume = labelled(w, "Resume");
+    return resume && (*resume)["enabled"] == true;
+  });
+  ASSERT_TRUE(d);
+  click(*labelled(*GuiSession::window(*d, kTitle), "Resume"));
+  EXPECT_TRUE(bus.wait_for([&](const Update& u) {
+    return ours(u) && u.progress_visible && u.progress > 0 && u.progress < 1 && u.count == 1 &&
+           u.count_visible;
+  })) << "no progress on the launcher entry; requests served: "
+      << server.request_count();
+
+  d = dump([](const Json& w) {
+    const Json* stop = labelled(w, "Stop All");
+    return stop && (*stop)["enabled"] == true;
+  });
+  ASSERT_TRUE(d) << "Stop All never became enabled";
+  click(*labelled(*GuiSession::window(*d, kTitle), "Stop All"));
+  const std::size_t heard = bus.updates().size();
+  EXPECT_TRUE(bus.wait_for(
+      [&](const Update& u) { return ours(u) && u.count == 0 && !u.progress_visible; }, heard))
+      << "the stopped download stayed on the launcher entry";
+  // Each update tells of a change.
+  const auto& all = bus.updates();
+  for (std::size_t i = 1; i < all.size(); ++i)
+    EXPECT_FALSE(all[i] == all[i - 1]) << "update " << i << " repeats the one before";
+  close();
 }
 
 }  // namespace

@@ -90,6 +90,8 @@ void Watcher::run(std::stop_token stop) {
     // Switched off, or off and on, during the read: this text belongs to the old watch.
     if (!watching_ || turned_on != turned_on_) continue;
     recorded = sequence;
+    if (std::holds_alternative<Unknown>(last) && log_)
+      log_(LogLevel::Info, "clipboard: watching for copied links");
     const auto& text = std::get<std::optional<std::string>>(*got);
     if (!text) {
       last = std::monostate{};

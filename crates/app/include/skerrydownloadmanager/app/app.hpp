@@ -29,6 +29,7 @@
 #include "jvr_engine/net/route.hpp"
 #include "jvr_ipc/channel.hpp"
 #include "jvr_ipc/server.hpp"
+#include "jvr_platform/taskbar_list.hpp"
 #include "skerrydownloadmanager/app/cmd.hpp"
 #include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
@@ -285,6 +286,10 @@ class App {
 
   // Shows the newest notice that other threads queued (duties.cpp).
   void take_notices();
+  // A copied download address goes on as a command of its own (desktop_steps.cpp).
+  void watch_clipboard();
+  // The taskbar button shows the running downloads' progress; only changes are sent.
+  void taskbar_progress();
 
   // Group A: links to the rest of the system (declaration order is release order).
   std::shared_ptr<jvr_engine::rt::Runtime> runtime;
@@ -387,6 +392,11 @@ class App {
   std::optional<Clock::time_point> tray_deadline;
   std::optional<later::GlobalHotkey> hotkey;
   later::Drops drops;
+  // The desktop's services the tick drives, given by the window's start (tests leave them
+  // out). The link watcher, switched on or off, gives the text copied since the last call.
+  std::function<std::optional<std::string>(bool watching)> copied_text;
+  std::unique_ptr<jvr_platform::TaskbarList> taskbar;
+  std::optional<jvr_platform::TaskbarProgress> taskbar_shown;
 
   // Group E: state that frame steps keep between frames.
   std::set<std::uint64_t> held;
