@@ -60,8 +60,12 @@ std::optional<fs::path> saved_path(const std::string& out, const std::string& si
 }
 
 TEST(ModeChoice, OnlyAWellFormedFirstSwitchRunsTheCommandLine) {
-  // The windowed starts below must fail at once rather than open a window.
+  // The windowed starts below must fail at once rather than open a window, and find no copy
+  // of the program running on this machine to hand their command line to.
   ::setenv("SDL_VIDEODRIVER", "jvr-test-none", 1);
+  jvr_test::TempDir data;
+  const std::string data_dir = data.path().string();
+  jvr_test::ScopedEnv own_data("JVR_DATA_DIR", data_dir.c_str());
   Ran version = testing::run(testing::app_program(), {"--cli", "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "jvr-cli 1.0.10\n");
