@@ -23,7 +23,8 @@ std::string json_text(const std::filesystem::path& path) {
   return s.str();
 }
 
-// Polls a condition until it holds; each poll is cheap, the limit generous.
+}  // namespace
+
 bool until(const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
@@ -32,8 +33,6 @@ bool until(const std::function<bool()>& done, std::chrono::seconds limit) {
   }
   return true;
 }
-
-}  // namespace
 
 std::array<std::uint8_t, 4> Png::at(std::uint32_t x, std::uint32_t y) const {
   if (x >= width || y >= height) return {0, 0, 0, 0};

@@ -9,9 +9,14 @@
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
+#include "skerrydownloadmanager/themeicons/paint.hpp"
+#include "skerrydownloadmanager/winui/links.hpp"
 
 namespace skerrydownloadmanager::droptarget {
 namespace {
+
+// The program's picture, centred.
+constexpr float kPicture = 40;
 
 ImU32 colour(palette::Role role) {
   const palette::Colour c = theme::colors()[role];
@@ -73,6 +78,10 @@ std::vector<Event> DropTarget::show(tk::Ui& ui) {
       p->AddRect(ImVec2(0.5f, 0.5f), ImVec2(kSide - 0.5f, kSide - 0.5f),
                  colour(hovering ? Role::accent : Role::drop_target_edge), 0, 0, 1);
     }
+    if (!images_) images_ = std::make_unique<tk::Images>(w.context());
+    const float inset = (kSide - kPicture) / 2;
+    themeicons::paint_image(w, *images_, winui::kAppPicture48, winui::app_picture_48(),
+                            tk::Rect::from_size({inset, inset}, {kPicture, kPicture}));
     tk::Response r = w.interact(whole, tk::Id::with(w.viewport_id(), "drop-target"),
                                 tk::Sense::clicks_and_drags());
     w.hover_text(r, i18n::t("Drag links here to download them"));

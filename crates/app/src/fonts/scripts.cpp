@@ -77,16 +77,4 @@ std::vector<std::string_view> needed_rows(std::string_view code, bool all) {
   return out;
 }
 
-std::vector<TextStyle> text_styles(const palette::Theme& theme) {
-  const std::string code = i18n::code();
-  auto size = [&](palette::Size s) { return font_size_for(code, theme.sizes[s], theme); };
-  return {
-      {"small", tk::text::kProportional, size(palette::Size::font_small)},
-      {"body", tk::text::kProportional, size(palette::Size::font_body)},
-      {"button", tk::text::kProportional, size(palette::Size::font_body)},
-      {"monospace", tk::text::kMonospace, size(palette::Size::font_body)},
-      {"heading", tk::text::kProportional, size(palette::Size::font_heading)},
-  };
-}
-
 }  // namespace skerrydownloadmanager::theme

@@ -124,9 +124,8 @@ class Rasterizer : public tt::GlyphRasterizer {
     FT_Set_Char_Size(face.ft, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72);
     FT_Vector delta{smooth_ ? static_cast<FT_Pos>(std::lround(request.subpixel * 64)) : 0, 0};
     FT_Set_Transform(face.ft, nullptr, &delta);
-    const FT_Int32 flags =
-        FT_LOAD_NO_BITMAP | (smooth_ ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_NORMAL);
-    const bool ok = FT_Load_Glyph(face.ft, index, flags) == 0 &&
+    // Hinted in height only, so that each glyph keeps the width the shaper places it by.
+    const bool ok = FT_Load_Glyph(face.ft, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0 &&
                     FT_Render_Glyph(face.ft->glyph, FT_RENDER_MODE_NORMAL) == 0 &&
                     face.ft->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY &&
                     face.ft->glyph->bitmap.width > 0 && face.ft->glyph->bitmap.rows > 0;

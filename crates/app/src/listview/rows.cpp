@@ -6,9 +6,9 @@
 
 #include "frame.hpp"
 #include "jvr_toolkit/images.hpp"
+#include "skerrydownloadmanager/chrome/shell_icons.hpp"
 #include "skerrydownloadmanager/fileicons/paint.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
-#include "skerrydownloadmanager/themeicons/paint.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
@@ -152,10 +152,10 @@ void draw_rows(Frame& f, const tk::Response& area, const StatusLog& status_log) 
         text_left = s.left + 22;
       }
       if (s.column == 1) {
-        if (row.queued) {
-          themeicons::paint(f.ui, images(f.ui.context()), "page_white_stack",
-                            f.screen({{s.left + 2, top + 2}, {s.left + 18, top + 18}}));
-        }
+        if (row.queued)
+          if (const auto stack = chrome::silk("page_white_stack"))
+            chrome::paint_image(f.ui, images(f.ui.context()), *stack,
+                                f.screen({{s.left + 2, top + 2}, {s.left + 18, top + 18}}));
       } else if (s.column == 9) {
         chip(f, s, top, row);
       } else {

@@ -8,7 +8,6 @@
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
-#include "skerrydownloadmanager/themeicons/paint.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/window_painter.hpp"
@@ -20,6 +19,7 @@ namespace {
 using palette::Role;
 using winui::fill_l;
 using K = app::Cmd::Kind;
+using I = icons::Icon;
 
 void outline(tk::Ui& ui, float x0, float y0, float x1, float y1, palette::Colour c) {
   fill_l(ui, x0, y0, x1 - 1, y0, c);
@@ -44,17 +44,17 @@ std::array<ToolButton, 11> tool_buttons(const app::App& app) {
       app.items, [](const model::Item& i) { return i.status == model::Status::Complete; });
   const bool main_running = !app.queues.empty() && app.queues.front().running;
   return {{
-      {"Add URL", "tb-add-url", K::AddUrl},
-      {"Add Torrent", "tb-add-torrent", K::OpenTorrentFile, true},
-      {"Resume", "tb-resume", K::Resume, false, can_start},
-      {"Stop", "tb-stop", K::Stop, false, running_chosen},
-      {"Stop All", "tb-stop-all", K::StopAll, false, any_running},
-      {"Delete", "tb-delete", K::Remove, false, stoppable_chosen},
-      {"Delete Completed", "tb-delete-completed", K::DeleteCompleted, false, any_complete},
-      {"Options", "tb-options", K::Options},
-      {"Scheduler", "tb-scheduler", K::Scheduler},
-      {"Start Queue", "tb-start-queue", app::Cmd::at(K::StartQueue, 0), true, !main_running},
-      {"Stop Queue", "tb-stop-queue", app::Cmd::at(K::StopQueue, 0), true, main_running},
+      {"Add URL", I::add_url, K::AddUrl},
+      {"Add Torrent", I::add_torrent, K::OpenTorrentFile, true},
+      {"Resume", I::resume, K::Resume, false, can_start},
+      {"Stop", I::stop, K::Stop, false, running_chosen},
+      {"Stop All", I::stop_all, K::StopAll, false, any_running},
+      {"Delete", I::delete_, K::Remove, false, stoppable_chosen},
+      {"Delete Completed", I::delete_completed, K::DeleteCompleted, false, any_complete},
+      {"Options", I::options, K::Options},
+      {"Scheduler", I::scheduler, K::Scheduler},
+      {"Start Queue", I::start_queue, app::Cmd::at(K::StartQueue, 0), true, !main_running},
+      {"Stop Queue", I::stop_queue, app::Cmd::at(K::StopQueue, 0), true, main_running},
   }};
 }
 
@@ -110,9 +110,9 @@ std::optional<ToolClick> toolbar(tk::Ui& ui, tk::Images& images,
       for (int row = 0; row < 4; ++row)
         fill_l(ui, x + b + 7 - (3 - row), t + 31 + row, x + b + 7 + (3 - row), t + 31 + row,
                pal[Role::toolbar_arrow]);
-    // The icon set's picture; the built-in pictures come with the icon sets of their own.
-    themeicons::paint(ui, images, button.key,
-                      screen_rect(x + b / 2 - 16, t + 9.5F, x + b / 2 + 16, t + 41.5F));
+    // The icon set's picture, else the program's own drawing; greyed on a disabled button.
+    icons::paint(ui, images, button.icon, button.enabled,
+                 screen_rect(x + b / 2 - 16, t + 9.5F, x + b / 2 + 16, t + 41.5F));
     std::string shown = labels[i];
     if (12 + std::round(label_w[i]) > b) {
       shown = winui::ellipsize(ui.context(), font, labels[i], b - 12);

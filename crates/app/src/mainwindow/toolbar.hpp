@@ -8,6 +8,7 @@
 
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/app/cmd.hpp"
+#include "skerrydownloadmanager/icons/icon.hpp"
 
 namespace tk {
 class Images;
@@ -20,7 +21,7 @@ namespace skerrydownloadmanager::mainwindow {
 
 struct ToolButton {
   std::string_view label;
-  std::string_view key;  // the icon set's picture
+  icons::Icon icon{};
   app::Cmd command;
   bool arrow = false;
   bool enabled = true;

@@ -1,5 +1,7 @@
 #include "tree.hpp"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,6 +9,7 @@
 #include "marks.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/chrome/menu.hpp"
+#include "skerrydownloadmanager/chrome/shell_icons.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/themeicons/paint.hpp"
@@ -95,6 +98,25 @@ void expander(tk::Ui& ui, const palette::Palette& pal, float origin, float y, bo
       px_l(ui, origin + 15 + c, y + 4 + r, rgb(classic_expander_pixel(expanded, c, r)));
 }
 
+// The built-in image and the icon-set key of a category's row, by the category's tag; the
+// user's own categories take the last.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kCategoryIcons = {{
+    {"page_white", "cat-documents"},
+    {"page_white_zip", "cat-compressed"},
+    {"page_white", "cat-documents"},
+    {"music", "cat-music"},
+    {"application_xp", "cat-programs"},
+    {"film", "cat-video"},
+    {"folder_link", "cat-torrents"},
+    {"folder", "cat-folder"},
+}};
+
+// A built-in image, or for "tick" the icon set's check badge when it has one.
+void paint_badge(tk::Ui& ui, tk::Images& images, std::string_view name, tk::Rect rect) {
+  if (name == "tick" && themeicons::paint(ui, images, "misc-emblem-ok", rect)) return;
+  if (const auto source = chrome::silk(name)) chrome::paint_image(ui, images, *source, rect);
+}
+
 struct Scroll {
   float rows = 0;  // vertical offset in rows
   float x = 0;     // horizontal offset in points
@@ -110,12 +132,14 @@ std::vector<TreeRow> tree_rows(const app::App& app) {
     return n == 0 ? std::nullopt : std::optional(n);
   };
   const auto selected = [&](const app::View& v) { return app.view == v; };
-  const auto branch = [&](std::string_view label, std::string_view key, bool tick,
-                          std::size_t number, std::optional<app::View> view) {
+  const auto branch = [&](std::string_view label, std::string_view key, std::string_view icon,
+                          std::string_view badge, std::size_t number,
+                          std::optional<app::View> view) {
     const bool open = app.branches[number - 1];
     TreeRow row{.label = std::string(label),
                 .key = key,
-                .badge_tick = tick,
+                .icon = icon,
+                .badge = badge,
                 .expander = open ? Expander::Expanded : Expander::Collapsed,
                 .view = view,
                 .branch = number};
@@ -129,27 +153,31 @@ std::vector<TreeRow> tree_rows(const app::App& app) {
   const auto children = [&](auto view_of) {
     for (const model::Category& category : model::Category::all()) {
       const app::View v = view_of(category);
+      const auto [icon, key] = kCategoryIcons.at(static_cast<std::size_t>(category.tag()));
       out.push_back(TreeRow{.count = count_of(v),
                             .label = category.shown(),
                             .translate = false,
+                            .key = key,
+                            .icon = icon,
                             .selected = selected(v),
                             .depth = 1,
                             .view = v});
     }
   };
   using V = app::View;
-  if (branch("All Downloads", "cat-all", false, 1, V{V::All{}}))
+  if (branch("All Downloads", "cat-all", "folder", {}, 1, V{V::All{}}))
     children([](model::Category c) { return V{V::Cat{c}}; });
-  if (branch("Unfinished", "cat-unfinished", false, 2, V{V::Unfinished{}}))
+  if (branch("Unfinished", "cat-unfinished", "folder_go", {}, 2, V{V::Unfinished{}}))
     children([](model::Category c) { return V{V::Unfinished{c}}; });
-  if (branch("Finished", "cat-finished", true, 3, V{V::Finished{}}))
+  if (branch("Finished", "cat-finished", "folder", "tick", 3, V{V::Finished{}}))
     children([](model::Category c) { return V{V::Finished{c}}; });
-  if (branch("Queues", "cat-queues", false, 4, std::nullopt))
+  if (branch("Queues", "cat-queues", "folder", "page_white_stack", 4, std::nullopt))
     for (std::size_t i = 0; i < app.queues.size(); ++i) {
       const V v{V::Queue{i}};
       out.push_back(TreeRow{.label = app.queues[i].name,
                             .translate = false,
-                            .badge_tick = app.queues[i].sync,
+                            .icon = "page_white_stack",
+                            .badge = app.queues[i].sync ? "tick" : "",
                             .selected = selected(v),
                             .depth = 1,
                             .view = v});
@@ -280,6 +308,9 @@ std::optional<TreeAction> categories(tk::Ui& ui, tk::Images& images,
   const float origin = x0 - scroll.x;
   const palette::Colour lines = pal[Role::tree_lines];
   p.clip = area;
+  // Rows end at the area's edge, also where a scroll bar or the pane's bottom cuts one.
+  ImDrawList* list = ui.painter(ui.layer());
+  if (list) list->PushClipRect({area.min.x, area.min.y}, {area.max.x, area.max.y}, true);
   ui.access().push_parent(blank_id);
   std::optional<std::size_t> last_top;
   for (std::size_t i = 0; i < rows.size(); ++i)
@@ -298,10 +329,9 @@ std::optional<TreeAction> categories(tk::Ui& ui, tk::Images& images,
     const auto clipped_column = [&](float x, float from, float to) {
       dotted_column(ui, x, std::max(from, clip_top), std::min(to, clip_bottom), ay0, lines);
     };
-    // Lines.
+    // Lines: the first level's runs on through the children of an open branch.
+    if (last_top && i <= *last_top) clipped_column(origin + 19, y, i == *last_top ? y + 8 : y + 15);
     if (row.depth == 0) {
-      if (last_top && i <= *last_top)
-        clipped_column(origin + 19, y, std::min(y + 15, row_y(*last_top) + 8));
       dotted_row(ui, origin + 19, origin + 29, y + 8, lines);
     } else {
       dotted_row(ui, origin + 38, origin + 48, y + 8, lines);
@@ -314,10 +344,14 @@ std::optional<TreeAction> categories(tk::Ui& ui, tk::Images& images,
       expander(ui, pal, origin, y, row.expander == Expander::Expanded);
     const float icon_x = origin + (row.depth == 0 ? 30 : 49);
     if (!row.key.empty())
-      themeicons::paint(ui, images, row.key, screen_rect(icon_x, y, icon_x + 16, y + 16));
-    if (row.badge_tick)
-      themeicons::paint(ui, images, "misc-emblem-ok",
-                        screen_rect(icon_x + 7, y + 7, icon_x + 16, y + 16));
+      chrome::ShellIcons::paint_in(
+          ui, images, {chrome::ShellIcons::Theme{std::string(row.key), std::string(row.icon)}},
+          icon_x, y);
+    else if (!row.icon.empty())
+      chrome::ShellIcons::paint_in(ui, images, {chrome::ShellIcons::Builtin{std::string(row.icon)}},
+                                   icon_x, y);
+    if (!row.badge.empty())
+      paint_badge(ui, images, row.badge, screen_rect(icon_x + 7, y + 7, icon_x + 16, y + 16));
     winui::text_font(p, font, text_x, y + 11, label, pal[Role::menu_text]);
     if (row.selected && in.focused)
       winui::focus_ring_round(ui, screen_rect(text_x - 3, y, text_x + label_w + 3, y + 16),
@@ -348,6 +382,7 @@ std::optional<TreeAction> categories(tk::Ui& ui, tk::Images& images,
       action = TreeAction{TreeAction::Kind::Menu, i, r.pointer_pos->x, r.pointer_pos->y};
   }
   ui.access().pop_parent();
+  if (list) list->PopClipRect();
   // The frame last, over the rows' edges.
   const palette::Colour frame = pal[Role::tree_frame];
   fill_l(ui, left, top, right - 1, top, frame);

@@ -26,8 +26,9 @@ struct TreeRow {
   std::optional<std::uint64_t> count;
   std::string label;  // English, or a category's or queue's own name
   bool translate = true;
-  std::string_view key;  // the icon set's key
-  bool badge_tick = false;
+  std::string_view key;    // the icon set's key; the built-in image stands in when it lacks it
+  std::string_view icon;   // the built-in image
+  std::string_view badge;  // a built-in image drawn small over the icon ("tick" themed)
   bool selected = false;
   Expander expander = Expander::None;
   int depth = 0;

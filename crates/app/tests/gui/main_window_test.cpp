@@ -185,12 +185,13 @@ class MainWindow : public ::testing::Test {
     return until([&] { return log().find(part) != std::string::npos; });
   }
 
-  void write_list(Json settings, Json items = Json::array()) {
-    settings["window"] = kWindow;
+  void write_list(Json settings, Json items = Json::array(), Json queues = nullptr) {
+    if (!settings.contains("window")) settings["window"] = kWindow;
     if (!settings.contains("language")) settings["language"] = "en";
     fs::create_directories(data());
-    std::ofstream(data() / "downloads.json")
-        << Json{{"version", 2}, {"next_id", 10}, {"items", items}, {"settings", settings}}.dump();
+    Json list{{"version", 2}, {"next_id", 10}, {"items", items}, {"settings", settings}};
+    if (!queues.is_null()) list["queues"] = queues;
+    std::ofstream(data() / "downloads.json") << list.dump();
   }
   Json saved_settings() const {
     const Json list = saved_list();
@@ -492,6 +493,36 @@ TEST_F(MainWindow, TreeCountsToolbarStatesAndTheTreeKeys) {
   const Json settings = saved_settings();
   ASSERT_TRUE(settings.contains("view")) << settings.dump();
   EXPECT_EQ(settings["view"], Json({{"Cat", "General"}})) << settings.dump();
+}
+
+// The classic look draws the built-in pictures: the toolbar's, the tree's and the queue
+// column's for the two queued rows.
+TEST_F(MainWindow, TheClassicLookDrawsTheBuiltInIcons) {
+  const fs::path folder = home_ / "downloads";
+  const Json queue = {{"name", "Main download queue"},
+                      {"files_at_once", 4},
+                      {"items", {1, 3}},
+                      {"sync", false},
+                      {"schedule",
+                       {{"start_on_startup", false},
+                        {"start_at", nullptr},
+                        {"days", {true, true, true, true, true, true, true}}}}};
+  write_list(Json::object(), three_downloads(folder), Json::array({queue}));
+  start();
+  ASSERT_TRUE(dump(has({"All Downloads (3)", "3 downloads"}))) << "the rows never showed";
+  EXPECT_TRUE(shot_matches("main-icons-classic"));
+  close();
+}
+
+// At the smallest window size with every branch open the tree scrolls: no row is drawn over
+// its scroll bars or below its pane, and the first level's line runs on past the children.
+TEST_F(MainWindow, AtTheSmallestSizeTheTreeKeepsToItsPane) {
+  write_list(Json{{"window", {20, 20, 600, 300}}, {"branches", {true, true, true, true}}},
+             three_downloads(home_ / "downloads"));
+  start();
+  ASSERT_TRUE(dump(has({"All Downloads (3)", "3 downloads"}))) << "the tree never showed";
+  EXPECT_TRUE(shot_matches("main-smallest-classic"));
+  close();
 }
 
 TEST_F(MainWindow, CtrlEqualsZoomsTo110PercentAndTheListKeepsIt) {

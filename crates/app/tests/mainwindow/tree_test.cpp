@@ -29,7 +29,7 @@ TEST_F(TreeRows, BranchesCountTheirDownloadsAndOnlyOpenBranchesListChildren) {
   EXPECT_EQ(labelled(rows, "Unfinished")->count, 9u);
   EXPECT_EQ(labelled(rows, "Unfinished")->expander, Expander::Collapsed);
   EXPECT_EQ(labelled(rows, "Finished")->count, 3u);
-  EXPECT_TRUE(labelled(rows, "Finished")->badge_tick);
+  EXPECT_EQ(labelled(rows, "Finished")->badge, "tick");
   const TreeRow* queues = labelled(rows, "Queues");
   ASSERT_TRUE(queues);
   EXPECT_FALSE(queues->view);
@@ -45,7 +45,9 @@ TEST_F(TreeRows, BranchesCountTheirDownloadsAndOnlyOpenBranchesListChildren) {
   ASSERT_TRUE(night);
   EXPECT_EQ(night->view, View{View::Queue{2}});
   EXPECT_FALSE(night->count);
-  EXPECT_TRUE(labelled(rows, "Synchronization queue")->badge_tick);
+  EXPECT_EQ(labelled(rows, "Synchronization queue")->badge, "tick");
+  EXPECT_EQ(night->badge, "");
+  EXPECT_EQ(night->icon, "page_white_stack");
 
   // A category child counts its own downloads; an empty one shows none.
   const auto finished_docs = std::ranges::find_if(rows, [](const TreeRow& r) {
@@ -58,6 +60,41 @@ TEST_F(TreeRows, BranchesCountTheirDownloadsAndOnlyOpenBranchesListChildren) {
   });
   ASSERT_NE(finished_music, rows.end());
   EXPECT_FALSE(finished_music->count);
+}
+
+// Each row names a built-in image, which stands in when the theme's icon set lacks its key.
+TEST_F(TreeRows, EveryRowHasABuiltInImage) {
+  app->branches = {true, false, false, true};
+  const auto rows = tree_rows(*app);
+  for (const TreeRow& row : rows)
+    EXPECT_FALSE(row.icon.empty()) << row.label;
+  struct Case {
+    View view;
+    std::string_view icon, key, badge;
+  };
+  using T = model::Category::Tag;
+  const Case cases[] = {
+      {View{View::All{}}, "folder", "cat-all", ""},
+      {View{View::Unfinished{}}, "folder_go", "cat-unfinished", ""},
+      {View{View::Finished{}}, "folder", "cat-finished", "tick"},
+      {View{View::Cat{T::General}}, "page_white", "cat-documents", ""},
+      {View{View::Cat{T::Compressed}}, "page_white_zip", "cat-compressed", ""},
+      {View{View::Cat{T::Documents}}, "page_white", "cat-documents", ""},
+      {View{View::Cat{T::Music}}, "music", "cat-music", ""},
+      {View{View::Cat{T::Programs}}, "application_xp", "cat-programs", ""},
+      {View{View::Cat{T::Video}}, "film", "cat-video", ""},
+      {View{View::Cat{T::Torrents}}, "folder_link", "cat-torrents", ""},
+  };
+  for (const Case& c : cases) {
+    const auto row = std::ranges::find_if(rows, [&](const TreeRow& r) { return r.view == c.view; });
+    ASSERT_NE(row, rows.end()) << c.icon;
+    EXPECT_EQ(row->icon, c.icon);
+    EXPECT_EQ(row->key, c.key);
+    EXPECT_EQ(row->badge, c.badge);
+  }
+  const TreeRow* queues = labelled(rows, "Queues");
+  EXPECT_EQ(queues->key, "cat-queues");
+  EXPECT_EQ(queues->badge, "page_white_stack");
 }
 
 TEST_F(TreeRows, KeysStepOverRowsWithoutAView) {

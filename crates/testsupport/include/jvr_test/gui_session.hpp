@@ -40,6 +40,10 @@ std::optional<Png> read_png(const std::filesystem::path& path);
                                              const std::filesystem::path& reference,
                                              const std::filesystem::path& keep);
 
+// Polls a condition until it holds: false once `limit` has passed without it.
+bool until(const std::function<bool()>& done,
+           std::chrono::seconds limit = std::chrono::seconds(90));
+
 // The path of a program on PATH; empty when there is none.
 std::filesystem::path find_tool(const std::string& name);
 

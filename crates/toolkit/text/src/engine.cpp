@@ -298,8 +298,9 @@ const Engine::Placed& Engine::glyph(const Galley& g, const Glyph& gl, int sub) {
     FT_Set_Char_Size(f.ft, 0, static_cast<FT_F26Dot6>(std::lround(g.pixel_size * 64)), 72, 72);
     FT_Vector delta{sub * 16, 0};
     FT_Set_Transform(f.ft, nullptr, &delta);
-    const FT_Int32 target = mode_ == Mode::Classic ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_LIGHT;
-    if (FT_Load_Glyph(f.ft, gl.index, FT_LOAD_NO_BITMAP | target) == 0 &&
+    // Hinted in height only: a glyph hinted across would take a width of its own, and the
+    // shaper's positions would leave it crowded or gapped beside its neighbours.
+    if (FT_Load_Glyph(f.ft, gl.index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0 &&
         FT_Render_Glyph(f.ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
       const FT_Bitmap& bm = f.ft->glyph->bitmap;
       if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {

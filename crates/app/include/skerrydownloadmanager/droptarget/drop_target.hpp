@@ -1,14 +1,16 @@
 #pragma once
-// The floating drop window: a 56 × 56 point borderless window that takes dropped links,
-// changes colour while acceptable data hovers over it, moves when dragged, opens the main
-// window on a double click and asks for its menu on a right click.
+// The floating drop window: a 56 × 56 point borderless window showing the program's picture
+// that takes dropped links, changes colour while acceptable data hovers over it, moves when
+// dragged, opens the main window on a double click and asks for its menu on a right click.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "jvr_platform/desktop_log.hpp"
+#include "jvr_toolkit/images.hpp"
 #include "jvr_toolkit/ui.hpp"
 
 namespace skerrydownloadmanager::droptarget {
@@ -56,6 +58,7 @@ class DropTarget {
   tk::Pos2 position_;
   jvr_platform::Log log_;
   bool self_tested_ = false;
+  std::unique_ptr<tk::Images> images_;  // made with the first frame's context
 };
 
 }  // namespace skerrydownloadmanager::droptarget

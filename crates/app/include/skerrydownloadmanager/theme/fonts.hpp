@@ -70,14 +70,6 @@ std::optional<FontBuild> load_fonts(tk::Context& ctx, bool all_scripts);
 std::optional<FontBuild> load_fonts_for(tk::Context& ctx, std::string_view code, bool all_scripts);
 std::optional<FontBuild> language_fonts(tk::Context& ctx);
 
-// The family and size of each of the toolkit's text styles for a theme.
-struct TextStyle {
-  std::string_view name;
-  std::string_view family;
-  float size = 0;
-};
-std::vector<TextStyle> text_styles(const palette::Theme& theme);
-
 // The rasterizer signature of an interface (language class, smooth, right to left).
 std::uint64_t text_signature(std::string_view code, bool smooth, bool rtl);
 // Installs the text rasterizer when the signature changed; true when it did.

@@ -10,8 +10,8 @@
 
 namespace tk::text {
 
-// Classic: hinted, whole-pixel positions, gamma 1.0. Smooth: light hinting, fractional
-// positions, gamma 1.8.
+// Both hint glyphs in height only. Classic: whole-pixel positions, gamma 1.0. Smooth:
+// fractional positions, gamma 1.8.
 enum class Mode : std::uint8_t { Classic, Smooth };
 
 // The coverage after the mode's gamma curve: round((a / 255)^γ × 255).
