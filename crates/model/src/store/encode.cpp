@@ -109,7 +109,8 @@ jvr_platform::IoResult<void> encode_list(const std::filesystem::path& list, std:
     model::write_item(w, item, logins[i] ? &*logins[i] : nullptr);
     if (!w.ok()) break;
   }
-  if (cache) cache->next_pass();
+  // A pass cut short by a failure forgets nothing: the items after it were not asked for.
+  if (cache && w.ok()) cache->next_pass();
   w.end_array();
   w.key(kListKeys[ListKey::columns]);
   write_layout(w, columns);
