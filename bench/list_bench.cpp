@@ -25,7 +25,7 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::vector<model::Item> make_items(std::size_t n, const fs::path& folder) {
+std::vector<model::Item> make_items(std::size_t n, const fs::path& folder, int log_lines) {
   std::vector<model::Item> items;
   items.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -50,7 +50,7 @@ std::vector<model::Item> make_items(std::size_t n, const fs::path& folder) {
     item.referer = "https://www.example-forum.org/threads/holiday-collection." + id + "/page-2";
     item.server = skerrydownloadmanager::whereis::Seen{"203.0.113.17", 23, false, "Cloudflare"};
     if (item.status == model::Status::Error) item.error = "the server closed the connection";
-    for (int line = 0; line < 50; ++line) {
+    for (int line = 0; line < log_lines; ++line) {
       item.log.push_back({1765000000 + line, "Connection " + std::to_string(line % 16 + 1) +
                                                  ": received 4.2 MB from 203.0.113.17 in 1.9 s"});
     }
@@ -82,19 +82,27 @@ int main(int argc, char** argv) {
       argc > 1 ? fs::path(argv[1])
                : fs::temp_directory_path() / ("list_bench." + std::to_string(getpid()));
   std::printf(
-      "| items | file MiB | encode ms | first write ms | write with copies ms | "
-      "parse ms | load ms |\n|---|---|---|---|---|---|---|\n");
+      "| items | file MiB | encode ms | encode, 20 changed ms | first write ms | "
+      "write with copies ms | parse ms | load ms |\n|---|---|---|---|---|---|---|---|\n");
   const std::size_t largest = argc > 2 ? std::stoul(argv[2]) : 100000;
+  const char* lines = std::getenv("LIST_BENCH_LOG_LINES");
+  const int log_lines = lines != nullptr ? std::atoi(lines) : 50;
+  // The files stay for a profile of the load.
+  const bool keep = std::getenv("LIST_BENCH_KEEP") != nullptr;
   for (std::size_t n : {1000, 10000, 100000}) {
     if (n > largest) break;
     const fs::path folder = root / std::to_string(n);
     fs::create_directories(folder / "Compressed");
     const fs::path list = folder / "downloads.json";
-    auto items = make_items(n, folder);
+    auto items = make_items(n, folder, log_lines);
     if (std::getenv("LIST_BENCH_NO_STATES") == nullptr) write_states(items);
     const auto queues = skerrydownloadmanager::queue::builtin_queues();
     const int rounds = n >= 100000 ? 1 : 3;
-    std::vector<double> enc, first, again, parse, load;
+    std::vector<double> enc, kept, first, again, parse, load;
+    // What a save while downloads run costs: the pieces of the unchanged items are kept.
+    store::ItemCache cache;
+    if (!store::encode(cache, list, n + 1, items, std::nullopt, store::SettingsRecord{}, queues))
+      return 1;
     std::size_t size = 0;
     for (int r = 0; r < rounds; ++r) {
       fs::remove(list);
@@ -106,6 +114,15 @@ int main(int argc, char** argv) {
       enc.push_back(ms_since(t));
       if (!bytes) return 1;
       size = bytes->size();
+      for (std::size_t i = 0; i < 20; ++i)
+        items[(i * 7919 + static_cast<std::size_t>(r)) % n].downloaded += 1024;
+      t = Clock::now();
+      auto pieces =
+          store::encode(cache, list, n + 1, items, std::nullopt, store::SettingsRecord{}, queues);
+      kept.push_back(ms_since(t));
+      if (!pieces) return 1;
+      auto plain = store::encode(list, n + 1, items, std::nullopt, store::SettingsRecord{}, queues);
+      if (!plain || pieces->joined() != *plain) return 1;
       t = Clock::now();
       if (!store::write(list, *bytes)) return 1;
       first.push_back(ms_since(t));
@@ -127,11 +144,12 @@ int main(int argc, char** argv) {
       std::sort(v.begin(), v.end());
       return v[v.size() / 2];
     };
-    std::printf("| %zu | %.1f | %.0f | %.0f | %.0f | %.0f | %.0f |\n", n,
-                static_cast<double>(size) / 1048576.0, median(enc), median(first), median(again),
-                median(parse), median(load));
+    std::printf("| %zu | %.1f | %.0f | %.1f | %.0f | %.0f | %.0f | %.0f |\n", n,
+                static_cast<double>(size) / 1048576.0, median(enc), median(kept), median(first),
+                median(again), median(parse), median(load));
     std::fflush(stdout);
+    if (keep) continue;
     fs::remove_all(folder);
   }
-  fs::remove_all(root);
+  if (!keep) fs::remove_all(root);
 }

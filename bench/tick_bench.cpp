@@ -60,6 +60,8 @@ std::vector<model::Item> finished_items(std::size_t n, const fs::path& folder) {
 }
 
 struct Phase {
+  // The frames before the downloads start, while the list's encoding is taken in.
+  std::vector<double> warm_ms;
   std::vector<double> ticks_ms;
   double wall_s = 0;
   double cpu_s = 0;
@@ -96,6 +98,18 @@ Phase run(const std::string& address, std::size_t listed, std::size_t running,
   controller->headless = true;
 
   Phase phase;
+  const auto timed_tick = [&](std::vector<double>& into) {
+    const auto before = Clock::now();
+    controller->tick(*context);
+    into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    std::this_thread::sleep_for(std::clamp<Clock::duration>(
+        controller->next_frame_in(), std::chrono::milliseconds(1), std::chrono::milliseconds(16)));
+  };
+  // The program has run for a moment before downloads start: its frames encode the list a
+  // little each until the first save finds it kept.
+  const auto warm_until = Clock::now() + std::chrono::seconds(30);
+  while (controller->list_pieces.size() < controller->items.size() && Clock::now() < warm_until)
+    timed_tick(phase.warm_ms);
   const auto start = Clock::now();
   const double cpu_start = cpu_seconds();
   for (auto id : ids)
@@ -105,14 +119,8 @@ Phase run(const std::string& address, std::size_t listed, std::size_t running,
       return item.status == model::Status::Downloading || item.status == model::Status::Queued;
     });
   };
-  while (running_rows() > 0) {
-    const auto before = Clock::now();
-    controller->tick(*context);
-    phase.ticks_ms.push_back(
-        std::chrono::duration<double, std::milli>(Clock::now() - before).count());
-    std::this_thread::sleep_for(std::clamp<Clock::duration>(
-        controller->next_frame_in(), std::chrono::milliseconds(1), std::chrono::milliseconds(16)));
-  }
+  while (running_rows() > 0)
+    timed_tick(phase.ticks_ms);
   phase.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
   phase.cpu_s = cpu_seconds() - cpu_start;
   for (const auto& item : controller->items) {
@@ -139,6 +147,9 @@ void print(const char* name, const Phase& phase) {
       percentile(phase.ticks_ms, 0.99), percentile(phase.ticks_ms, 1.0), phase.cpu_s,
       phase.bytes / 1048576.0 / std::max(phase.wall_s, 1e-9),
       phase.complete ? "" : "  (some did not complete)");
+  std::printf("%-28s ticks %6zu  median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n",
+              "  before it, warming up", phase.warm_ms.size(), percentile(phase.warm_ms, 0.5),
+              percentile(phase.warm_ms, 0.99), percentile(phase.warm_ms, 1.0));
 }
 
 }  // namespace

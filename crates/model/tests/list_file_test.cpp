@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -502,6 +504,74 @@ TEST_F(ListFileTest, PrivateItemsAreNotWritten) {
   ASSERT_TRUE(parsed);
   ASSERT_EQ(parsed->items.size(), 1u);
   EXPECT_EQ(parsed->items[0].id, 7u);
+}
+
+// A save keeps each item's bytes until the item changes; what it writes is what encoding the
+// whole list gives, whatever changed in between.
+TEST_F(ListFileTest, KeptItemsGiveTheBytesOfAWholeEncoding) {
+  GoldenList g;
+  for (std::uint64_t id = 20; id < 26; ++id) {
+    auto item = model::Item::make(id, url("https://example.com/f/" + std::to_string(id)),
+                                  "/home/u/Downloads/f" + std::to_string(id), Category{});
+    item.note("Added");
+    g.items.push_back(std::move(item));
+  }
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<model::Item>&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](auto&) {}},
+      {"a status", [](auto& items) { items[0].status = model::Status::Complete; }},
+      {"a log line", [](auto& items) { items[3].note("Connection 1: closed"); }},
+      {"a path spelt otherwise",
+       [](auto& items) { items[1].dest = "/home/u/Downloads//Video/clip.mp4"; }},
+      {"a torrent's folder spelt otherwise",
+       [](auto& items) { items[1].torrent->folder = "/home/u/Downloads/Torrents//set"; }},
+      {"a video part", [](auto& items) { items[1].video->parts.pop_back(); }},
+      {"the first item gone", [](auto& items) { items.erase(items.begin()); }},
+      {"a new first item",
+       [](auto& items) {
+         items.insert(items.begin(),
+                      model::Item::make(40, url("https://example.com/new"), "/d/new", Category{}));
+       }},
+      {"a private first item", [](auto& items) { items[0].request.is_private = true; }},
+      {"it private no more", [](auto& items) { items[0].request.is_private = false; }},
+      {"an order reversed", [](auto& items) { std::ranges::reverse(items); }},
+      {"two items with one id", [](auto& items) { items[2].id = items[3].id; }},
+      {"all but one gone", [](auto& items) { items.resize(1); }},
+      {"none left", [](auto& items) { items.clear(); }},
+  };
+  store::ItemCache cache;
+  for (const auto& c : cases) {
+    c.change(g.items);
+    const auto whole = store::encode(list, 8, g.items, g.columns, g.settings, g.queues);
+    const auto kept = store::encode(cache, list, 8, g.items, g.columns, g.settings, g.queues);
+    ASSERT_TRUE(whole && kept) << c.what;
+    EXPECT_EQ(kept->joined(), *whole) << c.what;
+    // What is gone is forgotten.
+    EXPECT_LE(cache.size(), g.items.size()) << c.what;
+  }
+
+  // Items taken in ahead of the first save, a little at a time, are kept the same way.
+  GoldenList fresh;
+  store::ItemCache prepared;
+  for (int frame = 0; frame < 100 && prepared.size() < fresh.items.size(); ++frame)
+    prepared.prepare(fresh.items, std::chrono::steady_clock::duration::zero());
+  EXPECT_EQ(prepared.size(), fresh.items.size());
+  fresh.items[1].downloaded = 1;
+  EXPECT_EQ(
+      store::encode(prepared, list, 8, fresh.items, fresh.columns, fresh.settings, fresh.queues)
+          ->joined(),
+      *store::encode(list, 8, fresh.items, fresh.columns, fresh.settings, fresh.queues));
+
+  // A changed item that cannot be written fails the save as a whole encoding does.
+  g = GoldenList();
+  ASSERT_TRUE(store::encode(cache, list, 8, g.items, g.columns, g.settings, g.queues));
+  g.items[1].dest = fs::path("/home/u/\xff.bin");
+  const auto bad = store::encode(cache, list, 8, g.items, g.columns, g.settings, g.queues);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message, "path contains invalid UTF-8 characters");
 }
 
 TEST_F(ListFileTest, NonUnicodePathStopsTheEncoding) {

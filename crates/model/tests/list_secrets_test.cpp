@@ -110,6 +110,26 @@ TEST(ListSecrets, NoSecretIsWrittenInTheClearAndLoadingOpensThemAgain) {
   const auto only = store::settings_only(list);
   ASSERT_TRUE(only);
   EXPECT_EQ(only->proxy_pass, kSecrets[0]);
+
+  // A sign-in is sealed anew at each save, so its item stands between kept ones, never kept.
+  store::ItemCache cache;
+  auto around = items;
+  around.insert(
+      around.begin(),
+      model::Item::make(1, jvr_engine::url::Url::parse("https://a.test/1").value(), "/d/1", {}));
+  around.push_back(
+      model::Item::make(2, jvr_engine::url::Url::parse("https://a.test/2").value(), "/d/2", {}));
+  for (int save = 0; save < 2; ++save) {
+    const auto kept = store::encode(cache, list, 4, around, std::nullopt, s, {});
+    ASSERT_TRUE(kept) << kept.error().message;
+    const std::string text = kept->joined();
+    EXPECT_EQ(text.find(kSecrets[3]), std::string::npos);
+    const auto parsed = store::parse_bytes(text);
+    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_EQ(parsed->items.size(), 3u);
+    EXPECT_TRUE(parsed->items[1].login);
+  }
+  EXPECT_EQ(cache.size(), 2u);
 }
 
 // The older array form of the settings member reads like the object form.

@@ -83,6 +83,21 @@ TEST(Saver, FlushWaitsForTheRunningAndThePendingWrite) {
   EXPECT_EQ(rec.written(), (std::vector<std::string>{"running", "pending"}));
 }
 
+TEST(Saver, PiecesAreWrittenAsOneText) {
+  Recorder rec;
+  auto saver = store::Saver::writing("list saver", rec.op());
+  store::Encoded pieces;
+  pieces.add("{\"items\": [");
+  const auto kept = std::make_shared<const std::string>(",{\"id\": 1}");
+  // A piece may be a part of the text its owner keeps.
+  pieces.add(kept, std::string_view(*kept).substr(1));
+  pieces.add(kept, *kept);
+  pieces.add("]}");
+  saver.queue("/l", std::move(pieces));
+  saver.flush();
+  EXPECT_EQ(rec.written(), std::vector<std::string>{R"({"items": [{"id": 1},{"id": 1}]})"});
+}
+
 TEST(Saver, TheNewestResultReplacesAnUntakenOne) {
   Recorder rec;
   auto saver = store::Saver::writing("list saver", rec.op());

@@ -21,6 +21,8 @@ constexpr auto kRunningFrame = std::chrono::milliseconds(250);
 constexpr auto kAnswerLook = std::chrono::milliseconds(10);
 constexpr auto kMoveFrame = std::chrono::milliseconds(200);
 constexpr auto kKeychainFrame = std::chrono::milliseconds(250);
+// What a frame spends on encoding a list loaded at start ahead of its first save.
+constexpr auto kPrepareShare = std::chrono::microseconds(500);
 
 }  // namespace
 
@@ -89,13 +91,17 @@ void App::poll() {
     list_dirty = true;
   }
 
+  bool saved = false;
   if (list_dirty) {
     if (now - last_list_save > kSaveSpacing) {
       save_list_now();
+      saved = true;
     } else {
       next_frame_ = std::min<Clock::duration>(next_frame_, kSaveSpacing - (now - last_list_save));
     }
   }
+  // A frame that saved has had its share of the list's encoding.
+  if (!saved) list_pieces.prepare(items, kPrepareShare);
   if (auto outcome = list_saver.outcome()) {
     report_save(outcome->error);
     release_answers(*outcome);
@@ -111,8 +117,8 @@ std::optional<std::uint64_t> App::save_list_now() {
   const auto path = store::path();
   if (!path) return std::nullopt;
   std::optional<std::string> unsealed;
-  auto bytes = store::encode(*path, next_id, items, list_state.layout(), settings_on_disk(), queues,
-                             &unsealed);
+  auto bytes = store::encode(list_pieces, *path, next_id, items, list_state.layout(),
+                             settings_on_disk(), queues, &unsealed);
   report_unsealed(std::move(unsealed));
   if (!bytes) {
     report_save(bytes.error().message);

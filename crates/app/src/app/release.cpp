@@ -66,14 +66,18 @@ std::optional<std::string> App::shut_down() {
   const auto path = store::path();
   if (path) {
     std::optional<std::string> unsealed;
-    auto bytes = store::encode(*path, next_id, items, list_state.layout(), settings_on_disk(),
-                               queues, &unsealed);
+    // The kept items make the last encoding as cheap as the saves before it.
+    auto bytes = store::encode(list_pieces, *path, next_id, items, list_state.layout(),
+                               settings_on_disk(), queues, &unsealed);
     report_unsealed(std::move(unsealed));
     if (!bytes) {
       // A list kept as it was at start (newer, unreadable) is a save refused, not a success.
       failure = bytes.error().message;
     } else if (savers_done) {
-      if (auto written = store::write(*path, *bytes); !written) failure = written.error().message;
+      std::string joined;
+      if (auto written = store::write(*path, bytes->view(joined)); !written) {
+        failure = written.error().message;
+      }
     } else {
       // Behind the write that hangs, never beside it: an older list must not land last.
       list_saver.queue(*path, std::move(*bytes));

@@ -1,5 +1,6 @@
 // What the controller does to the computer when a download or a queue is done, and the end of
 // a queue's run.
+#include <algorithm>
 #include <utility>
 
 #include "app_log.hpp"
@@ -62,6 +63,8 @@ void App::when_done(const queue::WhenDone& request) {
 }
 
 void App::finish_queues(Clock::time_point now) {
+  // Most frames no queue runs; the members of a long list are then not looked at.
+  if (std::ranges::none_of(queues, &queue::Queue::running)) return;
   const auto standing = members(now);
   for (auto& q : queues) {
     if (!q.running) continue;

@@ -128,6 +128,8 @@ std::vector<std::string> take_leftovers(Item& item, const Job& job) {
 }  // namespace
 
 bool Item::poll() {
+  // The list polls every row each frame; only running ones need the time.
+  if (!live) return false;
   return poll_at(Clock::now());
 }
 

@@ -22,8 +22,10 @@ template <std::size_t N>
 struct Keys {
   std::array<std::string_view, N> names;
 
-  // The index of a key, or N for one the record does not know.
-  std::size_t find(std::string_view key) const {
+  // The index of a key, or N for one the record does not know. Keys mostly come in the order
+  // written, so the one at `hint` is tried first.
+  std::size_t find(std::string_view key, std::size_t hint = 0) const {
+    if (hint < N && names[hint] == key) return hint;
     for (std::size_t i = 0; i < N; ++i) {
       if (names[i].size() == key.size() && names[i] == key) return i;
     }
@@ -46,11 +48,12 @@ class Members {
   bool next(Reader& r, std::size_t& index) {
     std::string_view key;
     while (r.next_key(key)) {
-      index = keys_.find(key);
+      index = keys_.find(key, hint_);
       if (index == N) {
         if (!r.skip()) return false;
         continue;
       }
+      hint_ = index + 1;
       if (seen_.test(index)) return r.fail("duplicate field `" + std::string(key) + "`");
       seen_.set(index);
       return true;
@@ -76,6 +79,7 @@ class Members {
  private:
   const Keys<N>& keys_;
   std::bitset<N> seen_;
+  std::size_t hint_ = 0;
 };
 
 // null gives none; anything else is read by `read` into a value.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "json/scan.hpp"
 #include "json/writer.hpp"
 #include "kiln_text/hex.hpp"
 #include "kiln_text/utf8.hpp"
@@ -63,8 +64,16 @@ std::string Reader::where() const {
 }
 
 void Reader::skip_space() {
-  while (pos_ < text_.size() && is_space(text_[pos_]))
-    ++pos_;
+  const char* data = text_.data();
+  const std::size_t n = text_.size();
+  std::size_t i = pos_;
+  // The pretty form indents with runs of spaces: eight at a time.
+  while (i < n && is_space(data[i])) {
+    ++i;
+    while (i + 8 <= n && std::memcmp(data + i, "        ", 8) == 0)
+      i += 8;
+  }
+  pos_ = i;
 }
 
 Kind Reader::peek() {
@@ -166,15 +175,15 @@ bool Reader::string_view_or_copy(std::string& scratch, std::string_view& out) {
   const std::size_t start = pos_;
   const char* data = text_.data();
   const std::size_t n = text_.size();
-  std::size_t i = pos_;
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(data[i]);
-    if (c == '"' || c == '\\' || c < 0x20) break;
-    ++i;
-  }
+  // Decoded escapes are valid UTF-8 by themselves: only bytes above ASCII in the text need
+  // the check.
+  bool high = false;
+  std::size_t i = start + plain_run(data + start, n - start, high);
   if (i >= n) return fail("EOF while parsing a string");
   auto check_utf8 = [&](std::string_view piece) {
-    if (invalid_utf8_at(piece) != std::string_view::npos) return fail("invalid UTF-8 in a string");
+    if (high && invalid_utf8_at(piece) != std::string_view::npos) {
+      return fail("invalid UTF-8 in a string");
+    }
     return true;
   };
   if (data[i] == '"') {
@@ -184,6 +193,10 @@ bool Reader::string_view_or_copy(std::string& scratch, std::string_view& out) {
   }
   scratch.assign(data + start, i - start);
   while (i < n) {
+    const std::size_t run = plain_run(data + i, n - i, high);
+    scratch.append(data + i, run);
+    i += run;
+    if (i >= n) break;
     const auto c = static_cast<unsigned char>(data[i]);
     if (c == '"') {
       pos_ = i + 1;
@@ -193,11 +206,6 @@ bool Reader::string_view_or_copy(std::string& scratch, std::string_view& out) {
     if (c < 0x20) {
       pos_ = i;
       return fail("control character in a string");
-    }
-    if (c != '\\') {
-      scratch.push_back(static_cast<char>(c));
-      ++i;
-      continue;
     }
     if (i + 1 >= n) break;
     const char e = data[i + 1];

@@ -1,5 +1,7 @@
 #include "json/writer.hpp"
 
+#include "json/scan.hpp"
+
 #include <charconv>
 #include <cstdio>
 
@@ -67,18 +69,15 @@ void Writer::string(std::string_view text) {
 }
 
 void Writer::quoted(std::string_view text) {
-  if (const auto bad = invalid_utf8_at(text); bad != std::string_view::npos) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(text[bad]));
-    fail("invalid UTF-8 byte at index " + std::to_string(bad) + ": 0x" + hex);
-  }
   out_.push_back('"');
-  std::size_t run = 0;  // start of the bytes not yet copied
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out_.append(text.substr(run, i - run));
-    run = i + 1;
+  bool high = false;
+  std::size_t i = 0;
+  while (true) {
+    const std::size_t run = plain_run(text.data() + i, text.size() - i, high);
+    out_.append(text.data() + i, run);
+    i += run;
+    if (i >= text.size()) break;
+    const auto c = static_cast<unsigned char>(text[i++]);
     switch (c) {
       case '"':
         out_.append("\\\"");
@@ -108,8 +107,14 @@ void Writer::quoted(std::string_view text) {
       }
     }
   }
-  out_.append(text.substr(run));
   out_.push_back('"');
+  // Only text with bytes above ASCII can be invalid.
+  if (!high) return;
+  if (const auto bad = invalid_utf8_at(text); bad != std::string_view::npos) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(text[bad]));
+    fail("invalid UTF-8 byte at index " + std::to_string(bad) + ": 0x" + hex);
+  }
 }
 
 void Writer::u64(std::uint64_t n) {

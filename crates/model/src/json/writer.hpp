@@ -15,6 +15,9 @@ namespace skerrydownloadmanager::json {
 class Writer {
  public:
   explicit Writer(std::string& out) : out_(out) {}
+  // A writer of one value that stands `depth` containers deep in a larger text, indented as
+  // it would be there.
+  Writer(std::string& out, std::size_t depth) : out_(out), empty_(depth, false), after_key_(true) {}
 
   void begin_object();
   void end_object();
@@ -30,6 +33,10 @@ class Writer {
   void null();
   // A value already written in pretty form at depth 0; it is indented to the current depth.
   void pretty(std::string_view text);
+  // Whether the open container holds nothing yet.
+  bool at_first() const { return empty_.back(); }
+  // An element of the open array was put in place outside this writer.
+  void placed() { empty_.back() = false; }
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }

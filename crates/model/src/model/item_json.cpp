@@ -278,6 +278,8 @@ bool read_log(Reader& r, std::vector<LogLine>& out) {
   out.clear();
   if (!r.begin_array()) return false;
   while (r.next_element()) {
+    // A log keeps up to 50 lines: one allocation instead of one per doubling.
+    if (out.empty()) out.reserve(kLogLines);
     LogLine line;
     if (!r.begin_array()) return false;
     if (!r.next_element()) return r.ok() && r.fail("invalid length 0, expected a log line");

@@ -6,6 +6,7 @@
 #include "skerrydownloadmanager/secrets/prepared.hpp"
 #include "skerrydownloadmanager/secrets/vault.hpp"
 #include "skerrydownloadmanager/settings/for_disk.hpp"
+#include "skerrydownloadmanager/store/item_cache.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "store/kept_json.hpp"
 #include "store/layout_json.hpp"
@@ -42,12 +43,17 @@ std::filesystem::path corrupt_path(const std::filesystem::path& list, std::int64
                              std::to_string(unix_seconds < 0 ? 0 : unix_seconds));
 }
 
-jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, std::uint64_t next_id,
-                                           std::span<const model::Item> items,
-                                           const std::optional<list::Layout>& columns,
-                                           const SettingsRecord& settings,
-                                           std::span<const queue::Queue> queues,
-                                           std::optional<std::string>* notice) {
+namespace {
+
+// With a cache, every item comes from it and `pieces` takes the bytes up to each; the rest is
+// in `out`. Without one, everything is written straight into `out`.
+jvr_platform::IoResult<void> encode_list(const std::filesystem::path& list, std::uint64_t next_id,
+                                         std::span<const model::Item> items,
+                                         const std::optional<list::Layout>& columns,
+                                         const SettingsRecord& settings,
+                                         std::span<const queue::Queue> queues,
+                                         std::optional<std::string>* notice, ItemCache* cache,
+                                         Encoded& pieces, std::string& out) {
   if (notice) notice->reset();
   if (auto reason = blocked_reason(list)) {
     return std::unexpected(jvr_platform::IoError::with(
@@ -71,8 +77,7 @@ jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, st
   if (notice) *notice = copy.notice();
   // The copy is sealed already: its secrets are written as they stand.
   const secrets::prepared::Reset prepared;
-  std::string out;
-  out.reserve(last_size.load(std::memory_order_relaxed) + 4096);
+  out.reserve(cache ? 4096 : last_size.load(std::memory_order_relaxed) + 4096);
   json::Writer w(out);
   w.begin_object();
   w.key(kListKeys[ListKey::version]);
@@ -85,9 +90,27 @@ jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, st
     const auto& item = items[i];
     // Downloads from a private browser window are never written down.
     if (item.request.is_private) continue;
+    // A sign-in is sealed anew each time, so its item is never kept.
+    if (cache && !logins[i]) {
+      auto element = cache->element(item);
+      if (!element) {
+        w.fail(std::move(element.error()));
+        break;
+      }
+      pieces.add(std::move(out));
+      out.clear();
+      std::string_view bytes = **element;
+      // The kept form leads with the comma that every element but the first needs.
+      if (w.at_first()) bytes.remove_prefix(1);
+      pieces.add(std::move(*element), bytes);
+      w.placed();
+      continue;
+    }
     model::write_item(w, item, logins[i] ? &*logins[i] : nullptr);
     if (!w.ok()) break;
   }
+  // A pass cut short by a failure forgets nothing: the items after it were not asked for.
+  if (cache && w.ok()) cache->next_pass();
   w.end_array();
   w.key(kListKeys[ListKey::columns]);
   write_layout(w, columns);
@@ -103,8 +126,39 @@ jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, st
     return std::unexpected(jvr_platform::IoError::with(
         std::make_error_code(std::errc::illegal_byte_sequence), w.error()));
   }
-  last_size.store(out.size(), std::memory_order_relaxed);
+  if (!cache) last_size.store(out.size(), std::memory_order_relaxed);
+  return {};
+}
+
+}  // namespace
+
+jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, std::uint64_t next_id,
+                                           std::span<const model::Item> items,
+                                           const std::optional<list::Layout>& columns,
+                                           const SettingsRecord& settings,
+                                           std::span<const queue::Queue> queues,
+                                           std::optional<std::string>* notice) {
+  Encoded unused;
+  std::string out;
+  auto done =
+      encode_list(list, next_id, items, columns, settings, queues, notice, nullptr, unused, out);
+  if (!done) return std::unexpected(std::move(done.error()));
   return out;
+}
+
+jvr_platform::IoResult<Encoded> encode(ItemCache& cache, const std::filesystem::path& list,
+                                       std::uint64_t next_id, std::span<const model::Item> items,
+                                       const std::optional<list::Layout>& columns,
+                                       const SettingsRecord& settings,
+                                       std::span<const queue::Queue> queues,
+                                       std::optional<std::string>* notice) {
+  Encoded pieces;
+  std::string out;
+  auto done =
+      encode_list(list, next_id, items, columns, settings, queues, notice, &cache, pieces, out);
+  if (!done) return std::unexpected(std::move(done.error()));
+  pieces.add(std::move(out));
+  return pieces;
 }
 
 jvr_platform::IoResult<void> save(std::uint64_t next_id, std::span<const model::Item> items,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "jvr_engine/naming/destination.hpp"
@@ -42,15 +42,31 @@ class FolderNames {
  public:
   // False only when the file surely does not exist.
   bool maybe(const fs::path& file) {
-    auto [it, added] = folders_.try_emplace(file.parent_path());
-    if (added) it->second = list(it->first);
-    return !it->second || it->second->contains(file.filename().native());
+    // Split as text: taking paths apart piece by piece costs more than the look-up itself.
+    const std::string_view text = file.native();
+    const auto slash = text.rfind('/');
+    const std::string_view folder = slash == std::string_view::npos
+                                        ? std::string_view()
+                                        : text.substr(0, slash == 0 ? 1 : slash);
+    const std::string_view name = slash == std::string_view::npos ? text : text.substr(slash + 1);
+    auto it = folders_.find(folder);
+    if (it == folders_.end())
+      it = folders_.emplace(std::string(folder), list(fs::path(folder))).first;
+    return !it->second || it->second->contains(name);
   }
 
  private:
-  static std::optional<std::unordered_set<std::string>> list(const fs::path& folder) {
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  using Names = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+  static std::optional<Names> list(const fs::path& folder) {
     std::error_code ec;
-    std::unordered_set<std::string> names;
+    Names names;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
     if (ec) {
       // A missing folder holds nothing; one we cannot list is asked file by file.
@@ -71,7 +87,7 @@ class FolderNames {
     return names;
   }
 
-  std::map<fs::path, std::optional<std::unordered_set<std::string>>> folders_;
+  std::unordered_map<std::string, std::optional<Names>, TextHash, std::equal_to<>> folders_;
 };
 
 // Side files of the program's former name, renamed to the current ones.

@@ -15,7 +15,7 @@ struct Saver::Core {
   std::condition_variable_any changed;
   struct Pending {
     std::filesystem::path path;
-    std::string bytes;
+    Encoded bytes;
     std::uint64_t sequence = 0;
   };
   std::optional<Pending> pending;
@@ -42,7 +42,8 @@ void Saver::run(std::stop_token stop, const std::shared_ptr<Core>& core, const s
     core->busy = true;
     lock.unlock();
 
-    auto done = core->write(next.path, next.bytes);
+    std::string joined;
+    auto done = core->write(next.path, next.bytes.view(joined));
 
     lock.lock();
     core->busy = false;
@@ -70,6 +71,10 @@ Saver Saver::writing(std::string name, Write write) {
 }
 
 std::uint64_t Saver::queue(std::filesystem::path path, std::string bytes) {
+  return queue(std::move(path), Encoded(std::move(bytes)));
+}
+
+std::uint64_t Saver::queue(std::filesystem::path path, Encoded bytes) {
   std::uint64_t sequence = 0;
   {
     std::lock_guard lock(core_->lock);

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -115,8 +116,8 @@ struct Notice {
 // The download limit's state for this run; none of it is saved.
 struct QuotaState {
   quota::Quota count;
-  std::map<std::uint64_t, std::uint64_t> seen;  // the byte count last seen per download
-  std::vector<std::uint64_t> stopped;           // stopped by the limit; started again after it
+  std::unordered_map<std::uint64_t, std::uint64_t> seen;  // the byte count last seen per download
+  std::vector<std::uint64_t> stopped;  // stopped by the limit; started again after it
   bool reached = false;
 
   bool holds(std::uint64_t id) const { return std::ranges::find(stopped, id) != stopped.end(); }
@@ -302,6 +303,8 @@ class App {
   std::shared_ptr<tk::Context> ctx;
   std::array<std::uint64_t, 2> ctx_counters{};
   store::Saver list_saver;
+  // Each download's bytes in the list file until it changes.
+  store::ItemCache list_pieces;
   store::Saver rss_saver;
   std::uint64_t next_id = 1;
   bool list_dirty = false;

@@ -15,6 +15,8 @@
 #include "skerrydownloadmanager/list/layout.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
+#include "skerrydownloadmanager/store/encoded.hpp"
+#include "skerrydownloadmanager/store/item_cache.hpp"
 #include "skerrydownloadmanager/store/settings_member.hpp"
 
 namespace skerrydownloadmanager::store {
@@ -65,6 +67,14 @@ jvr_platform::IoResult<std::string> encode(const std::filesystem::path& list, st
                                            const SettingsRecord& settings,
                                            std::span<const queue::Queue> queues,
                                            std::optional<std::string>* notice = nullptr);
+// encode, with the unchanged items' bytes taken from `cache` (which then holds the new ones):
+// the same bytes in pieces.
+jvr_platform::IoResult<Encoded> encode(ItemCache& cache, const std::filesystem::path& list,
+                                       std::uint64_t next_id, std::span<const model::Item> items,
+                                       const std::optional<list::Layout>& columns,
+                                       const SettingsRecord& settings,
+                                       std::span<const queue::Queue> queues,
+                                       std::optional<std::string>* notice = nullptr);
 // Keeps the copies, then replaces the list file (mode 0600, like every copy).
 jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::string_view bytes);
 // encode, then write, at path().

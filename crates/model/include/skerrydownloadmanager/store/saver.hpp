@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "jvr_platform/io_error.hpp"
+#include "skerrydownloadmanager/store/encoded.hpp"
 
 namespace skerrydownloadmanager::store {
 
@@ -35,6 +36,8 @@ class Saver {
   // Hands over a write; a pending one that has not started is dropped. Never waits for disk.
   // The write's number, counting from 1.
   std::uint64_t queue(std::filesystem::path path, std::string bytes);
+  // The same for bytes in pieces, which the writer thread joins.
+  std::uint64_t queue(std::filesystem::path path, Encoded bytes);
   // Returns when nothing is pending and no write runs (at once when there is no thread).
   void flush();
   // flush with a limit: false when a write is still pending or running when it passes.
