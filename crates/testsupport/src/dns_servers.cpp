@@ -1,6 +1,10 @@
 #include "jvr_test/dns_servers.hpp"
 
 #include <arpa/inet.h>
+// Without the C header that names them first, ldns defines bool, true and false as macros,
+// which reach every source compiled after this one in a batch.
+#include <stdbool.h>
+
 #include <ldns/ldns.h>
 #include <netinet/in.h>
 #include <openssl/err.h>

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace download = jvr_engine::download;
 
-constexpr std::uint64_t kKilo = 1024;
+constexpr std::uint64_t kBytesPerKb = 1024;
 
 void fail(model::Item& row, std::string sentence) {
   row.status = model::Status::Error;
@@ -76,7 +76,7 @@ void App::start(std::uint64_t id, bool show) {
   if (it->own_limit || settings.speed_limit_on) {
     options.speed_limit = it->own_limit
                               ? *it->own_limit
-                              : std::max<std::uint64_t>(settings.speed_limit_kb, 1) * kKilo;
+                              : std::max<std::uint64_t>(settings.speed_limit_kb, 1) * kBytesPerKb;
   }
   options.checksum = it->checksum;
   // Removed once the list has the download complete (drop_ended_states).

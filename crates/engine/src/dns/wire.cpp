@@ -1,5 +1,9 @@
 #include "wire.hpp"
 
+// Without the C header that names them first, ldns defines bool, true and false as macros,
+// which reach every source compiled after this one in a batch.
+#include <stdbool.h>
+
 #include <ldns/ldns.h>
 
 #include <memory>

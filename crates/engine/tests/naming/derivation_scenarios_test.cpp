@@ -156,7 +156,7 @@ bool have_tool(const std::string& tool) {
   return std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-struct Fetched {
+struct ScenarioFetch {
   std::optional<jvr_engine::http::Head> head;
   std::string first;  // up to kLook bytes of the body
   std::string error;
@@ -167,8 +167,8 @@ struct Fetched {
 
 constexpr std::size_t kLook = 65'536;
 
-asio::awaitable<Fetched> fetch(jvr_engine::http::Client& client, std::string address) {
-  Fetched out;
+asio::awaitable<ScenarioFetch> fetch(jvr_engine::http::Client& client, std::string address) {
+  ScenarioFetch out;
   jvr_engine::http::Request request;
   request.url = *jvr_engine::url::Url::parse(address);
   auto sent = co_await client.send(std::move(request));
@@ -266,7 +266,7 @@ TEST_F(DerivationScenarios, AnswersAreClassifiedAndNamed) {
     server_.on(prefix + path_only, response);
     std::string address = server_.url(prefix + target);
 
-    Fetched got = runtime_.block_on(fetch(client, address));
+    ScenarioFetch got = runtime_.block_on(fetch(client, address));
     if (auto error = c.get("fetch-error")) {
       EXPECT_EQ(got.error, *error);
       continue;
