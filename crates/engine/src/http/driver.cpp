@@ -69,7 +69,21 @@ curl_socket_t Driver::on_open(void* self, curlsocktype, curl_sockaddr* address) 
     ::close(fd);
     return CURL_SOCKET_BAD;
   }
-  d->sockets_[fd] = std::make_unique<Socket>(asio::posix::stream_descriptor(d->strand_, fd));
+  // Nothing may be thrown through curl: a descriptor the runtime cannot watch fails this
+  // connection only.
+  auto socket = std::make_unique<Socket>(asio::posix::stream_descriptor(d->strand_));
+  std::error_code watched;
+  socket->descriptor.assign(fd, watched);
+  if (watched) {
+    // A number no longer open may already be another's.
+    if (watched != asio::error::bad_descriptor) ::close(fd);
+    return CURL_SOCKET_BAD;
+  }
+  std::unique_ptr<Socket>& slot = d->sockets_[fd];
+  // A socket of that number left by a close we were not told of is gone: its descriptor must
+  // not close the new one.
+  if (slot) (void)slot->descriptor.release();
+  slot = std::move(socket);
   return fd;
 }
 

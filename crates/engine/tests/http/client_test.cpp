@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -378,6 +379,25 @@ TEST_F(HttpClient, FailuresAreToldApart) {
     ASSERT_TRUE(refused_value.error);
     EXPECT_EQ(refused_value.error->kind, jvr_engine::http::ErrorKind::Builder);
   }
+}
+
+// A socket that the runtime cannot watch (here closed under the client by its own hook) fails
+// that request; nothing is thrown through curl, and the client goes on serving.
+TEST_F(HttpClient, ASocketThatCannotBeWatchedFailsOnlyItsRequest) {
+  server_.on("/a", HttpResponse::text(200, "fine"));
+  bool close_it = true;
+  ClientConfig c = config();
+  c.prepare_socket = [&close_it](int fd, int) {
+    if (close_it) ::close(fd);
+    return true;
+  };
+  Client client(runtime_.executor(), c);
+  const Read failed = run(client, get(server_.url("/a")));
+  EXPECT_TRUE(failed.error);
+  close_it = false;
+  const Read served = run(client, get(server_.url("/a")));
+  EXPECT_FALSE(served.error);
+  EXPECT_EQ(served.body, "fine");
 }
 
 TEST_F(HttpClient, NamesAreResolvedByTheHookNotByCurl) {
