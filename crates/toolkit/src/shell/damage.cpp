@@ -8,10 +8,6 @@ namespace tk::shell {
 
 namespace {
 
-PixelRect meet(const PixelRect& a, const PixelRect& b) {
-  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
 PixelRect join(const PixelRect& a, const PixelRect& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
@@ -67,7 +63,7 @@ bool Damage::hash_tiles(const ImDrawData& data) {
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
       // A callback draws what no triangle tells.
       if (cmd.UserCallback) return false;
-      const PixelRect clip = meet(scissor_of(cmd.ClipRect, height_), window);
+      const PixelRect clip = scissor_of(cmd.ClipRect, height_).meet(window);
       if (clip.empty()) continue;
       std::uint64_t base = hash_bytes(0, &clip, sizeof clip);
       base = hash_bytes(base, &cmd.TextureId, sizeof cmd.TextureId);
@@ -75,7 +71,7 @@ bool Damage::hash_tiles(const ImDrawData& data) {
       const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
       for (unsigned int i = 0; i + 2 < cmd.ElemCount; i += 3) {
         const ImDrawVert* v[3] = {&vtx[idx[i]], &vtx[idx[i + 1]], &vtx[idx[i + 2]]};
-        const PixelRect box = meet(box_of(v), clip);
+        const PixelRect box = box_of(v).meet(clip);
         if (box.empty()) continue;
         std::uint64_t h = base;
         for (const ImDrawVert* p : v)
@@ -138,7 +134,7 @@ std::vector<PixelRect> Damage::changed_parts() const {
   }
   const PixelRect window{0, 0, width_, height_};
   for (PixelRect& p : parts)
-    p = meet(p, window);
+    p = p.meet(window);
   return parts;
 }
 

@@ -294,9 +294,7 @@ void clip_to(const ImDrawData& data, const std::vector<ImVec4>& clips, const Pix
   std::size_t n = 0;
   for (int l = 0; l < data.CmdListsCount; ++l)
     for (ImDrawCmd& cmd : data.CmdLists[l]->CmdBuffer) {
-      const PixelRect c = Damage::scissor_of(clips[n++], height);
-      const PixelRect in{std::max(c.x0, part.x0), std::max(c.y0, part.y0), std::min(c.x1, part.x1),
-                         std::min(c.y1, part.y1)};
+      const PixelRect in = Damage::scissor_of(clips[n++], height).meet(part);
       cmd.ClipRect = in.empty() ? ImVec4(0, 0, 0, 0)
                                 : ImVec4(float(in.x0), float(in.y0), float(in.x1), float(in.y1));
     }
