@@ -5,4 +5,4 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:?usage: $0 BUILD_DIR}"
 for look in metro luna aero aqua; do rm -rf "$root/assets/icons/sets/$look"; done
-"$build/crates/app/icon-forge" "$root/assets/icons/masters" "$root/assets/icons/sets"
+"$build/crates/kit/icons/icon-forge" "$root/assets/icons/masters" "$root/assets/icons/sets"

@@ -97,7 +97,7 @@ void drawn_caption(tk::Ui& ui, State& state) {
 
   const float width = ui.info().inner_rect.value_or(tk::Rect{}).width();
   auto mirrored = winui::Surface::enter_if(i18n::rtl(), 0, width);
-  const auto [hovered, pressed] = jvr_platform::win32::max_button_state(ui.viewport_id());
+  const auto [hovered, pressed] = win32::max_button_state(ui.viewport_id());
   caption::FRAME_MAX = {hovered, pressed};
   const caption::BarResult bar =
       caption::title_bar(ui, {{0, 0}, {width, kTitleBarHeight}}, windowed::main_title(), kButtons);

@@ -9,11 +9,11 @@
 #include "marks.hpp"
 #include "paint_parts.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
-#include "skerrydownloadmanager/chrome/cues.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
 #include "skerrydownloadmanager/chrome/popup.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
+#include "skerrydownloadmanager/winui/cues.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 #include "strip.hpp"
 #include "toolbar.hpp"
@@ -96,7 +96,7 @@ void App::paint(tk::Ui& ui) {
       st.tree_focus = !st.tree_focus;
       st.list_focus = !st.tree_focus;
       list_state.active = st.list_focus;
-      chrome::show_cues(ui);
+      winui::show_cues(ui);
     }
     const auto action = mainwindow::categories(ui, *st.images, rows,
                                                {.x0 = x0,

@@ -6,10 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <vector>
-
-#include "jvr_toolkit/ui.hpp"
 
 namespace jvr_platform::win32 {
 
@@ -36,19 +33,5 @@ Hit caption_hit(const CaptionHits& hits, int x, int y, bool sizable);
 
 // The width of the resize edges of a sizable caption-less window, in pixels.
 inline constexpr float kResizeEdge = 5;
-// What the window system's hit test gets for these regions: below the caption height's top a
-// drag area, the buttons and the icon left to the window, and resize edges when sizable.
-tk::HitRegions hit_regions(const CaptionHits& hits, bool sizable = false);
-
-// Stores the regions for the window of this pass; the window system hears of a change only.
-void set_caption_hits(tk::Ui& ui, const CaptionHits& hits, bool sizable = false);
-// The hits last stored for the viewport.
-std::optional<CaptionHits> caption_hits(tk::Context& ctx, tk::Id viewport);
-// Drops what set_caption_hits stored for the viewport.
-void forget_caption(tk::Context& ctx, tk::Id viewport);
-
-// (hovered, pressed) of the system maximize button the window system keeps for the window.
-// Here the drawn button takes its own pointer input, so the system keeps no such state.
-std::pair<bool, bool> max_button_state(tk::Id window);
 
 }  // namespace jvr_platform::win32
