@@ -22,7 +22,6 @@ from pathlib import Path
 # Cycles between crates that are still being broken, each a set of crate folders. Empty the
 # list (or pass --strict) to see them fail.
 KNOWN_CYCLES = [
-    {"kiln-libs/crates/atomic", "crates/platform"},
     {"crates/settings", "crates/model"},
 ]
 
