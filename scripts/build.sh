@@ -15,6 +15,9 @@ case "$flavor" in
   *) echo "unknown build flavor: $flavor" >&2; exit 2 ;;
 esac
 dir="$root/build/$flavor"
+# The layout check reads the code model of CMake's file API; asked for before the first
+# configure, it is there after it.
+mkdir -p "$dir/.cmake/api/v1/query" && : >"$dir/.cmake/api/v1/query/codemodel-v2"
 cmake -S "$root" -B "$dir" -G Ninja -DJVR_UNITY=ON "${flags[@]}" >/dev/null
 targets=()
 [ $# -gt 0 ] && targets=(--target "$@")
