@@ -32,7 +32,8 @@ HEADER_ONLY = [
     # The pac runner and the engine share the wire format; the runner links no engine.
     ("skerrydownloadmanager-pac", "crates/engine/include/jvr_engine/pac/"),
     # The list view keeps the list file's layout record without the engine beneath the model.
-    ("skerrydownloadmanager_listview", "crates/model/include/skerrydownloadmanager/list/layout.hpp"),
+    ("skerrydownloadmanager_listview",
+     "crates/model/include/skerrydownloadmanager/list/layout.hpp"),
 ]
 
 LIBRARY_TYPES = {"STATIC_LIBRARY", "SHARED_LIBRARY", "OBJECT_LIBRARY", "INTERFACE_LIBRARY"}

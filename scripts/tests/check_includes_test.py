@@ -68,11 +68,12 @@ class Tree:
             entries.append({"jsonFile": f"target-{name}.json"})
         model = {"paths": {"source": str(self.root)}, "configurations": [{"targets": entries}]}
         (reply / "codemodel-v2-1.json").write_text(json.dumps(model))
-        index = {"reply": {"codemodel-v2": {"kind": "codemodel", "jsonFile": "codemodel-v2-1.json"}}}
+        codemodel = {"kind": "codemodel", "jsonFile": "codemodel-v2-1.json"}
+        index = {"reply": {"codemodel-v2": codemodel}}
         (reply / "index-1.json").write_text(json.dumps(index))
 
     def check(self, *flags):
-        self.write_reply()  # again: a case may have changed the targets
+        self.write_reply()
         out = io.StringIO()
         with redirect_stdout(out):
             status = check_includes.main([str(self.build), *flags])
@@ -103,7 +104,8 @@ class CheckIncludes(unittest.TestCase):
     def test_the_links_decide_which_headers_a_file_may_take(self):
         # (what, target of the new source, folders it adds by hand, the source, fails)
         cases = [
-            ("a header of a library linked through another", "top", [], '#include "base/base.hpp"', False),
+            ("a header of a library linked through another", "top", [],
+             '#include "base/base.hpp"', False),
             ("a header of its own src folder", "top", [], '#include "local.hpp"', False),
             ("a header reached through a folder added by hand", "base", ["crates/top/include"],
              '#include "top/top.hpp"', True),
@@ -141,7 +143,8 @@ class CheckIncludes(unittest.TestCase):
                 status, out = t.check(*flags)
                 self.assertEqual(status, want, out)
                 self.assertIn("crates/base <-> crates/middle <-> crates/top", out)
-                self.assertIn("crates/base/src/back.cpp includes crates/top/include/top/top.hpp", out)
+                self.assertIn(
+                    "crates/base/src/back.cpp includes crates/top/include/top/top.hpp", out)
 
     def test_tests_of_a_crate_make_no_cycle(self):
         t = self.tree()
