@@ -2,13 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "json/reader.hpp"
-#include "json/writer.hpp"
+#include "kiln_json/reader.hpp"
+#include "kiln_json/writer.hpp"
 
 namespace {
 
-using skerrydownloadmanager::json::Reader;
-using skerrydownloadmanager::json::Writer;
+using kiln_json::Reader;
+using kiln_json::Writer;
 
 // The writer's pretty form is nlohmann's dump(2), byte for byte, so files that other parts of
 // the program write with nlohmann read and write back unchanged.

@@ -1,14 +1,14 @@
-#include "json/reader.hpp"
+#include "kiln_json/reader.hpp"
 
 #include <charconv>
 #include <cstring>
 
-#include "json/scan.hpp"
-#include "json/writer.hpp"
+#include "kiln_json/writer.hpp"
 #include "kiln_text/hex.hpp"
 #include "kiln_text/utf8.hpp"
+#include "scan.hpp"
 
-namespace skerrydownloadmanager::json {
+namespace kiln_json {
 
 namespace {
 
@@ -375,6 +375,16 @@ bool Reader::i64(std::int64_t& out) {
   return true;
 }
 
+bool Reader::number(std::string_view& out) {
+  const Kind k = peek();
+  if (k != Kind::Number) return k == Kind::Bad ? false : wrong_type("a number");
+  const std::size_t at = pos_;
+  std::string_view digits;
+  if (!number_text(digits)) return false;
+  out = text_.substr(at, pos_ - at);
+  return true;
+}
+
 bool Reader::literal(std::string_view word) {
   if (text_.substr(pos_, word.size()) != word) return fail("expected value");
   pos_ += word.size();
@@ -440,4 +450,4 @@ bool Reader::at_end() {
   return pos_ == text_.size();
 }
 
-}  // namespace skerrydownloadmanager::json
+}  // namespace kiln_json
