@@ -59,6 +59,7 @@ class Reader {
   bool expect(char c);
   bool string_view_or_copy(std::string& scratch, std::string_view& out);
   bool number_text(std::string_view& out);
+  bool plain_integer(bool signed_ok, std::size_t digits, bool& negative, std::uint64_t& magnitude);
   bool literal(std::string_view word);
 
   std::string_view text_;
