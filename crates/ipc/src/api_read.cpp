@@ -5,6 +5,7 @@
 namespace jvr_ipc::api {
 
 namespace json = kiln_json;
+
 namespace {
 
 using json::ObjectReader;

@@ -13,6 +13,7 @@
 namespace jvr_ipc::browsers {
 
 namespace json = kiln_json;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,7 @@
 namespace jvr_ipc::capture {
 
 namespace json = kiln_json;
+
 namespace {
 
 namespace fs = std::filesystem;

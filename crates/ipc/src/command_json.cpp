@@ -9,6 +9,7 @@
 namespace jvr_ipc {
 
 namespace json = kiln_json;
+
 namespace {
 
 using detail::Out;

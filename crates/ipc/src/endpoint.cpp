@@ -6,6 +6,7 @@
 namespace jvr_ipc {
 
 namespace json = kiln_json;
+
 namespace {
 
 constexpr std::string_view kPort = "port";

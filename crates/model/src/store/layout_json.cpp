@@ -10,6 +10,7 @@
 namespace skerrydownloadmanager::store {
 
 namespace json = kiln_json;
+
 namespace {
 
 enum class LayoutKey : std::uint8_t { order, widths, visible, sort, status_fits };
