@@ -77,7 +77,19 @@ void write_states(const std::vector<model::Item>& items) {
 
 }  // namespace
 
+// LIST_BENCH_LOAD=FILE: loads a kept list file ten times, each time on its own line, for a
+// profile of the load alone.
+int load_only(const fs::path& list) {
+  for (int r = 0; r < 10; ++r) {
+    const auto t = Clock::now();
+    const auto loaded = store::load_from(list);
+    std::printf("load %zu items: %.0f ms\n", loaded.items.size(), ms_since(t));
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (const char* file = std::getenv("LIST_BENCH_LOAD")) return load_only(file);
   const fs::path root =
       argc > 1 ? fs::path(argv[1])
                : fs::temp_directory_path() / ("list_bench." + std::to_string(getpid()));

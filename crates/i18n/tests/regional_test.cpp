@@ -9,8 +9,8 @@
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 
-#include "jvr_ipc/json_read.hpp"
 #include "kiln_i18n/region.hpp"
+#include "kiln_json/json_read.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/regional/regional_json.hpp"
 #include "system.hpp"
@@ -182,7 +182,7 @@ TEST(Json, BadValuesAreErrors) {
     }
   }
   // A key given twice is refused by the strict reader before the block is read.
-  EXPECT_FALSE(jvr_ipc::json::parse(R"({"order":"dmy","order":"ymd"})").has_value());
+  EXPECT_FALSE(kiln_json::parse(R"({"order":"dmy","order":"ymd"})").has_value());
 }
 
 }  // namespace

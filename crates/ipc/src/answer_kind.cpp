@@ -1,8 +1,10 @@
 #include "jvr_ipc/answer_kind.hpp"
 
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 
 namespace jvr_ipc {
+
+namespace json = kiln_json;
 
 AnswerKind answer_kind(std::string_view line) {
   if (line == word::kOk) return AnswerKind::Ok;

@@ -1,8 +1,11 @@
-#include "jvr_ipc/api_keys.hpp"
 #include "jvr_ipc/api.hpp"
-#include "jvr_ipc/json_read.hpp"
+#include "jvr_ipc/api_keys.hpp"
+#include "kiln_json/json_read.hpp"
 
 namespace jvr_ipc::api {
+
+namespace json = kiln_json;
+
 namespace {
 
 using json::ObjectReader;

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "file_text.hpp"
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 #include "unicode_text.hpp"
 
 namespace jvr_ipc::browsers {
+
+namespace json = kiln_json;
+
 namespace {
 
 namespace fs = std::filesystem;

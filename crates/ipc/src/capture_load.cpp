@@ -7,10 +7,13 @@
 
 #include "jvr_ipc/capture_rules.hpp"
 #include "jvr_ipc/data_dir.hpp"
-#include "jvr_ipc/json_read.hpp"
 #include "jvr_platform/io_error.hpp"
+#include "kiln_json/json_read.hpp"
 
 namespace jvr_ipc::capture {
+
+namespace json = kiln_json;
+
 namespace {
 
 namespace fs = std::filesystem;

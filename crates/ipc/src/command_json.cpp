@@ -4,9 +4,12 @@
 
 #include "json_write.hpp"
 #include "jvr_ipc/command.hpp"
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 
 namespace jvr_ipc {
+
+namespace json = kiln_json;
+
 namespace {
 
 using detail::Out;

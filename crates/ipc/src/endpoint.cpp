@@ -1,9 +1,12 @@
 #include "jvr_ipc/endpoint.hpp"
 
 #include "json_write.hpp"
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 
 namespace jvr_ipc {
+
+namespace json = kiln_json;
+
 namespace {
 
 constexpr std::string_view kPort = "port";

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "json/reader.hpp"
-#include "json/writer.hpp"
+#include "kiln_json/reader.hpp"
+#include "kiln_json/writer.hpp"
 #include "model/item_json.hpp"
 
 namespace {
@@ -130,14 +130,14 @@ TEST_F(CategoryTest, JsonForms) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    skerrydownloadmanager::json::Reader r(c.text);
+    kiln_json::Reader r(c.text);
     Category read;
     const bool ok = model::read_category(r, read) && r.at_end();
     ASSERT_EQ(ok, c.category.has_value()) << r.error();
     if (!ok) continue;
     EXPECT_EQ(read, *c.category);
     std::string out;
-    skerrydownloadmanager::json::Writer w(out);
+    kiln_json::Writer w(out);
     model::write_category(w, read);
     EXPECT_EQ(nlohmann::json::parse(out), nlohmann::json::parse(c.text));
   }

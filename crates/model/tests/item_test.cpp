@@ -5,14 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "address.hpp"
-#include "json/reader.hpp"
-#include "json/writer.hpp"
+#include "kiln_json/reader.hpp"
+#include "kiln_json/writer.hpp"
 #include "model/item_json.hpp"
 
 namespace {
 
 namespace model = skerrydownloadmanager::model;
-namespace json = skerrydownloadmanager::json;
+namespace json = kiln_json;
 using model::Category;
 using model::Item;
 

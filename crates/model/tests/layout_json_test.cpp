@@ -13,7 +13,7 @@
 namespace {
 
 namespace store = skerrydownloadmanager::store;
-namespace json = skerrydownloadmanager::json;
+namespace json = kiln_json;
 using skerrydownloadmanager::list::Layout;
 
 std::expected<std::optional<Layout>, std::string> layout_from(std::string_view text) {

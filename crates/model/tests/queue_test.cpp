@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "json/reader.hpp"
+#include "kiln_json/reader.hpp"
 #include "queue/queue_json.hpp"
 
 namespace {
@@ -11,7 +11,7 @@ namespace queue = skerrydownloadmanager::queue;
 namespace model = skerrydownloadmanager::model;
 
 std::expected<queue::Queue, std::string> queue_from(std::string_view text) {
-  skerrydownloadmanager::json::Reader r(text);
+  kiln_json::Reader r(text);
   queue::Queue q;
   if (!queue::read_queue(r, q)) return std::unexpected(r.error());
   return q;

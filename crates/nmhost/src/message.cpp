@@ -3,12 +3,12 @@
 #include <functional>
 #include <span>
 
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 
 namespace skerrydownloadmanager_nmhost {
 namespace {
 
-using jvr_ipc::json::Value;
+using kiln_json::Value;
 using Done = std::expected<void, std::string>;
 using Failure = std::unexpected<std::string>;
 // Reads one member value into the record; the index is the member's position.
@@ -17,7 +17,7 @@ using Set = std::function<Done(std::size_t, const Value&)>;
 // A record comes as an object (unknown keys skipped) or as an array of its values in order.
 Done read_record(const Value& v, std::span<const std::string_view> keys, std::string_view expected,
                  const Set& set) {
-  return jvr_ipc::json::read_members(v, keys, {}, set, expected);
+  return kiln_json::read_members(v, keys, {}, set, expected);
 }
 
 template <class T, class Convert>
@@ -43,11 +43,11 @@ Done put_opt(std::optional<T>& target, const Value& v, Convert convert) {
 
 std::expected<std::vector<std::string>, std::string> texts(const Value& v) {
   if (!v.is_array()) {
-    return Failure("invalid type: " + jvr_ipc::json::describe(v) + ", expected a sequence");
+    return Failure("invalid type: " + kiln_json::describe(v) + ", expected a sequence");
   }
   std::vector<std::string> out;
   for (const Value& e : v) {
-    auto t = jvr_ipc::json::as_text(e);
+    auto t = kiln_json::as_text(e);
     if (!t) return Failure(t.error());
     out.push_back(std::move(*t));
   }
@@ -62,7 +62,7 @@ std::expected<T, std::string> shared_record(const Value& v) {
 
 std::expected<std::vector<jvr_ipc::BrowserCookie>, std::string> cookies(const Value& v) {
   if (!v.is_array()) {
-    return Failure("invalid type: " + jvr_ipc::json::describe(v) + ", expected a sequence");
+    return Failure("invalid type: " + kiln_json::describe(v) + ", expected a sequence");
   }
   std::vector<jvr_ipc::BrowserCookie> out;
   for (const Value& e : v) {
@@ -79,9 +79,9 @@ constexpr std::string_view kPickKeys[] = {"token", "choice", "storeId"};
 constexpr std::string_view kNoticeKeys[] = {"why", "site", "name"};
 constexpr std::string_view kFetchedKeys[] = {"referer", "origin"};
 
-using jvr_ipc::json::as_bool;
-using jvr_ipc::json::as_text;
-using jvr_ipc::json::as_u64;
+using kiln_json::as_bool;
+using kiln_json::as_text;
+using kiln_json::as_u64;
 
 std::expected<LookupAsk, std::string> lookup_ask(const Value& v) {
   LookupAsk a;
@@ -251,10 +251,10 @@ Done member(Message& m, std::size_t i, const Value& v) {
   }
 }
 
-const jvr_ipc::json::Shape& object_shape() {
-  static const jvr_ipc::json::Shape shape = [] {
+const kiln_json::Shape& object_shape() {
+  static const kiln_json::Shape shape = [] {
     std::vector<std::string_view> keys(std::begin(kKeys), std::end(kKeys));
-    return jvr_ipc::json::Shape::only(keys);
+    return kiln_json::Shape::only(keys);
   }();
   return shape;
 }
@@ -266,7 +266,7 @@ std::expected<Message, std::string> read_message(std::string_view text) {
   // nested records must be built whole.
   auto first = text.find_first_not_of(" \t\r\n");
   bool keyed = first != std::string_view::npos && text[first] == '{';
-  auto value = jvr_ipc::json::parse(text, keyed ? object_shape() : jvr_ipc::json::Shape::any());
+  auto value = kiln_json::parse(text, keyed ? object_shape() : kiln_json::Shape::any());
   if (!value) return Failure(value.error());
   Message m;
   auto r = read_record(*value, kKeys, "struct Message",

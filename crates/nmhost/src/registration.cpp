@@ -10,8 +10,8 @@
 #include "jvr_ipc/browsers.hpp"
 #include "jvr_ipc/data_dir.hpp"
 #include "jvr_ipc/extension.hpp"
-#include "jvr_ipc/json_read.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "kiln_json/json_read.hpp"
 #include "skerrydownloadmanager_nmhost/services.hpp"
 
 namespace skerrydownloadmanager_nmhost {
@@ -116,7 +116,7 @@ std::expected<void, std::string> own_manifest(const fs::path& file, const fs::pa
                                               bool firefox) {
   nlohmann::json wanted = manifest_object(program, firefox);
   if (auto text = read_text(file)) {
-    auto held = jvr_ipc::json::parse(*text);
+    auto held = kiln_json::parse(*text);
     if (held && held->is_object() && *held == wanted) return {};
   }
   std::error_code ec;

@@ -15,7 +15,7 @@ std::string listed(std::span<const std::string_view> names) {
 }  // namespace
 
 std::unexpected<std::string> invalid_type(const Value& v, std::string_view expected) {
-  return std::unexpected("invalid type: " + jvr_ipc::json::describe(v) + ", expected " +
+  return std::unexpected("invalid type: " + kiln_json::describe(v) + ", expected " +
                          std::string(expected));
 }
 

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 
 namespace skerrydownloadmanager::settings::codec {
 
@@ -39,20 +39,20 @@ struct Codec;
 
 template <>
 struct Codec<bool> {
-  static Read<bool> read(const Value& v) { return jvr_ipc::json::as_bool(v); }
+  static Read<bool> read(const Value& v) { return kiln_json::as_bool(v); }
   static Out write(bool b) { return b; }
 };
 
 template <>
 struct Codec<std::string> {
-  static Read<std::string> read(const Value& v) { return jvr_ipc::json::as_text(v); }
+  static Read<std::string> read(const Value& v) { return kiln_json::as_text(v); }
   static Out write(const std::string& s) { return s; }
 };
 
 template <class T>
 requires std::integral<T> &&(!std::same_as<T, bool>)struct Codec<T> {
   static Read<T> read(const Value& v) {
-    namespace j = jvr_ipc::json;
+    namespace j = kiln_json;
     if constexpr (std::same_as<T, std::uint8_t>) return j::as_u8(v);
     if constexpr (std::same_as<T, std::uint16_t>) return j::as_u16(v);
     if constexpr (std::same_as<T, std::uint32_t>) return j::as_u32(v);
@@ -295,10 +295,10 @@ Out write_record(const R& record, std::span<const Field<R>> fields) {
 
 // A closed parser shape with the record's keys, each value built whole.
 template <class R>
-jvr_ipc::json::Shape shape_of(std::span<const Field<R>> fields) {
-  jvr_ipc::json::Shape shape{false, {}};
+kiln_json::Shape shape_of(std::span<const Field<R>> fields) {
+  kiln_json::Shape shape{false, {}};
   for (const auto& f : fields)
-    shape.keys.emplace(std::string(f.key), jvr_ipc::json::Shape::any());
+    shape.keys.emplace(std::string(f.key), kiln_json::Shape::any());
   return shape;
 }
 

@@ -18,7 +18,7 @@ constexpr std::array<Field<DebridAccount>, 6> kAccount = {
 }  // namespace
 
 Read<std::string> SealedSecret::read(const Value& v) {
-  auto text = jvr_ipc::json::as_text(v);
+  auto text = kiln_json::as_text(v);
   if (!text) return text;
   return sealed::open(*text);
 }

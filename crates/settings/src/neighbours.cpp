@@ -36,7 +36,7 @@ Read<model::Category> Codec<model::Category>::read(const Value& v) {
   if (v.is_object() && v.size() == 1) {
     const auto& key = v.begin().key();
     if (key == "Custom") {
-      auto id = jvr_ipc::json::as_u32(v.begin().value());
+      auto id = kiln_json::as_u32(v.begin().value());
       if (!id) return std::unexpected(std::move(id.error()));
       return model::Category::custom(*id);
     }

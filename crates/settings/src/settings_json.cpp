@@ -17,7 +17,7 @@ using codec::Value;
 // An old default agent reads as the automatic one (empty).
 struct UserAgent {
   static Read<std::string> read(const Value& v) {
-    auto text = jvr_ipc::json::as_text(v);
+    auto text = kiln_json::as_text(v);
     if (!text) return text;
     return automatic_agent(std::move(*text));
   }
@@ -172,7 +172,7 @@ Result<Settings> read_text(std::string_view text) {
   // The closed shape skips unknown keys whole; array elements have no keys to choose by.
   const auto first = text.find_first_not_of(" \t\r\n");
   const bool object = first != std::string_view::npos && text[first] == '{';
-  auto value = jvr_ipc::json::parse(text, object ? object_shape() : jvr_ipc::json::Shape::any());
+  auto value = kiln_json::parse(text, object ? object_shape() : kiln_json::Shape::any());
   if (!value) return std::unexpected(std::move(value.error()));
   return read(*value);
 }
@@ -181,8 +181,8 @@ nlohmann::ordered_json write(const Settings& settings) {
   return codec::write_record<Settings>(settings, kMembers);
 }
 
-const jvr_ipc::json::Shape& object_shape() {
-  static const jvr_ipc::json::Shape shape = codec::shape_of<Settings>(kMembers);
+const kiln_json::Shape& object_shape() {
+  static const kiln_json::Shape shape = codec::shape_of<Settings>(kMembers);
   return shape;
 }
 

@@ -29,7 +29,7 @@ Read<View> with_payload(std::string_view name, const Value& payload) {
     return View{View::Finished{*c}};
   }
   if (name == "Queue") {
-    auto id = jvr_ipc::json::as_u64(payload);
+    auto id = kiln_json::as_u64(payload);
     if (!id) return std::unexpected(std::move(id.error()));
     return View{View::Queue{*id}};
   }

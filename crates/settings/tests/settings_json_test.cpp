@@ -129,8 +129,8 @@ TEST_F(SettingsJson, defaults_read_back_unchanged_through_text_and_value) {
 }
 
 TEST_F(SettingsJson, object_shape_lets_a_list_file_parser_skip_unknown_keys) {
-  const auto parsed = jvr_ipc::json::parse(R"({"theme": "x", "later": {"deep": [1, 2]}})",
-                                           skerrydownloadmanager::settings::object_shape());
+  const auto parsed = kiln_json::parse(R"({"theme": "x", "later": {"deep": [1, 2]}})",
+                                       skerrydownloadmanager::settings::object_shape());
   ASSERT_TRUE(parsed.has_value()) << parsed.error();
   EXPECT_FALSE(parsed->contains("later"));
   EXPECT_EQ(parsed->at("theme"), "x");

@@ -77,7 +77,7 @@ bool is_json_ld_type(std::string_view raw) {
 void add_json_ld(std::string_view body, const url::Url& page_url,
                  std::vector<DeclaredVideo>& list) {
   // The reader caps nesting, so a deeply nested block is refused rather than overflowing.
-  auto parsed = jvr_ipc::json::parse(trim_white_space(body));
+  auto parsed = kiln_json::parse(trim_white_space(body));
   if (!parsed) return;
   std::vector<detail::VideoObject> objects;
   detail::video_objects(*parsed, false, objects);

@@ -5,7 +5,7 @@
 namespace jvr_engine::html::detail {
 namespace {
 
-constexpr std::size_t kMaxDepth = jvr_ipc::json::kMaxDepth;
+constexpr std::size_t kMaxDepth = kiln_json::kMaxDepth;
 
 bool names_video_object(std::string_view type) {
   constexpr std::string_view word = "VideoObject";

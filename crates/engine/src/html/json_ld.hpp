@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 
 namespace jvr_engine::html::detail {
 
-using JsonValue = jvr_ipc::json::Value;
+using JsonValue = kiln_json::Value;
 
 // A video object and whether it was found as a main entity.
 using VideoObject = std::pair<const JsonValue*, bool>;

@@ -8,14 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 #include "kiln_text/hex.hpp"
 
 namespace jvr_engine::state {
 namespace {
 
-using jvr_ipc::json::ObjectReader;
-using jvr_ipc::json::Value;
+using kiln_json::ObjectReader;
+using kiln_json::Value;
 using Ordered = nlohmann::ordered_json;
 
 constexpr std::array<std::string_view, 5> kAlgoNames = {"Crc32", "Md5", "Sha1", "Sha256", "Sha512"};
@@ -41,7 +41,7 @@ std::expected<Value, std::string> as_record(const Value& v, std::span<const std:
                                             std::string_view what) {
   if (v.is_object()) return v;
   if (!v.is_array()) {
-    return std::unexpected("invalid type: " + jvr_ipc::json::describe(v) + ", expected " +
+    return std::unexpected("invalid type: " + kiln_json::describe(v) + ", expected " +
                            std::string(what));
   }
   if (v.size() > keys.size()) {
@@ -228,15 +228,14 @@ std::vector<SavedSegment> read_segments(ObjectReader& r, std::string_view key) {
     return out;
   }
   if (!list->is_array()) {
-    r.fail("invalid type: " + jvr_ipc::json::describe(*list) + ", expected a sequence for " +
-           field());
+    r.fail("invalid type: " + kiln_json::describe(*list) + ", expected a sequence for " + field());
     return out;
   }
   if (list->size() > planner::kMaxSegments) {
     r.fail("more than " + std::to_string(planner::kMaxSegments) + " segments in " + field());
     return out;
   }
-  static constexpr auto kSegmentKeys = jvr_ipc::json::keys_of(kSegment);
+  static constexpr auto kSegmentKeys = kiln_json::keys_of(kSegment);
   out.reserve(list->size());
   for (std::size_t i = 0; i < list->size(); ++i) {
     auto where = [&] { return " in segment " + std::to_string(i) + " of " + field(); };
@@ -269,7 +268,7 @@ constexpr std::array<Member<S>, 14> kState = {
           doc[k] = write_record(s.validators, kValidators);
         },
         [](ObjectReader& r, std::string_view k, S& s) {
-          static constexpr auto kKeys = jvr_ipc::json::keys_of(kValidators);
+          static constexpr auto kKeys = kiln_json::keys_of(kValidators);
           auto read = [](ObjectReader& in) { return read_record(in, kValidators); };
           s.validators =
               nested<Validators>(r, k, kKeys, "struct Validators", read).value_or(Validators{});
@@ -310,9 +309,9 @@ std::string encode(const ResumeState& state) {
 }
 
 std::expected<ResumeState, std::string> decode(std::string_view text) {
-  auto parsed = jvr_ipc::json::parse(text);
+  auto parsed = kiln_json::parse(text);
   if (!parsed) return std::unexpected(parsed.error());
-  static constexpr auto kStateKeys = jvr_ipc::json::keys_of(kState);
+  static constexpr auto kStateKeys = kiln_json::keys_of(kState);
   auto record = as_record(*parsed, kStateKeys, "struct ResumeState");
   if (!record) return std::unexpected(record.error());
 

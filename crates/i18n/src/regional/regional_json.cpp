@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 
 namespace skerrydownloadmanager::regional {
 namespace {
 
-namespace json = jvr_ipc::json;
+namespace json = kiln_json;
 using Out = nlohmann::ordered_json;
 using Done = std::expected<void, std::string>;
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 
 namespace jvr_mcp::rpc {
 namespace {
@@ -95,7 +95,7 @@ void Session::finish() {
 }
 
 void Session::handle(std::string_view line) {
-  auto message = jvr_ipc::json::parse(line);
+  auto message = kiln_json::parse(line);
   if (!message) return;  // not JSON: nothing to answer
   const json& m = *message;
   switch (kind_of(m)) {
@@ -148,7 +148,7 @@ void Session::start_call(const json& id, const json& params) {
   if (!arguments.is_null() && !arguments.is_object()) {
     return fail(id, code::kInvalidParams,
                 "failed to deserialize parameters: invalid type: " +
-                    jvr_ipc::json::describe(arguments) + ", expected a map");
+                    kiln_json::describe(arguments) + ", expected a map");
   }
   std::unique_lock lock(mutex_);
   std::erase_if(workers_, [](const Worker& w) { return w.done; });

@@ -2,13 +2,13 @@
 
 #include <limits>
 
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 
 namespace jvr_mcp {
 namespace {
 
-using jvr_ipc::json::ObjectReader;
-using jvr_ipc::json::Value;
+using kiln_json::ObjectReader;
+using kiln_json::Value;
 
 // A call without arguments reads like one with an empty object.
 template <class T, class Fill>

@@ -2,9 +2,11 @@
 
 #include <array>
 
-#include "json/fields.hpp"
+#include "kiln_json/fields.hpp"
 
 namespace skerrydownloadmanager::model {
+
+namespace json = kiln_json;
 
 namespace {
 

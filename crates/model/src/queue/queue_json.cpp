@@ -1,8 +1,10 @@
 #include "queue/queue_json.hpp"
 
-#include "json/fields.hpp"
+#include "kiln_json/fields.hpp"
 
 namespace skerrydownloadmanager::queue {
+
+namespace json = kiln_json;
 
 namespace {
 

@@ -14,6 +14,8 @@
 
 namespace skerrydownloadmanager::store {
 
+namespace json = kiln_json;
+
 namespace {
 
 // The size of the last encoding, so the next one rarely grows its buffer.

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <tuple>
 
-#include "json/writer.hpp"
+#include "kiln_json/writer.hpp"
 #include "model/item_json.hpp"
 
 namespace skerrydownloadmanager::store {
+
+namespace json = kiln_json;
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 namespace skerrydownloadmanager::store {
 
+namespace json = kiln_json;
+
 // The object form and the older array form both read; the settings reader refuses duplicate
 // keys itself.
 bool read_settings(json::Reader& r, SettingsRecord& out) {

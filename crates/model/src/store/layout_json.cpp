@@ -5,9 +5,12 @@
 #include <limits>
 #include <string>
 
-#include "json/fields.hpp"
+#include "kiln_json/fields.hpp"
 
 namespace skerrydownloadmanager::store {
+
+namespace json = kiln_json;
+
 namespace {
 
 enum class LayoutKey : std::uint8_t { order, widths, visible, sort, status_fits };

@@ -21,6 +21,8 @@
 
 namespace skerrydownloadmanager::store {
 
+namespace json = kiln_json;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -11,6 +11,8 @@
 
 namespace skerrydownloadmanager::store {
 
+namespace json = kiln_json;
+
 namespace {
 
 // A layout that does not read costs the user the column layout, never the downloads: only

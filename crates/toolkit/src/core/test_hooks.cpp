@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 
 namespace tk {
 namespace {
@@ -108,10 +108,10 @@ std::string access_dump(const Context& ctx) {
 }
 
 std::expected<ActionRequest, std::string> parse_action(std::string_view line) {
-  auto parsed = jvr_ipc::json::parse(line);
+  auto parsed = kiln_json::parse(line);
   if (!parsed) return std::unexpected(parsed.error());
   if (!parsed->is_object()) return std::unexpected(std::string("an action must be an object"));
-  jvr_ipc::json::ObjectReader r(*parsed);
+  kiln_json::ObjectReader r(*parsed);
   ActionRequest out;
   out.window = r.text("window");
   out.label = r.text("label");

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 
 namespace skerrydownloadmanager::settings {
@@ -28,6 +28,6 @@ nlohmann::ordered_json write(const Settings& settings);
 // the whole list file: unknown keys are then skipped whole, even when given twice. A shape
 // applies to the elements of an array too, so it suits the object form only; a reader that
 // may meet the array form parses that value with Shape::any().
-const jvr_ipc::json::Shape& object_shape();
+const kiln_json::Shape& object_shape();
 
 }  // namespace skerrydownloadmanager::settings

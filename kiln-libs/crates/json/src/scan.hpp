@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace skerrydownloadmanager::json {
+namespace kiln_json {
 
 // The length of the leading run of `text` without '"', '\\' or a byte below 0x20; `high` is
 // set when the run holds a byte of 0x80 or above (then it has to be checked as UTF-8).
@@ -36,4 +36,4 @@ inline std::size_t plain_run(const char* text, std::size_t size, bool& high) {
   return i;
 }
 
-}  // namespace skerrydownloadmanager::json
+}  // namespace kiln_json

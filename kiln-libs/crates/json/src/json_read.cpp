@@ -1,148 +1,144 @@
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <utility>
 
 #include "kiln_text/utf8.hpp"
 
-namespace jvr_ipc::json {
+namespace kiln_json {
 namespace {
 
-// Builds the document from nlohmann's SAX events, refusing what the plain parser accepts.
-class StrictBuilder : public nlohmann::json_sax<Value> {
+// Gives nlohmann's account of a text's syntax error, the wording answers and files carry.
+class SyntaxError : public nlohmann::json_sax<Value> {
  public:
-  StrictBuilder(const Shape& shape, std::size_t max_depth) : root_shape_(&shape), max_(max_depth) {}
-
-  bool null() override { return scalar(Value(nullptr)); }
-  bool boolean(bool v) override { return scalar(Value(v)); }
-  bool number_integer(number_integer_t v) override { return scalar(Value(v)); }
-  bool number_unsigned(number_unsigned_t v) override { return scalar(Value(v)); }
-  bool number_float(number_float_t v, const string_t&) override { return scalar(Value(v)); }
-  bool string(string_t& v) override { return scalar(Value(std::move(v))); }
-  bool binary(binary_t&) override { return fail("binary values are not JSON"); }
-
-  bool start_object(std::size_t) override { return open(Value::object()); }
-  bool start_array(std::size_t) override { return open(Value::array()); }
-  bool end_object() override { return close(); }
-  bool end_array() override { return close(); }
-
-  bool key(string_t& k) override {
-    if (skip_ > 0) return true;
-    Frame& f = frames_.back();
-    skip_next_ = false;
-    const Shape* child = f.shape;
-    if (!f.shape->open) {
-      auto it = f.shape->keys.find(k);
-      if (it == f.shape->keys.end()) {
-        skip_next_ = true;
-        return true;
-      }
-      child = &it->second;
-    }
-    if (f.value->contains(k)) return fail("duplicate field `" + k + "`");
-    key_ = std::move(k);
-    child_shape_ = child;
-    return true;
-  }
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_object() override { return true; }
+  bool end_array() override { return true; }
+  bool key(string_t&) override { return true; }
 
   bool parse_error(std::size_t, const std::string&,
                    const nlohmann::detail::exception& ex) override {
-    if (error_.empty()) {
-      std::string what = ex.what();
-      // Drop nlohmann's "[json.exception.parse_error.101] " prefix.
-      if (auto close = what.find("] "); what.starts_with("[json.") && close != std::string::npos) {
-        what.erase(0, close + 2);
-      }
-      // The text quotes what it last read, which may be any bytes: callers send it on as JSON.
-      error_ = kiln_text::lossy_utf8(what);
+    std::string what = ex.what();
+    // Drop nlohmann's "[json.exception.parse_error.101] " prefix.
+    if (auto close = what.find("] "); what.starts_with("[json.") && close != std::string::npos) {
+      what.erase(0, close + 2);
     }
+    // The text quotes what it last read, which may be any bytes: callers send it on as JSON.
+    error_ = kiln_text::lossy_utf8(what);
     return false;
   }
 
-  std::expected<Value, std::string> finish(bool parsed) {
-    if (!error_.empty()) return std::unexpected(error_);
-    if (!parsed) return std::unexpected(std::string("invalid JSON"));
-    return std::move(root_);
+  // The error, or none when nlohmann takes the text.
+  static std::optional<std::string> of(std::string_view text) {
+    SyntaxError sax;
+    try {
+      if (Value::sax_parse(text.begin(), text.end(), &sax)) return std::nullopt;
+    } catch (const std::exception& ex) {
+      return kiln_text::lossy_utf8(ex.what());
+    }
+    return sax.error_.empty() ? std::string("invalid JSON") : sax.error_;
   }
 
  private:
-  struct Frame {
-    Value* value;
-    const Shape* shape;
-  };
-
-  bool fail(std::string message) {
-    if (error_.empty()) error_ = std::move(message);
-    return false;
-  }
-
-  // The shape of the value now starting, or none when it is to be dropped.
-  const Shape* next_shape() {
-    if (frames_.empty()) return root_shape_;
-    if (skip_next_) return nullptr;
-    return frames_.back().value->is_array() ? frames_.back().shape : child_shape_;
-  }
-
-  Value* place(Value v) {
-    if (frames_.empty()) {
-      root_ = std::move(v);
-      return &root_;
-    }
-    Value& parent = *frames_.back().value;
-    if (parent.is_array()) {
-      parent.push_back(std::move(v));
-      return &parent.back();
-    }
-    return &(parent[key_] = std::move(v));
-  }
-
-  bool scalar(Value v) {
-    if (skip_ > 0) return true;
-    if (next_shape() == nullptr) {
-      skip_next_ = false;
-      return true;
-    }
-    place(std::move(v));
-    return true;
-  }
-
-  bool open(Value v) {
-    if (++depth_ > max_) return fail("recursion limit exceeded");
-    if (skip_ > 0) {
-      ++skip_;
-      return true;
-    }
-    const Shape* shape = next_shape();
-    if (shape == nullptr) {
-      skip_next_ = false;
-      skip_ = 1;
-      return true;
-    }
-    Value* placed = place(std::move(v));
-    frames_.push_back(Frame{placed, shape});
-    return true;
-  }
-
-  bool close() {
-    --depth_;
-    if (skip_ > 0) {
-      --skip_;
-      return true;
-    }
-    frames_.pop_back();
-    return true;
-  }
-
-  const Shape* root_shape_;
-  std::size_t max_;
-  std::size_t depth_ = 0;
-  std::size_t skip_ = 0;  // nesting inside a dropped value
-  bool skip_next_ = false;
-  std::string key_;
-  const Shape* child_shape_ = nullptr;
-  std::vector<Frame> frames_;
-  Value root_;
   std::string error_;
 };
+
+// A number as nlohmann keeps it: unsigned or signed when the integer fits, else a double.
+bool number_value(Reader& r, std::string_view text, Value& out) {
+  const char* end = text.data() + text.size();
+  if (text.find_first_of(".eE") == std::string_view::npos) {
+    if (text.front() == '-') {
+      std::int64_t n = 0;
+      if (auto [at, ec] = std::from_chars(text.data(), end, n); ec == std::errc() && at == end) {
+        out = n;
+        return true;
+      }
+    } else {
+      std::uint64_t n = 0;
+      if (auto [at, ec] = std::from_chars(text.data(), end, n); ec == std::errc() && at == end) {
+        out = n;
+        return true;
+      }
+    }
+  }
+  double d = 0;
+  auto [at, ec] = std::from_chars(text.data(), end, d);
+  if (ec != std::errc() || at != end || !std::isfinite(d)) return r.fail("number out of range");
+  out = d;
+  return true;
+}
+
+// Builds one value, keeping of its objects only the keys `shape` keeps; dropped values are
+// still read for their syntax and nesting.
+bool build(Reader& r, const Shape& shape, Value& out) {
+  switch (r.peek()) {
+    case Kind::Object: {
+      if (!r.begin_object()) return false;
+      out = Value::object();
+      std::string_view key;
+      while (r.next_key(key)) {
+        const Shape* child = &shape;
+        if (!shape.open) {
+          auto it = shape.keys.find(key);
+          if (it == shape.keys.end()) {
+            if (!r.skip()) return false;
+            continue;
+          }
+          child = &it->second;
+        }
+        // The view lies in the reader's scratch, which the value's own keys reuse.
+        std::string name(key);
+        if (out.contains(name)) return r.fail("duplicate field `" + name + "`");
+        if (!build(r, *child, out[std::move(name)])) return false;
+      }
+      return r.ok();
+    }
+    case Kind::Array:
+      if (!r.begin_array()) return false;
+      out = Value::array();
+      while (r.next_element()) {
+        out.push_back(Value());
+        if (!build(r, shape, out.back())) return false;
+      }
+      return r.ok();
+    case Kind::String: {
+      std::string text;
+      if (!r.string(text)) return false;
+      out = std::move(text);
+      return true;
+    }
+    case Kind::Number: {
+      std::string_view text;
+      return r.number(text) && number_value(r, text, out);
+    }
+    case Kind::Bool: {
+      bool b = false;
+      if (!r.boolean(b)) return false;
+      out = b;
+      return true;
+    }
+    case Kind::Null:
+      if (!r.null()) return false;
+      out = nullptr;
+      return true;
+    case Kind::Bad:
+      break;
+  }
+  return false;
+}
+
+bool is_strict_rule(std::string_view error) {
+  return error.starts_with("duplicate field `") || error == "recursion limit exceeded";
+}
 
 }  // namespace
 
@@ -153,16 +149,18 @@ Shape Shape::only(const std::vector<std::string_view>& keys) {
   return s;
 }
 
-std::expected<Value, std::string> parse(std::string_view text, const Shape& shape,
-                                        std::size_t max_depth) {
-  StrictBuilder builder(shape, max_depth);
-  bool parsed = false;
-  try {
-    parsed = Value::sax_parse(text.begin(), text.end(), &builder);
-  } catch (const std::exception& ex) {
-    return std::unexpected(kiln_text::lossy_utf8(ex.what()));
+std::expected<Value, std::string> parse(std::string_view text, const Shape& shape) {
+  const std::string_view whole = text;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  Reader r(text);
+  Value root;
+  if (build(r, shape, root) && r.at_end()) return root;
+  std::string error = r.ok() ? std::string("trailing characters") : r.error();
+  // A text broken before the first strict fault is told in nlohmann's words.
+  if (!is_strict_rule(error)) {
+    if (auto syntax = SyntaxError::of(whole)) error = std::move(*syntax);
   }
-  return builder.finish(parsed);
+  return std::unexpected(std::move(error));
 }
 
 std::string describe(const Value& v) {
@@ -360,4 +358,4 @@ std::vector<std::string> ObjectReader::text_list(std::string_view key) {
       .value_or(std::vector<std::string>{});
 }
 
-}  // namespace jvr_ipc::json
+}  // namespace kiln_json

@@ -1,11 +1,11 @@
-#include "json/writer.hpp"
+#include "kiln_json/writer.hpp"
 
-#include "json/scan.hpp"
+#include "scan.hpp"
 
 #include <charconv>
 #include <cstdio>
 
-namespace skerrydownloadmanager::json {
+namespace kiln_json {
 
 void Writer::fail(std::string message) {
   if (error_.empty()) error_ = std::move(message);
@@ -157,4 +157,4 @@ void Writer::pretty(std::string_view text) {
   }
 }
 
-}  // namespace skerrydownloadmanager::json
+}  // namespace kiln_json

@@ -1,14 +1,14 @@
-#include "json/reader.hpp"
+#include "kiln_json/reader.hpp"
 
 #include <charconv>
 #include <cstring>
 
-#include "json/scan.hpp"
-#include "json/writer.hpp"
+#include "kiln_json/writer.hpp"
 #include "kiln_text/hex.hpp"
 #include "kiln_text/utf8.hpp"
+#include "scan.hpp"
 
-namespace skerrydownloadmanager::json {
+namespace kiln_json {
 
 namespace {
 
@@ -335,9 +335,40 @@ bool Reader::number_text(std::string_view& out) {
   return true;
 }
 
+// The common number, a plain integer of at most `digits` digits (a minus sign before it when
+// `signed_ok`), read in one pass; anything else is left to the full reading.
+bool Reader::plain_integer(bool signed_ok, std::size_t digits, bool& negative,
+                           std::uint64_t& magnitude) {
+  const char* data = text_.data();
+  const std::size_t n = text_.size();
+  std::size_t i = pos_;
+  negative = signed_ok && i < n && data[i] == '-';
+  if (negative) ++i;
+  const std::size_t first = i;
+  std::uint64_t v = 0;
+  if (i < n && data[i] == '0') {
+    ++i;
+  } else {
+    while (i < n && data[i] >= '0' && data[i] <= '9' && i - first < digits) {
+      v = v * 10 + static_cast<std::uint64_t>(data[i] - '0');
+      ++i;
+    }
+  }
+  if (i == first) return false;
+  if (i < n &&
+      ((data[i] >= '0' && data[i] <= '9') || data[i] == '.' || data[i] == 'e' || data[i] == 'E')) {
+    return false;
+  }
+  magnitude = v;
+  pos_ = i;
+  return true;
+}
+
 bool Reader::u64(std::uint64_t& out) {
   const Kind k = peek();
   if (k != Kind::Number) return k == Kind::Bad ? false : wrong_type("u64");
+  bool negative = false;
+  if (plain_integer(false, 19, negative, out)) return true;
   const std::size_t at = pos_;
   std::string_view digits;
   if (!number_text(digits)) return false;
@@ -360,6 +391,12 @@ bool Reader::u64(std::uint64_t& out) {
 bool Reader::i64(std::int64_t& out) {
   const Kind k = peek();
   if (k != Kind::Number) return k == Kind::Bad ? false : wrong_type("i64");
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+  if (plain_integer(true, 18, negative, magnitude)) {
+    out = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+  }
   const std::size_t at = pos_;
   std::string_view digits;
   if (!number_text(digits)) return false;
@@ -372,6 +409,16 @@ bool Reader::i64(std::int64_t& out) {
     pos_ = at;
     return fail("number out of range");
   }
+  return true;
+}
+
+bool Reader::number(std::string_view& out) {
+  const Kind k = peek();
+  if (k != Kind::Number) return k == Kind::Bad ? false : wrong_type("a number");
+  const std::size_t at = pos_;
+  std::string_view digits;
+  if (!number_text(digits)) return false;
+  out = text_.substr(at, pos_ - at);
   return true;
 }
 
@@ -440,4 +487,4 @@ bool Reader::at_end() {
   return pos_ == text_.size();
 }
 
-}  // namespace skerrydownloadmanager::json
+}  // namespace kiln_json

@@ -10,32 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "json/reader.hpp"
-#include "json/writer.hpp"
+#include "kiln_json/keys.hpp"
+#include "kiln_json/reader.hpp"
+#include "kiln_json/writer.hpp"
 
-namespace skerrydownloadmanager::json {
+namespace kiln_json {
 
 inline constexpr std::string_view kBadPath = "path contains invalid UTF-8 characters";
-
-// A record's keys in the order written; an enum of the same order indexes it.
-template <std::size_t N>
-struct Keys {
-  std::array<std::string_view, N> names;
-
-  // The index of a key, or N for one the record does not know. Keys mostly come in the order
-  // written, so the one at `hint` is tried first.
-  std::size_t find(std::string_view key, std::size_t hint = 0) const {
-    if (hint < N && names[hint] == key) return hint;
-    for (std::size_t i = 0; i < N; ++i) {
-      if (names[i].size() == key.size() && names[i] == key) return i;
-    }
-    return N;
-  }
-  template <class E>
-  std::string_view operator[](E e) const {
-    return names[static_cast<std::size_t>(e)];
-  }
-};
 
 // Which members of one object were read.
 template <std::size_t N>
@@ -141,4 +122,4 @@ inline void write_u64(Writer& w, std::uint64_t n) {
   w.u64(n);
 }
 
-}  // namespace skerrydownloadmanager::json
+}  // namespace kiln_json

@@ -1,14 +1,16 @@
-#include "jvr_ipc/json_read.hpp"
+#include "kiln_json/json_read.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "kiln_text/utf8.hpp"
+
 namespace {
 
-using jvr_ipc::json::ObjectReader;
-using jvr_ipc::json::parse;
-using jvr_ipc::json::Shape;
+using kiln_json::ObjectReader;
+using kiln_json::parse;
+using kiln_json::Shape;
 
 TEST(JsonRead, RefusesWhatALenientReaderWouldTake) {
   struct Case {
@@ -66,10 +68,10 @@ TEST(JsonRead, NumbersKeepTheirExactType) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(jvr_ipc::json::as_u64((*v)[c.key]).has_value(), c.u64_ok);
-    EXPECT_EQ(jvr_ipc::json::as_u32((*v)[c.key]).has_value(), c.u32_ok);
+    EXPECT_EQ(kiln_json::as_u64((*v)[c.key]).has_value(), c.u64_ok);
+    EXPECT_EQ(kiln_json::as_u32((*v)[c.key]).has_value(), c.u32_ok);
   }
-  EXPECT_EQ(*jvr_ipc::json::as_u64((*v)["max"]), 18446744073709551615ull);
+  EXPECT_EQ(*kiln_json::as_u64((*v)["max"]), 18446744073709551615ull);
 }
 
 TEST(JsonRead, SignedAndSmallIntegersKeepTheirRange) {
@@ -90,12 +92,12 @@ TEST(JsonRead, SignedAndSmallIntegersKeepTheirRange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.at);
-    EXPECT_EQ(jvr_ipc::json::as_u8((*v)[c.at]).has_value(), c.u8_ok);
-    EXPECT_EQ(jvr_ipc::json::as_i32((*v)[c.at]).has_value(), c.i32_ok);
-    EXPECT_EQ(jvr_ipc::json::as_i64((*v)[c.at]).has_value(), c.i64_ok);
+    EXPECT_EQ(kiln_json::as_u8((*v)[c.at]).has_value(), c.u8_ok);
+    EXPECT_EQ(kiln_json::as_i32((*v)[c.at]).has_value(), c.i32_ok);
+    EXPECT_EQ(kiln_json::as_i64((*v)[c.at]).has_value(), c.i64_ok);
   }
-  EXPECT_EQ(*jvr_ipc::json::as_i64((*v)[9]), INT64_MIN);
-  EXPECT_EQ(jvr_ipc::json::as_u8((*v)[1]).error(), "invalid value: integer `256`, expected u8");
+  EXPECT_EQ(*kiln_json::as_i64((*v)[9]), INT64_MIN);
+  EXPECT_EQ(kiln_json::as_u8((*v)[1]).error(), "invalid value: integer `256`, expected u8");
 }
 
 TEST(JsonRead, ObjectReaderNamesTheFirstFault) {
@@ -125,6 +127,85 @@ TEST(JsonRead, ObjectReaderNamesTheFirstFault) {
   auto list = parse("[1]");
   ObjectReader not_object(*list);
   EXPECT_EQ(not_object.error(), "invalid type: a sequence, expected an object");
+}
+
+// The tree is nlohmann's own reading of the text, value for value and kind for kind, and a
+// broken text is told in nlohmann's words, which answers and saved messages carry.
+TEST(JsonRead, AgreesWithNlohmannOnTreesAndSyntaxErrors) {
+  const char* taken[] = {
+      R"({"u":18446744073709551615,"i":-9223372036854775808,"z":-0,"f":1.5,"e":2E3,"n":-1e-2})",
+      R"({"big":18446744073709551616,"small":-9223372036854775809})",
+      R"(["\"\\\/\b\f\n\r\t","\u00e9\ud83d\ude00","plain é 😀",true,false,null,{},[]])",
+      " \t\r\n{\"a\" : [ 1 , {\"b\":[[]]} ] }\n",
+      "\xEF\xBB\xBF{\"bom\":1}",
+      "42",
+  };
+  for (const char* text : taken) {
+    SCOPED_TRACE(text);
+    auto v = parse(text);
+    ASSERT_TRUE(v) << v.error();
+    const auto expected = nlohmann::json::parse(text);
+    EXPECT_EQ(*v, expected);
+    EXPECT_EQ(v->dump(), expected.dump());
+  }
+  const char* broken[] = {
+      R"({"a":1} {"b":2})",
+      R"({"a":1,})",
+      R"([1,])",
+      R"({"a" 1})",
+      R"({a:1})",
+      "[01]",
+      "[1.]",
+      "[-]",
+      "[1e]",
+      "[tru]",
+      "[nul]",
+      "\"\x01\"",
+      R"(["\x"])",
+      R"(["\u12"])",
+      R"(["\udc00"])",
+      R"(["\ud800"])",
+      "[1e400]",
+      "\"\xC3\x28\"",
+      "\xEF\xBB{}",
+      "",
+      "   ",
+      "{\"a\":1",
+  };
+  for (const char* text : broken) {
+    SCOPED_TRACE(text);
+    auto v = parse(text);
+    ASSERT_FALSE(v);
+    std::string expected;
+    try {
+      const auto ignored = nlohmann::json::parse(text);
+      ADD_FAILURE() << "nlohmann takes " << ignored.dump();
+    } catch (const nlohmann::json::exception& ex) {
+      expected = ex.what();
+      expected.erase(0, expected.find("] ") + 2);
+    }
+    EXPECT_EQ(v.error(), kiln_text::lossy_utf8(expected));
+  }
+}
+
+// A strict fault before a break in the syntax is the one told, and the reverse.
+TEST(JsonRead, TellsTheFirstFaultInTextOrder) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {R"({"keep":1,"keep":2,})", "duplicate field `keep`"},
+      {R"({"keep":1,,"keep":2})", "syntax error while parsing object key"},
+      {R"({"keep":{"x":1,"x":2}} x)", "duplicate field `x`"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto v = parse(c.text, Shape::only({{"keep", Shape{}}}));
+    ASSERT_FALSE(v);
+    EXPECT_NE(v.error().find(c.error), std::string::npos) << v.error();
+  }
+  // Keys a closed shape drops are not checked for repeats.
+  EXPECT_TRUE(parse(R"({"drop":1,"drop":2})", Shape::only({"keep"})));
 }
 
 }  // namespace

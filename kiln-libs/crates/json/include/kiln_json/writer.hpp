@@ -10,7 +10,7 @@
 
 #include "kiln_text/utf8.hpp"
 
-namespace skerrydownloadmanager::json {
+namespace kiln_json {
 
 class Writer {
  public:
@@ -56,4 +56,4 @@ class Writer {
 
 using kiln_text::invalid_utf8_at;
 
-}  // namespace skerrydownloadmanager::json
+}  // namespace kiln_json

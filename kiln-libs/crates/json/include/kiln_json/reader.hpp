@@ -7,13 +7,16 @@
 #include <string>
 #include <string_view>
 
-namespace skerrydownloadmanager::json {
+namespace kiln_json {
+
+// The deepest nesting of containers any reader takes.
+inline constexpr std::size_t kMaxDepth = 64;
 
 enum class Kind : std::uint8_t { Object, Array, String, Number, Bool, Null, Bad };
 
 class Reader {
  public:
-  static constexpr std::size_t kMaxDepth = 64;
+  static constexpr std::size_t kMaxDepth = kiln_json::kMaxDepth;
 
   explicit Reader(std::string_view text) : text_(text) {}
 
@@ -31,6 +34,8 @@ class Reader {
   bool u64(std::uint64_t& out);
   bool i64(std::int64_t& out);
   bool boolean(bool& out);
+  // Reads a number of any form and gives its text as written.
+  bool number(std::string_view& out);
   // Consumes a null and returns true; leaves anything else in place and returns false.
   bool null();
   // Reads any value for its syntax alone.
@@ -54,6 +59,7 @@ class Reader {
   bool expect(char c);
   bool string_view_or_copy(std::string& scratch, std::string_view& out);
   bool number_text(std::string_view& out);
+  bool plain_integer(bool signed_ok, std::size_t digits, bool& negative, std::uint64_t& magnitude);
   bool literal(std::string_view word);
 
   std::string_view text_;
@@ -68,4 +74,4 @@ class Reader {
 
 std::string_view kind_name(Kind kind);
 
-}  // namespace skerrydownloadmanager::json
+}  // namespace kiln_json

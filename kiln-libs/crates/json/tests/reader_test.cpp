@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
-#include "json/reader.hpp"
-#include "json/writer.hpp"
+#include "kiln_json/reader.hpp"
+#include "kiln_json/writer.hpp"
 
 namespace {
 
-using skerrydownloadmanager::json::Reader;
-using skerrydownloadmanager::json::Writer;
+using kiln_json::Reader;
+using kiln_json::Writer;
 
 // The writer's pretty form is nlohmann's dump(2), byte for byte, so files that other parts of
 // the program write with nlohmann read and write back unchanged.
@@ -125,6 +128,66 @@ TEST(JsonReader, CapsNesting) {
   Reader r(deep);
   EXPECT_FALSE(r.skip());
   EXPECT_EQ(r.error(), "recursion limit exceeded");
+}
+
+// Integers of every length around the short path's limits read as std::from_chars reads them,
+// and what is not an integer of the type fails with the type's message.
+TEST(JsonReader, IntegersAtEveryLengthAndEdge) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> u;
+    std::optional<std::int64_t> i;
+  };
+  const Case cases[] = {
+      {"0", 0, 0},
+      {"-0", std::nullopt, 0},
+      {"7", 7, 7},
+      {"999999999999999999", 999999999999999999u, 999999999999999999},
+      {"1000000000000000000", 1000000000000000000u, 1000000000000000000},
+      {"9223372036854775807", 9223372036854775807u, 9223372036854775807},
+      {"9223372036854775808", 9223372036854775808u, std::nullopt},
+      {"9999999999999999999", 9999999999999999999u, std::nullopt},
+      {"18446744073709551615", 18446744073709551615u, std::nullopt},
+      {"18446744073709551616", std::nullopt, std::nullopt},
+      {"-999999999999999999", std::nullopt, -999999999999999999},
+      {"-9223372036854775808", std::nullopt, std::numeric_limits<std::int64_t>::min()},
+      {"-9223372036854775809", std::nullopt, std::nullopt},
+      {"12e3", std::nullopt, std::nullopt},
+      {"12.0", std::nullopt, std::nullopt},
+      {"01", std::nullopt, std::nullopt},
+      {"-", std::nullopt, std::nullopt},
+      {"-a", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    {
+      Reader r(c.text);
+      std::uint64_t u = 1;
+      const bool read = r.u64(u) && r.at_end();
+      ASSERT_EQ(read, c.u.has_value()) << r.error();
+      if (c.u) {
+        EXPECT_EQ(u, *c.u);
+      }
+    }
+    {
+      Reader r(c.text);
+      std::int64_t i = 1;
+      const bool read = r.i64(i) && r.at_end();
+      ASSERT_EQ(read, c.i.has_value()) << r.error();
+      if (c.i) {
+        EXPECT_EQ(i, *c.i);
+      }
+    }
+  }
+  // The messages that saved lists show stay as they were.
+  Reader minus("-5");
+  std::uint64_t u = 0;
+  EXPECT_FALSE(minus.u64(u));
+  EXPECT_EQ(minus.error(), "invalid value: integer `-5`, expected u64");
+  Reader floating("2.5");
+  std::int64_t i = 0;
+  EXPECT_FALSE(floating.i64(i));
+  EXPECT_EQ(floating.error(), "invalid type: floating point, expected i64");
 }
 
 }  // namespace

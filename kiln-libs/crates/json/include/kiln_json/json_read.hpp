@@ -16,7 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
-namespace jvr_ipc::json {
+#include "kiln_json/keys.hpp"
+#include "kiln_json/reader.hpp"
+
+namespace kiln_json {
 
 using Value = nlohmann::json;
 
@@ -34,12 +37,11 @@ struct Shape {
   static Shape only(const std::vector<std::string_view>& keys);
 };
 
-inline constexpr std::size_t kMaxDepth = 64;
-
-// Parses one whole JSON text (white space around it allowed, nothing else). Errors: the JSON
-// reader's text, "duplicate field `x`", or "recursion limit exceeded".
-std::expected<Value, std::string> parse(std::string_view text, const Shape& shape = Shape{},
-                                        std::size_t max_depth = kMaxDepth);
+// Parses one whole JSON text (white space around it and a leading byte-order mark allowed,
+// nothing else), with the strict rules of `Reader`, nesting up to kMaxDepth. Errors:
+// "duplicate field `x`", "recursion limit exceeded", or nlohmann's wording of a syntax error
+// ("syntax error while parsing value - …"), which saved messages and answers carry.
+std::expected<Value, std::string> parse(std::string_view text, const Shape& shape = Shape{});
 
 // Conversions of one value to an exact type; the error names what was found.
 std::expected<std::string, std::string> as_text(const Value& v);
@@ -138,13 +140,4 @@ std::expected<void, std::string> read_members(const Value& v,
   return {};
 }
 
-// The keys of a record's member table, in its order: the record's array form.
-template <class Member, std::size_t N>
-constexpr std::array<std::string_view, N> keys_of(const std::array<Member, N>& members) {
-  std::array<std::string_view, N> keys{};
-  for (std::size_t i = 0; i < N; ++i)
-    keys[i] = members[i].key;
-  return keys;
-}
-
-}  // namespace jvr_ipc::json
+}  // namespace kiln_json
