@@ -12,6 +12,7 @@ Exit status: 0 without a cycle, 1 with one, 2 on a bad argument.
   scripts/folder_cycles.py             # the cycles, each edge with a file that makes it
   scripts/folder_cycles.py --edges     # every edge between two folders as well
   scripts/folder_cycles.py --unresolved  # quoted includes found nowhere
+  scripts/folder_cycles.py --ignore-edge crates/theme:crates/app  # a known edge left out
 """
 
 import argparse
@@ -261,13 +262,24 @@ def main():
     parser.add_argument("--edges", action="store_true", help="print every edge between folders")
     parser.add_argument("--unresolved", action="store_true",
                         help="print the quoted includes found nowhere")
+    parser.add_argument("--ignore-edge", action="append", default=[], metavar="FROM:TO",
+                        help="leave out the edge between these folders (repeatable)")
     arguments = parser.parse_args()
+    ignored = set()
+    for edge in arguments.ignore_edge:
+        source, _, target = edge.partition(":")
+        if not source or not target:
+            print(f"--ignore-edge takes FROM:TO, not {edge!r}", file=sys.stderr)
+            return 2
+        ignored.add((source.rstrip("/"), target.rstrip("/")))
     root = arguments.root.resolve()
     if not all((root / top).is_dir() for top in TOPS):
         print(f"{root} holds no {' or '.join(TOPS)}", file=sys.stderr)
         return 2
 
     edges, unresolved = include_edges(root)
+    for edge in ignored:
+        edges.pop(edge, None)
     graph = defaultdict(set)
     nodes = set()
     for source, target in edges:
