@@ -1,4 +1,5 @@
 #pragma once
+// The platform's owned file descriptor is kiln's, so that kiln's writers and the platform share it.
 
 #include "kiln_os/unique_fd.hpp"
 

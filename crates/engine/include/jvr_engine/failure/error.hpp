@@ -69,6 +69,7 @@ class Error {
     std::shared_ptr<const jvr_platform::IoError> error;
     bool operator==(const Io& other) const;
   };
+  // The disk check's own findings, carried as they are.
   using NoSpace = disk::NoSpace;
   struct DiskFull {
     bool operator==(const DiskFull&) const = default;
@@ -151,6 +152,7 @@ class Error {
   static Error from(jvr_platform::IoError error);
   // The system's lack of root certificates and refused certificates get their own variants.
   static Error from(http::ClientError error);
+  // A file that does not fit its volume: NoSpace or TooBigForDrive.
   static Error from(disk::NoRoom error);
 
   const Variant& value() const { return value_; }
