@@ -21,9 +21,7 @@ from pathlib import Path
 
 # Cycles between crates that are still being broken, each a set of crate folders. Empty the
 # list (or pass --strict) to see them fail.
-KNOWN_CYCLES = [
-    {"crates/settings", "crates/model"},
-]
+KNOWN_CYCLES: list[set[str]] = []
 
 # Headers a target takes without linking their library, each (target, header or folder under
 # the source tree): they hold declarations only, and the library would bring what the target

@@ -1,4 +1,4 @@
-#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/categories/category.hpp"
 
 #include <algorithm>
 

@@ -11,10 +11,10 @@ namespace {
 
 namespace errors = skerrydownloadmanager::errors;
 using E = jvr_engine::download::Error;
+using jvr_engine::failure::Refusal;
 using jvr_engine::http::Cause;
 using jvr_engine::http::ClientError;
 using jvr_engine::http::ErrorKind;
-using jvr_engine::sites::Refusal;
 using jvr_engine::tls::CertProblem;
 using jvr_engine::unlock::ServiceFault;
 using T = skerrydownloadmanager::torrents::TorrentError;

@@ -13,10 +13,6 @@ std::optional<std::filesystem::path> current_exe() {
   return path;
 }
 
-std::uint32_t process_id() {
-  return static_cast<std::uint32_t>(::getpid());
-}
-
 bool elevated() {
   static const bool root = ::geteuid() == 0;
   return root;

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "jvr_platform/file_lock.hpp"
-#include "jvr_platform/io_error.hpp"
 #include "jvr_platform/known_folders.hpp"
 #include "jvr_platform/process.hpp"
 #include "jvr_platform/random.hpp"
@@ -91,13 +90,6 @@ TEST(FileLock, SecondHolderIsRefusedUntilTheFirstCloses) {
 TEST(FileLock, MissingFolderGivesNone) {
   jvr_test::TempDir dir;
   EXPECT_FALSE(jvr_platform::try_lock_file(dir / "no/such/lock"));
-}
-
-TEST(IoError, CarriesKindAndSystemText) {
-  auto e = jvr_platform::IoError::from_errno(ENOENT);
-  EXPECT_TRUE(e.is(std::errc::no_such_file_or_directory));
-  EXPECT_EQ(e.message, "No such file or directory (os error 2)");
-  EXPECT_EQ(e.os_code(), ENOENT);
 }
 
 TEST(SecureRandom, FillsEveryByte) {

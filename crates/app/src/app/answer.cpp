@@ -12,7 +12,7 @@
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_ipc/api.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
-#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 
 namespace skerrydownloadmanager::app {

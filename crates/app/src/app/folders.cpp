@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "skerrydownloadmanager/app/app.hpp"
-#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/categories/category.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

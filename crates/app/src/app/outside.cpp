@@ -14,7 +14,7 @@
 #include "kiln_text/ascii.hpp"
 #include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
-#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
 #include "trim.hpp"

@@ -8,7 +8,7 @@
 #include "jvr_engine/naming/destination.hpp"
 #include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
-#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/netwatch/netwatch.hpp"
 #include "trim.hpp"

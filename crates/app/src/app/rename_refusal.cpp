@@ -6,7 +6,7 @@
 #include "jvr_platform/known_folders.hpp"
 #include "skerry_rename/refusal.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
-#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/categories/category.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -8,10 +8,10 @@
 #include <span>
 #include <utility>
 
+#include "jvr_engine/clients/client_builder.hpp"
 #include "jvr_engine/dns/choice.hpp"
 #include "jvr_engine/http/client.hpp"
 #include "jvr_engine/http/redirect.hpp"
-#include "jvr_engine/net/client_builder.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "kiln_text/utf8.hpp"

@@ -24,19 +24,19 @@ bool fat_family(std::string_view name) {
 
 }  // namespace
 
-std::expected<void, failure::Error> check(const Volume& volume, std::uint64_t size) {
+std::expected<void, NoRoom> check(const Volume& volume, std::uint64_t size) {
   if (size >= kFatLimit && fat_family(volume.file_system)) {
-    return std::unexpected(failure::Error::TooBigForDrive{size, volume.file_system});
+    return std::unexpected(TooBigForDrive{size, volume.file_system});
   }
   constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t needed = size > kMax - kSpaceReserve ? kMax : size + kSpaceReserve;
   if (volume.free < needed) {
-    return std::unexpected(failure::Error::NoSpace{size, volume.free, kSpaceReserve});
+    return std::unexpected(NoSpace{size, volume.free, kSpaceReserve});
   }
   return {};
 }
 
-failure::Error::DestinationUnavailable unavailable_folder(const std::filesystem::path& folder) {
+DestinationUnavailable unavailable_folder(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
   for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
     std::error_code failed;

@@ -27,7 +27,7 @@ struct ListFree {
 // What the transfer's callbacks share with it.
 struct Transfer {
   net::Route route;
-  ftp::ClientConfig tls;
+  jvr_engine::tls::ClientConfig tls;
   std::stop_token abandoned;  // the waiter left
   std::stop_token dropped;    // the resolver is gone
   std::string body;

@@ -9,7 +9,7 @@ namespace jvr_engine::dns {
 namespace {
 
 // The handshake's error, in the certificate check's words when that refused the server.
-std::string handshake_failure(const ftp::ClientConfig& tls, const std::error_code& code,
+std::string handshake_failure(const jvr_engine::tls::ClientConfig& tls, const std::error_code& code,
                               const SSL* ssl) {
   if (auto refusal = tls.refusal(ssl)) return refusal->text;
   return stream_failure(code);

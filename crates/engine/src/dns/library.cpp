@@ -98,7 +98,7 @@ asio::awaitable<std::expected<Library, DnsError>> build_with(
                                     route.label().value_or(std::string()) +
                                     ": it has no address of their kind (IPv4 or IPv6)"));
   }
-  auto tls = ftp::client_config(extra_roots);
+  auto tls = jvr_engine::tls::client_config(extra_roots);
   if (!tls) co_return std::unexpected(setup(tls.error().text));
 
   auto impl = std::make_shared<Library::Impl>(Library::Impl{std::move(servers), std::move(*tls),

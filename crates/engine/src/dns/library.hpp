@@ -11,7 +11,7 @@
 #include "hosts_file.hpp"
 #include "jvr_engine/dns/query.hpp"
 #include "jvr_engine/dns/through.hpp"
-#include "jvr_engine/ftp/client_config.hpp"
+#include "jvr_engine/tls/client_config.hpp"
 #include "wire.hpp"
 
 namespace jvr_engine::dns {
@@ -34,7 +34,7 @@ struct LibraryOptions {
 
 struct Library::Impl {
   std::vector<NameServer> servers;  // asked in this order
-  ftp::ClientConfig tls;
+  jvr_engine::tls::ClientConfig tls;
   LibraryOptions options;
   Through through;
   HostsFile hosts;

@@ -13,7 +13,6 @@
 #include "jvr_engine/dns/rules.hpp"
 #include "jvr_engine/dns/system.hpp"
 #include "jvr_engine/rt/runtime.hpp"
-#include "jvr_engine/server/timing.hpp"
 #include "kiln_text/ascii.hpp"
 #include "race.hpp"
 
@@ -96,12 +95,12 @@ asio::awaitable<Resolved> look_up(std::shared_ptr<Resolver::Chosen> chosen, std:
 asio::awaitable<std::expected<std::vector<net::SocketAddr>, ResolveError>> resolve_with(
     std::shared_ptr<Resolver::Chosen> chosen, std::string host,
     std::optional<std::vector<net::IpAddr>> pinned, std::uint16_t port,
-    std::optional<std::chrono::nanoseconds> budget, server::Attempt* attempt) {
+    std::optional<std::chrono::nanoseconds> budget, Attempt* attempt) {
   const auto started = std::chrono::steady_clock::now();
   struct AddDnsTime {
-    server::Attempt* attempt;
+    Attempt* attempt;
     std::chrono::steady_clock::time_point started;
-    ~AddDnsTime() { server::dns_spent(attempt, std::chrono::steady_clock::now() - started); }
+    ~AddDnsTime() { dns_spent(attempt, std::chrono::steady_clock::now() - started); }
   } add_dns_time{attempt, started};
 
   const net::Route& route = chosen->route;
@@ -160,7 +159,7 @@ Resolver::Resolver(const std::vector<net::Pin>& pins, std::uint16_t port, DnsCho
 }
 
 asio::awaitable<std::expected<std::vector<net::SocketAddr>, ResolveError>> Resolver::resolve(
-    std::string host, server::Attempt* attempt) const {
+    std::string host, Attempt* attempt) const {
   host = kiln_text::ascii_lower(host);
   std::optional<std::vector<net::IpAddr>> pinned;
   if (auto it = pins_.find(host); it != pins_.end()) pinned = it->second;

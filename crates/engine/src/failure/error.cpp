@@ -154,8 +154,8 @@ bool drive_gone(int err) {
   }
 }
 
-bool service_retry(const sites::Refusal& refusal) {
-  const auto* service = refusal.get_if<sites::Refusal::Service>();
+bool service_retry(const Refusal& refusal) {
+  const auto* service = refusal.get_if<Refusal::Service>();
   return service != nullptr && service->fault.retry_wait().has_value();
 }
 
@@ -197,6 +197,10 @@ Error Error::from(http::ClientError error) {
   if (error.certificate) return Certificate{*error.certificate};
   if (error.headers_too_large) return BadAnswer{"the server's answer headers are too large"};
   return Http{std::make_shared<const http::ClientError>(std::move(error))};
+}
+
+Error Error::from(disk::NoRoom error) {
+  return std::visit([](auto room) { return Error(std::move(room)); }, std::move(error));
 }
 
 std::string Error::text() const {

@@ -1,6 +1,7 @@
 #include "jvr_engine/net/choose_proxy.hpp"
 
-#include "jvr_engine/net/client_builder.hpp"
+#include <cctype>
+
 #include "jvr_engine/net/ip.hpp"
 #include "jvr_engine/net/system_proxy.hpp"
 #include "jvr_engine/net/this_computer.hpp"
@@ -100,6 +101,23 @@ std::expected<ProxyChoice, ProxyRefusal> choose_proxy(const ProxyFrom& from,
 
 SystemProxy system_proxy_of(const url::Url& address) {
   return [text = address.str()] { return system_proxy(text); };
+}
+
+bool usable_proxy(std::string_view text) {
+  auto parsed = url::Url::parse(text);
+  if (!parsed || parsed->host().empty() || parsed->opaque()) return false;
+  // Our URL parser is lenient with hosts; curl is not.
+  std::string_view host = parsed->host_name();
+  if (!IpAddr::parse(host)) {
+    for (char c : host) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_') {
+        return false;
+      }
+    }
+  }
+  const auto& s = parsed->scheme();
+  return s == "http" || s == "https" || s == "socks4" || s == "socks4a" || s == "socks5" ||
+         s == "socks5h";
 }
 
 }  // namespace jvr_engine::net

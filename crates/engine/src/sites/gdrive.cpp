@@ -195,9 +195,9 @@ std::optional<url::Url> on(const url::Url& address, std::string_view host, std::
   return built.with_query(parts::form_encode(pairs));
 }
 
-std::optional<Refusal> not_a_file(const url::Url& address) {
+std::optional<failure::Refusal> not_a_file(const url::Url& address) {
   auto link = parse(address);
-  if (link && link->kind == Kind::Folder) return Refusal(Refusal::Folder{});
+  if (link && link->kind == Kind::Folder) return failure::Refusal(failure::Refusal::Folder{});
   return std::nullopt;
 }
 
@@ -227,11 +227,12 @@ std::optional<url::Url> rewrite(const url::Url& address) {
   return std::nullopt;
 }
 
-std::optional<Refusal> refused(const url::Url& asked, const url::Url& answered,
-                               std::uint16_t status) {
-  if (is_drive_host(asked) && host_is(answered, kSignInHost)) return Refusal(Refusal::SignIn{});
+std::optional<failure::Refusal> refused(const url::Url& asked, const url::Url& answered,
+                                        std::uint16_t status) {
+  if (is_drive_host(asked) && host_is(answered, kSignInHost))
+    return failure::Refusal(failure::Refusal::SignIn{});
   if (is_drive_host(answered) && (status == 401 || status == 403)) {
-    return Refusal(Refusal::NoAccess{});
+    return failure::Refusal(failure::Refusal::NoAccess{});
   }
   return std::nullopt;
 }

@@ -164,7 +164,8 @@ PageSays read_page(const url::Url& page_url, std::string_view text) {
   auto caption = html::text_of_class(text, "uc-error-subcaption");
   if (!caption) caption = html::text_of_class(text, "uc-error-caption");
   if (!caption) return PageSays(PageSays::Nothing{});
-  return PageSays(PageSays::Refuses{Refusal(Refusal::Drive{shorten(std::move(*caption))})});
+  return PageSays(
+      PageSays::Refuses{failure::Refusal(failure::Refusal::Drive{shorten(std::move(*caption))})});
 }
 
 }  // namespace jvr_engine::sites::gdrive

@@ -19,9 +19,10 @@ bool is_gofile_share(const url::Url& address) {
 
 }  // namespace
 
-std::optional<Refusal> not_a_file(const url::Url& address) {
+std::optional<failure::Refusal> not_a_file(const url::Url& address) {
   if (auto folder = gdrive::not_a_file(address)) return folder;
-  if (is_gofile_share(address)) return Refusal(Refusal::NeedsBrowser{std::string(kGofileSite)});
+  if (is_gofile_share(address))
+    return failure::Refusal(failure::Refusal::NeedsBrowser{std::string(kGofileSite)});
   return std::nullopt;
 }
 
@@ -31,8 +32,8 @@ std::optional<url::Url> rewrite(const url::Url& address) {
   return direct;
 }
 
-std::optional<Refusal> refused(const url::Url& asked, const url::Url& answered,
-                               std::uint16_t status) {
+std::optional<failure::Refusal> refused(const url::Url& asked, const url::Url& answered,
+                                        std::uint16_t status) {
   return gdrive::refused(asked, answered, status);
 }
 

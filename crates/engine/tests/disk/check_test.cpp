@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "jvr_engine/failure/error.hpp"
+
 namespace jvr_engine::disk {
 namespace {
 
@@ -21,7 +23,7 @@ TEST(Check, RefusesFilesThatDoNotFit) {
     std::string name;
     Volume volume;
     std::uint64_t size;
-    std::optional<Error> error;
+    std::optional<NoRoom> error;
   };
   const std::vector<Case> cases = {
       {"fits", {"ext4", kPlenty}, 1024, std::nullopt},
@@ -64,7 +66,7 @@ TEST(Check, RefusesFilesThatDoNotFit) {
       ASSERT_FALSE(result.has_value());
       EXPECT_EQ(result.error(), *c.error);
     } else {
-      EXPECT_TRUE(result.has_value()) << result.error().text();
+      EXPECT_TRUE(result.has_value()) << Error::from(result.error()).text();
     }
   }
 }

@@ -13,9 +13,9 @@
 #include "addresses.hpp"
 #include "dns/budget.hpp"
 #include "dns/winners.hpp"
+#include "jvr_engine/dns/attempt.hpp"
 #include "jvr_engine/net/pin.hpp"
 #include "jvr_engine/rt/runtime.hpp"
-#include "jvr_engine/server/timing.hpp"
 #include "jvr_test/dns_servers.hpp"
 #include "jvr_test/ports.hpp"
 
@@ -76,7 +76,7 @@ class ResolverTest : public ::testing::Test {
     return *runtime_.block_on(wrapped(std::move(task)));
   }
 
-  Resolved resolve(const Resolver& resolver, std::string host, server::Attempt* attempt = nullptr) {
+  Resolved resolve(const Resolver& resolver, std::string host, Attempt* attempt = nullptr) {
     return run(resolver.resolve(std::move(host), attempt));
   }
 
@@ -135,7 +135,7 @@ TEST_F(ResolverTest, LookUpsAreBoundedByNineTenthsOfTheTimeOut) {
 
   jvr_test::TestDnsServer silent({jvr_test::DnsServerOptions::Kind::Tcp, {}, {}, {}, true});
   const Resolver resolver({}, 443, plain(silent.port(), "Silent"), {}, {}, 1000ms);
-  server::Attempt attempt;
+  Attempt attempt;
   auto found = resolve(resolver, "slow.example", &attempt);
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error().text(), "couldn't look up slow.example with Silent: no answer in 0.9 s");

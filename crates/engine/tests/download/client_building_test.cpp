@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "jvr_engine/net/client_builder.hpp"
+#include "jvr_engine/clients/client_builder.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/http_server.hpp"

@@ -18,7 +18,7 @@ Error http_error(http::ClientError e) {
 }
 
 Error service(unlock::ServiceFault fault) {
-  return Error::Refused{sites::Refusal::Service{"Real-Debrid", std::move(fault)}};
+  return Error::Refused{failure::Refusal::Service{"Real-Debrid", std::move(fault)}};
 }
 
 TEST(DownloadError, EveryVariantRendersItsSentence) {
@@ -71,7 +71,7 @@ TEST(DownloadError, EveryVariantRendersItsSentence) {
        "the server did not answer in time (after 30 s)"},
       {Error::Net{NetKind::Lost, "reset"}, "the connection was lost while receiving data (reset)"},
       {Error::Net{NetKind::Tls, "bad record"}, "the secure connection failed (bad record)"},
-      {Error::Refused{sites::Refusal::Folder{}}, "this is a Google Drive folder, not a file"},
+      {Error::Refused{failure::Refusal::Folder{}}, "this is a Google Drive folder, not a file"},
       {service(unlock::ServiceFault::NotPremium{}), "Real-Debrid: this needs a premium account"},
       {Error::NoCertificates{},
        "this system has no trusted certificates to check the server with (install the "
@@ -89,7 +89,7 @@ TEST(DownloadError, VariantNumbersFollowTheDeclaredOrder) {
   EXPECT_EQ(Error(Error::Io{}).index(), 9u);
   EXPECT_EQ(Error(Error::Cancelled{}).index(), 13u);
   EXPECT_EQ(Error(Error::GotWebPage{}).index(), 19u);
-  EXPECT_EQ(Error(Error::Refused{sites::Refusal::Folder{}}).index(), 26u);
+  EXPECT_EQ(Error(Error::Refused{failure::Refusal::Folder{}}).index(), 26u);
   EXPECT_EQ(Error(Error::Certificate{}).index(), 28u);
 }
 
@@ -234,7 +234,7 @@ TEST(DownloadError, TransientFollowsTheRetryTable) {
       {"service down", service(unlock::ServiceFault::ServiceDown{}), true},
       {"too many requests", service(unlock::ServiceFault::TooManyRequests{}), true},
       {"not premium", service(unlock::ServiceFault::NotPremium{}), false},
-      {"site refusal", Error::Refused{sites::Refusal::SignIn{}}, false},
+      {"site refusal", Error::Refused{failure::Refusal::SignIn{}}, false},
       {"bad range", Error::BadRange{"x"}, false},
       {"ranges unavailable", Error::RangesUnavailable{}, false},
       {"got web page", Error::GotWebPage{}, false},
@@ -270,7 +270,7 @@ TEST(DownloadError, WorkerClassesSeparateFatalFromDeadLinks) {
       {"ftp 530", Error::FtpReply{530, ""}, false, true},
       {"ftp 553", Error::FtpReply{553, ""}, false, true},
       {"ftp 421", Error::FtpReply{421, ""}, false, false},
-      {"site refusal", Error::Refused{sites::Refusal::NoAccess{}}, false, true},
+      {"site refusal", Error::Refused{failure::Refusal::NoAccess{}}, false, true},
       {"final service fault", service(unlock::ServiceFault::FileUnavailable{}), false, true},
       {"retryable service fault", service(unlock::ServiceFault::HostDown{}), false, false},
       {"throttled", Error::Throttled{429, std::nullopt}, false, false},

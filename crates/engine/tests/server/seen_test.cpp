@@ -12,6 +12,7 @@ namespace jvr_engine::server {
 namespace {
 
 using namespace std::chrono_literals;
+using dns::Attempt;
 
 void answer(ServerSeen& seen, bool https) {
   seen.update([&](Seen& s) {
@@ -48,20 +49,6 @@ TEST(ServerSeen, NothingToShowWithoutTimeOrAddress) {
   ASSERT_TRUE(seen.get());
   EXPECT_EQ(seen.get()->rtt, std::nullopt);
   EXPECT_EQ(seen.get()->address, net::IpAddr::parse("::1"));
-}
-
-TEST(Attempt, LookUpTimeIsLeftOut) {
-  Attempt attempt;
-  const auto now = std::chrono::steady_clock::now();
-  attempt.add_dns(1h);
-  EXPECT_EQ(attempt.spent(now), std::chrono::nanoseconds(0));
-
-  Attempt other;
-  dns_spent(&other, 10ms);
-  dns_spent(&other, 5ms);
-  dns_spent(nullptr, 1h);  // outside a timed attempt: nothing happens
-  EXPECT_EQ(other.dns(), std::chrono::nanoseconds(15ms));
-  EXPECT_LE(other.spent(), std::chrono::steady_clock::now() - now);
 }
 
 TEST(Timed, RecordsSuccessfulAttemptsOnlyWithoutTheirLookUp) {

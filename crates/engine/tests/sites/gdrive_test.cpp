@@ -18,8 +18,8 @@ using sites_test::next_of;
 namespace gdrive = jvr_engine::sites::gdrive;
 using gdrive::Kind;
 using gdrive::Link;
+using jvr_engine::failure::Refusal;
 using jvr_engine::sites::PageSays;
-using jvr_engine::sites::Refusal;
 using jvr_engine::url::Url;
 
 const std::string kShortId = "1Abc_defGhijKlmnOpqrStuv";  // 24 characters

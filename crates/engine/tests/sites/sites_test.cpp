@@ -16,8 +16,8 @@ using sites_test::at;
 using sites_test::kId;
 
 namespace sites = jvr_engine::sites;
+using jvr_engine::failure::Refusal;
 using jvr_engine::sites::PageSays;
-using jvr_engine::sites::Refusal;
 using jvr_engine::url::Url;
 
 const std::string kDrive = "https://" + std::string(sites::gdrive::kDriveHost);

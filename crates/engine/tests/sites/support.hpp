@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "jvr_engine/sites/refusal.hpp"
+#include "jvr_engine/sites/page_says.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "url/known_address.hpp"
 

@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "jvr_engine/ftp/client_config.hpp"
-#include "jvr_engine/tls/classify.hpp"
+#include "jvr_engine/http/classify_tls.hpp"
 #include "jvr_platform/unique_fd.hpp"
 #include "tls_servers.hpp"
 
 namespace jvr_engine::tls {
 namespace {
+
+using http::certificate_problem;
+using http::is_no_roots;
 
 using testing::Certificates;
 using testing::Leaf;

@@ -12,7 +12,7 @@ namespace skerrydownloadmanager::errors {
 namespace {
 
 using E = jvr_engine::download::Error;
-using jvr_engine::sites::Refusal;
+using jvr_engine::failure::Refusal;
 using jvr_engine::tls::CertProblem;
 
 std::string net_problem(jvr_engine::download::NetKind kind) {

@@ -3,7 +3,7 @@
 
 #include "kiln_json/reader.hpp"
 #include "kiln_json/writer.hpp"
-#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 
 namespace skerrydownloadmanager::model {

@@ -1,31 +1,12 @@
 #pragma once
+// The platform's I/O errors are kiln's, so that kiln's writers and the platform report alike.
 
-#include <expected>
-#include <string>
-#include <system_error>
+#include "kiln_os/io_error.hpp"
 
 namespace jvr_platform {
 
-// An I/O failure: the system's error code (its kind) and the sentence shown for it.
-struct IoError {
-  std::error_code code;
-  std::string message;
-
-  // The error of the calling thread's errno, with the system's own text as message.
-  static IoError last_os_error();
-  static IoError from_errno(int err);
-  static IoError with(std::error_code code, std::string message);
-
-  bool is(std::errc kind) const { return code == kind; }
-  int os_code() const { return code.category() == std::system_category() ? code.value() : 0; }
-  bool operator==(const IoError&) const = default;
-};
-
-// The system's text for an error number, with the number after it as Rust's io::Error shows it
-// ("No such file or directory (os error 2)"), so every message of the system reads alike.
-std::string os_error_text(int err);
-
-template <class T>
-using IoResult = std::expected<T, IoError>;
+using kiln_os::IoError;
+using kiln_os::IoResult;
+using kiln_os::os_error_text;
 
 }  // namespace jvr_platform

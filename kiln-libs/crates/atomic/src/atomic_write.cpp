@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "jvr_platform/unique_fd.hpp"
+#include "kiln_os/unique_fd.hpp"
 #include "resolve_links.hpp"
 #include "save_error.hpp"
 #include "temp_name.hpp"
@@ -20,9 +20,9 @@ namespace kiln_atomic {
 
 namespace {
 
-using jvr_platform::IoError;
-using jvr_platform::IoResult;
-using jvr_platform::UniqueFd;
+using kiln_os::IoError;
+using kiln_os::IoResult;
+using kiln_os::UniqueFd;
 
 constexpr int kCreateTries = 8;
 constexpr int kRenameAttempts = 8;

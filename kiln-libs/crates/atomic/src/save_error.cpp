@@ -7,7 +7,7 @@ namespace kiln_atomic::detail {
 
 namespace {
 
-using jvr_platform::IoError;
+using kiln_os::IoError;
 
 // Every failure happens before the target is touched; saying so spares the user a worried look
 // at a file that had content worth keeping.

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "jvr_platform/io_error.hpp"
+#include "kiln_os/io_error.hpp"
 
 namespace kiln_atomic::detail {
 
@@ -14,9 +14,9 @@ struct SaveContext {
 };
 
 // A failure to create, write or flush the temporary file, told the way a user can act on.
-jvr_platform::IoError write_error(const jvr_platform::IoError& error, const SaveContext& context);
+kiln_os::IoError write_error(const kiln_os::IoError& error, const SaveContext& context);
 
 // A failure to rename the temporary file over the target.
-jvr_platform::IoError rename_error(const jvr_platform::IoError& error, const SaveContext& context);
+kiln_os::IoError rename_error(const kiln_os::IoError& error, const SaveContext& context);
 
 }  // namespace kiln_atomic::detail

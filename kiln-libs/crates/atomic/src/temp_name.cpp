@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cstddef>
 
-#include "jvr_platform/process.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "kiln_os/process_id.hpp"
 
 namespace kiln_atomic::detail {
 
@@ -56,7 +56,7 @@ std::size_t char_length(std::string_view text) {
 std::string temp_name(std::string_view file_name) {
   const std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
   const std::string tail =
-      "." + std::to_string(jvr_platform::process_id()) + "-" + std::to_string(n) + ".kiln_tmp";
+      "." + std::to_string(kiln_os::process_id()) + "-" + std::to_string(n) + ".kiln_tmp";
   const std::size_t budget = NAME_MAX - 1 - tail.size();
   std::size_t end = 0;
   for (std::size_t chars = 0; chars < kMaxNameChars && end < file_name.size(); ++chars) {
@@ -93,7 +93,7 @@ bool abandoned_temp(std::string_view name) {
   auto [end, error] = std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid);
   if (error != std::errc() || end != pid_text.data() + pid_text.size() || pid <= 0) return false;
   // This process may be writing it now; another one still running may be too.
-  if (static_cast<std::uint64_t>(pid) == jvr_platform::process_id()) return false;
+  if (static_cast<std::uint64_t>(pid) == kiln_os::process_id()) return false;
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 

@@ -127,8 +127,8 @@ TEST(AtomicWriteErrors, FailedWriteKeepsTargetAndRemovesTemporaryFile) {
   const fs::path fresh = dir / "fresh.json";
   const std::string big(256 * 1024, 'n');
 
-  std::optional<jvr_platform::IoError> over_existing;
-  std::optional<jvr_platform::IoError> over_fresh;
+  std::optional<kiln_os::IoError> over_existing;
+  std::optional<kiln_os::IoError> over_fresh;
   {
     ScopedFileSizeLimit limit(4096);
     if (auto written = atomic_write(existing, big); !written) over_existing = written.error();

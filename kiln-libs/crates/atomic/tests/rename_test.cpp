@@ -5,21 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include "jvr_platform/io_error.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "kiln_os/io_error.hpp"
 #include "support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using jvr_platform::IoError;
 using jvr_test::read_file;
 using jvr_test::TempDir;
 using jvr_test::write_file;
 using kiln_atomic::atomic_write;
 using kiln_atomic::is_transient_lock;
 using kiln_atomic_test::temp_files;
+using kiln_os::IoError;
 
 constexpr int kAlways = 1000;
 
@@ -28,7 +28,7 @@ class FailingFs : public kiln_atomic::AtomicFs {
  public:
   FailingFs(int error, int failures) : error_(error), failures_(failures) {}
 
-  jvr_platform::IoResult<void> rename(const fs::path& from, const fs::path& to) override {
+  kiln_os::IoResult<void> rename(const fs::path& from, const fs::path& to) override {
     ++attempts;
     // The temporary file must be complete and closed by the time it is renamed.
     last_from_content = read_file(from);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "jvr_platform/io_error.hpp"
-#include "jvr_platform/process.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "kiln_os/io_error.hpp"
+#include "kiln_os/process_id.hpp"
 
 namespace kiln_atomic_test {
 
@@ -31,15 +31,15 @@ inline mode_t file_mode(const std::filesystem::path& path) {
 
 // The temporary name the writer takes next for a file called `file_name` (short names only).
 inline std::string next_temp_name(const std::string& file_name, std::uint64_t counter) {
-  return "." + file_name + "." + std::to_string(jvr_platform::process_id()) + "-" +
+  return "." + file_name + "." + std::to_string(kiln_os::process_id()) + "-" +
          std::to_string(counter) + ".kiln_tmp";
 }
 
 // Renames for real and notes what it was asked to rename.
 class RecordingFs : public kiln_atomic::AtomicFs {
  public:
-  jvr_platform::IoResult<void> rename(const std::filesystem::path& from,
-                                      const std::filesystem::path& to) override {
+  kiln_os::IoResult<void> rename(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) override {
     froms.push_back(from);
     return real_.rename(from, to);
   }

@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "jvr_platform/process.hpp"
-#include "jvr_platform/unique_fd.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "kiln_os/process_id.hpp"
+#include "kiln_os/unique_fd.hpp"
 #include "support.hpp"
 
 namespace {
@@ -33,8 +33,7 @@ std::string repeat(std::string_view unit, int times) {
 }
 
 std::string tail_for(std::uint64_t counter) {
-  return "." + std::to_string(jvr_platform::process_id()) + "-" + std::to_string(counter) +
-         ".kiln_tmp";
+  return "." + std::to_string(kiln_os::process_id()) + "-" + std::to_string(counter) + ".kiln_tmp";
 }
 
 TEST(TempName, NamesFileAfterTargetProcessAndCounter) {
@@ -103,7 +102,7 @@ TEST(TempName, LongUtf8NameFitsOneDirectoryEntry) {
     EXPECT_GT(name.size() + emoji.size(), std::size_t{NAME_MAX});
 
     // And the file system takes it.
-    jvr_platform::UniqueFd fd(
+    kiln_os::UniqueFd fd(
         ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     EXPECT_TRUE(fd) << std::strerror(errno);
   }
@@ -159,7 +158,7 @@ TEST(TempName, ThreadsNeverShareAName) {
 TEST(TempName, AbandonedOnlyWhenItsWriterIsGone) {
   const pid_t gone = jvr_test::ended_process_id();
   const std::string dead = std::to_string(gone);
-  const std::string own = std::to_string(jvr_platform::process_id());
+  const std::string own = std::to_string(kiln_os::process_id());
   struct Case {
     std::string name;
     bool abandoned;

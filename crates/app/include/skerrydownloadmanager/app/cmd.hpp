@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/settings/neighbours.hpp"
 
 namespace skerrydownloadmanager::app {

@@ -4,8 +4,8 @@
 #include <expected>
 #include <filesystem>
 
+#include "jvr_engine/disk/room.hpp"
 #include "jvr_engine/disk/volume.hpp"
-#include "jvr_engine/failure/error.hpp"
 
 namespace jvr_engine::disk {
 
@@ -16,10 +16,10 @@ inline constexpr std::uint64_t kFatLimit = 4'294'967'296;
 
 // Whether a file of `size` bytes fits the volume: TooBigForDrive for 4 GiB or more on a FAT-family
 // file system, NoSpace when it would leave less than the reserve free.
-std::expected<void, failure::Error> check(const Volume& volume, std::uint64_t size);
+std::expected<void, NoRoom> check(const Volume& volume, std::uint64_t size);
 
 // Why a download's folder cannot be used: the first part of its path that exists and is not a
 // folder, else the folder itself, out of reach.
-failure::Error::DestinationUnavailable unavailable_folder(const std::filesystem::path& folder);
+DestinationUnavailable unavailable_folder(const std::filesystem::path& folder);
 
 }  // namespace jvr_engine::disk

@@ -14,16 +14,13 @@
 #include <variant>
 #include <vector>
 
+#include "jvr_engine/dns/attempt.hpp"
 #include "jvr_engine/dns/choice.hpp"
 #include "jvr_engine/dns/dns_error.hpp"
 #include "jvr_engine/net/ip.hpp"
 #include "jvr_engine/net/pin.hpp"
 #include "jvr_engine/net/route.hpp"
 #include "jvr_engine/net/socket_addr.hpp"
-
-namespace jvr_engine::server {
-class Attempt;
-}
 
 namespace jvr_engine::dns {
 
@@ -77,7 +74,7 @@ class Resolver {
   // connection attempt this look-up runs in, whose look-up time it adds to; nullptr outside one.
   // The Resolver may go away while a resolution runs.
   asio::awaitable<std::expected<std::vector<net::SocketAddr>, ResolveError>> resolve(
-      std::string host, server::Attempt* attempt = nullptr) const;
+      std::string host, Attempt* attempt = nullptr) const;
 
   std::optional<std::chrono::nanoseconds> budget() const { return budget_; }
 

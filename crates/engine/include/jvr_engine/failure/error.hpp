@@ -12,9 +12,10 @@
 #include <utility>
 #include <variant>
 
+#include "jvr_engine/disk/room.hpp"
+#include "jvr_engine/failure/refusal.hpp"
 #include "jvr_engine/http/client_error.hpp"
 #include "jvr_engine/net/net_error.hpp"
-#include "jvr_engine/sites/refusal.hpp"
 #include "jvr_engine/tls/cert_problem.hpp"
 #include "jvr_platform/io_error.hpp"
 
@@ -68,20 +69,12 @@ class Error {
     std::shared_ptr<const jvr_platform::IoError> error;
     bool operator==(const Io& other) const;
   };
-  struct NoSpace {
-    std::uint64_t needed = 0;
-    std::uint64_t free = 0;  // all the drive has free, the kept room included
-    std::uint64_t kept = 0;  // what a download always leaves free
-    bool operator==(const NoSpace&) const = default;
-  };
+  // The disk check's own findings, carried as they are.
+  using NoSpace = disk::NoSpace;
   struct DiskFull {
     bool operator==(const DiskFull&) const = default;
   };
-  struct TooBigForDrive {
-    std::uint64_t size = 0;
-    std::string file_system;
-    bool operator==(const TooBigForDrive&) const = default;
-  };
+  using TooBigForDrive = disk::TooBigForDrive;
   struct Cancelled {
     bool operator==(const Cancelled&) const = default;
   };
@@ -93,12 +86,7 @@ class Error {
     std::filesystem::path path;
     bool operator==(const InUse&) const = default;
   };
-  struct DestinationUnavailable {
-    std::filesystem::path folder;
-    // A file stands at `folder`, where a folder on the download's path belongs.
-    bool is_file = false;
-    bool operator==(const DestinationUnavailable&) const = default;
-  };
+  using DestinationUnavailable = disk::DestinationUnavailable;
   struct DriveGone {
     bool operator==(const DriveGone&) const = default;
   };
@@ -133,7 +121,7 @@ class Error {
     bool operator==(const Net&) const = default;
   };
   struct Refused {
-    sites::Refusal refusal;
+    Refusal refusal;
     bool operator==(const Refused&) const = default;
   };
   struct NoCertificates {
@@ -164,6 +152,8 @@ class Error {
   static Error from(jvr_platform::IoError error);
   // The system's lack of root certificates and refused certificates get their own variants.
   static Error from(http::ClientError error);
+  // A file that does not fit its volume: NoSpace or TooBigForDrive.
+  static Error from(disk::NoRoom error);
 
   const Variant& value() const { return value_; }
   std::size_t index() const { return value_.index(); }

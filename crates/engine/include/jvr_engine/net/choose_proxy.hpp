@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct UnusableProxy {
   std::string text() const { return "the proxy address is not usable"; }
 };
 using ProxyRefusal = std::variant<NetError, UnusableProxy>;
+
+// Whether the HTTP client can use the text as a proxy address: an http, https, socks4(a) or
+// socks5(h) address with a host.
+bool usable_proxy(std::string_view text);
 
 // Asks the system's settings at most once, and only when the choice needs them.
 using SystemProxy = std::function<std::optional<std::string>()>;

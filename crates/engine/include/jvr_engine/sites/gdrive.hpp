@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "jvr_engine/sites/refusal.hpp"
+#include "jvr_engine/sites/page_says.hpp"
 #include "jvr_engine/url/url.hpp"
 
 namespace jvr_engine::sites::gdrive {
@@ -66,10 +66,10 @@ std::optional<FileId> file_id(const url::Url& address);
 std::optional<url::Url> on(const url::Url& address, std::string_view host, std::string_view path,
                            const Pairs& pairs);
 
-std::optional<Refusal> not_a_file(const url::Url& address);
+std::optional<failure::Refusal> not_a_file(const url::Url& address);
 std::optional<url::Url> rewrite(const url::Url& address);
-std::optional<Refusal> refused(const url::Url& asked, const url::Url& answered,
-                               std::uint16_t status);
+std::optional<failure::Refusal> refused(const url::Url& asked, const url::Url& answered,
+                                        std::uint16_t status);
 bool expects_file(const url::Url& address);
 std::optional<url::Url> second_look(const url::Url& address);
 PageSays read_page(const url::Url& page, std::string_view text);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "jvr_engine/sites/refusal.hpp"
+#include "jvr_engine/sites/page_says.hpp"
 #include "jvr_engine/url/url.hpp"
 
 namespace jvr_engine::sites::mediafire {

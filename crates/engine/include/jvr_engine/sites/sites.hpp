@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "jvr_engine/sites/refusal.hpp"
+#include "jvr_engine/sites/page_says.hpp"
 #include "jvr_engine/url/url.hpp"
 
 namespace jvr_engine::sites {
@@ -17,11 +17,11 @@ inline constexpr std::string_view kGofileHost = "gofile.io";
 inline constexpr std::string_view kGofileWwwHost = "www.gofile.io";
 inline constexpr std::string_view kGofileSite = "gofile";
 
-std::optional<Refusal> not_a_file(const url::Url& address);
+std::optional<failure::Refusal> not_a_file(const url::Url& address);
 // None also when the direct address is the address itself.
 std::optional<url::Url> rewrite(const url::Url& address);
-std::optional<Refusal> refused(const url::Url& asked, const url::Url& answered,
-                               std::uint16_t status);
+std::optional<failure::Refusal> refused(const url::Url& asked, const url::Url& answered,
+                                        std::uint16_t status);
 bool expects_file(const url::Url& address);
 PageSays read_page(const url::Url& page, std::string_view body);
 std::optional<url::Url> second_look(const url::Url& address);

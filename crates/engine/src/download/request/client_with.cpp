@@ -5,11 +5,11 @@
 #include <string_view>
 #include <utility>
 
+#include "jvr_engine/clients/client_builder.hpp"
 #include "jvr_engine/dns/resolver.hpp"
 #include "jvr_engine/download/scoping.hpp"
 #include "jvr_engine/http/headers.hpp"
 #include "jvr_engine/net/choose_proxy.hpp"
-#include "jvr_engine/net/client_builder.hpp"
 #include "jvr_engine/net/ip.hpp"
 #include "jvr_engine/net/route.hpp"
 #include "jvr_engine/net/this_computer.hpp"

@@ -52,7 +52,7 @@ bool short_enough(const http::Response& answer) {
 }
 
 struct Pending {
-  sites::Refusal refusal;
+  failure::Refusal refusal;
   url::Url page;
 };
 

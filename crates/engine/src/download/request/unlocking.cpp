@@ -34,7 +34,7 @@ asio::awaitable<std::expected<std::optional<unlock::Unlocked>, Error>> unlock_or
   auto asking = unlock_noted(unlocker, std::move(address), std::move(shared));
   unlock::UnlockResult found = co_await std::move(asking);
   if (!found) {
-    sites::Refusal refusal(sites::Refusal::Service{unlocker->name(), found.error()});
+    failure::Refusal refusal(failure::Refusal::Service{unlocker->name(), found.error()});
     co_return Result(std::unexpected(Error(Error::Refused{std::move(refusal)})));
   }
   co_return Result(std::move(*found));

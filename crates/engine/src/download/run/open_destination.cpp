@@ -110,7 +110,7 @@ asio::awaitable<std::expected<Opened, Error>> open_destination(const Request& re
     }
     if (volume && size) {
       if (auto room = disk::check(*volume, *size); !room) {
-        co_return Result(std::unexpected(std::move(room.error())));
+        co_return Result(std::unexpected(Error::from(std::move(room.error()))));
       }
     }
   }

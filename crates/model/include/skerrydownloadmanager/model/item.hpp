@@ -15,7 +15,7 @@
 #include "jvr_engine/url/url.hpp"
 #include "jvr_engine/verify/hash.hpp"
 #include "jvr_ipc/command.hpp"
-#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/torrents/torrent_spec.hpp"
 #include "skerrydownloadmanager/whereis/seen.hpp"
 

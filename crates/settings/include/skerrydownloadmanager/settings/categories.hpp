@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 
 namespace skerrydownloadmanager::settings {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "skerrydownloadmanager/model/category.hpp"
+#include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/regional/regional.hpp"
 
 namespace skerrydownloadmanager::renderer {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "jvr_platform/io_error.hpp"
+#include "kiln_os/io_error.hpp"
 
 namespace kiln_atomic {
 
@@ -14,14 +14,14 @@ class AtomicFs {
  public:
   virtual ~AtomicFs() = default;
   // Replaces `to` by `from` in one step.
-  virtual jvr_platform::IoResult<void> rename(const std::filesystem::path& from,
-                                              const std::filesystem::path& to) = 0;
+  virtual kiln_os::IoResult<void> rename(const std::filesystem::path& from,
+                                         const std::filesystem::path& to) = 0;
 };
 
 class RealFs final : public AtomicFs {
  public:
-  jvr_platform::IoResult<void> rename(const std::filesystem::path& from,
-                                      const std::filesystem::path& to) override;
+  kiln_os::IoResult<void> rename(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) override;
 };
 
 enum class Privacy : std::uint8_t {
@@ -31,16 +31,16 @@ enum class Privacy : std::uint8_t {
 
 // Replaces the file at `path` (after following links) with `bytes`: readers and crashes see
 // the old content or the new one, never a mix. On failure the file is left as it was.
-jvr_platform::IoResult<void> atomic_write(const std::filesystem::path& path,
-                                          std::span<const std::uint8_t> bytes,
-                                          Privacy privacy = Privacy::Keep);
-jvr_platform::IoResult<void> atomic_write(const std::filesystem::path& path, std::string_view bytes,
-                                          Privacy privacy = Privacy::Keep);
-jvr_platform::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
-                                          std::span<const std::uint8_t> bytes,
-                                          Privacy privacy = Privacy::Keep);
-jvr_platform::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
-                                          std::string_view bytes, Privacy privacy = Privacy::Keep);
+kiln_os::IoResult<void> atomic_write(const std::filesystem::path& path,
+                                     std::span<const std::uint8_t> bytes,
+                                     Privacy privacy = Privacy::Keep);
+kiln_os::IoResult<void> atomic_write(const std::filesystem::path& path, std::string_view bytes,
+                                     Privacy privacy = Privacy::Keep);
+kiln_os::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
+                                     std::span<const std::uint8_t> bytes,
+                                     Privacy privacy = Privacy::Keep);
+kiln_os::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
+                                     std::string_view bytes, Privacy privacy = Privacy::Keep);
 
 // Whether `file_name` is a temporary file of this writer that a process no longer running left
 // behind (a write cut by a crash or a kill): such a file is never renamed and may be removed.
@@ -48,6 +48,6 @@ bool abandoned_temp(std::string_view file_name);
 
 // Whether a failed rename may succeed a moment later: another program holds the file open
 // (a virus scanner, an indexer, an editor) or it is busy.
-bool is_transient_lock(const jvr_platform::IoError& error);
+bool is_transient_lock(const kiln_os::IoError& error);
 
 }  // namespace kiln_atomic

@@ -1,8 +1,6 @@
-#include "jvr_engine/net/client_builder.hpp"
+#include "jvr_engine/clients/client_builder.hpp"
 
 #include <sys/socket.h>
-
-#include <cctype>
 
 #include "jvr_engine/dns/resolver.hpp"
 #include "jvr_engine/net/system_proxy.hpp"
@@ -33,23 +31,6 @@ http::ResolveHook resolve_hook(std::shared_ptr<const dns::Resolver> resolver) {
   return [resolver = std::move(resolver)](std::string host) {
     return resolve_with(resolver, std::move(host));
   };
-}
-
-bool usable_proxy(std::string_view text) {
-  auto parsed = url::Url::parse(text);
-  if (!parsed || parsed->host().empty() || parsed->opaque()) return false;
-  // Our URL parser is lenient with hosts; curl is not.
-  std::string_view host = parsed->host_name();
-  if (!IpAddr::parse(host)) {
-    for (char c : host) {
-      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_') {
-        return false;
-      }
-    }
-  }
-  const auto& s = parsed->scheme();
-  return s == "http" || s == "https" || s == "socks4" || s == "socks4a" || s == "socks5" ||
-         s == "socks5h";
 }
 
 std::expected<http::ClientConfig, NetError> bind_client(http::ClientConfig builder,

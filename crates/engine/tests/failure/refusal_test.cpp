@@ -1,11 +1,11 @@
-#include "jvr_engine/sites/refusal.hpp"
+#include "jvr_engine/failure/refusal.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace jvr_engine::sites {
+namespace jvr_engine::failure {
 namespace {
 
 TEST(Refusal, EachVariantRendersItsSentence) {
@@ -38,4 +38,4 @@ TEST(Refusal, EachVariantRendersItsSentence) {
 }
 
 }  // namespace
-}  // namespace jvr_engine::sites
+}  // namespace jvr_engine::failure

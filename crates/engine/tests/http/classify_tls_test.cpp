@@ -1,4 +1,4 @@
-#include "jvr_engine/tls/classify.hpp"
+#include "jvr_engine/http/classify_tls.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,9 @@
 
 namespace jvr_engine::tls {
 namespace {
+
+using http::certificate_problem;
+using http::is_no_roots;
 
 http::Cause wrapped(http::Cause inner) {
   return http::Cause::Io{http::IoKind::Other, "connect failed",

@@ -1,6 +1,6 @@
-#include "jvr_engine/sites/refusal.hpp"
+#include "jvr_engine/failure/refusal.hpp"
 
-namespace jvr_engine::sites {
+namespace jvr_engine::failure {
 
 namespace {
 
@@ -33,4 +33,4 @@ std::string Refusal::text() const {
   return std::visit(RefusalText{}, value_);
 }
 
-}  // namespace jvr_engine::sites
+}  // namespace jvr_engine::failure

@@ -1,5 +1,7 @@
 #pragma once
-// HTTP client settings tied to a DNS choice and an adapter route. Brings Asio with it.
+// HTTP client settings tied to a DNS choice and an adapter route. Brings Asio with it. Part of
+// the network layer's interface, apart from it because it ties together the resolver and the
+// HTTP client, which sit above the addresses, proxies and routes.
 
 #include <expected>
 #include <memory>
@@ -19,10 +21,6 @@ namespace jvr_engine::net {
 
 // The client's name look-up through the engine's resolver.
 http::ResolveHook resolve_hook(std::shared_ptr<const dns::Resolver> resolver);
-
-// Whether the HTTP client can use the text as a proxy address: an http, https, socks4(a) or
-// socks5(h) address with a host.
-bool usable_proxy(std::string_view text);
 
 // The client settings that carry out the choice (without the login, which is the setting's).
 http::ClientConfig with_proxy(http::ClientConfig builder, const ProxyChoice& choice);

@@ -1,24 +1,24 @@
-#include "jvr_engine/tls/classify.hpp"
+#include "jvr_engine/http/classify_tls.hpp"
 
 #include <openssl/x509_vfy.h>
 
 #include "jvr_engine/tls/refusal.hpp"
 
-namespace jvr_engine::tls {
+namespace jvr_engine::http {
 namespace {
 
-bool says_no_roots(const http::Cause& cause) {
+bool says_no_roots(const Cause& cause) {
   if (is_no_roots(cause.text())) return true;
-  const auto* io = cause.get_if<http::Cause::Io>();
+  const auto* io = cause.get_if<Cause::Io>();
   return io && io->inner && says_no_roots(*io->inner);
 }
 
-std::optional<CertProblem> problem_of_cause(const http::Cause& cause) {
-  if (const auto* io = cause.get_if<http::Cause::Io>()) {
+std::optional<tls::CertProblem> problem_of_cause(const Cause& cause) {
+  if (const auto* io = cause.get_if<Cause::Io>()) {
     return io->inner ? problem_of_cause(*io->inner) : std::nullopt;
   }
-  if (const auto* tls = cause.get_if<http::Cause::Tls>()) {
-    if (const auto found = refusal(X509_V_OK, tls->text, true)) return found->problem;
+  if (const auto* secure = cause.get_if<Cause::Tls>()) {
+    if (const auto found = tls::refusal(X509_V_OK, secure->text, true)) return found->problem;
   }
   return std::nullopt;
 }
@@ -26,10 +26,10 @@ std::optional<CertProblem> problem_of_cause(const http::Cause& cause) {
 }  // namespace
 
 bool is_no_roots(std::string_view failure_text) {
-  return failure_text.find(kNoRootsText) != std::string_view::npos;
+  return failure_text.find(tls::kNoRootsText) != std::string_view::npos;
 }
 
-bool is_no_roots(const http::ClientError& error) {
+bool is_no_roots(const ClientError& error) {
   if (error.no_roots) return true;
   for (const auto& cause : error.causes) {
     if (says_no_roots(cause)) return true;
@@ -37,7 +37,7 @@ bool is_no_roots(const http::ClientError& error) {
   return false;
 }
 
-std::optional<CertProblem> certificate_problem(const http::ClientError& error) {
+std::optional<tls::CertProblem> certificate_problem(const ClientError& error) {
   if (error.certificate) return error.certificate;
   for (const auto& cause : error.causes) {
     if (const auto problem = problem_of_cause(cause)) return problem;
@@ -45,4 +45,4 @@ std::optional<CertProblem> certificate_problem(const http::ClientError& error) {
   return std::nullopt;
 }
 
-}  // namespace jvr_engine::tls
+}  // namespace jvr_engine::http

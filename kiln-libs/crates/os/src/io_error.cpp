@@ -1,9 +1,9 @@
-#include "jvr_platform/io_error.hpp"
+#include "kiln_os/io_error.hpp"
 
 #include <cerrno>
 #include <cstring>
 
-namespace jvr_platform {
+namespace kiln_os {
 
 std::string os_error_text(int err) {
   char buffer[256];
@@ -24,4 +24,4 @@ IoError IoError::with(std::error_code code, std::string message) {
   return IoError{code, std::move(message)};
 }
 
-}  // namespace jvr_platform
+}  // namespace kiln_os

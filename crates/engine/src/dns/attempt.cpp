@@ -1,6 +1,6 @@
-#include "jvr_engine/server/timing.hpp"
+#include "jvr_engine/dns/attempt.hpp"
 
-namespace jvr_engine::server {
+namespace jvr_engine::dns {
 
 std::chrono::nanoseconds Attempt::spent(std::chrono::steady_clock::time_point now) const {
   const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - started_);
@@ -12,4 +12,4 @@ void dns_spent(Attempt* attempt, std::chrono::nanoseconds elapsed) {
   if (attempt != nullptr) attempt->add_dns(elapsed);
 }
 
-}  // namespace jvr_engine::server
+}  // namespace jvr_engine::dns
