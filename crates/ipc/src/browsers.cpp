@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "kiln_text/ascii.hpp"
-#include "unicode_text.hpp"
 
 namespace jvr_ipc::browsers {
 namespace {

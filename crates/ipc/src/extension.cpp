@@ -6,7 +6,7 @@
 #include "file_text.hpp"
 #include "jvr_ipc/data_dir.hpp"
 #include "kiln_atomic/atomic_write.hpp"
-#include "unicode_text.hpp"
+#include "kiln_text/space.hpp"
 
 namespace jvr_ipc::extension {
 namespace {
@@ -31,7 +31,7 @@ std::vector<SeenBrowser> parse_seen(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    if (jvr_ipc::detail::trim(line).empty()) continue;
+    if (kiln_text::trim_unicode(line).empty()) continue;
     auto tab = line.find('\t');
     if (tab == std::string_view::npos) {
       out.push_back({std::string(line), {}});

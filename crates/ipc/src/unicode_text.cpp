@@ -34,45 +34,4 @@ CodePoint code_point_at(std::string_view s, std::size_t pos) {
   return {value, n + 1};
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-std::string_view trim(std::string_view s) {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  bool seen_text = false;
-  for (std::size_t pos = 0; pos < s.size();) {
-    CodePoint cp = code_point_at(s, pos);
-    if (!is_white_space(cp.value)) {
-      if (!seen_text) begin = pos;
-      seen_text = true;
-      end = pos + cp.length;
-    }
-    pos += cp.length;
-  }
-  return seen_text ? s.substr(begin, end - begin) : std::string_view{};
-}
-
-std::vector<std::string_view> words(std::string_view s) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  bool in_word = false;
-  for (std::size_t pos = 0; pos < s.size();) {
-    CodePoint cp = code_point_at(s, pos);
-    if (is_white_space(cp.value)) {
-      if (in_word) out.push_back(s.substr(start, pos - start));
-      in_word = false;
-    } else if (!in_word) {
-      start = pos;
-      in_word = true;
-    }
-    pos += cp.length;
-  }
-  if (in_word) out.push_back(s.substr(start));
-  return out;
-}
-
 }  // namespace jvr_ipc::detail

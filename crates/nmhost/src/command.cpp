@@ -7,12 +7,12 @@
 
 #include "jvr_ipc/unicode_text.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 
 namespace skerrydownloadmanager_nmhost {
 namespace {
 
 using jvr_ipc::detail::code_point_at;
-using jvr_ipc::detail::is_white_space;
 
 constexpr std::size_t kMaxHeader = 8192;
 constexpr std::size_t kMaxPac = 262144;
@@ -40,7 +40,7 @@ std::string_view last_component(std::string_view path) {
 }  // namespace
 
 std::string_view trimmed(std::string_view text) {
-  return jvr_ipc::detail::trim(text);
+  return kiln_text::trim_unicode(text);
 }
 
 bool blank(std::string_view text) {
@@ -68,7 +68,8 @@ std::optional<std::string> web_header(const std::optional<std::string>& value) {
   if (!web_prefix(t) || t.size() > kMaxHeader) return std::nullopt;
   for (std::size_t pos = 0; pos < t.size();) {
     auto cp = code_point_at(t, pos);
-    if (is_white_space(cp.value) || cp.value < 0x20 || (cp.value >= 0x7F && cp.value <= 0x9F)) {
+    if (kiln_text::unicode_space(cp.value) || cp.value < 0x20 ||
+        (cp.value >= 0x7F && cp.value <= 0x9F)) {
       return std::nullopt;
     }
     pos += cp.length;

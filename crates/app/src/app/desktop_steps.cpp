@@ -9,7 +9,7 @@
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/naming/derive.hpp"
 #include "jvr_ipc/capture.hpp"
-#include "jvr_ipc/unicode_text.hpp"
+#include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -32,7 +32,7 @@ jvr_platform::TaskbarProgress taskbar_state(std::span<const model::Item> items) 
 }
 
 std::optional<std::string> copied_address(std::string_view text, std::string_view auto_types) {
-  const auto words = jvr_ipc::detail::words(text);
+  const auto words = kiln_text::unicode_words(text);
   if (words.size() != 1 || words.front().size() != text.size()) return std::nullopt;
   auto address = jvr_engine::url::Url::parse(text);
   if (!address || !jvr_engine::download::supported(*address)) return std::nullopt;

@@ -1,11 +1,8 @@
 #pragma once
-// Text helpers for texts typed by users or sent by browsers: Unicode white space and code
-// points. Shared with the browser host.
+// Code points of texts typed by users or sent by browsers. Shared with the browser host.
 
 #include <cstddef>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace jvr_ipc::detail {
 
@@ -16,12 +13,5 @@ struct CodePoint {
   std::size_t length = 1;
 };
 CodePoint code_point_at(std::string_view s, std::size_t pos);
-
-// Unicode's White_Space property.
-bool is_white_space(char32_t c);
-
-std::string_view trim(std::string_view s);
-// The non-empty runs between white space.
-std::vector<std::string_view> words(std::string_view s);
 
 }  // namespace jvr_ipc::detail

@@ -8,6 +8,7 @@
 
 #include "jvr_engine/naming/sanitize.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 
 namespace skerrydownloadmanager::model {
 
@@ -139,10 +140,7 @@ std::vector<std::string> split_types(std::string_view text) {
     } else {
       len = 1;
     }
-    const bool space = cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85 || cp == 0xA0 ||
-                       cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
-                       cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
-    if (space || is_split(cp)) {
+    if (kiln_text::unicode_space(cp) || is_split(cp)) {
       flush();
     } else {
       piece.append(text.substr(i, len));
