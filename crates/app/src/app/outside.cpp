@@ -17,7 +17,6 @@
 #include "skerrydownloadmanager/model/category.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
-#include "trim.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -29,7 +28,7 @@ namespace naming = jvr_engine::naming;
 // A magnet link, or the path of an existing torrent file (quotes around it allowed).
 bool magnet_or_torrent_file(const std::optional<std::string>& url) {
   if (!url) return false;
-  if (transfer::magnet_hash(trim_white(*url))) return true;
+  if (transfer::magnet_hash(kiln_text::trim_ascii(*url))) return true;
   if (!kiln_text::ascii_lower(*url).ends_with(".torrent")) return false;
   std::string_view path = *url;
   while (path.starts_with('"'))
@@ -45,8 +44,8 @@ bool torrent_on_the_web(const jvr_engine::url::Url& address, const jvr_ipc::Comm
   const bool web = address.scheme() == "http" || address.scheme() == "https";
   if (web && kiln_text::ascii_lower(address.path()).ends_with(".torrent")) return true;
   if (command.name && kiln_text::ascii_lower(*command.name).ends_with(".torrent")) return true;
-  return command.mime &&
-         kiln_text::ascii_lower(trim_white(*command.mime)).starts_with("application/x-bittorrent");
+  return command.mime && kiln_text::ascii_lower(kiln_text::trim_ascii(*command.mime))
+                             .starts_with("application/x-bittorrent");
 }
 
 std::optional<model::Category> category_named(const std::optional<std::string>& key) {
@@ -146,7 +145,7 @@ void App::handle_command(jvr_ipc::Command command) {
   if (command.start_queue) start_queue(0);
   if (magnet_or_torrent_file(command.url)) {
     pending_windows.main = true;
-    command.url = std::string(trim_white(*command.url));
+    command.url = std::string(kiln_text::trim_ascii(*command.url));
     pending_windows.torrents.push_back(std::move(command));
     return;
   }
