@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "kiln_text/hex.hpp"
+
 namespace jvr_engine::sites::parts {
 namespace {
 
 void encode_into(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
@@ -16,8 +17,7 @@ void encode_into(std::string& out, std::string_view text) {
       out.push_back('+');
     } else {
       out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
+      kiln_text::append_hex(out, c, kiln_text::HexCase::upper);
     }
   }
 }
