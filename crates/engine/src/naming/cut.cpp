@@ -91,4 +91,12 @@ StemExt stem_and_ext(std::string_view name) {
   return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
 }
 
+std::string number_suffix(std::uint64_t n) {
+  return " (" + std::to_string(n) + ")";
+}
+
+std::string numbered_name(std::string_view stem, std::uint64_t n, std::string_view ext) {
+  return std::string(stem) + number_suffix(n) + std::string(ext);
+}
+
 }  // namespace jvr_engine::naming
