@@ -3,6 +3,7 @@
 
 #include "jvr_engine/url/url.hpp"
 #include "jvr_ipc/api.hpp"
+#include "jvr_ipc/command.hpp"
 #include "jvr_mcp/server.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
@@ -77,7 +78,7 @@ Outcome Server::add_download(const AddArgs& args) const {
   command.silent = true;
   // An action, so that the app answers with what it added, and only while its automation API
   // is on.
-  command.action = "add";
+  command.action = std::string(jvr_ipc::action::add);
   Outcome outcome = call(command);
   if (outcome.failed) return outcome;
   return added(address, args.later, outcome.text);
