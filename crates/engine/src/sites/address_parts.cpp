@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kiln_text/ascii.hpp"
 #include "kiln_text/hex.hpp"
 
 namespace jvr_engine::sites::parts {
@@ -81,17 +82,6 @@ std::optional<url::Url> with_host(const url::Url& address, std::string_view host
   return moved->with_path(address.path())
       .with_query(address.query())
       .with_fragment(address.fragment());
-}
-
-std::string_view trim(std::string_view text) {
-  auto space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!text.empty() && space(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && space(text.back()))
-    text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace jvr_engine::sites::parts

@@ -54,7 +54,7 @@ std::optional<url::Url> form_target(const url::Url& page_url, std::string_view p
   }
   if (!form) return std::nullopt;
 
-  auto action = page_url.join(parts::trim(attribute_text(form->text, "action")));
+  auto action = page_url.join(kiln_text::trim_ascii(attribute_text(form->text, "action")));
   if (!action || !is_drive_host(*action)) return std::nullopt;
   url::Url target = action->with_fragment(std::nullopt);
 

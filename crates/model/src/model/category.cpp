@@ -151,18 +151,9 @@ std::vector<std::string> split_types(std::string_view text) {
   return out;
 }
 
-std::string trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!s.empty() && space(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && space(s.back()))
-    s.remove_suffix(1);
-  return std::string(s);
-}
-
 // A folder the user typed: trimmed; a relative one lies inside the user's home folder.
 std::filesystem::path resolve_path(std::string_view text) {
-  std::filesystem::path p(trim(text));
+  std::filesystem::path p(std::string(kiln_text::trim_ascii(text)));
   if (p.is_relative()) {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
       return std::filesystem::path(home) / p;
