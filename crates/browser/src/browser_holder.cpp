@@ -1,4 +1,4 @@
-#include "jvr_ipc/browser_holder.hpp"
+#include "jvr_browser/browser_holder.hpp"
 
 #include <optional>
 #include <string>
@@ -10,7 +10,7 @@
 #include "jvr_ipc/json_read.hpp"
 #include "kiln_text/space.hpp"
 
-namespace jvr_ipc::browsers {
+namespace jvr_browser::browsers {
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,8 +19,9 @@ namespace fs = std::filesystem;
 std::optional<std::string> program_named(const fs::path& manifest) {
   auto text = detail::read_utf8_file(manifest);
   if (!text) return std::nullopt;
-  static const json::Shape shape = json::Shape::only(std::vector{kManifestProgram});
-  auto doc = json::parse(*text, shape);
+  static const jvr_ipc::json::Shape shape =
+      jvr_ipc::json::Shape::only(std::vector{kManifestProgram});
+  auto doc = jvr_ipc::json::parse(*text, shape);
   if (!doc || !doc->is_object()) return std::nullopt;
   auto it = doc->find(kManifestProgram);
   if (it == doc->end() || !it->is_string()) return std::nullopt;
@@ -66,4 +67,4 @@ fs::path registered_manifest(std::string_view value) {
   return fs::path(text);
 }
 
-}  // namespace jvr_ipc::browsers
+}  // namespace jvr_browser::browsers

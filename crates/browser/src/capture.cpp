@@ -1,4 +1,4 @@
-#include "jvr_ipc/capture.hpp"
+#include "jvr_browser/capture.hpp"
 
 #include <unicode/uchar.h>
 
@@ -8,7 +8,7 @@
 #include "kiln_text/space.hpp"
 #include "unicode_text.hpp"
 
-namespace jvr_ipc::capture {
+namespace jvr_browser::capture {
 namespace {
 
 using kiln_text::ascii_lower;
@@ -119,4 +119,4 @@ bool clipboard_type(std::string_view list, std::string_view name) {
   return type_listed(join(entries), name);
 }
 
-}  // namespace jvr_ipc::capture
+}  // namespace jvr_browser::capture

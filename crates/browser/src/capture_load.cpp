@@ -5,16 +5,16 @@
 #include <sstream>
 #include <system_error>
 
-#include "jvr_ipc/capture_rules.hpp"
+#include "jvr_browser/capture_rules.hpp"
 #include "jvr_ipc/data_dir.hpp"
 #include "jvr_ipc/json_read.hpp"
 #include "jvr_platform/io_error.hpp"
 
-namespace jvr_ipc::capture {
+namespace jvr_browser::capture {
 namespace {
 
 namespace fs = std::filesystem;
-using json::Value;
+using jvr_ipc::json::Value;
 
 constexpr std::string_view kListFile = "downloads.json";
 
@@ -22,14 +22,14 @@ template <class T>
 using Read = std::expected<T, std::string>;
 
 Read<std::vector<std::pair<std::string, bool>>> browser_list(const Value& v) {
-  if (!v.is_array()) return std::unexpected("invalid type: " + json::describe(v));
+  if (!v.is_array()) return std::unexpected("invalid type: " + jvr_ipc::json::describe(v));
   std::vector<std::pair<std::string, bool>> out;
   for (const Value& entry : v) {
     if (!entry.is_array() || entry.size() != 2) {
-      return std::unexpected("invalid type: " + json::describe(entry));
+      return std::unexpected("invalid type: " + jvr_ipc::json::describe(entry));
     }
-    auto name = json::as_text(entry[0]);
-    auto ticked = json::as_bool(entry[1]);
+    auto name = jvr_ipc::json::as_text(entry[0]);
+    auto ticked = jvr_ipc::json::as_bool(entry[1]);
     if (!name) return std::unexpected(name.error());
     if (!ticked) return std::unexpected(ticked.error());
     out.emplace_back(std::move(*name), *ticked);
@@ -38,10 +38,10 @@ Read<std::vector<std::pair<std::string, bool>>> browser_list(const Value& v) {
 }
 
 Read<std::vector<std::string>> text_list(const Value& v) {
-  if (!v.is_array()) return std::unexpected("invalid type: " + json::describe(v));
+  if (!v.is_array()) return std::unexpected("invalid type: " + jvr_ipc::json::describe(v));
   std::vector<std::string> out;
   for (const Value& entry : v) {
-    auto text = json::as_text(entry);
+    auto text = jvr_ipc::json::as_text(entry);
     if (!text) return std::unexpected(text.error());
     out.push_back(std::move(*text));
   }
@@ -50,7 +50,7 @@ Read<std::vector<std::string>> text_list(const Value& v) {
 
 Read<std::optional<bool>> bool_or_null(const Value& v) {
   if (v.is_null()) return std::optional<bool>{};
-  auto b = json::as_bool(v);
+  auto b = jvr_ipc::json::as_bool(v);
   if (!b) return std::unexpected(b.error());
   return std::optional<bool>(*b);
 }
@@ -70,7 +70,7 @@ constexpr std::string_view kKeys[] = {
 
 Read<CaptureRules> rules_of(const Value& settings) {
   if (!settings.is_object() && !settings.is_array()) {
-    return std::unexpected("invalid type: " + json::describe(settings) +
+    return std::unexpected("invalid type: " + jvr_ipc::json::describe(settings) +
                            ", expected struct CaptureRules");
   }
   auto member = [&](std::size_t i) -> const Value* {
@@ -79,15 +79,15 @@ Read<CaptureRules> rules_of(const Value& settings) {
     return it == settings.end() ? nullptr : &*it;
   };
   CaptureRules r;
-  take(r.advanced_integration, member(0), json::as_bool);
+  take(r.advanced_integration, member(0), jvr_ipc::json::as_bool);
   take(r.browsers, member(1), browser_list);
-  take(r.auto_types, member(2), json::as_text);
-  take(r.excluded_sites, member(3), json::as_text);
+  take(r.auto_types, member(2), jvr_ipc::json::as_text);
+  take(r.excluded_sites, member(3), jvr_ipc::json::as_text);
   take(r.excluded_addresses, member(4), text_list);
-  take(r.video_panel, member(5), json::as_bool);
-  take(r.video_panel_sites, member(6), json::as_text);
-  take(r.capture_opened, member(7), json::as_bool);
-  take(r.capture_min_kb, member(8), json::as_u64);
+  take(r.video_panel, member(5), jvr_ipc::json::as_bool);
+  take(r.video_panel_sites, member(6), jvr_ipc::json::as_text);
+  take(r.capture_opened, member(7), jvr_ipc::json::as_bool);
+  take(r.capture_min_kb, member(8), jvr_ipc::json::as_u64);
   take(r.torrent_handler, member(9), bool_or_null);
   return std::move(r).upgraded();
 }
@@ -102,14 +102,16 @@ CaptureRules unreadable_rules() {
 
 std::expected<CaptureRules, std::string> CaptureRules::read(std::string_view list_text) {
   // Only the settings are built; the items and the rest are read for syntax alone.
-  static const json::Shape kShape = json::Shape::only({{"settings", json::Shape::any()}});
-  auto doc = json::parse(list_text, kShape);
+  static const jvr_ipc::json::Shape kShape =
+      jvr_ipc::json::Shape::only({{"settings", jvr_ipc::json::Shape::any()}});
+  auto doc = jvr_ipc::json::parse(list_text, kShape);
   if (!doc) return std::unexpected(doc.error());
   const Value* settings = nullptr;
   if (doc->is_object()) {
     if (auto it = doc->find("settings"); it != doc->end()) settings = &*it;
   } else {
-    return std::unexpected("invalid type: " + json::describe(*doc) + ", expected struct Stored");
+    return std::unexpected("invalid type: " + jvr_ipc::json::describe(*doc) +
+                           ", expected struct Stored");
   }
   if (settings == nullptr || settings->is_null()) return CaptureRules{};
   return rules_of(*settings);
@@ -130,9 +132,9 @@ CaptureRules CaptureRules::load_from(const fs::path& list_file) {
 }
 
 CaptureRules CaptureRules::load() {
-  auto folder = data_dir();
+  auto folder = jvr_ipc::data_dir();
   if (!folder) return CaptureRules{};
   return load_from(*folder / kListFile);
 }
 
-}  // namespace jvr_ipc::capture
+}  // namespace jvr_browser::capture

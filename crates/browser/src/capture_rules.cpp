@@ -2,11 +2,11 @@
 #include <array>
 #include <limits>
 
-#include "jvr_ipc/capture_rules.hpp"
+#include "jvr_browser/capture_rules.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
 
-namespace jvr_ipc::capture {
+namespace jvr_browser::capture {
 namespace {
 
 using kiln_text::ascii_lower;
@@ -264,4 +264,4 @@ std::string browser_named(std::string_view user_agent, const std::vector<std::st
   return {};
 }
 
-}  // namespace jvr_ipc::capture
+}  // namespace jvr_browser::capture

@@ -1,6 +1,6 @@
 #include "unicode_text.hpp"
 
-namespace jvr_ipc::detail {
+namespace jvr_browser::detail {
 
 CodePoint code_point_at(std::string_view s, std::size_t pos) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
@@ -34,4 +34,4 @@ CodePoint code_point_at(std::string_view s, std::size_t pos) {
   return {value, n + 1};
 }
 
-}  // namespace jvr_ipc::detail
+}  // namespace jvr_browser::detail

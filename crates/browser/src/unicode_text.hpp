@@ -1,2 +1,2 @@
 #pragma once
-#include "jvr_ipc/unicode_text.hpp"
+#include "jvr_browser/unicode_text.hpp"

@@ -6,9 +6,9 @@
 
 #include "app_log.hpp"
 #include "has_job.hpp"
+#include "jvr_browser/capture.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/naming/derive.hpp"
-#include "jvr_ipc/capture.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 
@@ -37,7 +37,7 @@ std::optional<std::string> copied_address(std::string_view text, std::string_vie
   auto address = jvr_engine::url::Url::parse(text);
   if (!address || !jvr_engine::download::supported(*address)) return std::nullopt;
   const std::string name = jvr_engine::naming::answer_name(*address, {});
-  if (!jvr_ipc::capture::clipboard_type(auto_types, name)) return std::nullopt;
+  if (!jvr_browser::capture::clipboard_type(auto_types, name)) return std::nullopt;
   return std::string(text);
 }
 

@@ -5,12 +5,12 @@
 #include "app_log.hpp"
 #include "debug_text.hpp"
 #include "error_line.hpp"
+#include "jvr_browser/capture.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/naming/derive.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_ipc/api.hpp"
-#include "jvr_ipc/capture.hpp"
 #include "kiln_text/ascii.hpp"
 #include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -109,13 +109,13 @@ void App::handle_command(jvr_ipc::Command command) {
 
   if (command.panel_hide_site) {
     settings.video_panel_sites =
-        jvr_ipc::capture::add_site(settings.video_panel_sites, *command.panel_hide_site);
+        jvr_browser::capture::add_site(settings.video_panel_sites, *command.panel_hide_site);
     list_dirty = true;
     return;
   }
   if (command.panel_show_site) {
     settings.video_panel_sites =
-        jvr_ipc::capture::remove_site(settings.video_panel_sites, *command.panel_show_site);
+        jvr_browser::capture::remove_site(settings.video_panel_sites, *command.panel_show_site);
     list_dirty = true;
     return;
   }
@@ -132,13 +132,13 @@ void App::handle_command(jvr_ipc::Command command) {
   }
   if (command.exclude_site) {
     settings.excluded_sites =
-        jvr_ipc::capture::add_site(settings.excluded_sites, *command.exclude_site);
+        jvr_browser::capture::add_site(settings.excluded_sites, *command.exclude_site);
     list_dirty = true;
     return;
   }
   if (command.include_site) {
     settings.excluded_sites =
-        jvr_ipc::capture::unlist_site(settings.excluded_sites, *command.include_site);
+        jvr_browser::capture::unlist_site(settings.excluded_sites, *command.include_site);
     list_dirty = true;
     return;
   }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace jvr_ipc::detail {
+namespace jvr_browser::detail {
 
 // The code point at `pos` and its length in bytes; a byte that starts no valid UTF-8
 // sequence reads as itself, one byte long, so broken text never stops a scan.
@@ -14,4 +14,4 @@ struct CodePoint {
 };
 CodePoint code_point_at(std::string_view s, std::size_t pos);
 
-}  // namespace jvr_ipc::detail
+}  // namespace jvr_browser::detail

@@ -1,4 +1,4 @@
-#include "jvr_ipc/capture.hpp"
+#include "jvr_browser/capture.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
 
@@ -47,7 +47,7 @@ std::optional<std::pair<std::string, std::string>> Settings::site_login(
     const std::string_view prefix =
         slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (!scheme_allowed(scheme, address.scheme())) continue;
-    if (!jvr_ipc::capture::host_matches(host, site)) continue;
+    if (!jvr_browser::capture::host_matches(host, site)) continue;
     if (!path_covers(without_leading_slashes(prefix), path)) continue;
     return std::pair(login.user, login.password);
   }
