@@ -8,6 +8,7 @@
 
 #include "jvr_engine/naming/sanitize.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 
 namespace skerrydownloadmanager::model {
 
@@ -139,10 +140,7 @@ std::vector<std::string> split_types(std::string_view text) {
     } else {
       len = 1;
     }
-    const bool space = cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85 || cp == 0xA0 ||
-                       cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
-                       cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
-    if (space || is_split(cp)) {
+    if (kiln_text::unicode_space(cp) || is_split(cp)) {
       flush();
     } else {
       piece.append(text.substr(i, len));
@@ -153,18 +151,9 @@ std::vector<std::string> split_types(std::string_view text) {
   return out;
 }
 
-std::string trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!s.empty() && space(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && space(s.back()))
-    s.remove_suffix(1);
-  return std::string(s);
-}
-
 // A folder the user typed: trimmed; a relative one lies inside the user's home folder.
 std::filesystem::path resolve_path(std::string_view text) {
-  std::filesystem::path p(trim(text));
+  std::filesystem::path p(std::string(kiln_text::trim_ascii(text)));
   if (p.is_relative()) {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
       return std::filesystem::path(home) / p;

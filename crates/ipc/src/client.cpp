@@ -16,6 +16,7 @@
 #include "jvr_ipc/server.hpp"
 #include "jvr_platform/io_error.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_ipc {
 namespace {
@@ -97,17 +98,9 @@ void trim_end(std::string& s) {
     s.pop_back();
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-    s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-    s.remove_suffix(1);
-  return s;
-}
-
 std::expected<void, SendError> expect_ok(std::expected<std::string, SendError> answer) {
   if (!answer) return std::unexpected(answer.error());
-  std::string_view text = trim(*answer);
+  std::string_view text = kiln_text::trim_ascii(*answer);
   if (text == "ok") return {};
   if (text.empty()) return refused("no answer");
   return refused(std::string(text));

@@ -3,6 +3,7 @@
 
 #include "jvr_ipc/endpoint.hpp"
 #include "jvr_platform/random.hpp"
+#include "kiln_text/hex.hpp"
 
 namespace jvr_ipc {
 
@@ -11,14 +12,7 @@ std::string random_token() {
   // Without a secure random source no token would be unguessable; that is not a state to
   // carry on in.
   if (!jvr_platform::secure_random(bytes)) std::abort();
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  token.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    token.push_back(kHex[b >> 4]);
-    token.push_back(kHex[b & 0xF]);
-  }
-  return token;
+  return kiln_text::hex_from_bytes(bytes);
 }
 
 }  // namespace jvr_ipc

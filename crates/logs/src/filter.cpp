@@ -9,16 +9,6 @@
 namespace jvr_crash::logs {
 namespace {
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 std::optional<spdlog::level::level_enum> level_named(std::string_view text) {
   static constexpr std::array<std::pair<std::string_view, spdlog::level::level_enum>, 6> kNames{{
       {"trace", spdlog::level::trace},
@@ -51,8 +41,8 @@ std::optional<Directive> parse_one(std::string_view text) {
     if (valid_target(text)) return Directive{std::string(text), spdlog::level::trace};
     return std::nullopt;
   }
-  const std::string_view target = trim(text.substr(0, eq));
-  const auto level = level_named(trim(text.substr(eq + 1)));
+  const std::string_view target = kiln_text::trim_ascii(text.substr(0, eq));
+  const auto level = level_named(kiln_text::trim_ascii(text.substr(eq + 1)));
   if (!valid_target(target) || !level) return std::nullopt;
   return Directive{std::string(target), *level};
 }
@@ -61,9 +51,9 @@ std::optional<Directive> parse_one(std::string_view text) {
 
 std::optional<std::vector<Directive>> parse_directives(std::string_view text) {
   std::vector<Directive> out;
-  while (!trim(text).empty()) {
+  while (!kiln_text::trim_ascii(text).empty()) {
     const auto comma = text.find(',');
-    const std::string_view piece = trim(text.substr(0, comma));
+    const std::string_view piece = kiln_text::trim_ascii(text.substr(0, comma));
     text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
     if (piece.empty()) continue;
     auto directive = parse_one(piece);

@@ -1,13 +1,11 @@
 #pragma once
-// Text helpers of the tools: Unicode trimming and lower case, and quoting for messages.
+// Text helpers of the tools: Unicode lower case, and quoting for messages.
 
 #include <string>
 #include <string_view>
 
 namespace jvr_mcp::text {
 
-// Without leading and trailing Unicode white space.
-std::string_view trim(std::string_view text);
 // Full Unicode lower case, the same in every locale.
 std::string lower(std::string_view text);
 // In double quotes, with quotes, backslashes and control characters escaped.

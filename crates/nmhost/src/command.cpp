@@ -5,14 +5,14 @@
 #include <charconv>
 #include <iterator>
 
-#include "jvr_ipc/unicode_text.hpp"
+#include "jvr_browser/unicode_text.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 
 namespace skerrydownloadmanager_nmhost {
 namespace {
 
-using jvr_ipc::detail::code_point_at;
-using jvr_ipc::detail::is_white_space;
+using jvr_browser::detail::code_point_at;
 
 constexpr std::size_t kMaxHeader = 8192;
 constexpr std::size_t kMaxPac = 262144;
@@ -40,7 +40,7 @@ std::string_view last_component(std::string_view path) {
 }  // namespace
 
 std::string_view trimmed(std::string_view text) {
-  return jvr_ipc::detail::trim(text);
+  return kiln_text::trim_unicode(text);
 }
 
 bool blank(std::string_view text) {
@@ -68,7 +68,8 @@ std::optional<std::string> web_header(const std::optional<std::string>& value) {
   if (!web_prefix(t) || t.size() > kMaxHeader) return std::nullopt;
   for (std::size_t pos = 0; pos < t.size();) {
     auto cp = code_point_at(t, pos);
-    if (is_white_space(cp.value) || cp.value < 0x20 || (cp.value >= 0x7F && cp.value <= 0x9F)) {
+    if (kiln_text::unicode_space(cp.value) || cp.value < 0x20 ||
+        (cp.value >= 0x7F && cp.value <= 0x9F)) {
       return std::nullopt;
     }
     pos += cp.length;
@@ -179,7 +180,7 @@ std::expected<jvr_ipc::Command, Refusal> links_command(const Message& m) {
 }
 
 std::string browser(const Message& m) {
-  return jvr_ipc::capture::browser_named(m.user_agent.value_or(""), m.brands);
+  return jvr_browser::capture::browser_named(m.user_agent.value_or(""), m.brands);
 }
 
 std::string file_name_of(const Message& m) {
@@ -193,16 +194,16 @@ std::string file_name_of(const Message& m) {
   return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
 }
 
-std::optional<jvr_ipc::capture::Declined> verdict(const Message& m,
-                                                  const jvr_ipc::capture::CaptureRules& rules) {
-  using jvr_ipc::capture::Declined;
+std::optional<jvr_browser::capture::Declined> verdict(
+    const Message& m, const jvr_browser::capture::CaptureRules& rules) {
+  using jvr_browser::capture::Declined;
   if (m.is_explicit) return std::nullopt;
   std::string name = file_name_of(m);
   std::string who = browser(m);
   std::optional<std::string_view> page;
   if (m.referrer) page = *m.referrer;
   if (auto r = rules.accepts(m.url, name, who, page)) return r;
-  if (!rules.takes_torrents() && jvr_ipc::capture::is_torrent(m.url, name, m.mime)) {
+  if (!rules.takes_torrents() && jvr_browser::capture::is_torrent(m.url, name, m.mime)) {
     return Declined::Torrents;
   }
   if (rules.too_small(m.size)) return Declined::Small;

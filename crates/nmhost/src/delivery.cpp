@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "jvr_ipc/unicode_text.hpp"
+#include "kiln_text/space.hpp"
 #include "skerrydownloadmanager_nmhost/services.hpp"
 
 extern char** environ;
@@ -60,7 +60,7 @@ fs::path program_to_start(const fs::path& folder) {
     std::ostringstream text;
     text << in.rdbuf();
     std::string content = text.str();
-    std::string_view path = jvr_ipc::detail::trim(content);
+    std::string_view path = kiln_text::trim_unicode(content);
     if (!path.empty()) return fs::path(std::string(path));
   }
   return folder / "skerrydownloadmanager";

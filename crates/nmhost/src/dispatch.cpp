@@ -7,14 +7,14 @@
 namespace skerrydownloadmanager_nmhost {
 namespace {
 
-using jvr_ipc::capture::CaptureRules;
+using jvr_browser::capture::CaptureRules;
 
 constexpr std::string_view kSiteAccess =
     "the browser doesn't let the extension read this site (its site access is limited)";
 
 std::string notice_reason(std::string_view why) {
-  if (auto reason = jvr_ipc::capture::from_code(why)) {
-    return std::string(jvr_ipc::capture::reason(*reason));
+  if (auto reason = jvr_browser::capture::from_code(why)) {
+    return std::string(jvr_browser::capture::reason(*reason));
   }
   if (why == "site-access") return std::string(kSiteAccess);
   return clean(why, 32);
@@ -68,7 +68,7 @@ Reply settings_reply(const CaptureRules& rules, std::string_view browser) {
   r.excluded_addresses = rules.excluded_addresses;
   r.opened = rules.capture_opened;
   r.min_kb = rules.capture_min_kb;
-  if (off) r.capture_off = std::string(jvr_ipc::capture::code(*off));
+  if (off) r.capture_off = std::string(jvr_browser::capture::code(*off));
   r.torrents = rules.takes_torrents();
   r.video_lookup = true;
   return r;
@@ -123,11 +123,12 @@ Reply answer(const Message& m, const CaptureRules& rules, std::string_view brows
   }
   if (!downloadable(m.url)) return Reply::failed(why::kRefused, "not an http(s) or ftp(s) URL");
   if (auto reason = verdict(m, rules)) {
-    host.log(left_line(browser, jvr_ipc::capture::host_of(m.url), file_name_of(m),
-                       jvr_ipc::capture::reason(*reason), m.is_private));
-    Reply r = Reply::failed(why::kOptions, "left to the browser by Options (" +
-                                               std::string(jvr_ipc::capture::name(*reason)) + ")");
-    r.declined = std::string(jvr_ipc::capture::code(*reason));
+    host.log(left_line(browser, jvr_browser::capture::host_of(m.url), file_name_of(m),
+                       jvr_browser::capture::reason(*reason), m.is_private));
+    Reply r =
+        Reply::failed(why::kOptions, "left to the browser by Options (" +
+                                         std::string(jvr_browser::capture::name(*reason)) + ")");
+    r.declined = std::string(jvr_browser::capture::code(*reason));
     return r;
   }
   return host.deliver(to_command(m));

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <ranges>
 
-#include "jvr_ipc/extension.hpp"
+#include "jvr_browser/extension.hpp"
 #include "skerrydownloadmanager_nmhost/loop.hpp"
 #include "skerrydownloadmanager_nmhost/registration.hpp"
 #include "skerrydownloadmanager_nmhost/services.hpp"
@@ -35,10 +35,10 @@ int host_loop() {
 }
 
 bool accepted_caller(const std::vector<std::string>& args) {
-  for (const std::string& id : jvr_ipc::extension::chromium_ids()) {
+  for (const std::string& id : jvr_browser::extension::chromium_ids()) {
     if (args[0] == "chrome-extension://" + id + "/") return true;
   }
-  return args.size() >= 2 && args[1] == jvr_ipc::extension::kFirefoxId;
+  return args.size() >= 2 && args[1] == jvr_browser::extension::kFirefoxId;
 }
 
 std::optional<fs::path> home() {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "jvr_ipc/capture_rules.hpp"
-#include "jvr_ipc/extension.hpp"
+#include "jvr_browser/capture_rules.hpp"
+#include "jvr_browser/extension.hpp"
 #include "jvr_platform/io_error.hpp"
 #include "skerrydownloadmanager_nmhost/command.hpp"
 #include "skerrydownloadmanager_nmhost/delivery.hpp"
@@ -92,9 +92,9 @@ std::expected<void, std::string> serve(int in, int out, const Host& host) {
       reply = Reply::failed(why::kRefused, message.error());
     } else {
       std::string who = browser(*message);
-      jvr_ipc::extension::mark_seen(who, message->v.value_or(""));
+      jvr_browser::extension::mark_seen(who, message->v.value_or(""));
       // Read afresh for every message: a change saved by the program counts at once.
-      auto rules = jvr_ipc::capture::CaptureRules::load();
+      auto rules = jvr_browser::capture::CaptureRules::load();
       reply = answer(*message, rules, who, host);
     }
     auto text = encode(reply);

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "jvr_ipc/browser_holder.hpp"
-#include "jvr_ipc/browsers.hpp"
+#include "jvr_browser/browser_holder.hpp"
+#include "jvr_browser/browsers.hpp"
+#include "jvr_browser/extension.hpp"
 #include "jvr_ipc/data_dir.hpp"
-#include "jvr_ipc/extension.hpp"
 #include "kiln_atomic/atomic_write.hpp"
 #include "kiln_json/json_read.hpp"
 #include "skerrydownloadmanager_nmhost/services.hpp"
@@ -18,7 +18,7 @@ namespace skerrydownloadmanager_nmhost {
 namespace {
 
 namespace fs = std::filesystem;
-using jvr_ipc::browsers::Holder;
+using jvr_browser::browsers::Holder;
 
 constexpr std::string_view kPackagedFile = "skerrydownloadmanager-extension.crx";
 
@@ -39,16 +39,17 @@ bool present(const fs::path& p) {
 nlohmann::json manifest_object(const fs::path& program, bool firefox) {
   nlohmann::json o = nlohmann::json::object();
   if (firefox) {
-    o["allowed_extensions"] = nlohmann::json::array({std::string(jvr_ipc::extension::kFirefoxId)});
+    o["allowed_extensions"] =
+        nlohmann::json::array({std::string(jvr_browser::extension::kFirefoxId)});
   } else {
     nlohmann::json origins = nlohmann::json::array();
-    for (const std::string& id : jvr_ipc::extension::chromium_ids())
+    for (const std::string& id : jvr_browser::extension::chromium_ids())
       origins.push_back("chrome-extension://" + id + "/");
     o["allowed_origins"] = origins;
   }
   o["description"] = "Skerry Download Manager";
   o["name"] = std::string(kHostName);
-  o[jvr_ipc::browsers::kManifestProgram] = program.string();
+  o[jvr_browser::browsers::kManifestProgram] = program.string();
   o["type"] = "stdio";
   return o;
 }
@@ -134,7 +135,7 @@ std::optional<std::string> portable_refused() {
 }
 
 std::optional<std::string> temporary_refused(const fs::path& program) {
-  if (!jvr_ipc::browsers::in_temporary_folder(program)) return std::nullopt;
+  if (!jvr_browser::browsers::in_temporary_folder(program)) return std::nullopt;
   fs::path folder = program.has_parent_path() ? program.parent_path() : program;
   return folder.string() +
          " is a temporary folder, deleted once it quits (an archive run without extracting it "
@@ -219,8 +220,8 @@ std::string debug_form(const std::optional<Holder>& state) {
   std::string variant = std::visit(
       [](const auto& s) -> std::string {
         using T = std::decay_t<decltype(s)>;
-        if constexpr (std::is_same_v<T, jvr_ipc::browsers::Alive>) return "Alive";
-        if constexpr (std::is_same_v<T, jvr_ipc::browsers::ManifestGone>) return "ManifestGone";
+        if constexpr (std::is_same_v<T, jvr_browser::browsers::Alive>) return "Alive";
+        if constexpr (std::is_same_v<T, jvr_browser::browsers::ManifestGone>) return "ManifestGone";
         return "ProgramGone";
       },
       state->state());

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "jvr_browser/unicode_text.hpp"
 #include "jvr_ipc/data_dir.hpp"
-#include "jvr_ipc/unicode_text.hpp"
 #include "jvr_platform/io_error.hpp"
 
 namespace skerrydownloadmanager_nmhost {
@@ -42,7 +42,7 @@ std::string clean(std::string_view text, std::size_t n) {
   std::string out;
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < text.size() && count < n; ++count) {
-    auto cp = jvr_ipc::detail::code_point_at(text, pos);
+    auto cp = jvr_browser::detail::code_point_at(text, pos);
     if (cp.value < 0x20 || (cp.value >= 0x7F && cp.value <= 0x9F)) {
       out += ' ';
     } else {

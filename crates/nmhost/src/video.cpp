@@ -37,7 +37,7 @@ std::optional<std::string> media_of(const std::optional<std::string>& src) {
 }
 
 std::variant<jvr_ipc::Command, std::string> lookup_command(
-    const Message& m, const LookupAsk& ask, const jvr_ipc::capture::CaptureRules& rules,
+    const Message& m, const LookupAsk& ask, const jvr_browser::capture::CaptureRules& rules,
     std::string_view browser) {
   if (!web_address(ask.page)) return std::string(state::kUseWindow);
   std::optional<std::string_view> page;
@@ -80,7 +80,7 @@ std::optional<MenuAsk> menu_ask(const Message& m) {
 }
 
 std::variant<jvr_ipc::Command, std::string> menu_command(
-    const Message& m, MenuAsk ask, const jvr_ipc::capture::CaptureRules& rules,
+    const Message& m, MenuAsk ask, const jvr_browser::capture::CaptureRules& rules,
     std::string_view browser) {
   switch (ask) {
     case MenuAsk::Lookup:
@@ -149,14 +149,14 @@ std::string lookup_line(std::string_view browser, bool is_private, std::string_v
   if (is_private) {
     what = "a video in a private window";
   } else {
-    std::string host = clean(jvr_ipc::capture::host_of(address), 200);
+    std::string host = clean(jvr_browser::capture::host_of(address), 200);
     what = blank(host) ? std::string("a video") : "a video on " + host;
   }
   return "browser integration: " + who + " looked up the qualities of " + what + ": " +
          clean(state, 32);
 }
 
-Reply quality_menu(const Message& m, MenuAsk ask, const jvr_ipc::capture::CaptureRules& rules,
+Reply quality_menu(const Message& m, MenuAsk ask, const jvr_browser::capture::CaptureRules& rules,
                    std::string_view browser, const Host& host) {
   auto command = menu_command(m, ask, rules, browser);
   if (auto* now = std::get_if<std::string>(&command)) return lookup(VideoLookupAnswer::of(*now));
@@ -172,9 +172,8 @@ Reply quality_menu(const Message& m, MenuAsk ask, const jvr_ipc::capture::Captur
   return lookup(std::move(answer));
 }
 
-std::expected<jvr_ipc::Command, Refusal> video_command(const Message& m,
-                                                       const jvr_ipc::capture::CaptureRules& rules,
-                                                       std::string_view browser) {
+std::expected<jvr_ipc::Command, Refusal> video_command(
+    const Message& m, const jvr_browser::capture::CaptureRules& rules, std::string_view browser) {
   if (!web_address(m.url)) return std::unexpected(Refusal{why::kRefused, "not an http(s) page"});
   std::optional<std::string_view> page;
   if (m.referrer) page = *m.referrer;

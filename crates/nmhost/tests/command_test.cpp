@@ -7,8 +7,8 @@
 namespace skerrydownloadmanager_nmhost {
 namespace {
 
-using jvr_ipc::capture::CaptureRules;
-using jvr_ipc::capture::Declined;
+using jvr_browser::capture::CaptureRules;
+using jvr_browser::capture::Declined;
 
 Message download(std::string url) {
   Message m;

@@ -8,7 +8,7 @@
 namespace skerrydownloadmanager_nmhost {
 namespace {
 
-using jvr_ipc::capture::CaptureRules;
+using jvr_browser::capture::CaptureRules;
 
 // A host that records what would go to the GUI program and what would be logged.
 struct Recorder {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host_run.hpp"
-#include "jvr_ipc/extension.hpp"
+#include "jvr_browser/extension.hpp"
 #include "jvr_ipc/server.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager_nmhost/services.hpp"
@@ -19,7 +19,7 @@ using testing::frame;
 using testing::Ran;
 
 const std::string kChromeCaller =
-    "chrome-extension://" + std::string(jvr_ipc::extension::kPackagedId) + "/";
+    "chrome-extension://" + std::string(jvr_browser::extension::kPackagedId) + "/";
 const std::string kHello = R"({"hello":true,"v":"2.0","userAgent":"Mozilla/5.0 Firefox/121.0"})";
 
 // A data folder and a home folder of the test's own.
@@ -41,11 +41,11 @@ class HostProcess : public ::testing::Test {
 };
 
 TEST_F(HostProcess, CallerCheck) {
-  const std::string pkg(jvr_ipc::extension::kPackagedId);
+  const std::string pkg(jvr_browser::extension::kPackagedId);
   std::string upper = pkg;
   for (char& c : upper)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const std::string firefox(jvr_ipc::extension::kFirefoxId);
+  const std::string firefox(jvr_browser::extension::kFirefoxId);
   struct Case {
     std::vector<std::string> args;
     std::string refused;  // empty: accepted

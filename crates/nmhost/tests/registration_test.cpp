@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host_run.hpp"
-#include "jvr_ipc/extension.hpp"
+#include "jvr_browser/extension.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager_nmhost/services.hpp"
 
@@ -71,14 +71,14 @@ TEST_F(Registration, RegisterWritesManifestsTheBrowsersAccept) {
   EXPECT_TRUE(fs::path(chrome["path"].get<std::string>()).is_absolute());
   ASSERT_TRUE(chrome["allowed_origins"].is_array());
   EXPECT_EQ(chrome["allowed_origins"][0],
-            "chrome-extension://" + std::string(jvr_ipc::extension::kPackagedId) + "/");
+            "chrome-extension://" + std::string(jvr_browser::extension::kPackagedId) + "/");
   EXPECT_FALSE(chrome.contains("allowed_extensions"));
 
   nlohmann::json fox = read_json(firefox());
   EXPECT_EQ(fox["name"], std::string(kHostName));
   EXPECT_EQ(fox["type"], "stdio");
   EXPECT_EQ(fox["allowed_extensions"],
-            nlohmann::json::array({std::string(jvr_ipc::extension::kFirefoxId)}));
+            nlohmann::json::array({std::string(jvr_browser::extension::kFirefoxId)}));
   EXPECT_FALSE(fox.contains("allowed_origins"));
   EXPECT_EQ(fox["path"], chrome["path"]);
   std::string text = jvr_test::read_file(firefox());
@@ -180,8 +180,8 @@ TEST(RegistrationRepair, TheComputersWorkingRegistrationWins) {
 }
 
 TEST(RegistrationForms, DebugFormOfAState) {
-  using jvr_ipc::browsers::Holder;
-  using jvr_ipc::browsers::ManifestGone;
+  using jvr_browser::browsers::Holder;
+  using jvr_browser::browsers::ManifestGone;
   EXPECT_EQ(debug_form(std::nullopt), "None");
   EXPECT_EQ(debug_form(Holder(ManifestGone{"/a \"b\"\\c.json"})),
             R"j(Some(ManifestGone("/a \"b\"\\c.json")))j");

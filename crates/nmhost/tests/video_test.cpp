@@ -8,9 +8,9 @@
 namespace skerrydownloadmanager_nmhost {
 namespace {
 
+using jvr_browser::capture::CaptureRules;
 using jvr_ipc::SendError;
 using jvr_ipc::api::VideoLookupAnswer;
-using jvr_ipc::capture::CaptureRules;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 

@@ -1,6 +1,5 @@
 #include "skerry_rename/name.hpp"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_extract/volumes.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 
 namespace skerrydownloadmanager::deferred_rename {
@@ -48,21 +48,6 @@ char32_t next_char(std::string_view text, std::size_t& i) {
   return c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c);
 }
 
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t next = start;
-    if (!u_isUWhiteSpace(static_cast<UChar32>(next_char(text, next)))) break;
-    start = next;
-  }
-  std::size_t end = start;
-  for (std::size_t i = start; i < text.size();) {
-    const bool blank = u_isUWhiteSpace(static_cast<UChar32>(next_char(text, i)));
-    if (!blank) end = i;
-  }
-  return text.substr(start, end - start);
-}
-
 std::size_t utf16_units(std::string_view text) {
   std::size_t units = 0;
   for (std::size_t i = 0; i < text.size();)
@@ -92,7 +77,7 @@ std::string_view problem_text(NameProblem problem) {
 }
 
 std::expected<std::string, NameProblem> validate_name(std::string_view typed) {
-  const std::string_view name = trim_white_space(typed);
+  const std::string_view name = kiln_text::trim_unicode(typed);
   if (name.empty()) return std::unexpected(NameProblem::Empty);
   if (name.back() == '.') return std::unexpected(NameProblem::EndsWithDot);
   if (utf16_units(name) > kMaxUtf16Units) return std::unexpected(NameProblem::TooLong);

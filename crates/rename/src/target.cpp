@@ -62,7 +62,7 @@ std::string fit_to_folder(const std::filesystem::path& folder, std::string_view 
 std::optional<std::string> numbered_fitted(const std::filesystem::path& folder,
                                            std::string_view stem, std::uint32_t n,
                                            std::string_view ext) {
-  const std::string suffix = " (" + std::to_string(n) + ")";
+  const std::string suffix = naming::number_suffix(n);
   std::string whole = std::string(stem) + suffix + std::string(ext);
   auto fit = naming::fit_name(folder, whole);
   if (!fit || *fit == whole) return whole;

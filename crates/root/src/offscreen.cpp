@@ -1,4 +1,5 @@
 #include "skerrydownloadmanager/root/offscreen.hpp"
+#include "kiln_text/ascii.hpp"
 
 #include <cctype>
 #include <charconv>
@@ -14,18 +15,8 @@ std::optional<std::string_view> env(const char* name) {
   return std::string_view(value);
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 std::optional<float> number(std::string_view text) {
-  text = trim(text);
+  text = kiln_text::trim_ascii(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   float value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

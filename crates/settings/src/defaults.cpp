@@ -1,12 +1,12 @@
 #include <algorithm>
 
-#include "jvr_ipc/capture.hpp"
+#include "jvr_browser/capture.hpp"
 #include "jvr_platform/process.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 
 namespace skerrydownloadmanager::settings {
 
-const std::string_view kDefaultAutoTypes = jvr_ipc::capture::DEFAULT_TYPES;
+const std::string_view kDefaultAutoTypes = jvr_browser::capture::DEFAULT_TYPES;
 
 // The update service's hosts, then sign-in and programming-interface hosts whose answers are
 // pages and data rather than files to keep.

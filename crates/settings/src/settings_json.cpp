@@ -1,6 +1,6 @@
 #include "skerrydownloadmanager/settings/json.hpp"
 
-#include "jvr_ipc/capture_rules.hpp"
+#include "jvr_browser/capture_rules.hpp"
 #include "records.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
 
@@ -25,7 +25,7 @@ struct UserAgent {
 };
 
 using S = Settings;
-namespace capture_keys = jvr_ipc::capture::keys;
+namespace capture_keys = jvr_browser::capture::keys;
 
 // Every member once, in declaration order: the order of the written keys and of the array form.
 constexpr std::array<Field<Settings>, 129> kMembers = {

@@ -11,6 +11,7 @@
 #include "jvr_engine/disk/probe.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_ipc/api.hpp"
+#include "jvr_ipc/command.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
@@ -89,14 +90,14 @@ std::string App::answer(const jvr_ipc::Command& command) {
                       (command.query ? "Some(" + debug_quoted(*command.query) + ")" : "None"));
   }
   const std::string& action = *command.action;
-  if (action == "add") return add_answer(command);
-  if (action == "start_queue" || action == "stop_queue") {
+  if (action == jvr_ipc::action::add) return add_answer(command);
+  if (action == jvr_ipc::action::start_queue || action == jvr_ipc::action::stop_queue) {
     // Without a name the main queue is meant.
     const auto it = command.queue ? std::ranges::find(queues, *command.queue, &queue::Queue::name)
                                   : queues.begin();
     if (it == queues.end()) return error_line("no such queue", "unknown-queue");
     const auto index = static_cast<std::size_t>(it - queues.begin());
-    if (action == "start_queue") {
+    if (action == jvr_ipc::action::start_queue) {
       start_queue(index);
     } else {
       stop_queue(index);
@@ -104,7 +105,8 @@ std::string App::answer(const jvr_ipc::Command& command) {
     list_dirty = true;
     return api::line(api::ActAnswer{});
   }
-  if (action == "pause" || action == "start" || action == "remove" || action == "delete") {
+  if (action == jvr_ipc::action::pause || action == jvr_ipc::action::start ||
+      action == jvr_ipc::action::remove || action == jvr_ipc::action::remove_with_files) {
     return act_answer(action, command.ids);
   }
   return error_line("unknown action " + debug_quoted(action));
@@ -120,18 +122,18 @@ std::string App::act_answer(const std::string& action, const std::vector<std::ui
     if (it == items.end()) {
       skip(id, "no such download");
     } else if (it->live) {
-      if (action == "pause") {
+      if (action == jvr_ipc::action::pause) {
         it->live->job.cancel();
         held.insert(id);
         out.done.push_back(id);
-      } else if (action == "start") {
+      } else if (action == jvr_ipc::action::start) {
         skip(id, "already running");
       } else {
         skip(id, "running: pause it first");
       }
-    } else if (action == "pause") {
+    } else if (action == jvr_ipc::action::pause) {
       skip(id, "not running");
-    } else if (action == "start") {
+    } else if (action == jvr_ipc::action::start) {
       if (!it->can_start()) {
         skip(id, "complete");
       } else {
@@ -139,7 +141,7 @@ std::string App::act_answer(const std::string& action, const std::vector<std::ui
         out.done.push_back(id);
       }
     } else {
-      remove_download(id, action == "delete");
+      remove_download(id, action == jvr_ipc::action::remove_with_files);
       out.done.push_back(id);
     }
   }

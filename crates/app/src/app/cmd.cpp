@@ -4,6 +4,7 @@
 #include <array>
 
 #include "debug_text.hpp"
+#include "skerrydownloadmanager/app/shortcuts.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -162,33 +163,10 @@ std::optional<std::size_t> Cmd::column() const {
 }
 
 std::optional<std::string_view> Cmd::hint(const Cmd& command) {
-  switch (command.kind()) {
-    case K::AddUrl:
-      return "Ctrl+N";
-    case K::Remove:
-      return "Delete";
-    case K::RemoveWithFiles:
-      return "Shift+Delete";
-    case K::MoveRename:
-      return "Ctrl+M";
-    case K::InterfaceSize:
-      if (command.percent() == 100) return "Ctrl+0";
-      return std::nullopt;
-    case K::Open:
-      return "Enter";
-    case K::Properties:
-      return "Alt+Enter";
-    case K::BatchClipboard:
-      return "Ctrl+B";
-    case K::Find:
-      return "Ctrl+F";
-    case K::FindNext:
-      return "F3";
-    case K::SelectAll:
-      return "Ctrl+A";
-    default:
-      return std::nullopt;
-  }
+  if (command.kind() == K::InterfaceSize && command.percent() != 100) return std::nullopt;
+  for (const Shortcut& s : kShortcuts)
+    if (s.command == command.kind() && !s.label.empty()) return s.label;
+  return std::nullopt;
 }
 
 std::string Cmd::debug() const {

@@ -6,10 +6,10 @@
 
 #include "app_log.hpp"
 #include "has_job.hpp"
+#include "jvr_browser/capture.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/naming/derive.hpp"
-#include "jvr_ipc/capture.hpp"
-#include "jvr_ipc/unicode_text.hpp"
+#include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -32,12 +32,12 @@ jvr_platform::TaskbarProgress taskbar_state(std::span<const model::Item> items) 
 }
 
 std::optional<std::string> copied_address(std::string_view text, std::string_view auto_types) {
-  const auto words = jvr_ipc::detail::words(text);
+  const auto words = kiln_text::unicode_words(text);
   if (words.size() != 1 || words.front().size() != text.size()) return std::nullopt;
   auto address = jvr_engine::url::Url::parse(text);
   if (!address || !jvr_engine::download::supported(*address)) return std::nullopt;
   const std::string name = jvr_engine::naming::answer_name(*address, {});
-  if (!jvr_ipc::capture::clipboard_type(auto_types, name)) return std::nullopt;
+  if (!jvr_browser::capture::clipboard_type(auto_types, name)) return std::nullopt;
   return std::string(text);
 }
 

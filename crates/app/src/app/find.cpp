@@ -3,9 +3,9 @@
 #include <ranges>
 
 #include "kiln_i18n/fill.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
-#include "trim.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -29,7 +29,7 @@ void App::find_next(const find::Query& query) {
   if (!found) {
     notice = Notice{std::string(i18n::t("Find file")),
                     kiln_i18n::fill(i18n::t("Cannot find \"{text}\""),
-                                    {{"text", std::string(trim_white(query.text))}})};
+                                    {{"text", std::string(kiln_text::trim_ascii(query.text))}})};
     return;
   }
   selection.set(*found);
@@ -38,7 +38,7 @@ void App::find_next(const find::Query& query) {
 
 void App::select_download_of(std::string_view address) {
   // Embedded-player addresses are compared as they are until they have a page form.
-  const std::string wanted(trim_white(address));
+  const std::string wanted(kiln_text::trim_ascii(address));
   const auto match = std::ranges::find_if(
       std::views::reverse(items), [&](const auto& item) { return item.url.str() == wanted; });
   if (match == std::views::reverse(items).end()) return;

@@ -8,7 +8,6 @@
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
-#include "trim.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -31,12 +30,12 @@ bool list_file(const std::string& item) {
 }
 
 bool link(std::string_view item) {
-  auto url = jvr_engine::url::Url::parse(trim_white(item));
+  auto url = jvr_engine::url::Url::parse(kiln_text::trim_ascii(item));
   return url && jvr_engine::download::supported(*url);
 }
 
 bool torrent_source(const std::string& item) {
-  const std::string trimmed = kiln_text::ascii_lower(trim_white(item));
+  const std::string trimmed = kiln_text::ascii_lower(kiln_text::trim_ascii(item));
   if (trimmed.starts_with("magnet:?")) return true;
   return trimmed.ends_with(".torrent") && regular_file(fs::path(item));
 }

@@ -5,19 +5,18 @@
 #include "app_log.hpp"
 #include "debug_text.hpp"
 #include "error_line.hpp"
+#include "jvr_browser/capture.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/naming/derive.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_ipc/api.hpp"
-#include "jvr_ipc/capture.hpp"
 #include "kiln_text/ascii.hpp"
 #include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
-#include "trim.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -29,7 +28,7 @@ namespace naming = jvr_engine::naming;
 // A magnet link, or the path of an existing torrent file (quotes around it allowed).
 bool magnet_or_torrent_file(const std::optional<std::string>& url) {
   if (!url) return false;
-  if (transfer::magnet_hash(trim_white(*url))) return true;
+  if (transfer::magnet_hash(kiln_text::trim_ascii(*url))) return true;
   if (!kiln_text::ascii_lower(*url).ends_with(".torrent")) return false;
   std::string_view path = *url;
   while (path.starts_with('"'))
@@ -45,8 +44,8 @@ bool torrent_on_the_web(const jvr_engine::url::Url& address, const jvr_ipc::Comm
   const bool web = address.scheme() == "http" || address.scheme() == "https";
   if (web && kiln_text::ascii_lower(address.path()).ends_with(".torrent")) return true;
   if (command.name && kiln_text::ascii_lower(*command.name).ends_with(".torrent")) return true;
-  return command.mime &&
-         kiln_text::ascii_lower(trim_white(*command.mime)).starts_with("application/x-bittorrent");
+  return command.mime && kiln_text::ascii_lower(kiln_text::trim_ascii(*command.mime))
+                             .starts_with("application/x-bittorrent");
 }
 
 std::optional<model::Category> category_named(const std::optional<std::string>& key) {
@@ -110,13 +109,13 @@ void App::handle_command(jvr_ipc::Command command) {
 
   if (command.panel_hide_site) {
     settings.video_panel_sites =
-        jvr_ipc::capture::add_site(settings.video_panel_sites, *command.panel_hide_site);
+        jvr_browser::capture::add_site(settings.video_panel_sites, *command.panel_hide_site);
     list_dirty = true;
     return;
   }
   if (command.panel_show_site) {
     settings.video_panel_sites =
-        jvr_ipc::capture::remove_site(settings.video_panel_sites, *command.panel_show_site);
+        jvr_browser::capture::remove_site(settings.video_panel_sites, *command.panel_show_site);
     list_dirty = true;
     return;
   }
@@ -133,20 +132,20 @@ void App::handle_command(jvr_ipc::Command command) {
   }
   if (command.exclude_site) {
     settings.excluded_sites =
-        jvr_ipc::capture::add_site(settings.excluded_sites, *command.exclude_site);
+        jvr_browser::capture::add_site(settings.excluded_sites, *command.exclude_site);
     list_dirty = true;
     return;
   }
   if (command.include_site) {
     settings.excluded_sites =
-        jvr_ipc::capture::unlist_site(settings.excluded_sites, *command.include_site);
+        jvr_browser::capture::unlist_site(settings.excluded_sites, *command.include_site);
     list_dirty = true;
     return;
   }
   if (command.start_queue) start_queue(0);
   if (magnet_or_torrent_file(command.url)) {
     pending_windows.main = true;
-    command.url = std::string(trim_white(*command.url));
+    command.url = std::string(kiln_text::trim_ascii(*command.url));
     pending_windows.torrents.push_back(std::move(command));
     return;
   }

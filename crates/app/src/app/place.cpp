@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "jvr_engine/naming/cut.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -30,15 +31,10 @@ bool same_place(const fs::path& a, const fs::path& b) {
 
 fs::path place_in(const fs::path& folder, std::string_view name, std::set<fs::path>& taken) {
   // A dot at the very start is part of the name (.htaccess has no extension).
-  const auto dot = name.rfind('.');
-  const bool has_ext = dot != std::string_view::npos && dot > 0;
-  const std::string_view stem = has_ext ? name.substr(0, dot) : name;
-  const std::string_view ext = has_ext ? name.substr(dot) : std::string_view{};
+  const naming::StemExt parts = naming::stem_and_ext(name);
   fs::path candidate = destination_or_join(folder, name);
-  for (std::uint64_t n = 1; !taken.insert(candidate).second; ++n) {
-    candidate = destination_or_join(
-        folder, std::string(stem) + " (" + std::to_string(n) + ")" + std::string(ext));
-  }
+  for (std::uint64_t n = 1; !taken.insert(candidate).second; ++n)
+    candidate = destination_or_join(folder, naming::numbered_name(parts.stem, n, parts.ext));
   return candidate;
 }
 

@@ -6,12 +6,12 @@
 #include "app_log.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/naming/destination.hpp"
+#include "kiln_text/ascii.hpp"
 #include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/netwatch/netwatch.hpp"
-#include "trim.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -160,7 +160,7 @@ std::uint64_t App::add_address(const NewUrl& address, const jvr_ipc::Command& co
 
 std::optional<NewUrl> App::address_of(const jvr_ipc::Command& command) {
   if (!command.url) return std::nullopt;
-  auto url = jvr_engine::url::Url::parse(trim_white(*command.url));
+  auto url = jvr_engine::url::Url::parse(kiln_text::trim_ascii(*command.url));
   if (!url || !jvr_engine::download::supported(*url)) return std::nullopt;
   return NewUrl{std::move(*url), std::nullopt};
 }

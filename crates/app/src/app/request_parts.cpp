@@ -5,10 +5,10 @@
 #include <array>
 #include <cctype>
 
+#include "jvr_browser/capture.hpp"
 #include "jvr_engine/agent/automatic.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/ftp/address.hpp"
-#include "jvr_ipc/capture.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/base64.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -69,7 +69,7 @@ std::uint32_t connections_for(const settings::Settings& settings, const Url& add
   const std::string host = kiln_text::ascii_lower(address.host_name());
   std::uint32_t wanted = settings.max_connections;
   for (const auto& [site, count] : settings.conn_exceptions) {
-    if (jvr_ipc::capture::host_matches(host, site)) {
+    if (jvr_browser::capture::host_matches(host, site)) {
       wanted = count;
       break;
     }

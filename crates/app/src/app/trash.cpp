@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include "kiln_text/hex.hpp"
+
 namespace skerrydownloadmanager::app {
 namespace {
 
@@ -19,7 +21,6 @@ constexpr int kMaxNames = 10'000;
 
 // Percent-escapes what a URI path may not hold; "/" stays.
 std::string escaped(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const unsigned char c : path) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -28,8 +29,7 @@ std::string escaped(const std::string& path) {
       out += static_cast<char>(c);
     } else {
       out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xf];
+      kiln_text::append_hex(out, c, kiln_text::HexCase::upper);
     }
   }
   return out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
 #include "skerrydownloadmanager/winui/checks.hpp"
@@ -13,7 +14,6 @@
 #include "skerrydownloadmanager/winui/surface.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/window_painter.hpp"
-#include "trim.hpp"
 
 namespace skerrydownloadmanager::find {
 namespace {
@@ -32,7 +32,7 @@ tk::Rect screen(float x, float y, float w, float h) {
 }  // namespace
 
 bool can_run(const Query& query) {
-  return !trim_white(query.text).empty() &&
+  return !kiln_text::trim_ascii(query.text).empty() &&
          (query.in_name || query.in_description || query.in_address);
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/list/filter.hpp"
-#include "trim.hpp"
 
 namespace skerrydownloadmanager::find {
 namespace {
@@ -22,7 +22,7 @@ bool text_matches(std::string_view field, std::string_view wanted, const Query& 
 }  // namespace
 
 bool Query::matches(const model::Item& item) const {
-  const std::string_view trimmed = trim_white(text);
+  const std::string_view trimmed = kiln_text::trim_ascii(text);
   if (trimmed.empty()) return false;
   const std::string wanted = match_case ? std::string(trimmed) : list::lower(trimmed);
   const auto test = [&](std::string_view field) { return text_matches(field, wanted, *this); };

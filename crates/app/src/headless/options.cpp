@@ -1,14 +1,14 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/headless/headless.hpp"
-#include "trim.hpp"
 
 namespace skerrydownloadmanager::headless {
 namespace {
 
 std::optional<std::string> unless_blank(std::string_view value) {
-  if (trim_white(value).empty()) return std::nullopt;
+  if (kiln_text::trim_ascii(value).empty()) return std::nullopt;
   return std::string(value);
 }
 
@@ -39,7 +39,7 @@ std::optional<std::string> setting(std::span<const std::string> args, std::strin
 }
 
 std::optional<std::uint16_t> port_of(std::string_view text) {
-  text = trim_white(text);
+  text = kiln_text::trim_ascii(text);
   if (text.starts_with('+')) text.remove_prefix(1);
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -8,6 +8,7 @@
 #include "layout.hpp"
 #include "marks.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/shortcuts.hpp"
 #include "skerrydownloadmanager/list/show.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
@@ -105,27 +106,17 @@ void drop_outline(tk::Ui& ui, tk::Rect rect) {
 }
 
 std::optional<app::Cmd> shortcut(tk::Ui& ui) {
-  struct Key {
-    tk::Key key;
-    bool ctrl;
-    K command;
-  };
-  constexpr std::array<Key, 6> kFirst = {{
-      {tk::Key::F, true, K::Find},
-      {tk::Key::F3, false, K::FindNext},
-      {tk::Key::N, true, K::AddUrl},
-      {tk::Key::B, true, K::BatchClipboard},
-      {tk::Key::M, true, K::MoveRename},
-      {tk::Key::F2, false, K::MoveRename},
-  }};
   std::optional<app::Cmd> out;
-  for (const Key& k : kFirst) {
-    const bool pressed = take_press(ui, k.key, {.ctrl = k.ctrl});
-    if (pressed && !out) out = app::Cmd(k.command);
+  for (const app::Shortcut& s : app::kShortcuts) {
+    if (s.taker != app::Shortcut::Taker::window) continue;
+    const bool pressed = take_press(ui, s.key, s.modifiers);
+    if (pressed && !out) out = app::Cmd(s.command);
   }
   if (out || ui.focused()) return out;
-  if (take_press(ui, tk::Key::Delete, {})) return app::Cmd(K::Remove);
-  bool cut = take_press(ui, tk::Key::Delete, {.shift = true});
+  const app::Shortcut& remove = app::shortcut_of(K::Remove);
+  if (take_press(ui, remove.key, remove.modifiers)) return app::Cmd(K::Remove);
+  const app::Shortcut& remove_files = app::shortcut_of(K::RemoveWithFiles);
+  bool cut = take_press(ui, remove_files.key, remove_files.modifiers);
   if (ui.input().modifiers.shift && !ui.input().modifiers.ctrl) {
     auto& events = ui.events();
     const auto gone = std::ranges::remove_if(

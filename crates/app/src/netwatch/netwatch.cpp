@@ -8,7 +8,7 @@
 
 #include "jvr_engine/net/adapters.hpp"
 #include "jvr_platform/thread_name.hpp"
-#include "trim.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace skerrydownloadmanager::netwatch {
 
@@ -64,7 +64,7 @@ void watch(std::stop_token stop, const std::shared_ptr<NetWatch::State>& state) 
 }  // namespace
 
 Route compute(std::string_view setting) {
-  const std::string_view trimmed = trim_white(setting);
+  const std::string_view trimmed = kiln_text::trim_ascii(setting);
   if (trimmed.empty()) return Route::Any{};
   return jvr_engine::net::route_for(setting, jvr_engine::net::adapters());
 }

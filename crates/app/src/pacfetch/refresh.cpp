@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "jvr_engine/rt/runtime.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/pacfetch/fetch.hpp"
 #include "skerrydownloadmanager/pacfetch/table.hpp"
-#include "trim.hpp"
 
 namespace skerrydownloadmanager::pacfetch {
 namespace {
@@ -24,7 +24,7 @@ asio::awaitable<void> fetch_and_store(std::string address, jvr_engine::net::Rout
 
 void refresh(std::string_view address, jvr_engine::net::Route route,
              jvr_engine::rt::Runtime& runtime) {
-  const std::string_view trimmed = trim_white(address);
+  const std::string_view trimmed = kiln_text::trim_ascii(address);
   if (trimmed.empty()) return;
   asio::co_spawn(asio::make_strand(runtime.context()),
                  fetch_and_store(std::string(trimmed), std::move(route)), asio::detached);

@@ -9,7 +9,6 @@
 
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/utf8.hpp"
-#include "trim.hpp"
 
 namespace skerrydownloadmanager::pacfetch {
 
@@ -17,13 +16,13 @@ std::string charset_of(std::string_view content_type) {
   std::string_view rest = content_type;
   while (!rest.empty()) {
     const auto semi = rest.find(';');
-    const std::string_view param = trim_white(rest.substr(0, semi));
+    const std::string_view param = kiln_text::trim_ascii(rest.substr(0, semi));
     rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
     const auto eq = param.find('=');
     if (eq == std::string_view::npos) continue;
-    const std::string key = kiln_text::ascii_lower(trim_white(param.substr(0, eq)));
+    const std::string key = kiln_text::ascii_lower(kiln_text::trim_ascii(param.substr(0, eq)));
     if (key != "charset") continue;
-    std::string_view value = trim_white(param.substr(eq + 1));
+    std::string_view value = kiln_text::trim_ascii(param.substr(eq + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }

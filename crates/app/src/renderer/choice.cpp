@@ -4,20 +4,12 @@
 #include <array>
 #include <cctype>
 
+#include "kiln_text/ascii.hpp"
 #include "log.hpp"
 
 namespace skerrydownloadmanager::renderer {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!s.empty() && space(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && space(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -162,12 +154,12 @@ std::optional<std::string> overridden(std::span<const std::string> args,
     break;
   }
   if (!switch_found && env) value = std::string(*env);
-  if (!value || trim(*value).empty()) return std::nullopt;
+  if (!value || kiln_text::trim_ascii(*value).empty()) return std::nullopt;
   return value;
 }
 
 std::optional<Way> parse(std::string_view text, bool test_mode) {
-  const std::string t = lower(trim(text));
+  const std::string t = lower(kiln_text::trim_ascii(text));
   if (auto way = parse_plain(t)) return way;
   constexpr std::string_view kNone = "-none";
   if (test_mode && t.ends_with(kNone)) {
@@ -221,12 +213,13 @@ Plan plan(std::optional<Api> setting, std::optional<std::string_view> override_t
 }
 
 Failure read_failure(Marked way, std::string_view text) {
-  const std::string_view all = trim(text);
+  const std::string_view all = kiln_text::trim_ascii(text);
   const auto cut = all.find('\n');
   const std::string_view first = cut == std::string_view::npos ? all : all.substr(0, cut);
   const std::string_view rest =
       cut == std::string_view::npos ? std::string_view{} : all.substr(cut + 1);
-  if (const auto why = why_of_word(trim(first))) return {*why, std::string(trim(rest))};
+  if (const auto why = why_of_word(kiln_text::trim_ascii(first)))
+    return {*why, std::string(kiln_text::trim_ascii(rest))};
   return {way == Marked::opengl ? Why::TooOld : Why::Other, std::string(all)};
 }
 

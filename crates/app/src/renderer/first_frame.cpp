@@ -1,4 +1,5 @@
 #include "skerrydownloadmanager/renderer/first_frame.hpp"
+#include "kiln_text/ascii.hpp"
 
 #include <cctype>
 #include <charconv>
@@ -21,12 +22,7 @@ FirstFrameClock::Span FirstFrameClock::counted(Instant now) const {
 
 bool lost_twice(std::optional<std::string_view> last_lost_text, std::int64_t now) {
   if (!last_lost_text) return false;
-  std::string_view t = *last_lost_text;
-  const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!t.empty() && space(t.front()))
-    t.remove_prefix(1);
-  while (!t.empty() && space(t.back()))
-    t.remove_suffix(1);
+  std::string_view t = kiln_text::trim_ascii(*last_lost_text);
   if (t.starts_with('+')) t.remove_prefix(1);
   if (t.empty() || !std::isdigit(static_cast<unsigned char>(t.front()))) return false;
   std::uint64_t last = 0;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "jvr_platform/process.hpp"
+#include "kiln_text/hex.hpp"
 
 extern char** environ;
 
@@ -54,7 +55,6 @@ bool json_switch(std::span<const std::string> args) {
 }
 
 std::string error_json(std::string_view message) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "{\"error\":\"";
   for (char c : message) {
     const auto byte = static_cast<unsigned char>(c);
@@ -63,8 +63,7 @@ std::string error_json(std::string_view message) {
       out += c;
     } else if (byte < 0x20) {
       out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+      kiln_text::append_hex(out, byte);
     } else {
       out += c;
     }

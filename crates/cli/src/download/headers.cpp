@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "text/utf8.hpp"
+#include "kiln_text/space.hpp"
 
 namespace jvr_cli {
 namespace {
@@ -29,8 +29,9 @@ std::expected<jvr_engine::http::Headers, std::string> parse_headers(
     if (colon == std::string::npos) {
       return std::unexpected("header `" + text + "` needs `Name: value`");
     }
-    const std::string_view name = trim_unicode(std::string_view(text).substr(0, colon));
-    const std::string_view value = trim_unicode(std::string_view(text).substr(colon + 1));
+    const std::string_view name = kiln_text::trim_unicode(std::string_view(text).substr(0, colon));
+    const std::string_view value =
+        kiln_text::trim_unicode(std::string_view(text).substr(colon + 1));
     if (!valid_name(name)) return std::unexpected(std::string("invalid HTTP header name"));
     if (!jvr_engine::http::valid_value(value))
       return std::unexpected(std::string("failed to parse header value"));

@@ -12,7 +12,6 @@
 #include "jvr_engine/download/connections.hpp"
 #include "jvr_engine/download/options.hpp"
 #include "kiln_text/utf8.hpp"
-#include "text/utf8.hpp"
 
 namespace jvr_cli {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "jvr_engine/dns/preset.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 #include "kiln_text/utf8.hpp"
-#include "text/utf8.hpp"
 
 namespace jvr_cli {
 namespace {
@@ -28,7 +28,7 @@ std::optional<DnsTransport> transport(std::string_view lowered) {
 
 std::expected<DnsChoice, std::string> parse_dns(std::string_view text) {
   if (!valid_utf8(text)) return std::unexpected(std::string(kInvalidUtf8));
-  const std::string_view trimmed = trim_unicode(text);
+  const std::string_view trimmed = kiln_text::trim_unicode(text);
   if (trimmed.empty() || ascii_lower(trimmed) == "system") {
     return DnsChoice{DnsKind::System{}, "", false};
   }

@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "kiln_text/utf8.hpp"
-#include "text/utf8.hpp"
 
 namespace jvr_cli {
 

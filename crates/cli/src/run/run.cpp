@@ -4,6 +4,7 @@
 
 #include "jvr_cli/download/get.hpp"
 #include "jvr_cli/run/ask.hpp"
+#include "jvr_ipc/command.hpp"
 
 namespace jvr_cli {
 namespace {
@@ -15,10 +16,11 @@ std::optional<std::expected<void, Failure>> automation(const Cmd& command) {
     list.query = "list";
     return ask(list);
   }
-  if (const auto* c = command.get_if<Cmd::Pause>()) return act("pause", c->ids);
-  if (const auto* c = command.get_if<Cmd::Start>()) return act("start", c->ids);
-  if (const auto* c = command.get_if<Cmd::Remove>()) return act("remove", c->ids);
-  if (const auto* c = command.get_if<Cmd::Delete>()) return act("delete", c->ids);
+  if (const auto* c = command.get_if<Cmd::Pause>()) return act(jvr_ipc::action::pause, c->ids);
+  if (const auto* c = command.get_if<Cmd::Start>()) return act(jvr_ipc::action::start, c->ids);
+  if (const auto* c = command.get_if<Cmd::Remove>()) return act(jvr_ipc::action::remove, c->ids);
+  if (const auto* c = command.get_if<Cmd::Delete>())
+    return act(jvr_ipc::action::remove_with_files, c->ids);
   if (command.get_if<Cmd::Pair>() != nullptr) return pair();
   if (const auto* c = command.get_if<Cmd::Api>()) {
     jvr_ipc::Command api;

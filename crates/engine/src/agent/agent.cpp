@@ -22,20 +22,6 @@ constexpr std::uint64_t kMaxSafariYears = 2;
 constexpr std::uint32_t kSafariBase = 26;
 constexpr std::string_view kSafariFallback = "26.0";
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && is_space(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
   return std::ranges::any_of(words, [text](std::string_view w) { return text.contains(w); });
 }
@@ -142,13 +128,13 @@ std::optional<Browser> named(std::string_view program_id) {
 }
 
 std::optional<std::uint32_t> leading_number(std::string_view text) {
-  text = trim(text);
+  text = kiln_text::trim_ascii(text);
   const auto digits = std::ranges::find_if(text, [](char c) { return c < '0' || c > '9'; });
   return number(text.substr(0, static_cast<std::size_t>(digits - text.begin())));
 }
 
 std::string safari_version(std::string_view text) {
-  text = trim(text);
+  text = kiln_text::trim_ascii(text);
   const auto dot = text.find('.');
   const auto first = number(text.substr(0, dot));
   if (!first) return std::string(kSafariFallback);

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/trim.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::dns {
 namespace {
@@ -37,8 +37,6 @@ constexpr std::array<Preset, 5> kPresets = {{
      "https://dns.nextdns.io"},
 }};
 
-using jvr_engine::text::trim_ascii;
-
 }  // namespace
 
 std::span<const Preset> presets() {
@@ -58,7 +56,7 @@ DnsChoice Preset::choice(DnsTransport transport, std::string_view nextdns_id, bo
   for (auto text : addresses) {
     if (auto ip = net::IpAddr::parse(text)) kept.push_back(*ip);
   }
-  const std::string_view trimmed = trim_ascii(nextdns_id);
+  const std::string_view trimmed = kiln_text::trim_ascii(nextdns_id);
   const bool with_id = id == "nextdns" && !trimmed.empty();
 
   auto at_port = [&](std::uint16_t port) {

@@ -4,19 +4,11 @@
 
 #include "jvr_engine/disk/human.hpp"
 #include "jvr_engine/http/status.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::failure {
 
 namespace {
-
-constexpr std::string_view kSpaces = " \t\n\v\f\r";
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(kSpaces);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kSpaces);
-  return text.substr(first, last - first + 1);
-}
 
 std::string http_text(const http::ClientError& error) {
   std::string message;
@@ -277,7 +269,7 @@ std::string strip_os_error_code(std::string_view text) {
     const auto at = text.rfind(kMarker);
     if (at != std::string_view::npos) text = text.substr(0, at);
   }
-  text = trim(text);
+  text = kiln_text::trim_ascii(text);
   while (text.ends_with('.'))
     text.remove_suffix(1);
   return std::string(text);

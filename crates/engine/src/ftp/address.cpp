@@ -1,6 +1,6 @@
 #include "jvr_engine/ftp/address.hpp"
 
-#include "../verify/codec.hpp"
+#include "kiln_text/base64.hpp"
 #include "kiln_text/utf8.hpp"
 
 namespace jvr_engine::ftp {
@@ -38,7 +38,7 @@ std::optional<Login> header_login(const http::Headers& headers) {
     rest.remove_prefix(1);
   while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
     rest.remove_suffix(1);
-  auto bytes = verify::from_base64(rest);
+  auto bytes = kiln_text::base64_decode(rest);
   if (!bytes) return std::nullopt;
   std::string text(bytes->begin(), bytes->end());
   if (kiln_text::lossy_utf8(text) != text) return std::nullopt;

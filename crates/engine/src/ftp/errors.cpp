@@ -2,15 +2,11 @@
 
 #include "failure.hpp"
 #include "jvr_engine/tls/cert_problem.hpp"
+#include "kiln_text/ascii.hpp"
 #include "kiln_text/utf8.hpp"
-#include "text/trim.hpp"
 
 namespace jvr_engine::ftp {
-namespace {
-
-using jvr_engine::text::trim_ascii;
-
-}  // namespace
+namespace {}  // namespace
 
 failure::Error net(failure::NetKind kind, std::string_view text) {
   if (text.find(tls::kNoRootsText) != std::string_view::npos)
@@ -20,7 +16,7 @@ failure::Error net(failure::NetKind kind, std::string_view text) {
 
 failure::Error reply(std::uint32_t code, std::string_view raw) {
   const std::string text = kiln_text::lossy_utf8(raw);
-  std::string_view body = trim_ascii(text);
+  std::string_view body = kiln_text::trim_ascii(text);
   const std::string digits = std::to_string(code);
   if (body.starts_with(digits)) {
     body.remove_prefix(digits.size());
@@ -29,7 +25,7 @@ failure::Error reply(std::uint32_t code, std::string_view raw) {
   }
   body = body.substr(0, body.find('\n'));
   if (body.ends_with('\r')) body.remove_suffix(1);
-  return failure::Error::FtpReply{code, std::string(trim_ascii(body))};
+  return failure::Error::FtpReply{code, std::string(kiln_text::trim_ascii(body))};
 }
 
 failure::Error timed_out() {

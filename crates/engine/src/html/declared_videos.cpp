@@ -7,18 +7,19 @@
 #include "html/json_ld.hpp"
 #include "jvr_engine/html/html.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 
 namespace jvr_engine::html {
 namespace {
 
 using detail::JsonValue;
-using detail::trim_white_space;
 using kiln_text::same_ascii;
+using kiln_text::trim_unicode;
 
 // A link as a page writes it, made absolute; only http and https addresses count.
 std::optional<url::Url> resolve(std::string_view raw, const url::Url& page_url) {
   const std::string decoded = decode(raw);
-  auto joined = page_url.join(trim_white_space(decoded));
+  auto joined = page_url.join(trim_unicode(decoded));
   if (!joined) return std::nullopt;
   url::Url address = joined->with_fragment(std::nullopt);
   if (address.scheme() != "http" && address.scheme() != "https") return std::nullopt;
@@ -71,13 +72,13 @@ bool is_json_ld_type(std::string_view raw) {
   const std::string decoded = decode(raw);
   std::string_view type = decoded;
   type = type.substr(0, type.find(';'));
-  return same_ascii(trim_white_space(type), "application/ld+json");
+  return same_ascii(trim_unicode(type), "application/ld+json");
 }
 
 void add_json_ld(std::string_view body, const url::Url& page_url,
                  std::vector<DeclaredVideo>& list) {
   // The reader caps nesting, so a deeply nested block is refused rather than overflowing.
-  auto parsed = kiln_json::parse(trim_white_space(body));
+  auto parsed = kiln_json::parse(trim_unicode(body));
   if (!parsed) return;
   std::vector<detail::VideoObject> objects;
   detail::video_objects(*parsed, false, objects);
@@ -116,7 +117,7 @@ std::vector<MetaEntry> meta_entries(std::string_view page) {
     std::optional<std::string> content = attribute(tag.text, "content");
     if (!key || !content) continue;
     const std::string decoded = decode(*key);
-    entries.push_back({kiln_text::ascii_lower(trim_white_space(decoded)), std::move(*content)});
+    entries.push_back({kiln_text::ascii_lower(trim_unicode(decoded)), std::move(*content)});
   }
   return entries;
 }
@@ -155,7 +156,7 @@ std::vector<Candidate> open_graph_candidates(const std::vector<MetaEntry>& entri
 bool is_flash(const std::optional<std::string>& type) {
   if (!type) return false;
   const std::string decoded = decode(*type);
-  return same_ascii(trim_white_space(decoded), "application/x-shockwave-flash");
+  return same_ascii(trim_unicode(decoded), "application/x-shockwave-flash");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "html/chars.hpp"
+#include "kiln_text/space.hpp"
 
 namespace jvr_engine::html {
 
@@ -38,7 +39,7 @@ bool wanted_scheme(std::string_view scheme) {
 
 std::string cleaned(std::string_view raw) {
   std::string decoded = decode(raw);
-  return std::string(detail::trim_white_space(decoded));
+  return std::string(kiln_text::trim_unicode(decoded));
 }
 
 url::Url base_of(std::string_view page, const url::Url& page_url) {

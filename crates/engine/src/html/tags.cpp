@@ -2,12 +2,13 @@
 
 #include "html/chars.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 
 namespace jvr_engine::html {
 
 using detail::is_ascii_space;
-using detail::white_space_at;
 using kiln_text::same_ascii;
+using kiln_text::unicode_space_at;
 
 TagScan::TagScan(std::string_view page, std::string_view name)
     : page_(page),
@@ -44,16 +45,16 @@ std::optional<std::string> attribute(std::string_view tag, std::string_view name
   const std::size_t n = tag.size();
   std::size_t i = tag.starts_with('<') ? 1 : 0;
   auto skip_white = [&] {
-    while (std::size_t w = white_space_at(tag, i))
+    while (std::size_t w = unicode_space_at(tag, i))
       i += w;
   };
-  auto at_white = [&] { return white_space_at(tag, i) != 0; };
+  auto at_white = [&] { return unicode_space_at(tag, i) != 0; };
 
   while (i < n && !at_white() && tag[i] != '>' && tag[i] != '/')
     ++i;
   for (;;) {
     while (i < n) {
-      if (std::size_t w = white_space_at(tag, i)) {
+      if (std::size_t w = unicode_space_at(tag, i)) {
         i += w;
       } else if (tag[i] == '/') {
         ++i;

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "text/trim.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::http {
 namespace {
@@ -136,12 +136,10 @@ std::optional<Fields> asctime(std::string_view text) {
   return f;
 }
 
-using jvr_engine::text::trim_ascii;
-
 }  // namespace
 
 std::optional<std::chrono::sys_seconds> parse_http_date(std::string_view text) {
-  text = trim_ascii(text);
+  text = kiln_text::trim_ascii(text);
   auto f = imf_fixdate(text);
   if (!f) f = rfc850(text);
   if (!f) f = asctime(text);

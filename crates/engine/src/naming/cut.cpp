@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "kiln_text/space.hpp"
 #include "naming/graphemes.hpp"
 #include "naming/text.hpp"
 
@@ -42,16 +43,16 @@ std::string cut_text(std::u32string text, std::size_t max) {
   // A word boundary in the last quarter reads better than a word cut in half. Only a blank
   // that starts a cluster is a place to cut.
   std::size_t at = end;
-  if (!is_white_space(text[end]) && !is_white_space(text[end - 1])) {
+  if (!kiln_text::unicode_space(text[end]) && !kiln_text::unicode_space(text[end - 1])) {
     for (std::size_t k = last_bound; k-- > 1;) {
       const std::size_t i = bounds[k];
-      if (!is_white_space(text[i])) continue;
+      if (!kiln_text::unicode_space(text[i])) continue;
       if (utf8_length(std::u32string_view(text).substr(0, i)) * 4 >= max * 3) at = i;
       break;
     }
   }
   text.resize(at);
-  drop_trailing(text, [](char32_t c) { return is_white_space(c) || c == U'.'; });
+  drop_trailing(text, [](char32_t c) { return kiln_text::unicode_space(c) || c == U'.'; });
   return encode(text);
 }
 
@@ -88,6 +89,14 @@ StemExt stem_and_ext(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {std::string(name), {}};
   return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
+}
+
+std::string number_suffix(std::uint64_t n) {
+  return " (" + std::to_string(n) + ")";
+}
+
+std::string numbered_name(std::string_view stem, std::uint64_t n, std::string_view ext) {
+  return std::string(stem) + number_suffix(n) + std::string(ext);
 }
 
 }  // namespace jvr_engine::naming

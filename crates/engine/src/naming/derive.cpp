@@ -8,6 +8,7 @@
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_engine/naming/undot.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 #include "kiln_text/utf8.hpp"
 #include "naming/text.hpp"
 #include "naming/words.hpp"
@@ -103,7 +104,7 @@ std::vector<std::pair<std::string, std::string>> parameters(std::string_view s) 
       ++i;
     }
     if (i >= n) {
-      auto trimmed = trim_white(name);
+      auto trimmed = kiln_text::trim_unicode(name);
       if (!trimmed.empty()) pairs.emplace_back(std::string(trimmed), std::string());
       break;
     }
@@ -129,11 +130,11 @@ std::vector<std::pair<std::string, std::string>> parameters(std::string_view s) 
       while (i < n && s[i] != ';')
         value.push_back(s[i++]);
       if (i < n) ++i;
-      std::string_view kept = trim_white(value);
+      std::string_view kept = kiln_text::trim_unicode(value);
       value.resize(
           kept.empty() ? 0 : static_cast<std::size_t>(kept.data() + kept.size() - value.data()));
     }
-    auto trimmed = trim_white(name);
+    auto trimmed = kiln_text::trim_unicode(name);
     if (!trimmed.empty()) pairs.emplace_back(std::string(trimmed), std::move(value));
   }
   return pairs;
@@ -144,8 +145,8 @@ std::optional<std::string> extended_value(std::string_view value) {
   if (first == std::string_view::npos) return std::nullopt;
   auto second = value.find('\'', first + 1);
   if (second == std::string_view::npos) return std::nullopt;
-  std::string charset = ascii_lower(trim_white(value.substr(0, first)));
-  std::string bytes = percent_bytes(trim_white(value.substr(second + 1)));
+  std::string charset = ascii_lower(kiln_text::trim_unicode(value.substr(0, first)));
+  std::string bytes = percent_bytes(kiln_text::trim_unicode(value.substr(second + 1)));
   std::string text;
   if (charset == "utf-8" || charset == "utf8") {
     if (!valid_utf8(bytes)) return std::nullopt;
@@ -175,7 +176,7 @@ std::string clean_title(std::string_view title) {
   std::u32string joined;
   bool pending_space = false;
   for (char32_t c : kept) {
-    if (is_white_space(c)) {
+    if (kiln_text::unicode_space(c)) {
       pending_space = !joined.empty();
       continue;
     }
@@ -235,7 +236,7 @@ bool is_typed_extension(std::string_view extension) {
 }
 
 std::optional<std::string> type_extension(std::string_view content_type) {
-  std::string_view type = trim_white(content_type.substr(0, content_type.find(';')));
+  std::string_view type = kiln_text::trim_unicode(content_type.substr(0, content_type.find(';')));
   for (const TypeRow& row : kTypes) {
     if (same_ascii(row.type, type)) return std::string(row.ext);
   }
@@ -286,7 +287,7 @@ std::optional<std::string> query_file_name(const url::Url& address) {
   for (const auto& [key, raw] : url::query_pairs(*address.query())) {
     if (!same_ascii(key, "file") && !same_ascii(key, "filename")) continue;
     std::string value = lossy(raw);
-    std::string_view piece = trim_white(last_piece(trim_white(value)));
+    std::string_view piece = kiln_text::trim_unicode(last_piece(kiln_text::trim_unicode(value)));
     NameParts parts = split_extension(piece);
     if (parts.extension && !blank(parts.stem) && is_typed_extension(*parts.extension)) {
       return std::string(piece);

@@ -30,7 +30,7 @@ constexpr std::size_t kNameRoom = kNameLimit - kSuffixRoom;
 
 // stem + " (n)" + ext, the stem cut so that the part-file name stays within the name limit.
 std::string numbered(std::string_view stem, std::uint32_t n, std::string_view ext) {
-  std::string tail = n == 0 ? std::string(ext) : " (" + std::to_string(n) + ")" + std::string(ext);
+  std::string tail = n == 0 ? std::string(ext) : number_suffix(n) + std::string(ext);
   std::string name = std::string(stem) + tail;
   if (name.size() <= kNameRoom) return name;
   if (tail.size() >= kNameRoom) return clamp_to(name, kNameRoom);

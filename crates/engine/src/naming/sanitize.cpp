@@ -4,6 +4,7 @@
 
 #include "jvr_engine/naming/cut.hpp"
 #include "jvr_engine/naming/limits.hpp"
+#include "kiln_text/space.hpp"
 #include "naming/text.hpp"
 
 namespace jvr_engine::naming {
@@ -36,10 +37,10 @@ bool is_refused(char32_t c) {
 
 void trim_white_space(std::u32string& text) {
   std::size_t start = 0;
-  while (start < text.size() && is_white_space(text[start]))
+  while (start < text.size() && kiln_text::unicode_space(text[start]))
     ++start;
   text.erase(0, start);
-  while (!text.empty() && is_white_space(text.back()))
+  while (!text.empty() && kiln_text::unicode_space(text.back()))
     text.pop_back();
 }
 

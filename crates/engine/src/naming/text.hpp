@@ -14,7 +14,4 @@ std::size_t utf8_length(char32_t c);
 std::size_t utf8_length(std::u32string_view text);
 std::size_t utf16_length(std::u32string_view text);
 
-// Unicode White_Space.
-bool is_white_space(char32_t c);
-
 }  // namespace jvr_engine::naming

@@ -6,8 +6,6 @@
 
 namespace jvr_engine::naming {
 
-// Trimmed of Unicode white space at both ends.
-std::string_view trim_white(std::string_view text);
 bool blank(std::string_view text);
 bool has_white(std::string_view text);
 // %XX to bytes; a "%" without two hex digits after it stays as it is.

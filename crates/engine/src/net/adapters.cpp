@@ -6,13 +6,10 @@
 #include <optional>
 
 #include "kiln_text/ascii.hpp"
-#include "text/trim.hpp"
 
 namespace jvr_engine::net {
 
 namespace {
-
-using jvr_engine::text::trim_ascii;
 
 void sort_address(Adapter& adapter, const jvr_platform::IpAddress& raw) {
   if (raw.family == jvr_platform::AddressFamily::V4) {
@@ -94,7 +91,7 @@ std::vector<Adapter> adapters() {
 }
 
 Route route_for(std::string_view setting, const std::vector<Adapter>& adapters) {
-  const std::string_view text = trim_ascii(setting);
+  const std::string_view text = kiln_text::trim_ascii(setting);
   if (text.empty()) return Route::Any{};
   if (auto ip = IpAddr::parse(text)) {
     if (auto route = by_address(*ip, adapters)) return *route;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "kiln_text/ascii.hpp"
+#include "kiln_text/hex.hpp"
+
 namespace jvr_engine::sites::parts {
 namespace {
 
 void encode_into(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
@@ -16,8 +18,7 @@ void encode_into(std::string& out, std::string_view text) {
       out.push_back('+');
     } else {
       out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
+      kiln_text::append_hex(out, c, kiln_text::HexCase::upper);
     }
   }
 }
@@ -81,17 +82,6 @@ std::optional<url::Url> with_host(const url::Url& address, std::string_view host
   return moved->with_path(address.path())
       .with_query(address.query())
       .with_fragment(address.fragment());
-}
-
-std::string_view trim(std::string_view text) {
-  auto space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!text.empty() && space(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && space(text.back()))
-    text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace jvr_engine::sites::parts

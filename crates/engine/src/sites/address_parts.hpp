@@ -30,6 +30,4 @@ std::string form_encode(const Pairs& pairs);
 // The address on another host; scheme, credentials, port, path, query and fragment stay.
 std::optional<url::Url> with_host(const url::Url& address, std::string_view host);
 
-std::string_view trim(std::string_view text);
-
 }  // namespace jvr_engine::sites::parts

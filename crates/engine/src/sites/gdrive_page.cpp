@@ -7,6 +7,7 @@
 #include "jvr_engine/html/html.hpp"
 #include "jvr_engine/sites/gdrive.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 #include "kiln_text/utf8.hpp"
 
 namespace jvr_engine::sites::gdrive {
@@ -53,7 +54,7 @@ std::optional<url::Url> form_target(const url::Url& page_url, std::string_view p
   }
   if (!form) return std::nullopt;
 
-  auto action = page_url.join(parts::trim(attribute_text(form->text, "action")));
+  auto action = page_url.join(kiln_text::trim_ascii(attribute_text(form->text, "action")));
   if (!action || !is_drive_host(*action)) return std::nullopt;
   url::Url target = action->with_fragment(std::nullopt);
 
@@ -126,32 +127,12 @@ std::optional<url::Url> data_link(std::string_view page) {
   return std::nullopt;
 }
 
-// Unicode white space that can end a caption once its text is cut.
-std::size_t trailing_space(std::string_view text) {
-  static constexpr std::string_view kWide[] = {"\u0085", "\u00A0", "\u1680", "\u2000", "\u2001",
-                                               "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-                                               "\u2007", "\u2008", "\u2009", "\u200A", "\u2028",
-                                               "\u2029", "\u202F", "\u205F", "\u3000"};
-  std::size_t end = text.size();
-  while (end > 0) {
-    std::string_view head = text.substr(0, end);
-    char last = head.back();
-    if (last == ' ' || (last >= '\t' && last <= '\r')) {
-      --end;
-      continue;
-    }
-    auto wide = std::ranges::find_if(kWide, [&](std::string_view w) { return head.ends_with(w); });
-    if (wide == std::end(kWide)) break;
-    end -= wide->size();
-  }
-  return text.size() - end;
-}
-
 std::string shorten(std::string text) {
   const std::size_t keep = kiln_text::utf8_prefix_bytes(text, kMessageChars);
   if (keep == text.size()) return text;
   text.resize(keep);
-  text.resize(keep - trailing_space(text));
+  // White space that ends the cut caption goes with the rest.
+  text.resize(kiln_text::trim_unicode_end(text).size());
   return text + "\u2026";
 }
 

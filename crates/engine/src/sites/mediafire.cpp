@@ -86,7 +86,7 @@ PageSays read_page(const url::Url& page_url, std::string_view text) {
     if (!id || html::decode(*id) != kButtonId) continue;
     auto href = html::attribute(tag.text, "href");
     if (!href) continue;
-    auto target = page_url.join(parts::trim(html::decode(*href)));
+    auto target = page_url.join(kiln_text::trim_ascii(html::decode(*href)));
     if (target && file_key(*target)) return PageSays(PageSays::Next{std::move(*target)});
   }
   return PageSays(PageSays::Nothing{});

@@ -24,17 +24,6 @@ Ordered opt(const std::optional<std::string>& text) {
   return text ? Ordered(*text) : Ordered(nullptr);
 }
 
-std::string hex(const std::vector<std::uint8_t>& bytes) {
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (auto b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0x0F]);
-  }
-  return out;
-}
-
 // A record may also come as an array of its members in declaration order; it is then read
 // like the object with those keys.
 std::expected<Value, std::string> as_record(const Value& v, std::span<const std::string_view> keys,
@@ -188,7 +177,7 @@ constexpr std::array<std::string_view, 2> kHashKeys = {kAlgo, kValue};
 Ordered write_hash(const verify::Hash& h) {
   Ordered doc = Ordered::object();
   doc[kAlgo] = kAlgoNames[static_cast<std::size_t>(h.algo)];
-  doc[kValue] = hex(h.value);
+  doc[kValue] = kiln_text::hex_from_bytes(h.value);
   return doc;
 }
 

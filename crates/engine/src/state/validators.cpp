@@ -3,13 +3,11 @@
 #include <chrono>
 
 #include "http/http_date.hpp"
+#include "kiln_text/ascii.hpp"
 #include "kiln_text/utf8.hpp"
-#include "text/trim.hpp"
 
 namespace jvr_engine::state {
 namespace {
-
-using jvr_engine::text::trim_ascii;
 
 std::optional<std::string> host_of(const url::Url& address) {
   if (address.host().empty()) return std::nullopt;
@@ -26,7 +24,7 @@ bool is_strong_etag(std::string_view tag) {
 Validators Validators::from_response(const http::Headers& headers, const url::Url& final_address) {
   Validators v;
   if (auto etag = headers.get("ETag")) {
-    const std::string_view tag = trim_ascii(*etag);
+    const std::string_view tag = kiln_text::trim_ascii(*etag);
     // A tag that cannot be kept as text cannot be sent back faithfully either.
     if (!is_strong_etag(tag) || !kiln_text::valid_utf8(tag)) return Validators{};
     v.etag = std::string(tag);

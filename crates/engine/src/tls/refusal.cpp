@@ -1,4 +1,5 @@
 #include "jvr_engine/tls/refusal.hpp"
+#include "kiln_text/ascii.hpp"
 
 #include <openssl/x509_vfy.h>
 
@@ -19,19 +20,12 @@ constexpr std::array<std::string_view, 3> kCurlNameRefusals = {
 // Past the codes OpenSSL 3 knows.
 constexpr long kLastCode = 127;
 
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
 // The verify result whose reason a text quotes after one of the known openings.
 std::optional<long> quoted_code(std::string_view text) {
   for (const auto prefix : {kOwnPrefix, kCurlPrefix}) {
     const auto at = text.find(prefix);
     if (at == std::string_view::npos) continue;
-    const auto reason = trimmed(text.substr(at + prefix.size()));
+    const auto reason = kiln_text::trim_ascii(text.substr(at + prefix.size()));
     for (long code = 1; code <= kLastCode; ++code) {
       if (reason == X509_verify_cert_error_string(code)) return code;
     }

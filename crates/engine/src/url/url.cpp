@@ -1,5 +1,6 @@
 #include "jvr_engine/url/url.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/hex.hpp"
 
 #include <curl/curl.h>
 #include <unicode/uidna.h>
@@ -52,15 +53,13 @@ std::string strip_noise(std::string_view text) {
 
 // Bytes that never stand unencoded in a written address.
 std::string encode_unsafe(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
     if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`') {
       out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
+      kiln_text::append_hex(out, c, kiln_text::HexCase::upper);
     } else {
       out.push_back(ch);
     }
@@ -358,17 +357,13 @@ Url Url::without_credentials() const {
 }
 
 std::string percent_decode(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
+  using kiln_text::hex_value;
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+        hex_value(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
       i += 2;
     } else {
       out.push_back(text[i]);
@@ -384,7 +379,6 @@ std::string decode_form(std::string_view text) {
 }
 
 std::string percent_encode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
@@ -392,8 +386,7 @@ std::string percent_encode(std::string_view text) {
       out.push_back(ch);
     } else {
       out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
+      kiln_text::append_hex(out, c, kiln_text::HexCase::upper);
     }
   }
   return out;

@@ -1,6 +1,5 @@
 #include "jvr_engine/verify/hash.hpp"
-
-#include "verify/codec.hpp"
+#include "kiln_text/hex.hpp"
 
 namespace jvr_engine::verify {
 
@@ -53,7 +52,7 @@ std::string_view text_name(Algo algo) {
 }
 
 std::string Hash::display() const {
-  return std::string(text_name(algo)) + ":" + to_hex(value);
+  return std::string(text_name(algo)) + ":" + kiln_text::hex_from_bytes(value);
 }
 
 }  // namespace jvr_engine::verify

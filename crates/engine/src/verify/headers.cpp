@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "kiln_text/ascii.hpp"
-#include "verify/codec.hpp"
+#include "kiln_text/base64.hpp"
 
 namespace jvr_engine::verify {
 namespace {
@@ -30,7 +30,7 @@ std::optional<Hash> token(Algo algo, std::string_view text) {
     text.remove_prefix(1);
   while (!text.empty() && text.back() == ':')
     text.remove_suffix(1);
-  auto bytes = from_base64(text);
+  auto bytes = kiln_text::base64_decode(text);
   if (!bytes || bytes->size() != digest_len(algo)) return std::nullopt;
   return Hash{algo, std::move(*bytes)};
 }

@@ -5,68 +5,15 @@
 
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/hex.hpp"
-#include "verify/codec.hpp"
+#include "kiln_text/space.hpp"
 
 namespace jvr_engine::verify {
 namespace {
 
-bool unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
-         c == 0x3000;
-}
-
-// The byte length of the white-space character at the front of `text`, 0 when there is none.
 // Pasted text may carry no-break and other wide spaces around the digest.
-std::size_t space_at(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const auto cont = [&](std::size_t i) { return i < text.size() && (b(i) & 0xc0) == 0x80; };
-  char32_t c = 0;
-  std::size_t len = 1;
-  if (b(0) < 0x80) {
-    c = b(0);
-  } else if ((b(0) & 0xe0) == 0xc0 && cont(1)) {
-    c = (char32_t{b(0)} & 0x1f) << 6 | (char32_t{b(1)} & 0x3f);
-    len = 2;
-  } else if ((b(0) & 0xf0) == 0xe0 && cont(1) && cont(2)) {
-    c = (char32_t{b(0)} & 0x0f) << 12 | (char32_t{b(1)} & 0x3f) << 6 | (char32_t{b(2)} & 0x3f);
-    len = 3;
-  } else {
-    return 0;  // no white space is written with four bytes
-  }
-  return unicode_space(c) ? len : 0;
-}
-
-// The length of the character at the front, for stepping over text that is not white space.
-std::size_t char_len(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t len = lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-  return std::min(len, text.size());
-}
-
-std::string_view trim(std::string_view text) {
-  while (std::size_t n = space_at(text))
-    text.remove_prefix(n);
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    if (std::size_t n = space_at(text.substr(i))) {
-      i += n;
-    } else {
-      i += char_len(text.substr(i));
-      end = i;
-    }
-  }
-  return text.substr(0, end);
-}
-
 std::string_view first_word(std::string_view text) {
-  while (std::size_t n = space_at(text))
-    text.remove_prefix(n);
-  std::size_t i = 0;
-  while (i < text.size() && space_at(text.substr(i)) == 0)
-    i += char_len(text.substr(i));
-  return text.substr(0, i);
+  const auto words = kiln_text::unicode_words(text);
+  return words.empty() ? std::string_view() : words.front();
 }
 
 bool name_char(char c) {
@@ -95,7 +42,7 @@ std::optional<Algo> by_length(std::size_t len) {
 }  // namespace
 
 std::optional<Hash> Hash::parse(std::string_view text) {
-  text = trim(text);
+  text = kiln_text::trim_unicode(text);
   std::optional<std::string_view> name;
   std::string_view value = text;
   if (const auto sep = text.find_first_of(":="); sep != std::string_view::npos) {

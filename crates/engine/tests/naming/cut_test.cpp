@@ -11,6 +11,7 @@ namespace {
 
 using jvr_engine::naming::clamp_to;
 using jvr_engine::naming::cut;
+using jvr_engine::naming::numbered_name;
 using jvr_engine::naming::stem_and_ext;
 using jvr_engine::naming::StemExt;
 
@@ -128,6 +129,23 @@ TEST(NamingStemAndExt, SplitsAtTheLastDotUnlessItLeads) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(stem_and_ext(c.name), c.expected);
+  }
+}
+
+TEST(NamingStemAndExt, NumberedCopiesKeepTheExtensionLast) {
+  struct Case {
+    std::string name;
+    std::uint64_t n;
+    std::string numbered;
+  } cases[] = {
+      {"report.pdf", 1, "report (1).pdf"}, {"archive.tar.gz", 12, "archive.tar (12).gz"},
+      {".bashrc", 2, ".bashrc (2)"},       {"plain", 4294967296, "plain (4294967296)"},
+      {"name.", 3, "name (3)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StemExt parts = stem_and_ext(c.name);
+    EXPECT_EQ(numbered_name(parts.stem, c.n, parts.ext), c.numbered);
   }
 }
 

@@ -24,6 +24,7 @@
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "kiln_text/hex.hpp"
 
 namespace {
 
@@ -44,13 +45,6 @@ struct Scenario {
   }
 };
 
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // \n, \r, \t, \\ and \xNN; everything else as written.
 std::string unescape(std::string_view text) {
   std::string out;
@@ -66,9 +60,10 @@ std::string unescape(std::string_view text) {
       out.push_back('\r');
     } else if (next == 't') {
       out.push_back('\t');
-    } else if (next == 'x' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
-               hex(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+    } else if (next == 'x' && i + 2 < text.size() && kiln_text::hex_value(text[i + 1]) >= 0 &&
+               kiln_text::hex_value(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(kiln_text::hex_value(text[i + 1]) * 16 +
+                                      kiln_text::hex_value(text[i + 2])));
       i += 2;
     } else {
       out.push_back(next);

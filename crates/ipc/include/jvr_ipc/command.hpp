@@ -47,6 +47,17 @@ struct VideoPick {
   bool operator==(const VideoPick&) const = default;
 };
 
+// The words of `Command::action`, what the running app is asked to do.
+namespace action {
+inline constexpr std::string_view add = "add";
+inline constexpr std::string_view pause = "pause";
+inline constexpr std::string_view start = "start";
+inline constexpr std::string_view remove = "remove";
+inline constexpr std::string_view remove_with_files = "delete";
+inline constexpr std::string_view start_queue = "start_queue";
+inline constexpr std::string_view stop_queue = "stop_queue";
+}  // namespace action
+
 // Every request from outside the GUI program: a flat record of optional members.
 struct Command {
   std::optional<std::string> url;

@@ -3,8 +3,10 @@
 
 #include "jvr_engine/url/url.hpp"
 #include "jvr_ipc/api.hpp"
+#include "jvr_ipc/command.hpp"
 #include "jvr_mcp/server.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 #include "text.hpp"
 
 namespace jvr_mcp {
@@ -23,14 +25,14 @@ bool downloadable(std::string_view address) {
 // A folder the app can hold against its download folders: a full path that never steps up.
 // Whether it lies inside them only the app knows; it refuses the others itself.
 bool full_folder(std::string_view folder) {
-  const std::filesystem::path path{std::string(text::trim(folder))};
+  const std::filesystem::path path{std::string(kiln_text::trim_unicode(folder))};
   if (!path.is_absolute()) return false;
   return std::ranges::none_of(path, [](const std::filesystem::path& part) { return part == ".."; });
 }
 
 // The text when it holds anything besides white space, unchanged.
 std::optional<std::string> given(const std::optional<std::string>& value) {
-  if (!value || text::trim(*value).empty()) return std::nullopt;
+  if (!value || kiln_text::trim_unicode(*value).empty()) return std::nullopt;
   return value;
 }
 
@@ -57,7 +59,7 @@ Outcome added(const std::string& address, bool later, const std::string& line) {
 }  // namespace
 
 Outcome Server::add_download(const AddArgs& args) const {
-  const std::string address(text::trim(args.url));
+  const std::string address(kiln_text::trim_unicode(args.url));
   if (!downloadable(address)) {
     return Outcome::failure(text::quoted(address) +
                             " isn't an address Skerry Download Manager downloads: it takes http, "
@@ -76,7 +78,7 @@ Outcome Server::add_download(const AddArgs& args) const {
   command.silent = true;
   // An action, so that the app answers with what it added, and only while its automation API
   // is on.
-  command.action = "add";
+  command.action = std::string(jvr_ipc::action::add);
   Outcome outcome = call(command);
   if (outcome.failed) return outcome;
   return added(address, args.later, outcome.text);

@@ -2,6 +2,7 @@
 
 #include "jvr_ipc/answer_kind.hpp"
 #include "jvr_ipc/api.hpp"
+#include "jvr_ipc/command.hpp"
 #include "jvr_mcp/server.hpp"
 
 namespace jvr_mcp {
@@ -71,21 +72,22 @@ Outcome Server::act(std::string_view action, std::span<const std::uint64_t> ids)
 }
 
 Outcome Server::pause_downloads(const IdsArgs& args) const {
-  return act("pause", args.ids);
+  return act(jvr_ipc::action::pause, args.ids);
 }
 
 Outcome Server::resume_downloads(const IdsArgs& args) const {
-  return act("start", args.ids);
+  return act(jvr_ipc::action::start, args.ids);
 }
 
 Outcome Server::remove_downloads(const RemoveArgs& args) const {
-  return act(args.delete_files ? "delete" : "remove", args.ids);
+  return act(args.delete_files ? jvr_ipc::action::remove_with_files : jvr_ipc::action::remove,
+             args.ids);
 }
 
 Outcome Server::start_queue() const {
   // An action, so that the app answers it, and only while its automation API is on.
   jvr_ipc::Command command;
-  command.action = "start_queue";
+  command.action = std::string(jvr_ipc::action::start_queue);
   command.start_queue = true;
   Outcome outcome = call(command);
   if (outcome.failed) return outcome;

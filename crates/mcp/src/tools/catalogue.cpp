@@ -115,8 +115,8 @@ json annotations_of(const Hints& hints) {
   return out;
 }
 
-json tool(const char* name, std::string description, const json& schema, const Hints& hints) {
-  return {{"name", name},
+json tool(Tool which, std::string description, const json& schema, const Hints& hints) {
+  return {{"name", name_of(which)},
           {"description", std::move(description)},
           {"inputSchema", schema},
           {"annotations", annotations_of(hints)}};
@@ -138,29 +138,29 @@ const char* const kInstructions =
 json tools() {
   // Registered in this order; listed by name.
   std::vector<json> all{
-      tool("list_downloads",
+      tool(Tool::list_downloads,
            "Lists Skerry Download Manager's downloads, newest first: id, file, url, path, status "
            "(Queued, Downloading, Stopped, Complete or Error), size and downloaded (bytes; size "
            "null while unknown), speed (bytes per second), when it was added and, for a failed "
            "one, why (error); with the total speed and how many match.",
            list_schema(), {.read_only = true, .open_world = false}),
-      tool("add_download",
+      tool(Tool::add_download,
            "Adds a download to Skerry Download Manager and starts it (or only queues it, with "
            "later). If the list already has the address, the app asks the user what to do.",
            add_schema(), {.read_only = false, .destructive = false, .open_world = true}),
-      tool("pause_downloads", std::string("Pauses running downloads by id.") + kAnswersShape,
+      tool(Tool::pause_downloads, std::string("Pauses running downloads by id.") + kAnswersShape,
            ids_schema(), {.read_only = false, .destructive = false, .idempotent = true}),
-      tool("resume_downloads",
+      tool(Tool::resume_downloads,
            std::string("Starts or resumes stopped, queued or failed downloads by id.") +
                kAnswersShape,
            ids_schema(), {.read_only = false, .destructive = false, .idempotent = true}),
-      tool("remove_downloads",
+      tool(Tool::remove_downloads,
            std::string("Removes downloads from Skerry Download Manager's list by id, keeping "
                        "their files, or deleting them from the disk too with delete_files. A "
                        "running download must be paused first.") +
                kAnswersShape,
            remove_schema(), {.read_only = false, .destructive = true, .idempotent = true}),
-      tool("start_queue", "Starts Skerry Download Manager's main download queue.",
+      tool(Tool::start_queue, "Starts Skerry Download Manager's main download queue.",
            {{"type", "object"}, {"properties", json::object()}},
            {.read_only = false, .destructive = false, .idempotent = true}),
   };

@@ -6,6 +6,7 @@
 #include "jvr_mcp/filter.hpp"
 #include "jvr_mcp/server.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 #include "text.hpp"
 
 namespace jvr_mcp {
@@ -45,7 +46,7 @@ std::string status_list() {
 std::expected<std::optional<std::string>, std::string> chosen_status(
     const std::optional<std::string>& given) {
   if (!given) return std::nullopt;
-  const std::string_view trimmed = text::trim(*given);
+  const std::string_view trimmed = kiln_text::trim_unicode(*given);
   if (trimmed.empty()) return std::nullopt;
   for (const char* name : kStatusNames) {
     if (kiln_text::same_ascii(trimmed, name)) return std::string(name);
@@ -83,7 +84,7 @@ Outcome Server::list_downloads(const ListArgs& args) const {
   if (!status) return Outcome::failure(std::move(status.error()));
   std::optional<std::string> search;
   if (args.search) {
-    std::string lowered = text::lower(text::trim(*args.search));
+    std::string lowered = text::lower(kiln_text::trim_unicode(*args.search));
     if (!lowered.empty()) search = std::move(lowered);
   }
   Filtered kept =

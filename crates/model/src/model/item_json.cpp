@@ -3,6 +3,7 @@
 #include <array>
 
 #include "kiln_json/fields.hpp"
+#include "kiln_text/hex.hpp"
 
 namespace skerrydownloadmanager::model {
 
@@ -134,18 +135,11 @@ void write_url(Writer& w, const jvr_engine::url::Url& url) {
 }
 
 void write_hash(Writer& w, const jvr_engine::verify::Hash& h) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(h.value.size() * 2);
-  for (auto b : h.value) {
-    hex.push_back(kHex[b >> 4]);
-    hex.push_back(kHex[b & 0x0F]);
-  }
   w.begin_object();
   w.key(kHash[HashK::algo]);
   w.string(kAlgoNames[static_cast<std::size_t>(h.algo)]);
   w.key(kHash[HashK::value]);
-  w.string(hex);
+  w.string(kiln_text::hex_from_bytes(h.value));
   w.end_object();
 }
 
@@ -314,19 +308,9 @@ bool read_hash(Reader& r, jvr_engine::verify::Hash& out) {
   if (hex.size() != jvr_engine::verify::digest_len(out.algo) * 2) {
     return r.fail("invalid checksum value `" + hex + "`");
   }
-  out.value.clear();
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    auto digit = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    const int hi = digit(hex[i]);
-    const int lo = digit(hex[i + 1]);
-    if (hi < 0 || lo < 0) return r.fail("invalid checksum value `" + hex + "`");
-    out.value.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-  }
+  auto bytes = kiln_text::bytes_from_hex(hex);
+  if (!bytes) return r.fail("invalid checksum value `" + hex + "`");
+  out.value = std::move(*bytes);
   return true;
 }
 

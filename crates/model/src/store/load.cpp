@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "jvr_browser/capture_rules.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/state/resume_state.hpp"
-#include "jvr_ipc/capture_rules.hpp"
 #include "kiln_atomic/atomic_write.hpp"
 #include "skerrydownloadmanager/settings/sealed.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
@@ -169,7 +169,7 @@ void take_resume_sums(model::Item& item, FolderNames& names) {
 void fix_up_settings(SettingsRecord& s) {
   settings::add_missing_browsers(s);
   // A list still equal to an earlier default (in any order and case) follows the current one.
-  s.auto_types = jvr_ipc::capture::upgraded_types(s.auto_types);
+  s.auto_types = jvr_browser::capture::upgraded_types(s.auto_types);
 }
 
 void fix_up(ListFile& file) {

@@ -5,6 +5,7 @@
 
 #include "jvr_engine/state/resume_state.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/i18n/numbers.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
@@ -181,11 +182,7 @@ bool finished_file_gone(Status status, const std::filesystem::path& path) {
 
 std::expected<jvr_engine::url::Url, jvr_engine::url::UrlError> parse_address(
     std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const auto a = text.find_first_not_of(kSpace);
-  const std::string_view s = a == std::string_view::npos
-                                 ? std::string_view{}
-                                 : text.substr(a, text.find_last_not_of(kSpace) - a + 1);
+  const std::string_view s = kiln_text::trim_ascii(text);
   auto parsed = jvr_engine::url::Url::parse(s);
   if (parsed) return parsed;
   // "No scheme": no letter-led run of scheme characters before a colon.
@@ -199,7 +196,7 @@ std::expected<jvr_engine::url::Url, jvr_engine::url::UrlError> parse_address(
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') break;
     }
   }
-  const bool blank = s.find_first_of(kSpace) != std::string_view::npos;
+  const bool blank = s.find_first_of(" \t\r\n\v\f") != std::string_view::npos;
   const std::string_view host_part = s.substr(0, s.find('/'));
   if (has_scheme || blank || host_part.find('.') == std::string_view::npos) return parsed;
   return jvr_engine::url::Url::parse("https://" + std::string(s));

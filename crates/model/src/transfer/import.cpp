@@ -5,6 +5,7 @@
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 #include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
 
@@ -65,18 +66,12 @@ std::vector<Imported> ef2_entries(std::string_view text) {
   return rows;
 }
 
-bool unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 bool ends_a_link(char32_t c) {
   static constexpr char32_t kStops[] = {
       0x22,   0x27,   0x3C,   0x3E,   0x5C,   0x5E,   0x60,   0x7B,   0x7C,   0x7D,
       0xAB,   0xBB,   0x200B, 0x2018, 0x2019, 0x201C, 0x201D, 0x2026, 0x2039, 0x203A,
       0x3001, 0x3002, 0xFEFF, 0xFF01, 0xFF08, 0xFF09, 0xFF0C, 0xFF1A, 0xFF1B, 0xFF1F};
-  if (unicode_space(c) || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  if (kiln_text::unicode_space(c) || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
   if (c >= 0x3008 && c <= 0x3011) return true;
   return std::find(std::begin(kStops), std::end(kStops), c) != std::end(kStops);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "jvr_ipc/capture_rules.hpp"
+#include "jvr_browser/capture_rules.hpp"
 #include "jvr_ipc/command.hpp"
 #include "skerrydownloadmanager_nmhost/message.hpp"
 
@@ -37,8 +37,8 @@ std::string browser(const Message& message);
 // The file name the type test and the log lines look at.
 std::string file_name_of(const Message& message);
 // Why the download is left to the browser, or nothing when it is taken.
-std::optional<jvr_ipc::capture::Declined> verdict(const Message& message,
-                                                  const jvr_ipc::capture::CaptureRules& rules);
+std::optional<jvr_browser::capture::Declined> verdict(
+    const Message& message, const jvr_browser::capture::CaptureRules& rules);
 
 // White space removed at both ends (Unicode's White_Space).
 std::string_view trimmed(std::string_view text);

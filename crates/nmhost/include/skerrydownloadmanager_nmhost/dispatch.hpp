@@ -4,18 +4,18 @@
 #include <string>
 #include <string_view>
 
-#include "jvr_ipc/capture_rules.hpp"
+#include "jvr_browser/capture_rules.hpp"
 #include "skerrydownloadmanager_nmhost/host.hpp"
 #include "skerrydownloadmanager_nmhost/message.hpp"
 #include "skerrydownloadmanager_nmhost/reply.hpp"
 
 namespace skerrydownloadmanager_nmhost {
 
-Reply answer(const Message& message, const jvr_ipc::capture::CaptureRules& rules,
+Reply answer(const Message& message, const jvr_browser::capture::CaptureRules& rules,
              std::string_view browser, const Host& host);
 
 // The reply to a greeting: the version and the capture settings for this browser.
-Reply settings_reply(const jvr_ipc::capture::CaptureRules& rules, std::string_view browser);
+Reply settings_reply(const jvr_browser::capture::CaptureRules& rules, std::string_view browser);
 
 // The log text for a download left to the browser.
 std::string left_line(std::string_view browser, std::string_view site, std::string_view name,

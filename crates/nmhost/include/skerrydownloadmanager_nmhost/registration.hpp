@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "jvr_ipc/browser_holder.hpp"
+#include "jvr_browser/browser_holder.hpp"
 
 namespace skerrydownloadmanager_nmhost {
 
@@ -70,6 +70,6 @@ std::expected<Lines, std::string> repair_hosts(const Places& user, const Places&
                                                const std::filesystem::path& program);
 
 // Some(ManifestGone("…")) or None, as the repair report shows a state.
-std::string debug_form(const std::optional<jvr_ipc::browsers::Holder>& state);
+std::string debug_form(const std::optional<jvr_browser::browsers::Holder>& state);
 
 }  // namespace skerrydownloadmanager_nmhost

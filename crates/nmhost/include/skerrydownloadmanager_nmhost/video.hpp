@@ -10,8 +10,8 @@
 #include <string_view>
 #include <variant>
 
+#include "jvr_browser/capture_rules.hpp"
 #include "jvr_ipc/api.hpp"
-#include "jvr_ipc/capture_rules.hpp"
 #include "jvr_ipc/client.hpp"
 #include "skerrydownloadmanager_nmhost/command.hpp"
 #include "skerrydownloadmanager_nmhost/host.hpp"
@@ -32,7 +32,7 @@ inline constexpr auto kPollFor = std::chrono::milliseconds(1500);
 std::optional<MenuAsk> menu_ask(const Message& message);
 // The command for the GUI program, or a state to answer with at once.
 std::variant<jvr_ipc::Command, std::string> menu_command(
-    const Message& message, MenuAsk ask, const jvr_ipc::capture::CaptureRules& rules,
+    const Message& message, MenuAsk ask, const jvr_browser::capture::CaptureRules& rules,
     std::string_view browser);
 // The answer from the outcome of the request; the host's own states where the program gave none.
 jvr_ipc::api::VideoLookupAnswer menu_answer(
@@ -45,11 +45,12 @@ jvr_ipc::api::VideoLookupAnswer until_settled_on(
     const std::function<void(std::chrono::milliseconds)>& sleep);
 std::string lookup_line(std::string_view browser, bool is_private, std::string_view address,
                         std::string_view state);
-Reply quality_menu(const Message& message, MenuAsk ask, const jvr_ipc::capture::CaptureRules& rules,
-                   std::string_view browser, const Host& host);
+Reply quality_menu(const Message& message, MenuAsk ask,
+                   const jvr_browser::capture::CaptureRules& rules, std::string_view browser,
+                   const Host& host);
 // The command that opens the GUI program's video window for the page.
-std::expected<jvr_ipc::Command, Refusal> video_command(const Message& message,
-                                                       const jvr_ipc::capture::CaptureRules& rules,
-                                                       std::string_view browser);
+std::expected<jvr_ipc::Command, Refusal> video_command(
+    const Message& message, const jvr_browser::capture::CaptureRules& rules,
+    std::string_view browser);
 
 }  // namespace skerrydownloadmanager_nmhost

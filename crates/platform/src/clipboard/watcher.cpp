@@ -3,16 +3,10 @@
 
 #include "jvr_platform/clipboard.hpp"
 #include "jvr_platform/thread_name.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_platform::clipboard {
 namespace {
-
-std::string trimmed(std::string_view s) {
-  constexpr std::string_view kBlank = " \t\r\n\f\v";
-  const auto first = s.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(kBlank) - first + 1));
-}
 
 // The last text seen: unknown (nothing read since watching began), none, or a text.
 struct Unknown {};
@@ -97,7 +91,7 @@ void Watcher::run(std::stop_token stop) {
       last = std::monostate{};
       continue;
     }
-    std::string now = trimmed(*text);
+    std::string now = std::string(kiln_text::trim_ascii(*text));
     const bool first = std::holds_alternative<Unknown>(last);
     const bool same =
         std::holds_alternative<std::string>(last) && std::get<std::string>(last) == now;

@@ -3,6 +3,7 @@
 
 #include "jvr_platform/drops.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/hex.hpp"
 
 namespace jvr_platform::drops {
 namespace {
@@ -27,13 +28,6 @@ bool is_address(std::string_view word) {
   return false;
 }
 
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // file:///a%20b and file://localhost/a give /a b and /a; other hosts are not ours.
 std::optional<std::string> file_path(std::string_view uri) {
   if (!kiln_text::starts_with_ascii(uri, "file://")) return std::nullopt;
@@ -45,8 +39,9 @@ std::optional<std::string> file_path(std::string_view uri) {
   rest = rest.substr(slash);
   std::string path;
   for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
-      path += char(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
+    if (rest[i] == '%' && i + 2 < rest.size() && kiln_text::hex_value(rest[i + 1]) >= 0 &&
+        kiln_text::hex_value(rest[i + 2]) >= 0) {
+      path += char(kiln_text::hex_value(rest[i + 1]) * 16 + kiln_text::hex_value(rest[i + 2]));
       i += 2;
     } else {
       path += rest[i];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "jvr_platform/hotkey.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_platform::hotkey {
 namespace {
@@ -61,13 +62,6 @@ constexpr Alias kAliases[] = {
     {"PGDN", HotKeyCode::PageDown},
 };
 
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kBlank = " \t\r\n\f\v";
-  const auto first = s.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlank) - first + 1);
-}
-
 std::string upper(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -105,13 +99,13 @@ unsigned long keysym(HotKeyCode code) {
 }
 
 std::optional<Shortcut> Shortcut::parse(std::string_view text) {
-  text = trim(text);
+  text = kiln_text::trim_ascii(text);
   if (text.empty()) return std::nullopt;
   Shortcut s;
   bool have_key = false;
   while (!text.empty()) {
     const auto plus = text.find('+');
-    const std::string_view part = trim(text.substr(0, plus));
+    const std::string_view part = kiln_text::trim_ascii(text.substr(0, plus));
     text = plus == std::string_view::npos ? std::string_view{} : text.substr(plus + 1);
     if (part.empty()) continue;
     const std::string up = upper(part);

@@ -1,9 +1,9 @@
 #include "jvr_engine/dns/preset.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_text/ascii.hpp"
 #include "kiln_text/hex.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
-#include "trim.hpp"
 
 namespace skerrydownloadmanager::settings {
 namespace {
@@ -53,7 +53,7 @@ Choice dns_choice(std::uint32_t mode, std::string_view provider, std::string_vie
     if (preset->id == "nextdns" && mode == 1) {
       return fails("{name} isn't offered as {how}.", {{"name", preset->label}, {"how", how}});
     }
-    const auto id = trim_white(nextdns_id);
+    const auto id = kiln_text::trim_ascii(nextdns_id);
     if (!id.empty() && !six_hex_digits(id)) {
       return fails("A NextDNS configuration ID is six letters and digits (0-9, a-f).");
     }
@@ -70,11 +70,11 @@ Choice dns_choice(std::uint32_t mode, std::string_view provider, std::string_vie
   if (mode == 2) {
     auto list = servers_of(servers, 853, false);
     if (!list) return std::unexpected(std::move(list.error()));
-    const auto name = trim_white(tls_name);
+    const auto name = kiln_text::trim_ascii(tls_name);
     if (name.empty()) return fails("Type the name the server's certificate shows.");
     return DnsChoice{DnsKind::Tls{std::string(name), std::move(*list)}, label, fallback};
   }
-  const auto address = trim_white(doh_address);
+  const auto address = kiln_text::trim_ascii(doh_address);
   if (address.size() < 8 || !address.starts_with("https://") ||
       !jvr_engine::url::Url::parse(address)) {
     return fails("Type the server's https:// address.");

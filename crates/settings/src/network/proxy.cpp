@@ -3,7 +3,6 @@
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/pacfetch/table.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
-#include "trim.hpp"
 
 namespace skerrydownloadmanager::settings {
 namespace {
@@ -31,7 +30,7 @@ constexpr std::string_view kLegacyAgent =
 }  // namespace
 
 Proxy Settings::proxy() const {
-  const auto host = trim_white(proxy_host);
+  const auto host = kiln_text::trim_ascii(proxy_host);
   if (proxy_mode == 1) return Proxy::System{};
   if (proxy_mode == 2) {
     // Not fetched yet, or the fetch failed: the system's proxy meanwhile.
@@ -42,7 +41,8 @@ Proxy Settings::proxy() const {
     std::string address = host.find("://") != std::string_view::npos
                               ? std::string(host)
                               : "http://" + std::string(host);
-    if (const auto port = trim_white(proxy_port); !port.empty()) address += ":" + std::string(port);
+    if (const auto port = kiln_text::trim_ascii(proxy_port); !port.empty())
+      address += ":" + std::string(port);
     std::optional<std::pair<std::string, std::string>> login;
     if (!proxy_user.empty()) login.emplace(proxy_user, proxy_pass);
     return Proxy::Manual{std::move(address), std::move(login), proxy_http, proxy_https};
@@ -52,7 +52,7 @@ Proxy Settings::proxy() const {
 }
 
 std::optional<std::string> Settings::socks5_proxy() const {
-  const auto host = trim_white(proxy_host);
+  const auto host = kiln_text::trim_ascii(proxy_host);
   const auto sep = host.find("://");
   if (proxy_mode != 3 || sep == std::string_view::npos) return std::nullopt;
   const std::string scheme = ascii_lower(host.substr(0, sep));
@@ -61,7 +61,7 @@ std::optional<std::string> Settings::socks5_proxy() const {
   if (!parsed) return std::nullopt;
 
   std::optional<std::uint16_t> port = parsed->port();
-  if (const auto typed = trim_white(proxy_port); !typed.empty()) {
+  if (const auto typed = kiln_text::trim_ascii(proxy_port); !typed.empty()) {
     if (auto n = port_number(typed)) port = n;
   }
   std::string text = parsed->scheme() + "://";
@@ -83,13 +83,13 @@ std::optional<std::string> Settings::socks5_proxy() const {
 }
 
 std::optional<std::string_view> Settings::own_user_agent(std::string_view user_agent) {
-  const auto agent = trim_white(user_agent);
+  const auto agent = kiln_text::trim_ascii(user_agent);
   if (agent.empty() || agent == kLegacyAgent) return std::nullopt;
   return agent;
 }
 
 std::string automatic_agent(std::string stored) {
-  if (trim_white(stored) == kLegacyAgent) return {};
+  if (kiln_text::trim_ascii(stored) == kLegacyAgent) return {};
   return stored;
 }
 

@@ -1,7 +1,6 @@
-#include "jvr_ipc/capture.hpp"
+#include "jvr_browser/capture.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
-#include "trim.hpp"
 
 namespace skerrydownloadmanager::settings {
 namespace {
@@ -37,7 +36,7 @@ std::optional<std::pair<std::string, std::string>> Settings::site_login(
   const std::string host = ascii_lower(address.host());
   const std::string_view path = without_leading_slashes(address.path());
   for (const auto& login : logins) {
-    std::string_view rest = trim_white(login.site);
+    std::string_view rest = kiln_text::trim_ascii(login.site);
     std::string scheme;
     if (const auto sep = rest.find("://"); sep != std::string_view::npos) {
       scheme = ascii_lower(rest.substr(0, sep));
@@ -48,7 +47,7 @@ std::optional<std::pair<std::string, std::string>> Settings::site_login(
     const std::string_view prefix =
         slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (!scheme_allowed(scheme, address.scheme())) continue;
-    if (!jvr_ipc::capture::host_matches(host, site)) continue;
+    if (!jvr_browser::capture::host_matches(host, site)) continue;
     if (!path_covers(without_leading_slashes(prefix), path)) continue;
     return std::pair(login.user, login.password);
   }

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "trim.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace skerrydownloadmanager::pacfetch {
 namespace {
@@ -24,13 +24,13 @@ void store(std::string_view address, std::string script) {
   auto text = std::make_shared<const std::string>(std::move(script));
   Table& t = table();
   const std::lock_guard lock(t.mutex);
-  t.scripts.insert_or_assign(std::string(settings::trim_white(address)), std::move(text));
+  t.scripts.insert_or_assign(std::string(kiln_text::trim_ascii(address)), std::move(text));
 }
 
 std::shared_ptr<const std::string> script_for(std::string_view address) {
   Table& t = table();
   const std::lock_guard lock(t.mutex);
-  const auto found = t.scripts.find(std::string(settings::trim_white(address)));
+  const auto found = t.scripts.find(std::string(kiln_text::trim_ascii(address)));
   return found == t.scripts.end() ? nullptr : found->second;
 }
 

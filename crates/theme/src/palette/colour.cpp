@@ -3,6 +3,7 @@
 #include <string>
 
 #include "colour_text.hpp"
+#include "kiln_text/hex.hpp"
 #include "skerrydownloadmanager/theme/palette.hpp"
 
 namespace skerrydownloadmanager::palette {
@@ -18,12 +19,8 @@ std::uint8_t unmultiply(std::uint8_t c, std::uint8_t alpha) {
 }  // namespace
 
 std::string to_hex(Colour c) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out = "#";
-  auto put = [&](std::uint8_t v) {
-    out += kDigits[v >> 4];
-    out += kDigits[v & 15];
-  };
+  auto put = [&](std::uint8_t v) { kiln_text::append_hex(out, v); };
   put(unmultiply(c.r, c.a));
   put(unmultiply(c.g, c.a));
   put(unmultiply(c.b, c.a));

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cat.hpp"
+#include "kiln_text/hex.hpp"
 #include "skerrydownloadmanager/theme/schemes.hpp"
 
 namespace skerrydownloadmanager::schemes {
@@ -114,9 +115,12 @@ std::expected<nlohmann::json, std::string> base16_theme(const std::vector<Line>&
   if (!any) return std::unexpected("not a Base16 scheme: no base00 to base0F");
   std::string missing;
   for (std::size_t i : {0x00, 0x01, 0x04, 0x05, 0x08, 0x0A, 0x0B, 0x0D}) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
+    using kiln_text::HexCase;
+    const auto n = static_cast<unsigned>(i);
     if (!base[i])
-      missing += cat(missing.empty() ? "" : ", ", "base", kDigits[i >> 4], kDigits[i & 15]);
+      missing +=
+          cat(missing.empty() ? "" : ", ", "base", kiln_text::hex_digit(n >> 4, HexCase::upper),
+              kiln_text::hex_digit(n, HexCase::upper));
   }
   if (!missing.empty()) return std::unexpected("the scheme lacks " + missing);
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "kiln_text/ascii.hpp"
 #include "text.hpp"
 #include "utf8.hpp"
 
@@ -61,7 +62,7 @@ std::string Tag::bcp47() const {
 }
 
 bool is_c_locale(std::string_view name) {
-  const auto head = text::trim(name.substr(0, name.find_first_of("@.")));
+  const auto head = kiln_text::trim_ascii(name.substr(0, name.find_first_of("@.")));
   return kiln_text::same_ascii(head, "c") || kiln_text::same_ascii(head, "posix");
 }
 
@@ -72,7 +73,7 @@ std::optional<Tag> parse_tag(std::string_view name) {
     modifier = name.substr(at + 1);
     name = name.substr(0, at);
   }
-  name = text::trim(name.substr(0, name.find('.')));
+  name = kiln_text::trim_ascii(name.substr(0, name.find('.')));
   const auto subtags = subtags_of(name);
   if (subtags.empty() || subtags[0].size() < 2 || subtags[0].size() > 3 ||
       !text::all_alpha(subtags[0])) {
@@ -111,8 +112,8 @@ std::optional<Tag> parse_tag(std::string_view name) {
   }
   for (const auto item : text::split_nonempty(modifier, ';')) {
     if (const auto eq = item.find('='); eq != std::string_view::npos) {
-      keywords.emplace_back(kiln_text::ascii_lower(text::trim(item.substr(0, eq))),
-                            kiln_text::ascii_lower(text::trim(item.substr(eq + 1))));
+      keywords.emplace_back(kiln_text::ascii_lower(kiln_text::trim_ascii(item.substr(0, eq))),
+                            kiln_text::ascii_lower(kiln_text::trim_ascii(item.substr(eq + 1))));
     } else if (kiln_text::same_ascii(item, "latin")) {
       tag.script = "Latn";
     } else if (kiln_text::same_ascii(item, "cyrillic")) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kiln_i18n/tags.hpp"
+#include "kiln_text/ascii.hpp"
 #include "text.hpp"
 
 namespace kiln_i18n::scripts {
@@ -152,7 +153,7 @@ std::span<const Script> default_scripts(std::string_view language) {
 }
 
 bool rtl_tag(std::string_view code) {
-  const std::string lower = kiln_text::ascii_lower(text::trim(code));
+  const std::string lower = kiln_text::ascii_lower(kiln_text::trim_ascii(code));
   std::string tag = lower.substr(0, lower.find_first_of(".@"));
   for (char& c : tag)
     c = c == '_' ? '-' : c;

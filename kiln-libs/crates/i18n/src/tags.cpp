@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kiln_i18n/scripts.hpp"
+#include "kiln_text/ascii.hpp"
 #include "text.hpp"
 
 namespace kiln_i18n {
@@ -51,7 +52,7 @@ bool is_region(std::string_view subtag) {
 }
 
 std::vector<std::string> candidates(std::string_view tag) {
-  const std::string lower = kiln_text::ascii_lower(text::trim(tag));
+  const std::string lower = kiln_text::ascii_lower(kiln_text::trim_ascii(tag));
   std::string head = lower.substr(0, lower.find_first_of(".@"));
   std::replace(head.begin(), head.end(), '_', '-');
   std::vector<std::string> subtags;

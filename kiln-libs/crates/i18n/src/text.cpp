@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kiln_text/ascii.hpp"
+
 namespace kiln_i18n::text {
 
 bool all_alpha(std::string_view s) {
@@ -14,17 +16,6 @@ bool all_digit(std::string_view s) {
 
 bool all_alnum(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return is_alpha(c) || is_digit(c); });
-}
-
-std::string_view trim(std::string_view s) {
-  const auto space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && space(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && space(s.back()))
-    s.remove_suffix(1);
-  return s;
 }
 
 std::vector<std::string_view> split_nonempty(std::string_view s, char sep) {

@@ -19,7 +19,6 @@ constexpr bool is_digit(char c) {
 bool all_alpha(std::string_view s);
 bool all_digit(std::string_view s);
 bool all_alnum(std::string_view s);
-std::string_view trim(std::string_view s);
 // The parts between separators, empty parts dropped.
 std::vector<std::string_view> split_nonempty(std::string_view s, char sep);
 

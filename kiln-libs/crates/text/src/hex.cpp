@@ -15,4 +15,12 @@ std::optional<std::vector<std::uint8_t>> bytes_from_hex(std::string_view text) {
   return out;
 }
 
+std::string hex_from_bytes(std::span<const std::uint8_t> bytes, HexCase letters) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const std::uint8_t b : bytes)
+    append_hex(out, b, letters);
+  return out;
+}
+
 }  // namespace kiln_text

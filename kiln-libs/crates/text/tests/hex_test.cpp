@@ -35,4 +35,29 @@ TEST(Hex, BytesNeedAnEvenRunOfDigits) {
   }
 }
 
+TEST(Hex, WritingTwoDigitsAByteInEitherCaseReadsBack) {
+  using Bytes = std::vector<std::uint8_t>;
+  struct Case {
+    Bytes bytes;
+    std::string_view lower;
+    std::string_view upper;
+  };
+  const Case cases[] = {
+      {Bytes{}, "", ""},
+      {Bytes{0x00}, "00", "00"},
+      {Bytes{0x0f, 0xf0, 0x9a, 0xff}, "0ff09aff", "0FF09AFF"},
+      {Bytes{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}, "0123456789abcdef",
+       "0123456789ABCDEF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lower));
+    EXPECT_EQ(kiln_text::hex_from_bytes(c.bytes), c.lower);
+    EXPECT_EQ(kiln_text::hex_from_bytes(c.bytes, kiln_text::HexCase::upper), c.upper);
+    EXPECT_EQ(kiln_text::bytes_from_hex(c.upper), c.bytes);
+  }
+  std::string escaped = "%";
+  kiln_text::append_hex(escaped, 0x2f, kiln_text::HexCase::upper);
+  EXPECT_EQ(escaped, "%2F");
+}
+
 }  // namespace

@@ -24,7 +24,7 @@ std::expected<void, Failure> answered(std::expected<std::string, jvr_ipc::SendEr
 // Sends one automation request to the running app and prints its answer.
 std::expected<void, Failure> ask(const jvr_ipc::Command& command);
 
-// An action ("pause", "start", "remove", "delete") on downloads by id.
+// An action of `jvr_ipc::action` (pause, start, remove...) on downloads by id.
 std::expected<void, Failure> act(std::string_view name, std::span<const std::uint64_t> ids);
 
 // What pair makes of the request's outcome: the pairing instructions, or the failure.

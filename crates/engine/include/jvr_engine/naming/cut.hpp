@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,10 @@ struct StemExt {
 // Splits at the last "." unless it is the first character: a.b.c gives a.b and .c, name.
 // gives name and ".", .bashrc gives itself and no extension.
 StemExt stem_and_ext(std::string_view name);
+
+// " (n)", what sets a name apart from the taken one it would copy.
+std::string number_suffix(std::uint64_t n);
+// stem + " (n)" + ext.
+std::string numbered_name(std::string_view stem, std::uint64_t n, std::string_view ext);
 
 }  // namespace jvr_engine::naming

@@ -8,6 +8,7 @@
 
 #include "jvr_engine/html/html.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 #include "kiln_text/utf8.hpp"
 #include "naming/words.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 
 using kiln_text::ascii_lower;
 using kiln_text::same_ascii;
-using naming::trim_white;
+using kiln_text::trim_unicode;
 
 constexpr std::array<std::string_view, 78> kNeverPage = {
     "doc",  "docx", "docm",     "dot",  "dotx", "xls",  "xlsx", "xlsm",       "xlsb", "ppt",
@@ -80,7 +81,7 @@ std::optional<std::string_view> extension(std::string_view name) {
 }
 
 std::string_view before_semicolon(std::string_view type) {
-  return trim_white(type.substr(0, type.find(';')));
+  return trim_unicode(type.substr(0, type.find(';')));
 }
 
 bool ascii_space(char c) {
@@ -115,7 +116,7 @@ bool expects_web_page(std::string_view expected_name, std::optional<std::string_
 }
 
 bool never_a_page(std::optional<std::string_view> media_type, std::string_view expected_name) {
-  std::string_view type = media_type ? trim_white(*media_type) : std::string_view();
+  std::string_view type = media_type ? trim_unicode(*media_type) : std::string_view();
   if (!type.empty() && is_web_page_type(type)) return false;
   auto ext = extension(expected_name);
   if (ext && one_of(*ext, kNeverPage)) return !one_of(*ext, kOldOffice);
@@ -152,14 +153,14 @@ bool is_bot_check(std::uint16_t status, const http::Headers& headers) {
   auto mitigated = headers.get("cf-mitigated");
   if (mitigated && same_ascii(*mitigated, "challenge")) return true;
   auto server = headers.get("Server");
-  return server && same_ascii(trim_white(*server), "AkamaiGHost") && is_web_page(headers);
+  return server && same_ascii(trim_unicode(*server), "AkamaiGHost") && is_web_page(headers);
 }
 
 std::optional<RefreshTarget> meta_refresh(std::string_view body, const url::Url& page) {
   std::string text = kiln_text::lossy_utf8(body);
   for (const html::Tag& tag : html::tags(text, "meta")) {
     auto equiv = html::attribute(tag.text, "http-equiv");
-    if (!equiv || !same_ascii(trim_white(*equiv), "refresh")) continue;
+    if (!equiv || !same_ascii(trim_unicode(*equiv), "refresh")) continue;
     auto content = html::attribute(tag.text, "content");
     if (!content) continue;
     if (auto target = refresh_target(*content, page)) return target;
@@ -170,7 +171,7 @@ std::optional<RefreshTarget> meta_refresh(std::string_view body, const url::Url&
 std::optional<RefreshTarget> refresh_target(std::string_view instruction, const url::Url& page) {
   auto separator = instruction.find_first_of(";,");
   if (separator == std::string_view::npos) return std::nullopt;
-  std::string_view delay_text = trim_white(instruction.substr(0, separator));
+  std::string_view delay_text = trim_unicode(instruction.substr(0, separator));
   // A decimal number may carry a plus sign, which from_chars does not read.
   if (delay_text.starts_with('+')) {
     delay_text.remove_prefix(1);
@@ -183,11 +184,11 @@ std::optional<RefreshTarget> refresh_target(std::string_view instruction, const 
       !std::isfinite(seconds) || seconds < 0) {
     return std::nullopt;
   }
-  std::string_view rest = trim_white(instruction.substr(separator + 1));
+  std::string_view rest = trim_unicode(instruction.substr(separator + 1));
   std::string_view value = rest;
   if (kiln_text::starts_with_ascii(rest, "url")) {
-    std::string_view after = trim_white(rest.substr(3));
-    if (after.starts_with('=')) value = trim_white(after.substr(1));
+    std::string_view after = trim_unicode(rest.substr(3));
+    if (after.starts_with('=')) value = trim_unicode(after.substr(1));
   }
   if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
     value.remove_prefix(1);
@@ -195,7 +196,7 @@ std::optional<RefreshTarget> refresh_target(std::string_view instruction, const 
       value.remove_suffix(1);
   }
   std::string decoded = html::decode(value);
-  auto joined = page.join(trim_white(decoded));
+  auto joined = page.join(trim_unicode(decoded));
   if (!joined) return std::nullopt;
   url::Url address = joined->with_fragment(page.fragment());
   if ((address.scheme() != "http" && address.scheme() != "https") || address == page) {

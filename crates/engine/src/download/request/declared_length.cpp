@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "text/trim.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -46,7 +46,7 @@ std::optional<std::string> unusable_length(const http::Headers& headers) {
     std::string_view rest = value;
     for (;;) {
       const auto comma = rest.find(',');
-      const std::string_view item = text::trim_ascii(rest.substr(0, comma));
+      const std::string_view item = kiln_text::trim_ascii(rest.substr(0, comma));
       auto n = count_of(item);
       if (!n) {
         return "the server's answer gives a length that is not a byte count: Content-Length " +

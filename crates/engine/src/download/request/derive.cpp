@@ -10,6 +10,7 @@
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_engine/naming/undot.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 #include "kiln_text/utf8.hpp"
 #include "naming/words.hpp"
 
@@ -59,7 +60,7 @@ bool expects_other_file(std::optional<std::string_view> expected_type,
                         std::optional<std::uint64_t> expected_size,
                         std::optional<std::string_view> destination_name, const url::Url& address) {
   if (expected_type) {
-    std::string_view type = naming::trim_white(*expected_type);
+    std::string_view type = kiln_text::trim_unicode(*expected_type);
     if (!type.empty()) return !is_web_page_type(type);
   }
   std::string name = destination_name ? std::string(*destination_name)

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "text/trim.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -41,7 +41,7 @@ std::optional<std::string> redirect_elsewhere(std::uint16_t status, const http::
   }
   auto location = headers.get("Location");
   if (!location) return std::nullopt;
-  auto scheme = scheme_of(text::trim_ascii(*location));
+  auto scheme = scheme_of(kiln_text::trim_ascii(*location));
   if (!scheme) return std::nullopt;
   for (std::string_view known : kWeb) {
     if (*scheme == known) return std::nullopt;

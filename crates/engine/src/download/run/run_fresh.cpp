@@ -20,7 +20,6 @@
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_engine/state/validators.hpp"
 #include "kiln_text/ascii.hpp"
-#include "text/trim.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -32,7 +31,7 @@ bool lists(const http::Headers& headers, std::string_view name, std::string_view
   for (std::string_view value : headers.get_all(name)) {
     while (!value.empty()) {
       const auto comma = value.find(',');
-      if (same_ascii(text::trim_ascii(value.substr(0, comma)), token)) return true;
+      if (same_ascii(kiln_text::trim_ascii(value.substr(0, comma)), token)) return true;
       if (comma == std::string_view::npos) break;
       value.remove_prefix(comma + 1);
     }
@@ -46,7 +45,7 @@ bool identity_encoded(const http::Headers& headers) {
   for (std::string_view value : headers.get_all("Content-Encoding")) {
     while (!value.empty()) {
       const auto comma = value.find(',');
-      const std::string_view coding = text::trim_ascii(value.substr(0, comma));
+      const std::string_view coding = kiln_text::trim_ascii(value.substr(0, comma));
       if (!coding.empty() && !same_ascii(coding, "identity")) return false;
       if (comma == std::string_view::npos) break;
       value.remove_prefix(comma + 1);

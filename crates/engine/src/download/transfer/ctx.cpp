@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "jvr_engine/http/answer_headers.hpp"
-#include "text/trim.hpp"
+#include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::download {
 
@@ -128,9 +128,9 @@ std::expected<ContentRange, Error> parse_content_range(const http::Headers& head
   std::string_view span = rest.substr(0, slash);
   const auto dash = span.find('-');
   if (dash == std::string_view::npos) return bad();
-  auto start = http::whole_number(text::trim_ascii(span.substr(0, dash)));
-  auto end = http::whole_number(text::trim_ascii(span.substr(dash + 1)));
-  std::string_view total_text = text::trim_ascii(rest.substr(slash + 1));
+  auto start = http::whole_number(kiln_text::trim_ascii(span.substr(0, dash)));
+  auto end = http::whole_number(kiln_text::trim_ascii(span.substr(dash + 1)));
+  std::string_view total_text = kiln_text::trim_ascii(rest.substr(slash + 1));
   if (!start || !end) return bad();
   ContentRange range{*start, *end, std::nullopt};
   if (total_text != "*") {

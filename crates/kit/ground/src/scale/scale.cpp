@@ -7,21 +7,14 @@
 #include <limits>
 #include <string>
 
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/win32/work_area.hpp"
 
 namespace skerrydownloadmanager::scale {
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-    s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-    s.remove_suffix(1);
-  return s;
-}
-
 std::optional<double> number(std::string_view text) {
-  text = trim(text);
+  text = kiln_text::trim_ascii(text);
   if (text.empty()) return std::nullopt;
   double v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);

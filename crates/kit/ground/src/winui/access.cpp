@@ -2,23 +2,12 @@
 
 #include <algorithm>
 
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/winui/keys.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 
 namespace skerrydownloadmanager::winui {
 namespace {
-
-bool is_space(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(static_cast<unsigned char>(s.front())))
-    s.remove_prefix(1);
-  while (!s.empty() && is_space(static_cast<unsigned char>(s.back())))
-    s.remove_suffix(1);
-  return s;
-}
 
 std::size_t scalar_count(std::string_view s) {
   return static_cast<std::size_t>(std::ranges::count_if(
@@ -36,7 +25,7 @@ std::string name_of_caption(std::string_view text) {
   std::string_view t = text;
   while (!t.empty() && t.back() == ':')
     t.remove_suffix(1);
-  t = trim(t);
+  t = kiln_text::trim_ascii(t);
   std::string out;
   for (char c : t)
     if (c != '&') out += c;
@@ -67,7 +56,7 @@ tk::Id caption_key(const tk::Ui& ui) {
 }  // namespace
 
 void remember_caption(tk::Ui& ui, std::string_view text, tk::Rect rect) {
-  const std::string_view t = trim(text);
+  const std::string_view t = kiln_text::trim_ascii(text);
   if (t.empty() || scalar_count(t) > kMaxCaptionChars) return;
   ui.memory().set(caption_key(ui), LastCaption{std::string(t), rect, ui.pass_number()});
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "char_steps.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/winui/access.hpp"
 #include "skerrydownloadmanager/winui/button_widths.hpp"
@@ -50,12 +51,6 @@ std::string utf8(char32_t c) {
   U8_APPEND(reinterpret_cast<uint8_t*>(out.data()), i, 4, static_cast<UChar32>(c), error);
   out.resize(error ? 0 : static_cast<std::size_t>(i));
   return out;
-}
-
-std::string_view trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // Alt with the access key: its key presses when it names a key, else the character typed
@@ -102,7 +97,7 @@ AccessLabel split_access(std::string_view label) {
 }
 
 float button_text_row(std::string_view shown, float top, float height) {
-  if (trimmed(shown) == "...") return std::round(height / 2) + top + 1;
+  if (kiln_text::trim_ascii(shown) == "...") return std::round(height / 2) + top + 1;
   if (height <= 21) return top + 13;
   return top + 7 + std::floor((height - 8) / 2);
 }

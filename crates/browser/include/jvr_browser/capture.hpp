@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace jvr_ipc::capture {
+namespace jvr_browser::capture {
 
 // The types taken over from the browser unless the user edits the list (also the settings'
 // default); an entry ending in "*" covers every type that begins with the text before it.
@@ -64,4 +64,4 @@ bool type_listed(std::string_view list, std::string_view name);
 // list does not count, and a default type outside CLIPBOARD_TYPES is never taken.
 bool clipboard_type(std::string_view list, std::string_view name);
 
-}  // namespace jvr_ipc::capture
+}  // namespace jvr_browser::capture

@@ -8,7 +8,7 @@
 #include "jvr_platform/unique_fd.hpp"
 #include "kiln_text/utf8.hpp"
 
-namespace jvr_ipc::detail {
+namespace jvr_browser::detail {
 
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
   jvr_platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -27,4 +27,4 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
   return text;
 }
 
-}  // namespace jvr_ipc::detail
+}  // namespace jvr_browser::detail

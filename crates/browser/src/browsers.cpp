@@ -1,12 +1,11 @@
-#include "jvr_ipc/browsers.hpp"
+#include "jvr_browser/browsers.hpp"
 
 #include <cstdlib>
 #include <system_error>
 
 #include "kiln_text/ascii.hpp"
-#include "unicode_text.hpp"
 
-namespace jvr_ipc::browsers {
+namespace jvr_browser::browsers {
 namespace {
 
 namespace fs = std::filesystem;
@@ -146,4 +145,4 @@ bool in_temporary_folder(const fs::path& program) {
   return temporary(program, temporary_folders());
 }
 
-}  // namespace jvr_ipc::browsers
+}  // namespace jvr_browser::browsers

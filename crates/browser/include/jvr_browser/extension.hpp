@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace jvr_ipc::extension {
+namespace jvr_browser::extension {
 
 // The extension's id in the Chrome Web Store and the store's detail-page address, fixed when
 // the program is built. Until the extension is published the id is a placeholder, which
@@ -65,4 +65,4 @@ std::vector<std::string> chromium_ids_of(std::string_view packaged,
                                          std::initializer_list<std::string_view> store_ids);
 }  // namespace detail
 
-}  // namespace jvr_ipc::extension
+}  // namespace jvr_browser::extension

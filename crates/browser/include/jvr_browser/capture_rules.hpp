@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "jvr_ipc/capture.hpp"
+#include "jvr_browser/capture.hpp"
 
-namespace jvr_ipc::capture {
+namespace jvr_browser::capture {
 
 // Why a download is left to the browser.
 enum class Declined : std::uint8_t {
@@ -115,4 +115,4 @@ bool is_torrent(std::string_view address, std::string_view name,
 // The browser's display name from its user agent and reported brands; empty when unknown.
 std::string browser_named(std::string_view user_agent, const std::vector<std::string>& brands);
 
-}  // namespace jvr_ipc::capture
+}  // namespace jvr_browser::capture

@@ -1,4 +1,4 @@
-#include "jvr_ipc/browser_holder.hpp"
+#include "jvr_browser/browser_holder.hpp"
 
 #include <optional>
 #include <string>
@@ -8,9 +8,9 @@
 
 #include "file_text.hpp"
 #include "kiln_json/json_read.hpp"
-#include "unicode_text.hpp"
+#include "kiln_text/space.hpp"
 
-namespace jvr_ipc::browsers {
+namespace jvr_browser::browsers {
 
 namespace json = kiln_json;
 
@@ -27,7 +27,7 @@ std::optional<std::string> program_named(const fs::path& manifest) {
   if (!doc || !doc->is_object()) return std::nullopt;
   auto it = doc->find(kManifestProgram);
   if (it == doc->end() || !it->is_string()) return std::nullopt;
-  std::string_view trimmed = detail::trim(it->get_ref<const std::string&>());
+  std::string_view trimmed = kiln_text::trim_unicode(it->get_ref<const std::string&>());
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
@@ -61,7 +61,7 @@ const fs::path& Holder::path() const {
 }
 
 fs::path registered_manifest(std::string_view value) {
-  std::string_view text = detail::trim(value);
+  std::string_view text = kiln_text::trim_unicode(value);
   while (!text.empty() && text.front() == '"')
     text.remove_prefix(1);
   while (!text.empty() && text.back() == '"')
@@ -69,4 +69,4 @@ fs::path registered_manifest(std::string_view value) {
   return fs::path(text);
 }
 
-}  // namespace jvr_ipc::browsers
+}  // namespace jvr_browser::browsers

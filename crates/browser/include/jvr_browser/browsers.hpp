@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace jvr_ipc::browsers {
+namespace jvr_browser::browsers {
 
 struct BrowserProgram {
   std::string_view program;      // the program file's name, lower case
@@ -53,4 +53,4 @@ bool temporary(const std::filesystem::path& program,
 
 bool in_temporary_folder(const std::filesystem::path& program);
 
-}  // namespace jvr_ipc::browsers
+}  // namespace jvr_browser::browsers

@@ -1,4 +1,4 @@
-#include "jvr_ipc/capture_rules.hpp"
+#include "jvr_browser/capture_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "jvr_ipc/extension.hpp"
+#include "jvr_browser/extension.hpp"
 #include "jvr_test/temp_dir.hpp"
 
 namespace {
 
-using namespace jvr_ipc::capture;
+using namespace jvr_browser::capture;
 
 std::string list_with(const std::string& settings) {
   return R"({"items":[{"url":"x","url":"doubled keys of other records do no harm"}],"settings":)" +
@@ -272,8 +272,8 @@ TEST(CaptureDeclined, CodesRoundTripExactly) {
 }
 
 TEST(ExtensionIds, PlaceholdersAreLeftOut) {
-  using jvr_ipc::extension::detail::chromium_ids_of;
-  EXPECT_TRUE(jvr_ipc::extension::valid_chromium_id(jvr_ipc::extension::kPackagedId));
+  using jvr_browser::extension::detail::chromium_ids_of;
+  EXPECT_TRUE(jvr_browser::extension::valid_chromium_id(jvr_browser::extension::kPackagedId));
   EXPECT_EQ(chromium_ids_of("abcdefghijklmnopabcdefghijklmnop", {"placeholder", ""}),
             std::vector<std::string>{"abcdefghijklmnopabcdefghijklmnop"});
   EXPECT_EQ(chromium_ids_of("p", {"ponmlkjihgfedcbaponmlkjihgfedcba", "x"}),

@@ -1,19 +1,20 @@
-#include "jvr_ipc/capture.hpp"
+#include "jvr_browser/capture.hpp"
 
 #include <unicode/uchar.h>
 
 #include <vector>
 
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
 #include "unicode_text.hpp"
 
-namespace jvr_ipc::capture {
+namespace jvr_browser::capture {
 namespace {
 
-using detail::trim;
-using detail::words;
 using kiln_text::ascii_lower;
 using kiln_text::ascii_upper;
+using kiln_text::trim_unicode;
+using kiln_text::unicode_words;
 
 std::string join(const std::vector<std::string_view>& entries) {
   std::string out;
@@ -50,7 +51,7 @@ bool valid_site(std::string_view site) {
 }  // namespace
 
 bool host_matches(std::string_view host, std::string_view entry) {
-  std::string site = ascii_lower(trim(entry));
+  std::string site = ascii_lower(trim_unicode(entry));
   if (auto scheme = site.find("://"); scheme != std::string::npos) site.erase(0, scheme + 3);
   if (auto slash = site.find('/'); slash != std::string::npos) site.erase(slash);
   if (site.starts_with("*.")) {
@@ -62,9 +63,9 @@ bool host_matches(std::string_view host, std::string_view entry) {
 }
 
 std::string remove_site(std::string_view list, std::string_view host) {
-  std::string lower = ascii_lower(trim(host));
+  std::string lower = ascii_lower(trim_unicode(host));
   std::vector<std::string_view> kept;
-  for (std::string_view entry : words(list)) {
+  for (std::string_view entry : unicode_words(list)) {
     if (entry.find('*') != std::string_view::npos || !host_matches(lower, entry)) {
       kept.push_back(entry);
     }
@@ -73,21 +74,21 @@ std::string remove_site(std::string_view list, std::string_view host) {
 }
 
 std::string unlist_site(std::string_view list, std::string_view site) {
-  std::string_view trimmed = trim(site);
+  std::string_view trimmed = trim_unicode(site);
   std::vector<std::string_view> kept;
-  for (std::string_view entry : words(list)) {
+  for (std::string_view entry : unicode_words(list)) {
     if (!kiln_text::same_ascii(entry, trimmed)) kept.push_back(entry);
   }
   return join(kept);
 }
 
 std::string add_site(std::string_view list, std::string_view site) {
-  std::string lower = ascii_lower(trim(site));
+  std::string lower = ascii_lower(trim_unicode(site));
   if (lower.empty() || !valid_site(lower)) return std::string(list);
-  for (std::string_view entry : words(list)) {
+  for (std::string_view entry : unicode_words(list)) {
     if (host_matches(lower, entry)) return std::string(list);
   }
-  std::string out(trim(list));
+  std::string out(trim_unicode(list));
   if (!out.empty()) out += ' ';
   out += lower;
   return out;
@@ -97,7 +98,7 @@ bool type_listed(std::string_view list, std::string_view name) {
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
   std::string extension = ascii_upper(name.substr(dot + 1));
-  for (std::string_view word : words(list)) {
+  for (std::string_view word : unicode_words(list)) {
     std::string entry = ascii_upper(word);
     if (entry.ends_with('*')) {
       entry.pop_back();
@@ -112,10 +113,10 @@ bool type_listed(std::string_view list, std::string_view name) {
 bool clipboard_type(std::string_view list, std::string_view name) {
   if (type_listed(DEFAULT_TYPES, name) && !type_listed(CLIPBOARD_TYPES, name)) return false;
   std::vector<std::string_view> entries;
-  for (std::string_view entry : words(list)) {
+  for (std::string_view entry : unicode_words(list)) {
     if (entry != "*") entries.push_back(entry);
   }
   return type_listed(join(entries), name);
 }
 
-}  // namespace jvr_ipc::capture
+}  // namespace jvr_browser::capture

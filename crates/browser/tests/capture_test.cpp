@@ -1,4 +1,4 @@
-#include "jvr_ipc/capture.hpp"
+#include "jvr_browser/capture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace jvr_ipc::capture;
+using namespace jvr_browser::capture;
 
 std::vector<std::string> split(std::string_view text) {
   std::istringstream in{std::string(text)};

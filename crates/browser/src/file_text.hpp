@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-namespace jvr_ipc::detail {
+namespace jvr_browser::detail {
 
 // The whole file as UTF-8 text; none when it cannot be read or is not valid UTF-8.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
 
-}  // namespace jvr_ipc::detail
+}  // namespace jvr_browser::detail

@@ -1,4 +1,4 @@
-#include "jvr_ipc/extension.hpp"
+#include "jvr_browser/extension.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using jvr_ipc::extension::SeenBrowser;
+using jvr_browser::extension::SeenBrowser;
 using jvr_test::TempDir;
-namespace ext = jvr_ipc::extension;
+namespace ext = jvr_browser::extension;
 
 TEST(ExtensionSeen, ParseLines) {
   struct Case {

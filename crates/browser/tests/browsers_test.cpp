@@ -1,4 +1,4 @@
-#include "jvr_ipc/browsers.hpp"
+#include "jvr_browser/browsers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "jvr_ipc/browser_holder.hpp"
+#include "jvr_browser/browser_holder.hpp"
 #include "jvr_test/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace jvr_ipc::browsers;
+using namespace jvr_browser::browsers;
 using jvr_test::ScopedEnv;
 using jvr_test::TempDir;
 

@@ -2,17 +2,17 @@
 #include <array>
 #include <limits>
 
-#include "jvr_ipc/capture_rules.hpp"
+#include "jvr_browser/capture_rules.hpp"
 #include "kiln_text/ascii.hpp"
-#include "unicode_text.hpp"
+#include "kiln_text/space.hpp"
 
-namespace jvr_ipc::capture {
+namespace jvr_browser::capture {
 namespace {
 
-using detail::trim;
-using detail::words;
 using kiln_text::ascii_lower;
 using kiln_text::ascii_upper;
+using kiln_text::trim_unicode;
+using kiln_text::unicode_words;
 
 struct ReasonText {
   Declined value;
@@ -62,7 +62,7 @@ constexpr std::array<std::string_view, 3> kEarlierTypes = {
 
 std::vector<std::string> normalised(std::string_view types) {
   std::vector<std::string> out;
-  for (std::string_view w : words(types))
+  for (std::string_view w : unicode_words(types))
     out.push_back(ascii_upper(w));
   std::ranges::sort(out);
   out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -191,7 +191,7 @@ bool wildcard(std::string_view pattern, std::string_view text) {
 }
 
 bool panel_site_matches(std::string_view host, std::string_view pattern) {
-  std::string p = ascii_lower(trim(pattern));
+  std::string p = ascii_lower(trim_unicode(pattern));
   if (auto at = p.find("://"); at != std::string::npos) p.erase(0, at + 3);
   if (auto slash = p.find('/'); slash != std::string::npos) p.erase(slash);
   if (p.empty()) return false;
@@ -202,7 +202,7 @@ bool panel_site_matches(std::string_view host, std::string_view pattern) {
 }
 
 bool site_listed(std::string_view sites, std::string_view host) {
-  for (std::string_view pattern : words(sites)) {
+  for (std::string_view pattern : unicode_words(sites)) {
     if (panel_site_matches(host, pattern)) return true;
     if (!pattern.starts_with('*') && panel_site_matches(host, "*." + std::string(pattern))) {
       return true;
@@ -212,7 +212,7 @@ bool site_listed(std::string_view sites, std::string_view host) {
 }
 
 bool address_matches(std::string_view pattern, std::string_view address) {
-  std::string p = ascii_lower(trim(pattern));
+  std::string p = ascii_lower(trim_unicode(pattern));
   if (p.empty()) return false;
   std::string a = ascii_lower(address);
   std::string_view against = p.find("://") != std::string::npos ? a : after_scheme(a);
@@ -221,11 +221,8 @@ bool address_matches(std::string_view pattern, std::string_view address) {
 
 bool is_web(std::string_view text) {
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    auto cp = detail::code_point_at(text, pos);
-    if (!detail::is_white_space(cp.value)) break;
-    pos += cp.length;
-  }
+  while (const std::size_t space = kiln_text::unicode_space_at(text, pos))
+    pos += space;
   std::string lower = ascii_lower(text.substr(pos));
   return lower.starts_with("http://") || lower.starts_with("https://");
 }
@@ -239,7 +236,7 @@ bool is_torrent(std::string_view address, std::string_view name,
   if (ascii_lower(name).ends_with(".torrent")) return true;
   if (ascii_lower(path).ends_with(".torrent")) return true;
   if (mime) {
-    std::string_view type = trim(mime->substr(0, mime->find(';')));
+    std::string_view type = trim_unicode(mime->substr(0, mime->find(';')));
     if (kiln_text::same_ascii(type, "application/x-bittorrent")) return true;
   }
   return false;
@@ -267,4 +264,4 @@ std::string browser_named(std::string_view user_agent, const std::vector<std::st
   return {};
 }
 
-}  // namespace jvr_ipc::capture
+}  // namespace jvr_browser::capture

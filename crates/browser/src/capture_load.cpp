@@ -5,12 +5,12 @@
 #include <sstream>
 #include <system_error>
 
-#include "jvr_ipc/capture_rules.hpp"
+#include "jvr_browser/capture_rules.hpp"
 #include "jvr_ipc/data_dir.hpp"
 #include "jvr_platform/io_error.hpp"
 #include "kiln_json/json_read.hpp"
 
-namespace jvr_ipc::capture {
+namespace jvr_browser::capture {
 
 namespace json = kiln_json;
 
@@ -133,9 +133,9 @@ CaptureRules CaptureRules::load_from(const fs::path& list_file) {
 }
 
 CaptureRules CaptureRules::load() {
-  auto folder = data_dir();
+  auto folder = jvr_ipc::data_dir();
   if (!folder) return CaptureRules{};
   return load_from(*folder / kListFile);
 }
 
-}  // namespace jvr_ipc::capture
+}  // namespace jvr_browser::capture

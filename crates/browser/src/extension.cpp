@@ -1,4 +1,4 @@
-#include "jvr_ipc/extension.hpp"
+#include "jvr_browser/extension.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -6,9 +6,9 @@
 #include "file_text.hpp"
 #include "jvr_ipc/data_dir.hpp"
 #include "kiln_atomic/atomic_write.hpp"
-#include "unicode_text.hpp"
+#include "kiln_text/space.hpp"
 
-namespace jvr_ipc::extension {
+namespace jvr_browser::extension {
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,7 +31,7 @@ std::vector<SeenBrowser> parse_seen(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    if (jvr_ipc::detail::trim(line).empty()) continue;
+    if (kiln_text::trim_unicode(line).empty()) continue;
     auto tab = line.find('\t');
     if (tab == std::string_view::npos) {
       out.push_back({std::string(line), {}});
@@ -51,19 +51,19 @@ namespace detail {
 
 bool seen_in(const fs::path& folder) {
   std::error_code ec;
-  return fs::exists(fs::status(folder / kExtensionSeenFile, ec));
+  return fs::exists(fs::status(folder / jvr_ipc::kExtensionSeenFile, ec));
 }
 
 std::vector<SeenBrowser> seen_browsers_in(const fs::path& folder) {
-  auto text = jvr_ipc::detail::read_utf8_file(folder / kExtensionSeenFile);
+  auto text = jvr_browser::detail::read_utf8_file(folder / jvr_ipc::kExtensionSeenFile);
   if (!text) return {};
   return parse_seen(*text);
 }
 
 void mark_seen_in(const fs::path& folder, std::string_view browser, std::string_view version) {
   SeenBrowser entry{one_field(browser), one_field(version)};
-  fs::path file = folder / kExtensionSeenFile;
-  auto text = jvr_ipc::detail::read_utf8_file(file);
+  fs::path file = folder / jvr_ipc::kExtensionSeenFile;
+  auto text = jvr_browser::detail::read_utf8_file(file);
   std::vector<SeenBrowser> entries = text ? parse_seen(*text) : std::vector<SeenBrowser>{};
   if (text && (entry.name.empty() || std::ranges::find(entries, entry) != entries.end())) return;
   std::erase_if(entries, [&](const SeenBrowser& e) { return e.name == entry.name; });
@@ -97,22 +97,22 @@ std::vector<std::string> chromium_ids() {
 }
 
 bool seen() {
-  auto folder = data_dir();
+  auto folder = jvr_ipc::data_dir();
   return folder && detail::seen_in(*folder);
 }
 
 std::vector<SeenBrowser> seen_browsers() {
-  auto folder = data_dir();
+  auto folder = jvr_ipc::data_dir();
   if (!folder) return {};
   return detail::seen_browsers_in(*folder);
 }
 
 void mark_seen(std::string_view browser, std::string_view version) {
-  if (auto folder = data_dir()) detail::mark_seen_in(*folder, browser, version);
+  if (auto folder = jvr_ipc::data_dir()) detail::mark_seen_in(*folder, browser, version);
 }
 
 std::optional<std::string> store_page() {
   return detail::store_page_for(kChromeWebStoreId);
 }
 
-}  // namespace jvr_ipc::extension
+}  // namespace jvr_browser::extension

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-namespace jvr_ipc::browsers {
+namespace jvr_browser::browsers {
 
 // The member of a native-messaging manifest that names the host program.
 inline constexpr std::string_view kManifestProgram = "path";
@@ -50,4 +50,4 @@ class Holder {
 // The manifest path a registry value names: trimmed, then stripped of double quotes at both ends.
 std::filesystem::path registered_manifest(std::string_view value);
 
-}  // namespace jvr_ipc::browsers
+}  // namespace jvr_browser::browsers

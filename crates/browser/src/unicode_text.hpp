@@ -1,0 +1,2 @@
+#pragma once
+#include "jvr_browser/unicode_text.hpp"

@@ -1,2 +1,0 @@
-#pragma once
-#include "jvr_ipc/unicode_text.hpp"
