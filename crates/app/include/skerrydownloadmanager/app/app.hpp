@@ -633,6 +633,10 @@ class App {
   void finish_overwrites(const std::vector<std::uint64_t>& completed);
 
  private:
+  // Where each row asked for was last found in `items`: checked at each look-up, so a list
+  // changed in any way costs only a search for the rows that moved.
+  mutable std::unordered_map<std::uint64_t, std::size_t> item_at_;
+  const model::Item* find_item(std::uint64_t id) const;
   // The finished file that the next added row overwrites on success (replace sets it).
   std::optional<std::filesystem::path> overwrite_next_;
   // Adds the row directly and starts or queues it; false when the folder is not allowed.
