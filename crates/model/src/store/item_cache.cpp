@@ -91,13 +91,14 @@ void ItemCache::prepare(std::span<const model::Item> items,
   if (items.size() == prepared_for_ || items.empty()) return;
   const auto until = std::chrono::steady_clock::now() + budget;
   for (std::size_t seen = 0; seen < items.size(); ++seen) {
+    // Checking the time costs about what a short item does; the items held already count too,
+    // as a pass over a long list of them is no shorter.
+    if ((seen & 15) == 15 && std::chrono::steady_clock::now() >= until) return;
     if (cursor_ >= items.size()) cursor_ = 0;
     const auto& item = items[cursor_++];
     // What encode never keeps; an item that fails to encode fails the save instead.
     if (item.request.is_private || item.login || entries_.contains(item.id)) continue;
     if (auto bytes = element_bytes(item)) keep(entries_[item.id], *bytes);
-    // Checking the time costs about what a short item does.
-    if ((seen & 15) == 15 && std::chrono::steady_clock::now() >= until) return;
   }
   prepared_for_ = items.size();
 }
