@@ -204,7 +204,7 @@ class App {
   void report_unsealed(std::optional<std::string> sentence);
 
   // The row with the id; none when it is gone. The writable form marks the row changed for the
-  // next save: every change of a row goes through it, `changed` or `set_status`.
+  // next save: every change of a row goes through it, `mark_changed` or `set_status`.
   model::Item* item(std::uint64_t id);
   const model::Item* item(std::uint64_t id) const;
   // Marks a row reached otherwise (a pass over the list) changed for the next save.
