@@ -126,8 +126,11 @@ int main(int argc, char** argv) {
       enc.push_back(ms_since(t));
       if (!bytes) return 1;
       size = bytes->size();
-      for (std::size_t i = 0; i < 20; ++i)
-        items[(i * 7919 + static_cast<std::size_t>(r)) % n].downloaded += 1024;
+      for (std::size_t i = 0; i < 20; ++i) {
+        auto& item = items[(i * 7919 + static_cast<std::size_t>(r)) % n];
+        item.downloaded += 1024;
+        cache.changed(item.id);
+      }
       t = Clock::now();
       auto pieces =
           store::encode(cache, list, n + 1, items, std::nullopt, store::SettingsRecord{}, queues);

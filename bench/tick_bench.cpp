@@ -67,6 +67,8 @@ struct Phase {
   double cpu_s = 0;
   std::uint64_t bytes = 0;
   bool complete = true;
+  // Whether a save from the kept pieces gave the bytes of a whole encoding at the end.
+  bool same_bytes = false;
 };
 
 Phase run(const std::string& address, std::size_t listed, std::size_t running,
@@ -128,6 +130,14 @@ Phase run(const std::string& address, std::size_t listed, std::size_t running,
     phase.complete = phase.complete && item.status == model::Status::Complete;
     phase.bytes += item.downloaded;
   }
+  if (const auto list = store::path()) {
+    const auto& c = *controller;
+    const auto kept = store::encode(controller->list_pieces, *list, c.next_id, c.items,
+                                    c.list_state.layout(), c.settings_on_disk(), c.queues);
+    const auto whole = store::encode(*list, c.next_id, c.items, c.list_state.layout(),
+                                     c.settings_on_disk(), c.queues);
+    phase.same_bytes = kept && whole && kept->joined() == *whole;
+  }
   (void)controller->shut_down();
   return phase;
 }
@@ -142,11 +152,12 @@ double percentile(std::vector<double> values, double p) {
 void print(const char* name, const Phase& phase) {
   std::printf(
       "%-28s ticks %6zu  median %7.3f ms  p99 %7.3f ms  max %7.3f ms  cpu %6.2f s  "
-      "%8.1f MiB/s%s\n",
+      "%8.1f MiB/s%s%s\n",
       name, phase.ticks_ms.size(), percentile(phase.ticks_ms, 0.5),
       percentile(phase.ticks_ms, 0.99), percentile(phase.ticks_ms, 1.0), phase.cpu_s,
       phase.bytes / 1048576.0 / std::max(phase.wall_s, 1e-9),
-      phase.complete ? "" : "  (some did not complete)");
+      phase.complete ? "" : "  (some did not complete)",
+      phase.same_bytes ? "" : "  (the kept pieces differ from a whole encoding)");
   std::printf("%-28s ticks %6zu  median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n",
               "  before it, warming up", phase.warm_ms.size(), percentile(phase.warm_ms, 0.5),
               percentile(phase.warm_ms, 0.99), percentile(phase.warm_ms, 1.0));

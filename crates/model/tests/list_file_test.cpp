@@ -506,8 +506,9 @@ TEST_F(ListFileTest, PrivateItemsAreNotWritten) {
   EXPECT_EQ(parsed->items[0].id, 7u);
 }
 
-// A save keeps each item's bytes until the item changes; what it writes is what encoding the
-// whole list gives, whatever changed in between.
+// A save keeps each item's bytes until the item is marked changed; what it writes is what
+// encoding the whole list gives, whatever changed in between: the order, the items present and
+// their privacy need no mark.
 TEST_F(ListFileTest, KeptItemsGiveTheBytesOfAWholeEncoding) {
   GoldenList g;
   for (std::uint64_t id = 20; id < 26; ++id) {
@@ -519,16 +520,17 @@ TEST_F(ListFileTest, KeptItemsGiveTheBytesOfAWholeEncoding) {
   struct Case {
     const char* what;
     std::function<void(std::vector<model::Item>&)> change;
+    std::optional<std::size_t> marked;  // the changed item, by its place after the change
   };
   const std::vector<Case> cases = {
       {"nothing", [](auto&) {}},
-      {"a status", [](auto& items) { items[0].status = model::Status::Complete; }},
-      {"a log line", [](auto& items) { items[3].note("Connection 1: closed"); }},
+      {"a status", [](auto& items) { items[0].status = model::Status::Complete; }, 0},
+      {"a log line", [](auto& items) { items[3].note("Connection 1: closed"); }, 3},
       {"a path spelt otherwise",
-       [](auto& items) { items[1].dest = "/home/u/Downloads//Video/clip.mp4"; }},
+       [](auto& items) { items[1].dest = "/home/u/Downloads//Video/clip.mp4"; }, 1},
       {"a torrent's folder spelt otherwise",
-       [](auto& items) { items[1].torrent->folder = "/home/u/Downloads/Torrents//set"; }},
-      {"a video part", [](auto& items) { items[1].video->parts.pop_back(); }},
+       [](auto& items) { items[1].torrent->folder = "/home/u/Downloads/Torrents//set"; }, 1},
+      {"a video part", [](auto& items) { items[1].video->parts.pop_back(); }, 1},
       {"the first item gone", [](auto& items) { items.erase(items.begin()); }},
       {"a new first item",
        [](auto& items) {
@@ -538,13 +540,14 @@ TEST_F(ListFileTest, KeptItemsGiveTheBytesOfAWholeEncoding) {
       {"a private first item", [](auto& items) { items[0].request.is_private = true; }},
       {"it private no more", [](auto& items) { items[0].request.is_private = false; }},
       {"an order reversed", [](auto& items) { std::ranges::reverse(items); }},
-      {"two items with one id", [](auto& items) { items[2].id = items[3].id; }},
+      {"two items with one id", [](auto& items) { items[2].id = items[3].id; }, 2},
       {"all but one gone", [](auto& items) { items.resize(1); }},
       {"none left", [](auto& items) { items.clear(); }},
   };
   store::ItemCache cache;
   for (const auto& c : cases) {
     c.change(g.items);
+    if (c.marked) cache.changed(g.items[*c.marked].id);
     const auto whole = store::encode(list, 8, g.items, g.columns, g.settings, g.queues);
     const auto kept = store::encode(cache, list, 8, g.items, g.columns, g.settings, g.queues);
     ASSERT_TRUE(whole && kept) << c.what;
@@ -560,6 +563,7 @@ TEST_F(ListFileTest, KeptItemsGiveTheBytesOfAWholeEncoding) {
     prepared.prepare(fresh.items, std::chrono::steady_clock::duration::zero());
   EXPECT_EQ(prepared.size(), fresh.items.size());
   fresh.items[1].downloaded = 1;
+  prepared.changed(fresh.items[1].id);
   EXPECT_EQ(
       store::encode(prepared, list, 8, fresh.items, fresh.columns, fresh.settings, fresh.queues)
           ->joined(),
@@ -569,10 +573,23 @@ TEST_F(ListFileTest, KeptItemsGiveTheBytesOfAWholeEncoding) {
   g = GoldenList();
   ASSERT_TRUE(store::encode(cache, list, 8, g.items, g.columns, g.settings, g.queues));
   g.items[1].dest = fs::path("/home/u/\xff.bin");
+  cache.changed(g.items[1].id);
   const auto bad = store::encode(cache, list, 8, g.items, g.columns, g.settings, g.queues);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "path contains invalid UTF-8 characters");
 }
+
+#ifndef NDEBUG
+// A change that no mark told of would be lost from the file: a debug build stops there.
+TEST_F(ListFileTest, AnUnmarkedChangeStopsADebugBuild) {
+  GoldenList g;
+  store::ItemCache cache;
+  ASSERT_TRUE(store::encode(cache, list, 8, g.items, g.columns, g.settings, g.queues));
+  g.items[1].downloaded += 1;
+  EXPECT_DEATH((void)store::encode(cache, list, 8, g.items, g.columns, g.settings, g.queues),
+               "changed without a mark");
+}
+#endif
 
 TEST_F(ListFileTest, NonUnicodePathStopsTheEncoding) {
   GoldenList g;

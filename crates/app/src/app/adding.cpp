@@ -41,8 +41,8 @@ void App::stop_queue(std::size_t index) {
   queues[index].running = false;
   queues[index].worked = false;
   for (const std::uint64_t id : queues[index].items) {
-    auto it = std::ranges::find(items, id, &model::Item::id);
-    if (it != items.end() && it->live) it->live->job.cancel();
+    auto* it = item(id);
+    if (it && it->live) it->live->job.cancel();
   }
   list_dirty = true;
 }
@@ -68,17 +68,17 @@ void App::tick_queues() {
     const std::vector<std::uint64_t> members = queues[q].items;
     std::size_t busy = 0;
     for (const std::uint64_t id : members) {
-      auto it = std::ranges::find(items, id, &model::Item::id);
-      if (it != items.end() && it->live) ++busy;
+      auto* it = item(id);
+      if (it && it->live) ++busy;
     }
     for (const std::uint64_t id : members) {
       if (busy >= std::max<std::uint32_t>(queues[q].files_at_once, 1)) break;
-      auto it = std::ranges::find(items, id, &model::Item::id);
-      if (it == items.end() || it->live || held.contains(id)) continue;
+      auto* it = item(id);
+      if (!it || it->live || held.contains(id)) continue;
       if (it->status != model::Status::Queued) continue;
       start(id, false);
-      it = std::ranges::find(items, id, &model::Item::id);
-      if (it != items.end() && it->live) ++busy;
+      it = item(id);
+      if (it && it->live) ++busy;
     }
   }
   finish_queues(Clock::now());

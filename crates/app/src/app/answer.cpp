@@ -118,8 +118,8 @@ std::string App::act_answer(const std::string& action, const std::vector<std::ui
     out.skipped.push_back({id, std::move(why)});
   };
   for (const std::uint64_t id : ids) {
-    auto it = std::ranges::find(items, id, &model::Item::id);
-    if (it == items.end()) {
+    auto* it = item(id);
+    if (!it) {
       skip(id, "no such download");
     } else if (it->live) {
       if (action == jvr_ipc::action::pause) {

@@ -8,15 +8,15 @@ namespace skerrydownloadmanager::app {
 
 void App::choose_files(std::uint64_t id, std::vector<std::uint64_t> chosen, bool all,
                        std::optional<std::uint64_t> size) {
-  const auto item = std::ranges::find(items, id, &model::Item::id);
-  if (item == items.end() || !item->torrent) return;
+  auto* row = item(id);
+  if (!row || !row->torrent) return;
   const auto count = chosen.size();
   std::optional<std::vector<std::uint64_t>> choice;
   if (!all) choice = std::move(chosen);
-  if (choice == item->torrent->files) return;
-  item->torrent->files = std::move(choice);
-  item->size = size;
-  item->note(i18n::tn(count, "{n} file chosen to download", "{n} files chosen to download"));
+  if (choice == row->torrent->files) return;
+  row->torrent->files = std::move(choice);
+  row->size = size;
+  row->note(i18n::tn(count, "{n} file chosen to download", "{n} files chosen to download"));
   list_dirty = true;
   // The running torrent session takes the new choice once it is part of this program.
 }

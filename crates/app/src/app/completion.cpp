@@ -68,9 +68,9 @@ void App::complete_window(std::uint64_t id) {
     ++missed_completions;
     return;
   }
-  const auto item = std::ranges::find(items, id, &model::Item::id);
-  if (item == items.end()) return;
-  complete_windows.push_back(later::Complete::of(*item));
+  auto* row = item(id);
+  if (!row) return;
+  complete_windows.push_back(later::Complete::of(*row));
 }
 
 void App::end_snooze() {
@@ -93,17 +93,17 @@ void App::take_completions(std::span<const std::uint64_t> completed,
                            std::span<const std::uint64_t> failed, Clock::time_point now) {
   for (const auto* ids : {&completed, &failed}) {
     for (const std::uint64_t id : *ids) {
-      const auto item = std::ranges::find(items, id, &model::Item::id);
-      if (item == items.end() || !item->group) continue;
-      groups.insert(*item->group);
+      auto* row = item(id);
+      if (!row || !row->group) continue;
+      groups.insert(*row->group);
       if (ids == &completed) group_finished.insert(id);
     }
   }
 
   const auto due =
       finished_windows(completed, progress_windows, closing_windows, now, [this](std::uint64_t id) {
-        const auto item = std::ranges::find(items, id, &model::Item::id);
-        return item != items.end() && item->status == model::Status::Complete;
+        auto* row = item(id);
+        return row && row->status == model::Status::Complete;
       });
   close_finished(due);
   settle_groups();

@@ -60,14 +60,14 @@ RenameResult rename_finished(const fs::path& old_path, const std::string& wanted
 }  // namespace
 
 bool App::apply_deferred_rename(std::uint64_t id) {
-  const auto row = std::ranges::find(items, id, &model::Item::id);
+  auto* row = item(id);
   const auto window = std::ranges::find(progress_windows, id, &later::Progress::id);
   if (window != progress_windows.end() && !window->rename.empty()) {
     std::string typed = std::exchange(window->rename, {});
-    if (row != items.end()) row->rename_on_complete = std::move(typed);
+    if (row) row->rename_on_complete = std::move(typed);
     list_dirty = true;
   }
-  if (row == items.end() || !row->rename_on_complete) return false;
+  if (!row || !row->rename_on_complete) return false;
 
   const bool folder =
       dr::is_folder_target({row->dest, row->gallery.has_value(),
@@ -101,18 +101,18 @@ bool App::apply_deferred_rename(std::uint64_t id) {
 }
 
 void App::apply_finished_rename(std::uint64_t id, const RenameResult& result, bool in_flow) {
-  const auto row = std::ranges::find(items, id, &model::Item::id);
+  auto* row = item(id);
   const auto& [outcome, torrent_note] = result;
   if (!outcome) {
     const std::string text = kiln_i18n::fill(i18n::t("The file could not be moved: {error}"),
                                              {{"error", outcome.error()}});
-    if (row != items.end()) {
+    if (row) {
       row->rename_on_complete.reset();
       row->note(text);
     }
     if (in_flow) notice = Notice{std::string(i18n::t("Move/Rename")), text};
   } else {
-    if (row != items.end()) {
+    if (row) {
       row->rename_on_complete.reset();
       take_place(*row, *outcome);
     }
@@ -120,7 +120,7 @@ void App::apply_finished_rename(std::uint64_t id, const RenameResult& result, bo
       if (window.id == id) window.path = *outcome;
     }
   }
-  if (torrent_note && row != items.end()) {
+  if (torrent_note && row) {
     row->note(kiln_i18n::fill(i18n::t("Sharing stopped: {error}"), {{"error", *torrent_note}}));
   }
   list_dirty = true;

@@ -3,6 +3,7 @@
 #include "skerrydownloadmanager/app/duplicates.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "app_log.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -92,9 +93,9 @@ std::optional<std::uint64_t> App::duplicate_without_window(std::string_view addr
 }
 
 void App::ask_duplicate(std::uint64_t id, Pending pending) {
-  const auto row = std::ranges::find(items, id, &model::Item::id);
+  auto* row = item(id);
   DuplicateQuestion question{id, std::move(pending),
-                             Duplicate{row == items.end() ? std::string() : row->file_name}};
+                             Duplicate{!row ? std::string() : row->file_name}};
   if (!duplicate_shown) {
     pending_windows.main = true;
     duplicate_shown = std::move(question);
@@ -107,7 +108,7 @@ void App::bring_next_duplicate() {
   while (!duplicate_shown && !duplicate_queue.empty()) {
     DuplicateQuestion next = std::move(duplicate_queue.front());
     duplicate_queue.pop_front();
-    if (std::ranges::find(items, next.id, &model::Item::id) != items.end()) {
+    if (std::as_const(*this).item(next.id)) {
       duplicate_shown = std::move(next);
     } else {
       duplicate_again(std::move(next.pending));
@@ -120,7 +121,7 @@ void App::resolve_duplicate() {
   DuplicateQuestion question = std::move(*duplicate_shown);
   duplicate_shown.reset();
   if (question.dialog.state == Duplicate::State::Cancelled) return;
-  if (std::ranges::find(items, question.id, &model::Item::id) == items.end()) {
+  if (!std::as_const(*this).item(question.id)) {
     duplicate_again(std::move(question.pending));
     return;
   }

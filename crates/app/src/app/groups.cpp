@@ -10,12 +10,10 @@
 namespace skerrydownloadmanager::app {
 namespace {
 
-std::vector<const model::Item*> rows_of(const std::vector<model::Item>& items,
-                                        const std::vector<std::uint64_t>& ids) {
+std::vector<const model::Item*> rows_of(const App& app, const std::vector<std::uint64_t>& ids) {
   std::vector<const model::Item*> rows;
   for (const std::uint64_t id : ids) {
-    const auto it = std::ranges::find(items, id, &model::Item::id);
-    if (it != items.end()) rows.push_back(&*it);
+    if (const auto* row = app.item(id)) rows.push_back(row);
   }
   return rows;
 }
@@ -73,6 +71,7 @@ void App::settle_groups() {
       if (std::ranges::find(settled.finished, row.id) != settled.finished.end() ||
           std::ranges::find(settled.failed, row.id) != settled.failed.end()) {
         row.group.reset();
+        mark_changed(row);
       }
     }
     list_dirty = true;
@@ -87,7 +86,7 @@ void App::settle_groups() {
       complete_window(*alone);
     } else {
       group_done_windows.push_back(
-          group_window(rows_of(items, settled.finished), rows_of(items, settled.failed)));
+          group_window(rows_of(*this, settled.finished), rows_of(*this, settled.failed)));
     }
   }
 }

@@ -1,5 +1,6 @@
 // The speed limits of running jobs and helper programs, and the split of the global limit.
 #include <algorithm>
+#include <ranges>
 
 #include "app/limit_split.hpp"
 #include "app/waiting.hpp"
@@ -44,8 +45,8 @@ std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>> App::limit
   std::optional<std::uint64_t> own;
   if (auto chosen = limit_overrides.find(id); chosen != limit_overrides.end()) {
     own = chosen->second;
-  } else if (auto it = std::ranges::find(items, id, &model::Item::id); it != items.end()) {
-    own = it->own_limit;
+  } else if (const auto* row = item(id)) {
+    own = row->own_limit;
   }
   std::optional<std::uint64_t> per_job = own;
   if (!per_job && settings.speed_limit_on) per_job = rate_of(settings.speed_limit_kb);
@@ -87,8 +88,8 @@ void App::reapply_helper_limits() {
 
 void App::restart_helpers(const std::vector<std::uint64_t>& ids) {
   for (const std::uint64_t id : ids) {
-    auto it = std::ranges::find(items, id, &model::Item::id);
-    if (it != items.end() && it->live) {
+    auto* it = item(id);
+    if (it && it->live) {
       it->live->job.cancel();
       it->note(std::string(i18n::t("Stopped: the speed limit changed; starting again with it")));
       list_dirty = true;
@@ -101,7 +102,7 @@ void App::restart_helpers(const std::vector<std::uint64_t>& ids) {
 
 void App::limit_restart_tick() {
   if (limit_restarts.empty()) return;
-  const std::vector<std::uint64_t> ready = take_ended(limit_restarts, items);
+  const std::vector<std::uint64_t> ready = take_ended(limit_restarts, *this);
   // The id stays listed while it starts, so that helper_starts tells a restart for a changed
   // limit and keeps the limit chosen in the progress window.
   for (const std::uint64_t id : ready) {
@@ -129,9 +130,11 @@ void App::apply_global_limit(Clock::time_point now) {
   if (dt > 0 && limiter) {
     const std::uint64_t taken = limiter->taken();
     const std::uint64_t delta = taken >= transfer_taken ? taken - transfer_taken : 0;
-    const bool transfers = std::ranges::any_of(items, [](const model::Item& row) {
-      return row.live && row.live->job.get_if<model::Job::Engine>() != nullptr;
-    });
+    // From the end, where the rows added lately and so most running ones are.
+    const bool transfers =
+        std::ranges::any_of(std::views::reverse(items), [](const model::Item& row) {
+          return row.live && row.live->job.get_if<model::Job::Engine>() != nullptr;
+        });
     transfer_rate = transfers ? limit_split::smoothed(transfer_rate, delta / dt, dt) : 0;
     transfer_rate_since = now;
     transfer_taken = taken;

@@ -57,8 +57,8 @@ Entries file_menu(const App& app, std::optional<std::uint64_t> row) {
   });
   bool redownload = false;
   if (app.selection.selected.size() == 1) {
-    const auto it = std::ranges::find(app.items, app.selection.selected[0], &model::Item::id);
-    redownload = it != app.items.end() && !has_job(*it) && !it->torrent && !it->video;
+    auto* it = app.item(app.selection.selected[0]);
+    redownload = it && !has_job(*it) && !it->torrent && !it->video;
   }
   return {
       Item{"&Stop Download", K::Stop, some_job},

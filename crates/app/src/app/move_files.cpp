@@ -44,8 +44,8 @@ Notice cant_move_notice() {
 }
 
 void App::move_rename(std::uint64_t id) {
-  const auto row = std::ranges::find(items, id, &model::Item::id);
-  if (row == items.end()) return;
+  auto* row = item(id);
+  if (!row) return;
   if (!movable(*row)) {
     notice = cant_move_notice();
     return;
@@ -59,9 +59,9 @@ void App::move_rename(std::uint64_t id) {
 void App::move_many(const std::vector<std::uint64_t>& ids) {
   const model::Item* first = nullptr;
   for (const std::uint64_t id : ids) {
-    const auto row = std::ranges::find(items, id, &model::Item::id);
-    if (row != items.end() && movable(*row)) {
-      first = &*row;
+    auto* row = item(id);
+    if (row && movable(*row)) {
+      first = row;
       break;
     }
   }
@@ -87,8 +87,8 @@ void App::move_many_picked(const std::optional<fs::path>& folder) {
   std::set<fs::path> taken;
   bool refused = false;
   for (const std::uint64_t id : std::exchange(move_many_ids, {})) {
-    const auto row = std::ranges::find(items, id, &model::Item::id);
-    if (row == items.end()) continue;
+    auto* row = item(id);
+    if (!row) continue;
     if (!movable(*row)) {
       refused = true;
       continue;
@@ -101,8 +101,8 @@ void App::move_many_picked(const std::optional<fs::path>& folder) {
 }
 
 void App::start_move(std::uint64_t id, const fs::path& target, bool replace) {
-  const auto row = std::ranges::find(items, id, &model::Item::id);
-  if (row == items.end() || target == row->dest || row->live) return;
+  auto* row = item(id);
+  if (!row || target == row->dest || row->live) return;
   if (row->status != model::Status::Complete) {
     if (row->downloaded != 0) return;
     take_place(*row, target);
@@ -138,14 +138,14 @@ void App::poll_moves() {
   moves = std::move(running);
 
   for (const auto& [move, error] : ended) {
-    const auto row = std::ranges::find(items, move.id, &model::Item::id);
+    auto* row = item(move.id);
     if (error) {
-      if (row != items.end()) row->note(std::string(i18n::t("The file could not be moved")));
+      if (row) row->note(std::string(i18n::t("The file could not be moved")));
       notice = move_failed(*error);
       list_dirty = true;
       continue;
     }
-    if (row != items.end()) take_place(*row, move.target);
+    if (row) take_place(*row, move.target);
     for (auto& window : complete_windows) {
       if (window.id == move.id) window.path = move.target;
     }

@@ -25,6 +25,7 @@ void stop_for_network(App& app, const std::string& note,
     if (!row.live || !affected(row)) continue;
     row.live->job.cancel();
     row.note(note);
+    app.mark_changed(row);
     if (std::ranges::find(app.waiting_for_adapter, row.id) == app.waiting_for_adapter.end()) {
       app.waiting_for_adapter.push_back(row.id);
     }
@@ -72,7 +73,7 @@ void App::network_adapter_tick() {
   }
 
   if (!route || route->get_if<Route::Unavailable>() || waiting_for_adapter.empty()) return;
-  for (const std::uint64_t id : take_ended(waiting_for_adapter, items))
+  for (const std::uint64_t id : take_ended(waiting_for_adapter, *this))
     start(id, false);
 }
 

@@ -7,10 +7,10 @@
 namespace skerrydownloadmanager::app {
 
 void App::open_item(std::uint64_t id) {
-  const auto item = std::ranges::find(items, id, &model::Item::id);
-  if (item == items.end()) return;
-  if (item->status == model::Status::Complete) {
-    launch::open(item->dest.string());
+  auto* row = item(id);
+  if (!row) return;
+  if (row->status == model::Status::Complete) {
+    launch::open(row->dest.string());
     return;
   }
   const auto window = std::ranges::find(progress_windows, id, &later::Progress::id);

@@ -204,7 +204,10 @@ void App::add_outside(const NewUrl& address, const jvr_ipc::Command& command) {
       !command.referer && !command.cookies ? "from the command line" : "from the browser";
   const std::uint64_t id = push_item(address.url, std::move(dest), category, {}, command.size,
                                      address.login, command, source);
-  if (guessed) items.back().name_from_url = true;
+  if (guessed) {
+    items.back().name_from_url = true;
+    mark_changed(items.back());
+  }
   take_overwrite(id);
   if (queued) {
     queues[queue].items.push_back(id);
@@ -253,8 +256,8 @@ void App::open_file_info(NewUrl address, jvr_ipc::Command command) {
 }
 
 void App::open_or_resume(std::uint64_t id) {
-  auto it = std::ranges::find(items, id, &model::Item::id);
-  if (it == items.end()) return;
+  auto* it = item(id);
+  if (!it) return;
   selection.set(id);
   if (it->status == model::Status::Complete) {
     pending_windows.main = true;

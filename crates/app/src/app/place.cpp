@@ -57,8 +57,8 @@ void take_place(model::Item& item, const fs::path& path) {
 }
 
 void App::claim_place(std::uint64_t id) {
-  auto it = std::ranges::find(items, id, &model::Item::id);
-  if (it == items.end()) return;
+  auto* it = item(id);
+  if (!it) return;
   model::Item& row = *it;
   if (row.downloaded != 0 || !row.dest.has_parent_path() || row.owns_resume_state()) return;
   const fs::path folder = row.dest.parent_path();

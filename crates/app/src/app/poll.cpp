@@ -36,12 +36,17 @@ void App::poll() {
   std::vector<std::uint64_t> completed;
   std::vector<std::uint64_t> failed;
   bool any_running = false;
+  std::uint64_t gained = 0;
   for (auto& row : items) {
+    // Only a running row changes in its poll.
+    if (!row.live) continue;
+    mark_changed(row);
+    const std::uint64_t before = row.downloaded;
     if (row.poll()) {
       list_dirty = true;
       // A run the download limit stopped has ended: the row still waits for the limit.
       if (row.status == model::Status::Stopped && quota.reached && quota.holds(row.id))
-        row.status = model::Status::Queued;
+        set_status(row, model::Status::Queued);
       if (row.status == model::Status::Error) failed.push_back(row.id);
       if (row.status == model::Status::Complete) {
         row.moved_away = false;
@@ -50,12 +55,13 @@ void App::poll() {
           ended_states.push_back({*row.last_snapshot->kept_state, 0});
       }
     }
+    if (row.downloaded > before) gained += row.downloaded - before;
     if (row.live) any_running = true;
   }
   finish_overwrites(completed);
 
   const auto now = Clock::now();
-  check_limits(now);
+  check_limits(now, gained);
 
   for (const std::uint64_t id : failed) {
     auto [entry, fresh] = queue_members.try_emplace(id, now, 0);
@@ -75,7 +81,9 @@ void App::poll() {
   tick_queues();
   take_completions(completed, failed, now);
 
-  if (std::ranges::any_of(items, [](const model::Item& row) { return row.live != nullptr; })) {
+  // Rows the queues started this frame.
+  if (!any_running &&
+      std::ranges::any_of(items, [](const model::Item& row) { return row.live != nullptr; })) {
     any_running = true;
   }
   if (any_running) {
@@ -153,16 +161,8 @@ void App::release_answers(const store::Saver::Outcome& done) {
   });
 }
 
-void App::check_limits(Clock::time_point now) {
-  std::uint64_t total = 0;
-  for (const auto& row : items) {
-    auto [seen, fresh] = quota.seen.try_emplace(row.id, row.downloaded);
-    if (!fresh) {
-      if (row.downloaded >= seen->second) total += row.downloaded - seen->second;
-      seen->second = row.downloaded;
-    }
-  }
-  if (total > 0) quota.count.add(now, total);
+void App::check_limits(Clock::time_point now, std::uint64_t gained) {
+  if (gained > 0) quota.count.add(now, gained);
 
   bool resume = false;
   if (settings.limits_on) {
@@ -176,8 +176,7 @@ void App::check_limits(Clock::time_point now) {
         quota.stopped.push_back(row.id);
       }
       for (const std::uint64_t id : quota.stopped) {
-        auto it = std::ranges::find(items, id, &model::Item::id);
-        if (it != items.end()) it->status = model::Status::Queued;
+        if (auto* row = item(id)) set_status(*row, model::Status::Queued);
       }
       log().info("the download limit is reached: {} downloads wait", quota.stopped.size());
       list_dirty = true;
@@ -190,9 +189,9 @@ void App::check_limits(Clock::time_point now) {
   if (!resume) return;
   quota.reached = false;
   for (const std::uint64_t id : std::exchange(quota.stopped, {})) {
-    auto it = std::ranges::find(items, id, &model::Item::id);
-    if (it == items.end()) continue;
-    it->status = model::Status::Stopped;
+    auto* row = item(id);
+    if (!row) continue;
+    set_status(*row, model::Status::Stopped);
     start(id, false);
   }
   list_dirty = true;

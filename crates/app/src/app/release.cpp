@@ -108,6 +108,7 @@ void App::stop_runs() {
   while (true) {
     bool running = false;
     for (auto& item : items) {
+      if (item.live) mark_changed(item);
       item.poll();
       running = running || item.live != nullptr;
     }
@@ -155,6 +156,7 @@ std::uint64_t App::add_address(const NewUrl& address, const jvr_ipc::Command& co
   const std::uint64_t id = push_item(address.url, std::move(dest), category, {}, command.size,
                                      address.login, command, source);
   items.back().name_from_url = guessed;
+  mark_changed(items.back());
   return id;
 }
 

@@ -26,8 +26,8 @@ std::error_code remove_files_of(const fs::path& dest, bool with_file) {
 }
 
 void App::remove_download(std::uint64_t id, bool files_too) {
-  auto it = std::ranges::find(items, id, &model::Item::id);
-  if (it == items.end() || it->live) return;
+  auto* it = item(id);
+  if (!it || it->live) return;
   // Torrent rows keep their files until the torrent service forgets them; galleries keep their
   // folder.
   if (files_too && !it->torrent && !it->gallery) {

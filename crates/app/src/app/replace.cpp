@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app_log.hpp"
 #include "jvr_engine/naming/destination.hpp"
@@ -56,8 +57,8 @@ std::vector<fs::path> replaced_files(std::span<const model::Item> rows, std::uin
 }
 
 void App::replace(std::uint64_t id, bool overwrite) {
-  const auto row = std::ranges::find(items, id, &model::Item::id);
-  if (row == items.end() || row->live) return;
+  auto* row = item(id);
+  if (!row || row->live) return;
   for (const auto& file : replaced_files(items, id, overwrite)) {
     std::error_code ignored;
     fs::remove(file, ignored);
@@ -76,15 +77,14 @@ void App::take_overwrite(std::uint64_t id) {
 }
 
 void App::finish_overwrites(const std::vector<std::uint64_t>& completed) {
-  std::erase_if(overwrites, [&](const auto& entry) {
-    return std::ranges::find(items, entry.first, &model::Item::id) == items.end();
-  });
+  std::erase_if(overwrites,
+                [&](const auto& entry) { return !std::as_const(*this).item(entry.first); });
   for (const std::uint64_t id : completed) {
     const auto entry = overwrites.find(id);
     if (entry == overwrites.end()) continue;
     const fs::path target = entry->second;
     overwrites.erase(entry);
-    const auto row = std::ranges::find(items, id, &model::Item::id);
+    auto* row = item(id);
     if (row->dest == target || named_elsewhere(items, id, target)) continue;
     std::error_code ec;
     fs::rename(row->dest, target, ec);

@@ -51,15 +51,15 @@ bool is_subject_window(K kind) {
 }  // namespace
 
 void App::stop_by_hand(std::uint64_t id) {
-  auto it = std::ranges::find(items, id, &model::Item::id);
-  if (it == items.end() || !it->live) return;
+  auto* it = item(id);
+  if (!it || !it->live) return;
   it->live->job.cancel();
   held.insert(id);
 }
 
 bool App::can_redownload(std::uint64_t id) const {
-  auto it = std::ranges::find(items, id, &model::Item::id);
-  return it != items.end() && !it->live && !it->torrent && !it->video;
+  auto* it = item(id);
+  return it && !it->live && !it->torrent && !it->video;
 }
 
 void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context& context) {
@@ -70,8 +70,7 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
   if (!subject && selection.selected.size() == 1) subject = selection.selected.front();
   const auto subject_row = [&]() -> model::Item* {
     if (!subject) return nullptr;
-    auto it = std::ranges::find(items, *subject, &model::Item::id);
-    return it == items.end() ? nullptr : &*it;
+    return item(*subject);
   };
   // A window this build does not draw yet: what was asked is kept until it can be shown.
   const auto later_window = [&] {
@@ -84,8 +83,8 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
   const auto ask_delete = [&](const std::vector<std::uint64_t>& chosen, bool files_too) {
     std::vector<std::uint64_t> kept;
     for (const std::uint64_t id : chosen) {
-      auto it = std::ranges::find(items, id, &model::Item::id);
-      if (it != items.end() && !it->live) kept.push_back(id);
+      auto* it = item(id);
+      if (it && !it->live) kept.push_back(id);
     }
     if (kept.empty()) return;
     if (settings.confirm_delete) {
@@ -118,8 +117,8 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       break;
     case K::Resume:
       for (const std::uint64_t id : ids) {
-        auto it = std::ranges::find(items, id, &model::Item::id);
-        if (it != items.end() && it->can_start()) start(id, true);
+        auto* it = item(id);
+        if (it && it->can_start()) start(id, true);
       }
       break;
     case K::StopAll:
@@ -192,8 +191,8 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     case K::AddToQueue: {
       if (command.index() >= queues.size()) break;
       for (const std::uint64_t id : ids) {
-        auto it = std::ranges::find(items, id, &model::Item::id);
-        if (it == items.end()) continue;
+        auto* it = item(id);
+        if (!it) continue;
         // A finished file only belongs in a queue that keeps files in step.
         if (it->status == model::Status::Complete && !queues[command.index()].sync) continue;
         for (std::size_t q = 0; q < queues.size(); ++q) {

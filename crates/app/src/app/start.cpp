@@ -18,17 +18,17 @@ namespace download = jvr_engine::download;
 
 constexpr std::uint64_t kBytesPerKb = 1024;
 
-void fail(model::Item& row, std::string sentence) {
-  row.status = model::Status::Error;
+void fail(App& app, model::Item& row, std::string sentence) {
+  app.set_status(row, model::Status::Error);
   row.error = std::move(sentence);
   row.last_try = model::now_stamp();
   row.last_snapshot.reset();
 }
 
-void running(model::Item& row, model::Job job) {
+void running(App& app, model::Item& row, model::Job job) {
   row.note(row.downloaded == 0 ? "Started" : "Resumed");
   row.live = std::make_shared<model::Live>(std::move(job), row.downloaded);
-  row.status = model::Status::Downloading;
+  app.set_status(row, model::Status::Downloading);
   row.error.reset();
   row.last_try = model::now_stamp();
 }
@@ -49,26 +49,26 @@ std::optional<std::string> not_available(const model::Item& row) {
 void App::start(std::uint64_t id, bool show) {
   (void)show;  // progress windows come with the windowed program
   held.erase(id);
-  auto it = std::ranges::find(items, id, &model::Item::id);
-  if (it == items.end()) return;
+  auto* it = item(id);
+  if (!it) return;
   if (it->live || (it->status == model::Status::Complete && !it->gallery)) return;
 
   if (settings.limits_on && quota.reached) {
     if (!quota.holds(id)) quota.stopped.push_back(id);
-    it->status = model::Status::Queued;
+    set_status(*it, model::Status::Queued);
     it->note("Waiting: the download limit is reached (Scheduler)");
     list_dirty = true;
     return;
   }
   list_dirty = true;
   if (auto sentence = not_available(*it)) {
-    it->status = model::Status::Error;
+    set_status(*it, model::Status::Error);
     it->error = std::move(*sentence);
     return;
   }
 
   if (auto refused = settings.browser_proxy_refused(it->request.proxy_login)) {
-    fail(*it, std::move(*refused));
+    fail(*this, *it, std::move(*refused));
     return;
   }
   RequestParts parts = request_parts(it->url, it->login, it->request, it->direct);
@@ -83,18 +83,19 @@ void App::start(std::uint64_t id, bool show) {
   options.keep_state_at_end = true;
 
   if (!it->number_at_start) claim_place(id);
-  model::Item& row = *std::ranges::find(items, id, &model::Item::id);
+  model::Item& row = *item(id);
   // Two runs never write one file: a row that keeps its name (bytes of its own, or its own
   // resume state) waits while another row writes there.
   const bool taken = std::ranges::any_of(items, [&](const model::Item& other) {
     return other.id != id && other.live && same_place(other.dest, row.dest);
   });
   if (taken) {
-    fail(row, "Another download is writing " + row.dest.string() + " now: try again when it ends");
+    fail(*this, row,
+         "Another download is writing " + row.dest.string() + " now: try again when it ends");
     return;
   }
   if (!runtime) {
-    fail(row, "The download engine is not running");
+    fail(*this, row, "The download engine is not running");
     return;
   }
 
@@ -108,10 +109,10 @@ void App::start(std::uint64_t id, bool show) {
     auto resumed =
         download::Download::resume(runtime->executor(), state, parts.headers, parts.options);
     if (!resumed) {
-      fail(row, errors::describe(resumed.error()));
+      fail(*this, row, errors::describe(resumed.error()));
       return;
     }
-    running(row, model::Job::Engine{std::move(*resumed)});
+    running(*this, row, model::Job::Engine{std::move(*resumed)});
     return;
   } else if (!row.dest.has_parent_path() || fs::is_directory(row.dest.parent_path(), ec)) {
     row.downloaded = 0;
@@ -126,8 +127,9 @@ void App::start(std::uint64_t id, bool show) {
     request.dest = row.dest;
     request.names_file = true;
   }
-  running(row, model::Job::Engine{download::Download::start_with(
-                   runtime->executor(), std::move(request), std::move(parts.options))});
+  running(*this, row,
+          model::Job::Engine{download::Download::start_with(runtime->executor(), std::move(request),
+                                                            std::move(parts.options))});
 }
 
 }  // namespace skerrydownloadmanager::app

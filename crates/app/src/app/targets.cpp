@@ -17,8 +17,8 @@ std::vector<std::uint64_t> App::targets(std::optional<std::uint64_t> clicked) co
 std::vector<const model::Item*> App::chosen(std::optional<std::uint64_t> clicked) const {
   std::vector<const model::Item*> out;
   for (auto id : targets(clicked)) {
-    const auto it = std::ranges::find(items, id, &model::Item::id);
-    if (it != items.end()) out.push_back(&*it);
+    auto* it = item(id);
+    if (it) out.push_back(it);
   }
   return out;
 }

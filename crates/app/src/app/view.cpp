@@ -76,7 +76,9 @@ void App::toggle(std::size_t branch) {
 void App::group(std::span<const std::uint64_t> ids) {
   if (ids.size() < 2) return;
   for (auto& item : items) {
-    if (std::ranges::find(ids, item.id) != ids.end()) item.group = ids.front();
+    if (std::ranges::find(ids, item.id) == ids.end()) continue;
+    item.group = ids.front();
+    mark_changed(item);
   }
   list_dirty = true;
 }

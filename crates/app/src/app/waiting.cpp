@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
+#include "skerrydownloadmanager/app/app.hpp"
+
 namespace skerrydownloadmanager::app {
 
-std::vector<std::uint64_t> take_ended(std::vector<std::uint64_t>& waiting,
-                                      const std::vector<model::Item>& items) {
+std::vector<std::uint64_t> take_ended(std::vector<std::uint64_t>& waiting, const App& app) {
   std::vector<std::uint64_t> ended;
   std::erase_if(waiting, [&](std::uint64_t id) {
-    auto it = std::ranges::find(items, id, &model::Item::id);
-    if (it == items.end()) return true;
+    const auto* it = app.item(id);
+    if (!it) return true;
     if (it->live) return false;
     ended.push_back(id);
     return true;

@@ -133,8 +133,8 @@ void App::paint(tk::Ui& ui) {
   if (shown.properties_row) run(Cmd(K::Properties), ids[*shown.properties_row], ui.context());
   if (shown.open_row) {
     const std::uint64_t id = ids[*shown.open_row];
-    const auto it = std::ranges::find(items, id, &model::Item::id);
-    if (it != items.end() && it->status == model::Status::Complete && !settings.double_click_open)
+    auto* it = item(id);
+    if (it && it->status == model::Status::Complete && !settings.double_click_open)
       run(Cmd(K::Properties), id, ui.context());
     else
       open_item(id);

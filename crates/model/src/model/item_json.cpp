@@ -644,8 +644,6 @@ bool read_category(Reader& r, Category& out) {
   return true;
 }
 
-// A member written here is also compared by `same_kept` (store/item_cache.cpp), or a save would
-// keep its old bytes when only that member changed.
 void write_item(Writer& w, const Item& it, const Login* stored_login) {
   w.begin_object();
   w.key(kItem[K::id]);

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "jvr_ipc/data_dir.hpp"
 #include "model/item_json.hpp"
@@ -65,11 +67,12 @@ jvr_platform::IoResult<void> encode_list(const std::filesystem::path& list, std:
   // keychain entry this file refers to.
   settings::ListSealing sealing(secrets::global());
   const auto copy = sealing.settings(settings);
-  std::vector<std::optional<model::Login>> logins(items.size());
+  // By the item's place, in the list's order; few items have one.
+  std::vector<std::pair<std::size_t, model::Login>> logins;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& item = items[i];
     if (item.request.is_private || !item.login) continue;
-    auto& stored = logins[i].emplace();
+    auto& stored = logins.emplace_back(i, model::Login{}).second;
     stored.user = item.login->user;
     if (auto password = sealing.item_password(item.id, item.login->user, item.login->password)) {
       stored.password = std::move(*password);
@@ -88,27 +91,27 @@ jvr_platform::IoResult<void> encode_list(const std::filesystem::path& list, std:
   w.u64(next_id);
   w.key(kListKeys[ListKey::items]);
   w.begin_array();
+  auto next_login = logins.begin();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& item = items[i];
     // Downloads from a private browser window are never written down.
     if (item.request.is_private) continue;
+    const model::Login* login = nullptr;
+    if (next_login != logins.end() && next_login->first == i) login = &(next_login++)->second;
     // A sign-in is sealed anew each time, so its item is never kept.
-    if (cache && !logins[i]) {
-      auto element = cache->element(item);
-      if (!element) {
+    if (cache && !login) {
+      if (!out.empty()) {
+        pieces.add(std::move(out));
+        out.clear();
+      }
+      if (auto element = cache->element(item, w.at_first(), pieces); !element) {
         w.fail(std::move(element.error()));
         break;
       }
-      pieces.add(std::move(out));
-      out.clear();
-      std::string_view bytes = **element;
-      // The kept form leads with the comma that every element but the first needs.
-      if (w.at_first()) bytes.remove_prefix(1);
-      pieces.add(std::move(*element), bytes);
       w.placed();
       continue;
     }
-    model::write_item(w, item, logins[i] ? &*logins[i] : nullptr);
+    model::write_item(w, item, login);
     if (!w.ok()) break;
   }
   // A pass cut short by a failure forgets nothing: the items after it were not asked for.

@@ -4,15 +4,21 @@ namespace skerrydownloadmanager::store {
 
 void Encoded::add(std::string bytes) {
   if (bytes.empty()) return;
-  auto owner = std::make_shared<const std::string>(std::move(bytes));
-  const std::string_view view = *owner;
-  add(std::move(owner), view);
+  const auto owner = std::make_shared<const std::string>(std::move(bytes));
+  add(owner, *owner);
 }
 
-void Encoded::add(std::shared_ptr<const std::string> owner, std::string_view bytes) {
+void Encoded::add(const std::shared_ptr<const std::string>& owner, std::string_view bytes) {
   if (bytes.empty()) return;
   size_ += bytes.size();
-  pieces_.push_back({std::move(owner), bytes});
+  if (!pieces_.empty()) {
+    Piece& last = pieces_.back();
+    if (last.owner == owner && last.bytes.data() + last.bytes.size() == bytes.data()) {
+      last.bytes = std::string_view(last.bytes.data(), last.bytes.size() + bytes.size());
+      return;
+    }
+  }
+  pieces_.push_back({owner, bytes});
 }
 
 std::string_view Encoded::view(std::string& scratch) const {

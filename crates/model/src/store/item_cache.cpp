@@ -1,7 +1,8 @@
 #include "skerrydownloadmanager/store/item_cache.hpp"
 
 #include <algorithm>
-#include <tuple>
+#include <cstdio>
+#include <cstdlib>
 
 #include "kiln_json/writer.hpp"
 #include "model/item_json.hpp"
@@ -16,90 +17,75 @@ namespace {
 constexpr std::size_t kItemDepth = 2;
 constexpr std::string_view kElementLead = ",\n    ";
 
-// What the list file holds of an item, without the running job and the request it came with.
-model::Item kept_record(const model::Item& item) {
-  model::Item record = item;
-  record.request = {};
-  record.login.reset();
-  record.torrent_check.reset();
-  record.live.reset();
-  record.last_snapshot.reset();
-  record.notices.clear();
-  record.produced.clear();
-  return record;
-}
-
-bool same_text(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return a.native() == b.native();
-}
-
-bool same_texts(const std::vector<std::filesystem::path>& a,
-                const std::vector<std::filesystem::path>& b) {
-  return std::ranges::equal(a, b, same_text);
-}
-
-template <class T, class Same>
-bool same_optional(const std::optional<T>& a, const std::optional<T>& b, Same same) {
-  if (a.has_value() != b.has_value()) return false;
-  return !a || same(*a, *b);
-}
-
-// Whether the two would be written alike. Paths are compared as the text written: equal paths
-// may be spelt differently ("a//b" and "a/b"), and comparing them part by part is slow besides.
-bool same_kept(const model::Item& a, const model::Item& b) {
-  const auto cheap = [](const model::Item& i) {
-    return std::tie(i.id, i.size, i.downloaded, i.status, i.category, i.resumable, i.own_limit,
-                    i.name_from_url, i.number_at_start, i.group, i.direct, i.preexisting_folder,
-                    i.moved_away);
-  };
-  const auto texts = [](const model::Item& i) {
-    return std::tie(i.url, i.file_name, i.description, i.last_try, i.error, i.checksum, i.added,
-                    i.gallery, i.package, i.server, i.rename_on_complete, i.referer, i.page,
-                    i.file_url, i.log);
-  };
-  return cheap(a) == cheap(b) && same_text(a.dest, b.dest) && texts(a) == texts(b) &&
-         same_optional(a.video, b.video,
-                       [](const model::VideoSpec& x, const model::VideoSpec& y) {
-                         return x == y && same_texts(x.parts, y.parts);
-                       }) &&
-         same_optional(a.torrent, b.torrent,
-                       [](const torrents::TorrentSpec& x, const torrents::TorrentSpec& y) {
-                         return x == y && same_text(x.folder, y.folder);
-                       }) &&
-         same_optional(a.remote, b.remote,
-                       [](const model::RemoteSpec& x, const model::RemoteSpec& y) {
-                         return x == y && same_text(x.folder, y.folder);
-                       }) &&
-         same_optional(a.written_files, b.written_files, same_texts);
-}
+constexpr std::size_t kBlock = std::size_t{1} << 20;
 
 // The item's bytes as an element of the item array.
-std::expected<std::shared_ptr<const std::string>, std::string> element_bytes(
-    const model::Item& item) {
+std::expected<std::string, std::string> element_bytes(const model::Item& item) {
   std::string bytes(kElementLead);
   json::Writer w(bytes, kItemDepth);
   model::write_item(w, item);
   if (!w.ok()) return std::unexpected(w.error());
-  return std::make_shared<const std::string>(std::move(bytes));
+  return bytes;
 }
+
+#ifndef NDEBUG
+// A kept item whose bytes went stale was changed by a path that did not mark it: the list file
+// would lose that change.
+void check_unchanged(const model::Item& item, std::string_view kept) {
+  const auto now = element_bytes(item);
+  if (now && *now == kept) return;
+  std::fprintf(stderr, "item %llu changed without a mark; kept:%.*s\nnow:%s\n",
+               static_cast<unsigned long long>(item.id), static_cast<int>(kept.size()), kept.data(),
+               now ? now->c_str() : now.error().c_str());
+  std::abort();
+}
+#endif
 
 }  // namespace
 
-std::expected<std::shared_ptr<const std::string>, std::string> ItemCache::element(
-    const model::Item& item) {
+void ItemCache::keep(Entry& entry, std::string_view bytes) {
+  if (!open_block_ || open_block_->capacity() - open_block_->size() < bytes.size()) {
+    open_block_ = std::make_shared<std::string>();
+    open_block_->reserve(std::max(kBlock, bytes.size()));
+  }
+  const std::size_t at = open_block_->size();
+  open_block_->append(bytes);
+  entry.block = open_block_;
+  entry.bytes = std::string_view(*open_block_).substr(at, bytes.size());
+}
+
+std::expected<void, std::string> ItemCache::element(const model::Item& item, bool first,
+                                                    Encoded& into) {
+  // The kept form leads with the comma that every element but the first needs.
+  const auto add = [&](const std::shared_ptr<const std::string>& owner, std::string_view bytes) {
+    into.add(owner, first ? bytes.substr(1) : bytes);
+  };
   ++asked_;
   auto [it, fresh] = entries_.try_emplace(item.id);
   Entry& entry = it->second;
+  // Two items with one id share no bytes: the second is encoded each time.
+  const bool repeated = !fresh && entry.pass == pass_;
   entry.pass = pass_;
-  if (!fresh && same_kept(entry.record, item)) return entry.bytes;
+  if (!fresh && !repeated && !changed_.contains(item.id)) {
+#ifndef NDEBUG
+    check_unchanged(item, entry.bytes);
+#endif
+    add(entry.block, entry.bytes);
+    return {};
+  }
   auto bytes = element_bytes(item);
   if (!bytes) {
     entries_.erase(it);
-    return bytes;
+    return std::unexpected(std::move(bytes.error()));
   }
-  entry.bytes = std::move(*bytes);
-  entry.record = kept_record(item);
-  return entry.bytes;
+  if (repeated) {
+    const auto own = std::make_shared<const std::string>(std::move(*bytes));
+    add(own, *own);
+    return {};
+  }
+  keep(entry, *bytes);
+  add(entry.block, entry.bytes);
+  return {};
 }
 
 void ItemCache::prepare(std::span<const model::Item> items,
@@ -107,15 +93,14 @@ void ItemCache::prepare(std::span<const model::Item> items,
   if (items.size() == prepared_for_ || items.empty()) return;
   const auto until = std::chrono::steady_clock::now() + budget;
   for (std::size_t seen = 0; seen < items.size(); ++seen) {
+    // Checking the time costs about what a short item does; the items held already count too,
+    // as a pass over a long list of them is no shorter.
+    if ((seen & 15) == 15 && std::chrono::steady_clock::now() >= until) return;
     if (cursor_ >= items.size()) cursor_ = 0;
     const auto& item = items[cursor_++];
     // What encode never keeps; an item that fails to encode fails the save instead.
     if (item.request.is_private || item.login || entries_.contains(item.id)) continue;
-    if (auto bytes = element_bytes(item)) {
-      entries_.emplace(item.id, Entry{kept_record(item), std::move(*bytes), pass_});
-    }
-    // Checking the time costs about what a short item does.
-    if ((seen & 15) == 15 && std::chrono::steady_clock::now() >= until) return;
+    if (auto bytes = element_bytes(item)) keep(entries_[item.id], *bytes);
   }
   prepared_for_ = items.size();
 }
@@ -124,6 +109,7 @@ void ItemCache::next_pass() {
   if (entries_.size() > asked_) {
     std::erase_if(entries_, [&](const auto& entry) { return entry.second.pass != pass_; });
   }
+  changed_.clear();
   ++pass_;
   asked_ = 0;
 }

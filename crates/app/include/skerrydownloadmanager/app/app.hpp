@@ -116,7 +116,6 @@ struct Notice {
 // The download limit's state for this run; none of it is saved.
 struct QuotaState {
   quota::Quota count;
-  std::unordered_map<std::uint64_t, std::uint64_t> seen;  // the byte count last seen per download
   std::vector<std::uint64_t> stopped;  // stopped by the limit; started again after it
   bool reached = false;
 
@@ -203,6 +202,14 @@ class App {
   void drop_ended_states(std::uint64_t saved);
   // Tells the sentence of sign-ins a save could not seal, once for each new sentence.
   void report_unsealed(std::optional<std::string> sentence);
+
+  // The row with the id; none when it is gone. The writable form marks the row changed for the
+  // next save: every change of a row goes through it, `mark_changed` or `set_status`.
+  model::Item* item(std::uint64_t id);
+  const model::Item* item(std::uint64_t id) const;
+  // Marks a row reached otherwise (a pass over the list) changed for the next save.
+  void mark_changed(const model::Item& row) { list_pieces.changed(row.id); }
+  void set_status(model::Item& row, model::Status status);
 
   // Starts or resumes the row; every start goes through here. `show` asks for its progress
   // window.
@@ -499,8 +506,9 @@ class App {
   std::string list_answer() const;
   std::string add_answer(const jvr_ipc::Command& command);
   std::string act_answer(const std::string& action, const std::vector<std::uint64_t>& ids);
-  // Counts the bytes of the download limit and stops or restarts downloads at its edges.
-  void check_limits(Clock::time_point now);
+  // Counts the bytes the running downloads `gained` this frame for the download limit, and stops
+  // or restarts downloads at its edges.
+  void check_limits(Clock::time_point now, std::uint64_t gained);
 
  public:
   // What the main window shows and what its commands act on (view.cpp, rows.cpp,
@@ -625,6 +633,10 @@ class App {
   void finish_overwrites(const std::vector<std::uint64_t>& completed);
 
  private:
+  // Where each row asked for was last found in `items`: checked at each look-up, so a list
+  // changed in any way costs only a search for the rows that moved.
+  mutable std::unordered_map<std::uint64_t, std::size_t> item_at_;
+  const model::Item* find_item(std::uint64_t id) const;
   // The finished file that the next added row overwrites on success (replace sets it).
   std::optional<std::filesystem::path> overwrite_next_;
   // Adds the row directly and starts or queues it; false when the folder is not allowed.

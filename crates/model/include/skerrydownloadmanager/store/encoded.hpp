@@ -16,8 +16,9 @@ class Encoded {
   explicit Encoded(std::string bytes) { add(std::move(bytes)); }
 
   void add(std::string bytes);
-  // A view into bytes that `owner` keeps alive.
-  void add(std::shared_ptr<const std::string> owner, std::string_view bytes);
+  // A view into bytes that `owner` keeps alive; it lengthens the last piece when it goes on
+  // where that one ends in the same owner.
+  void add(const std::shared_ptr<const std::string>& owner, std::string_view bytes);
 
   std::size_t size() const { return size_; }
   // The bytes in one piece: the only piece itself, else a copy of them all.

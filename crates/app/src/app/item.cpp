@@ -1,0 +1,37 @@
+// Finding a row and the marks that tell the list's save which rows to encode again.
+#include <algorithm>
+
+#include "skerrydownloadmanager/app/app.hpp"
+
+namespace skerrydownloadmanager::app {
+
+const model::Item* App::find_item(std::uint64_t id) const {
+  const auto hint = item_at_.find(id);
+  if (hint != item_at_.end() && hint->second < items.size() && items[hint->second].id == id)
+    return &items[hint->second];
+  const auto it = std::ranges::find(items, id, &model::Item::id);
+  if (it == items.end()) {
+    if (hint != item_at_.end()) item_at_.erase(hint);
+    return nullptr;
+  }
+  item_at_[id] = static_cast<std::size_t>(it - items.begin());
+  return &*it;
+}
+
+model::Item* App::item(std::uint64_t id) {
+  const model::Item* row = find_item(id);
+  if (!row) return nullptr;
+  list_pieces.changed(id);
+  return &items[static_cast<std::size_t>(row - items.data())];
+}
+
+const model::Item* App::item(std::uint64_t id) const {
+  return find_item(id);
+}
+
+void App::set_status(model::Item& row, model::Status status) {
+  row.status = status;
+  list_pieces.changed(row.id);
+}
+
+}  // namespace skerrydownloadmanager::app
