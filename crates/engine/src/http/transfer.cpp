@@ -101,7 +101,11 @@ std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, v
   }
   // A plain byte copy: inserting char* into a vector of uint8_t converts byte by byte.
   std::size_t old = t->pending.size();
-  if (t->pending.capacity() < old + n) t->pending.reserve(std::max(kPauseAt * 2, old + n));
+  // Grown as the bytes come: most requests hand their sink over after a piece or two, and a
+  // buffer reserved whole would hold its pages until then.
+  if (t->pending.capacity() < old + n) {
+    t->pending.reserve(std::max(old + n, std::min(2 * old, kPauseAt + n)));
+  }
   t->pending.resize(old + n);
   std::memcpy(t->pending.data() + old, data, n);
   t->notify();

@@ -305,6 +305,44 @@ TEST_F(WriterTest, TwoConnectionsFillTheirOwnRangesOfOneFile) {
   EXPECT_EQ(shared->unwritten(), 0u);
 }
 
+// The next request of a run fills the buffers the last one emptied; reusing them must not let
+// either request's bytes stray.
+TEST_F(WriterTest, ALaterWriterOfTheRunFillsTheBuffersAnEarlierOneEmptied) {
+  const auto data = pattern(6 * B + 999);
+  auto ctx = make_ctx(data.size());
+  claim_all(0);
+  claim_rest(0);
+  std::span<const std::uint8_t> bytes(data);
+  const std::uint64_t half = 3 * B + 17;
+  {
+    Writer writer(ctx, 0, 0);
+    Pace pace;
+    auto sink = writer.sink();
+    std::uint64_t put = 0;
+    while (put < half) {
+      const std::size_t n = std::min<std::uint64_t>(16'384, half - put);
+      ASSERT_TRUE(sink->put(bytes.subspan(put, n)));
+      put += n;
+      writer.push(sink->hand_out());
+      ASSERT_TRUE(rt.block_on(writer.step(pace)).has_value());
+    }
+    ASSERT_TRUE(rt.block_on(writer.finish(pace)).has_value());
+  }
+  const std::size_t kept = ctx->blocks->spares();
+  EXPECT_GT(kept, 0u);
+  EXPECT_LE(kept, jvr_engine::download::pool_spares(ctx->options.connections()));
+
+  Writer writer(ctx, 0, half);
+  Pace pace;
+  writer.push(bytes.subspan(half, B));
+  EXPECT_LT(ctx->blocks->spares(), kept);
+  Result end = rt.block_on(deliver(writer, bytes.subspan(half + B), pace));
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(*end, std::optional<std::uint64_t>(data.size()));
+  EXPECT_EQ(on_disk(), as_text(data));
+  EXPECT_EQ(shared->unwritten(), 0u);
+}
+
 // The disk fills up or fails in the middle of the second batch: the first batch stays written
 // and counted, the second is neither.
 TEST_F(WriterTest, AFailedBatchKeepsTheLastWrittenOne) {
@@ -599,11 +637,35 @@ TEST(BacklogCap, IsAFewMiBAndNeverMoreThanTheShare) {
     std::uint32_t connections;
     std::uint64_t cap;
   };
-  const Case cases[] = {{1, 4'194'304}, {16, 4'194'304}, {128, 2'097'152}};
+  // 16 MiB shared by the connections, between two buffers and one batch.
+  const Case cases[] = {{0, 4'194'304},  {1, 4'194'304}, {4, 4'194'304}, {8, 2'097'152},
+                        {16, 1'048'576}, {64, 524'288},  {128, 524'288}, {500, 524'288}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connections);
     EXPECT_EQ(jvr_engine::download::backlog_cap(c.connections), c.cap);
   }
+}
+
+TEST(BlockPool, HandsOutKeptBuffersAgainAndKeepsNoMoreThanItsSpares) {
+  jvr_engine::download::BlockPool pool(2);
+  std::vector<jvr_engine::download::Block> taken;
+  for (int i = 0; i < 3; ++i)
+    taken.push_back(pool.take());
+  std::vector<const std::uint8_t*> addresses;
+  for (auto& block : taken) {
+    block.size = 7;
+    addresses.push_back(block.bytes.get());
+    pool.give(std::move(block));
+  }
+  EXPECT_EQ(pool.spares(), 2u);
+  // The last two given are the ones kept, emptied.
+  for (int i = 0; i < 2; ++i) {
+    const jvr_engine::download::Block again = pool.take();
+    EXPECT_EQ(again.size, 0u);
+    EXPECT_TRUE(again.bytes.get() == addresses[0] || again.bytes.get() == addresses[1]);
+  }
+  EXPECT_EQ(pool.spares(), 0u);
+  EXPECT_NE(pool.take().bytes, nullptr);
 }
 
 }  // namespace

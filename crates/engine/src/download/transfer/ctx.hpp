@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "download/transfer/blocks.hpp"
 #include "download/transfer/part_file.hpp"
 #include "jvr_engine/browserlike/browser.hpp"
 #include "jvr_engine/download/client_with.hpp"
@@ -124,6 +125,9 @@ struct Ctx : RunStart {
   // Writers of the part file take turns: on ext4 concurrent buffered writes to one file spin
   // on the inode's lock in the kernel, which costs more CPU than the writes themselves.
   std::shared_ptr<std::mutex> part_writes = std::make_shared<std::mutex>();
+  // The buffers the connections' writers fill, reused from one to another.
+  std::shared_ptr<BlockPool> blocks =
+      std::make_shared<BlockPool>(pool_spares(options.connections()));
 
   Ctx(Options options, std::optional<DownloadClient> client, PartFile part,
       std::shared_ptr<Shared> shared, std::shared_ptr<AsGet> as_get, std::uint64_t size,

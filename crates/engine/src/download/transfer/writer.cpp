@@ -30,8 +30,8 @@ using Buffers = std::vector<std::vector<std::uint8_t>>;
 using Blocks = std::vector<Block>;
 
 constexpr std::uint64_t kWholeBacklog = 268'435'456;
-// One batch on its way to the disk while the next fills.
-constexpr std::uint64_t kConnectionBacklog = kBatchSize;
+// What a run's connections hold together while the disk is behind.
+constexpr std::uint64_t kRunBacklog = 16'777'216;
 constexpr auto kCloseAfter = std::chrono::seconds(1);
 // Bytes a transfer may put ahead of what its reader accepted before it pauses.
 constexpr std::size_t kLandAt = 2 * kBufferSize;
@@ -147,6 +147,15 @@ jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offse
 // out to it, landed; every buffer but the last is full.
 class Landing final : public http::BodySink {
  public:
+  explicit Landing(std::shared_ptr<BlockPool> pool) : pool_(std::move(pool)) {}
+  ~Landing() override {
+    for (Block& block : blocks_) {
+      pool_->give(std::move(block));
+    }
+  }
+  Landing(const Landing&) = delete;
+  Landing& operator=(const Landing&) = delete;
+
   bool put(std::span<const std::uint8_t> bytes) override {
     std::lock_guard guard(lock_);
     if (!open_ || unaccepted() + bytes.size() > kLandAt) return false;
@@ -262,22 +271,13 @@ class Landing final : public http::BodySink {
     blocks_.pop_front();
   }
 
-  Block fresh() {
-    if (spares_.empty()) return Block{std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)};
-    Block block = std::move(spares_.back());
-    spares_.pop_back();
-    return block;
-  }
+  Block fresh() { return pool_->take(); }
 
-  void give_back_locked(Block block) {
-    if (spares_.size() >= kMaxSpares) return;
-    block.size = 0;
-    spares_.push_back(std::move(block));
-  }
+  void give_back_locked(Block block) { pool_->give(std::move(block)); }
 
+  std::shared_ptr<BlockPool> pool_;
   mutable std::mutex lock_;
   std::deque<Block> blocks_;
-  std::vector<Block> spares_;
   std::size_t accepted_ = 0;  // of the first buffer
   std::size_t handed_ = 0;    // past the accepted ones
   std::size_t filled_ = 0;    // in all buffers
@@ -289,11 +289,13 @@ std::uint64_t hold_cap(std::uint32_t connections) {
 }
 
 std::uint64_t backlog_cap(std::uint32_t connections) {
-  return std::min(hold_cap(connections), kConnectionBacklog);
+  const std::uint64_t share = kRunBacklog / std::clamp<std::uint32_t>(connections, 1, 128);
+  return std::min(hold_cap(connections),
+                  std::clamp<std::uint64_t>(share, 2 * kBufferSize, kBatchSize));
 }
 
 Writer::Writer(std::shared_ptr<Ctx> ctx, std::uint32_t worker, std::uint64_t position)
-    : landing_(std::make_shared<Landing>()),
+    : landing_(std::make_shared<Landing>(ctx->blocks)),
       closed_at_(ctx->options.clock->now()),
       ctx_(std::move(ctx)),
       position_(position),

@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "download/transfer/blocks.hpp"
 #include "download/transfer/pace.hpp"
 #include "jvr_engine/disk/file.hpp"
 #include "jvr_engine/download/error.hpp"
@@ -30,15 +31,7 @@ namespace jvr_engine::download {
 struct Ctx;
 class Landing;
 
-inline constexpr std::size_t kBufferSize = 262'144;
 inline constexpr std::size_t kBatchSize = 4'194'304;
-inline constexpr std::size_t kMaxSpares = 16;
-
-// kBufferSize bytes of room for the part file's next bytes, `size` of them filled.
-struct Block {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::size_t size = 0;
-};
 
 // Writes all of bytes at offset without moving a file position; a write of 0 bytes fails.
 jvr_platform::IoResult<void> write_all_at(disk::File& file, std::uint64_t offset,
@@ -51,9 +44,10 @@ jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offse
 
 // The backlog limit of one connection: 256 MiB shared by the connections (1..128).
 std::uint64_t hold_cap(std::uint32_t connections);
-// What one connection's writer holds before it waits for the disk: a few MiB, so that a disk
-// slower than the network holds the connection back (its transfer pauses) instead of filling
-// memory; never more than hold_cap.
+// What one connection's writer holds before it waits for the disk: 16 MiB shared by the
+// connections, at least two buffers and at most one batch, so that a disk slower than the
+// network holds the connections back (their transfers pause) instead of filling memory; never
+// more than hold_cap.
 std::uint64_t backlog_cap(std::uint32_t connections);
 
 class Writer {
@@ -93,7 +87,7 @@ class Writer {
   struct Writing;
 
   std::deque<Block> queue_;
-  std::shared_ptr<Landing> landing_;  // the current buffer and the spares
+  std::shared_ptr<Landing> landing_;  // the current buffer
   Clock::time_point closed_at_;
   std::shared_ptr<Ctx> ctx_;
   std::uint64_t position_ = 0;

@@ -1,0 +1,46 @@
+#include "download/transfer/blocks.hpp"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+namespace jvr_engine::download {
+
+void Unmap::operator()(std::uint8_t* bytes) const {
+  ::munmap(bytes, kBufferSize);
+}
+
+Block BlockPool::take() {
+  {
+    std::lock_guard guard(lock_);
+    if (!spares_.empty()) {
+      Block block = std::move(spares_.back());
+      spares_.pop_back();
+      return block;
+    }
+  }
+  void* room =
+      ::mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) throw std::bad_alloc();
+  return Block{std::unique_ptr<std::uint8_t[], Unmap>(static_cast<std::uint8_t*>(room))};
+}
+
+void BlockPool::give(Block block) {
+  if (!block.bytes) return;
+  block.size = 0;
+  std::lock_guard guard(lock_);
+  if (spares_.size() < keep_) spares_.push_back(std::move(block));
+}
+
+std::size_t BlockPool::spares() const {
+  std::lock_guard guard(lock_);
+  return spares_.size();
+}
+
+std::size_t pool_spares(std::uint32_t connections) {
+  return 2 * static_cast<std::size_t>(std::clamp<std::uint32_t>(connections, 1, 128));
+}
+
+}  // namespace jvr_engine::download
