@@ -11,11 +11,14 @@
 #      fraction of the ideal time, size / (16 x 64 MiB/s).
 # curl uses one connection, so rows 2 and 5 show what more connections buy. The machine's load
 # is printed before and after each row: figures taken under load are not comparable.
-# Usage: bench/compare.sh [rounds]   (ROUNDS, STALL_SECONDS and BENCH_DIR may be set too)
+# Usage: bench/compare.sh [rounds]   (ROUNDS, STALL_SECONDS and BENCH_DIR may be set too, and
+# ROWS to run only some rows, by name: ROWS="many" is row 4 alone)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-${ROUNDS:-5}}
 stall_seconds=${STALL_SECONDS:-20}
+rows_wanted=" ${ROWS:-big limited stall many fast} "
+wanted() { [[ $rows_wanted == *" $1 "* ]]; }
 
 # What the benchmark needs besides the build's own packages.
 missing=()
@@ -55,11 +58,14 @@ free_port() {
 
 echo "making the files in $work" >&2
 mkdir -p "$work/www/limited" "$work/tmp" "$work/out" "$work/times"
-head -c $((2048 << 20)) /dev/urandom >"$work/www/big.bin"
-head -c $((256 << 20)) /dev/urandom >"$work/www/limited/mid.bin"
+if wanted big || wanted fast; then head -c $((2048 << 20)) /dev/urandom >"$work/www/big.bin"; fi
+if wanted limited; then head -c $((256 << 20)) /dev/urandom >"$work/www/limited/mid.bin"; fi
+# The servers' first check asks for it.
 head -c $((64 << 20)) /dev/urandom >"$work/www/small.bin"
 mkdir -p "$work/www/many"
-for i in $(seq -w 200); do head -c $((100 << 10)) /dev/urandom >"$work/www/many/f$i.bin"; done
+if wanted many; then
+  for i in $(seq -w 200); do head -c $((100 << 10)) /dev/urandom >"$work/www/many/f$i.bin"; done
+fi
 
 nginx_port=$(free_port)
 cat >"$work/nginx.conf" <<CONF
@@ -146,6 +152,7 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 programs=(skerry curl)
 run_row() {
   local row=$1 url=$2 source=$3
+  wanted "$row" || return 0
   echo "$row $(load)" >>"$work/times/load.before"
   echo "  load before $row: $(load)" >&2
   for round in $(seq "$rounds"); do
@@ -208,6 +215,8 @@ rows = [("big", "2 GiB, no limit, 16 connections", None),
 before, after = loads("load.before"), loads("load.after")
 print(f"{rounds} rounds, medians; {cores} cores\n")
 for row, title, ideal in rows:
+    if row not in before:
+        continue  # not asked for
     medians = {}
     for program in ("skerry", "curl"):
         samples = [read(os.path.join(folder, f"{row}.{program}.{r}")) for r in range(1, rounds + 1)]
