@@ -3,8 +3,9 @@
 connection reaches a local server, and how long the whole run takes.
 
 Serves a 1-byte file on 127.0.0.1 from a thread of this process, which notes when each
-connection is accepted, and runs each command ROUNDS times (after one warm-up run), with
-the launcher's path and the program's own `--cli` path taking turns.
+connection is accepted, and runs each command ROUNDS times (after one warm-up run): the
+launcher's path, the program's own `--cli` path and curl's command line for the floor that
+libcurl sets, in an order that rotates from round to round.
 Usage: bench/startup.py BUILD_BIN_DIR [rounds]
 """
 
@@ -60,18 +61,28 @@ def main():
         "skerrydownloadmanager-cli get": [os.path.join(bin_dir, "skerrydownloadmanager-cli"), "get"],
         "skerrydownloadmanager --cli get": [os.path.join(bin_dir, "skerrydownloadmanager"), "--cli", "get"],
     }
+    curl = shutil.which("curl")
+    if curl:
+        commands["curl -s -o FILE"] = None
     work = tempfile.mkdtemp(prefix="jvr-startup.")
     times = {name: ([], []) for name in commands}
     try:
+        names = list(commands)
         for round_ in range(rounds + 1):
-            for name, command in commands.items():
+            # Rotated, so that no command always runs right after the same other one.
+            shift = round_ % len(names)
+            for name in names[shift:] + names[:shift]:
+                command = commands[name]
                 out = os.path.join(work, "out")
                 shutil.rmtree(out, ignore_errors=True)
                 os.mkdir(out)
+                if command is None:
+                    argv = [curl, "-s", "-o", os.path.join(out, "one.bin"), url]
+                else:
+                    argv = command + [url, "-o", out + "/"]
                 server.accepted = None
                 start = time.perf_counter()
-                done = subprocess.run(command + [url, "-o", out + "/"], stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.PIPE)
+                done = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                 end = time.perf_counter()
                 if done.returncode != 0 or os.path.getsize(os.path.join(out, "one.bin")) != 1:
                     sys.exit(f"{name} failed: {done.stderr.decode()}")
@@ -82,11 +93,13 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{rounds} rounds, {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}")
-    print("| command | first connection ms (median, min) | whole run ms (median, min) |")
-    print("|---|---|---|")
+    floor = statistics.median(times["curl -s -o FILE"][0]) if curl else None
+    print("| command | first connection ms (median, min) | whole run ms (median, min) | first / curl |")
+    print("|---|---|---|---|")
     for name, (first, whole) in times.items():
+        ratio = f"{statistics.median(first) / floor:.2f}" if floor else "-"
         print(f"| `{name}` | {statistics.median(first):.1f}, {min(first):.1f} "
-              f"| {statistics.median(whole):.1f}, {min(whole):.1f} |")
+              f"| {statistics.median(whole):.1f}, {min(whole):.1f} | {ratio} |")
 
 
 if __name__ == "__main__":

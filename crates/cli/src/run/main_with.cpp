@@ -40,7 +40,10 @@ int main_with(std::span<const std::string> args, std::shared_ptr<const Accounts>
   const bool json = cli->json;
   std::expected<void, Failure> result;
   try {
-    jvr_engine::rt::Runtime runtime;
+    // One command runs one download, whose requests share one connection driver: two threads
+    // carry it, and two blocking workers its file work, where one per core would only cost
+    // their start and their stop.
+    jvr_engine::rt::Runtime runtime{2, 2};
     result = runtime.block_on(run(std::move(*cli), std::move(accounts)));
   } catch (const std::exception& e) {
     // A fault inside the run, or a runtime the system refused threads for.

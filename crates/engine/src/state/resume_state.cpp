@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
@@ -90,14 +91,28 @@ jvr_platform::IoResult<void> ResumeState::write(const std::filesystem::path& pat
     return std::unexpected(IoError::with(std::make_error_code(std::errc::invalid_argument),
                                          "path contains invalid UTF-8 characters"));
   }
-  // Private whatever the umask: `url` and `final_url` may carry a login or a token.
-  return kiln_atomic::atomic_write(path, encode(*this), kiln_atomic::Privacy::Private);
+  // Private whatever the umask: `url` and `final_url` may carry a login or a token. A rename
+  // that a power cut undoes leaves the former state, which claims no more than this one: the
+  // folder needs no sync.
+  return kiln_atomic::atomic_write(path, encode(*this), kiln_atomic::Privacy::Private,
+                                   kiln_atomic::Lasting::Content);
 }
 
 jvr_platform::IoResult<void> ResumeState::save(const std::filesystem::path& path,
                                                std::vector<planner::SavedSegment> segments,
                                                int part_fd) {
-  if (auto flushed = flush(part_fd); !flushed) return flushed;
+  return save(path, std::move(segments), [part_fd] { return flush(part_fd); });
+}
+
+jvr_platform::IoResult<void> ResumeState::save(
+    const std::filesystem::path& path, std::vector<planner::SavedSegment> segments,
+    const std::function<jvr_platform::IoResult<void>()>& flush) {
+  // Segments that claim no byte ask nothing of the part file: the first save of a fresh run.
+  const bool claims = std::ranges::any_of(
+      segments, [](const planner::SavedSegment& s) { return s.cursor > s.start; });
+  if (claims) {
+    if (auto flushed = flush(); !flushed) return flushed;
+  }
   this->segments = std::move(segments);
   return write(path);
 }

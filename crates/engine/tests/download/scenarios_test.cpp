@@ -678,7 +678,7 @@ TEST_F(RunScenarios, FtpDownloadWithAPasswordResumes) {
   download.cancel();
   const Ended stopped = wait_end(runtime_, std::move(download));
   ASSERT_TRUE(stopped.result.has_value());
-  ASSERT_FALSE(stopped.result->has_value());
+  ASSERT_FALSE(stopped.result->has_value()) << events(stopped.snapshot);
   EXPECT_EQ(stopped.result->error(), Error(Error::Cancelled{}));
 
   const std::string saved = jvr_test::read_file(state::state_path(file));

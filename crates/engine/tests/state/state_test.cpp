@@ -423,6 +423,39 @@ TEST(ResumeState, SaveFlushesThePartFileBeforeItWrites) {
   EXPECT_EQ(*back, s);
 }
 
+// Only segments that claim bytes wait for the part file's flush: a pipe, which cannot be
+// synced, stands for a part file whose flush fails.
+TEST(ResumeState, SaveWithoutAFlushOnlyWhenNoByteIsClaimed) {
+  struct Case {
+    std::string_view what;
+    std::vector<SavedSegment> segments;
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"no segments", {}, true},
+      {"segments at their starts", {{0, 0, 50}, {50, 50, 100}}, true},
+      {"one byte in the second segment", {{0, 0, 50}, {50, 51, 100}}, false},
+      {"the whole file", {{0, 100, 100}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    jvr_test::TempDir dir;
+    const fs::path path = dir / "f.bin.jvr.json";
+    ResumeState s = minimal_state();
+    s.size = 100;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    jvr_platform::UniqueFd read_end(fds[0]), write_end(fds[1]);
+    auto saved = s.save(path, c.segments, write_end.get());
+    EXPECT_EQ(saved.has_value(), c.written);
+    EXPECT_EQ(fs::exists(path), c.written);
+    if (!c.written) continue;
+    auto back = ResumeState::load(path);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->segments, c.segments);
+  }
+}
+
 TEST(ResumeState, StatePathAppendsToTheWholeName) {
   EXPECT_EQ(state_path("/d/report.pdf"), fs::path("/d/report.pdf.jvr.json"));
   EXPECT_EQ(state_path("noext"), fs::path("noext.jvr.json"));

@@ -109,7 +109,7 @@ IoResult<void> RealFs::rename(const std::filesystem::path& from, const std::file
 }
 
 IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
-                            std::span<const std::uint8_t> bytes, Privacy privacy) {
+                            std::span<const std::uint8_t> bytes, Privacy privacy, Lasting lasting) {
   auto resolved = detail::resolve_links(path);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   const std::filesystem::path target = std::move(*resolved);
@@ -150,7 +150,7 @@ IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
   for (int attempt = 1;; ++attempt) {
     auto renamed = fs.rename(temp->path, target);
     if (renamed) {
-      sync_folder(folder);
+      if (lasting == Lasting::Rename) sync_folder(folder);
       return {};
     }
     if (attempt == kRenameAttempts || !is_transient_lock(renamed.error())) {
@@ -177,9 +177,12 @@ IoResult<void> atomic_write(const std::filesystem::path& path, std::span<const s
 }
 
 IoResult<void> atomic_write(const std::filesystem::path& path, std::string_view bytes,
-                            Privacy privacy) {
+                            Privacy privacy, Lasting lasting) {
   RealFs fs;
-  return atomic_write(fs, path, bytes, privacy);
+  return atomic_write(fs, path,
+                      std::span<const std::uint8_t>(
+                          reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                      privacy, lasting);
 }
 
 bool is_transient_lock(const IoError& error) {

@@ -65,7 +65,8 @@ struct Options {
   std::vector<std::vector<std::uint8_t>> roots;
   // With a body the address is asked with POST, never unlocked and never capped.
   std::optional<std::vector<std::uint8_t>> post;
-  // Called with the part file's path once it exists and before it is pre-sized; empty: none.
+  // Called on a blocking worker with the part file's path once it exists and before it is
+  // pre-sized; empty: none.
   std::function<void(const std::filesystem::path&)> mark_hook;
   std::optional<std::string> expected_type;
   std::optional<std::string> suggested_name;

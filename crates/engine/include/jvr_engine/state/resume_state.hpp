@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,9 +46,14 @@ struct ResumeState {
   jvr_platform::IoResult<void> write(const std::filesystem::path& path) const;
 
   // Flushes the part file first, so that the file never claims bytes that are not on disk; a
-  // failed flush leaves the record and the file as they were. `part_fd` stays the caller's.
+  // failed flush leaves the record and the file as they were. Segments that claim no byte need
+  // no flush. `part_fd` stays the caller's.
   jvr_platform::IoResult<void> save(const std::filesystem::path& path,
                                     std::vector<planner::SavedSegment> segments, int part_fd);
+  // The same with the part file's own flush.
+  jvr_platform::IoResult<void> save(const std::filesystem::path& path,
+                                    std::vector<planner::SavedSegment> segments,
+                                    const std::function<jvr_platform::IoResult<void>()>& flush);
   jvr_platform::IoResult<void> save(const std::filesystem::path& path,
                                     std::vector<planner::SavedSegment> segments,
                                     const std::filesystem::path& part_file);

@@ -32,7 +32,7 @@ timespec timespec_of(std::chrono::system_clock::time_point time) {
 std::expected<Outcome, Error> finish(Shared& shared, PartFile part,
                                      const std::filesystem::path& dest, std::uint64_t size,
                                      std::optional<std::chrono::system_clock::time_point> time,
-                                     bool keep_state) {
+                                     bool keep_state, bool flushed) {
   shared.every_byte_in();
   shared.set_state(RunState::Finishing);
 
@@ -50,8 +50,10 @@ std::expected<Outcome, Error> finish(Shared& shared, PartFile part,
     return std::unexpected(Error::from(std::move(sized.error())));
   }
   // The data and the length; the times set below need no flush of their own.
-  if (auto synced = file->sync(); !synced) {
-    return std::unexpected(Error::from(std::move(synced.error())));
+  if (!flushed) {
+    if (auto synced = file->sync(); !synced) {
+      return std::unexpected(Error::from(std::move(synced.error())));
+    }
   }
   if (time) {
     const timespec at = timespec_of(*time);

@@ -15,11 +15,12 @@ namespace jvr_engine::download {
 
 // Sets the length, flushes, stamps the time and renames the part file to `dest`, or to its
 // first free numbered variant when something took `dest`; an existing file is never replaced.
-// Removes the state file unless `keep_state`. Blocking; `part` must be the last reference to
-// the file.
+// Removes the state file unless `keep_state`. `flushed`: the last state save flushed every
+// byte already, so the file needs no flush of its own. Blocking; `part` must be the last
+// reference to the file.
 std::expected<Outcome, Error> finish(Shared& shared, PartFile part,
                                      const std::filesystem::path& dest, std::uint64_t size,
                                      std::optional<std::chrono::system_clock::time_point> time,
-                                     bool keep_state);
+                                     bool keep_state, bool flushed = false);
 
 }  // namespace jvr_engine::download

@@ -87,10 +87,6 @@ asio::awaitable<std::expected<Opened, Error>> open_destination(const Request& re
   using Result = std::expected<Opened, Error>;
   const fs::path folder = request.names_file ? request.dest.parent_path() : request.dest;
 
-  auto making = [folder]() { return make_folder(folder); };
-  auto made = co_await rt::blocking(std::move(making));
-  if (!made) co_return Result(std::unexpected(std::move(made.error())));
-
   if (request.names_file) {
     const naming::Limits limits{
         .path = naming::path_limit(), .name = naming::kNameLimit, .bytes = true};
@@ -100,6 +96,7 @@ asio::awaitable<std::expected<Opened, Error>> open_destination(const Request& re
   }
 
   {
+    // Before the folder is made: the look-up walks up to the nearest folder that exists.
     auto probing = disk::probe(folder.empty() ? fs::path(".") : folder);
     auto volume = co_await std::move(probing);
     // A file system of no size (/proc, /sys) would otherwise read as a full disk.
@@ -115,20 +112,23 @@ asio::awaitable<std::expected<Opened, Error>> open_destination(const Request& re
     }
   }
 
-  auto claiming = [files = options.files, request, folder, name = std::string(name)]() {
-    return claim(*files, request, folder, name);
+  // The folder, the name and the part file's length, one after another in one hand-off.
+  auto claiming = [files = options.files, request, folder, name = std::string(name), size,
+                   hook = options.mark_hook]() -> std::expected<Claimed, Error> {
+    if (auto made = make_folder(folder); !made) return std::unexpected(std::move(made.error()));
+    auto claimed = claim(*files, request, folder, name);
+    if (!claimed) return claimed;
+    if (hook) hook(naming::part_path(claimed->path));
+    if (size) {
+      if (auto sized = presize(*claimed->part, *size); !sized) {
+        return std::unexpected(std::move(sized.error()));
+      }
+    }
+    return claimed;
   };
   auto claimed = co_await rt::blocking(std::move(claiming));
   if (!claimed) co_return Result(std::unexpected(std::move(claimed.error())));
-
-  if (options.mark_hook) options.mark_hook(naming::part_path(claimed->path));
-
   PartFile part = std::move(claimed->part);
-  if (size) {
-    auto sizing = [part, size = *size]() { return presize(*part, size); };
-    auto sized = co_await rt::blocking(std::move(sizing));
-    if (!sized) co_return Result(std::unexpected(std::move(sized.error())));
-  }
 
   shared.downloading(claimed->path, size, ranges);
   co_return Result(Opened{std::move(claimed->path), std::move(claimed->reservation), part});

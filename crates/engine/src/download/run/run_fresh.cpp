@@ -188,8 +188,9 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
     auto streaming = stream_whole(std::move(body), opened->part, path, shared, options.limiter);
     auto written = co_await std::move(streaming);
     if (!written) co_return Result(std::unexpected(std::move(written.error())));
-    auto finishing = verify_and_finish(path, checksum, std::move(opened->part), *written, file_time,
-                                       shared, options.keep_state_at_end);
+    auto finishing =
+        verify_and_finish(path, checksum, std::move(opened->part), Written{*written, false},
+                          file_time, shared, options.keep_state_at_end);
     co_return co_await std::move(finishing);
   }
 
@@ -240,7 +241,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh(Options options, Reques
                                           takeover, std::move(again));
   auto transferred = co_await std::move(transferring);
   if (!transferred) co_return Result(std::unexpected(std::move(transferred.error())));
-  const std::uint64_t written = *transferred;
+  const Written written = *transferred;
 
   auto finishing = verify_and_finish(path, checksum, std::move(opened->part), written, file_time,
                                      shared, options.keep_state_at_end);

@@ -68,8 +68,9 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
         stream_whole(Body(std::move(first)), opened->part, path, shared, options.limiter);
     auto written = co_await std::move(streaming);
     if (!written) co_return Result(std::unexpected(std::move(written.error())));
-    auto finishing = verify_and_finish(path, options.checksum, std::move(opened->part), *written,
-                                       file_time, shared, options.keep_state_at_end);
+    auto finishing =
+        verify_and_finish(path, options.checksum, std::move(opened->part), Written{*written, false},
+                          file_time, shared, options.keep_state_at_end);
     co_return co_await std::move(finishing);
   }
 
@@ -108,7 +109,7 @@ asio::awaitable<std::expected<Outcome, Error>> run_fresh_ftp(Request request, Op
                                           takeover, std::move(again));
   auto transferred = co_await std::move(transferring);
   if (!transferred) co_return Result(std::unexpected(std::move(transferred.error())));
-  const std::uint64_t written = *transferred;
+  const Written written = *transferred;
 
   auto finishing = verify_and_finish(path, options.checksum, std::move(opened->part), written,
                                      file_time, shared, options.keep_state_at_end);

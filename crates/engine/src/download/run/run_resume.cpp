@@ -273,7 +273,9 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   }
   if (!transferred) co_return Result(std::unexpected(std::move(transferred.error())));
 
-  auto finishing = verify_and_finish(dest, checksum, std::move(part), state.size, file_time, shared,
+  // The closing save flushed every byte when its segments cover the whole file.
+  const Written written{state.size, state.downloaded() == state.size};
+  auto finishing = verify_and_finish(dest, checksum, std::move(part), written, file_time, shared,
                                      options.keep_state_at_end);
   co_return co_await std::move(finishing);
 }

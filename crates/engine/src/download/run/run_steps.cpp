@@ -56,13 +56,14 @@ asio::awaitable<std::expected<std::uint64_t, Error>> stream_whole(
   co_return co_await std::move(streaming);
 }
 
-asio::awaitable<std::expected<std::uint64_t, Error>> transfer_known_size(
+asio::awaitable<std::expected<Written, Error>> transfer_known_size(
     std::optional<Body> opening, state::ResumeState state, std::shared_ptr<Ctx> ctx,
     std::chrono::steady_clock::duration takeover, AskAgain again) {
   plan_whole(*ctx->shared, state.size, ctx->options.min_piece, takeover);
   auto transferring = segmented(std::move(opening), state, ctx);
   auto transferred = co_await std::move(transferring);
-  if (transferred) co_return state.size;
+  // The closing save flushed every byte when its segments cover the whole file.
+  if (transferred) co_return Written{state.size, state.downloaded() == state.size};
   if (!transferred.error().is<Error::NoRanges>()) {
     co_return std::unexpected(std::move(transferred.error()));
   }
@@ -76,18 +77,22 @@ asio::awaitable<std::expected<std::uint64_t, Error>> transfer_known_size(
   ctx.reset();
   auto streaming =
       stream_whole(std::move(*asked), std::move(part), state.dest, shared, std::move(global));
-  co_return co_await std::move(streaming);
+  auto streamed = co_await std::move(streaming);
+  if (!streamed) co_return std::unexpected(std::move(streamed.error()));
+  co_return Written{*streamed, false};
 }
 
 asio::awaitable<std::expected<Outcome, Error>> verify_and_finish(
     std::filesystem::path dest, std::optional<verify::Hash> checksum, PartFile part,
-    std::uint64_t size, std::optional<std::chrono::system_clock::time_point> file_time,
+    Written written, std::optional<std::chrono::system_clock::time_point> file_time,
     std::shared_ptr<Shared> shared, bool keep_state) {
   auto verifying = verify::verify_part(dest, std::move(checksum), shared);
   auto verified = co_await std::move(verifying);
   if (!verified) co_return std::unexpected(std::move(verified.error()));
-  auto finishing = [shared, part = std::move(part), dest, size, file_time, keep_state]() mutable {
-    return finish(*shared, std::move(part), dest, size, file_time, keep_state);
+  auto finishing = [shared, part = std::move(part), dest, written, file_time,
+                    keep_state]() mutable {
+    return finish(*shared, std::move(part), dest, written.bytes, file_time, keep_state,
+                  written.flushed);
   };
   co_return co_await rt::blocking(std::move(finishing));
 }

@@ -50,10 +50,17 @@ asio::awaitable<std::expected<std::uint64_t, Error>> stream_whole(
 // Asks the server again for the whole file from its first byte.
 using AskAgain = std::function<asio::awaitable<std::expected<Body, Error>>(const Ctx&)>;
 
+// What a transfer left in the part file: the bytes written, and whether the last state save
+// flushed all of them to the disk.
+struct Written {
+  std::uint64_t bytes = 0;
+  bool flushed = false;
+};
+
 // A file of known size: a fresh plan of the whole file, fetched in segments with `state` kept
 // beside it; when the server turns out to refuse ranges, the whole file again as one stream
-// from `again`. `opening`: the first answer, open at offset 0. The bytes written.
-asio::awaitable<std::expected<std::uint64_t, Error>> transfer_known_size(
+// from `again`. `opening`: the first answer, open at offset 0.
+asio::awaitable<std::expected<Written, Error>> transfer_known_size(
     std::optional<Body> opening, state::ResumeState state, std::shared_ptr<Ctx> ctx,
     std::chrono::steady_clock::duration takeover, AskAgain again);
 
@@ -61,7 +68,7 @@ asio::awaitable<std::expected<std::uint64_t, Error>> transfer_known_size(
 // part file.
 asio::awaitable<std::expected<Outcome, Error>> verify_and_finish(
     std::filesystem::path dest, std::optional<verify::Hash> checksum, PartFile part,
-    std::uint64_t size, std::optional<std::chrono::system_clock::time_point> file_time,
+    Written written, std::optional<std::chrono::system_clock::time_point> file_time,
     std::shared_ptr<Shared> shared, bool keep_state);
 
 }  // namespace jvr_engine::download

@@ -87,7 +87,10 @@ asio::awaitable<std::expected<void, Error>> save_state(std::shared_ptr<Ctx> ctx,
                 disk = ctx->options.slow_disk,
                 urgent = force]() mutable -> std::expected<state::ResumeState, Error> {
       jvr_platform::IoResult<void> saved;
-      auto save = [&] { saved = copy.save(path, std::move(segments), part->get()); };
+      // Through the part file's own flush, the one that finishing would otherwise repeat.
+      auto save = [&] {
+        saved = copy.save(path, std::move(segments), [&part] { return part->sync(); });
+      };
       if (disk) {
         disk->flush(urgent, save);
       } else {

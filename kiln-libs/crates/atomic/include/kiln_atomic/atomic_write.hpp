@@ -29,16 +29,25 @@ enum class Privacy : std::uint8_t {
   Private,  // always 0600, for secrets: never readable by others, not even for a moment
 };
 
+// What a power cut right after the write may undo.
+enum class Lasting : std::uint8_t {
+  Rename,   // nothing: the folder is synced after the rename
+  Content,  // the rename, for a file whose former content is as good after a crash: the folder
+            // is not synced, but whichever content survives is whole
+};
+
 // Replaces the file at `path` (after following links) with `bytes`: readers and crashes see
 // the old content or the new one, never a mix. On failure the file is left as it was.
 kiln_os::IoResult<void> atomic_write(const std::filesystem::path& path,
                                      std::span<const std::uint8_t> bytes,
                                      Privacy privacy = Privacy::Keep);
 kiln_os::IoResult<void> atomic_write(const std::filesystem::path& path, std::string_view bytes,
-                                     Privacy privacy = Privacy::Keep);
+                                     Privacy privacy = Privacy::Keep,
+                                     Lasting lasting = Lasting::Rename);
 kiln_os::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
                                      std::span<const std::uint8_t> bytes,
-                                     Privacy privacy = Privacy::Keep);
+                                     Privacy privacy = Privacy::Keep,
+                                     Lasting lasting = Lasting::Rename);
 kiln_os::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
                                      std::string_view bytes, Privacy privacy = Privacy::Keep);
 
