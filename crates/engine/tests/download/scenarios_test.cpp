@@ -47,6 +47,10 @@ using ftp::testing::VsftpdOptions;
 using ::testing::HasSubstr;
 
 constexpr std::uint64_t kSize = 1'500'000;
+// A run's first save that claims bytes comes once 1 MiB is on disk, 70 % of the file: at this
+// rate a check that stops the run as soon as its state shows part of the file has three
+// seconds to do so, which a loaded machine needs.
+constexpr std::uint64_t kSlowRate = kSize / 10;
 constexpr auto kLimit = std::chrono::seconds(60);
 // The child copy of this binary reads what to download from here: "address\tfolder".
 constexpr const char* kChildEnv = "JVR_RUN_SCENARIO_CHILD";
@@ -672,7 +676,7 @@ TEST_F(RunScenarios, FtpDownloadWithAPasswordResumes) {
   ASSERT_FALSE(served.skipped) << *served.skipped;
   const fs::path file = downloads_ / "big.bin";
   Options slow = quick();
-  slow.speed_limit = kSize / 4;  // bytes per second
+  slow.speed_limit = kSlowRate;  // bytes per second
   Download download = start(to_folder(served.url, downloads_.path()), slow);
   ASSERT_TRUE(shows_progress(file)) << events(download.snapshot());
   download.cancel();
@@ -762,7 +766,7 @@ TEST(RunScenarioChild, DISABLED_SlowDownload) {
   ASSERT_NE(tab, std::string::npos);
   rt::Runtime runtime{2};
   Options options = quick();
-  options.speed_limit = kSize / 4;
+  options.speed_limit = kSlowRate;
   auto download = Download::start_with(
       runtime.executor(), to_folder(text.substr(0, tab), text.substr(tab + 1)), options);
   wait_end(runtime, std::move(download));
@@ -1000,7 +1004,7 @@ TEST(RunScenarioChild, DISABLED_HookedRun) {
   }
   if (mode == "relative") {
     // `folder` is the file's path, relative to the working folder the parent gave.
-    options.speed_limit = kSize / 4;
+    options.speed_limit = kSlowRate;
     wait_end(runtime, Download::start_with(runtime.executor(), to_file(url, folder), options));
     return;
   }
