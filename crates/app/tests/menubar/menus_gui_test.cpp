@@ -162,21 +162,35 @@ TEST_F(MenusProbe, AMenuCommandRuns) {
   EXPECT_TRUE(note("open: none"));
 }
 
-TEST_F(MenusProbe, TheSpeedLimiterIsTurnedOnFromItsSubMenu) {
-  key("alt+d");
-  ASSERT_TRUE(note("open: menu-2"));
-  key("l");  // "Speed &Limiter"
-  key("n");  // "Turn o&n"
-  ASSERT_TRUE(note("command: LimiterOn"));
+// Turned on and straight back off: the second change may come before the spacing between two
+// saves of the list has passed, and reaches the file by a later save all the same.
+TEST_F(MenusProbe, TheSpeedLimiterIsTurnedOnAndOffFromItsSubMenu) {
   const auto list = data_.path() / "downloads.json";
-  bool on = false;
-  for (int i = 0; i < 600 && !on; ++i) {
-    std::ifstream in(list);
-    const Json j = Json::parse(in, nullptr, false);
-    on = !j.is_discarded() && j.contains("settings") && j["settings"]["speed_limit_on"] == true;
-    if (!on) std::this_thread::sleep_for(100ms);
+  const auto limiter_in_list = [&](bool want) {
+    for (int i = 0; i < 600; ++i) {
+      std::ifstream in(list);
+      const Json j = Json::parse(in, nullptr, false);
+      if (!j.is_discarded() && j.contains("settings") && j["settings"]["speed_limit_on"] == want)
+        return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  };
+  struct Step {
+    const char* key;  // in the "Speed &Limiter" sub-menu
+    const char* command;
+    bool on;
+  };
+  for (const Step& step : {Step{"n", "command: LimiterOn", true},       // "Turn o&n"
+                           Step{"f", "command: LimiterOff", false}}) {  // "Turn of&f"
+    SCOPED_TRACE(step.command);
+    key("alt+d");
+    ASSERT_TRUE(note("open: menu-2"));
+    key("l");
+    key(step.key);
+    ASSERT_TRUE(note(step.command));
+    EXPECT_TRUE(limiter_in_list(step.on)) << "the list file never had the limiter so";
   }
-  EXPECT_TRUE(on) << "the list file never had the limiter on";
 }
 
 TEST_F(MenusProbe, RowAndColumnMenus) {

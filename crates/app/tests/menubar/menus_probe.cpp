@@ -53,11 +53,7 @@ class Probe : public tk::App {
   explicit Probe(std::unique_ptr<sdm::app::App> app) : app_(std::move(app)) {}
 
   // Changed settings reach the list file through the controller's poll.
-  void logic(tk::Context& ctx) override {
-    app_->poll();
-    if (app_->list_dirty)
-      ctx.request_repaint(tk::Context::root_id(), std::chrono::milliseconds(300));
-  }
+  void logic(tk::Context&) override { app_->poll(); }
 
   void ui(tk::Ui& ui) override {
     if (!fonts_) {
@@ -135,6 +131,10 @@ class Probe : public tk::App {
     }
     app_->find_window(ui);
     chrome::tell_screen_readers(ui);
+    // A save held back by the spacing between saves needs a later poll; the frame cleared the
+    // repaints asked for before it, so the next one is asked for here.
+    if (app_->list_dirty)
+      ui.context().request_repaint(tk::Context::root_id(), std::chrono::milliseconds(300));
 
     note(ui, "open",
          "open: " +
