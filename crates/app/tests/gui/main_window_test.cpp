@@ -806,9 +806,15 @@ TEST_F(MainWindow, LunasBarMovesTheWindowAndClassicGivesTheFrameBack) {
   })) << "the window stayed where it was";
   session_->tool("xdotool", {"mouseup", "1"});
 
-  // A dialog takes the drawn bar too: 32 pixels over the Find window's client area.
-  key("ctrl+f");
-  const std::string find = shown_window("Find file");
+  // A dialog takes the drawn bar too: 32 pixels over the Find window's client area. The window
+  // manager holds the keyboard until it has read the release that ends the move, and a key it
+  // holds is lost: the key is sent again until the one Find window shows.
+  std::string find;
+  until([&] {
+    key("ctrl+f");
+    find = session_->find_window({"--onlyvisible", "--name", "^Find file$"}, 15s);
+    return !find.empty();
+  });
   ASSERT_FALSE(find.empty()) << "no Find window";
   const std::string geometry = session_->tool("xdotool", {"getwindowgeometry", "--shell", find});
   EXPECT_NE(geometry.find("WIDTH=345\n"), std::string::npos) << geometry;
@@ -818,6 +824,11 @@ TEST_F(MainWindow, LunasBarMovesTheWindowAndClassicGivesTheFrameBack) {
     return !GuiSession::window(d, "Find file");
   })) << "the Find window stayed";
 
+  // The window manager hands the focus back to the main window in its own time: the menu's
+  // key waits for it.
+  session_->tool("xdotool", {"windowactivate", "--sync", window_});
+  ASSERT_TRUE(dump([](const Json& w) { return w["focused"] == true; }))
+      << "the main window did not get the focus back";
   // View > Theme > Classic.
   key("alt+v");
   const std::string view = popup_with("Theme");

@@ -56,18 +56,21 @@ INSTANTIATE_TEST_SUITE_P(Variants, CaptionPictures, ::testing::Bool(),
 TEST_F(Caption, DraggingTheBarMovesTheWindow) {
   start_caption("classic", false);
   const auto [x0, y0] = corner();
-  // Pressed on the title, away from the icon and the buttons; the window manager follows.
+  // Pressed on the title, away from the icon and the buttons. The window manager takes the
+  // move over only once the program has read the press, which a busy program does late: the
+  // button stays down and the pointer goes on moving until the window follows it.
   session_->tool("xdotool", {"mousemove", "--window", window_, "200", "16", "mousedown", "1"});
-  for (int step = 1; step <= 8; ++step)
-    session_->tool("xdotool", {"mousemove_relative", "--", "10", "6"});
-  session_->tool("xdotool", {"mouseup", "1"});
-  bool moved = false;
-  for (int tries = 0; tries < 100 && !moved; ++tries) {
+  const auto moved = [&] {
     const auto [x, y] = corner();
-    moved = x > x0 + 40 && y > y0 + 20;
-    if (!moved) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(moved) << "the window stayed at " << x0 << "," << y0;
+    return x > x0 + 40 && y > y0 + 20;
+  };
+  EXPECT_TRUE(jvr_test::until([&] {
+    session_->tool("xdotool", {"mousemove_relative", "--", "10", "6"});
+    return moved();
+  })) << "the window stayed at "
+      << x0 << "," << y0;
+  session_->tool("xdotool", {"mouseup", "1"});
+  EXPECT_TRUE(moved()) << "the window went back to " << x0 << "," << y0;
 }
 
 TEST_F(Caption, AClickOnCloseReportsCloseOnce) {

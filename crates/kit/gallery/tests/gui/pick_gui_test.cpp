@@ -79,8 +79,12 @@ class Pick : public Gallery {
     }
     return false;
   }
+  // The pointer leaves the button and comes back before the press: a dialog that opened over
+  // it took the pointer from the window, and a press is placed where the window last saw the
+  // pointer move.
   void browse() {
     session_->tool("xdotool", {"windowactivate", "--sync", pickers_});
+    session_->tool("xdotool", {"mousemove", "--window", pickers_, "180", "150"});
     session_->tool("xdotool", {"mousemove", "--window", pickers_, "287", "21", "click", "1"});
   }
   bool pickers_show(const std::string& label) {
