@@ -113,7 +113,6 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
   if (loaded.columns) app.list_state.apply(*loaded.columns);
   app.download_dir = DownloadDir{default_download_folder(), false};
   app.view = checked_view(app.settings.view, app.queues.size());
-  app.shown_view = app.view;
 
   if (app.settings.complete_snoozed_until && *app.settings.complete_snoozed_until > unix_now()) {
     app.complete_snoozed_until = app.settings.complete_snoozed_until;
