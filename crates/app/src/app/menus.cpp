@@ -124,7 +124,7 @@ Entries theme_entries(const App& app) {
     choice(kThemes[i].caption, kThemes[i].id);
   }
   bool first_file = true;
-  for (const later::ThemeFile& row : app.theme_files) {
+  for (const themefile::Entry& row : app.theme_files) {
     if (!row.path) continue;
     if (std::exchange(first_file, false)) out.push_back(Separator{});
     const bool pywal = row.id == "pywal" && row.name == "pywal";

@@ -38,6 +38,7 @@
 #include "skerrydownloadmanager/app/view_keys.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
 #include "skerrydownloadmanager/dialogs/turn_off.hpp"
+#include "skerrydownloadmanager/find/dialog.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
 #include "skerrydownloadmanager/list/row.hpp"
@@ -50,6 +51,7 @@
 #include "skerrydownloadmanager/settings/settings.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "skerrydownloadmanager/store/saver.hpp"
+#include "skerrydownloadmanager/theme/themefile.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
 
 namespace jvr_engine::rt {
@@ -337,7 +339,7 @@ class App {
   list::ListState list_state = list::ListState::defaults();
   View view;
   DownloadDir download_dir;
-  std::vector<later::ThemeFile> theme_files;
+  std::vector<themefile::Entry> theme_files;
   std::map<std::uint64_t, later::KeptAnswer> kept_answers;
   std::deque<std::pair<NewUrl, jvr_ipc::Command>> new_urls;
   std::deque<DuplicateQuestion> duplicate_queue;
@@ -463,7 +465,7 @@ class App {
   std::optional<later::ConfirmDelete> confirm_delete;
   std::optional<std::pair<std::uint64_t, std::string>> queue_delete;
   std::optional<std::pair<std::uint64_t, std::string>> redownload;
-  std::optional<later::Find> find_bar;
+  std::optional<find::Find> find_bar;
   std::optional<find::Query> last_find;
   std::optional<Notice> notice;
   std::optional<later::LimitNotice> limit_notice;
@@ -473,7 +475,7 @@ class App {
   // deferred_renames.cpp).
   bool complete_snoozed_to_restart = false;
   std::optional<std::uint64_t> move_pending;  // the row of the open Move/Rename save dialog
-  std::vector<later::Pick> picks;             // file dialogs asked for, not answered yet
+  std::vector<Pick> picks;                    // file dialogs asked for, not answered yet
 
   // Last: closed at release so that every sender sees a closed channel.
   jvr_ipc::Receiver<jvr_ipc::Incoming> incoming;
