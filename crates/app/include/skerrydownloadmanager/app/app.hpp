@@ -390,13 +390,16 @@ class App {
   std::string wake_timer_label;
 
   // Group D: main-window state that is not a dialog.
-  bool show_categories = true;
-  std::array<bool, 4> branches{};
-  std::optional<later::Tray> tray;
-  bool window_hidden = false;
-  std::optional<Clock::time_point> hidden_at;
-  std::optional<Clock::time_point> tray_deadline;
-  std::optional<later::GlobalHotkey> hotkey;
+  struct MainWindow {
+    bool show_categories = true;
+    std::array<bool, 4> branches{};
+    std::optional<later::Tray> tray;
+    bool window_hidden = false;
+    std::optional<Clock::time_point> hidden_at;
+    std::optional<Clock::time_point> tray_deadline;
+    std::optional<later::GlobalHotkey> hotkey;
+  };
+  MainWindow main_window;
   // The desktop's services the tick drives, given by the window's start (tests leave them
   // out). The link watcher, switched on or off, gives the text copied since the last call.
   std::function<std::optional<std::string>(bool watching)> copied_text;
