@@ -246,7 +246,7 @@ TEST_F(RunTest, ImportAndExportAskForTheirDialogsOnce) {
     a->run(c.command, std::nullopt, *context_);
     a->run(c.command, std::nullopt, *context_);
     ASSERT_EQ(a->picks.size(), 1u);
-    const later::Pick& pick = a->picks[0];
+    const Pick& pick = a->picks[0];
     EXPECT_EQ(pick.kind, c.key);
     EXPECT_EQ(pick.title, c.command.kind() == K::Export ? "Export" : "Import");
     std::vector<std::string> labels;

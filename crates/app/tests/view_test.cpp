@@ -128,15 +128,15 @@ TEST_F(ViewFixture, GroupTakesTheFirstIdAndSkipsMissingOnes) {
 }
 
 TEST_F(ViewFixture, ToggleFlipsOneBranch) {
-  const auto before = app->branches;
+  const auto before = app->main_window.branches;
   app->toggle(0);
-  EXPECT_EQ(app->branches, before);
+  EXPECT_EQ(app->main_window.branches, before);
   app->toggle(3);
   auto flipped = before;
   flipped[2] = !flipped[2];
-  EXPECT_EQ(app->branches, flipped);
+  EXPECT_EQ(app->main_window.branches, flipped);
   app->toggle(5);
-  EXPECT_EQ(app->branches, flipped);
+  EXPECT_EQ(app->main_window.branches, flipped);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ Entries theme_entries(const App& app) {
     choice(kThemes[i].caption, kThemes[i].id);
   }
   bool first_file = true;
-  for (const later::ThemeFile& row : app.theme_files) {
+  for (const themefile::Entry& row : app.theme_files) {
     if (!row.path) continue;
     if (std::exchange(first_file, false)) out.push_back(Separator{});
     const bool pywal = row.id == "pywal" && row.name == "pywal";
@@ -150,7 +150,8 @@ Entries view_menu(const App& app) {
   const bool smooth = app.settings.smooth_text;
   const auto sort = app.list_state.sort;
   return {
-      Item{app.show_categories ? "Hide &categories" : "Show &categories", K::ToggleCategories},
+      Item{app.main_window.show_categories ? "Hide &categories" : "Show &categories",
+           K::ToggleCategories},
       app.arrange_menu(sort ? std::optional(sort->first) : std::nullopt,
                        !sort ? 2 : (sort->second ? 0 : 1)),
       Sub{"Toolbar", {}, false},

@@ -51,9 +51,9 @@ void App::move_rename(std::uint64_t id) {
     return;
   }
   move_pending = id;
-  if (std::ranges::find(picks, kSaveKind, &later::Pick::kind) != picks.end()) return;
-  picks.push_back(later::Pick{std::string(kSaveKind), std::string(i18n::t("Move/Rename")),
-                              folder_of(row->dest), row->file_name});
+  if (std::ranges::find(picks, kSaveKind, &Pick::kind) != picks.end()) return;
+  picks.push_back(Pick{std::string(kSaveKind), std::string(i18n::t("Move/Rename")),
+                       folder_of(row->dest), row->file_name});
 }
 
 void App::move_many(const std::vector<std::uint64_t>& ids) {
@@ -70,19 +70,19 @@ void App::move_many(const std::vector<std::uint64_t>& ids) {
     return;
   }
   move_many_ids = ids;
-  if (std::ranges::find(picks, kFolderKind, &later::Pick::kind) != picks.end()) return;
-  picks.push_back(later::Pick{std::string(kFolderKind), std::string(i18n::t("Move/Rename")),
-                              folder_of(first->dest), std::nullopt});
+  if (std::ranges::find(picks, kFolderKind, &Pick::kind) != picks.end()) return;
+  picks.push_back(Pick{std::string(kFolderKind), std::string(i18n::t("Move/Rename")),
+                       folder_of(first->dest), std::nullopt});
 }
 
 void App::move_picked(const std::optional<fs::path>& target) {
-  std::erase_if(picks, [](const later::Pick& p) { return p.kind == kSaveKind; });
+  std::erase_if(picks, [](const Pick& p) { return p.kind == kSaveKind; });
   const auto id = std::exchange(move_pending, std::nullopt);
   if (target && id) start_move(*id, *target);
 }
 
 void App::move_many_picked(const std::optional<fs::path>& folder) {
-  std::erase_if(picks, [](const later::Pick& p) { return p.kind == kFolderKind; });
+  std::erase_if(picks, [](const Pick& p) { return p.kind == kFolderKind; });
   if (!folder) return;
   std::set<fs::path> taken;
   bool refused = false;

@@ -113,13 +113,12 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
   if (loaded.columns) app.list_state.apply(*loaded.columns);
   app.download_dir = DownloadDir{default_download_folder(), false};
   app.view = checked_view(app.settings.view, app.queues.size());
-  app.shown_view = app.view;
 
   if (app.settings.complete_snoozed_until && *app.settings.complete_snoozed_until > unix_now()) {
     app.complete_snoozed_until = app.settings.complete_snoozed_until;
   }
-  app.show_categories = app.settings.show_categories;
-  app.branches = app.settings.branches;
+  app.main_window.show_categories = app.settings.show_categories;
+  app.main_window.branches = app.settings.branches;
   for (const auto& item : app.items) {
     if (item.status == model::Status::Complete && item.rename_on_complete) {
       app.deferred_waiting.push_back(item.id);
@@ -133,9 +132,9 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
   app.dial_up = jvr_platform::system_dial_up();
   app.last_list_save = now;
   if (start_mode == 1) {
-    app.window_hidden = true;
-    app.hidden_at = now;
-    app.tray_deadline = now + std::chrono::seconds(2);
+    app.main_window.window_hidden = true;
+    app.main_window.hidden_at = now;
+    app.main_window.tray_deadline = now + std::chrono::seconds(2);
   }
   app.list_saver = store::Saver::writing("list saver", store::write);
   app.rss_saver = store::Saver::writing("rss saver", jvr_ipc::private_write);

@@ -24,13 +24,13 @@ constexpr std::array<std::string_view, 5> kAnswerOrder = {kExportEf2Key, kExport
                                                           kMoveOneKey, kMoveManyKey};
 
 // The dialog under the key as the picker table describes it.
-later::Pick table_pick(std::string_view key) {
+Pick table_pick(std::string_view key) {
   winui::PickRequest r = *winui::picker(key);
-  return later::Pick{.kind = std::string(key),
-                     .title = r.title.value_or(std::string()),
-                     .folder = {},
-                     .name = std::move(r.file_name),
-                     .filters = std::move(r.filters)};
+  return Pick{.kind = std::string(key),
+              .title = r.title.value_or(std::string()),
+              .folder = {},
+              .name = std::move(r.file_name),
+              .filters = std::move(r.filters)};
 }
 
 bool holds_ef2(const jvr_platform::DialogFilter& filter) {
@@ -41,7 +41,7 @@ bool every_file(const jvr_platform::DialogFilter& filter) {
   return std::ranges::find(filter.extensions, "*") != filter.extensions.end();
 }
 
-winui::PickJob job_for(const later::Pick& pick) {
+winui::PickJob job_for(const Pick& pick) {
   if (pick.kind == kMoveManyKey) return winui::move_many_job_in(pick.folder);
   winui::PickRequest r{.kind = winui::picker(pick.kind)->kind,
                        .title = pick.title,
@@ -55,8 +55,8 @@ winui::PickJob job_for(const later::Pick& pick) {
 }  // namespace
 
 void App::import_list(bool ef2) {
-  if (std::ranges::find(picks, kImportKey, &later::Pick::kind) != picks.end()) return;
-  later::Pick pick = table_pick(kImportKey);
+  if (std::ranges::find(picks, kImportKey, &Pick::kind) != picks.end()) return;
+  Pick pick = table_pick(kImportKey);
   // An EF2 import offers EF2 files; a list import the other list files. Both offer every file.
   std::erase_if(pick.filters, [ef2](const jvr_platform::DialogFilter& f) {
     return !every_file(f) && holds_ef2(f) != ef2;
@@ -66,7 +66,7 @@ void App::import_list(bool ef2) {
 
 void App::export_list(bool ef2) {
   const std::string_view key = ef2 ? kExportEf2Key : kExportTxtKey;
-  if (std::ranges::find(picks, key, &later::Pick::kind) != picks.end()) return;
+  if (std::ranges::find(picks, key, &Pick::kind) != picks.end()) return;
   picks.push_back(table_pick(key));
 }
 
@@ -81,7 +81,7 @@ void App::export_to(const fs::path& path, bool ef2) {
 }
 
 void App::start_picks(tk::Ui& ui) {
-  for (later::Pick& pick : picks) {
+  for (Pick& pick : picks) {
     if (pick.started) continue;
     pick.started = true;
     winui::start_pick(ui, pick.kind, job_for(pick));
@@ -90,7 +90,7 @@ void App::start_picks(tk::Ui& ui) {
 
 void App::poll_picks(tk::Ui& ui) {
   for (const std::string_view key : kAnswerOrder) {
-    const auto asked = std::ranges::find(picks, key, &later::Pick::kind);
+    const auto asked = std::ranges::find(picks, key, &Pick::kind);
     if (asked == picks.end() || !asked->started) continue;
     std::optional<winui::PickAnswer> answer = winui::answered(ui, key);
     if (!answer) continue;  // the dialog is still open

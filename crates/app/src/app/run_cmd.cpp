@@ -143,7 +143,7 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       list_dirty = true;
       break;
     case K::ShowMain:
-      window_hidden = false;
+      main_window.window_hidden = false;
       pending_windows.main = true;
       break;
     case K::Redownload:
@@ -212,7 +212,7 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       list_dirty = true;
       break;
     case K::ToggleCategories:
-      show_categories = !show_categories;
+      main_window.show_categories = !main_window.show_categories;
       break;
     case K::ToggleDarkMode:
       settings.dark_mode_support = !settings.dark_mode_support;

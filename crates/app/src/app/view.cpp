@@ -70,6 +70,7 @@ std::vector<std::uint64_t> App::shown_ids() const {
 }
 
 void App::toggle(std::size_t branch) {
+  auto& branches = main_window.branches;
   if (branch >= 1 && branch <= branches.size()) branches[branch - 1] = !branches[branch - 1];
 }
 

@@ -117,7 +117,9 @@ void App::paint_frame(tk::Ui& ui) {
 
   // The language, and the window's state into the settings.
   if (const std::string code = i18n::code(); code != st.language) st.language = code;
-  if (mainwindow::mirror_tree_state(settings, show_categories, branches, view)) list_dirty = true;
+  if (mainwindow::mirror_tree_state(settings, main_window.show_categories, main_window.branches,
+                                    view))
+    list_dirty = true;
   if (!offscreen() && !scale::test_zoom()) {
     const mainwindow::Geometry g{info.minimized, info.maximized, info.outer_rect, info.inner_rect,
                                  z};

@@ -86,7 +86,7 @@ void App::paint(tk::Ui& ui) {
   // The category pane and its splitter.
   const float body = top + 90;
   float list_left = x0 + 6;
-  if (show_categories) {
+  if (main_window.show_categories) {
     const float w = mainwindow::pane_width(settings.categories_width, x1 - x0);
     const auto rows = mainwindow::tree_rows(*this);
     const bool keys_free = !mainwindow::popup_up(*this) && !ui.focused();

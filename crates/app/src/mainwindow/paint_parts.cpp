@@ -45,7 +45,7 @@ void tree_action(app::App& app, const TreeAction& action, const std::vector<Tree
   st.tree_focus = true;
   st.list_focus = false;
   if (action.kind == TreeAction::Kind::Close) {
-    app.show_categories = false;
+    app.main_window.show_categories = false;
     return;
   }
   if (action.row >= rows.size()) return;

@@ -135,7 +135,7 @@ std::vector<TreeRow> tree_rows(const app::App& app) {
   const auto branch = [&](std::string_view label, std::string_view key, std::string_view icon,
                           std::string_view badge, std::size_t number,
                           std::optional<app::View> view) {
-    const bool open = app.branches[number - 1];
+    const bool open = app.main_window.branches[number - 1];
     TreeRow row{.label = std::string(label),
                 .key = key,
                 .icon = icon,

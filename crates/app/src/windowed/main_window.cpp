@@ -99,7 +99,6 @@ std::expected<std::unique_ptr<tk::App>, std::string> make_main_window(
   auto controller =
       app::App::make(std::move(context), std::move(in.runtime), std::move(in.incoming),
                      std::move(in.sink), std::move(in.loaded), in.hidden ? 1 : 0);
-  if (cc.root_window != 0) controller->main_window = cc.root_window;
   connect_desktop(cc.context, *controller);
   // The controller chose the language; the fonts follow it.
   const std::string code = i18n::code();

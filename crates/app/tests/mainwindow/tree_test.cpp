@@ -19,7 +19,7 @@ const TreeRow* labelled(const std::vector<TreeRow>& rows, std::string_view label
 }
 
 TEST_F(TreeRows, BranchesCountTheirDownloadsAndOnlyOpenBranchesListChildren) {
-  app->branches = {true, false, true, true};
+  app->main_window.branches = {true, false, true, true};
   const auto rows = tree_rows(*app);
   const TreeRow* all = labelled(rows, "All Downloads");
   ASSERT_TRUE(all);
@@ -64,7 +64,7 @@ TEST_F(TreeRows, BranchesCountTheirDownloadsAndOnlyOpenBranchesListChildren) {
 
 // Each row names a built-in image, which stands in when the theme's icon set lacks its key.
 TEST_F(TreeRows, EveryRowHasABuiltInImage) {
-  app->branches = {true, false, false, true};
+  app->main_window.branches = {true, false, false, true};
   const auto rows = tree_rows(*app);
   for (const TreeRow& row : rows)
     EXPECT_FALSE(row.icon.empty()) << row.label;
@@ -98,7 +98,7 @@ TEST_F(TreeRows, EveryRowHasABuiltInImage) {
 }
 
 TEST_F(TreeRows, KeysStepOverRowsWithoutAView) {
-  app->branches = {false, false, false, true};
+  app->main_window.branches = {false, false, false, true};
   app->view = View{View::Finished{}};
   const auto rows = tree_rows(*app);
   // All Downloads, Unfinished, Finished, Queues, then three queues.

@@ -38,6 +38,7 @@
 #include "skerrydownloadmanager/app/view_keys.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
 #include "skerrydownloadmanager/dialogs/turn_off.hpp"
+#include "skerrydownloadmanager/find/dialog.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
 #include "skerrydownloadmanager/list/row.hpp"
@@ -50,6 +51,7 @@
 #include "skerrydownloadmanager/settings/settings.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "skerrydownloadmanager/store/saver.hpp"
+#include "skerrydownloadmanager/theme/themefile.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
 
 namespace jvr_engine::rt {
@@ -308,7 +310,6 @@ class App {
   selection::Selection selection;
   std::vector<std::uint64_t> move_many_ids;
   std::shared_ptr<tk::Context> ctx;
-  std::array<std::uint64_t, 2> ctx_counters{};
   store::Saver list_saver;
   // Each download's bytes in the list file until it changes.
   store::ItemCache list_pieces;
@@ -337,9 +338,8 @@ class App {
   settings::Settings settings;
   list::ListState list_state = list::ListState::defaults();
   View view;
-  View shown_view;
   DownloadDir download_dir;
-  std::vector<later::ThemeFile> theme_files;
+  std::vector<themefile::Entry> theme_files;
   std::map<std::uint64_t, later::KeptAnswer> kept_answers;
   std::deque<std::pair<NewUrl, jvr_ipc::Command>> new_urls;
   std::deque<DuplicateQuestion> duplicate_queue;
@@ -390,18 +390,16 @@ class App {
   std::string wake_timer_label;
 
   // Group D: main-window state that is not a dialog.
-  float scale = 1.0F;
-  bool show_categories = true;
-  std::array<bool, 4> branches{};
-  std::optional<std::uintptr_t> main_window;
-  std::optional<std::size_t> keyboard_menu;
-  std::map<std::uintptr_t, later::MaxButton> max_buttons;
-  std::optional<later::Tray> tray;
-  bool window_hidden = false;
-  std::optional<Clock::time_point> hidden_at;
-  std::optional<Clock::time_point> tray_deadline;
-  std::optional<later::GlobalHotkey> hotkey;
-  later::Drops drops;
+  struct MainWindow {
+    bool show_categories = true;
+    std::array<bool, 4> branches{};
+    std::optional<later::Tray> tray;
+    bool window_hidden = false;
+    std::optional<Clock::time_point> hidden_at;
+    std::optional<Clock::time_point> tray_deadline;
+    std::optional<later::GlobalHotkey> hotkey;
+  };
+  MainWindow main_window;
   // The desktop's services the tick drives, given by the window's start (tests leave them
   // out). The link watcher, switched on or off, gives the text copied since the last call.
   std::function<std::optional<std::string>(bool watching)> copied_text;
@@ -430,7 +428,6 @@ class App {
   // Time since the user's last keyboard or mouse input; none when it cannot be read.
   std::function<std::optional<std::chrono::milliseconds>()> input_age;
   std::optional<Clock::time_point> last_state_sent;
-  std::optional<Clock::time_point> last_accessibility_probe;
   bool headless = false;
   bool skip_duplicate_check = false;
   bool quitting = false;
@@ -452,7 +449,6 @@ class App {
   std::optional<later::OptionsDialog> options_window;
   std::vector<std::pair<std::uint64_t, std::optional<std::pair<std::filesystem::path, bool>>>>
       stops_to_finish;
-  std::optional<std::pair<later::Drops, std::pair<float, float>>> floating_drop;
   std::optional<std::pair<std::vector<std::uint64_t>, later::QueuePick>> queue_choice;
   std::optional<later::Grabber> grabber;
   later::LinkParts link_parts;
@@ -472,7 +468,7 @@ class App {
   std::optional<later::ConfirmDelete> confirm_delete;
   std::optional<std::pair<std::uint64_t, std::string>> queue_delete;
   std::optional<std::pair<std::uint64_t, std::string>> redownload;
-  std::optional<later::Find> find_bar;
+  std::optional<find::Find> find_bar;
   std::optional<find::Query> last_find;
   std::optional<Notice> notice;
   std::optional<later::LimitNotice> limit_notice;
@@ -482,7 +478,7 @@ class App {
   // deferred_renames.cpp).
   bool complete_snoozed_to_restart = false;
   std::optional<std::uint64_t> move_pending;  // the row of the open Move/Rename save dialog
-  std::vector<later::Pick> picks;             // file dialogs asked for, not answered yet
+  std::vector<Pick> picks;                    // file dialogs asked for, not answered yet
 
   // Last: closed at release so that every sender sees a closed channel.
   jvr_ipc::Receiver<jvr_ipc::Incoming> incoming;

@@ -17,10 +17,8 @@
 #include "jvr_engine/url/url.hpp"
 #include "jvr_ipc/command.hpp"
 #include "jvr_platform/file_dialog.hpp"
-#include "skerrydownloadmanager/find/dialog.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
-#include "skerrydownloadmanager/theme/themefile.hpp"
 
 namespace skerrydownloadmanager::app {
 
@@ -28,6 +26,16 @@ namespace skerrydownloadmanager::app {
 struct NewUrl {
   jvr_engine::url::Url url;
   std::optional<model::Login> login;
+};
+
+// A system file dialog asked for and not answered yet.
+struct Pick {
+  std::string kind;
+  std::string title;
+  std::filesystem::path folder;     // empty: the dialog's own start
+  std::optional<std::string> name;  // the file name proposed by a save dialog
+  std::vector<jvr_platform::DialogFilter> filters;
+  bool started = false;  // handed to the picker plug-in
 };
 
 namespace later {
@@ -39,9 +47,6 @@ struct FileInfo {
   std::optional<std::uint64_t> download;  // tied to a download that already exists
 };
 
-// A row of the theme list as the UI hook keeps it.
-using ThemeFile = themefile::Entry;
-struct Quota {};
 struct Extracts {};
 // What the menus read of the torrent session until it runs here: the info hashes with a user
 // action under way, and those the session reports downloading or finished.
@@ -57,10 +62,8 @@ struct RssStore {};
 struct RssEvent {};
 struct UpdateFound {};
 struct Waker {};
-struct MaxButton {};
 struct Tray {};
 struct GlobalHotkey {};
-struct Drops {};
 struct AddUrl {};
 struct Updates {};
 struct Helpers {};
@@ -120,15 +123,6 @@ struct GroupDone {
   std::size_t failed_count = 0;
   std::uint64_t total_size = 0;  // of the finished ones
 };
-// A system file dialog asked for and not answered yet.
-struct Pick {
-  std::string kind;
-  std::string title;
-  std::filesystem::path folder;     // empty: the dialog's own start
-  std::optional<std::string> name;  // the file name proposed by a save dialog
-  std::vector<jvr_platform::DialogFilter> filters;
-  bool started = false;  // handed to the picker plug-in
-};
 struct SpeedSettings {};
 struct Scheduler {};
 struct OptionsDialog {};
@@ -149,7 +143,6 @@ struct AddTrackers {};
 struct TorrentFiles {};
 struct RssWindow {};
 struct ConfirmDelete {};
-using Find = find::Find;
 struct LimitNotice {};
 struct KeptAnswer {};
 
