@@ -10,7 +10,7 @@
 
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_ipc/channel.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_toolkit/context.hpp"
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   if (limits.empty()) limits = {1024, 256, 4096};
 
   jvr_test::TempDir data;
-  jvr_ipc::set_data_dir(data.path());
+  jvr_platform::set_data_dir(data.path());
   jvr_test::HttpServer server;
   jvr_test::FileResource file;
   file.body = jvr_test::Body::pattern(std::uint64_t{8} << 30);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "jvr_engine/rt/runtime.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   const std::size_t running = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 20;
   jvr_test::TempDir folder;
   fs::create_directories(folder / "data");
-  jvr_ipc::set_data_dir(folder / "data");
+  jvr_platform::set_data_dir(folder / "data");
 
   print("one download, 16 connections", run(address, listed, 1, 16, folder.path()));
   print((std::to_string(running) + " downloads at once").c_str(),

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "jvr_engine/rt/runtime.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -26,7 +26,7 @@ using jvr_ipc::Incoming;
 inline const fs::path& data_folder() {
   static jvr_test::TempDir folder;
   static const bool fixed = [] {
-    jvr_ipc::set_data_dir(folder.path());
+    jvr_platform::set_data_dir(folder.path());
     return true;
   }();
   (void)fixed;

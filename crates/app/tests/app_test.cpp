@@ -8,7 +8,7 @@
 
 #include "app_fixture.hpp"
 #include "jvr_ipc/api.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "jvr_ipc/api.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -21,7 +21,7 @@ class ViewFixture : public ::testing::Test {
   void SetUp() override {
     static jvr_test::TempDir data;
     static const bool fixed = [] {
-      jvr_ipc::set_data_dir(data.path());
+      jvr_platform::set_data_dir(data.path());
       return true;
     }();
     (void)fixed;

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "jvr_browser/capture_rules.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/io_error.hpp"
 #include "kiln_json/json_read.hpp"
 
@@ -133,7 +133,7 @@ CaptureRules CaptureRules::load_from(const fs::path& list_file) {
 }
 
 CaptureRules CaptureRules::load() {
-  auto folder = jvr_ipc::data_dir();
+  auto folder = jvr_platform::data_dir();
   if (!folder) return CaptureRules{};
   return load_from(*folder / kListFile);
 }

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "file_text.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "kiln_atomic/atomic_write.hpp"
 #include "kiln_text/space.hpp"
 
@@ -51,18 +51,18 @@ namespace detail {
 
 bool seen_in(const fs::path& folder) {
   std::error_code ec;
-  return fs::exists(fs::status(folder / jvr_ipc::kExtensionSeenFile, ec));
+  return fs::exists(fs::status(folder / jvr_platform::kExtensionSeenFile, ec));
 }
 
 std::vector<SeenBrowser> seen_browsers_in(const fs::path& folder) {
-  auto text = jvr_browser::detail::read_utf8_file(folder / jvr_ipc::kExtensionSeenFile);
+  auto text = jvr_browser::detail::read_utf8_file(folder / jvr_platform::kExtensionSeenFile);
   if (!text) return {};
   return parse_seen(*text);
 }
 
 void mark_seen_in(const fs::path& folder, std::string_view browser, std::string_view version) {
   SeenBrowser entry{one_field(browser), one_field(version)};
-  fs::path file = folder / jvr_ipc::kExtensionSeenFile;
+  fs::path file = folder / jvr_platform::kExtensionSeenFile;
   auto text = jvr_browser::detail::read_utf8_file(file);
   std::vector<SeenBrowser> entries = text ? parse_seen(*text) : std::vector<SeenBrowser>{};
   if (text && (entry.name.empty() || std::ranges::find(entries, entry) != entries.end())) return;
@@ -71,7 +71,7 @@ void mark_seen_in(const fs::path& folder, std::string_view browser, std::string_
   std::string out;
   for (const SeenBrowser& e : entries)
     out += e.name + '\t' + e.version + '\n';
-  jvr_ipc::create_private_folder(folder);
+  jvr_platform::create_private_folder(folder);
   // A failed write only loses this record; the next connection writes it again.
   (void)kiln_atomic::atomic_write(file, out);
 }
@@ -97,18 +97,18 @@ std::vector<std::string> chromium_ids() {
 }
 
 bool seen() {
-  auto folder = jvr_ipc::data_dir();
+  auto folder = jvr_platform::data_dir();
   return folder && detail::seen_in(*folder);
 }
 
 std::vector<SeenBrowser> seen_browsers() {
-  auto folder = jvr_ipc::data_dir();
+  auto folder = jvr_platform::data_dir();
   if (!folder) return {};
   return detail::seen_browsers_in(*folder);
 }
 
 void mark_seen(std::string_view browser, std::string_view version) {
-  if (auto folder = jvr_ipc::data_dir()) detail::mark_seen_in(*folder, browser, version);
+  if (auto folder = jvr_platform::data_dir()) detail::mark_seen_in(*folder, browser, version);
 }
 
 std::optional<std::string> store_page() {

@@ -11,7 +11,6 @@
 #include <sstream>
 #include <thread>
 
-#include "jvr_ipc/data_dir.hpp"
 #include "jvr_ipc/endpoint.hpp"
 #include "jvr_ipc/server.hpp"
 #include "jvr_platform/io_error.hpp"

@@ -1,6 +1,7 @@
 #include "jvr_ipc/endpoint.hpp"
 
 #include "json_write.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "kiln_json/json_read.hpp"
 
 namespace jvr_ipc {
@@ -32,6 +33,12 @@ std::expected<Endpoint, std::string> read_endpoint(std::string_view text) {
   e.token = r.text(kToken);
   e.pid = r.u32_or(kPid, 0);
   return r.result(std::move(e));
+}
+
+std::optional<std::filesystem::path> endpoint_path() {
+  auto dir = jvr_platform::data_dir();
+  if (!dir) return std::nullopt;
+  return *dir / kEndpointFile;
 }
 
 }  // namespace jvr_ipc

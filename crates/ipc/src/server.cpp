@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <thread>
 
-#include "jvr_ipc/data_dir.hpp"
 #include "jvr_ipc/endpoint.hpp"
-#include "jvr_ipc/private_write.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/process.hpp"
 #include "jvr_platform/thread_name.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_atomic/private_write.hpp"
 #include "kiln_text/utf8.hpp"
 
 namespace jvr_ipc {
@@ -225,11 +225,12 @@ jvr_platform::IoResult<std::unique_ptr<Server>> serve_at(
   state->token = random_token();
   if (endpoint_file) {
     auto folder = endpoint_file->parent_path();
-    if (!folder.empty() && !create_private_folder(folder)) {
+    if (!folder.empty() && !jvr_platform::create_private_folder(folder)) {
       return std::unexpected(IoError::last_os_error());
     }
     Endpoint endpoint{state->port, state->token, jvr_platform::process_id()};
-    if (auto written = private_write(*endpoint_file, write_endpoint(endpoint)); !written) {
+    if (auto written = kiln_atomic::private_write(*endpoint_file, write_endpoint(endpoint));
+        !written) {
       return std::unexpected(written.error());
     }
   }

@@ -12,6 +12,7 @@
 #include "jvr_ipc/client.hpp"
 #include "jvr_ipc/endpoint.hpp"
 #include "jvr_ipc/server.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/unique_fd.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
@@ -352,6 +353,12 @@ TEST(ChannelClient, NothingRunning) {
   EXPECT_EQ(stale.error().text, "Connection refused (os error 111)");
   // Never retried, as a wait for a late start would be.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST(ChannelClient, EndpointFileLiesInTheFixedDataFolder) {
+  jvr_test::TempDir dir;
+  jvr_platform::set_data_dir(dir / "first");
+  EXPECT_EQ(jvr_ipc::endpoint_path(), dir / "first/ipc.json");
 }
 
 TEST(ChannelClient, SendWaitingReachesAProgramThatStartsLate) {

@@ -9,7 +9,7 @@
 #include "jvr_browser/browser_holder.hpp"
 #include "jvr_browser/browsers.hpp"
 #include "jvr_browser/extension.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "kiln_atomic/atomic_write.hpp"
 #include "kiln_json/json_read.hpp"
 #include "skerrydownloadmanager_nmhost/services.hpp"
@@ -129,7 +129,7 @@ std::expected<void, std::string> own_manifest(const fs::path& file, const fs::pa
 }
 
 std::optional<std::string> portable_refused() {
-  if (!jvr_ipc::portable_dir()) return std::nullopt;
+  if (!jvr_platform::portable_dir()) return std::nullopt;
   return "portable mode: browser integration is not registered (nothing is written outside its "
          "folder); install Skerry Download Manager to use it";
 }

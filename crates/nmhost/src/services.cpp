@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "jvr_browser/unicode_text.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/io_error.hpp"
 
 namespace skerrydownloadmanager_nmhost {
@@ -70,11 +70,11 @@ std::string log_text(std::string_view text, std::chrono::system_clock::time_poin
 }
 
 void log_line(std::string_view text) {
-  auto folder = jvr_ipc::data_dir();
+  auto folder = jvr_platform::data_dir();
   if (!folder) return;
   fs::path logs = *folder / "logs";
   // The data folder is private; a failure shows when the log is opened.
-  jvr_ipc::create_private_folder(logs);
+  jvr_platform::create_private_folder(logs);
   std::string line = log_text(text, std::chrono::system_clock::now());
   int fd = ::open((logs / kLogFile).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return;

@@ -6,7 +6,7 @@
 
 #include <openssl/crypto.h>
 
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/thread_name.hpp"
 #include "kiln_text/ascii.hpp"
 
@@ -299,8 +299,8 @@ Vault& global() {
   static const bool crypto = OPENSSL_init_crypto(0, nullptr) == 1;
   (void)crypto;
   static Vault vault = [] {
-    const auto folder = jvr_ipc::data_dir();
-    const bool enabled = std::getenv("JVR_DATA_DIR") != nullptr || !jvr_ipc::portable_dir();
+    const auto folder = jvr_platform::data_dir();
+    const bool enabled = std::getenv("JVR_DATA_DIR") != nullptr || !jvr_platform::portable_dir();
     return Vault(service(), namespace_of(folder ? folder->string() : std::string()), enabled, true,
                  std::make_unique<System>(), [](std::string_view line) {
                    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());

@@ -6,10 +6,10 @@
 #include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_engine/rt/runtime.hpp"
-#include "jvr_ipc/private_write.hpp"
 #include "jvr_platform/dial_up.hpp"
 #include "jvr_platform/known_folders.hpp"
 #include "jvr_platform/last_input.hpp"
+#include "kiln_atomic/private_write.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
@@ -137,7 +137,7 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
     app.main_window.tray_deadline = now + std::chrono::seconds(2);
   }
   app.list_saver = store::Saver::writing("list saver", store::write);
-  app.rss_saver = store::Saver::writing("rss saver", jvr_ipc::private_write);
+  app.rss_saver = store::Saver::writing("rss saver", kiln_atomic::private_write);
 }
 
 }  // namespace skerrydownloadmanager::app

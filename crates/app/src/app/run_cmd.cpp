@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app_log.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -178,7 +178,7 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       break;
     }
     case K::OpenThemesFolder:
-      if (const auto data = jvr_ipc::data_dir()) {
+      if (const auto data = jvr_platform::data_dir()) {
         std::error_code ec;
         fs::create_directories(*data / "themes", ec);
         launch::open((*data / "themes").string());
@@ -236,7 +236,7 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       }
       break;
     case K::DrawWith:
-      if (const auto data = jvr_ipc::data_dir()) {
+      if (const auto data = jvr_platform::data_dir()) {
         if (command.api() == renderer::Api::OpenGl) {
           renderer::forget_gl_failure(*data);
         } else {

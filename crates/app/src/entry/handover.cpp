@@ -8,7 +8,7 @@
 #include "jvr_cli/output/emit.hpp"
 #include "jvr_ipc/client.hpp"
 #include "jvr_ipc/command.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace skerrydownloadmanager::entry {
@@ -23,7 +23,7 @@ constexpr auto kUpdateLockFor = 20s;
 std::optional<jvr_platform::UniqueFd> lock_after_update() {
   const auto start = std::chrono::steady_clock::now();
   while (true) {
-    if (auto lock = jvr_ipc::instance_lock()) return lock;
+    if (auto lock = jvr_platform::instance_lock()) return lock;
     if (std::chrono::steady_clock::now() - start > kUpdateLockFor) return std::nullopt;
     std::this_thread::sleep_for(kUpdateLockEvery);
   }
@@ -44,7 +44,7 @@ HandOver hand_over(const std::vector<std::string>& args) {
   } else {
     if (jvr_ipc::send(command)) return {HandOver::Outcome::Taken, std::nullopt, {}};
     if (command.exit) return {HandOver::Outcome::NothingToStop, std::nullopt, {}};
-    lock = jvr_ipc::instance_lock();
+    lock = jvr_platform::instance_lock();
   }
   if (lock) return {HandOver::Outcome::Ours, std::move(lock), {}};
 

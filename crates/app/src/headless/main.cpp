@@ -13,8 +13,8 @@
 #include "jvr_cli/output/emit.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/rt/runtime.hpp"
-#include "jvr_ipc/data_dir.hpp"
 #include "jvr_ipc/server.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -49,7 +49,7 @@ void complain(const std::string& text) {
 // and the channel's token, so the folders made for it are the user's alone.
 std::error_code usable_folder(const fs::path& folder, bool private_folder = false) {
   std::error_code ec;
-  if (!private_folder || !jvr_ipc::create_private_folder(folder)) {
+  if (!private_folder || !jvr_platform::create_private_folder(folder)) {
     fs::create_directories(folder, ec);
     if (ec) return ec;
   }
@@ -85,8 +85,8 @@ int main(std::span<const std::string> args) {
   win32::cli_console(std::nullopt);
 
   if (auto given = setting(args, "data", "JVR_DATA_DIR"))
-    jvr_ipc::set_data_dir(jvr_ipc::full(*given));
-  const auto data = jvr_ipc::data_dir();
+    jvr_platform::set_data_dir(jvr_platform::full(*given));
+  const auto data = jvr_platform::data_dir();
   if (!data) {
     complain("No data folder: give one with --data <folder>.\n");
     return 1;
@@ -96,7 +96,7 @@ int main(std::span<const std::string> args) {
                          not_ours(ec)));
     return 1;
   }
-  const auto lock = jvr_ipc::instance_lock();
+  const auto lock = jvr_platform::instance_lock();
   if (!lock) {
     complain(
         fmt::format("Another Skerry Download Manager uses the data folder {}.\n", data->string()));
@@ -145,7 +145,7 @@ int main(std::span<const std::string> args) {
   const auto downloads = setting(args, "downloads", "JVR_DOWNLOADS");
   std::optional<fs::path> downloads_dir;
   if (downloads) {
-    downloads_dir = jvr_ipc::full(*downloads);
+    downloads_dir = jvr_platform::full(*downloads);
     if (auto ec = writable_downloads(*downloads_dir)) {
       complain(fmt::format("The downloads folder {} can't be used: {}{}\n", downloads_dir->string(),
                            ec.message(), not_ours(ec)));

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "file_ops.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "log.hpp"
 #include "skerrydownloadmanager/renderer/live.hpp"
 #include "skerrydownloadmanager/renderer/run.hpp"
@@ -59,7 +59,7 @@ void configure(tk::RunOptions& options, Way way) {
 }
 
 std::expected<void, std::string> run(const Plan& plan, tk::RunOptions options, tk::MakeApp make) {
-  const auto data = jvr_ipc::data_dir();
+  const auto data = jvr_platform::data_dir();
   bool made = false;
   std::string reason = words(plan.because);
   if (plan.because == Because::gpu_failed_before)

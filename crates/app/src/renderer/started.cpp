@@ -2,7 +2,7 @@
 #include <string>
 
 #include "file_ops.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "log.hpp"
 #include "skerrydownloadmanager/renderer/live.hpp"
 #include "skerrydownloadmanager/renderer/restart.hpp"
@@ -35,7 +35,7 @@ void check_gl_version(const tk::GlReport& gl, bool from_settings) {
                               " is older than 3.0";
   if (from_settings && !gl_failure()) {
     const std::string detail = message + " (" + gl_driver(gl) + ")";
-    if (const auto data = jvr_ipc::data_dir()) {
+    if (const auto data = jvr_platform::data_dir()) {
       remember_failure(Marked::opengl, Why::TooOld, detail, *data);
       remove_quietly(files(Marked::opengl, *data).starting);
     } else {

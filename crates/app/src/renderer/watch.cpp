@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "file_ops.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/thread_name.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "jvr_toolkit/host.hpp"
@@ -90,7 +90,7 @@ void frame_done(tk::Context& ctx) {
               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*c).count()) +
               " ms of it counted for the API)";
   log().info("first frame drawn, {} ms after start{}", since_start(), counted);
-  if (const auto data = jvr_ipc::data_dir())
+  if (const auto data = jvr_platform::data_dir())
     for (const Marked way : {Marked::hardware, Marked::warp, Marked::opengl})
       remove_quietly(files(way, *data).starting);
 }
@@ -109,7 +109,7 @@ void watch_first_frame(Marked way, std::uint64_t try_number) {
     const std::string detail = std::string(name(way)) + " drew no first frame within " +
                                std::to_string(limit.count()) + " s (" +
                                std::to_string(since_start() / 1000) + " s after start)";
-    if (const auto data = jvr_ipc::data_dir()) {
+    if (const auto data = jvr_platform::data_dir()) {
       remember_failure(way, Why::NoFirstFrame, detail, *data);
       remove_quietly(files(way, *data).starting);
     }
@@ -124,7 +124,7 @@ void watch_first_frame(Marked way, std::uint64_t try_number) {
 
 void device_lost(std::string_view reason) {
   const std::string text(reason);
-  if (const auto data = jvr_ipc::data_dir()) {
+  if (const auto data = jvr_platform::data_dir()) {
     const fs::path lost = file(*data, "lost");
     const std::int64_t now = std::max<std::int64_t>(app::unix_now(), 0);
     const auto last = read_text(lost);

@@ -9,7 +9,7 @@
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_ipc/client.hpp"
 #include "jvr_ipc/command.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "main_window.hpp"
 #include "skerrydownloadmanager/clock/clock.hpp"
 #include "skerrydownloadmanager/entry/handover.hpp"
@@ -55,7 +55,7 @@ std::optional<std::string> renderer_variable() {
 std::expected<void, std::string> main(std::span<const std::string> args) {
   const std::vector<std::string> arg_list(args.begin(), args.end());
   const std::optional<jvr_ipc::Command> startup = jvr_ipc::parse_args(arg_list);
-  if (const auto data = jvr_ipc::data_dir()) jvr_ipc::create_private_folder(*data);
+  if (const auto data = jvr_platform::data_dir()) jvr_platform::create_private_folder(*data);
   const entry::HandOver handed = entry::hand_over(arg_list);
   switch (handed.outcome) {
     case entry::HandOver::Outcome::Taken:
@@ -80,7 +80,7 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>();
 
   // The log first: loading the list and the translations may have warnings for it.
-  const auto data = jvr_ipc::data_dir();
+  const auto data = jvr_platform::data_dir();
   if (data) {
     jvr_crash::logs::init(*data, "jvr");
     log().info("Skerry Download Manager {} ({}) starting", jvr_cli::kVersion, JVR_COMMIT);

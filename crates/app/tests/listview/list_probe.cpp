@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "jvr_ipc/api.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_toolkit/host.hpp"
 #include "jvr_toolkit/text/layer.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
   // The program's own files go to a folder of this run, never beside the list read.
   char data[] = "/tmp/list-probe-XXXXXX";
   if (!mkdtemp(data)) return 3;
-  jvr_ipc::set_data_dir(data);
+  jvr_platform::set_data_dir(data);
   if (o.rtl) sdm::winui::force_interface(sdm::winui::Interface{o.lang, true});
   sdm::theme::set(sdm::palette::classic());
   auto loaded = sdm::store::load_from(o.list_file);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "jvr_ipc/api.hpp"
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_toolkit/host.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path data = argv[2];
-  jvr_ipc::set_data_dir(data);
+  jvr_platform::set_data_dir(data);
   sdm::theme::set(sdm::palette::classic());
   winui::use_popup_menus();
   tk::RunOptions run;

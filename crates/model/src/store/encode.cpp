@@ -2,7 +2,7 @@
 #include <utility>
 #include <vector>
 
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "model/item_json.hpp"
 #include "queue/queue_json.hpp"
 #include "skerrydownloadmanager/secrets/prepared.hpp"
@@ -26,7 +26,7 @@ std::atomic<std::size_t> last_size{128};
 }  // namespace
 
 std::optional<std::filesystem::path> path() {
-  auto dir = jvr_ipc::data_dir();
+  auto dir = jvr_platform::data_dir();
   if (!dir) return std::nullopt;
   return *dir / kListFile;
 }

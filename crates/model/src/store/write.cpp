@@ -6,8 +6,8 @@
 #include <map>
 #include <mutex>
 
-#include "jvr_ipc/data_dir.hpp"
-#include "jvr_ipc/private_write.hpp"
+#include "jvr_platform/data_dir.hpp"
+#include "kiln_atomic/private_write.hpp"
 #include "skerrydownloadmanager/secrets/prepared.hpp"
 #include "skerrydownloadmanager/secrets/vault.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
@@ -134,11 +134,11 @@ void keep_copies(const std::filesystem::path& list) {
 
 jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::string_view bytes) {
   const auto folder = list.parent_path();
-  if (!folder.empty() && !jvr_ipc::create_private_folder(folder)) {
+  if (!folder.empty() && !jvr_platform::create_private_folder(folder)) {
     return std::unexpected(jvr_platform::IoError::last_os_error());
   }
   keep_copies(list);
-  if (auto done = jvr_ipc::private_write(list, bytes); !done) return done;
+  if (auto done = kiln_atomic::private_write(list, bytes); !done) return done;
   remember_good(list);
   // The file now refers to the keychain entries it holds; the vault may drop the others.
   secrets::global().saved();

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
 #include "text.hpp"
 
@@ -66,7 +66,7 @@ std::vector<Pair> folder_pairs(const fs::path& folder) {
 }  // namespace
 
 std::optional<fs::path> dir() {
-  const auto data = jvr_ipc::data_dir();
+  const auto data = jvr_platform::data_dir();
   if (!data) return std::nullopt;
   return *data / "themes";
 }

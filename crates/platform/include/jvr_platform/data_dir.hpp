@@ -5,9 +5,8 @@
 
 #include "jvr_platform/unique_fd.hpp"
 
-namespace jvr_ipc {
+namespace jvr_platform {
 
-inline constexpr const char* kEndpointFile = "ipc.json";
 inline constexpr const char* kInstanceLockFile = "instance.lock";
 inline constexpr const char* kExtensionSeenFile = "extension-seen";
 inline constexpr const char* kWriteTestFile = ".write-test";
@@ -26,11 +25,9 @@ std::optional<std::filesystem::path> portable_dir();
 // The path made absolute against the current folder; as given when that fails.
 std::filesystem::path full(const std::filesystem::path& path);
 
-std::optional<std::filesystem::path> endpoint_path();
-
 // The single-instance lock on instance.lock in the data folder, held while the file stays
 // open; none when another process holds it or the file cannot be made.
-std::optional<jvr_platform::UniqueFd> instance_lock();
+std::optional<UniqueFd> instance_lock();
 
 // Creates the folder (mode 0700) and its missing parents; true when it exists afterwards.
 bool create_private_folder(const std::filesystem::path& folder);
@@ -41,4 +38,4 @@ std::optional<std::filesystem::path> resolve_data_dir();
 std::optional<std::filesystem::path> portable_dir_of(const std::filesystem::path& program);
 }  // namespace detail
 
-}  // namespace jvr_ipc
+}  // namespace jvr_platform

@@ -1,4 +1,4 @@
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@ TEST(DataDir, EnvironmentVariableWinsAndIsMadeAbsolute) {
   fs::current_path(dir.path());
   {
     ScopedEnv env("JVR_DATA_DIR", "rel/state");
-    EXPECT_EQ(jvr_ipc::detail::resolve_data_dir(), dir / "rel/state");
+    EXPECT_EQ(jvr_platform::detail::resolve_data_dir(), dir / "rel/state");
   }
   fs::current_path(old_cwd);
 }
@@ -28,7 +28,7 @@ TEST(DataDir, EmptyVariableCountsAsUnset) {
   TempDir dir;
   ScopedEnv env("JVR_DATA_DIR", "");
   ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
-  EXPECT_EQ(jvr_ipc::detail::resolve_data_dir(), dir / "skerrydownloadmanager");
+  EXPECT_EQ(jvr_platform::detail::resolve_data_dir(), dir / "skerrydownloadmanager");
 }
 
 TEST(DataDir, OldFolderIsRenamedOnlyWhenTheNewOneIsMissing) {
@@ -37,12 +37,12 @@ TEST(DataDir, OldFolderIsRenamedOnlyWhenTheNewOneIsMissing) {
   ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
   fs::create_directory(dir / "tidewell");
   jvr_test::write_file(dir / "tidewell/downloads.json", "{}");
-  EXPECT_EQ(jvr_ipc::detail::resolve_data_dir(), dir / "skerrydownloadmanager");
+  EXPECT_EQ(jvr_platform::detail::resolve_data_dir(), dir / "skerrydownloadmanager");
   EXPECT_TRUE(fs::exists(dir / "skerrydownloadmanager/downloads.json"));
   EXPECT_FALSE(fs::exists(dir / "tidewell"));
 
   fs::create_directory(dir / "tidewell");
-  EXPECT_EQ(jvr_ipc::detail::resolve_data_dir(), dir / "skerrydownloadmanager");
+  EXPECT_EQ(jvr_platform::detail::resolve_data_dir(), dir / "skerrydownloadmanager");
   EXPECT_TRUE(fs::exists(dir / "tidewell"));
 }
 
@@ -50,34 +50,33 @@ TEST(DataDir, PortableFolderMustBeAWritableFolder) {
   TempDir dir;
   fs::path program = dir / "bin/skerrydownloadmanager";
   fs::create_directories(dir / "bin");
-  EXPECT_EQ(jvr_ipc::detail::portable_dir_of(program), std::nullopt);
+  EXPECT_EQ(jvr_platform::detail::portable_dir_of(program), std::nullopt);
   jvr_test::write_file(dir / "bin/data", "");
-  EXPECT_EQ(jvr_ipc::detail::portable_dir_of(program), std::nullopt);
+  EXPECT_EQ(jvr_platform::detail::portable_dir_of(program), std::nullopt);
   fs::remove(dir / "bin/data");
   fs::create_directory(dir / "bin/data");
-  EXPECT_EQ(jvr_ipc::detail::portable_dir_of(program), dir / "bin/data");
+  EXPECT_EQ(jvr_platform::detail::portable_dir_of(program), dir / "bin/data");
   EXPECT_FALSE(fs::exists(dir / "bin/data/.write-test"));
-  EXPECT_EQ(jvr_ipc::detail::portable_dir_of("skerrydownloadmanager"), std::nullopt);
+  EXPECT_EQ(jvr_platform::detail::portable_dir_of("skerrydownloadmanager"), std::nullopt);
 }
 
 TEST(DataDir, FixedFolderWinsOverEverythingAndIsSetOnce) {
   // Runs in a child so that the process-wide cells start empty.
   TempDir dir;
-  Child child(jvr_test::helper_program("ipc_test_child"), {"data-dir"},
+  Child child(jvr_test::helper_program("data_dir_child"), {"data-dir"},
               {.env = {{"JVR_DATA_DIR", (dir / "from-env").string()}}});
   EXPECT_EQ(child.read_line(), (dir / "from-env").string());
   EXPECT_EQ(child.wait(), 0);
 
-  jvr_ipc::set_data_dir(dir / "first");
-  jvr_ipc::set_data_dir(dir / "second");
-  EXPECT_EQ(jvr_ipc::data_dir(), dir / "first");
-  EXPECT_EQ(jvr_ipc::endpoint_path(), dir / "first/ipc.json");
+  jvr_platform::set_data_dir(dir / "first");
+  jvr_platform::set_data_dir(dir / "second");
+  EXPECT_EQ(jvr_platform::data_dir(), dir / "first");
 }
 
 TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   TempDir dir;
   Child::Options options{.env = {{"JVR_DATA_DIR", (dir / "data").string()}}};
-  auto helper = jvr_test::helper_program("ipc_test_child");
+  auto helper = jvr_test::helper_program("data_dir_child");
   Child holder(helper, {"lock"}, options);
   ASSERT_EQ(holder.read_line(), "locked");
   struct stat st {};

@@ -1,4 +1,4 @@
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include "jvr_platform/known_folders.hpp"
 #include "jvr_platform/process.hpp"
 
-namespace jvr_ipc {
+namespace jvr_platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -67,7 +67,7 @@ std::optional<fs::path> resolve_data_dir() {
     return full(env);
   }
   if (auto portable = portable_dir()) return portable;
-  auto roaming = jvr_platform::known_folder(jvr_platform::KnownFolder::RoamingAppData);
+  auto roaming = known_folder(KnownFolder::RoamingAppData);
   if (!roaming) return std::nullopt;
   fs::path now = *roaming / "skerrydownloadmanager";
   fs::path old = *roaming / "tidewell";
@@ -83,7 +83,7 @@ std::optional<fs::path> resolve_data_dir() {
 std::optional<fs::path> portable_dir() {
   Cells& c = cells();
   std::call_once(c.portable_once, [&c] {
-    if (auto exe = jvr_platform::current_exe()) c.portable = detail::portable_dir_of(*exe);
+    if (auto exe = current_exe()) c.portable = detail::portable_dir_of(*exe);
   });
   return c.portable;
 }
@@ -98,12 +98,6 @@ std::optional<fs::path> data_dir() {
   return c.resolved;
 }
 
-std::optional<fs::path> endpoint_path() {
-  auto dir = data_dir();
-  if (!dir) return std::nullopt;
-  return *dir / kEndpointFile;
-}
-
 bool create_private_folder(const fs::path& folder) {
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return true;
@@ -114,10 +108,10 @@ bool create_private_folder(const fs::path& folder) {
   return fs::is_directory(folder, ec);
 }
 
-std::optional<jvr_platform::UniqueFd> instance_lock() {
+std::optional<UniqueFd> instance_lock() {
   auto dir = data_dir();
   if (!dir || !create_private_folder(*dir)) return std::nullopt;
-  return jvr_platform::try_lock_file(*dir / kInstanceLockFile);
+  return try_lock_file(*dir / kInstanceLockFile);
 }
 
-}  // namespace jvr_ipc
+}  // namespace jvr_platform

@@ -1,14 +1,14 @@
-// A second process for the channel's tests: takes the instance lock of the data folder that
+// A second process for the data folder's tests: takes the instance lock of the data folder that
 // JVR_DATA_DIR names, says whether it got it, and keeps it until its input ends.
 #include <iostream>
 #include <string>
 
-#include "jvr_ipc/data_dir.hpp"
+#include "jvr_platform/data_dir.hpp"
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "lock") {
-    auto lock = jvr_ipc::instance_lock();
+    auto lock = jvr_platform::instance_lock();
     std::cout << (lock ? "locked" : "busy") << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "data-dir") {
-    auto dir = jvr_ipc::data_dir();
+    auto dir = jvr_platform::data_dir();
     std::cout << (dir ? dir->string() : "<none>") << std::endl;
     return 0;
   }
-  std::cerr << "usage: ipc_test_child lock|data-dir\n";
+  std::cerr << "usage: data_dir_child lock|data-dir\n";
   return 2;
 }
