@@ -3,6 +3,7 @@
 # Usage: scripts/build.sh [release|asan] [target...]
 # JVR_DEBUG_LEVEL=1 (or 0) lowers the debug information from the full -g: CI reads only line
 # tables from the sanitizer build and nothing from the release build's objects.
+# CMAKE_BUILD_PARALLEL_LEVEL caps the jobs, for a machine shared with other builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavor=${1:-release}
@@ -21,4 +22,4 @@ mkdir -p "$dir/.cmake/api/v1/query" && : >"$dir/.cmake/api/v1/query/codemodel-v2
 cmake -S "$root" -B "$dir" -G Ninja -DJVR_UNITY=ON "${flags[@]}" >/dev/null
 targets=()
 [ $# -gt 0 ] && targets=(--target "$@")
-cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
+cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"
