@@ -1,13 +1,15 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_crash/monitor/paths.hpp"
 #include "jvr_crash/report/report.hpp"
+#include "kiln_atomic/private_write.hpp"
+#include "kiln_os/unique_fd.hpp"
 #include "kiln_text/utf8.hpp"
 
 namespace jvr_crash::report {
@@ -24,26 +26,26 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
-// Beside the dump, replacing an earlier report of it; the user's alone either way.
-void write_beside(const std::filesystem::path& path, std::string_view text) {
-  kiln_os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!fd) return;
-  ::fchmod(fd.get(), 0600);
-  write_all(fd.get(), text);
+// Reports and dumps show what the program held: a folder made here is the user's alone. A
+// failure shows when the file is written.
+void make_folder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  if (std::filesystem::create_directories(folder, ignored)) {
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
+  }
 }
 
 std::filesystem::path write_report(const Sources& sources, Kind kind, std::string_view text) {
   if (sources.dump) {
     std::filesystem::path path = *sources.dump;
     path.replace_extension("txt");
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    write_beside(path, text);
+    make_folder(path.parent_path());
+    // Beside the dump, replacing an earlier report of it; a failure leaves the made report.
+    kiln_atomic::private_write(path, text);
     return path;
   }
   const std::filesystem::path folder = monitor::crashes_dir(sources.data);
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  make_folder(folder);
   const std::string stem = monitor::stem(kind, sources.now);
   auto file = monitor::create_new(folder, stem, ".txt");
   if (!file) return folder / (stem + ".txt");

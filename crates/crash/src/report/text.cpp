@@ -190,7 +190,7 @@ void other_threads(Lines& out, const Analysis& analysis, const Thread* key) {
   }
 }
 
-void modules(Lines& out, const Analysis& analysis) {
+void module_lines(Lines& out, const Analysis& analysis) {
   out.line("-- Modules --");
   for (const analyze::ModuleInfo& m : analysis.modules) {
     out.line("{}  {:<32} {:<16} {}", module_address(m.base), m.name, m.version.value_or(""),
@@ -340,7 +340,7 @@ std::string text(Kind kind, const Input& input) {
   system_details(out, input);
   if (input.analysis) {
     other_threads(out, *input.analysis, key_thread(kind, input));
-    modules(out, *input.analysis);
+    module_lines(out, *input.analysis);
   }
   return out.take();
 }
