@@ -226,6 +226,7 @@ TEST(StackReading, KeyThreadIsTheFrozenWindowOrTheRequestingThread) {
 
 TEST(Signature, NamesThePlaceFromNamesLocationsAndModuleOffsets) {
   const std::vector<Frame> panic_stack{
+      fn("skerrydownloadmanager::crash::on_panic(std::string_view)"),
       fn("jvr_crash::client::Reporter::panic()"),
       fn("jvr::panic(std::string_view, std::source_location)"),
       fn("std::__invoke_impl<void, ...>()"),

@@ -573,6 +573,23 @@ TEST(ReportSources, HereTakesTheHomeFolderFromTheEnvironment) {
   }
 }
 
+TEST(ReportSources, AnUnreadableDumpLeavesTheReportWithoutAnAnalysis) {
+  Fixture f;
+  Sources sources = f.sources(crash_analysis(f.home), true);
+  sources.take(std::unexpected(std::string("not a minidump")));
+  EXPECT_FALSE(sources.analysis);
+  const Made made = make(Kind::Crash, {}, sources);
+  // No crash line, no threads and no modules; the head and the log are still there.
+  EXPECT_EQ(made.text.find(" at 0x"), std::string::npos);
+  EXPECT_EQ(made.text.find("-- Modules --"), std::string::npos);
+  EXPECT_NE(made.text.find("Dump: 2026-03-05_14-07-09-crash.dmp\n"), std::string::npos);
+  EXPECT_NE(made.text.find(kLogSection), std::string::npos);
+  EXPECT_EQ(made.signature, "crash in unknown");
+
+  sources.take(crash_analysis(f.home));
+  EXPECT_EQ(sources.analysis, crash_analysis(f.home));
+}
+
 TEST(ReportMade, TheFrozenWindowThreadOfAFreezeReport) {
   Made made;
   made.kind = Kind::Freeze;

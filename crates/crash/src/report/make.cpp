@@ -65,6 +65,16 @@ Sources Sources::here(std::filesystem::path data) {
   return sources;
 }
 
+void Sources::take(std::expected<Analysis, std::string> read) {
+  if (read) {
+    analysis = std::move(*read);
+    return;
+  }
+  analysis.reset();
+  logs::logger("jvr_crash::report")
+      .warn("crash report: the dump couldn't be read: {}", read.error());
+}
+
 const Thread* Made::frozen_window_thread() const {
   if (kind != Kind::Freeze || !analysis || !notes.freeze) return nullptr;
   return window_thread(*analysis, *notes.freeze);

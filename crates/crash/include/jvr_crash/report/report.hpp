@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -25,6 +26,8 @@ struct Sources {
 
   // Now, and HOME from the environment when it is set and valid UTF-8.
   static Sources here(std::filesystem::path data);
+  // The dump's analysis, or its failure logged and the report made without one.
+  void take(std::expected<Analysis, std::string> read);
 };
 
 // One made report.
