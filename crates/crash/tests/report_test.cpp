@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <regex>
 
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_crash/monitor/paths.hpp"
@@ -588,6 +589,29 @@ TEST(ReportSources, AnUnreadableDumpLeavesTheReportWithoutAnAnalysis) {
 
   sources.take(crash_analysis(f.home));
   EXPECT_EQ(sources.analysis, crash_analysis(f.home));
+}
+
+TEST(ReportText, ACrashWithoutAnExceptionIsACrashAtZero) {
+  Input input;
+  input.analysis = Analysis{};
+  EXPECT_NE(text(Kind::Crash, input).find("\n\nCrash at 0x0\n\n"), std::string::npos);
+  input.analysis->reason = "EXCEPTION_ACCESS_VIOLATION_READ";
+  input.analysis->crash_address = 0xdeadbeef0;
+  EXPECT_NE(text(Kind::Crash, input).find("\n\nEXCEPTION_ACCESS_VIOLATION_READ at 0xdeadbeef0\n\n"),
+            std::string::npos);
+  // Without a dump's analysis there is nothing to say of the fault.
+  EXPECT_EQ(text(Kind::Crash, Input{}).find(" at 0x"), std::string::npos);
+}
+
+TEST(ReportFile, NamesFollowTheKindAndTheLocalTime) {
+  const std::regex name(R"(2026-03-0[456]_\d\d-\d\d-09-(crash|panic|freeze|exit))");
+  for (Kind kind : {Kind::Crash, Kind::Panic, Kind::Freeze, Kind::Exit}) {
+    SCOPED_TRACE(protocol::word(kind));
+    const std::string stem = monitor::stem(kind, kNow);
+    EXPECT_TRUE(std::regex_match(stem, name)) << stem;
+    EXPECT_TRUE(stem.ends_with("-" + std::string(protocol::word(kind))));
+  }
+  EXPECT_EQ(monitor::crashes_dir("/data"), fs::path("/data/crashes"));
 }
 
 TEST(ReportMade, TheFrozenWindowThreadOfAFreezeReport) {
