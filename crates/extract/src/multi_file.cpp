@@ -39,8 +39,12 @@ std::expected<MultiFile, MultiFile::OpenError> MultiFile::open(const std::filesy
     const std::string prefix = name.substr(0, name.size() - 3);
     const std::filesystem::path folder = path.parent_path();
     std::uint32_t count = 1;
-    for (std::uint32_t n = 2; n <= kHighestVolume && n <= count + kProbeGap; ++n) {
-      if (present(folder / volume_name(prefix, n))) count = n;
+    for (std::uint32_t n = 2; n <= kHighestVolume; ++n) {
+      if (present(folder / volume_name(prefix, n))) {
+        count = n;
+      } else if (n > count + kProbeGap) {
+        break;
+      }
     }
     for (std::uint32_t n = 1; n <= count; ++n) {
       paths.push_back(folder / volume_name(prefix, n));
