@@ -79,6 +79,7 @@ const Case kCases[] = {
      .skipped = {{"fifo", "link or device"}, {"sym", "link or device"}}},
     {.archive = "linkdir.tar", .placed = {"d/", "d/f=f"}, .skipped = {{"d", "link or device"}}},
     {.archive = "overlap.zip", .error = "damaged: entries overlap"},
+    {.archive = "crc.zip", .error = "damaged: "},
     {.archive = "pkware.zip", .error = "needs a password"},
     {.archive = "pkware.zip", .password = "", .error = "wrong password"},
     {.archive = "pkware.zip", .password = "wrong", .error = "wrong password"},

@@ -76,6 +76,12 @@ def main(out):
         tar_info("d", tarfile.SYMTYPE, link="../outside"), tar_info("d/f", data=b"f")])
 
     overlapping_zip(os.path.join(out, "overlap.zip"))
+    # A stored entry whose data no longer match their checksum.
+    zip_of(os.path.join(out, "crc.zip"), [("good.txt", b"good"), ("bad.txt", b"checksum")])
+    with open(os.path.join(out, "crc.zip"), "r+b") as f:
+        data = f.read()
+        f.seek(data.index(b"checksum"))
+        f.write(b"CHECKSUM")
 
     write(os.path.join(work, "secret", "s.txt"), b"secret text")
     run("zip", "-q", "-0", "-P", "right", os.path.join(out, "pkware.zip"), "s.txt",

@@ -303,5 +303,83 @@ TEST(Staging, PlacesWithoutReplacingAndRemovesWhatIsLeft) {
   }
 }
 
+// What an outside program wrote: a link, a reserved name cleaning changes, a folder holding
+// both a safe file and a link, and plain files.
+void write_foreign(const fs::path& out) {
+  fs::create_directories(out / "sub");
+  jvr_test::write_file(out / "ok.txt", "ok");
+  jvr_test::write_file(out / "con", "device");
+  jvr_test::write_file(out / "sub" / "kept.txt", "kept");
+  fs::create_symlink("/etc/passwd", out / "pw");
+  fs::create_symlink("/etc", out / "sub" / "etc");
+}
+
+TEST(MoveOut, MovesAroundWhatIsUnsafeAndLeavesItBehind) {
+  struct Case {
+    Layout layout;
+    std::vector<std::string> taken;
+    std::vector<std::string> placed;  // below the target
+    std::string folder;               // the report's folder below the target
+    std::uint64_t renamed;
+  };
+  const Case cases[] = {
+      {Layout::Straight, {}, {"ok.txt", "sub/kept.txt"}, "", 0},
+      {Layout::Straight, {"ok.txt"}, {"ok (1).txt", "ok.txt", "sub/kept.txt"}, "", 1},
+      {Layout::FolderWhenSeveral, {}, {"arc/ok.txt", "arc/sub/kept.txt"}, "arc", 0},
+      {Layout::AlwaysFolder, {"arc"}, {"arc (1)/ok.txt", "arc (1)/sub/kept.txt"}, "arc (1)", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + " " + std::to_string(c.taken.size()));
+    jvr_test::TempDir dir;
+    const fs::path out = dir / "out";
+    const fs::path target = dir / "target";
+    fs::create_directory(target);
+    write_foreign(out);
+    for (const auto& taken : c.taken)
+      jvr_test::write_file(target / taken, "taken");
+    std::vector<fs::path> marked;
+    auto report =
+        move_out(out, target, "arc", c.layout, 64, [&](const fs::path& p) { marked.push_back(p); });
+    ASSERT_TRUE(report.has_value()) << report.error().describe();
+    for (const auto& placed : c.placed)
+      EXPECT_TRUE(fs::is_regular_file(target / placed)) << placed;
+    EXPECT_EQ(report->folder, c.folder.empty() ? target : target / c.folder);
+    EXPECT_EQ(report->renamed, c.renamed);
+    EXPECT_EQ(report->files, 2u);
+    EXPECT_EQ(marked.size(), 2u);
+    std::set<std::pair<std::string, std::string>> skipped;
+    for (const auto& s : report->skipped)
+      skipped.emplace(s.name, s.reason);
+    EXPECT_EQ(skipped, (std::set<std::pair<std::string, std::string>>{
+                           {"con", "unsafe name"}, {"pw", "link"}, {"sub/etc", "link"}}));
+    // What was left out stays where the program wrote it; no link was followed or moved.
+    EXPECT_EQ(report->left_in, out);
+    EXPECT_TRUE(fs::is_symlink(out / "pw"));
+    EXPECT_TRUE(fs::is_symlink(out / "sub" / "etc"));
+    EXPECT_TRUE(fs::is_regular_file(out / "con"));
+    EXPECT_FALSE(fs::exists(out / "ok.txt"));
+  }
+}
+
+TEST(MoveOut, AnEmptiedOutputFolderIsRemovedAndAnUnreadableOneStopsTheMove) {
+  jvr_test::TempDir dir;
+  const fs::path target = dir / "target";
+  fs::create_directories(dir / "out" / "a" / "b");
+  jvr_test::write_file(dir / "out" / "a" / "b" / "f", "f");
+  fs::create_directory(target);
+  auto report = move_out(dir / "out", target, "arc", Layout::Straight, 64, {});
+  ASSERT_TRUE(report.has_value()) << report.error().describe();
+  EXPECT_FALSE(report->left_in.has_value());
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  EXPECT_TRUE(fs::is_regular_file(target / "a" / "b" / "f"));
+
+  auto missing = move_out(dir / "gone", target, "arc", Layout::Straight, 64, {});
+  ASSERT_FALSE(missing.has_value());
+  const auto* stopped = missing.error().get<Error::MoveStopped>();
+  ASSERT_NE(stopped, nullptr) << missing.error().describe();
+  EXPECT_EQ(stopped->to, target);
+  EXPECT_EQ(stopped->left, dir / "gone");
+}
+
 }  // namespace
 }  // namespace jvr_extract::safe

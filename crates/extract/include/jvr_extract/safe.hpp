@@ -132,4 +132,47 @@ class Writer {
   std::vector<std::byte> buffer_;
 };
 
+// An entry of a foreign output folder that must not be moved out, and why.
+struct Unsafe {
+  std::filesystem::path path;
+  std::string name;  // relative to the folder checked
+  std::string reason;
+};
+
+// Checks what an outside program wrote: links, and names the safe writer would refuse or
+// change, are unsafe; nothing below an unsafe folder is listed separately.
+kiln_os::IoResult<std::vector<Unsafe>> scan(const std::filesystem::path& folder,
+                                            std::uint64_t max_depth);
+
+// Moves items into place one by one around the excluded paths, never replacing anything.
+class Mover {
+ public:
+  Mover(Mark mark, std::vector<std::filesystem::path> excluded)
+      : mark_(std::move(mark)), excluded_(std::move(excluded)) {}
+
+  // The path when it is free, else its next numbered form (counted as renamed).
+  std::filesystem::path free(const std::filesystem::path& path);
+  // Moves source to destination, or to a numbered name beside it, marking the files moved.
+  kiln_os::IoResult<void> entry(const std::filesystem::path& source,
+                                const std::filesystem::path& destination);
+
+  std::uint64_t files() const { return files_; }
+  std::uint64_t renamed() const { return renamed_; }
+
+ private:
+  bool holds_excluded(const std::filesystem::path& source) const;
+  kiln_os::IoResult<std::filesystem::path> make_dir(const std::filesystem::path& wanted);
+
+  Mark mark_;
+  std::vector<std::filesystem::path> excluded_;
+  std::uint64_t files_ = 0;
+  std::uint64_t renamed_ = 0;
+};
+
+// Moves what an outside program wrote into output out to the target, laid out as placement
+// lays out staged items; what is unsafe stays behind and is listed as left out.
+Result<Report> move_out(const std::filesystem::path& output, const std::filesystem::path& target,
+                        std::string_view base_name, Layout layout, std::uint64_t max_depth,
+                        const Mark& mark);
+
 }  // namespace jvr_extract::safe
