@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "external.hpp"
 #include "jvr_extract/extract.hpp"
 #include "jvr_extract/safe.hpp"
 #include "jvr_extract/volumes.hpp"
@@ -62,9 +63,7 @@ Result<void> read_archive(const std::filesystem::path& archive, Kind kind, const
   }
   if (auto complete = check_volumes(archive); !complete) return complete;
   if (!policy.seven_zip) return std::unexpected(Error::NoSevenZip{});
-  // The 7-Zip runner is not part of the component yet.
-  return io_failure(kiln_os::IoError::with(std::make_error_code(std::errc::not_supported),
-                                           "7-Zip archives can't be extracted yet"));
+  return external::extract(*policy.seven_zip, archive, writer, policy.password);
 }
 
 }  // namespace

@@ -208,6 +208,77 @@ TEST(Extract, SevenZipArchivesNeedTheProgramButTheirVolumesAreCheckedFirst) {
   EXPECT_TRUE(fs::is_empty(target));
 }
 
+TEST(Extract, SevenZipRunsThenWhatItWroteIsChecked) {
+  struct Case {
+    const char* archive;
+    std::optional<std::string> password;
+    std::set<std::string> placed;
+    std::set<std::pair<std::string, std::string>> skipped;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"links.7z", {}, {"a.txt=seven"}, {{"con", "unsafe name"}, {"pw", "link"}}, ""},
+      {"enc.7z", {}, {}, {}, "needs a password"},
+      {"enc.7z", "wrong", {}, {}, "wrong password"},
+      {"enc.7z", "right", {"a.txt=seven"}, {}, ""},
+      {"trunc.7z", {}, {}, {}, "volume 0 is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.archive) + (c.password ? " " + *c.password : ""));
+    jvr_test::TempDir target;
+    auto report = extract(
+        fixtures() / c.archive,
+        Policy{.target = target.path(), .password = c.password, .seven_zip = "/usr/bin/7zz"});
+    EXPECT_EQ(tree(target.path()), c.placed);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(report.has_value());
+      EXPECT_EQ(report.error().describe(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(report.has_value()) << report.error().describe();
+    std::set<std::pair<std::string, std::string>> skipped;
+    for (const auto& s : report->skipped)
+      skipped.emplace(s.name, s.reason);
+    EXPECT_EQ(skipped, c.skipped);
+    EXPECT_EQ(report->bytes, 0u);
+    EXPECT_EQ(report->files, 1u);
+  }
+}
+
+TEST(Extract, SevenZipFailuresAreReadFromItsErrorOutput) {
+  struct Case {
+    const char* output;
+    std::optional<std::string> password;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"ERROR: Data Error in encrypted file. Wrong password? : a.txt", {}, "needs a password"},
+      {"Cannot open ENCRYPTED archive", "pw", "wrong password"},
+      {"ERRORS:\nUnexpected End Of Archive", {}, "volume 0 is missing"},
+      {"Missing volume : x.7z.002", {}, "volume 0 is missing"},
+      {"\n   \n  ERROR: Headers Error  \nmore", {}, "damaged: error: headers error"},
+      {"", {}, "damaged: 7-Zip failed"},
+  };
+  jvr_test::TempDir dir;
+  const std::string seven_head("7z\xBC\xAF\x27\x1C\0\x04", 8);
+  jvr_test::write_file(dir / "a.7z", seven_head);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const fs::path program = dir / ("7z-" + std::to_string(n++));
+    jvr_test::write_file(program,
+                         std::string("#!/bin/sh\nprintf '") + c.output + "\\n' >&2\nexit 2\n");
+    fs::permissions(program, fs::perms::owner_all);
+    const fs::path target = dir / ("out-" + std::to_string(n));
+    fs::create_directory(target);
+    auto report = extract(dir / "a.7z",
+                          Policy{.target = target, .password = c.password, .seven_zip = program});
+    ASSERT_FALSE(report.has_value());
+    EXPECT_EQ(report.error().describe(), c.error);
+    EXPECT_TRUE(fs::is_empty(target));
+  }
+}
+
 TEST(Detect, ReadsTheSignatureAndTheNameOnlyBetweenCompressedTarAndLoneFile) {
   struct Case {
     std::string head;

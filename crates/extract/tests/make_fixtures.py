@@ -109,6 +109,15 @@ def main(out):
     run("xz", "-k", "note.txt", cwd=os.path.join(work, "xz"))
     os.rename(os.path.join(work, "xz", "note.txt.xz"), os.path.join(out, "note.txt.xz"))
 
+    src = os.path.join(work, "7z")
+    write(os.path.join(src, "a.txt"), b"seven")
+    write(os.path.join(src, "con"), b"device")
+    os.symlink("/etc/passwd", os.path.join(src, "pw"))
+    run("7zz", "a", "-bd", "-snl", os.path.join(out, "links.7z"), "a.txt", "con", "pw", cwd=src)
+    run("7zz", "a", "-bd", "-pright", os.path.join(out, "enc.7z"), "a.txt", cwd=src)
+    with open(os.path.join(out, "links.7z"), "rb") as f:
+        write(os.path.join(out, "trunc.7z"), f.read(100))
+
     zip_of(os.path.join(out, "photo.jpg"), [("inside.txt", b"zip")])
     write(os.path.join(work, "t", "in.txt"), b"tar")
     run("tar", "-cf", os.path.join(out, "x.zip"), "in.txt", cwd=os.path.join(work, "t"))

@@ -111,6 +111,7 @@ class Writer {
   // Reads a refused entry to its end, counting it against the limits, writing nothing.
   Result<void> drain(std::string_view name, std::optional<std::uint64_t> size, EntryReader& data);
 
+  const std::filesystem::path& root() const { return root_; }
   std::vector<Skipped> take_skipped() { return std::move(skipped_); }
   std::uint64_t bytes() const { return written_; }
   std::uint64_t total() const { return total_; }
@@ -122,6 +123,7 @@ class Writer {
   Result<void> copy(std::string_view name, std::optional<std::uint64_t> size, EntryReader& data,
                     int out);
 
+  std::filesystem::path root_;
   int root_fd_;
   Limits limits_;
   std::shared_ptr<const std::atomic<bool>> stop_;
@@ -143,6 +145,10 @@ struct Unsafe {
 // change, are unsafe; nothing below an unsafe folder is listed separately.
 kiln_os::IoResult<std::vector<Unsafe>> scan(const std::filesystem::path& folder,
                                             std::uint64_t max_depth);
+
+// Removes what an outside program wrote into the writer's folder that scan finds unsafe, and
+// records it as left out.
+Result<void> check_tree(const std::filesystem::path& folder, Writer& writer);
 
 // Moves items into place one by one around the excluded paths, never replacing anything.
 class Mover {

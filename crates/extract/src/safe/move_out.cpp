@@ -100,6 +100,24 @@ kiln_os::IoResult<std::vector<Unsafe>> scan(const fs::path& folder, std::uint64_
   return unsafe;
 }
 
+Result<void> check_tree(const fs::path& folder, Writer& writer) {
+  constexpr std::uint64_t kDepth = 64;
+  auto unsafe = scan(folder, kDepth);
+  if (!unsafe) return io_failure(std::move(unsafe.error()));
+  for (const Unsafe& entry : *unsafe) {
+    auto st = lstat_of(entry.path);
+    if (!st) return io_failure(std::move(st.error()));
+    if (S_ISDIR(st->st_mode)) {
+      std::error_code ignored;
+      fs::remove_all(entry.path, ignored);
+    } else if (::unlink(entry.path.c_str()) != 0) {
+      (void)::rmdir(entry.path.c_str());
+    }
+    writer.skip(entry.name, entry.reason);
+  }
+  return {};
+}
+
 fs::path Mover::free(const fs::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return path;

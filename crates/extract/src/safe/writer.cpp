@@ -43,7 +43,11 @@ kiln_os::IoResult<void> write_all(int fd, std::span<const std::byte> bytes) {
 }  // namespace
 
 Writer::Writer(const Staging& staging, Limits limits, std::shared_ptr<const std::atomic<bool>> stop)
-    : root_fd_(staging.root_fd()), limits_(limits), stop_(std::move(stop)), buffer_(kCopyChunk) {}
+    : root_(staging.root()),
+      root_fd_(staging.root_fd()),
+      limits_(limits),
+      stop_(std::move(stop)),
+      buffer_(kCopyChunk) {}
 
 bool Writer::stopped() const {
   return stop_ && stop_->load(std::memory_order_relaxed);
