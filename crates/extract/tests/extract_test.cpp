@@ -80,6 +80,8 @@ const Case kCases[] = {
     {.archive = "linkdir.tar", .placed = {"d/", "d/f=f"}, .skipped = {{"d", "link or device"}}},
     {.archive = "overlap.zip", .error = "damaged: entries overlap"},
     {.archive = "crc.zip", .error = "damaged: "},
+    {.archive = "zip64.zip", .placed = {"zip64/", "zip64/a.txt=alpha", "zip64/b.txt=beta"}},
+    {.archive = "multidisk.zip", .error = "damaged: "},
     {.archive = "pkware.zip", .error = "needs a password"},
     {.archive = "pkware.zip", .password = "", .error = "wrong password"},
     {.archive = "pkware.zip", .password = "wrong", .error = "wrong password"},

@@ -41,6 +41,25 @@ def overlapping_zip(path):
     write(path, local + records + end)
 
 
+def zip64_zip(path):
+    # Every size, offset and count that allows it written in the ZIP64 records.
+    limits = (zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT)
+    zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT = 1, 1
+    try:
+        zip_of(path, [("a.txt", b"alpha"), ("b.txt", b"beta")])
+    finally:
+        zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT = limits
+
+
+def multidisk_zip(path):
+    zip_of(path, [("a.txt", b"a")])
+    with open(path, "r+b") as f:
+        data = f.read()
+        end = data.rindex(b"PK\x05\x06")
+        f.seek(end + 4)
+        f.write(struct.pack("<HH", 1, 1))
+
+
 def tar_of(path, members, mode="w"):
     with tarfile.open(path, mode, format=tarfile.GNU_FORMAT) as t:
         for info, data in members:
@@ -76,6 +95,8 @@ def main(out):
         tar_info("d", tarfile.SYMTYPE, link="../outside"), tar_info("d/f", data=b"f")])
 
     overlapping_zip(os.path.join(out, "overlap.zip"))
+    zip64_zip(os.path.join(out, "zip64.zip"))
+    multidisk_zip(os.path.join(out, "multidisk.zip"))
     # A stored entry whose data no longer match their checksum.
     zip_of(os.path.join(out, "crc.zip"), [("good.txt", b"good"), ("bad.txt", b"checksum")])
     with open(os.path.join(out, "crc.zip"), "r+b") as f:
