@@ -60,8 +60,22 @@ def multidisk_zip(path):
         f.write(struct.pack("<HH", 1, 1))
 
 
-def tar_of(path, members, mode="w"):
-    with tarfile.open(path, mode, format=tarfile.GNU_FORMAT) as t:
+def lying_zip(path):
+    # An entry that declares 10 bytes and holds 3 MiB.
+    zip_of(path, [])
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("liar.bin", b"\0" * (3 << 20))
+    with open(path, "r+b") as f:
+        data = bytearray(f.read())
+        for sig, at in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
+            start = data.index(sig)
+            data[start + at:start + at + 4] = struct.pack("<I", 10)
+        f.seek(0)
+        f.write(data)
+
+
+def tar_of(path, members, mode="w", form=tarfile.GNU_FORMAT):
+    with tarfile.open(path, mode, format=form) as t:
         for info, data in members:
             t.addfile(info, io.BytesIO(data) if data is not None else None)
 
@@ -90,7 +104,13 @@ def main(out):
 
     tar_of(os.path.join(out, "devices.tar"), [
         tar_info("fifo", tarfile.FIFOTYPE), tar_info("sym", tarfile.SYMTYPE, link="/etc"),
-        tar_info("kept.txt", data=b"kept")])
+        tar_info("kept.txt", data=b"kept"), tar_info("hard", tarfile.LNKTYPE, link="kept.txt"),
+        tar_info("chr", tarfile.CHRTYPE)])
+    long_name = "l" * 120 + "/" + "n" * 120
+    tar_of(os.path.join(out, "gnulong.tar"), [tar_info(long_name, data=b"gnu")])
+    tar_of(os.path.join(out, "pax.tar"), [tar_info("\u00fcber/" + long_name, data=b"pax")],
+           form=tarfile.PAX_FORMAT)
+    lying_zip(os.path.join(out, "liar.zip"))
     tar_of(os.path.join(out, "linkdir.tar"), [
         tar_info("d", tarfile.SYMTYPE, link="../outside"), tar_info("d/f", data=b"f")])
 
