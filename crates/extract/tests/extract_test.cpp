@@ -103,6 +103,7 @@ const Case kCases[] = {
     {.archive = "vol/set.zip.001", .placed = {"random.bin (204800 bytes)"}},
     {.archive = "gap/set.zip.001", .error = "volume 2 is missing"},
     {.archive = "d64.zip", .error = "i/o: "},
+    {.archive = "bzip2.zip", .error = "i/o: compression method 12 is not supported"},
     {.archive = "members.txt.gz", .placed = {"members.txt=first second"}},
     {.archive = "odd/c.bin", .placed = {"c.bin.out=c"}},
     {.archive = "odd/.gz", .placed = {".gz.out=dot"}},

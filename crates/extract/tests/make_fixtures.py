@@ -141,6 +141,12 @@ def main(out):
     write(os.path.join(work, "d64", "text.txt"), b"deflate64 " * 5000)
     run("7zz", "a", "-bd", "-tzip", "-mm=Deflate64", os.path.join(out, "d64.zip"), "text.txt",
         cwd=os.path.join(work, "d64"))
+    # A method the ZIP library knows but this reader leaves alone: the entry before it is read.
+    write(os.path.join(work, "bz", "a.txt"), b"plain")
+    write(os.path.join(work, "bz", "z.txt"), b"bzip2 " * 5000)
+    run("zip", "-q", "-0", os.path.join(out, "bzip2.zip"), "a.txt", cwd=os.path.join(work, "bz"))
+    run("zip", "-q", "-Z", "bzip2", os.path.join(out, "bzip2.zip"), "z.txt",
+        cwd=os.path.join(work, "bz"))
 
     write(os.path.join(out, "members.txt.gz"), gzip.compress(b"first ") + gzip.compress(b"second"))
     os.makedirs(os.path.join(out, "odd"))
