@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jvr_test/temp_dir.hpp"
@@ -219,6 +220,38 @@ TEST(Extract, SevenZipArchivesNeedTheProgramButTheirVolumesAreCheckedFirst) {
   ASSERT_TRUE(split.error().is<Error::VolumeMissing>()) << split.error().describe();
   EXPECT_EQ(split.error().get<Error::VolumeMissing>()->number, 2u);
   EXPECT_TRUE(fs::is_empty(target));
+}
+
+TEST(Extract, AFolderSwappedForALinkDuringTheRunLeadsNothingOutside) {
+  jvr_test::TempDir jail;
+  const fs::path target = jail / "target";
+  const fs::path outside = jail / "outside";
+  fs::create_directory(target);
+  fs::create_directory(outside);
+  std::atomic<bool> done{false};
+  // Waits for the staged folder d to appear, then puts a link to the outside in its place.
+  std::jthread swapper([&] {
+    while (!done.load()) {
+      std::error_code ec;
+      for (fs::directory_iterator it(target, ec); !ec && it != fs::directory_iterator();
+           it.increment(ec)) {
+        const fs::path d = it->path() / "d";
+        if (fs::is_directory(fs::symlink_status(d, ec))) {
+          fs::rename(d, it->path() / "aside", ec);
+          if (!ec) fs::create_directory_symlink(outside, d, ec);
+        }
+      }
+      std::this_thread::yield();
+    }
+  });
+  auto report = extract(fixtures() / "many.tar", Policy{.target = target});
+  done = true;
+  swapper.join();
+  ASSERT_TRUE(report.has_value()) << report.error().describe();
+  EXPECT_TRUE(fs::is_empty(outside));
+  for (const Skipped& s : report->skipped)
+    EXPECT_EQ(s.reason, "through a link") << s.name;
+  EXPECT_EQ(report->files + report->skipped.size(), 2000u);
 }
 
 TEST(Extract, SevenZipRunsThenWhatItWroteIsChecked) {

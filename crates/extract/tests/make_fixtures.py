@@ -111,6 +111,8 @@ def main(out):
     tar_of(os.path.join(out, "pax.tar"), [tar_info("\u00fcber/" + long_name, data=b"pax")],
            form=tarfile.PAX_FORMAT)
     lying_zip(os.path.join(out, "liar.zip"))
+    tar_of(os.path.join(out, "many.tar"),
+           [tar_info(f"d/f{i}", data=b"m" * 4096) for i in range(2000)])
     tar_of(os.path.join(out, "linkdir.tar"), [
         tar_info("d", tarfile.SYMTYPE, link="../outside"), tar_info("d/f", data=b"f")])
 
