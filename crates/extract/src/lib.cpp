@@ -13,6 +13,7 @@
 #include "kiln_text/ascii.hpp"
 #include "single.hpp"
 #include "tar_fmt.hpp"
+#include "volume_error.hpp"
 #include "zip_fmt/zip_fmt.hpp"
 
 namespace jvr_extract {
@@ -38,11 +39,8 @@ Result<void> check_volumes(const std::filesystem::path& archive) {
   auto key = volumes::volume_key(file_name(archive));
   if (!key || key->naming != volumes::Naming::Numbered) return {};
   auto opened = volumes::MultiFile::open(archive);
-  if (opened) return {};
-  if (const auto* missing = std::get_if<volumes::Missing>(&opened.error())) {
-    return std::unexpected(Error::VolumeMissing{missing->number});
-  }
-  return io_failure(std::get<kiln_os::IoError>(opened.error()));
+  if (!opened) return std::unexpected(volume_open_error(opened.error()));
+  return {};
 }
 
 Result<void> read_archive(const std::filesystem::path& archive, Kind kind, const Policy& policy,

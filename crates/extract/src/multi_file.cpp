@@ -88,12 +88,17 @@ kiln_os::IoResult<std::size_t> MultiFile::read(std::span<std::byte> into) {
   return 0;
 }
 
-void MultiFile::seek(std::int64_t offset, Whence whence) {
+std::uint64_t seek_target(std::uint64_t pos, std::uint64_t total, std::int64_t offset,
+                          Whence whence) {
   const std::int64_t base = whence == Whence::Start ? 0
-                            : whence == Whence::End ? static_cast<std::int64_t>(total_)
-                                                    : static_cast<std::int64_t>(pos_);
+                            : whence == Whence::End ? static_cast<std::int64_t>(total)
+                                                    : static_cast<std::int64_t>(pos);
   const std::int64_t to = base + offset;
-  pos_ = to < 0 ? 0 : static_cast<std::uint64_t>(to);
+  return to < 0 ? 0 : static_cast<std::uint64_t>(to);
+}
+
+void MultiFile::seek(std::int64_t offset, Whence whence) {
+  pos_ = seek_target(pos_, total_, offset, whence);
 }
 
 }  // namespace jvr_extract::volumes

@@ -44,6 +44,10 @@ struct Missing {
 
 enum class Whence : std::uint8_t { Start, End, Current };
 
+// The position a seek moves to in a stream of total bytes; never before the start.
+std::uint64_t seek_target(std::uint64_t pos, std::uint64_t total, std::int64_t offset,
+                          Whence whence);
+
 // The volumes of a numbered set (.7z.001, .zip.001 ...) read as one stream.
 class MultiFile {
  public:

@@ -32,11 +32,7 @@ kiln_os::IoResult<std::size_t> PlainFile::read(std::span<std::byte> into) {
 }
 
 void PlainFile::seek(std::int64_t offset, volumes::Whence whence) {
-  const std::int64_t base = whence == volumes::Whence::Start ? 0
-                            : whence == volumes::Whence::End ? static_cast<std::int64_t>(size_)
-                                                             : static_cast<std::int64_t>(pos_);
-  const std::int64_t to = base + offset;
-  pos_ = to < 0 ? 0 : static_cast<std::uint64_t>(to);
+  pos_ = volumes::seek_target(pos_, size_, offset, whence);
 }
 
 kiln_os::IoResult<bool> read_exact_at(Stream& stream, std::uint64_t offset,

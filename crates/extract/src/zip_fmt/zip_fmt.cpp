@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "jvr_extract/volumes.hpp"
+#include "volume_error.hpp"
 #include "zip_fmt/directory.hpp"
 #include "zip_fmt/stream.hpp"
 
@@ -233,12 +234,7 @@ Result<void> extract(const std::filesystem::path& archive, safe::Writer& writer,
   auto key = volumes::volume_key(archive.filename().native());
   if (key && key->naming == volumes::Naming::Numbered) {
     auto joined = volumes::MultiFile::open(archive);
-    if (!joined) {
-      if (const auto* missing = std::get_if<volumes::Missing>(&joined.error())) {
-        return std::unexpected(Error::VolumeMissing{missing->number});
-      }
-      return io_failure(std::get<kiln_os::IoError>(joined.error()));
-    }
+    if (!joined) return std::unexpected(volume_open_error(joined.error()));
     JoinedVolumes stream(std::move(*joined));
     return run(stream, writer, password);
   }
