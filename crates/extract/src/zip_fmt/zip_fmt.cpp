@@ -146,23 +146,17 @@ class EntryStream final : public safe::EntryReader {
   std::uint16_t method_;
 };
 
-// The mode bits the entry's external attributes give, when they give any.
-std::optional<std::uint32_t> unix_mode(zip_t* archive, zip_uint64_t index) {
+// Whether the entry's external attributes make it a symbolic link; MS-DOS attributes never
+// do, nor do attributes another system left at 0.
+bool is_link_entry(zip_t* archive, zip_uint64_t index) {
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
   if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) {
-    return std::nullopt;
+    return false;
   }
-  if (attributes == 0) return std::nullopt;
-  // MS-DOS attributes never describe a link.
-  if (system == ZIP_OPSYS_DOS) return (attributes & 0x10) != 0 ? 0040755u : 0100644u;
-  const std::uint32_t upper = (attributes >> 16) & 0xF1FF;
-  if (system != ZIP_OPSYS_UNIX && (attributes >> 16) == 0) return std::nullopt;
-  return upper;
-}
-
-bool is_link(std::optional<std::uint32_t> mode) {
-  return mode && (*mode & 0xA000) == 0xA000;
+  if (attributes == 0 || system == ZIP_OPSYS_DOS) return false;
+  const std::uint32_t mode = (attributes >> 16) & 0xF1FF;
+  return (mode & 0xA000) == 0xA000;
 }
 
 Result<void> run(Stream& stream, safe::Writer& writer, const std::optional<std::string>& password) {
@@ -206,7 +200,7 @@ Result<void> run(Stream& stream, safe::Writer& writer, const std::optional<std::
     if (zip_stat_index(archive.get(), i, 0, &st) != 0) {
       return std::unexpected(zip_error(zip_get_error(archive.get()), given));
     }
-    if (is_link(unix_mode(archive.get(), i))) {
+    if (is_link_entry(archive.get(), i)) {
       writer.skip(name, safe::kLink);
       continue;
     }
