@@ -97,6 +97,8 @@ const Case kCases[] = {
     {.archive = "pkware.zip", .password = "", .error = "wrong password"},
     {.archive = "pkware.zip", .password = "wrong", .error = "wrong password"},
     {.archive = "pkware.zip", .password = "right", .placed = {"s.txt=secret text"}},
+    {.archive = "third.zip", .error = "needs a password"},
+    {.archive = "one.zip", .password = "unused", .placed = {"only.txt=only"}},
     {.archive = "aes.zip", .error = "needs a password"},
     {.archive = "aes.zip", .password = "", .error = "wrong password"},
     {.archive = "aes.zip", .password = "wrong", .error = "wrong password"},

@@ -129,6 +129,12 @@ def main(out):
     write(os.path.join(work, "secret", "s.txt"), b"secret text")
     run("zip", "-q", "-0", "-P", "right", os.path.join(out, "pkware.zip"), "s.txt",
         cwd=os.path.join(work, "secret"))
+    write(os.path.join(work, "secret", "a.txt"), b"a")
+    write(os.path.join(work, "secret", "b.txt"), b"b")
+    run("zip", "-q", os.path.join(out, "third.zip"), "a.txt", "b.txt",
+        cwd=os.path.join(work, "secret"))
+    run("zip", "-q", "-0", "-P", "right", os.path.join(out, "third.zip"), "s.txt",
+        cwd=os.path.join(work, "secret"))
     run("7zz", "a", "-bd", "-tzip", "-mx=0", "-mem=AES256", "-pright",
         os.path.join(out, "aes.zip"), "s.txt", cwd=os.path.join(work, "secret"))
 
