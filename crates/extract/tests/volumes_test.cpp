@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "jvr_test/temp_dir.hpp"
+
 namespace jvr_extract::volumes {
 namespace {
 
@@ -30,6 +35,59 @@ TEST(VolumeKey, ReadsEachNamingAndRefusesOthers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(volume_key(c.name), c.key);
+  }
+}
+
+TEST(MultiFile, JoinsTheVolumesPresentAndNamesTheFirstGap) {
+  struct Case {
+    std::vector<int> present;
+    int opened;          // the volume whose path is given
+    std::string joined;  // empty: a volume is missing
+    std::uint32_t missing = 0;
+  };
+  const Case cases[] = {
+      {{1, 2, 3}, 1, "aaaabbbbcc"}, {{1, 2, 3}, 2, "aaaabbbbcc"}, {{1, 3}, 1, "", 2},
+      {{1, 12}, 1, "", 2},          {{1, 13}, 1, "aaaa"},  // eleven numbers on, a file is no longer
+                                                           // taken for a volume
+  };
+  const std::string content[] = {"", "aaaa", "bbbb", "cc"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.present.back());
+    jvr_test::TempDir dir;
+    auto name = [&](int n) {
+      std::string digits = std::to_string(n);
+      return dir / ("x.zip." + std::string(3 - digits.size(), '0') + digits);
+    };
+    for (int n : c.present)
+      jvr_test::write_file(name(n), n < 4 ? content[n] : "zz");
+    auto file = MultiFile::open(name(c.opened));
+    if (c.joined.empty()) {
+      ASSERT_FALSE(file.has_value());
+      EXPECT_EQ(std::get<Missing>(file.error()), Missing{c.missing});
+      continue;
+    }
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->total(), c.joined.size());
+    // Reads stop at each volume's end and go on in the next.
+    std::string read;
+    std::vector<std::size_t> pieces;
+    std::byte buffer[6];
+    for (;;) {
+      auto n = file->read(buffer);
+      ASSERT_TRUE(n.has_value());
+      if (*n == 0) break;
+      pieces.push_back(*n);
+      read.append(reinterpret_cast<const char*>(buffer), *n);
+    }
+    EXPECT_EQ(read, c.joined);
+    EXPECT_EQ(pieces.size(), file->volume_count());
+    file->seek(-3, Whence::End);
+    auto tail = file->read(buffer);
+    ASSERT_TRUE(tail.has_value());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), *tail),
+              c.joined.substr(c.joined.size() - 3, *tail));
+    file->seek(100, Whence::Current);
+    EXPECT_EQ(*file->read(buffer), 0u);
   }
 }
 

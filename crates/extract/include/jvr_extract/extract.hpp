@@ -1,0 +1,27 @@
+#pragma once
+// The one entry point of archive extraction, and the format recognition it starts with.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "jvr_extract/records.hpp"
+
+namespace jvr_extract {
+
+// Extracts one archive into policy.target through a hidden staging folder; blocking.
+Result<Report> extract(const std::filesystem::path& archive, const Policy& policy);
+
+// The format from the archive's first bytes; its name decides only between a TAR inside
+// gzip or xz and a lone compressed file.
+Result<Kind> detect(const std::filesystem::path& archive);
+std::optional<Kind> from_head(std::span<const std::byte> head, std::string_view lower_name);
+
+// The name a folder made for the archive gets, before cleaning: the name less its volume
+// suffix or its archive extension.
+std::string base_name(const std::filesystem::path& archive);
+
+}  // namespace jvr_extract

@@ -1,0 +1,21 @@
+#pragma once
+// 7z and RAR archives, extracted by the 7-Zip console program into the staging folder and
+// checked afterwards.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "jvr_extract/records.hpp"
+#include "jvr_extract/safe.hpp"
+
+namespace jvr_extract::external {
+
+Result<void> extract(const std::filesystem::path& seven_zip, const std::filesystem::path& archive,
+                     safe::Writer& writer, const std::optional<std::string>& password);
+
+// What a failed run's error output says went wrong.
+Error failure(std::string_view error_output, bool password_given);
+
+}  // namespace jvr_extract::external

@@ -1,0 +1,137 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "external.hpp"
+#include "jvr_extract/extract.hpp"
+#include "jvr_extract/safe.hpp"
+#include "jvr_extract/volumes.hpp"
+#include "kiln_os/unique_fd.hpp"
+#include "kiln_text/ascii.hpp"
+#include "single.hpp"
+#include "tar_fmt.hpp"
+#include "volume_error.hpp"
+#include "zip_fmt/zip_fmt.hpp"
+
+namespace jvr_extract {
+namespace {
+
+constexpr std::size_t kHeadSize = 512;
+
+bool starts(std::span<const std::byte> head, std::string_view magic, std::size_t at = 0) {
+  return head.size() >= at + magic.size() &&
+         std::memcmp(head.data() + at, magic.data(), magic.size()) == 0;
+}
+
+bool ends(std::string_view name, std::string_view suffix) {
+  return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+}
+
+std::string file_name(const std::filesystem::path& path) {
+  return path.filename().native();
+}
+
+// Proves that every volume of a numbered set is there before an outside program reads it.
+Result<void> check_volumes(const std::filesystem::path& archive) {
+  auto key = volumes::volume_key(file_name(archive));
+  if (!key || key->naming != volumes::Naming::Numbered) return {};
+  auto opened = volumes::MultiFile::open(archive);
+  if (!opened) return std::unexpected(volume_open_error(opened.error()));
+  return {};
+}
+
+Result<void> read_archive(const std::filesystem::path& archive, Kind kind, const Policy& policy,
+                          safe::Writer& writer) {
+  switch (kind) {
+    case Kind::Zip:
+      return zip_fmt::extract(archive, writer, policy.password);
+    case Kind::Tar:
+    case Kind::TarGz:
+    case Kind::TarXz:
+      return tar_fmt::extract(archive, kind, writer);
+    case Kind::Gz:
+    case Kind::Xz:
+      return single::extract(archive, kind, writer);
+    case Kind::SevenZip:
+    case Kind::Rar:
+      break;
+  }
+  if (auto complete = check_volumes(archive); !complete) return complete;
+  if (!policy.seven_zip) return std::unexpected(Error::NoSevenZip{});
+  return external::extract(*policy.seven_zip, archive, writer, policy.password);
+}
+
+}  // namespace
+
+std::optional<Kind> from_head(std::span<const std::byte> head, std::string_view lower_name) {
+  using namespace std::string_view_literals;
+  if (starts(head, "PK\x03\x04"sv) || starts(head, "PK\x05\x06"sv)) return Kind::Zip;
+  if (starts(head, "7z\xBC\xAF\x27\x1C"sv)) return Kind::SevenZip;
+  if (starts(head, "Rar!\x1A\x07"sv)) return Kind::Rar;
+  if (starts(head, "\x1F\x8B"sv)) {
+    return ends(lower_name, ".tar.gz") || ends(lower_name, ".tgz") ? Kind::TarGz : Kind::Gz;
+  }
+  if (starts(head,
+             "\xFD"
+             "7zXZ\x00"sv)) {
+    return ends(lower_name, ".tar.xz") || ends(lower_name, ".txz") ? Kind::TarXz : Kind::Xz;
+  }
+  if (starts(head, "ustar"sv, 257)) return Kind::Tar;
+  return std::nullopt;
+}
+
+Result<Kind> detect(const std::filesystem::path& archive) {
+  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return io_failure(kiln_os::IoError::last_os_error());
+  kiln_os::UniqueFd file(fd);
+  std::array<std::byte, kHeadSize> head{};
+  std::size_t n = 0;
+  while (n < head.size()) {
+    const ssize_t got = ::read(fd, head.data() + n, head.size() - n);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return io_failure(kiln_os::IoError::last_os_error());
+    }
+    if (got == 0) break;
+    n += static_cast<std::size_t>(got);
+  }
+  const std::string lower = kiln_text::ascii_lower(file_name(archive));
+  if (auto kind = from_head(std::span(head).first(n), lower)) return *kind;
+  return std::unexpected(Error::NotAnArchive{});
+}
+
+std::string base_name(const std::filesystem::path& archive) {
+  const std::string name = file_name(archive);
+  if (auto key = volumes::volume_key(name)) return key->base;
+  const std::string lower = kiln_text::ascii_lower(name);
+  for (std::string_view suffix :
+       {".tar.gz", ".tar.xz", ".tgz", ".txz", ".zip", ".7z", ".rar", ".tar", ".gz", ".xz"}) {
+    if (lower.size() > suffix.size() && ends(lower, suffix)) {
+      return name.substr(0, name.size() - suffix.size());
+    }
+  }
+  return name;
+}
+
+Result<Report> extract(const std::filesystem::path& archive, const Policy& policy) {
+  auto kind = detect(archive);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  auto staging = safe::Staging::create(policy.target);
+  if (!staging) return std::unexpected(std::move(staging.error()));
+  safe::Writer writer(*staging, {policy.max_bytes, policy.max_entries, policy.max_depth},
+                      policy.stop);
+  if (auto read = read_archive(archive, *kind, policy, writer); !read) {
+    return std::unexpected(std::move(read.error()));
+  }
+  std::vector<Skipped> skipped = writer.take_skipped();
+  auto placed = staging->place(base_name(archive), policy.layout, policy.mark);
+  if (!placed) return placed;
+  placed->skipped = std::move(skipped);
+  placed->bytes = writer.bytes();
+  return placed;
+}
+
+}  // namespace jvr_extract
