@@ -62,6 +62,15 @@ class LogLines {
   spdlog::level::level_enum level_;
 };
 
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
 }  // namespace
 
 TEST(BlocklistLines, RangesOfBothFormsAndTheLinesThatAreSkipped) {
@@ -148,8 +157,7 @@ TEST_F(BlocklistRefresh, ConvertsTheListAndRecordsItsSource) {
   run(address);
   EXPECT_EQ(contents(folder / "blocklist.p2p"), "jvr:127.0.0.1-127.0.0.1\n");
   EXPECT_EQ(contents(folder / "blocklist.source"), address);
-  EXPECT_FALSE(std::filesystem::exists(folder / "blocklist.download"));
-  EXPECT_FALSE(std::filesystem::exists(folder / "blocklist.p2p.tmp"));
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"blocklist.p2p", "blocklist.source"}));
   EXPECT_FALSE(state->busy());
   const auto lines = log.lines();
   EXPECT_NE(std::ranges::find(lines, "info blocklist: 1 ranges (0 lines skipped)"), lines.end())
@@ -167,7 +175,7 @@ TEST_F(BlocklistRefresh, APageInPlaceOfTheListKeepsTheOldFiles) {
   run(address);
   EXPECT_EQ(contents(folder / "blocklist.p2p"), "jvr:1.1.1.1-1.1.1.1\n");
   EXPECT_EQ(contents(folder / "blocklist.source"), "http://old.example/list");
-  EXPECT_FALSE(std::filesystem::exists(folder / "blocklist.download"));
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"blocklist.p2p", "blocklist.source"}));
   const auto lines = log.lines();
   EXPECT_NE(
       std::ranges::find(lines, "warning blocklist: " + address + " is not a list JVR can read"),
@@ -183,6 +191,7 @@ TEST_F(BlocklistRefresh, AFailedFetchWaitsAnHourAndAFreshListAWeek) {
   const auto lines = log.lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().starts_with("warning blocklist: ")) << lines.back();
+  EXPECT_TRUE(names_in(folder).empty()) << ::testing::PrintToString(names_in(folder));
 
   // A task spawned on a context nobody runs stays busy: that tells a start from none.
   const auto now = std::chrono::system_clock::now();

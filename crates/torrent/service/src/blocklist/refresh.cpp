@@ -6,6 +6,7 @@
 #include "files/whole_file.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/download/download.hpp"
+#include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_torrent/blocklist.hpp"
@@ -144,6 +145,7 @@ asio::awaitable<void> refresh_task(std::filesystem::path folder, jvr_engine::url
     if (result->path != dest) std::filesystem::remove(result->path, error);
   }
   std::filesystem::remove(dest, error);
+  std::filesystem::remove(jvr_engine::naming::part_path(dest), error);
   std::filesystem::remove(jvr_engine::state::state_path(dest), error);
   if (placed) {
     state->succeeded();
