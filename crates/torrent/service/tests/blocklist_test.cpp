@@ -29,11 +29,6 @@ std::string shell_output(const std::string& command) {
   return out;
 }
 
-std::string contents(const std::filesystem::path& path) {
-  const auto bytes = torrent_test::read_bytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
 // The lines the blocklist logs while it lives.
 class LogLines {
  public:
@@ -61,15 +56,6 @@ class LogLines {
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
   spdlog::level::level_enum level_;
 };
-
-std::vector<std::string> names_in(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::ranges::sort(names);
-  return names;
-}
 
 }  // namespace
 
@@ -155,9 +141,10 @@ TEST_F(BlocklistRefresh, ConvertsTheListAndRecordsItsSource) {
                 200, shell_output("printf '# c\\nlocal:127.0.0.1-127.0.0.1\\n' | gzip")));
   const auto address = server.url("/list.gz");
   run(address);
-  EXPECT_EQ(contents(folder / "blocklist.p2p"), "jvr:127.0.0.1-127.0.0.1\n");
-  EXPECT_EQ(contents(folder / "blocklist.source"), address);
-  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"blocklist.p2p", "blocklist.source"}));
+  EXPECT_EQ(torrent_test::read_string(folder / "blocklist.p2p"), "jvr:127.0.0.1-127.0.0.1\n");
+  EXPECT_EQ(torrent_test::read_string(folder / "blocklist.source"), address);
+  EXPECT_EQ(torrent_test::names_in(folder),
+            (std::vector<std::string>{"blocklist.p2p", "blocklist.source"}));
   EXPECT_FALSE(state->busy());
   const auto lines = log.lines();
   EXPECT_NE(std::ranges::find(lines, "info blocklist: 1 ranges (0 lines skipped)"), lines.end())
@@ -173,9 +160,10 @@ TEST_F(BlocklistRefresh, APageInPlaceOfTheListKeepsTheOldFiles) {
   server.on("/list", jvr_test::HttpResponse::text(200, "<html><body>Moved</body></html>"));
   const auto address = server.url("/list");
   run(address);
-  EXPECT_EQ(contents(folder / "blocklist.p2p"), "jvr:1.1.1.1-1.1.1.1\n");
-  EXPECT_EQ(contents(folder / "blocklist.source"), "http://old.example/list");
-  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"blocklist.p2p", "blocklist.source"}));
+  EXPECT_EQ(torrent_test::read_string(folder / "blocklist.p2p"), "jvr:1.1.1.1-1.1.1.1\n");
+  EXPECT_EQ(torrent_test::read_string(folder / "blocklist.source"), "http://old.example/list");
+  EXPECT_EQ(torrent_test::names_in(folder),
+            (std::vector<std::string>{"blocklist.p2p", "blocklist.source"}));
   const auto lines = log.lines();
   EXPECT_NE(
       std::ranges::find(lines, "warning blocklist: " + address + " is not a list JVR can read"),
@@ -191,7 +179,8 @@ TEST_F(BlocklistRefresh, AFailedFetchWaitsAnHourAndAFreshListAWeek) {
   const auto lines = log.lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().starts_with("warning blocklist: ")) << lines.back();
-  EXPECT_TRUE(names_in(folder).empty()) << ::testing::PrintToString(names_in(folder));
+  EXPECT_TRUE(torrent_test::names_in(folder).empty())
+      << ::testing::PrintToString(torrent_test::names_in(folder));
 
   // A task spawned on a context nobody runs stays busy: that tells a start from none.
   const auto now = std::chrono::system_clock::now();

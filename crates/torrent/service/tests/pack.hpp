@@ -13,6 +13,9 @@ namespace torrent_test {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes read_bytes(const std::filesystem::path& path);
+std::string read_string(const std::filesystem::path& path);
+// The names of the folder's entries, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
 void write_text(const std::filesystem::path& path, std::string_view text);
 
 // Makes the files (path below `root` to content) and packs `root` with mktorrent.

@@ -7,20 +7,11 @@
 
 namespace rp = jvr_torrent::rename_plugin;
 
-namespace {
-
-std::string file_text(const std::filesystem::path& path) {
-  const auto bytes = torrent_test::read_bytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-}  // namespace
-
 TEST(RenameMap, FileIsWrittenInItsOwnFormAndRemovedWhenEmpty) {
   jvr_test::TempDir dir;
   const auto session = dir.path() / "torrents" / "session";
   rp::save_disk_map(session, {{"aa", "Films/Movie 2024.mkv"}, {"bb", "Sub\\Movie \u00e9.mkv"}});
-  EXPECT_EQ(file_text(session / "renames.json"),
+  EXPECT_EQ(torrent_test::read_string(session / "renames.json"),
             "{\n  \"aa\": \"Films/Movie 2024.mkv\",\n  \"bb\": \"Sub\\\\Movie \u00e9.mkv\"\n}");
   EXPECT_FALSE(std::filesystem::exists(session / "renames.json.tmp"));
   EXPECT_EQ(rp::load_disk_map(session),

@@ -10,24 +10,6 @@
 #include "jvr_torrent/trackers.hpp"
 #include "pack.hpp"
 
-namespace {
-
-std::string read_text(const std::filesystem::path& path) {
-  const auto bytes = torrent_test::read_bytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-std::vector<std::string> folder_names(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::ranges::sort(names);
-  return names;
-}
-
-}  // namespace
-
 TEST(SavedSession, DropsBadMembersAndTheirFilesOnlyInsideTheFolder) {
   jvr_test::TempDir dir;
   const auto session = dir.path() / "torrents" / "session";
@@ -69,13 +51,13 @@ TEST(SavedSession, DropsBadMembersAndTheirFilesOnlyInsideTheFolder) {
 
   jvr_torrent::prepare_saved(session, false);
 
-  EXPECT_EQ(read_text(session / "session.json"),
+  EXPECT_EQ(torrent_test::read_string(session / "session.json"),
             R"({"torrents":{"y":{"added":17,"info_hash":")" + upper_hash +
                 R"(","paused":false,"trackers":["udp://t:80"]}},"version":2})");
-  EXPECT_EQ(folder_names(session),
+  EXPECT_EQ(torrent_test::names_in(session),
             (std::vector<std::string>{hash + ".bitv", hash + ".torrent", "session.json"}));
-  EXPECT_EQ(read_text(dir.path() / "x.torrent"), "outside");
-  EXPECT_EQ(read_text(dir.path() / "x.bitv"), "outside");
+  EXPECT_EQ(torrent_test::read_string(dir.path() / "x.torrent"), "outside");
+  EXPECT_EQ(torrent_test::read_string(dir.path() / "x.bitv"), "outside");
   // The kept torrent's own tracker on this computer is gone, its hash unchanged.
   const auto kept = torrent_test::read_bytes(session / (hash + ".torrent"));
   EXPECT_TRUE(jvr_torrent::trackers::listed(kept).empty());
@@ -107,7 +89,7 @@ TEST(SavedSession, LeavesTheFileAsItIsWhenNothingChanges) {
     SCOPED_TRACE(c.label);
     torrent_test::write_text(session / "session.json", c.json);
     jvr_torrent::prepare_saved(session, false);
-    EXPECT_EQ(read_text(session / "session.json"), c.json);
+    EXPECT_EQ(torrent_test::read_string(session / "session.json"), c.json);
   }
   // The .torrent was rewritten without its refused tracker all the same.
   EXPECT_TRUE(jvr_torrent::trackers::listed(torrent_test::read_bytes(session / (hash + ".torrent")))
@@ -116,6 +98,6 @@ TEST(SavedSession, LeavesTheFileAsItIsWhenNothingChanges) {
   // Through a proxy no udp tracker is kept.
   torrent_test::write_text(session / "session.json", clean);
   jvr_torrent::prepare_saved(session, true);
-  EXPECT_EQ(read_text(session / "session.json"),
+  EXPECT_EQ(torrent_test::read_string(session / "session.json"),
             R"({"torrents":{"a":{"info_hash":")" + hash + R"(","trackers":[]}}})");
 }
