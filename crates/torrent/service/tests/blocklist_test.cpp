@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "jvr_crash/logs/logs.hpp"
+#include "jvr_engine/download/download.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_engine/state/resume_state.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
@@ -151,6 +155,59 @@ TEST_F(BlocklistRefresh, ConvertsTheListAndRecordsItsSource) {
       << ::testing::PrintToString(lines);
   EXPECT_TRUE(bl::blocklist_updated(folder, address));
   EXPECT_FALSE(bl::blocklist_updated(folder, server.url("/other")));
+}
+
+// A refresh cut short by the program's exit leaves its download's state behind.
+TEST_F(BlocklistRefresh, AnAttemptCutShortGoesOnWhereItStopped) {
+  std::string list;
+  for (int i = 0; i < 3000; ++i)
+    list += "n:1.2.3.4-1.2.3.5\n";
+  jvr_test::FileResource file;
+  file.body = list;
+  std::atomic<int> asked{0};
+  server.on("/big.p2p", [&](const jvr_test::HttpRequest& request) {
+    auto answer = jvr_test::file_response(file, request);
+    if (asked++ == 0) answer.delivery.stall_after = 20000;
+    return answer;
+  });
+  const auto address = server.url("/big.p2p");
+  const auto dest = folder / "blocklist.download";
+  {
+    jvr_engine::rt::Runtime runtime(2, 2);
+    std::filesystem::create_directories(folder);
+    jvr_engine::download::Request request;
+    request.url = *jvr_engine::url::Url::parse(address);
+    request.dest = dest;
+    request.names_file = true;
+    jvr_engine::download::Options options;
+    options.connection_count = 1;
+    options.read_timeout = std::chrono::hours(1);
+    auto download =
+        jvr_engine::download::Download::start_with(runtime.executor(), request, options);
+    auto shared = download.shared();
+    for (int i = 0; i < 6000 && shared->snapshot().downloaded < 20000; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(shared->snapshot().downloaded, 20000u);
+    download.cancel();
+    runtime.block_on(std::move(download).ended());
+  }
+  ASSERT_TRUE(std::filesystem::exists(jvr_engine::state::state_path(dest)));
+
+  run(address);
+  const auto requests = server.requests();
+  ASSERT_GE(requests.size(), 2u);
+  // Asked from where the first attempt stopped (less the engine's small overlap), not afresh.
+  const auto range = requests.back().headers.get("Range");
+  ASSERT_TRUE(range && range->starts_with("bytes="));
+  const auto from = std::stoull(range->substr(6));
+  EXPECT_GT(from, 10000u) << *range;
+  EXPECT_LE(from, 20000u) << *range;
+  const auto written = torrent_test::read_string(folder / "blocklist.p2p");
+  EXPECT_EQ(std::ranges::count(written, '\n'), 3000);
+  EXPECT_TRUE(written.starts_with("jvr:1.2.3.4-1.2.3.5\n"));
+  EXPECT_EQ(torrent_test::names_in(folder),
+            (std::vector<std::string>{"blocklist.p2p", "blocklist.source"}));
 }
 
 TEST_F(BlocklistRefresh, APageInPlaceOfTheListKeepsTheOldFiles) {
