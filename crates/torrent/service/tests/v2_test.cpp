@@ -78,4 +78,11 @@ TEST(LibtorrentMade, HybridPaddingFilesAreListedButNeverJudged) {
   }
   EXPECT_EQ(real, (std::vector<std::string>{"a.bin", "b.bin"}));
   EXPECT_GE(padding, 1u);
+
+  const auto unsafe = made_by_libtorrent(dir.path() / "dotted",
+                                         {{"a.", std::string(20000, 'a')}, {"b.bin", "b"}}, {});
+  const auto refused = jvr_torrent::check_bytes(unsafe);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), (jvr_torrent::TorrentError{jvr_torrent::TorrentError::UnsafeName{
+                                 "a.", jvr_torrent::names::kTrailingDot}}));
 }

@@ -1,5 +1,7 @@
 #include "jvr_torrent/metainfo.hpp"
 
+#include <optional>
+
 #include <libtorrent/bdecode.hpp>
 #include <libtorrent/error_code.hpp>
 
@@ -50,29 +52,42 @@ void walk_file_tree(const lt::bdecode_node& tree, std::vector<std::string>& pref
   }
 }
 
-// The files' name parts as the torrent writes them.
-std::vector<names::Listed> raw_files(const lt::bdecode_node& info) {
+// The v1 list of files as the torrent writes their name parts; none without a list.
+std::optional<std::vector<names::Listed>> raw_list(const lt::bdecode_node& info) {
+  const auto files = info.dict_find_list("files");
+  if (!files) return std::nullopt;
   std::vector<names::Listed> out;
-  if (const auto files = info.dict_find_list("files")) {
-    for (int i = 0; i < files.list_size(); ++i) {
-      const auto file = files.list_at(i);
-      const auto attr = file.dict_find_string_value("attr");
-      out.push_back({raw_path(file), attr.find('p') != std::string_view::npos});
-    }
-    return out;
+  for (int i = 0; i < files.list_size(); ++i) {
+    const auto file = files.list_at(i);
+    const auto attr = file.dict_find_string_value("attr");
+    out.push_back({raw_path(file), attr.find('p') != std::string_view::npos});
   }
-  if (const auto tree = info.dict_find_dict("file tree")) {
-    // One file at the root is a single-file torrent: its name is the torrent's.
-    if (tree.dict_size() == 1 && tree.dict_at(0).second.dict_find_dict("")) {
-      out.push_back({{raw_text(info, "name")}, false});
-      return out;
-    }
-    std::vector<std::string> prefix;
-    walk_file_tree(tree, prefix, out);
-    return out;
-  }
-  out.push_back({{raw_text(info, "name")}, false});
   return out;
+}
+
+// The v2 tree of files; none without a tree.
+std::optional<std::vector<names::Listed>> raw_tree(const lt::bdecode_node& info) {
+  const auto tree = info.dict_find_dict("file tree");
+  if (!tree) return std::nullopt;
+  std::vector<names::Listed> out;
+  // One file at the root is a single-file torrent: its name is the torrent's.
+  if (tree.dict_size() == 1 && tree.dict_at(0).second.dict_find_dict("")) {
+    out.push_back({{raw_text(info, "name")}, false});
+    return out;
+  }
+  std::vector<std::string> prefix;
+  walk_file_tree(tree, prefix, out);
+  return out;
+}
+
+// Every file list the torrent holds: a hybrid torrent names its files twice, and libtorrent
+// could read either.
+std::vector<std::vector<names::Listed>> raw_files(const lt::bdecode_node& info) {
+  std::vector<std::vector<names::Listed>> lists;
+  if (auto list = raw_list(info)) lists.push_back(std::move(*list));
+  if (auto tree = raw_tree(info)) lists.push_back(std::move(*tree));
+  if (lists.empty()) lists.push_back({{{raw_text(info, "name")}, false}});
+  return lists;
 }
 
 void append_form(std::string& out, std::string_view text) {
@@ -129,7 +144,10 @@ std::expected<void, TorrentError> check_bytes(std::span<const std::uint8_t> byte
   if (!parsed) return std::unexpected(parsed.error());
   lt::error_code error;
   const lt::bdecode_node root = lt::bdecode(char_span(bytes), error);
-  return names::check_for(raw_files(root.dict_find_dict("info")));
+  for (const auto& files : raw_files(root.dict_find_dict("info"))) {
+    if (auto checked = names::check_for(files); !checked) return checked;
+  }
+  return {};
 }
 
 std::expected<std::vector<FileEntry>, TorrentError> files_from_bytes(
