@@ -17,7 +17,7 @@ using jvr_engine::http::ClientError;
 using jvr_engine::http::ErrorKind;
 using jvr_engine::tls::CertProblem;
 using jvr_engine::unlock::ServiceFault;
-using T = skerrydownloadmanager::torrents::TorrentError;
+using T = jvr_torrent::TorrentError;
 using J = jvr_tools::Error;
 using FC = jvr_engine::fault::FaultClass;
 using Proxy = jvr_engine::download::Proxy;

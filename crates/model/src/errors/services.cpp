@@ -11,7 +11,7 @@ namespace {
 
 using jvr_engine::fault::FaultClass;
 using jvr_engine::unlock::ServiceFault;
-using T = torrents::TorrentError;
+using T = jvr_torrent::TorrentError;
 
 // The sentence of a fault that names only the service.
 std::string_view service_template(const ServiceFault& fault) {
@@ -145,7 +145,7 @@ std::string service(std::string_view service_name, const ServiceFault& fault) {
   return fill(service_template(fault), {{"service", service_name}});
 }
 
-std::string torrent(const torrents::TorrentError& error) {
+std::string torrent(const jvr_torrent::TorrentError& error) {
   return std::visit(
       Overload{
           [](const T::NotATorrent&) { return tr("this is not a magnet link or a .torrent file"); },
@@ -153,7 +153,7 @@ std::string torrent(const torrents::TorrentError& error) {
             return fill(
                 "this torrent has a file name that isn't safe to write, so it wasn't added: "
                 "{name}",
-                {{"name", ltr(u.name)}});
+                {{"name", ltr(u.path)}});
           },
           [](const T::MetadataTimeout&) {
             return tr("no peer sent the torrent's file list in time");

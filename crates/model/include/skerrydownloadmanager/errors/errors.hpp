@@ -11,7 +11,7 @@
 #include "jvr_engine/net/net_error.hpp"
 #include "jvr_engine/unlock/service_fault.hpp"
 #include "jvr_tools/error.hpp"
-#include "skerrydownloadmanager/torrents/torrent_error.hpp"
+#include "jvr_torrent/torrent_error.hpp"
 
 namespace skerrydownloadmanager::errors {
 
@@ -19,7 +19,7 @@ std::string describe(const jvr_engine::download::Error& error);
 std::string http(const jvr_engine::http::ClientError& error);
 std::string adapter(const jvr_engine::net::NetError& error);
 std::string service(std::string_view service_name, const jvr_engine::unlock::ServiceFault& fault);
-std::string torrent(const torrents::TorrentError& error);
+std::string torrent(const jvr_torrent::TorrentError& error);
 std::string tools(const jvr_tools::Error& error);
 // What the user can do about a helper-program failure, when there is something.
 std::optional<std::string> tools_advice(const jvr_tools::Error& error, std::string_view name);

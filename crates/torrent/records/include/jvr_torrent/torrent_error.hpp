@@ -1,21 +1,23 @@
 #pragma once
-// Why a torrent could not be added or run.
+// Why a torrent could not be added or run: one error for every torrent operation.
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
-namespace skerrydownloadmanager::torrents {
+namespace jvr_torrent {
 
 class TorrentError {
  public:
   struct NotATorrent {
     bool operator==(const NotATorrent&) const = default;
   };
+  // `path` joins its parts with "/"; `why` is one of the fixed reasons of the name rule.
   struct UnsafeName {
-    std::string name;
-    std::string why;
+    std::string path;
+    std::string_view why;
     bool operator==(const UnsafeName&) const = default;
   };
   struct MetadataTimeout {
@@ -42,10 +44,18 @@ class TorrentError {
     return std::get_if<V>(&value_);
   }
 
+  // The display text the command line prints.
+  std::string text() const;
+  // The variant's name with its data, for logs and test failures.
+  std::string debug() const;
+
   bool operator==(const TorrentError&) const = default;
 
  private:
   Variant value_;
 };
 
-}  // namespace skerrydownloadmanager::torrents
+// An engine failure's plain display text, without its causes.
+TorrentError engine(std::string_view text);
+
+}  // namespace jvr_torrent
