@@ -64,6 +64,8 @@ struct Publish {
   bool with_signature = true;
   bool other_bytes = false;  // the archive served differs from the one listed
   std::string folder = "/dl";
+  std::size_t signature_size = 0;  // a signature of that many bytes instead of gpg's
+  std::size_t record_padding = 0;  // a release record that much longer
 };
 
 class Installs : public ::testing::Test {
@@ -95,13 +97,17 @@ class Installs : public ::testing::Test {
     std::string assets = R"({"name": "SHA2-256SUMS", "browser_download_url": ")" +
                          server_->url(at + "SHA2-256SUMS") + R"("})";
     if (p.with_signature) {
-      server_->put(at + "SHA2-256SUMS.sig", server_->sign(sums, p.signer));
+      server_->put(at + "SHA2-256SUMS.sig", p.signature_size > 0
+                                                ? std::string(p.signature_size, '\x89')
+                                                : server_->sign(sums, p.signer));
       assets += R"(, {"name": "SHA2-256SUMS.sig", "browser_download_url": ")" +
                 server_->url(at + "SHA2-256SUMS.sig") + R"("})";
     }
     assets += R"(, {"name": "yt-dlp_linux.zip", "browser_download_url": ")" +
               server_->url(at + "yt-dlp_linux.zip") + R"("})";
-    server_->put(kRecord, R"({"tag_name": ")" + p.version + R"(", "assets": [)" + assets + "]}");
+    server_->put(kRecord, R"({"tag_name": ")" + p.version + R"(", "body": ")" +
+                              std::string(p.record_padding, 'x') + R"(", "assets": [)" + assets +
+                              "]}");
     return at + "yt-dlp_linux.zip";
   }
 
@@ -181,6 +187,14 @@ TEST_F(Installs, RefusesWhatIsNotThePublishersAndWritesNothingOfIt) {
        "unexpected release data: unsafe name in the archive",
        true},
       {"a link", {.members = linked}, "unexpected release data: unsafe name in the archive", true},
+      {"a signature past 64 KiB",
+       {.signature_size = 64 * 1024 + 1},
+       "unexpected release data: more than 65536 bytes from ",
+       false},
+      {"a record past 1 MiB",
+       {.record_padding = 1 << 20},
+       "unexpected release data: more than 1048576 bytes from ",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,7 +204,7 @@ TEST_F(Installs, RefusesWhatIsNotThePublishersAndWritesNothingOfIt) {
     start_ = server_->log().size();
     const auto got = install(tools);
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().text(), c.text);
+    EXPECT_TRUE(got.error().text().starts_with(c.text)) << got.error().text();
     const auto asked = paths();
     EXPECT_EQ(std::find(asked.begin(), asked.end(), archive) != asked.end(), c.archive_asked);
     EXPECT_FALSE(fs::exists(tools / "yt-dlp/current.json"));
@@ -348,6 +362,50 @@ TEST_F(Installs, FfmpegTakesTheNewestReleaseWithAChecksumList) {
   EXPECT_EQ(ffmpeg::installed(tools), *got);
   for (const auto& entry : fs::directory_iterator(tools / "ffmpeg")) {
     EXPECT_FALSE(entry.path().string().ends_with(".tar.xz")) << entry.path();
+  }
+}
+
+TEST_F(Installs, FfmpegRefusesABuildTheRecordOrTheHostDoNotVouchFor) {
+  const std::string name = "ffmpeg-n7.1-latest-linux64-lgpl-7.1.tar.xz";
+  const std::string at = "/dl/ffmpeg/autobuild-2025-02-01/";
+  jvr_test::TempDir work;
+  testing::make_tar_xz(work / name, {{"x/bin/ffmpeg", "exec", "#!/bin/sh\n"}});
+  const std::string sums = testing::sums_of(work.path(), {name});
+  server_->put(at + name, jvr_test::read_file(work / name));
+  server_->put(at + "checksums.sha256", sums);
+  struct Case {
+    const char* name;
+    std::string build_url;
+    std::string digest;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"another digest in the record", server_->url(at + name), "sha256:" + std::string(64, '0'),
+       "the downloaded program doesn't match its signed checksum"},
+      {"plain http", "http://127.0.0.1:1" + at + name, "",
+       "unexpected release data: build outside the release host"},
+      {"another host", "https://localhost:1" + at + name, "",
+       "unexpected release data: build outside the release host"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string build =
+        R"({"name": ")" + name + R"(", "browser_download_url": ")" + c.build_url + R"(")";
+    if (!c.digest.empty()) build += R"(, "digest": ")" + c.digest + R"(")";
+    server_->put("/repos/BtbN/FFmpeg-Builds/releases",
+                 "[{\"published_at\": \"2025-02-01T00:00:00Z\", \"assets\": [" + build +
+                     "}, {\"name\": \"checksums.sha256\", \"browser_download_url\": \"" +
+                     server_->url(at + "checksums.sha256") + "\"}]}]");
+    jvr_test::TempDir dir;
+    start_ = server_->log().size();
+    const auto got = runtime_.block_on(
+        ffmpeg::install_latest(dir / "tools", net(jvr_engine::download::Proxy::None{})));
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().text(), c.text);
+    for (const auto& line : server_->since(start_)) {
+      EXPECT_NE(line.path, at + name);
+    }
+    EXPECT_FALSE(fs::exists(dir / "tools/ffmpeg/current.json"));
   }
 }
 
