@@ -23,6 +23,7 @@
 #include "jvr_tools/install.hpp"
 #include "support/archives.hpp"
 #include "support/release_server.hpp"
+#include "support/shell.hpp"
 
 namespace jvr_tools {
 namespace {
@@ -35,15 +36,7 @@ constexpr const char* kRecord = "/repos/yt-dlp/yt-dlp/releases/latest";
 constexpr const char* kVersion = "2025.10.22";
 
 std::string shell(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    out.append(buffer, got);
-  pclose(pipe);
-  return out;
+  return testing::shell(command).out;
 }
 
 std::string yt_program(const std::string& version) {
@@ -282,6 +275,33 @@ TEST_F(Installs, AKilledInstallGoesOnWithARangeRequest) {
   }
   EXPECT_TRUE(ranged);
   EXPECT_TRUE(fs::is_regular_file(tools / "yt-dlp" / kVersion / "_internal/big.bin"));
+}
+
+TEST_F(Installs, AnInstallInAnotherProcessIsWaitedForNotRepeated) {
+  Publish slow;
+  slow.folder = "/slow";
+  slow.members.push_back({"_internal/big.bin", "file", "", "", 11, 1 << 20});
+  const std::string archive = publish(slow);
+  const fs::path tools = dir_ / "tools";
+  jvr_test::Child child(jvr_test::helper_program("tools_install_child"), {tools.string()});
+  // The child holds the install's lock once its download has begun.
+  bool begun = false;
+  for (int i = 0; i < 6000 && !begun; ++i) {
+    std::error_code ec;
+    for (fs::directory_iterator it(tools / "yt-dlp", ec), end; !ec && it != end; it.increment(ec)) {
+      begun = begun || it->path().string().ends_with(".jvr.part");
+    }
+    if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(begun);
+  const auto got = install(tools);
+  ASSERT_TRUE(got.has_value()) << got.error().text();
+  EXPECT_EQ(child.read_line(std::chrono::seconds(120)), std::string(kVersion));
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(got->version, kVersion);
+  const auto asked = paths();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), archive), 1);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), std::string(kRecord)), 2);
 }
 
 TEST_F(Installs, GalleryDlComesAsItsOneFileBuild) {

@@ -1,11 +1,9 @@
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "archive/archive.hpp"
 #include "install/one_at_a_time.hpp"
+#include "install/steps.hpp"
 #include "jvr_platform/mark_downloaded.hpp"
-#include "jvr_tools/chosen.hpp"
 #include "jvr_tools/ffmpeg.hpp"
 #include "jvr_tools/names.hpp"
 #include "kiln_text/hex.hpp"
@@ -76,26 +74,18 @@ asio::awaitable<std::expected<Installed, Error>> install_ffmpeg(
   if (auto agreed = cross_check(*build, *digest); !agreed)
     co_return std::unexpected(agreed.error());
   const auto folder = tools / "ffmpeg";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) co_return std::unexpected(ffmpeg_io(folder, ec));
+  if (auto made_folder = make_folder(folder); !made_folder) {
+    co_return std::unexpected(made_folder.error());
+  }
   const auto archive =
       folder / ("ffmpeg-" + digest_stem(*digest) + std::string(platform_names().ffmpeg_suffix));
   auto fetched =
       co_await fetch_verified(build->browser_download_url, archive, *digest, options, progress);
   if (!fetched) co_return std::unexpected(fetched.error());
-  std::ifstream in(archive, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const bool read = !in.bad();
-  in.close();
-  std::filesystem::remove(archive, ec);
-  if (!read)
-    co_return std::unexpected(ffmpeg_io(archive, std::make_error_code(std::errc::io_error)));
-  const std::span<const std::uint8_t> checked(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                              bytes.size());
   // The bytes unpacked are the bytes checked, not the file as it may be now.
-  if (sha256_bytes(checked) != *digest) co_return std::unexpected(Error::BadChecksum{});
-  auto exe = unpack(checked, folder, version, build->browser_download_url);
+  auto bytes = take_checked(archive, *digest);
+  if (!bytes) co_return std::unexpected(bytes.error());
+  auto exe = unpack(bytes_of(*bytes), folder, version, build->browser_download_url);
   if (!exe) co_return std::unexpected(exe.error());
   co_return make_current(folder, Installed{version, *exe});
 }
@@ -140,12 +130,9 @@ std::expected<std::filesystem::path, Error> unpack(std::span<const std::uint8_t>
 asio::awaitable<std::expected<Installed, Error>> install_latest(
     std::filesystem::path tools, jvr_engine::download::Options options,
     std::shared_ptr<Progress> progress) {
-  if (auto picked = chosen::chosen(tools, Kind::Ffmpeg)) co_return *picked;
-  const auto folder = tools / "ffmpeg";
-  std::function<asio::awaitable<InstallResult>()> run = [tools, options, progress]() {
+  return chosen_or_install(tools, Kind::Ffmpeg, [tools, options, progress]() {
     return install_ffmpeg(tools, options, progress);
-  };
-  co_return co_await one_at_a_time(folder, std::move(run));
+  });
 }
 
 }  // namespace jvr_tools::ffmpeg

@@ -1,8 +1,5 @@
-#include <fstream>
-#include <iterator>
-
 #include "install/one_at_a_time.hpp"
-#include "jvr_tools/chosen.hpp"
+#include "install/steps.hpp"
 #include "jvr_tools/gallery_install.hpp"
 #include "jvr_tools/keys.hpp"
 #include "jvr_tools/names.hpp"
@@ -43,29 +40,17 @@ asio::awaitable<std::expected<Installed, Error>> install_gallery(
   const Asset* asset = asset_named(record->assets, program);
   if (asset == nullptr) co_return std::unexpected(Error::Missing{std::string(program)});
   const auto folder = tools / "gallery-dl";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    co_return std::unexpected(
-        Error::Io{jvr_platform::IoError::with(ec, folder.string() + ": " + ec.message())});
+  if (auto made_folder = make_folder(folder); !made_folder) {
+    co_return std::unexpected(made_folder.error());
   }
   const auto download = folder / ("gallery-dl-" + digest_stem(*digest) + ".download");
   auto fetched =
       co_await fetch_verified(asset->browser_download_url, download, *digest, options, progress);
   if (!fetched) co_return std::unexpected(fetched.error());
-  std::ifstream in(download, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const bool read = !in.bad();
-  in.close();
-  std::filesystem::remove(download, ec);
-  if (!read) {
-    co_return std::unexpected(Error::Io{jvr_platform::IoError::with(
-        std::make_error_code(std::errc::io_error), "cannot read " + download.string())});
-  }
-  const std::span<const std::uint8_t> checked(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                              bytes.size());
-  if (sha256_bytes(checked) != *digest) co_return std::unexpected(Error::BadChecksum{});
-  co_return put(tools, "gallery-dl", version, program, checked, asset->browser_download_url);
+  auto bytes = take_checked(download, *digest);
+  if (!bytes) co_return std::unexpected(bytes.error());
+  co_return put(tools, "gallery-dl", version, program, bytes_of(*bytes),
+                asset->browser_download_url);
 }
 
 }  // namespace
@@ -73,12 +58,9 @@ asio::awaitable<std::expected<Installed, Error>> install_gallery(
 asio::awaitable<std::expected<Installed, Error>> install_latest(
     std::filesystem::path tools, jvr_engine::download::Options options,
     std::shared_ptr<Progress> progress) {
-  if (auto picked = chosen::chosen(tools, Kind::GalleryDl)) co_return *picked;
-  const auto folder = tools / "gallery-dl";
-  std::function<asio::awaitable<InstallResult>()> run = [tools, options, progress]() {
+  return chosen_or_install(tools, Kind::GalleryDl, [tools, options, progress]() {
     return install_gallery(tools, options, progress);
-  };
-  co_return co_await one_at_a_time(folder, std::move(run));
+  });
 }
 
 }  // namespace jvr_tools::gallery

@@ -17,6 +17,7 @@
 
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "jvr_tools/chosen.hpp"
 
 namespace jvr_tools {
 namespace {
@@ -83,8 +84,8 @@ asio::awaitable<jvr_platform::UniqueFd> lock_in_worker(std::filesystem::path fol
 
 }  // namespace
 
-asio::awaitable<InstallResult> one_at_a_time(
-    std::filesystem::path program_folder, std::function<asio::awaitable<InstallResult>()> install) {
+asio::awaitable<InstallResult> one_at_a_time(std::filesystem::path program_folder,
+                                             Install install) {
   Flights& all = flights();
   const std::string key = program_folder.lexically_normal().string();
   const auto joined = all.join(key);
@@ -112,6 +113,13 @@ asio::awaitable<InstallResult> one_at_a_time(
              std::make_error_code(std::errc::operation_canceled), "the install stopped")}));
     throw;
   }
+}
+
+asio::awaitable<InstallResult> chosen_or_install(std::filesystem::path tools, Kind kind,
+                                                 Install install) {
+  if (auto picked = chosen::chosen(tools, kind)) co_return *picked;
+  const std::filesystem::path folder = tools / program_name(kind);
+  co_return co_await one_at_a_time(folder, std::move(install));
 }
 
 }  // namespace jvr_tools

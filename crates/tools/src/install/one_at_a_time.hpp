@@ -14,7 +14,11 @@ namespace jvr_tools {
 
 using InstallResult = std::expected<Installed, Error>;
 
-asio::awaitable<InstallResult> one_at_a_time(
-    std::filesystem::path program_folder, std::function<asio::awaitable<InstallResult>()> install);
+using Install = std::function<asio::awaitable<InstallResult>()>;
+
+asio::awaitable<InstallResult> one_at_a_time(std::filesystem::path program_folder, Install install);
+// The user's choice of the kind, with nothing fetched; else the install, one at a time.
+asio::awaitable<InstallResult> chosen_or_install(std::filesystem::path tools, Kind kind,
+                                                 Install install);
 
 }  // namespace jvr_tools

@@ -1,8 +1,5 @@
-#include <fstream>
-#include <iterator>
-
 #include "install/one_at_a_time.hpp"
-#include "jvr_tools/chosen.hpp"
+#include "install/steps.hpp"
 #include "jvr_tools/install.hpp"
 #include "jvr_tools/keys.hpp"
 #include "jvr_tools/names.hpp"
@@ -12,16 +9,6 @@ namespace {
 
 constexpr std::string_view kYtdlpList = "SHA2-256SUMS";
 constexpr std::string_view kYtdlpSignature = "SHA2-256SUMS.sig";
-
-std::expected<std::string, Error> read_back(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    return std::unexpected(Error::Io{jvr_platform::IoError::with(
-        std::make_error_code(std::errc::io_error), "cannot read " + path.string())});
-  }
-  return bytes;
-}
 
 asio::awaitable<std::expected<Installed, Error>> install_ytdlp(
     std::filesystem::path tools, jvr_engine::download::Options options,
@@ -55,23 +42,16 @@ asio::awaitable<std::expected<Installed, Error>> install_ytdlp(
     co_return std::unexpected(Error::BadRelease{"archive outside the release host"});
   }
   const auto folder = tools / "yt-dlp";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    co_return std::unexpected(
-        Error::Io{jvr_platform::IoError::with(ec, folder.string() + ": " + ec.message())});
+  if (auto made_folder = make_folder(folder); !made_folder) {
+    co_return std::unexpected(made_folder.error());
   }
   const auto download = folder / ("yt-dlp-" + digest_stem(*digest) + ".download");
   auto fetched =
       co_await fetch_verified(archive->browser_download_url, download, *digest, options, progress);
   if (!fetched) co_return std::unexpected(fetched.error());
-  auto bytes = read_back(download);
-  std::filesystem::remove(download, ec);
+  auto bytes = take_checked(download, *digest);
   if (!bytes) co_return std::unexpected(bytes.error());
-  const std::span<const std::uint8_t> checked(reinterpret_cast<const std::uint8_t*>(bytes->data()),
-                                              bytes->size());
-  if (sha256_bytes(checked) != *digest) co_return std::unexpected(Error::BadChecksum{});
-  co_return put_folder(tools, release->tag_name, checked, archive->browser_download_url);
+  co_return put_folder(tools, release->tag_name, bytes_of(*bytes), archive->browser_download_url);
 }
 
 }  // namespace
@@ -79,12 +59,9 @@ asio::awaitable<std::expected<Installed, Error>> install_ytdlp(
 asio::awaitable<std::expected<Installed, Error>> install_latest(
     std::filesystem::path tools, jvr_engine::download::Options options,
     std::shared_ptr<Progress> progress) {
-  if (auto picked = chosen::chosen(tools, Kind::Ytdlp)) co_return *picked;
-  const auto folder = tools / "yt-dlp";
-  std::function<asio::awaitable<InstallResult>()> run = [tools, options, progress]() {
+  return chosen_or_install(tools, Kind::Ytdlp, [tools, options, progress]() {
     return install_ytdlp(tools, options, progress);
-  };
-  co_return co_await one_at_a_time(folder, std::move(run));
+  });
 }
 
 }  // namespace jvr_tools

@@ -1,5 +1,7 @@
 #include "support/archives.hpp"
 
+#include "support/shell.hpp"
+
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -42,15 +44,9 @@ std::string sums_of(const std::filesystem::path& folder, const std::vector<std::
   std::string command = "cd '" + folder.string() + "' && sha256sum";
   for (const auto& name : names)
     command += " '" + name + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot start sha256sum");
-  std::string out;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    out.append(buffer, got);
-  if (pclose(pipe) != 0) throw std::runtime_error("sha256sum failed in " + folder.string());
-  return out;
+  const Ran ran = shell(command);
+  if (!ran.ok) throw std::runtime_error("sha256sum failed in " + folder.string());
+  return ran.out;
 }
 
 }  // namespace jvr_tools::testing

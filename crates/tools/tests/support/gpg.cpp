@@ -1,8 +1,7 @@
 #include "support/gpg.hpp"
 
-#include <sys/wait.h>
+#include "support/shell.hpp"
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace jvr_tools::testing {
@@ -32,18 +31,11 @@ std::string Gpg::run(const std::string& args) const {
       "gpg --batch --quiet --no-tty --pinentry-mode loopback "
       "--passphrase '' --homedir " +
       quoted(home_.string()) + " " + args + " 2>" + quoted((dir_ / "gpg.err").string());
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot start gpg");
-  std::string out;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    out.append(buffer, got);
-  const int status = pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  const Ran ran = shell(command);
+  if (!ran.ok) {
     throw std::runtime_error("gpg " + args + " failed: " + jvr_test::read_file(dir_ / "gpg.err"));
   }
-  return out;
+  return ran.out;
 }
 
 void Gpg::make_key(const std::string& user_id, const std::string& algo, const std::string& expire,
