@@ -304,6 +304,17 @@ TEST_F(Installs, AnInstallInAnotherProcessIsWaitedForNotRepeated) {
   EXPECT_EQ(std::count(asked.begin(), asked.end(), std::string(kRecord)), 2);
 }
 
+TEST_F(Installs, TheServiceHookCountsOnlyInTheOffScreenMode) {
+  {
+    jvr_test::Child child(jvr_test::helper_program("tools_install_child"), {"--service"});
+    EXPECT_EQ(child.read_line(), server_->base());
+  }
+  jvr_test::Child::Options plain;
+  plain.unset_env = {"JVR_OFFSCREEN"};
+  jvr_test::Child child(jvr_test::helper_program("tools_install_child"), {"--service"}, plain);
+  EXPECT_EQ(child.read_line(), "https://api.github.com");
+}
+
 TEST_F(Installs, GalleryDlComesAsItsOneFileBuild) {
   const std::string at = "/dl/gallery-dl/v1.30.0/";
   const std::string program = "#!/bin/sh\necho 1.30.0\n";
