@@ -18,6 +18,7 @@
 #include "jvr_test/child.hpp"
 #include "jvr_test/nginx.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "jvr_tools/chosen.hpp"
 #include "jvr_tools/ffmpeg.hpp"
 #include "jvr_tools/gallery_install.hpp"
 #include "jvr_tools/install.hpp"
@@ -104,8 +105,10 @@ class Installs : public ::testing::Test {
     return at + "yt-dlp_linux.zip";
   }
 
-  std::expected<Installed, Error> install(const fs::path& tools) {
-    return runtime_.block_on(install_latest(tools, net(jvr_engine::download::Proxy::None{})));
+  std::expected<Installed, Error> install(const fs::path& tools,
+                                          std::shared_ptr<Progress> progress = nullptr) {
+    return runtime_.block_on(
+        install_latest(tools, net(jvr_engine::download::Proxy::None{}), std::move(progress)));
   }
 
   std::vector<std::string> paths() const {
@@ -126,8 +129,12 @@ std::unique_ptr<ReleaseServer> Installs::server_;
 TEST_F(Installs, YtdlpGoesIntoItsVersionFolderAndASecondRunAsksOnlyForTheRecord) {
   const std::string archive = publish({});
   const fs::path tools = dir_ / "tools";
-  const auto got = install(tools);
+  auto progress = std::make_shared<Progress>();
+  const auto got = install(tools, progress);
   ASSERT_TRUE(got.has_value()) << got.error().text();
+  const auto size = fs::file_size(server_->file(archive));
+  EXPECT_EQ(progress->received.load(), size);
+  EXPECT_EQ(progress->total.load(), size);
   const fs::path exe = tools / "yt-dlp" / kVersion / "yt-dlp_linux";
   EXPECT_EQ(*got, (Installed{kVersion, exe}));
   EXPECT_EQ(jvr_test::read_file(tools / "yt-dlp/current.json"),
@@ -152,6 +159,24 @@ TEST_F(Installs, YtdlpGoesIntoItsVersionFolderAndASecondRunAsksOnlyForTheRecord)
   EXPECT_EQ(*again, *got);
   EXPECT_EQ(paths(), std::vector<std::string>{kRecord});
   EXPECT_TRUE(refreshable(tools));
+}
+
+TEST_F(Installs, TheUsersChoiceIsTakenWithNothingAsked) {
+  const fs::path tools = dir_ / "tools";
+  chosen::Programs programs;
+  for (const Kind kind : {Kind::Ytdlp, Kind::Ffmpeg, Kind::GalleryDl}) {
+    const fs::path exe = dir_ / "mine" / program_name(kind);
+    fs::create_directories(exe.parent_path());
+    jvr_test::write_file(exe, "#!/bin/sh\n");
+    programs.of(kind) = Installed{"1.0", exe};
+  }
+  ASSERT_TRUE(chosen::write(tools, programs).has_value());
+  const auto options = net(jvr_engine::download::Proxy::None{});
+  EXPECT_EQ(install(tools).value(), programs.ytdlp);
+  EXPECT_EQ(runtime_.block_on(ffmpeg::install_latest(tools, options)).value(), programs.ffmpeg);
+  EXPECT_EQ(runtime_.block_on(gallery::install_latest(tools, options)).value(),
+            programs.gallery_dl);
+  EXPECT_TRUE(paths().empty());
 }
 
 TEST_F(Installs, RefusesWhatIsNotThePublishersAndWritesNothingOfIt) {
