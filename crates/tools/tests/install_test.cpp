@@ -16,6 +16,7 @@
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_test/child.hpp"
+#include "jvr_test/http_server.hpp"
 #include "jvr_test/nginx.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_tools/chosen.hpp"
@@ -462,6 +463,34 @@ TEST_F(Installs, FfmpegRefusesABuildTheRecordOrTheHostDoNotVouchFor) {
       EXPECT_NE(line.path, at + name);
     }
     EXPECT_FALSE(fs::exists(dir / "tools/ffmpeg/current.json"));
+  }
+}
+
+TEST_F(Installs, ABuildThatARedirectSendsOverPlainHttpIsNotTaken) {
+  const std::string name = "ffmpeg-n7.1-latest-linux64-lgpl-7.1.tar.xz";
+  jvr_test::TempDir work;
+  testing::make_tar_xz(work / name, {{"x/bin/ffmpeg", "exec", "#!/bin/sh\n"}});
+  const std::string sums = testing::sums_of(work.path(), {name});
+  jvr_test::HttpServer plain;
+  plain.on_file("/" + name, {jvr_test::Body(jvr_test::read_file(work / name))});
+  const std::string at = "/dl/ffmpeg/autobuild-2025-03-01/";
+  server_->put(at + "checksums.sha256", sums);
+  const std::string build = "/to-http/" + std::to_string(plain.port()) + "/" + name;
+  server_->put("/repos/BtbN/FFmpeg-Builds/releases",
+               "[{\"published_at\": \"2025-03-01T00:00:00Z\", \"assets\": [{\"name\": \"" + name +
+                   "\", \"browser_download_url\": \"" + server_->url(build) +
+                   "\"}, {\"name\": \"checksums.sha256\", \"browser_download_url\": \"" +
+                   server_->url(at + "checksums.sha256") + "\"}]}]");
+  const fs::path tools = dir_ / "tools";
+  const auto got =
+      runtime_.block_on(ffmpeg::install_latest(tools, net(jvr_engine::download::Proxy::None{})));
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().text(),
+            "unexpected release data: a redirect left https for " + plain.url("/" + name));
+  EXPECT_EQ(plain.request_count(), 0u);
+  EXPECT_FALSE(fs::exists(tools / "ffmpeg/current.json"));
+  for (const auto& entry : fs::directory_iterator(tools / "ffmpeg")) {
+    EXPECT_EQ(entry.path().filename(), ".install.lock");
   }
 }
 

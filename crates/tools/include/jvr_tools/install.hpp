@@ -89,6 +89,10 @@ bool newer(std::string_view a, std::string_view b);
 // The first 8 bytes of the digest in 16 lower-case hex digits.
 std::string digest_stem(const Digest& digest);
 
+// Whether the address and every redirect from it stay on https (asked with HEAD), for a file
+// that no signature covers.
+asio::awaitable<std::expected<void, Error>> stays_on_https(Client client, std::string address);
+
 // Downloads the address to `destination` with the engine, which checks the digest; a download
 // left by an earlier attempt at the same address resumes.
 asio::awaitable<std::expected<void, Error>> fetch_verified(std::string address,

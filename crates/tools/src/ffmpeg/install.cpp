@@ -79,6 +79,9 @@ asio::awaitable<std::expected<Installed, Error>> install_ffmpeg(
   }
   const auto archive =
       folder / ("ffmpeg-" + digest_stem(*digest) + std::string(platform_names().ffmpeg_suffix));
+  if (auto https = co_await stays_on_https(*made, build->browser_download_url); !https) {
+    co_return std::unexpected(https.error());
+  }
   auto fetched =
       co_await fetch_verified(build->browser_download_url, archive, *digest, options, progress);
   if (!fetched) co_return std::unexpected(fetched.error());

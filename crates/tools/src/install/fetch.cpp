@@ -151,6 +151,27 @@ asio::awaitable<std::expected<std::string, Error>> signed_list(Client client, st
   co_return std::move(*list_bytes);
 }
 
+asio::awaitable<std::expected<void, Error>> stays_on_https(Client client, std::string address) {
+  const auto parsed = Url::parse(address);
+  if (!parsed) {
+    co_return std::unexpected(Error::BadRelease{jvr_engine::url::message(parsed.error())});
+  }
+  jvr_engine::http::Request request;
+  request.method = "HEAD";
+  request.url = *parsed;
+  auto answer = co_await client->fetch(std::move(request), https_only());
+  if (!answer) co_return std::unexpected(http_error(*parsed, std::move(answer.error())));
+  if (answer->status() >= 300 && answer->status() < 400) {
+    const auto next = answer->headers().get("Location");
+    co_return std::unexpected(
+        Error::BadRelease{"a redirect left https for " + std::string(next.value_or(""))});
+  }
+  if (answer->status() >= 400) {
+    co_return std::unexpected(status_error(*parsed, answer->status()));
+  }
+  co_return std::expected<void, Error>();
+}
+
 asio::awaitable<std::expected<void, Error>> fetch_verified(std::string address,
                                                            std::filesystem::path destination,
                                                            Digest digest, dl::Options options,
@@ -190,7 +211,6 @@ asio::awaitable<std::expected<void, Error>> fetch_verified(std::string address,
     timer.expires_after(kProgressEvery);
     co_await timer.async_wait(asio::use_awaitable);
   }
-  const dl::Snapshot last = run->snapshot();
   auto outcome = co_await std::move(*run).wait();
   if (!outcome) {
     if (outcome.error().is<dl::Error::ChecksumMismatch>()) {
@@ -198,11 +218,6 @@ asio::awaitable<std::expected<void, Error>> fetch_verified(std::string address,
       co_return std::unexpected(Error::BadChecksum{});
     }
     co_return std::unexpected(Error::Download{host, outcome.error()});
-  }
-  // The engine followed the redirects; bytes that came over plain http are not taken.
-  if (last.url.scheme() != "https" && parsed->scheme() == "https") {
-    drop_download(destination);
-    co_return std::unexpected(Error::BadRelease{"a redirect left https for " + last.url.str()});
   }
   const auto got = sha256_of(destination);
   if (!got) co_return std::unexpected(got.error());

@@ -29,9 +29,11 @@ ReleaseServer::ReleaseServer() : gpg_(std::make_unique<Gpg>()) {
   options.http_extra = "log_format paths '$request_uri \"$http_range\" $status';";
   // A first request for a file below /slow/ comes slowly, so that a test can stop it halfway;
   // the ranged request that goes on with it comes at full speed.
+  // /to-http/<port>/<path> sends the client on to plain http on that port.
   options.server_extra = "access_log " + log +
                          " paths;\n    location /slow/ {\n      if ($http_range = \"\") { set "
-                         "$limit_rate 256k; }\n    }";
+                         "$limit_rate 256k; }\n    }\n    location /to-http/ {\n      rewrite "
+                         "^/to-http/([0-9]+)/(.*)$ http://127.0.0.1:$1/$2 redirect;\n    }";
   nginx_ = std::make_unique<jvr_test::Nginx>(options);
   jvr_test::write_file(dir_ / "ca.pem", pem_of(nginx_->root_der()));
   jvr_test::write_file(dir_ / "keys.asc", gpg_->public_key(kPublisher));
