@@ -17,6 +17,7 @@
 #include "jvr_tools/gallery.hpp"
 #include "jvr_tools/install.hpp"
 #include "jvr_tools/installed.hpp"
+#include "jvr_tools/workdir.hpp"
 #include "support/archives.hpp"
 
 namespace jvr_tools {
@@ -275,6 +276,27 @@ TEST(Versions, CompareAndReadAsThePublishersWriteThem) {
   }
   EXPECT_EQ(gallery::release(" v1.26.9-dev "), (gallery::Triple{1, 26, 9}));
   EXPECT_FALSE(gallery::release("1"));
+}
+
+TEST(WorkFolder, IsTheTemporaryFolderOrElseTheDataFoldersWork) {
+  jvr_test::TempDir dir;
+  const auto temp = dir / "temp";
+  fs::create_directories(temp);
+  EXPECT_EQ(workdir::choose(temp, dir / "data").work, temp);
+  EXPECT_TRUE(fs::is_empty(temp));
+
+  // A folder that is not there cannot be written, whatever the user running the test may do.
+  const auto gone = dir / "gone";
+  const auto fallback = workdir::choose(gone, dir / "data");
+  EXPECT_EQ(fallback.work, dir / "data/work");
+  EXPECT_EQ(fallback.unwritable_temp, gone);
+  EXPECT_TRUE(fs::is_directory(dir / "data/work"));
+
+  jvr_test::write_file(dir / "file", "not a folder");
+  EXPECT_FALSE(workdir::choose(gone, dir / "file").work);
+  EXPECT_FALSE(workdir::choose(gone, std::nullopt).work);
+  EXPECT_EQ(workdir::absolute(""), fs::path());
+  EXPECT_TRUE(workdir::absolute("relative").is_absolute());
 }
 
 }  // namespace

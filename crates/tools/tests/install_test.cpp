@@ -162,6 +162,21 @@ TEST_F(Installs, YtdlpGoesIntoItsVersionFolderAndASecondRunAsksOnlyForTheRecord)
   EXPECT_TRUE(refreshable(tools));
 }
 
+TEST_F(Installs, AnOwnOneFileCopyIsReplacedByTheFolderBuildOfItsVersion) {
+  const std::string archive = publish({});
+  const fs::path tools = dir_ / "tools";
+  const fs::path lone = tools / "yt-dlp" / kVersion / "yt-dlp_linux";
+  fs::create_directories(lone.parent_path());
+  jvr_test::write_file(lone, yt_program(kVersion));
+  ASSERT_TRUE(make_current(tools / "yt-dlp", {kVersion, lone}).has_value());
+  const auto got = install(tools);
+  ASSERT_TRUE(got.has_value()) << got.error().text();
+  const auto asked = paths();
+  EXPECT_NE(std::find(asked.begin(), asked.end(), archive), asked.end());
+  EXPECT_FALSE(one_file_build(got->exe));
+  EXPECT_EQ(got->exe, tools / "yt-dlp" / (std::string(kVersion) + "-2") / "yt-dlp_linux");
+}
+
 TEST_F(Installs, TheUsersChoiceIsTakenWithNothingAsked) {
   const fs::path tools = dir_ / "tools";
   chosen::Programs programs;
