@@ -26,6 +26,10 @@ Gpg::Gpg() : home_(dir_ / "gnupg") {
   std::filesystem::permissions(home_, std::filesystem::perms::owner_all);
 }
 
+Gpg::~Gpg() {
+  shell("gpgconf --homedir " + quoted(home_.string()) + " --kill gpg-agent 2>/dev/null");
+}
+
 std::string Gpg::run(const std::string& args) const {
   const std::string command =
       "gpg --batch --quiet --no-tty --pinentry-mode loopback "

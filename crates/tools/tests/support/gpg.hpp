@@ -22,6 +22,10 @@ struct SignWith {
 class Gpg {
  public:
   Gpg();
+  // Ends the key ring's agent, which would outlive the test.
+  ~Gpg();
+  Gpg(const Gpg&) = delete;
+  Gpg& operator=(const Gpg&) = delete;
   // A signing key: "rsa4096" or "ed25519"; `expire` as gpg takes it ("never", "1d").
   void make_key(const std::string& user_id, const std::string& algo,
                 const std::string& expire = "never", const std::string& faked_time = "");
