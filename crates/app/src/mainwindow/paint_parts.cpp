@@ -107,15 +107,15 @@ void drop_outline(tk::Ui& ui, tk::Rect rect) {
 
 std::optional<app::Cmd> shortcut(tk::Ui& ui) {
   std::optional<app::Cmd> out;
-  for (const app::Shortcut& s : app::kShortcuts) {
-    if (s.taker != app::Shortcut::Taker::window) continue;
+  for (const winui::Shortcut& s : winui::kShortcuts) {
+    if (s.taker != winui::Shortcut::Taker::window) continue;
     const bool pressed = take_press(ui, s.key, s.modifiers);
-    if (pressed && !out) out = app::Cmd(s.command);
+    if (pressed && !out) out = app::Cmd(app::command_of(s.binding));
   }
   if (out || ui.focused()) return out;
-  const app::Shortcut& remove = app::shortcut_of(K::Remove);
+  const winui::Shortcut& remove = winui::shortcut_of(winui::Binding::Remove);
   if (take_press(ui, remove.key, remove.modifiers)) return app::Cmd(K::Remove);
-  const app::Shortcut& remove_files = app::shortcut_of(K::RemoveWithFiles);
+  const winui::Shortcut& remove_files = winui::shortcut_of(winui::Binding::RemoveWithFiles);
   bool cut = take_press(ui, remove_files.key, remove_files.modifiers);
   if (ui.input().modifiers.shift && !ui.input().modifiers.ctrl) {
     auto& events = ui.events();
