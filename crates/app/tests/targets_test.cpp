@@ -29,7 +29,7 @@ TEST_F(ViewFixture, TargetsAreTheSelectionOrAnUnselectedClickedRow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     app->list.selection.set_many(c.selected);
-    EXPECT_EQ(app->targets(c.clicked), c.targets);
+    EXPECT_EQ(app->list.targets(c.clicked), c.targets);
   }
 }
 

@@ -65,7 +65,7 @@ bool App::can_redownload(std::uint64_t id) const {
 void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context& context) {
   (void)context;
   log().info("command {}", command.debug());
-  const std::vector<std::uint64_t> ids = targets(row);
+  const std::vector<std::uint64_t> ids = list.targets(row);
   std::optional<std::uint64_t> subject = row;
   if (!subject && list.selection.selected.size() == 1) subject = list.selection.selected.front();
   const auto subject_row = [&]() -> model::Item* {

@@ -9,14 +9,14 @@
 
 namespace skerrydownloadmanager::app {
 
-std::vector<std::uint64_t> App::targets(std::optional<std::uint64_t> clicked) const {
-  if (clicked && !list.selection.contains(*clicked)) return {*clicked};
-  return list.selection.selected;
+std::vector<std::uint64_t> App::List::targets(std::optional<std::uint64_t> clicked) const {
+  if (clicked && !selection.contains(*clicked)) return {*clicked};
+  return selection.selected;
 }
 
 std::vector<const model::Item*> App::chosen(std::optional<std::uint64_t> clicked) const {
   std::vector<const model::Item*> out;
-  for (auto id : targets(clicked)) {
+  for (auto id : list.targets(clicked)) {
     auto* it = item(id);
     if (it) out.push_back(it);
   }

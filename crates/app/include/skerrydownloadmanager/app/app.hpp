@@ -365,6 +365,8 @@ class App {
     // The current view's downloads in display order.
     std::vector<const model::Item*> view_items() const;
     std::vector<std::uint64_t> view_ids() const;
+    // A clicked row that is not selected alone, else the selection (targets.cpp).
+    std::vector<std::uint64_t> targets(std::optional<std::uint64_t> clicked) const;
     // The folder, resolved, when it lies inside a download folder or one the user chose before.
     std::optional<std::filesystem::path> inside_download_folders(std::string_view dir) const;
     finish::Snooze snooze() const { return {complete_snoozed_until, complete_snoozed_to_restart}; }
@@ -543,8 +545,6 @@ class App {
   std::pair<std::vector<std::uint64_t>, std::vector<list::Row>> list_rows() const;
   list::Row row(const model::Item& item, const std::set<std::uint64_t>& queued) const;
   std::vector<std::uint64_t> shown_ids() const;
-  // A clicked row that is not selected alone, else the selection.
-  std::vector<std::uint64_t> targets(std::optional<std::uint64_t> clicked) const;
   std::vector<const model::Item*> chosen(std::optional<std::uint64_t> clicked) const;
   // "{count}, {speed}" over the running downloads; none when nothing runs.
   static std::optional<std::string> activity(std::span<const model::Item> downloads);
