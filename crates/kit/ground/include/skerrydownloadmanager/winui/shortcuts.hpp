@@ -22,7 +22,7 @@ enum class Binding : std::uint8_t {
   Open,
   Properties,
   SelectAll,
-  NaturalSize,
+  NaturalSize,  // the last: the check below the table counts up to it
 };
 
 struct Shortcut {
@@ -57,6 +57,17 @@ inline constexpr std::array<Shortcut, 12> kShortcuts = {{
     // The natural size only: the other sizes have no key of their own.
     {Binding::NaturalSize, tk::Key::Num0, {.ctrl = true}, "Ctrl+0", Shortcut::Taker::scale},
 }};
+
+// A binding without a row would take the first row's key.
+static_assert([] {
+  for (int b = 0; b <= static_cast<int>(Binding::NaturalSize); ++b) {
+    bool found = false;
+    for (const Shortcut& s : kShortcuts)
+      found = found || s.binding == static_cast<Binding>(b);
+    if (!found) return false;
+  }
+  return true;
+}());
 
 // The binding's first entry; every binding has one.
 constexpr const Shortcut& shortcut_of(Binding binding) {
