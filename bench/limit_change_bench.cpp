@@ -49,30 +49,30 @@ int main(int argc, char** argv) {
   auto a =
       app::App::make(std::make_shared<tk::Context>(), std::make_shared<jvr_engine::rt::Runtime>(2),
                      std::move(receiver), jvr_ipc::Sink(sender, [] {}), std::move(loaded), 0);
-  a->settings.speed_limit_on = true;
-  a->settings.speed_limit_kb = limits.front();
+  a->list.settings.speed_limit_on = true;
+  a->list.settings.speed_limit_kb = limits.front();
   a->start(1, false);
-  if (!a->items[0].live) {
+  if (!a->list.items[0].live) {
     std::fprintf(stderr, "the download did not start: %s\n",
-                 a->items[0].error.value_or("").c_str());
+                 a->list.items[0].error.value_or("").c_str());
     return 1;
   }
 
   std::printf("| limit KiB/s | measured KiB/s | deviation |\n|---|---|---|\n");
   for (const std::uint64_t limit : limits) {
-    a->settings.speed_limit_kb = limit;
+    a->list.settings.speed_limit_kb = limit;
     a->apply_speed_limit();
     std::this_thread::sleep_for(1s);
     const auto t0 = Clock::now();
-    const std::uint64_t b0 = bytes_of(a->items[0]);
+    const std::uint64_t b0 = bytes_of(a->list.items[0]);
     std::this_thread::sleep_for(5s);
-    const std::uint64_t b1 = bytes_of(a->items[0]);
+    const std::uint64_t b1 = bytes_of(a->list.items[0]);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     const double rate = static_cast<double>(b1 - b0) / seconds / 1024;
     std::printf("| %llu | %.1f | %+.2f %% |\n", static_cast<unsigned long long>(limit), rate,
                 (rate / static_cast<double>(limit) - 1) * 100);
   }
-  a->items[0].live->job.cancel();
+  a->list.items[0].live->job.cancel();
   a->shut_down();
   return 0;
 }

@@ -97,7 +97,7 @@ Phase run(const std::string& address, std::size_t listed, std::size_t running,
   auto [sender, incoming] = jvr_ipc::make_channel<jvr_ipc::Incoming>();
   auto controller = app::App::make(context, runtime, std::move(incoming),
                                    jvr_ipc::Sink(sender, [] {}), std::move(loaded), 0);
-  controller->headless = true;
+  controller->frames.headless = true;
 
   Phase phase;
   const auto timed_tick = [&](std::vector<double>& into) {
@@ -110,14 +110,15 @@ Phase run(const std::string& address, std::size_t listed, std::size_t running,
   // The program has run for a moment before downloads start: its frames encode the list a
   // little each until the first save finds it kept.
   const auto warm_until = Clock::now() + std::chrono::seconds(30);
-  while (controller->list_pieces.size() < controller->items.size() && Clock::now() < warm_until)
+  while (controller->links.list_pieces.size() < controller->list.items.size() &&
+         Clock::now() < warm_until)
     timed_tick(phase.warm_ms);
   const auto start = Clock::now();
   const double cpu_start = cpu_seconds();
   for (auto id : ids)
     controller->start(id, false);
   const auto running_rows = [&] {
-    return std::ranges::count_if(controller->items, [](const model::Item& item) {
+    return std::ranges::count_if(controller->list.items, [](const model::Item& item) {
       return item.status == model::Status::Downloading || item.status == model::Status::Queued;
     });
   };
@@ -125,17 +126,19 @@ Phase run(const std::string& address, std::size_t listed, std::size_t running,
     timed_tick(phase.ticks_ms);
   phase.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
   phase.cpu_s = cpu_seconds() - cpu_start;
-  for (const auto& item : controller->items) {
+  for (const auto& item : controller->list.items) {
     if (item.id <= listed) continue;
     phase.complete = phase.complete && item.status == model::Status::Complete;
     phase.bytes += item.downloaded;
   }
   if (const auto list = store::path()) {
     const auto& c = *controller;
-    const auto kept = store::encode(controller->list_pieces, *list, c.next_id, c.items,
-                                    c.list_state.layout(), c.settings_on_disk(), c.queues);
-    const auto whole = store::encode(*list, c.next_id, c.items, c.list_state.layout(),
-                                     c.settings_on_disk(), c.queues);
+    const auto kept =
+        store::encode(controller->links.list_pieces, *list, c.links.next_id, c.list.items,
+                      c.list.list_state.layout(), c.settings_on_disk(), c.list.queues);
+    const auto whole =
+        store::encode(*list, c.links.next_id, c.list.items, c.list.list_state.layout(),
+                      c.settings_on_disk(), c.list.queues);
     phase.same_bytes = kept && whole && kept->joined() == *whole;
   }
   (void)controller->shut_down();

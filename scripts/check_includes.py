@@ -4,7 +4,9 @@
 Reads the CMake file API reply of a build folder (the top CMakeLists.txt asks for it) and
 fails when
   - a file includes a header of a library that its target does not link, directly or through
-    the libraries it links, or
+    the PUBLIC (or INTERFACE) links of what it links: a library linked PRIVATE by another
+    serves that one only. The include folders CMake hands each target's compiler are that
+    reach, so it is read from the compile groups of the reply; or
   - the crates' folders include each other in a cycle (a crate is a folder of crates/ or of
     kiln-libs/crates/), unless the cycle is one of KNOWN_CYCLES.
 
@@ -67,26 +69,20 @@ def load_targets(build: Path):
     return source_root, targets
 
 
-def closure(targets):
-    """Every target each target reaches through its dependencies, itself included."""
-    direct = {tid: {d["id"] for d in t.get("dependencies", [])} for tid, t in targets.items()}
+def reach_of(targets, owners):
+    """The libraries each target may include: itself and the libraries it depends on whose
+    include/ folder CMake gives its compiler. The dependencies hold every library linked at
+    any depth, PUBLIC or PRIVATE; the folders hold those of its own links and of their PUBLIC
+    and INTERFACE links, and any folder added by hand: only both together are its reach."""
+    exported = {folder: ids for folder, ids in owners.items() if folder.name == "include"}
     reach = {}
-
-    def visit(tid, stack):
-        if tid in reach:
-            return reach[tid]
-        if tid in stack:
-            return {tid}
-        stack.add(tid)
-        found = {tid}
-        for dep in direct.get(tid, ()):
-            found |= visit(dep, stack)
-        stack.discard(tid)
-        reach[tid] = found
-        return found
-
-    for tid in targets:
-        visit(tid, set())
+    for tid, t in targets.items():
+        seen = set()
+        for group in t.get("compileGroups", []):
+            for entry in group.get("includes", []):
+                seen |= exported.get(Path(os.path.normpath(entry["path"])), set())
+        linked = {d["id"] for d in t.get("dependencies", [])}
+        reach[tid] = {tid} | (seen & linked)
     return reach
 
 
@@ -141,7 +137,6 @@ def main(argv):
     args = [a for a in argv if not a.startswith("--")]
     build = Path(args[0] if args else "build/asan").resolve()
     root, targets = load_targets(build)
-    reach = closure(targets)
 
     # A library owns the include/ and src/ folders beside its CMakeLists.txt.
     owners = {}
@@ -153,6 +148,8 @@ def main(argv):
             if (folder / sub).is_dir():
                 owners.setdefault(folder / sub, set()).add(tid)
     owned_roots = sorted(owners, key=lambda p: len(p.parts), reverse=True)
+    reach = reach_of(targets, owners)
+    exported_roots = sorted(folder for folder in owners if folder.name == "include")
 
     def owner_of(path: Path):
         for owned in owned_roots:
@@ -198,6 +195,9 @@ def main(argv):
         seen.add(key)
         for kind, name in includes(path):
             header = resolve(kind, name, path, paths)
+            # A header the target's folders do not find may still be a library's: one that
+            # the target reaches only through a PRIVATE link of another.
+            header = header or resolve(">", name, path, exported_roots)
             if header is None or not header.is_relative_to(root) or header.is_relative_to(build):
                 continue
             here, there = crate_of(path, root), crate_of(header, root)

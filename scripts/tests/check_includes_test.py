@@ -28,25 +28,43 @@ class Tree:
         full.parent.mkdir(parents=True, exist_ok=True)
         full.write_text(text)
 
-    def library(self, name, folder, sources, links=(), includes=(), kind="STATIC_LIBRARY"):
+    def library(self, name, folder, sources, links=(), includes=(), kind="STATIC_LIBRARY",
+                private=()):
         for source, text in sources.items():
             self.file(f"{folder}/{source}", text)
         (self.root / folder / "include").mkdir(parents=True, exist_ok=True)
         self.targets[name] = dict(folder=folder, sources=list(sources), links=list(links),
-                                  includes=list(includes), kind=kind)
+                                  includes=list(includes), kind=kind, private=list(private))
 
-    def include_dirs(self, name, seen=None):
-        """Its own include/ and src/, its extra folders, then those of what it links."""
+    def interface_dirs(self, name, seen=None):
+        """What a library hands on: its include/, then that of its PUBLIC links."""
         seen = set() if seen is None else seen
         if name in seen:
             return []
         seen.add(name)
         t = self.targets[name]
+        dirs = [self.root / t["folder"] / "include"]
+        for link in t["links"]:
+            dirs += self.interface_dirs(link, seen)
+        return dirs
+
+    def include_dirs(self, name):
+        """Its own include/ and src/, its extra folders, then what its links hand on."""
+        t = self.targets[name]
         dirs = [self.root / t["folder"] / "include", self.root / t["folder"] / "src"]
         dirs += [self.root / extra for extra in t["includes"]]
-        for link in t["links"]:
-            dirs += self.include_dirs(link, seen)
+        for link in t["links"] + t["private"]:
+            dirs += self.interface_dirs(link)
         return dirs
+
+    def dependencies(self, name, seen=None):
+        """Every library it links, PUBLIC or PRIVATE, at any depth (as CMake lists them)."""
+        seen = set() if seen is None else seen
+        for link in self.targets[name]["links"] + self.targets[name]["private"]:
+            if link not in seen:
+                seen.add(link)
+                self.dependencies(link, seen)
+        return seen
 
     def write_reply(self):
         reply = self.build / ".cmake" / "api" / "v1" / "reply"
@@ -62,7 +80,7 @@ class Tree:
                             for s in t["sources"]],
                 "compileGroups": [{"includes": [{"path": str(d)}
                                                 for d in self.include_dirs(name)]}],
-                "dependencies": [{"id": link + "::@1"} for link in t["links"]],
+                "dependencies": [{"id": link + "::@1"} for link in sorted(self.dependencies(name))],
             }
             (reply / f"target-{name}.json").write_text(json.dumps(data))
             entries.append({"jsonFile": f"target-{name}.json"})
@@ -123,6 +141,46 @@ class CheckIncludes(unittest.TestCase):
                 status, out = t.check()
                 self.assertEqual(status, 1 if fails else 0, out)
                 self.assertEqual("which it does not link" in out, fails, out)
+
+    def test_a_private_link_serves_only_the_library_that_makes_it(self):
+        # top's header takes base's; top links middle, which links base PUBLIC or PRIVATE, and
+        # app links top and base, so app's folders find base's header either way.
+        # (what, middle's link to base, top links base itself, fails)
+        cases = [
+            ("base handed on by middle's PUBLIC link", "public", False, False),
+            ("base only behind middle's PRIVATE link", "private", False, True),
+            ("base behind a PRIVATE link and linked by top too", "private", True, False),
+        ]
+        for what, kind, own_link, fails in cases:
+            with self.subTest(what):
+                t = self.tree()
+                if kind == "private":
+                    t.targets["middle"]["links"].remove("base")
+                    t.targets["middle"]["private"].append("base")
+                if own_link:
+                    t.targets["top"]["private"].append("base")
+                t.file("crates/top/include/top/with_base.hpp", '#include "base/base.hpp"\n')
+                t.library("app", "crates/app", {"src/app.cpp": '#include "top/with_base.hpp"\n'},
+                          links=["top", "base"], kind="EXECUTABLE")
+                status, out = t.check()
+                self.assertEqual(status, 1 if fails else 0, out)
+                self.assertEqual(
+                    "crates/top/include/top/with_base.hpp (top) includes "
+                    "crates/base/include/base/base.hpp of base, which it does not link" in out,
+                    fails, out)
+
+    def test_a_header_only_a_private_link_of_a_link_holds_is_found(self):
+        # top's source takes base's header, which its compiler does not see: middle links
+        # base PRIVATE. The check names the missing link rather than passing over the include.
+        t = self.tree()
+        t.targets["middle"]["links"].remove("base")
+        t.targets["middle"]["private"].append("base")
+        t.file("crates/top/src/case.cpp", '#include "base/base.hpp"\n')
+        t.targets["top"]["sources"].append("src/case.cpp")
+        status, out = t.check()
+        self.assertEqual(status, 1, out)
+        self.assertIn("crates/top/src/case.cpp (top) includes crates/base/include/base/base.hpp "
+                      "of base, which it does not link", out)
 
     def test_a_cycle_between_crates_fails_unless_it_is_known(self):
         # base links top and takes its header: the includes match the links, the crates cycle.

@@ -43,8 +43,8 @@ inline bool run_ends(App& app, std::uint64_t id) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < deadline) {
     app.poll();
-    auto it = std::ranges::find(app.items, id, &model::Item::id);
-    if (it == app.items.end() || !it->live) return true;
+    auto it = std::ranges::find(app.list.items, id, &model::Item::id);
+    if (it == app.list.items.end() || !it->live) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;

@@ -24,13 +24,13 @@ TEST_F(AppTest, BuildingCompletesWhatTheListFileHeld) {
   one_queue.settings.complete_snoozed_until = unix_now() - 10;
   auto a = make(std::move(one_queue));
   // The user's one queue stays, in the main queue's place; the missing built-in one is added.
-  ASSERT_EQ(a->queues.size(), 2u);
-  EXPECT_EQ(a->queues[0].name, "Mine");
-  EXPECT_EQ(a->queues[1].name, queue::kSyncQueue);
-  EXPECT_TRUE(a->queues[1].sync);
-  EXPECT_EQ(a->view, View{View::All{}});
-  EXPECT_TRUE(a->settings.speed_limit_on);
-  EXPECT_EQ(a->complete_snoozed_until, std::nullopt);
+  ASSERT_EQ(a->list.queues.size(), 2u);
+  EXPECT_EQ(a->list.queues[0].name, "Mine");
+  EXPECT_EQ(a->list.queues[1].name, queue::kSyncQueue);
+  EXPECT_TRUE(a->list.queues[1].sync);
+  EXPECT_EQ(a->list.view, View{View::All{}});
+  EXPECT_TRUE(a->list.settings.speed_limit_on);
+  EXPECT_EQ(a->list.complete_snoozed_until, std::nullopt);
 
   store::Loaded three;
   three.queues = {queue::Queue::make("A", false), queue::Queue::make("B", false),
@@ -41,21 +41,21 @@ TEST_F(AppTest, BuildingCompletesWhatTheListFileHeld) {
   three.items = {item(1, "https://example.com/a.zip")};
   three.items[0].category = model::Category::custom(4242);  // no such category
   auto b = make(std::move(three));
-  ASSERT_EQ(b->queues.size(), 3u);
-  EXPECT_EQ(b->queues[2].name, "C");
-  EXPECT_FALSE(b->queues[0].running);
-  EXPECT_TRUE(b->queues[2].running);
-  EXPECT_EQ(b->view, View{View::Queue{2}});
-  EXPECT_TRUE(b->complete_snoozed_until.has_value());
-  EXPECT_EQ(b->items[0].category, model::Category{});
+  ASSERT_EQ(b->list.queues.size(), 3u);
+  EXPECT_EQ(b->list.queues[2].name, "C");
+  EXPECT_FALSE(b->list.queues[0].running);
+  EXPECT_TRUE(b->list.queues[2].running);
+  EXPECT_EQ(b->list.view, View{View::Queue{2}});
+  EXPECT_TRUE(b->list.complete_snoozed_until.has_value());
+  EXPECT_EQ(b->list.items[0].category, model::Category{});
 }
 
 TEST_F(AppTest, ReleaseKeepsEveryAddressThatArrivedAsADownloadOfTheMainQueue) {
   auto a = make();
-  a->file_info = later::FileInfo{
+  a->windows.file_info = later::FileInfo{
       NewUrl{*jvr_engine::url::Url::parse("https://example.com/dialog.iso"), std::nullopt},
       Command{}, std::nullopt};
-  a->new_urls.emplace_back(
+  a->list.new_urls.emplace_back(
       NewUrl{*jvr_engine::url::Url::parse("https://example.com/waiting.bin"), std::nullopt},
       Command{});
 
@@ -109,8 +109,8 @@ TEST_F(AppTest, ReleaseTakesTheRenamesThatAnswerAndKeepsTheOthersAsTheyWere) {
   auto [silent, silent_end] = jvr_ipc::make_channel<RenameResult>();
   auto [answered, answered_end] = jvr_ipc::make_channel<RenameResult>();
   answered.send({data_folder() / "renamed.bin", std::nullopt});
-  a->finished_renames.push_back({1, std::move(silent_end)});  // never answers
-  a->finished_renames.push_back({2, std::move(answered_end)});
+  a->work.finished_renames.push_back({1, std::move(silent_end)});  // never answers
+  a->work.finished_renames.push_back({2, std::move(answered_end)});
 
   EXPECT_EQ(a->shut_down(), std::nullopt);
   const store::ListFile list = saved();
@@ -122,14 +122,14 @@ TEST_F(AppTest, ReleaseTakesTheRenamesThatAnswerAndKeepsTheOthersAsTheyWere) {
 
 TEST_F(AppTest, RunOnlySettingsNeverReachTheListFile) {
   auto a = make();
-  const auto before = RunOnly::Keys::of(a->settings);
-  a->settings.show_complete = false;
-  a->settings.language_asked = true;
-  a->settings.remote_on = true;
-  a->settings.remote_port = 9000;
-  a->run_only = RunOnly{before, RunOnly::Keys::of(a->settings)};
-  a->settings.automation_api = true;  // real changes of this run
-  a->settings.remote_port = 9100;
+  const auto before = RunOnly::Keys::of(a->list.settings);
+  a->list.settings.show_complete = false;
+  a->list.settings.language_asked = true;
+  a->list.settings.remote_on = true;
+  a->list.settings.remote_port = 9000;
+  a->frames.run_only = RunOnly{before, RunOnly::Keys::of(a->list.settings)};
+  a->list.settings.automation_api = true;  // real changes of this run
+  a->list.settings.remote_port = 9100;
   EXPECT_EQ(a->shut_down(), std::nullopt);
   const store::ListFile list = saved();
   EXPECT_TRUE(list.settings.show_complete);
@@ -144,7 +144,7 @@ TEST_F(AppTest, AListThisVersionMustNotWriteIsLeftAsItWas) {
   const std::string newer = R"({"version": 99, "next_id": 1, "items": [], "later": true})";
   jvr_test::write_file(list, newer);
   auto a = make(store::load());
-  a->settings.automation_api = true;
+  a->list.settings.automation_api = true;
   // The run's changes are lost, and the stop says so.
   EXPECT_EQ(a->shut_down(), std::string(store::kNewerVersion));
   EXPECT_EQ(jvr_test::read_file(list), newer);
@@ -156,14 +156,15 @@ TEST_F(AppTest, ASignInThatCannotBeSealedIsToldNotDroppedSilently) {
   jvr_test::write_file(home / "file", "");
   const jvr_test::ScopedEnv broken("JVR_TEST_SEAL_DIR", (home / "file" / "below").c_str());
   auto a = make();
-  a->settings.proxy_host = "proxy.example";
-  a->settings.proxy_port = "3128";
-  a->settings.proxy_user = "anna";
-  a->settings.proxy_pass = "proxy-Secret-1";
+  a->list.settings.proxy_host = "proxy.example";
+  a->list.settings.proxy_port = "3128";
+  a->list.settings.proxy_user = "anna";
+  a->list.settings.proxy_pass = "proxy-Secret-1";
   EXPECT_EQ(a->shut_down(), std::nullopt);
-  ASSERT_TRUE(a->notice.has_value());
-  EXPECT_TRUE(a->notice->message.value_or("").starts_with("These sign-ins couldn't be sealed"))
-      << a->notice->message.value_or("");
+  ASSERT_TRUE(a->windows.notice.has_value());
+  EXPECT_TRUE(
+      a->windows.notice->message.value_or("").starts_with("These sign-ins couldn't be sealed"))
+      << a->windows.notice->message.value_or("");
   EXPECT_EQ(jvr_test::read_file(data_folder() / "downloads.json").find("proxy-Secret-1"),
             std::string::npos);
 }
@@ -194,8 +195,8 @@ TEST_F(AppTest, TickAnswersABurstOfRequestsInArrivalOrder) {
   for (const Command& c : {off, on, off, unknown, remove})
     sender_->send(Incoming{c, reply});
   sender_->send(Incoming{exit, std::nullopt});
-  a->items.push_back(item(1, "https://example.com/one.bin"));
-  a->queues[0].items.push_back(1);
+  a->list.items.push_back(item(1, "https://example.com/one.bin"));
+  a->list.queues[0].items.push_back(1);
 
   // The answers after the first tell of changes: they come once the list is on disk.
   std::vector<std::string> lines;
@@ -221,9 +222,9 @@ TEST_F(AppTest, TickAnswersABurstOfRequestsInArrivalOrder) {
   EXPECT_EQ(acted->done, std::vector<std::uint64_t>{1});
   ASSERT_EQ(acted->skipped.size(), 1u);
   EXPECT_EQ(acted->skipped[0].why, "no such download");
-  EXPECT_TRUE(a->items.empty());
-  EXPECT_TRUE(a->queues[0].items.empty());
-  EXPECT_TRUE(a->quitting);
+  EXPECT_TRUE(a->list.items.empty());
+  EXPECT_TRUE(a->list.queues[0].items.empty());
+  EXPECT_TRUE(a->frames.quitting);
   // Answered once on disk: the file already holds the changes the answers told of.
   const store::ListFile on_disk = saved();
   EXPECT_TRUE(on_disk.settings.automation_api);

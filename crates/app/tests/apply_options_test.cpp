@@ -27,21 +27,21 @@ TEST_F(AppTest, AppliedOptionsTakeEffectOnRunningDownloads) {
     auto a = make(std::move(loaded));
     auto job = run_scripted(*a, 1);
     job->helper = false;  // limited in place, not restarted
-    a->settings.speed_limit_on = !c.limit_on;
-    a->list_dirty = false;
+    a->list.settings.speed_limit_on = !c.limit_on;
+    a->links.list_dirty = false;
 
-    settings::Settings merged = a->settings;
+    settings::Settings merged = a->list.settings;
     merged.speed_limit_on = c.limit_on;
     merged.speed_limit_kb = 30;
     merged.cnl_on = c.cnl_on;
     merged.cnl_sites = {{"https://links.example", true}};
     apply_options(*a, merged);
 
-    EXPECT_EQ(a->settings.speed_limit_kb, 30u);
+    EXPECT_EQ(a->list.settings.speed_limit_kb, 30u);
     EXPECT_EQ(job->limit, c.limit);
     EXPECT_FALSE(job->cancelled);
-    EXPECT_EQ(a->settings.cnl_sites.empty(), !c.sites_kept);
-    EXPECT_TRUE(a->list_dirty);
+    EXPECT_EQ(a->list.settings.cnl_sites.empty(), !c.sites_kept);
+    EXPECT_TRUE(a->links.list_dirty);
   }
 }
 

@@ -68,7 +68,7 @@ class RunTest : public AppTest {
     store::Loaded loaded;
     loaded.items = std::move(rows);
     auto a = make(std::move(loaded));
-    a->list_dirty = false;
+    a->links.list_dirty = false;
     return a;
   }
   model::Item row(std::uint64_t id, model::Status status) {
@@ -82,77 +82,78 @@ class RunTest : public AppTest {
 TEST_F(RunTest, NoneChangesNothing) {
   auto a = with_rows({row(1, model::Status::Queued)});
   a->run(Cmd(K::None), 1, *context_);
-  EXPECT_FALSE(a->list_dirty);
-  EXPECT_TRUE(a->pending_windows.commands.empty());
-  EXPECT_EQ(a->items.size(), 1u);
+  EXPECT_FALSE(a->links.list_dirty);
+  EXPECT_TRUE(a->windows.pending_windows.commands.empty());
+  EXPECT_EQ(a->list.items.size(), 1u);
 }
 
 TEST_F(RunTest, ResumeStartsOnlyWhatMayStartAndStopHoldsOnlyRunningRows) {
   auto a = with_rows({row(1, model::Status::Downloading), row(2, model::Status::Stopped),
                       row(3, model::Status::Complete), row(4, model::Status::Queued)});
-  a->items[0].live = running_job();
-  a->selection.set_many(std::vector<std::uint64_t>{1, 2, 3});
+  a->list.items[0].live = running_job();
+  a->list.selection.set_many(std::vector<std::uint64_t>{1, 2, 3});
   a->run(Cmd(K::Resume), std::nullopt, *context_);
   // Without an engine the start fails at once, which shows it was tried.
-  EXPECT_EQ(a->items[1].status, model::Status::Error);
-  EXPECT_EQ(a->items[0].status, model::Status::Downloading);
-  EXPECT_EQ(a->items[2].status, model::Status::Complete);
+  EXPECT_EQ(a->list.items[1].status, model::Status::Error);
+  EXPECT_EQ(a->list.items[0].status, model::Status::Downloading);
+  EXPECT_EQ(a->list.items[2].status, model::Status::Complete);
 
   a->run(Cmd(K::Stop), 4, *context_);  // queued, no job
-  EXPECT_FALSE(a->held.contains(4));
+  EXPECT_FALSE(a->frames.held.contains(4));
   a->run(Cmd(K::Stop), 1, *context_);
-  EXPECT_TRUE(a->held.contains(1));
+  EXPECT_TRUE(a->frames.held.contains(1));
 }
 
 TEST_F(RunTest, AddToQueueKeepsOneMembershipAndFinishedRowsOnlyInSyncQueues) {
   auto a = with_rows({row(1, model::Status::Complete), row(2, model::Status::Queued)});
-  ASSERT_GE(a->queues.size(), 2u);
+  ASSERT_GE(a->list.queues.size(), 2u);
   queue::Queue normal;
   normal.name = "Night";
-  a->queues.push_back(normal);
-  const std::size_t night = a->queues.size() - 1;
-  a->queues[1].sync = true;
+  a->list.queues.push_back(normal);
+  const std::size_t night = a->list.queues.size() - 1;
+  a->list.queues[1].sync = true;
 
   a->run(Cmd::at(K::AddToQueue, night), 1, *context_);
-  EXPECT_TRUE(a->queues[night].items.empty());
+  EXPECT_TRUE(a->list.queues[night].items.empty());
   a->run(Cmd::at(K::AddToQueue, 1), 1, *context_);
-  EXPECT_EQ(a->queues[1].items, std::vector<std::uint64_t>{1});
+  EXPECT_EQ(a->list.queues[1].items, std::vector<std::uint64_t>{1});
 
-  a->queues[0].items = {2};
+  a->list.queues[0].items = {2};
   a->run(Cmd::at(K::AddToQueue, night), 2, *context_);
   a->run(Cmd::at(K::AddToQueue, night), 2, *context_);
-  EXPECT_EQ(a->queues[night].items, std::vector<std::uint64_t>{2});
-  EXPECT_TRUE(a->queues[0].items.empty());
-  EXPECT_TRUE(a->list_dirty);
+  EXPECT_EQ(a->list.queues[night].items, std::vector<std::uint64_t>{2});
+  EXPECT_TRUE(a->list.queues[0].items.empty());
+  EXPECT_TRUE(a->links.list_dirty);
 
   a->run(Cmd(K::RemoveFromQueue), 2, *context_);
-  EXPECT_TRUE(a->queues[night].items.empty());
+  EXPECT_TRUE(a->list.queues[night].items.empty());
 }
 
 TEST_F(RunTest, QuestionsAreAskedOnlyWhereTheyMayBe) {
   auto a = with_rows({row(1, model::Status::Complete), row(2, model::Status::Complete)});
-  a->items[1].torrent.emplace();
+  a->list.items[1].torrent.emplace();
   queue::Queue extra;
   extra.name = "Extra";
-  a->queues.push_back(extra);
+  a->list.queues.push_back(extra);
 
-  for (std::size_t q : {std::size_t{0}, std::size_t{1}, a->queues.size()}) {
+  for (std::size_t q : {std::size_t{0}, std::size_t{1}, a->list.queues.size()}) {
     a->run(Cmd::at(K::DeleteQueue, q), std::nullopt, *context_);
-    EXPECT_FALSE(a->queue_delete.has_value()) << q;
+    EXPECT_FALSE(a->windows.queue_delete.has_value()) << q;
   }
-  a->run(Cmd::at(K::DeleteQueue, a->queues.size() - 1), std::nullopt, *context_);
-  ASSERT_TRUE(a->queue_delete.has_value());
-  EXPECT_EQ(a->queue_delete->second, "Delete the queue \"Extra\"? Its downloads stay in the list.");
+  a->run(Cmd::at(K::DeleteQueue, a->list.queues.size() - 1), std::nullopt, *context_);
+  ASSERT_TRUE(a->windows.queue_delete.has_value());
+  EXPECT_EQ(a->windows.queue_delete->second,
+            "Delete the queue \"Extra\"? Its downloads stay in the list.");
 
   a->run(Cmd::of(K::DeleteCategory, model::Category::Tag::General), std::nullopt, *context_);
   a->run(Cmd::of(K::DeleteCategory, model::Category::Tag::Torrents), std::nullopt, *context_);
-  EXPECT_TRUE(a->pending_windows.commands.empty());
+  EXPECT_TRUE(a->windows.pending_windows.commands.empty());
 
   a->run(Cmd(K::Redownload), 2, *context_);  // a torrent row
-  EXPECT_FALSE(a->redownload.has_value());
+  EXPECT_FALSE(a->windows.redownload.has_value());
   a->run(Cmd(K::Redownload), 1, *context_);
-  ASSERT_TRUE(a->redownload.has_value());
-  EXPECT_EQ(a->redownload->first, 1u);
+  ASSERT_TRUE(a->windows.redownload.has_value());
+  EXPECT_EQ(a->windows.redownload->first, 1u);
 }
 
 TEST_F(RunTest, SettingsCommandsMarkTheListForSaving) {
@@ -174,8 +175,8 @@ TEST_F(RunTest, SettingsCommandsMarkTheListForSaving) {
     SCOPED_TRACE(c.command.debug());
     auto a = with_rows({});
     a->run(c.command, std::nullopt, *context_);
-    EXPECT_TRUE(c.changed(a->settings));
-    EXPECT_TRUE(a->list_dirty);
+    EXPECT_TRUE(c.changed(a->list.settings));
+    EXPECT_TRUE(a->links.list_dirty);
   }
 }
 
@@ -186,44 +187,45 @@ TEST_F(RunTest, WindowsThatComeLaterAreKeptOnceAndFindNextWithoutASearchOpensFin
   a->run(Cmd(K::Options), std::nullopt, *context_);
   a->run(Cmd(K::Properties), std::nullopt, *context_);  // no subject: nothing
   a->run(Cmd(K::TorrentFiles), 1, *context_);           // not a torrent row: nothing
-  EXPECT_EQ(a->pending_windows.commands, (std::vector<Cmd>{Cmd(K::FindNext), Cmd(K::Options)}));
+  EXPECT_EQ(a->windows.pending_windows.commands,
+            (std::vector<Cmd>{Cmd(K::FindNext), Cmd(K::Options)}));
 }
 
 TEST_F(RunTest, RemoveWithoutConfirmationTakesTheRowsAwayButNotRunningOnes) {
   auto a = with_rows({row(1, model::Status::Stopped), row(2, model::Status::Downloading),
                       row(3, model::Status::Complete)});
-  a->items[1].live = running_job();
-  a->settings.confirm_delete = false;
-  a->selection.set_many(std::vector<std::uint64_t>{1, 2});
+  a->list.items[1].live = running_job();
+  a->list.settings.confirm_delete = false;
+  a->list.selection.set_many(std::vector<std::uint64_t>{1, 2});
   a->run(Cmd(K::Remove), std::nullopt, *context_);
-  ASSERT_EQ(a->items.size(), 2u);
-  EXPECT_EQ(a->items[0].id, 2u);
+  ASSERT_EQ(a->list.items.size(), 2u);
+  EXPECT_EQ(a->list.items[0].id, 2u);
   a->run(Cmd(K::DeleteCompleted), std::nullopt, *context_);
-  ASSERT_EQ(a->items.size(), 1u);
-  EXPECT_EQ(a->items[0].id, 2u);
+  ASSERT_EQ(a->list.items.size(), 1u);
+  EXPECT_EQ(a->list.items[0].id, 2u);
 
   // With the question on, nothing goes before the user answers.
-  a->settings.confirm_delete = true;
-  a->items[0].live.reset();
+  a->list.settings.confirm_delete = true;
+  a->list.items[0].live.reset();
   a->run(Cmd(K::RemoveWithFiles), 2, *context_);
-  EXPECT_EQ(a->items.size(), 1u);
-  EXPECT_EQ(a->pending_windows.commands, std::vector<Cmd>{Cmd(K::RemoveWithFiles)});
+  EXPECT_EQ(a->list.items.size(), 1u);
+  EXPECT_EQ(a->windows.pending_windows.commands, std::vector<Cmd>{Cmd(K::RemoveWithFiles)});
 }
 
 TEST_F(RunTest, MoveRenameTakesSeveralTargetsWithoutASubject) {
   auto a = with_rows({row(1, model::Status::Complete), row(2, model::Status::Complete)});
   a->run(Cmd(K::MoveRename), std::nullopt, *context_);
-  EXPECT_TRUE(a->picks.empty());
+  EXPECT_TRUE(a->windows.picks.empty());
   a->run(Cmd(K::MoveRename), 2, *context_);
-  ASSERT_EQ(a->picks.size(), 1u);
-  EXPECT_EQ(a->picks[0].kind, "app-move-rename");
-  EXPECT_EQ(a->move_pending, std::optional<std::uint64_t>(2));
-  a->selection.set_many(std::vector<std::uint64_t>{1, 2});
+  ASSERT_EQ(a->windows.picks.size(), 1u);
+  EXPECT_EQ(a->windows.picks[0].kind, "app-move-rename");
+  EXPECT_EQ(a->windows.move_pending, std::optional<std::uint64_t>(2));
+  a->list.selection.set_many(std::vector<std::uint64_t>{1, 2});
   a->run(Cmd(K::MoveRename), std::nullopt, *context_);
-  ASSERT_EQ(a->picks.size(), 2u);
-  EXPECT_EQ(a->picks[1].kind, "app-move-many");
-  EXPECT_EQ(a->move_many_ids, (std::vector<std::uint64_t>{1, 2}));
-  EXPECT_TRUE(a->pending_windows.commands.empty());
+  ASSERT_EQ(a->windows.picks.size(), 2u);
+  EXPECT_EQ(a->windows.picks[1].kind, "app-move-many");
+  EXPECT_EQ(a->list.move_many_ids, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_TRUE(a->windows.pending_windows.commands.empty());
 }
 
 // Each command asks for its dialog once until it is answered, with the filters of its kind.
@@ -245,8 +247,8 @@ TEST_F(RunTest, ImportAndExportAskForTheirDialogsOnce) {
     auto a = with_rows({});
     a->run(c.command, std::nullopt, *context_);
     a->run(c.command, std::nullopt, *context_);
-    ASSERT_EQ(a->picks.size(), 1u);
-    const Pick& pick = a->picks[0];
+    ASSERT_EQ(a->windows.picks.size(), 1u);
+    const Pick& pick = a->windows.picks[0];
     EXPECT_EQ(pick.kind, c.key);
     EXPECT_EQ(pick.title, c.command.kind() == K::Export ? "Export" : "Import");
     std::vector<std::string> labels;
@@ -254,17 +256,17 @@ TEST_F(RunTest, ImportAndExportAskForTheirDialogsOnce) {
       labels.push_back(f.label);
     EXPECT_EQ(labels, c.labels);
     EXPECT_EQ(pick.name, c.name);
-    EXPECT_TRUE(a->pending_windows.commands.empty());
+    EXPECT_TRUE(a->windows.pending_windows.commands.empty());
   }
 }
 
 TEST_F(RunTest, AnExportThatCannotBeWrittenEndsInTheExportNotice) {
   auto a = with_rows({row(1, model::Status::Complete)});
   a->export_to(fs::path("/proc/no-such-folder/downloads.txt"), false);
-  ASSERT_TRUE(a->notice.has_value());
-  EXPECT_EQ(a->notice->title, "Export");
-  EXPECT_TRUE(a->notice->message->starts_with("The list could not be saved: "))
-      << *a->notice->message;
+  ASSERT_TRUE(a->windows.notice.has_value());
+  EXPECT_EQ(a->windows.notice->title, "Export");
+  EXPECT_TRUE(a->windows.notice->message->starts_with("The list could not be saved: "))
+      << *a->windows.notice->message;
 }
 
 }  // namespace

@@ -27,12 +27,12 @@ class Completion : public AppTest {
     r.size = 100 * id;
     r.group = group;
     if (status == model::Status::Error) r.error = "The server refused";
-    app->items.push_back(std::move(r));
-    return app->items.back();
+    app->list.items.push_back(std::move(r));
+    return app->list.items.back();
   }
   Ids complete_ids() const {
     Ids ids;
-    for (const auto& w : app->complete_windows)
+    for (const auto& w : app->windows.complete_windows)
       ids.push_back(w.id);
     return ids;
   }
@@ -77,17 +77,17 @@ TEST_F(Completion, TheProgressWindowDecidesBetweenWhenDoneAndTheCompleteWindow) 
     SCOPED_TRACE(c.what);
     app = make();
     row(1, model::Status::Complete);
-    if (c.window) app->progress_windows = {*c.window, *c.window};
-    app->settings.show_complete = c.show_complete_setting;
-    if (c.tied_file_info) app->file_info = later::FileInfo{{}, {}, 1};
+    if (c.window) app->windows.progress_windows = {*c.window, *c.window};
+    app->list.settings.show_complete = c.show_complete_setting;
+    if (c.tied_file_info) app->windows.file_info = later::FileInfo{{}, {}, 1};
 
     app->close_finished(Ids{1});
-    EXPECT_TRUE(app->progress_windows.empty());
+    EXPECT_TRUE(app->windows.progress_windows.empty());
     EXPECT_EQ(complete_ids(), c.opens ? Ids{1} : Ids{});
-    EXPECT_EQ(app->quitting, c.quits);
-    EXPECT_EQ(app->turn_off.has_value(), c.window && c.window->turn_off);
+    EXPECT_EQ(app->frames.quitting, c.quits);
+    EXPECT_EQ(app->frames.turn_off.has_value(), c.window && c.window->turn_off);
     if (c.opens) {
-      EXPECT_EQ(app->complete_windows[0].path, app->items[0].dest);
+      EXPECT_EQ(app->windows.complete_windows[0].path, app->list.items[0].dest);
     }
   }
 }
@@ -95,28 +95,28 @@ TEST_F(Completion, TheProgressWindowDecidesBetweenWhenDoneAndTheCompleteWindow) 
 TEST_F(Completion, ASnoozeCountsTheMissedWindowsUntilItsMomentComes) {
   for (std::uint64_t id = 1; id <= 3; ++id)
     row(id, model::Status::Complete);
-  app->complete_snoozed_until = unix_now() + 1800;
-  app->settings.complete_snoozed_until = app->complete_snoozed_until;
+  app->list.complete_snoozed_until = unix_now() + 1800;
+  app->list.settings.complete_snoozed_until = app->list.complete_snoozed_until;
   app->close_finished(Ids{1, 2, 3});
-  EXPECT_EQ(app->missed_completions, 3u);
-  EXPECT_TRUE(app->complete_windows.empty());
+  EXPECT_EQ(app->frames.missed_completions, 3u);
+  EXPECT_TRUE(app->windows.complete_windows.empty());
   app->end_snooze();
-  EXPECT_EQ(app->missed_completions, 3u);
+  EXPECT_EQ(app->frames.missed_completions, 3u);
 
-  app->complete_snoozed_until = unix_now() - 1;
-  app->list_dirty = false;
+  app->list.complete_snoozed_until = unix_now() - 1;
+  app->links.list_dirty = false;
   app->end_snooze();
-  EXPECT_EQ(app->missed_completions, 0u);
-  EXPECT_FALSE(app->complete_snoozed_until.has_value());
-  EXPECT_FALSE(app->settings.complete_snoozed_until.has_value());
-  EXPECT_TRUE(app->list_dirty);
+  EXPECT_EQ(app->frames.missed_completions, 0u);
+  EXPECT_FALSE(app->list.complete_snoozed_until.has_value());
+  EXPECT_FALSE(app->list.settings.complete_snoozed_until.has_value());
+  EXPECT_TRUE(app->links.list_dirty);
   app->close_finished(Ids{1});
   EXPECT_EQ(complete_ids(), Ids{1});
 
-  app->complete_snoozed_to_restart = true;
+  app->list.complete_snoozed_to_restart = true;
   app->close_finished(Ids{2});
   app->end_snooze();
-  EXPECT_EQ(app->missed_completions, 1u);
+  EXPECT_EQ(app->frames.missed_completions, 1u);
   EXPECT_EQ(complete_ids(), Ids{1});
 }
 
@@ -127,14 +127,14 @@ TEST_F(Completion, AGroupIsReportedOnceWhenItsLastMemberEnds) {
   row(4, model::Status::Complete);
   app->take_completions(Ids{1, 4}, Ids{3}, Clock::now());
   EXPECT_EQ(complete_ids(), Ids{4});  // a member's own window waits for its group
-  EXPECT_TRUE(app->group_done_windows.empty());
-  EXPECT_EQ(app->groups, std::set<std::uint64_t>{7});
+  EXPECT_TRUE(app->windows.group_done_windows.empty());
+  EXPECT_EQ(app->list.groups, std::set<std::uint64_t>{7});
 
-  app->items[1].status = model::Status::Complete;
+  app->list.items[1].status = model::Status::Complete;
   app->take_completions(Ids{2}, Ids{}, Clock::now());
   EXPECT_EQ(complete_ids(), Ids{4});
-  ASSERT_EQ(app->group_done_windows.size(), 1u);
-  const later::GroupDone& window = app->group_done_windows[0];
+  ASSERT_EQ(app->windows.group_done_windows.size(), 1u);
+  const later::GroupDone& window = app->windows.group_done_windows[0];
   EXPECT_EQ(window.ids, (Ids{1, 2, 3}));
   EXPECT_EQ(window.finished_count, 2u);
   EXPECT_EQ(window.failed_count, 1u);
@@ -142,9 +142,9 @@ TEST_F(Completion, AGroupIsReportedOnceWhenItsLastMemberEnds) {
   EXPECT_EQ(window.first_path, data_folder() / "file1.bin");
   EXPECT_EQ(window.folder, data_folder());
   EXPECT_EQ(window.total_size, 300u);
-  EXPECT_TRUE(app->groups.empty());
-  EXPECT_TRUE(app->group_finished.empty());
-  for (const auto& r : app->items)
+  EXPECT_TRUE(app->list.groups.empty());
+  EXPECT_TRUE(app->frames.group_finished.empty());
+  for (const auto& r : app->list.items)
     EXPECT_FALSE(r.group.has_value());
 }
 
@@ -176,16 +176,16 @@ TEST_F(Completion, MembersThatWillNotRunDoNotHoldTheirGroupOpen) {
     app = make();
     row(1, model::Status::Complete, 5);
     row(2, c.other, 5);
-    app->settings.show_complete = c.show_complete;
-    app->queues[0].items = {2};
-    app->queues[0].running = c.in_running_queue;
-    if (c.held) app->held.insert(2);
+    app->list.settings.show_complete = c.show_complete;
+    app->list.queues[0].items = {2};
+    app->list.queues[0].running = c.in_running_queue;
+    if (c.held) app->frames.held.insert(2);
 
     app->take_completions(Ids{1}, Ids{}, Clock::now());
     EXPECT_EQ(complete_ids(), c.complete_windows);
-    EXPECT_TRUE(app->group_done_windows.empty());
-    EXPECT_EQ(app->groups.contains(5), c.still_open);
-    EXPECT_EQ(app->items[0].group.has_value(), c.still_open);
+    EXPECT_TRUE(app->windows.group_done_windows.empty());
+    EXPECT_EQ(app->list.groups.contains(5), c.still_open);
+    EXPECT_EQ(app->list.items[0].group.has_value(), c.still_open);
   }
 }
 
@@ -193,11 +193,11 @@ TEST_F(Completion, ASnoozedGroupOnlyCountsItsFinishedMembers) {
   row(1, model::Status::Complete, 5);
   row(2, model::Status::Complete, 5);
   row(3, model::Status::Error, 5);
-  app->complete_snoozed_until = unix_now() + 600;
+  app->list.complete_snoozed_until = unix_now() + 600;
   app->take_completions(Ids{1, 2}, Ids{3}, Clock::now());
-  EXPECT_EQ(app->missed_completions, 2u);
-  EXPECT_TRUE(app->group_done_windows.empty());
-  EXPECT_TRUE(app->complete_windows.empty());
+  EXPECT_EQ(app->frames.missed_completions, 2u);
+  EXPECT_TRUE(app->windows.group_done_windows.empty());
+  EXPECT_TRUE(app->windows.complete_windows.empty());
 }
 
 }  // namespace

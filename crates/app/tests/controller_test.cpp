@@ -100,7 +100,7 @@ TEST(RequestParts, AgentsFollowTheRequestThenTheOwnAgent) {
 
 TEST_F(AppTest, RequestHeadersTakeTheRightLoginAndOnlyValidValues) {
   auto a = make();
-  a->settings.site_logins = {{"ftp://files.example", "site", "s1"}};
+  a->list.settings.site_logins = {{"ftp://files.example", "site", "s1"}};
   Command request;
   request.referer = "https://files.example/list";
   request.cookies = "a=1\r\nX-Evil: 1";
@@ -117,16 +117,16 @@ TEST_F(AppTest, RequestHeadersTakeTheRightLoginAndOnlyValidValues) {
 
   auto site = a->request_parts(address, std::nullopt, request, false);
   EXPECT_EQ(site.headers.get("Authorization"), "Basic c2l0ZTpzMQ==");
-  a->settings.site_logins.clear();
+  a->list.settings.site_logins.clear();
   auto written = a->request_parts(address, std::nullopt, request, false);
   EXPECT_EQ(written.headers.get("Authorization"), "Basic dTpw");
   auto no_password = a->request_parts(url("ftp://u@files.example/f"), std::nullopt, {}, false);
   EXPECT_FALSE(no_password.headers.contains("Authorization"));
 
-  a->settings.proxy_from_browser = true;
+  a->list.settings.proxy_from_browser = true;
   request.proxy = "http://127.0.0.1:3128";
   request.proxy_pac = "function FindProxyForURL(){return 'DIRECT';}";
-  const auto proxy = proxy_for(a->settings, request);
+  const auto proxy = proxy_for(a->list.settings, request);
   ASSERT_NE(proxy.get_if<jvr_engine::download::Proxy::Manual>(), nullptr);
   EXPECT_EQ(proxy.get_if<jvr_engine::download::Proxy::Manual>()->url, "http://127.0.0.1:3128");
 }
@@ -169,18 +169,18 @@ TEST_F(AppTest, ARowWithoutBytesGivesWayToARowThatOwnsTheFile) {
   auto a = make(std::move(loaded));
   a->claim_place(2);
   a->claim_place(3);
-  EXPECT_EQ(a->items[1].dest, tmp / "A (1).ZIP");
-  EXPECT_EQ(a->items[1].file_name, "A (1).ZIP");
-  EXPECT_TRUE(a->items[1].name_from_url);
-  EXPECT_EQ(a->items[2].dest, tmp / "a.zip");
+  EXPECT_EQ(a->list.items[1].dest, tmp / "A (1).ZIP");
+  EXPECT_EQ(a->list.items[1].file_name, "A (1).ZIP");
+  EXPECT_TRUE(a->list.items[1].name_from_url);
+  EXPECT_EQ(a->list.items[2].dest, tmp / "a.zip");
 
   // A finished row whose file is gone no longer holds the name.
   fs::remove(tmp / "a.zip");
-  a->items[1].dest = tmp / "a.zip";
-  a->items[1].file_name = "a.zip";
-  a->items[2].downloaded = 0;
+  a->list.items[1].dest = tmp / "a.zip";
+  a->list.items[1].file_name = "a.zip";
+  a->list.items[2].downloaded = 0;
   a->claim_place(2);
-  EXPECT_EQ(a->items[1].dest, tmp / "a.zip");
+  EXPECT_EQ(a->list.items[1].dest, tmp / "a.zip");
 }
 
 // The server of the start tests: one slow file and one quick one.
@@ -208,20 +208,21 @@ TEST_F(AppTest, TwoRowsNeverWriteOneFile) {
   loaded.items[2].status = model::Status::Stopped;
   auto a = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2));
   a->start(1, false);
-  ASSERT_TRUE(a->items[0].live);
+  ASSERT_TRUE(a->list.items[0].live);
 
   a->start(2, false);  // renumbered beside the running row
-  EXPECT_EQ(a->items[1].dest, tmp / "f (1).bin");
-  a->items[2].downloaded = 5;  // bytes of its own, so it keeps the name
-  a->start(3, false);          // and is refused while the other row writes there
-  EXPECT_FALSE(a->items[2].live);
-  EXPECT_EQ(a->items[2].status, model::Status::Error);
-  EXPECT_EQ(a->items[2].dest, tmp / "f.bin");
+  EXPECT_EQ(a->list.items[1].dest, tmp / "f (1).bin");
+  a->list.items[2].downloaded = 5;  // bytes of its own, so it keeps the name
+  a->start(3, false);               // and is refused while the other row writes there
+  EXPECT_FALSE(a->list.items[2].live);
+  EXPECT_EQ(a->list.items[2].status, model::Status::Error);
+  EXPECT_EQ(a->list.items[2].dest, tmp / "f.bin");
 
   ASSERT_TRUE(run_ends(*a, 2));
-  EXPECT_EQ(a->items[1].status, model::Status::Complete) << a->items[1].error.value_or("");
+  EXPECT_EQ(a->list.items[1].status, model::Status::Complete)
+      << a->list.items[1].error.value_or("");
   EXPECT_EQ(jvr_test::read_file(tmp / "f (1).bin"), origin.quick);
-  a->items[0].live->job.cancel();
+  a->list.items[0].live->job.cancel();
   ASSERT_TRUE(run_ends(*a, 1));
 }
 
@@ -234,24 +235,25 @@ TEST_F(AppTest, OnlyAStateFileOfTheRowsOwnAddressIsContinued) {
   a->start(1, false);
   const fs::path state = jvr_engine::state::state_path(tmp / "f.bin");
   const auto deadline = std::chrono::steady_clock::now() + 120s;
-  while (!(fs::exists(state) && a->items[0].downloaded > 0) &&
+  while (!(fs::exists(state) && a->list.items[0].downloaded > 0) &&
          std::chrono::steady_clock::now() < deadline) {
     a->poll();
     std::this_thread::sleep_for(20ms);
   }
   ASSERT_TRUE(fs::exists(state));
-  a->items[0].live->job.cancel();
+  a->list.items[0].live->job.cancel();
   ASSERT_TRUE(run_ends(*a, 1));
-  ASSERT_GT(a->items[0].downloaded, 0u);
-  ASSERT_TRUE(a->items[0].owns_resume_state());
+  ASSERT_GT(a->list.items[0].downloaded, 0u);
+  ASSERT_TRUE(a->list.items[0].owns_resume_state());
 
   // The same place now belongs to a row of another address with bytes it thinks are its own.
-  a->items[0].url = url(origin.server.url("/quick.bin"));
+  a->list.items[0].url = url(origin.server.url("/quick.bin"));
   a->start(1, false);
   ASSERT_TRUE(run_ends(*a, 1));
-  EXPECT_EQ(a->items[0].status, model::Status::Complete) << a->items[0].error.value_or("");
+  EXPECT_EQ(a->list.items[0].status, model::Status::Complete)
+      << a->list.items[0].error.value_or("");
   EXPECT_EQ(jvr_test::read_file(tmp / "f.bin"), origin.quick);
-  EXPECT_FALSE(std::ranges::any_of(a->items[0].log,
+  EXPECT_FALSE(std::ranges::any_of(a->list.items[0].log,
                                    [](const auto& line) { return line.text == "Resumed"; }));
 }
 
@@ -280,10 +282,10 @@ TEST_F(AppTest, DeletingAFinishedFileLeavesFilesThatAreNotTheRowsOwn) {
     loaded.items[0].moved_away = c.moved_away;
     if (c.named_by_another) loaded.items.push_back(row_at(2, "https://b.example/x.bin", dest));
     auto a = make(std::move(loaded));
-    a->queues.front().items = {1};
+    a->list.queues.front().items = {1};
     a->remove_download(1, true);
-    EXPECT_EQ(std::ranges::count(a->items, 1u, &model::Item::id), 0);
-    EXPECT_TRUE(a->queues.front().items.empty());
+    EXPECT_EQ(std::ranges::count(a->list.items, 1u, &model::Item::id), 0);
+    EXPECT_TRUE(a->list.queues.front().items.empty());
     EXPECT_EQ(fs::exists(dest), !c.trashed);
     EXPECT_EQ(fs::exists(trash / "Trash" / "files" / dest.filename()), c.trashed);
   }
@@ -293,8 +295,8 @@ TEST_F(AppTest, DeletingAFinishedFileLeavesFilesThatAreNotTheRowsOwn) {
 TEST_F(AppTest, AutomationAddsIntoTheDownloadFoldersOnlyAndStartsTheMainQueue) {
   jvr_test::TempDir tmp;
   auto a = make();
-  a->settings.automation_api = true;
-  a->download_dir = DownloadDir{tmp.path(), true};
+  a->list.settings.automation_api = true;
+  a->list.download_dir = DownloadDir{tmp.path(), true};
   fs::create_directories(tmp / "sub");
 
   Command outside;
@@ -303,7 +305,7 @@ TEST_F(AppTest, AutomationAddsIntoTheDownloadFoldersOnlyAndStartsTheMainQueue) {
   outside.dir = (tmp.path().parent_path() / "elsewhere").string();
   auto refused = jvr_ipc::api::read<jvr_ipc::api::ErrorAnswer>(a->answer(outside));
   ASSERT_TRUE(refused.has_value());
-  EXPECT_TRUE(a->items.empty());
+  EXPECT_TRUE(a->list.items.empty());
   outside.dir = (tmp / "sub" / ".." / ".." / "elsewhere").string();
   EXPECT_TRUE(jvr_ipc::api::read<jvr_ipc::api::ErrorAnswer>(a->answer(outside)).has_value());
 
@@ -313,20 +315,20 @@ TEST_F(AppTest, AutomationAddsIntoTheDownloadFoldersOnlyAndStartsTheMainQueue) {
   auto added = jvr_ipc::api::read<jvr_ipc::api::AddAnswer>(a->answer(later));
   ASSERT_TRUE(added.has_value());
   ASSERT_TRUE(added->id.has_value());
-  ASSERT_EQ(a->items.size(), 1u);
-  EXPECT_EQ(a->items[0].dest, tmp / "sub" / "f.zip");
-  EXPECT_EQ(a->queues.front().items, std::vector<std::uint64_t>{*added->id});
+  ASSERT_EQ(a->list.items.size(), 1u);
+  EXPECT_EQ(a->list.items[0].dest, tmp / "sub" / "f.zip");
+  EXPECT_EQ(a->list.queues.front().items, std::vector<std::uint64_t>{*added->id});
 
   Command queue;
   queue.action = "start_queue";
   EXPECT_TRUE(jvr_ipc::api::read<jvr_ipc::api::ActAnswer>(a->answer(queue)).has_value());
-  EXPECT_TRUE(a->queues.front().running);
+  EXPECT_TRUE(a->list.queues.front().running);
 
-  a->settings.automation_api = false;
+  a->list.settings.automation_api = false;
   auto off = jvr_ipc::api::read<jvr_ipc::api::ErrorAnswer>(a->answer(later));
   ASSERT_TRUE(off.has_value());
   EXPECT_EQ(off->code, "api-off");
-  EXPECT_EQ(a->items.size(), 1u);
+  EXPECT_EQ(a->list.items.size(), 1u);
 }
 
 TEST_F(AppTest, ActionsOnRowsThatDoNotRunAndListsWithoutLogins) {
@@ -339,7 +341,7 @@ TEST_F(AppTest, ActionsOnRowsThatDoNotRunAndListsWithoutLogins) {
   // A row read from an older list may still carry a login in its address.
   loaded.items[1].url = url("https://user:secret@a.example/queued.bin");
   auto a = make(std::move(loaded));
-  a->settings.automation_api = true;
+  a->list.settings.automation_api = true;
 
   Command list;
   list.query = "list";
@@ -373,7 +375,7 @@ TEST_F(AppTest, ActionsOnRowsThatDoNotRunAndListsWithoutLogins) {
   }
   // Removing without files leaves the finished file where it is.
   EXPECT_TRUE(fs::exists(tmp / "done.bin"));
-  EXPECT_EQ(a->items.size(), 1u);
+  EXPECT_EQ(a->list.items.size(), 1u);
 }
 
 TEST_F(AppTest, DropsImportListFilesKeepLinksAndTellWhatIsUnusable) {
@@ -399,20 +401,20 @@ TEST_F(AppTest, DropsImportListFilesKeepLinksAndTellWhatIsUnusable) {
     auto a = make();
     a->dropped(c.dropped);
     const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (a->importing.pending() && std::chrono::steady_clock::now() < deadline) {
+    while (a->work.importing.pending() && std::chrono::steady_clock::now() < deadline) {
       a->poll_imports();
       std::this_thread::sleep_for(10ms);
     }
     a->poll_imports();
     // Addresses wait for the file information window, one after the other.
     std::vector<std::string> kept;
-    for (const auto& row : a->items)
+    for (const auto& row : a->list.items)
       kept.push_back(row.url.str());
-    if (a->file_info) kept.push_back(a->file_info->address.url.str());
-    for (const auto& [address, command] : a->new_urls)
+    if (a->windows.file_info) kept.push_back(a->windows.file_info->address.url.str());
+    for (const auto& [address, command] : a->list.new_urls)
       kept.push_back(address.url.str());
     EXPECT_EQ(kept, c.kept);
-    EXPECT_EQ(a->notice.has_value(), c.notice);
+    EXPECT_EQ(a->windows.notice.has_value(), c.notice);
   }
 }
 

@@ -19,7 +19,7 @@ class DeferredRenames : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     app = make();
-    app->download_dir.path = downloads.path();
+    app->list.download_dir.path = downloads.path();
     folder = data_folder() / "files";
     fs::create_directories(folder);
   }
@@ -29,17 +29,17 @@ class DeferredRenames : public AppTest {
     r.file_name = dest.filename().string();
     r.status = model::Status::Complete;
     r.rename_on_complete = std::move(wanted);
-    app->items.push_back(std::move(r));
-    return app->items.back();
+    app->list.items.push_back(std::move(r));
+    return app->list.items.back();
   }
   // Polls until every rename has reported, within a generous time.
   void renames_end() {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!app->finished_renames.empty() && std::chrono::steady_clock::now() < deadline) {
+    while (!app->work.finished_renames.empty() && std::chrono::steady_clock::now() < deadline) {
       app->poll();
       std::this_thread::sleep_for(5ms);
     }
-    ASSERT_TRUE(app->finished_renames.empty());
+    ASSERT_TRUE(app->work.finished_renames.empty());
   }
 
   jvr_test::TempDir downloads;
@@ -64,7 +64,7 @@ TEST_F(DeferredRenames, ARefusedRenameKeepsTheNameAndSaysWhy) {
       {"a folder from the folder history",
        [](DeferredRenames& t) -> model::Item& {
          fs::create_directories(t.folder / "kept");
-         t.app->settings.folder_history = {(t.folder / "kept/").string()};
+         t.app->list.settings.folder_history = {(t.folder / "kept/").string()};
          return t.finished(1, t.folder / "kept", "Other");
        },
        "This folder is shared with another download or save folder"},
@@ -73,7 +73,7 @@ TEST_F(DeferredRenames, ARefusedRenameKeepsTheNameAndSaysWhy) {
          fs::create_directories(t.folder / "both");
          model::Item other = item(2, "https://example.com/other");
          other.dest = t.folder / "both" / "other.bin";
-         t.app->items.push_back(std::move(other));
+         t.app->list.items.push_back(std::move(other));
          return t.finished(1, t.folder / "both", "Mine");
        },
        "This folder is shared with another download or save folder"},
@@ -113,18 +113,18 @@ TEST_F(DeferredRenames, ARefusedRenameKeepsTheNameAndSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app = make();
-    app->download_dir.path = downloads.path();
+    app->list.download_dir.path = downloads.path();
     model::Item& r = c.make_row(*this);
     const std::uint64_t id = r.id;
     const fs::path before = r.dest;
 
     EXPECT_FALSE(app->apply_deferred_rename(id));
-    const auto& after = *std::ranges::find(app->items, id, &model::Item::id);
+    const auto& after = *std::ranges::find(app->list.items, id, &model::Item::id);
     EXPECT_FALSE(after.rename_on_complete.has_value());
     EXPECT_EQ(after.log.back().text, c.sentence);
     EXPECT_EQ(after.dest, before);
     EXPECT_TRUE(fs::exists(before));
-    EXPECT_TRUE(app->finished_renames.empty());
+    EXPECT_TRUE(app->work.finished_renames.empty());
   }
 }
 
@@ -133,15 +133,15 @@ TEST_F(DeferredRenames, AFinishedFileTakesItsNewNameAndItsSideFilesFollow) {
     jvr_test::write_file(folder / name, name);
   auto& r = finished(1, folder / "Video.mp4", "Clip");
   r.produced = {folder / "Video.en.vtt", folder / "Video.jpg", folder / "Other.vtt"};
-  app->complete_windows.push_back(later::Complete::of(r));
+  app->windows.complete_windows.push_back(later::Complete::of(r));
 
   EXPECT_TRUE(app->apply_deferred_rename(1));
-  EXPECT_FALSE(app->items[0].rename_on_complete.has_value());
+  EXPECT_FALSE(app->list.items[0].rename_on_complete.has_value());
   renames_end();
 
-  EXPECT_EQ(app->items[0].dest, folder / "Clip.mp4");
-  EXPECT_EQ(app->items[0].file_name, "Clip.mp4");
-  EXPECT_EQ(app->complete_windows[0].path, folder / "Clip.mp4");
+  EXPECT_EQ(app->list.items[0].dest, folder / "Clip.mp4");
+  EXPECT_EQ(app->list.items[0].file_name, "Clip.mp4");
+  EXPECT_EQ(app->windows.complete_windows[0].path, folder / "Clip.mp4");
   EXPECT_EQ(jvr_test::read_file(folder / "Clip.mp4"), "Video.mp4");
   EXPECT_EQ(jvr_test::read_file(folder / "Clip.en.vtt"), "Video.en.vtt");
   EXPECT_EQ(jvr_test::read_file(folder / "Clip.jpg"), "Video.jpg");
@@ -153,14 +153,14 @@ TEST_F(DeferredRenames, ATakenNameIsNumberedAndTheNameTypedInTheProgressWindowWi
   jvr_test::write_file(folder / "video.mp4", "mine");
   jvr_test::write_file(folder / "Trip.mp4", "someone else's");
   finished(1, folder / "video.mp4", "Ignored");
-  app->progress_windows.push_back(later::Progress{.id = 1, .rename = "Trip"});
+  app->windows.progress_windows.push_back(later::Progress{.id = 1, .rename = "Trip"});
 
   EXPECT_TRUE(app->apply_deferred_rename(1));
-  EXPECT_TRUE(app->progress_windows[0].rename.empty());
+  EXPECT_TRUE(app->windows.progress_windows[0].rename.empty());
   renames_end();
 
-  EXPECT_EQ(app->items[0].dest, folder / "Trip (1).mp4");
-  EXPECT_EQ(app->items[0].file_name, "Trip (1).mp4");
+  EXPECT_EQ(app->list.items[0].dest, folder / "Trip (1).mp4");
+  EXPECT_EQ(app->list.items[0].file_name, "Trip (1).mp4");
   EXPECT_EQ(jvr_test::read_file(folder / "Trip (1).mp4"), "mine");
   EXPECT_EQ(jvr_test::read_file(folder / "Trip.mp4"), "someone else's");
 }
@@ -170,13 +170,13 @@ TEST_F(DeferredRenames, AFailedRenameKeepsThePathAndTellsTheUser) {
   EXPECT_TRUE(app->apply_deferred_rename(1));
   renames_end();
 
-  EXPECT_EQ(app->items[0].dest, folder / "vanished.bin");
+  EXPECT_EQ(app->list.items[0].dest, folder / "vanished.bin");
   const std::string sentence =
       "The file could not be moved: No such file or directory (os error 2)";
-  EXPECT_EQ(app->items[0].log.back().text, sentence);
-  ASSERT_TRUE(app->notice.has_value());
-  EXPECT_EQ(app->notice->title, "Move/Rename");
-  EXPECT_EQ(app->notice->message, sentence);
+  EXPECT_EQ(app->list.items[0].log.back().text, sentence);
+  ASSERT_TRUE(app->windows.notice.has_value());
+  EXPECT_EQ(app->windows.notice->title, "Move/Rename");
+  EXPECT_EQ(app->windows.notice->message, sentence);
 }
 
 TEST_F(DeferredRenames, NothingWantedMeansNothingToWaitFor) {
@@ -185,7 +185,7 @@ TEST_F(DeferredRenames, NothingWantedMeansNothingToWaitFor) {
   r.rename_on_complete.reset();
   EXPECT_FALSE(app->apply_deferred_rename(1));
   EXPECT_FALSE(app->apply_deferred_rename(42));
-  EXPECT_TRUE(app->finished_renames.empty());
+  EXPECT_TRUE(app->work.finished_renames.empty());
 }
 
 TEST_F(DeferredRenames, RenamesLeftFromTheLastRunAreAppliedByThePoll) {
@@ -195,12 +195,12 @@ TEST_F(DeferredRenames, RenamesLeftFromTheLastRunAreAppliedByThePoll) {
   loaded.items[0].status = model::Status::Complete;
   loaded.items[0].rename_on_complete = "Renamed";
   app = make(std::move(loaded));
-  ASSERT_EQ(app->deferred_waiting, std::vector<std::uint64_t>{1});
+  ASSERT_EQ(app->work.deferred_waiting, std::vector<std::uint64_t>{1});
 
   app->poll();
-  EXPECT_TRUE(app->deferred_waiting.empty());
+  EXPECT_TRUE(app->work.deferred_waiting.empty());
   renames_end();
-  EXPECT_EQ(app->items[0].dest, data_folder() / "Renamed.bin");
+  EXPECT_EQ(app->list.items[0].dest, data_folder() / "Renamed.bin");
   EXPECT_EQ(jvr_test::read_file(data_folder() / "Renamed.bin"), "kept");
 }
 
@@ -225,25 +225,25 @@ TEST_F(DeferredRenames, DownloadsFinishingThroughThePollAreRenamedAndReportedAsO
 
   const auto deadline = std::chrono::steady_clock::now() + 120s;
   auto ended = [&] {
-    return std::ranges::none_of(app->items, [](const auto& r) { return r.live != nullptr; }) &&
-           app->finished_renames.empty();
+    return std::ranges::none_of(app->list.items, [](const auto& r) { return r.live != nullptr; }) &&
+           app->work.finished_renames.empty();
   };
   while (!ended() && std::chrono::steady_clock::now() < deadline) {
     app->poll();
     std::this_thread::sleep_for(10ms);
   }
   ASSERT_TRUE(ended());
-  for (const auto& r : app->items)
+  for (const auto& r : app->list.items)
     ASSERT_EQ(r.status, model::Status::Complete) << r.error.value_or("");
 
-  EXPECT_EQ(app->items[0].dest, folder / "Report.bin");
+  EXPECT_EQ(app->list.items[0].dest, folder / "Report.bin");
   EXPECT_EQ(jvr_test::read_file(folder / "Report.bin"), body);
   EXPECT_FALSE(fs::exists(folder / "part1.bin"));
-  EXPECT_EQ(app->items[1].dest, folder / "part2.bin");
-  EXPECT_TRUE(app->complete_windows.empty());
-  ASSERT_EQ(app->group_done_windows.size(), 1u);
-  EXPECT_EQ(app->group_done_windows[0].finished_count, 2u);
-  EXPECT_EQ(app->group_done_windows[0].total_size, 2 * body.size());
+  EXPECT_EQ(app->list.items[1].dest, folder / "part2.bin");
+  EXPECT_TRUE(app->windows.complete_windows.empty());
+  ASSERT_EQ(app->windows.group_done_windows.size(), 1u);
+  EXPECT_EQ(app->windows.group_done_windows[0].finished_count, 2u);
+  EXPECT_EQ(app->windows.group_done_windows[0].total_size, 2 * body.size());
 }
 
 }  // namespace

@@ -110,30 +110,30 @@ TEST_F(AppTest, TheTickHandsACopiedAddressOnWhileTheClipboardIsWatched) {
     watcher->offers.pop_front();
     return text;
   };
-  a->settings.clipboard_autostart = true;
-  a->settings.show_start_dialog = true;
+  a->list.settings.clipboard_autostart = true;
+  a->list.settings.show_start_dialog = true;
 
   watcher->offers = {"just some words"};
   a->tick(*context_);
-  EXPECT_FALSE(a->file_info) << "a text that is no address went on";
+  EXPECT_FALSE(a->windows.file_info) << "a text that is no address went on";
 
   watcher->offers = {"http://127.0.0.1:9/copied.zip"};
   a->tick(*context_);
-  ASSERT_TRUE(a->file_info) << "the address did not reach the file information request";
-  EXPECT_EQ(a->file_info->address.url.str(), "http://127.0.0.1:9/copied.zip");
-  EXPECT_EQ(a->file_info->command.url, "http://127.0.0.1:9/copied.zip");
-  a->file_info.reset();
+  ASSERT_TRUE(a->windows.file_info) << "the address did not reach the file information request";
+  EXPECT_EQ(a->windows.file_info->address.url.str(), "http://127.0.0.1:9/copied.zip");
+  EXPECT_EQ(a->windows.file_info->command.url, "http://127.0.0.1:9/copied.zip");
+  a->windows.file_info.reset();
 
   // Switched off, an offer still waiting is dropped.
-  a->settings.clipboard_autostart = false;
+  a->list.settings.clipboard_autostart = false;
   watcher->offers = {"http://127.0.0.1:9/late.zip"};
   a->tick(*context_);
-  EXPECT_FALSE(a->file_info);
+  EXPECT_FALSE(a->windows.file_info);
   EXPECT_EQ(watcher->switched, (std::vector<bool>{true, true, false}));
 
   // Without a window there is no clipboard watch at all.
-  a->headless = true;
-  a->settings.clipboard_autostart = true;
+  a->frames.headless = true;
+  a->list.settings.clipboard_autostart = true;
   watcher->offers = {"http://127.0.0.1:9/headless.zip"};
   a->tick(*context_);
   EXPECT_EQ(watcher->switched.size(), 3U);
@@ -154,14 +154,14 @@ TEST_F(AppTest, TheTaskbarIsToldOnlyOfChangesAndOnlyWithAWindow) {
   auto a = make();
   auto shown = std::make_shared<std::vector<TaskbarProgress>>();
   a->taskbar = std::make_unique<RecordingTaskbar>(shown);
-  a->items = rows_of(std::vector<Row>{{true, 1000, 100}});
+  a->list.items = rows_of(std::vector<Row>{{true, 1000, 100}});
 
   a->taskbar_progress();
   a->taskbar_progress();
   ASSERT_EQ(*shown, (std::vector<TaskbarProgress>{{100, 1}}));
-  a->items.front().downloaded = 400;
+  a->list.items.front().downloaded = 400;
   a->taskbar_progress();
-  a->items.front().live.reset();
+  a->list.items.front().live.reset();
   a->taskbar_progress();
   a->taskbar_progress();
   const std::vector<TaskbarProgress> told = {{100, 1}, {400, 1}, {std::nullopt, 0}};
@@ -172,10 +172,10 @@ TEST_F(AppTest, TheTaskbarIsToldOnlyOfChangesAndOnlyWithAWindow) {
   EXPECT_EQ(*shown, told);
   // Without a window the step never runs; with one, it tells what changed.
   a->taskbar_shown = TaskbarProgress{5, 5};
-  a->headless = true;
+  a->frames.headless = true;
   a->tick(*context_);
   EXPECT_EQ(*shown, told) << "the taskbar was told without a window";
-  a->headless = false;
+  a->frames.headless = false;
   a->tick(*context_);
   ASSERT_EQ(shown->size(), 4U);
   EXPECT_EQ(shown->back(), (TaskbarProgress{std::nullopt, 0}));

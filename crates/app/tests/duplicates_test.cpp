@@ -43,8 +43,8 @@ class DuplicatesTest : public AppTest {
     loaded.items.push_back(std::move(row));
     loaded.next_id = 2;
     auto a = make(std::move(loaded));
-    a->download_dir = DownloadDir{folder_.path(), true};
-    a->settings.duplicate_action = action;
+    a->list.download_dir = DownloadDir{folder_.path(), true};
+    a->list.settings.duplicate_action = action;
     return a;
   }
   static Command again(const char* url = kAddress) {
@@ -56,12 +56,12 @@ class DuplicatesTest : public AppTest {
   }
   static std::size_t rows_of(const App& a, const char* url = kAddress) {
     return static_cast<std::size_t>(std::ranges::count_if(
-        a.items, [&](const model::Item& row) { return row.url.str() == url; }));
+        a.list.items, [&](const model::Item& row) { return row.url.str() == url; }));
   }
   static void answer(App& a, std::uint8_t choice) {
-    ASSERT_TRUE(a.duplicate_shown.has_value());
-    a.duplicate_shown->dialog.choice = choice;
-    a.duplicate_shown->dialog.state = Duplicate::State::Answered;
+    ASSERT_TRUE(a.list.duplicate_shown.has_value());
+    a.list.duplicate_shown->dialog.choice = choice;
+    a.list.duplicate_shown->dialog.state = Duplicate::State::Answered;
     a.resolve_duplicate();
     a.bring_next_duplicate();
   }
@@ -75,16 +75,16 @@ TEST_F(DuplicatesTest, QuestionsComeOneAtATimeAndOnlyExactAddressesCount) {
 
   a->handle_command(again());
   a->handle_command(again());
-  ASSERT_TRUE(a->duplicate_shown.has_value());
-  EXPECT_EQ(a->duplicate_shown->dialog.file_name, "f.zip");
-  EXPECT_EQ(a->duplicate_queue.size(), 1u);
+  ASSERT_TRUE(a->list.duplicate_shown.has_value());
+  EXPECT_EQ(a->list.duplicate_shown->dialog.file_name, "f.zip");
+  EXPECT_EQ(a->list.duplicate_queue.size(), 1u);
   EXPECT_EQ(rows_of(*a), 1u);
 
   answer(*a, 1);  // add another: passes the check once
   EXPECT_EQ(rows_of(*a), 2u);
-  ASSERT_TRUE(a->duplicate_shown.has_value());  // the second arrival is asked now
-  EXPECT_TRUE(a->duplicate_queue.empty());
-  EXPECT_FALSE(a->skip_duplicate_check);
+  ASSERT_TRUE(a->list.duplicate_shown.has_value());  // the second arrival is asked now
+  EXPECT_TRUE(a->list.duplicate_queue.empty());
+  EXPECT_FALSE(a->frames.skip_duplicate_check);
 }
 
 TEST_F(DuplicatesTest, AnswersReplaceBringBackOrDrop) {
@@ -94,10 +94,10 @@ TEST_F(DuplicatesTest, AnswersReplaceBringBackOrDrop) {
     a->handle_command(again());
     answer(*a, 2);
     ASSERT_EQ(rows_of(*a), 1u);
-    EXPECT_NE(a->items[0].id, 1u);
+    EXPECT_NE(a->list.items[0].id, 1u);
     // The finished file stays until the new download has succeeded.
     EXPECT_EQ(jvr_test::read_file(folder_ / "f.zip"), "old");
-    EXPECT_EQ(a->overwrites.at(a->items[0].id), folder_ / "f.zip");
+    EXPECT_EQ(a->overwrites.at(a->list.items[0].id), folder_ / "f.zip");
   }
   {
     SCOPED_TRACE("bring back a finished row");
@@ -105,18 +105,18 @@ TEST_F(DuplicatesTest, AnswersReplaceBringBackOrDrop) {
     a->handle_command(again());
     answer(*a, 3);
     EXPECT_EQ(rows_of(*a), 1u);
-    EXPECT_EQ(a->pending_windows.completions, std::vector<std::uint64_t>{1});
-    EXPECT_EQ(a->selection.selected, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(a->windows.pending_windows.completions, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(a->list.selection.selected, std::vector<std::uint64_t>{1});
   }
   {
     SCOPED_TRACE("cancel");
     auto a = with_finished(0);
     a->handle_command(again());
-    a->duplicate_shown->dialog.state = Duplicate::State::Cancelled;
+    a->list.duplicate_shown->dialog.state = Duplicate::State::Cancelled;
     a->resolve_duplicate();
-    EXPECT_FALSE(a->duplicate_shown.has_value());
+    EXPECT_FALSE(a->list.duplicate_shown.has_value());
     ASSERT_EQ(rows_of(*a), 1u);
-    EXPECT_EQ(a->items[0].id, 1u);
+    EXPECT_EQ(a->list.items[0].id, 1u);
     EXPECT_EQ(jvr_test::read_file(folder_ / "f.zip"), "old");
   }
   {
@@ -126,7 +126,7 @@ TEST_F(DuplicatesTest, AnswersReplaceBringBackOrDrop) {
     a->remove_download(1, false);
     answer(*a, 3);
     ASSERT_EQ(rows_of(*a), 1u);
-    EXPECT_NE(a->items[0].id, 1u);
+    EXPECT_NE(a->list.items[0].id, 1u);
   }
 }
 
@@ -135,8 +135,8 @@ TEST_F(DuplicatesTest, AGoneFileIsReplacedWhateverTheSettingSays) {
   fs::remove(folder_ / "f.zip");
   a->handle_command(again());
   ASSERT_EQ(rows_of(*a), 1u);
-  EXPECT_NE(a->items[0].id, 1u);
-  EXPECT_FALSE(a->duplicate_shown.has_value());
+  EXPECT_NE(a->list.items[0].id, 1u);
+  EXPECT_FALSE(a->list.duplicate_shown.has_value());
 }
 
 TEST_F(DuplicatesTest, HeldBackAddressesOfTheAddUrlWindowComeBackThroughTheRule) {
@@ -145,8 +145,8 @@ TEST_F(DuplicatesTest, HeldBackAddressesOfTheAddUrlWindowComeBackThroughTheRule)
   a->remove_download(1, false);
   a->bring_next_duplicate();
   answer(*a, 1);
-  ASSERT_TRUE(a->file_info.has_value());
-  EXPECT_EQ(a->file_info->address.url.str(), kAddress);
+  ASSERT_TRUE(a->windows.file_info.has_value());
+  EXPECT_EQ(a->windows.file_info->address.url.str(), kAddress);
 }
 
 }  // namespace

@@ -12,21 +12,21 @@ namespace {
 TEST_F(AppTest, OnlyTheNewestQueuedNoticeIsShown) {
   auto a = make();
   a->tick(*context_);
-  EXPECT_FALSE(a->notice);
+  EXPECT_FALSE(a->windows.notice);
 
   std::thread([] {
     dialogs::tell("First", "older");
     dialogs::tell("Second", "newer");
   }).join();
   a->tick(*context_);
-  ASSERT_TRUE(a->notice);
-  EXPECT_EQ(a->notice->title, "Second");
-  EXPECT_EQ(a->notice->message, "newer");
+  ASSERT_TRUE(a->windows.notice);
+  EXPECT_EQ(a->windows.notice->title, "Second");
+  EXPECT_EQ(a->windows.notice->message, "newer");
 
   // Taken once: a later frame shows nothing new over it.
-  a->notice.reset();
+  a->windows.notice.reset();
   a->tick(*context_);
-  EXPECT_FALSE(a->notice);
+  EXPECT_FALSE(a->windows.notice);
 }
 
 }  // namespace

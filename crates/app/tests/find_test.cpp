@@ -53,7 +53,7 @@ TEST_F(ViewFixture, QueriesMatchTheFieldsTheyLookIn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Ids found;
-    for (const auto& i : app->items) {
+    for (const auto& i : app->list.items) {
       if (c.q.matches(i)) found.push_back(i.id);
     }
     EXPECT_EQ(found, c.matches);
@@ -63,42 +63,42 @@ TEST_F(ViewFixture, QueriesMatchTheFieldsTheyLookIn) {
 TEST_F(ViewFixture, NextStartsAfterTheFocusAndWraps) {
   const Ids shown = {1, 9, 10};
   const auto q = query("report");
-  EXPECT_EQ(q.next(shown, app->items, std::nullopt), 1u);
-  EXPECT_EQ(q.next(shown, app->items, 1), 9u);
-  EXPECT_EQ(q.next(shown, app->items, 10), 1u);  // from the last row back to the first
-  EXPECT_EQ(q.next(shown, app->items, 42), 1u);  // a focus not shown starts at the top
+  EXPECT_EQ(q.next(shown, app->list.items, std::nullopt), 1u);
+  EXPECT_EQ(q.next(shown, app->list.items, 1), 9u);
+  EXPECT_EQ(q.next(shown, app->list.items, 10), 1u);  // from the last row back to the first
+  EXPECT_EQ(q.next(shown, app->list.items, 42), 1u);  // a focus not shown starts at the top
 
   auto only_ten = query("ABC");
   only_ten.in_name = false;
   only_ten.in_description = true;
   only_ten.match_case = true;
-  EXPECT_EQ(only_ten.next(shown, app->items, 10), 10u);  // the focused row comes last
-  EXPECT_EQ(q.next({}, app->items, std::nullopt), std::nullopt);
+  EXPECT_EQ(only_ten.next(shown, app->list.items, 10), 10u);  // the focused row comes last
+  EXPECT_EQ(q.next({}, app->list.items, std::nullopt), std::nullopt);
   const Ids unknown = {404};
-  EXPECT_EQ(q.next(unknown, app->items, std::nullopt), std::nullopt);
+  EXPECT_EQ(q.next(unknown, app->list.items, std::nullopt), std::nullopt);
 }
 
 TEST_F(ViewFixture, FindNextSelectsAndScrollsWithinTheView) {
-  app->view = View{View::Cat{model::Category::Tag::Documents}};
-  app->selection.set(10);
+  app->list.view = View{View::Cat{model::Category::Tag::Documents}};
+  app->list.selection.set(10);
   app->find_next(query("report"));
-  EXPECT_EQ(app->selection.selected, Ids{1});
-  EXPECT_EQ(app->selection.anchor, 1u);
-  EXPECT_EQ(app->list_state.scroll_to, 0u);
+  EXPECT_EQ(app->list.selection.selected, Ids{1});
+  EXPECT_EQ(app->list.selection.anchor, 1u);
+  EXPECT_EQ(app->list.list_state.scroll_to, 0u);
   app->find_next(query("report"));
-  EXPECT_EQ(app->selection.selected, Ids{9});
-  EXPECT_EQ(app->list_state.scroll_to, 1u);
-  EXPECT_EQ(app->view, View{View::Cat{model::Category::Tag::Documents}});
-  EXPECT_EQ(app->notice, std::nullopt);
+  EXPECT_EQ(app->list.selection.selected, Ids{9});
+  EXPECT_EQ(app->list.list_state.scroll_to, 1u);
+  EXPECT_EQ(app->list.view, View{View::Cat{model::Category::Tag::Documents}});
+  EXPECT_EQ(app->windows.notice, std::nullopt);
 }
 
 TEST_F(ViewFixture, FindNextSwitchesToAllForAMatchOutsideTheView) {
-  app->view = View{View::Cat{model::Category::Tag::Documents}};
+  app->list.view = View{View::Cat{model::Category::Tag::Documents}};
   app->find_next(query("seed"));
-  EXPECT_EQ(app->view, View{View::All{}});
-  EXPECT_EQ(app->selection.selected, Ids{7});
-  EXPECT_EQ(app->selection.cursor, 7u);
-  EXPECT_EQ(app->list_state.scroll_to, 6u);
+  EXPECT_EQ(app->list.view, View{View::All{}});
+  EXPECT_EQ(app->list.selection.selected, Ids{7});
+  EXPECT_EQ(app->list.selection.cursor, 7u);
+  EXPECT_EQ(app->list.list_state.scroll_to, 6u);
 }
 
 TEST_F(ViewFixture, FindNextTellsWhenNothingMatches) {
@@ -109,47 +109,47 @@ TEST_F(ViewFixture, FindNextTellsWhenNothingMatches) {
   const Case cases[] = {{" zzz ", "Cannot find \"zzz\""}, {"   ", "Cannot find \"\""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    app->view = View{View::Finished{}};
-    app->selection.set(4);
-    app->notice.reset();
+    app->list.view = View{View::Finished{}};
+    app->list.selection.set(4);
+    app->windows.notice.reset();
     app->find_next(query(c.text));
-    ASSERT_TRUE(app->notice.has_value());
-    EXPECT_EQ(app->notice->title, "Find file");
-    EXPECT_EQ(app->notice->message, c.message);
-    EXPECT_EQ(app->view, View{View::All{}});
-    EXPECT_EQ(app->selection.selected, Ids{4});
+    ASSERT_TRUE(app->windows.notice.has_value());
+    EXPECT_EQ(app->windows.notice->title, "Find file");
+    EXPECT_EQ(app->windows.notice->message, c.message);
+    EXPECT_EQ(app->list.view, View{View::All{}});
+    EXPECT_EQ(app->list.selection.selected, Ids{4});
   }
 }
 
 TEST_F(ViewFixture, FindNextSearchesTheFilteredRows) {
-  app->list_state.filters[3] = list::Filter{list::Filter::Values{{"Waiting"}}};
+  app->list.list_state.filters[3] = list::Filter{list::Filter::Values{{"Waiting"}}};
   app->find_next(query("report"));
-  EXPECT_EQ(app->selection.selected, Ids{9});
-  EXPECT_EQ(app->list_state.scroll_to, 2u);  // among 3, 7, 9, 12
+  EXPECT_EQ(app->list.selection.selected, Ids{9});
+  EXPECT_EQ(app->list.list_state.scroll_to, 2u);  // among 3, 7, 9, 12
 }
 
 TEST_F(ViewFixture, SelectingTheDownloadOfAnAddressTakesTheNewest) {
-  app->view = View{View::Cat{model::Category::Tag::Documents}};
+  app->list.view = View{View::Cat{model::Category::Tag::Documents}};
   app->select_download_of("https://files.example.com/Report.pdf\n");
-  EXPECT_EQ(app->view, View{View::Cat{model::Category::Tag::Documents}});
-  EXPECT_EQ(app->selection.selected, Ids{10});
-  EXPECT_EQ(app->list_state.scroll_to, 2u);
+  EXPECT_EQ(app->list.view, View{View::Cat{model::Category::Tag::Documents}});
+  EXPECT_EQ(app->list.selection.selected, Ids{10});
+  EXPECT_EQ(app->list.list_state.scroll_to, 2u);
 
-  app->view = View{View::Cat{model::Category::Tag::Compressed}};
+  app->list.view = View{View::Cat{model::Category::Tag::Compressed}};
   app->select_download_of("  https://files.example.com/Report.pdf");
-  EXPECT_EQ(app->view, View{View::All{}});
-  EXPECT_EQ(app->selection.selected, Ids{10});
-  EXPECT_EQ(app->list_state.scroll_to, 9u);
+  EXPECT_EQ(app->list.view, View{View::All{}});
+  EXPECT_EQ(app->list.selection.selected, Ids{10});
+  EXPECT_EQ(app->list.list_state.scroll_to, 9u);
 }
 
 TEST_F(ViewFixture, AnUnknownAddressChangesNothing) {
-  app->view = View{View::Finished{}};
-  app->selection.set(4);
-  app->list_state.scroll_to = 1;
+  app->list.view = View{View::Finished{}};
+  app->list.selection.set(4);
+  app->list.list_state.scroll_to = 1;
   app->select_download_of("https://nowhere.example/none");
-  EXPECT_EQ(app->view, View{View::Finished{}});
-  EXPECT_EQ(app->selection.selected, Ids{4});
-  EXPECT_EQ(app->list_state.scroll_to, 1u);
+  EXPECT_EQ(app->list.view, View{View::Finished{}});
+  EXPECT_EQ(app->list.selection.selected, Ids{4});
+  EXPECT_EQ(app->list.list_state.scroll_to, 1u);
 }
 
 }  // namespace

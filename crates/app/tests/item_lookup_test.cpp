@@ -43,17 +43,17 @@ TEST_F(AppTest, ARowIsFoundWhateverHappenedToTheListAndItsChangeReachesTheFile) 
     SCOPED_TRACE(c.what);
     // Every row has been found once, so that each look-up after the change starts from where
     // the row was.
-    for (const auto& r : std::vector(a->items))
+    for (const auto& r : std::vector(a->list.items))
       (void)std::as_const(*a).item(r.id);
     (void)a->save_list_now();
-    c.change(a->items);
+    c.change(a->list.items);
     model::Item* found = a->item(c.id);
     ASSERT_EQ(found != nullptr, c.present);
     if (!found) continue;
     EXPECT_EQ(found->id, c.id);
     found->description = c.what;
     ASSERT_TRUE(a->save_list_now().has_value());
-    a->list_saver.flush();
+    a->links.list_saver.flush();
     const auto file = saved();
     const auto written = std::ranges::find(file.items, c.id, &model::Item::id);
     ASSERT_NE(written, file.items.end());

@@ -75,46 +75,46 @@ TEST_F(AppTest, ChangedLimitRestartsHelpersOnlyOnceTheirJobsEnded) {
   for (std::uint64_t id = 1; id <= 3; ++id)
     loaded.items.push_back(item(id, "https://a.example/v"));
   auto a = make(std::move(loaded));
-  a->settings.speed_limit_on = true;
-  a->settings.speed_limit_kb = 100;
+  a->list.settings.speed_limit_on = true;
+  a->list.settings.speed_limit_kb = 100;
   auto quick = run_scripted(*a, 1);
   auto slow = run_scripted(*a, 2);
   slow->ends_on_cancel = false;
   a->helper_starts(1);
   a->helper_starts(2);
-  a->items[2].own_limit = 5000;  // a third helper started with its own limit
+  a->list.items[2].own_limit = 5000;  // a third helper started with its own limit
   run_scripted(*a, 3);
   a->helper_starts(3);
 
   // Unchanged limits restart nothing.
   a->apply_speed_limit();
   EXPECT_FALSE(quick->cancelled);
-  EXPECT_TRUE(a->limit_restarts.empty());
+  EXPECT_TRUE(a->work.limit_restarts.empty());
   EXPECT_EQ(quick->limit, 100 * kKb);
 
-  a->settings.speed_limit_kb = 200;
+  a->list.settings.speed_limit_kb = 200;
   a->apply_speed_limit();
   EXPECT_TRUE(quick->cancelled);
   EXPECT_TRUE(slow->cancelled);
-  EXPECT_EQ(a->limit_restarts, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(a->work.limit_restarts, (std::vector<std::uint64_t>{1, 2}));
   const std::string note = "Stopped: the speed limit changed; starting again with it";
-  EXPECT_TRUE(noted(a->items[0], note));
-  EXPECT_FALSE(noted(a->items[2], note));  // its own limit did not change
+  EXPECT_TRUE(noted(a->list.items[0], note));
+  EXPECT_FALSE(noted(a->list.items[2], note));  // its own limit did not change
 
   // The first has ended and starts again (no helper program in this build: the start fails);
   // the second still ends and waits for a later frame.
   a->poll();
   a->limit_restart_tick();
-  EXPECT_EQ(a->limit_restarts, std::vector<std::uint64_t>{2});
-  EXPECT_EQ(a->items[0].status, model::Status::Error);
-  EXPECT_TRUE(a->items[1].live);
+  EXPECT_EQ(a->work.limit_restarts, std::vector<std::uint64_t>{2});
+  EXPECT_EQ(a->list.items[0].status, model::Status::Error);
+  EXPECT_TRUE(a->list.items[1].live);
 
   // A download removed while it waits leaves the list without being started.
   slow->next.state = dl::RunState::Stopped;
   a->poll();
-  a->items.erase(a->items.begin() + 1);
+  a->list.items.erase(a->list.items.begin() + 1);
   a->limit_restart_tick();
-  EXPECT_TRUE(a->limit_restarts.empty());
+  EXPECT_TRUE(a->work.limit_restarts.empty());
 }
 
 TEST_F(AppTest, HelperRateIsItsLimitWithinItsShareOfTheLimiter) {
@@ -141,26 +141,26 @@ TEST_F(AppTest, HelperRateIsItsLimitWithinItsShareOfTheLimiter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    a->limiter->set(c.limiter);
-    a->settings.speed_limit_on = c.limit_on;
-    a->settings.speed_limit_kb = 10;
-    a->items[0].own_limit = c.own;
+    a->work.limiter->set(c.limiter);
+    a->list.settings.speed_limit_on = c.limit_on;
+    a->list.settings.speed_limit_kb = 10;
+    a->list.items[0].own_limit = c.own;
     EXPECT_EQ(a->helper_rate(1), c.rate);
   }
   // A limit chosen in the progress window stands in for the own limit, even "none".
-  a->limiter->set(0);
-  a->settings.speed_limit_on = true;
-  a->items[0].own_limit = 3000;
-  a->limit_overrides[1] = std::nullopt;
+  a->work.limiter->set(0);
+  a->list.settings.speed_limit_on = true;
+  a->list.items[0].own_limit = 3000;
+  a->work.limit_overrides[1] = std::nullopt;
   EXPECT_EQ(a->limits_for(1).first, 10 * kKb);
-  a->limit_overrides[1] = 777;
+  a->work.limit_overrides[1] = 777;
   EXPECT_EQ(a->helper_rate(1), 777u);
 }
 
 TEST_F(AppTest, GlobalLimitAppliesOnlyWhileTheUserIsPresentWhenAsked) {
   auto a = make();
   std::optional<std::chrono::milliseconds> idle;
-  a->input_age = [&] { return idle; };
+  a->frames.input_age = [&] { return idle; };
   struct Case {
     const char* what;
     bool on;
@@ -179,13 +179,13 @@ TEST_F(AppTest, GlobalLimitAppliesOnlyWhileTheUserIsPresentWhenAsked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    a->settings.global_limit_on = c.on;
-    a->settings.global_only_active = c.only_active;
-    a->settings.global_limit_kb = 500;
+    a->list.settings.global_limit_on = c.on;
+    a->list.settings.global_only_active = c.only_active;
+    a->list.settings.global_limit_kb = 500;
     idle = c.idle;
     a->apply_global_limit(Clock::now());
-    EXPECT_EQ(a->limiter->get(), c.limiter);
-    EXPECT_EQ(a->torrent_cap, c.torrent);
+    EXPECT_EQ(a->work.limiter->get(), c.limiter);
+    EXPECT_EQ(a->frames.torrent_cap, c.torrent);
   }
 }
 
@@ -218,12 +218,12 @@ TEST_F(AppTest, ALimitChangedWhileRunningIsFollowed) {
   loaded.items = {model::Item::make(1, *jvr_engine::url::Url::parse(server.url("/big.bin")),
                                     tmp / "big.bin", model::Category{})};
   auto a = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2));
-  a->settings.max_connections = 1;
-  a->settings.speed_limit_on = true;
-  a->settings.speed_limit_kb = 2048;
+  a->list.settings.max_connections = 1;
+  a->list.settings.speed_limit_on = true;
+  a->list.settings.speed_limit_kb = 2048;
   a->start(1, false);
-  ASSERT_TRUE(a->items[0].live) << a->items[0].error.value_or("");
-  model::Item& row = a->items[0];
+  ASSERT_TRUE(a->list.items[0].live) << a->list.items[0].error.value_or("");
+  model::Item& row = a->list.items[0];
 
   const auto window = [&](std::uint64_t limit) {
     // Followed within a second; the window after that is what counts.
@@ -238,22 +238,22 @@ TEST_F(AppTest, ALimitChangedWhileRunningIsFollowed) {
     return bytes / longest;
   };
 
-  a->settings.speed_limit_kb = 512;
+  a->list.settings.speed_limit_kb = 512;
   a->apply_speed_limit();
   const double slow = window(512 * kKb);
 
-  a->settings.speed_limit_kb = 4096;
+  a->list.settings.speed_limit_kb = 4096;
   a->apply_speed_limit();
   const double fast = window(4096 * kKb);
   EXPECT_GT(fast, 1.05 * 512 * kKb + kSlack / 5.0) << "slow " << slow;
 
   row.live->job.cancel();
   const auto deadline = Clock::now() + 120s;
-  while (a->items[0].live && Clock::now() < deadline) {
+  while (a->list.items[0].live && Clock::now() < deadline) {
     a->poll();
     std::this_thread::sleep_for(20ms);
   }
-  EXPECT_FALSE(a->items[0].live);
+  EXPECT_FALSE(a->list.items[0].live);
 }
 
 }  // namespace

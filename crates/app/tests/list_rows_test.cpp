@@ -56,8 +56,8 @@ TEST_F(ViewFixture, RowsHoldTheCellsOfEveryColumn) {
 }
 
 TEST_F(ViewFixture, RowsFollowTheViewAndItsOrder) {
-  app->view = View{View::Cat{model::Category::Tag::Documents}};
-  app->list_state.sort = {0, false};
+  app->list.view = View{View::Cat{model::Category::Tag::Documents}};
+  app->list.list_state.sort = {0, false};
   EXPECT_EQ(app->list_rows().first, (Ids{1, 9, 10}));
   EXPECT_EQ(app->list_rows().second[0].cells[0], "Report.pdf");
 }
@@ -109,24 +109,24 @@ TEST_F(ViewFixture, FiltersOfVisibleColumnsDropRows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    app->list_state.filters = {};
-    app->list_state.filters[c.column] = c.filter;
+    app->list.list_state.filters = {};
+    app->list.list_state.filters[c.column] = c.filter;
     EXPECT_EQ(app->list_rows().first, c.ids);
     EXPECT_EQ(app->shown_ids(), c.ids);
-    EXPECT_EQ(app->view_ids().size(), 12u);  // the view itself is unfiltered
+    EXPECT_EQ(app->list.view_ids().size(), 12u);  // the view itself is unfiltered
   }
 }
 
 TEST_F(ViewFixture, FiltersCombineAndHiddenColumnsKeepThemUnapplied) {
-  app->list_state.filters[3] = Filter{Filter::Values{{"Error", "Waiting"}}};
-  app->list_state.filters[0] = Filter{Filter::Contains{"report"}};
+  app->list.list_state.filters[3] = Filter{Filter::Values{{"Error", "Waiting"}}};
+  app->list.list_state.filters[0] = Filter{Filter::Contains{"report"}};
   EXPECT_EQ(app->shown_ids(), (Ids{9, 10}));
 
-  app->list_state.visible[0] = false;
+  app->list.list_state.visible[0] = false;
   EXPECT_EQ(app->shown_ids(), (Ids{3, 5, 7, 9, 10, 12}));
-  app->list_state.visible[3] = false;
+  app->list.list_state.visible[3] = false;
   EXPECT_EQ(app->shown_ids().size(), 12u);
-  app->list_state.visible[0] = true;
+  app->list.list_state.visible[0] = true;
   EXPECT_EQ(app->shown_ids(), (Ids{1, 9, 10}));
 }
 

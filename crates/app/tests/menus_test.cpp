@@ -52,7 +52,8 @@ std::string table(const App& app) {
     PendingPopup popup;
   };
   const std::optional<std::uint64_t> first =
-      app.selection.selected.empty() ? std::nullopt : std::optional(app.selection.selected.front());
+      app.list.selection.selected.empty() ? std::nullopt
+                                          : std::optional(app.list.selection.selected.front());
   const Named popups[] = {
       {"0 column header", {.kind = PopupKind::column}},
       {"1 row", {.kind = PopupKind::list, .on_row = true, .row = first}},
@@ -138,9 +139,9 @@ TEST_F(MenusTest, TwoStoppedDownloadsOneQueued) {
   std::vector<model::Item> rows{row(1, "a.bin", model::Status::Stopped),
                                 row(2, "b.bin", model::Status::Stopped)};
   auto app = with(std::move(rows));
-  app->queues[0].items.push_back(1);
+  app->list.queues[0].items.push_back(1);
   const std::uint64_t both[] = {1, 2};
-  app->selection.set_many(both);
+  app->list.selection.set_many(both);
   const std::string lines[] = {
       "item | R&edownload | disabled",
       "item | &Download Now | enabled",
@@ -167,7 +168,7 @@ TEST_F(MenusTest, ThreeFinishedDownloads) {
                                 row(3, "c.iso", model::Status::Complete)};
   auto app = with(std::move(rows));
   const std::uint64_t all[] = {1, 2, 3};
-  app->selection.set_many(all);
+  app->list.selection.set_many(all);
   const std::string lines[] = {
       "item | Extract | enabled",
       "item | &Delete All Completed | enabled",
@@ -185,9 +186,9 @@ TEST_F(MenusTest, ARunningTorrentWithAnActionUnderWay) {
   std::vector<model::Item> rows;
   rows.push_back(std::move(t));
   auto app = with(std::move(rows));
-  app->torrents.busy.insert("0123abcd");
-  app->torrents.live.insert("0123abcd");
-  app->selection.set(1);
+  app->work.torrents.busy.insert("0123abcd");
+  app->work.torrents.live.insert("0123abcd");
+  app->list.selection.set(1);
   const std::string lines[] = {
       "item | Open | disabled",
       "item | Open folder | enabled",
@@ -208,7 +209,7 @@ TEST_F(MenusTest, AFinishedGalleryCanFetchWhatIsNew) {
   std::vector<model::Item> rows;
   rows.push_back(std::move(g));
   auto app = with(std::move(rows));
-  app->selection.set(1);
+  app->list.selection.set(1);
   const std::string lines[] = {
       "item | &Download Now | enabled | - | Resume",
       "item | Resume Download | enabled",
@@ -229,10 +230,10 @@ TEST_F(MenusTest, AZoomBetweenStepsTicksTheNearest) {
 
 TEST_F(MenusTest, ThemeFilesAndAFollowedPywal) {
   auto app = with({});
-  app->theme_files = {{"classic", "Classic", std::nullopt},
-                      {"pywal", "pywal", fs::path("/home/u/.cache/wal/colors.json")},
-                      {"ocean", "Ocean", fs::path("/data/themes/ocean.toml")}};
-  app->settings.theme = "ocean";
+  app->list.theme_files = {{"classic", "Classic", std::nullopt},
+                           {"pywal", "pywal", fs::path("/home/u/.cache/wal/colors.json")},
+                           {"ocean", "Ocean", fs::path("/data/themes/ocean.toml")}};
+  app->list.settings.theme = "ocean";
   const std::string lines[] = {
       "    choice | Emerald | enabled | - | Theme(\"emerald\") | -\n    separator\n    choice | "
       "pywal "

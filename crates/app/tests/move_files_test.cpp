@@ -56,18 +56,18 @@ class MoveFiles : public AppTest {
     row.status = model::Status::Complete;
     row.downloaded = payload.size();
     row.size = payload.size();
-    app->items.push_back(std::move(row));
-    return app->items.back();
+    app->list.items.push_back(std::move(row));
+    return app->list.items.back();
   }
 
   // Polls until every move has reported, within a generous time.
   void moves_end() {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!app->moves.empty() && std::chrono::steady_clock::now() < deadline) {
+    while (!app->work.moves.empty() && std::chrono::steady_clock::now() < deadline) {
       app->poll();
       std::this_thread::sleep_for(5ms);
     }
-    ASSERT_TRUE(app->moves.empty());
+    ASSERT_TRUE(app->work.moves.empty());
   }
 
   std::unique_ptr<App> app;
@@ -92,22 +92,22 @@ TEST_F(MoveFiles, AFinishedFileMovesWithItsRowWithinAndAcrossFileSystems) {
     }
     fs::create_directories(folder);
     const fs::path target = folder / "renamed.bin";
-    app->items.clear();
+    app->list.items.clear();
     finished_row(1, source);
-    app->complete_windows.push_back(later::Complete::of(app->items.back()));
+    app->windows.complete_windows.push_back(later::Complete::of(app->list.items.back()));
 
     app->start_move(1, target);
-    EXPECT_EQ(app->items[0].dest, source);  // until the worker has reported
+    EXPECT_EQ(app->list.items[0].dest, source);  // until the worker has reported
     moves_end();
 
     EXPECT_EQ(jvr_test::read_file(target), payload);
     EXPECT_FALSE(fs::exists(source));
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"renamed.bin"});
-    EXPECT_EQ(app->items[0].dest, target);
-    EXPECT_EQ(app->items[0].file_name, "renamed.bin");
-    EXPECT_EQ(app->complete_windows[0].path, target);
-    EXPECT_EQ(app->items[0].log.back().text, "Moving the file...");
-    EXPECT_FALSE(app->notice.has_value());
+    EXPECT_EQ(app->list.items[0].dest, target);
+    EXPECT_EQ(app->list.items[0].file_name, "renamed.bin");
+    EXPECT_EQ(app->windows.complete_windows[0].path, target);
+    EXPECT_EQ(app->list.items[0].log.back().text, "Moving the file...");
+    EXPECT_FALSE(app->windows.notice.has_value());
     fs::remove(target);
   }
 }
@@ -135,8 +135,8 @@ TEST_F(MoveFiles, AnExistingFileAtTheTargetStaysUnlessReplacingWasConfirmed) {
     fs::create_directories(folder);
     const fs::path target = folder / "taken.bin";
     jvr_test::write_file(target, "the file that was there");
-    app->items.clear();
-    app->notice.reset();
+    app->list.items.clear();
+    app->windows.notice.reset();
     finished_row(1, source);
 
     app->start_move(1, target, c.confirmed);
@@ -145,15 +145,16 @@ TEST_F(MoveFiles, AnExistingFileAtTheTargetStaysUnlessReplacingWasConfirmed) {
     if (c.confirmed) {
       EXPECT_EQ(jvr_test::read_file(target), payload);
       EXPECT_FALSE(fs::exists(source));
-      EXPECT_EQ(app->items[0].dest, target);
+      EXPECT_EQ(app->list.items[0].dest, target);
     } else {
       EXPECT_EQ(jvr_test::read_file(target), "the file that was there");
       EXPECT_EQ(jvr_test::read_file(source), payload);
-      EXPECT_EQ(app->items[0].dest, source);
-      EXPECT_EQ(app->items[0].log.back().text, "The file could not be moved");
-      ASSERT_TRUE(app->notice.has_value());
-      EXPECT_EQ(app->notice->title, "Move/Rename");
-      EXPECT_EQ(app->notice->message, "The file could not be moved: File exists (os error 17)");
+      EXPECT_EQ(app->list.items[0].dest, source);
+      EXPECT_EQ(app->list.items[0].log.back().text, "The file could not be moved");
+      ASSERT_TRUE(app->windows.notice.has_value());
+      EXPECT_EQ(app->windows.notice->title, "Move/Rename");
+      EXPECT_EQ(app->windows.notice->message,
+                "The file could not be moved: File exists (os error 17)");
     }
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"taken.bin"});
     fs::remove(target);
@@ -174,9 +175,9 @@ TEST_F(MoveFiles, ACopyThatFailsHalfWayLeavesNoPartialFile) {
 
   EXPECT_TRUE(names_in(small).empty());
   EXPECT_EQ(jvr_test::read_file(source), payload);
-  EXPECT_EQ(app->items[0].dest, source);
-  ASSERT_TRUE(app->notice.has_value());
-  EXPECT_EQ(app->notice->message,
+  EXPECT_EQ(app->list.items[0].dest, source);
+  ASSERT_TRUE(app->windows.notice.has_value());
+  EXPECT_EQ(app->windows.notice->message,
             "The file could not be moved: No space left on device (os error 28)");
 }
 
@@ -197,32 +198,32 @@ TEST_F(MoveFiles, RowsWithoutAFinishedFileAreReAimedOrRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    app->items.clear();
-    app->picks.clear();
-    app->notice.reset();
+    app->list.items.clear();
+    app->windows.picks.clear();
+    app->windows.notice.reset();
     model::Item row = item(1, "https://example.com/finished.bin");
     row.status = c.status;
     row.downloaded = c.downloaded;
     if (c.running) row.live = std::make_shared<model::Live>(model::Job(model::Job::Remote{}), 0);
     const fs::path before = row.dest;
     const std::size_t log_lines = row.log.size();
-    app->items.push_back(std::move(row));
+    app->list.items.push_back(std::move(row));
 
     app->move_rename(1);
-    EXPECT_EQ(app->notice.has_value(), !c.re_aimed);
-    EXPECT_EQ(app->picks.size(), c.re_aimed ? 1u : 0u);
+    EXPECT_EQ(app->windows.notice.has_value(), !c.re_aimed);
+    EXPECT_EQ(app->windows.picks.size(), c.re_aimed ? 1u : 0u);
     app->move_picked(target);
 
-    EXPECT_TRUE(app->moves.empty());
-    EXPECT_EQ(app->items[0].log.size(), log_lines);
-    EXPECT_EQ(app->items[0].dest, c.re_aimed ? target : before);
-    EXPECT_EQ(app->items[0].file_name, c.re_aimed ? "new name.bin" : "f.bin");
+    EXPECT_TRUE(app->work.moves.empty());
+    EXPECT_EQ(app->list.items[0].log.size(), log_lines);
+    EXPECT_EQ(app->list.items[0].dest, c.re_aimed ? target : before);
+    EXPECT_EQ(app->list.items[0].file_name, c.re_aimed ? "new name.bin" : "f.bin");
     if (!c.re_aimed) {
-      EXPECT_EQ(app->notice->message,
+      EXPECT_EQ(app->windows.notice->message,
                 "Only a finished download, or one not started yet, can be moved. Stop it and "
                 "finish it first.");
     }
-    app->items[0].live.reset();
+    app->list.items[0].live.reset();
   }
 }
 
@@ -230,21 +231,21 @@ TEST_F(MoveFiles, TheSaveDialogIsAskedForOnceAndItsSamePathChangesNothing) {
   finished_row(1, source);
   app->move_rename(1);
   app->move_rename(1);
-  ASSERT_EQ(app->picks.size(), 1u);
-  EXPECT_EQ(app->picks[0].kind, "app-move-rename");
-  EXPECT_EQ(app->picks[0].title, "Move/Rename");
-  EXPECT_EQ(app->picks[0].folder, data_folder());
-  EXPECT_EQ(app->picks[0].name, "finished.bin");
+  ASSERT_EQ(app->windows.picks.size(), 1u);
+  EXPECT_EQ(app->windows.picks[0].kind, "app-move-rename");
+  EXPECT_EQ(app->windows.picks[0].title, "Move/Rename");
+  EXPECT_EQ(app->windows.picks[0].folder, data_folder());
+  EXPECT_EQ(app->windows.picks[0].name, "finished.bin");
 
   app->move_picked(source);
-  EXPECT_TRUE(app->picks.empty());
-  EXPECT_TRUE(app->moves.empty());
-  EXPECT_EQ(app->items[0].dest, source);
+  EXPECT_TRUE(app->windows.picks.empty());
+  EXPECT_TRUE(app->work.moves.empty());
+  EXPECT_EQ(app->list.items[0].dest, source);
 
   app->move_rename(1);
   app->move_picked(std::nullopt);  // cancelled
-  EXPECT_TRUE(app->moves.empty());
-  EXPECT_FALSE(app->move_pending.has_value());
+  EXPECT_TRUE(app->work.moves.empty());
+  EXPECT_FALSE(app->windows.move_pending.has_value());
 }
 
 TEST_F(MoveFiles, SeveralRowsMoveIntoOneFolderWithNumberedNames) {
@@ -261,35 +262,35 @@ TEST_F(MoveFiles, SeveralRowsMoveIntoOneFolderWithNumberedNames) {
   model::Item part_way = item(4, "https://example.com/part.bin");
   part_way.status = model::Status::Stopped;
   part_way.downloaded = 10;
-  app->items.push_back(std::move(part_way));
+  app->list.items.push_back(std::move(part_way));
 
   app->move_many({4, 1, 2, 3, 99});
-  ASSERT_EQ(app->picks.size(), 1u);
-  EXPECT_EQ(app->picks[0].kind, "app-move-many");
-  EXPECT_EQ(app->picks[0].folder, data_folder() / "a");
+  ASSERT_EQ(app->windows.picks.size(), 1u);
+  EXPECT_EQ(app->windows.picks[0].kind, "app-move-many");
+  EXPECT_EQ(app->windows.picks[0].folder, data_folder() / "a");
   app->move_many_picked(into);
   moves_end();
 
   EXPECT_EQ(jvr_test::read_file(into / "a.zip"), "first");
   EXPECT_EQ(jvr_test::read_file(into / "a (1).zip"), "second");
-  EXPECT_EQ(app->items[0].dest, into / "a.zip");
-  EXPECT_EQ(app->items[1].dest, into / "a (1).zip");
-  EXPECT_EQ(app->items[1].file_name, "a (1).zip");
-  EXPECT_EQ(app->items[2].dest, into / "here.zip");
-  EXPECT_EQ(app->items[3].downloaded, 10u);
-  ASSERT_TRUE(app->notice.has_value());  // for the row stopped part-way
-  EXPECT_TRUE(app->move_many_ids.empty());
+  EXPECT_EQ(app->list.items[0].dest, into / "a.zip");
+  EXPECT_EQ(app->list.items[1].dest, into / "a (1).zip");
+  EXPECT_EQ(app->list.items[1].file_name, "a (1).zip");
+  EXPECT_EQ(app->list.items[2].dest, into / "here.zip");
+  EXPECT_EQ(app->list.items[3].downloaded, 10u);
+  ASSERT_TRUE(app->windows.notice.has_value());  // for the row stopped part-way
+  EXPECT_TRUE(app->list.move_many_ids.empty());
 }
 
 TEST_F(MoveFiles, MovingSeveralRowsOfWhichNoneCanMoveOnlyTellsWhy) {
   model::Item part_way = item(4, "https://example.com/part.bin");
   part_way.status = model::Status::Stopped;
   part_way.downloaded = 10;
-  app->items.push_back(std::move(part_way));
+  app->list.items.push_back(std::move(part_way));
   app->move_many({4});
-  EXPECT_TRUE(app->picks.empty());
-  EXPECT_TRUE(app->move_many_ids.empty());
-  EXPECT_EQ(app->notice->title, "Move/Rename");
+  EXPECT_TRUE(app->windows.picks.empty());
+  EXPECT_TRUE(app->list.move_many_ids.empty());
+  EXPECT_EQ(app->windows.notice->title, "Move/Rename");
 }
 
 }  // namespace

@@ -56,14 +56,14 @@ class NetWatchTest : public AppTest {
           i + 1, *jvr_engine::url::Url::parse(origin.server.url("/f.bin")), dests[i], {}));
     }
     auto a = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2));
-    a->settings.max_connections = 1;
+    a->list.settings.max_connections = 1;
     for (std::size_t i = 0; i < dests.size(); ++i) {
       a->start(i + 1, false);
-      EXPECT_TRUE(a->items[i].live) << a->items[i].error.value_or("");
+      EXPECT_TRUE(a->list.items[i].live) << a->list.items[i].error.value_or("");
     }
     // The first tick only records what the downloads started with.
     a->tick(*context_);
-    for (const auto& row : a->items)
+    for (const auto& row : a->list.items)
       EXPECT_TRUE(row.live);
     return a;
   }
@@ -73,21 +73,21 @@ TEST_F(NetWatchTest, AChangedDnsChoiceRestartsARunningDownloadThatCompletesByteE
   jvr_test::TempDir tmp;
   SlowFile origin;
   auto a = running(origin, {tmp / "f.bin"});
-  ASSERT_TRUE(tick_until(*a, [&] { return a->items[0].downloaded > 0; }));
+  ASSERT_TRUE(tick_until(*a, [&] { return a->list.items[0].downloaded > 0; }));
 
-  a->settings.dns_mode = 1;
-  a->settings.dns_provider = "cloudflare";
+  a->list.settings.dns_mode = 1;
+  a->list.settings.dns_provider = "cloudflare";
   a->tick(*context_);
-  EXPECT_EQ(settings::own_dns(), a->settings.dns());
-  EXPECT_TRUE(noted(a->items[0], "Stopped: the network settings changed; starting again"));
+  EXPECT_EQ(settings::own_dns(), a->list.settings.dns());
+  EXPECT_TRUE(noted(a->list.items[0], "Stopped: the network settings changed; starting again"));
 
   // Started again once the stopped run has ended, and at full speed from then on.
   origin.slow = false;
-  ASSERT_TRUE(tick_until(*a, [&] { return a->items[0].status == model::Status::Complete; }))
-      << a->items[0].error.value_or("");
+  ASSERT_TRUE(tick_until(*a, [&] { return a->list.items[0].status == model::Status::Complete; }))
+      << a->list.items[0].error.value_or("");
   EXPECT_GE(origin.requests, 2);
-  EXPECT_TRUE(noted(a->items[0], "Resumed"));
-  EXPECT_TRUE(a->waiting_for_adapter.empty());
+  EXPECT_TRUE(noted(a->list.items[0], "Resumed"));
+  EXPECT_TRUE(a->frames.waiting_for_adapter.empty());
   EXPECT_EQ(jvr_test::read_file(tmp / "f.bin"), jvr_test::pattern_bytes(0, kSize));
 }
 
@@ -107,13 +107,13 @@ TEST_F(NetWatchTest, SettingsThatDoNotChangeTheChoicesStopNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    c.change(a->settings);
+    c.change(a->list.settings);
     a->tick(*context_);
-    EXPECT_TRUE(a->items[0].live);
-    EXPECT_TRUE(a->waiting_for_adapter.empty());
+    EXPECT_TRUE(a->list.items[0].live);
+    EXPECT_TRUE(a->frames.waiting_for_adapter.empty());
   }
-  a->items[0].live->job.cancel();
-  ASSERT_TRUE(tick_until(*a, [&] { return !a->items[0].live; }));
+  a->list.items[0].live->job.cancel();
+  ASSERT_TRUE(tick_until(*a, [&] { return !a->list.items[0].live; }));
 }
 
 TEST_F(NetWatchTest, AProxyChangeLeavesDownloadsThatUseTheBrowsersProxy) {
@@ -121,19 +121,19 @@ TEST_F(NetWatchTest, AProxyChangeLeavesDownloadsThatUseTheBrowsersProxy) {
   SlowFile origin;
   auto a = running(origin, {tmp / "own.bin", tmp / "browser.bin"});
   // The second row came with the browser's proxy, which it keeps whatever the settings say.
-  a->items[1].request.proxy = "http://127.0.0.1:1";
-  a->settings.proxy_from_browser = true;
-  a->settings.proxy_mode = 3;
-  a->settings.proxy_host = "127.0.0.1";
-  a->settings.proxy_port = "1";
+  a->list.items[1].request.proxy = "http://127.0.0.1:1";
+  a->list.settings.proxy_from_browser = true;
+  a->list.settings.proxy_mode = 3;
+  a->list.settings.proxy_host = "127.0.0.1";
+  a->list.settings.proxy_port = "1";
   a->tick(*context_);
-  EXPECT_TRUE(noted(a->items[0], "Stopped: the network settings changed; starting again"));
-  EXPECT_TRUE(a->items[1].live);
-  EXPECT_FALSE(noted(a->items[1], "Stopped: the network settings changed; starting again"));
-  for (auto& row : a->items)
+  EXPECT_TRUE(noted(a->list.items[0], "Stopped: the network settings changed; starting again"));
+  EXPECT_TRUE(a->list.items[1].live);
+  EXPECT_FALSE(noted(a->list.items[1], "Stopped: the network settings changed; starting again"));
+  for (auto& row : a->list.items)
     if (row.live) row.live->job.cancel();
-  a->waiting_for_adapter.clear();
-  ASSERT_TRUE(tick_until(*a, [&] { return !a->items[0].live && !a->items[1].live; }));
+  a->frames.waiting_for_adapter.clear();
+  ASSERT_TRUE(tick_until(*a, [&] { return !a->list.items[0].live && !a->list.items[1].live; }));
 }
 
 TEST_F(NetWatchTest, AMissingAdapterStopsDownloadsUntilItIsBack) {
@@ -141,24 +141,24 @@ TEST_F(NetWatchTest, AMissingAdapterStopsDownloadsUntilItIsBack) {
   SlowFile origin;
   auto a = running(origin, {tmp / "a.bin", tmp / "b.bin"});
 
-  a->settings.net_adapter = "jvr-missing0";
+  a->list.settings.net_adapter = "jvr-missing0";
   a->tick(*context_);
-  for (const auto& row : a->items) {
+  for (const auto& row : a->list.items) {
     EXPECT_TRUE(noted(row, "Stopped: jvr-missing0 is not connected; it goes on when it is back"));
   }
-  EXPECT_EQ(a->waiting_for_adapter, (std::vector<std::uint64_t>{1, 2}));
-  ASSERT_TRUE(tick_until(*a, [&] { return !a->items[0].live && !a->items[1].live; }));
+  EXPECT_EQ(a->frames.waiting_for_adapter, (std::vector<std::uint64_t>{1, 2}));
+  ASSERT_TRUE(tick_until(*a, [&] { return !a->list.items[0].live && !a->list.items[1].live; }));
   a->tick(*context_);
-  EXPECT_FALSE(a->items[0].live);  // no start while the adapter is missing
+  EXPECT_FALSE(a->list.items[0].live);  // no start while the adapter is missing
 
   // The second download is removed meanwhile; the first starts again once the adapter is back.
-  a->items.erase(a->items.begin() + 1);
-  a->settings.net_adapter = "";
+  a->list.items.erase(a->list.items.begin() + 1);
+  a->list.settings.net_adapter = "";
   a->tick(*context_);
-  EXPECT_TRUE(a->items[0].live);
-  EXPECT_TRUE(a->waiting_for_adapter.empty());
-  a->items[0].live->job.cancel();
-  ASSERT_TRUE(tick_until(*a, [&] { return !a->items[0].live; }));
+  EXPECT_TRUE(a->list.items[0].live);
+  EXPECT_TRUE(a->frames.waiting_for_adapter.empty());
+  a->list.items[0].live->job.cancel();
+  ASSERT_TRUE(tick_until(*a, [&] { return !a->list.items[0].live; }));
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ class OutsideTest : public AppTest {
  protected:
   std::unique_ptr<App> fresh() {
     auto a = make();
-    a->download_dir = DownloadDir{downloads_.path(), true};
-    a->list_dirty = false;
+    a->list.download_dir = DownloadDir{downloads_.path(), true};
+    a->links.list_dirty = false;
     return a;
   }
   jvr_test::TempDir downloads_;
@@ -65,34 +65,34 @@ TEST_F(OutsideTest, TheOrderOfTheChecksDecidesWhichFieldWins) {
     SCOPED_TRACE(c.what);
     auto a = fresh();
     a->handle_command(c.command);
-    EXPECT_EQ(a->items.size(), c.rows);
-    EXPECT_EQ(a->file_info.has_value(), c.file_info);
-    EXPECT_EQ(a->pending_windows.main, c.main);
-    EXPECT_EQ(a->pending_windows.torrents.size(), c.torrents);
+    EXPECT_EQ(a->list.items.size(), c.rows);
+    EXPECT_EQ(a->windows.file_info.has_value(), c.file_info);
+    EXPECT_EQ(a->windows.pending_windows.main, c.main);
+    EXPECT_EQ(a->windows.pending_windows.torrents.size(), c.torrents);
   }
   auto a = fresh();
   Command exit = with_url("https://a.example/f.zip");
   exit.exit = true;
   a->handle_command(exit);
-  EXPECT_TRUE(a->quitting);
+  EXPECT_TRUE(a->frames.quitting);
 
   Command hide = with_url("https://a.example/f.zip");
   hide.panel_hide_site = "a.example";
   a->handle_command(hide);
-  EXPECT_EQ(a->settings.video_panel_sites, "a.example");
-  EXPECT_TRUE(a->list_dirty);
+  EXPECT_EQ(a->list.settings.video_panel_sites, "a.example");
+  EXPECT_TRUE(a->links.list_dirty);
 }
 
 TEST_F(OutsideTest, StartQueueAloneStartsTheMainQueueWithoutTheWindow) {
   auto a = fresh();
   Command start;
   start.start_queue = true;
-  ASSERT_FALSE(a->list_dirty);
+  ASSERT_FALSE(a->links.list_dirty);
   a->handle_command(start);
   // The main queue ran: with nothing in it, its run ended at once and the list changed.
-  EXPECT_FALSE(a->queues[0].running);
-  EXPECT_TRUE(a->list_dirty);
-  EXPECT_FALSE(a->pending_windows.main);
+  EXPECT_FALSE(a->list.queues[0].running);
+  EXPECT_TRUE(a->links.list_dirty);
+  EXPECT_FALSE(a->windows.pending_windows.main);
 }
 
 TEST_F(OutsideTest, DirectAddsQueueOrStartAndFileTheRowAsAsked) {
@@ -124,10 +124,10 @@ TEST_F(OutsideTest, DirectAddsQueueOrStartAndFileTheRowAsAsked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto a = fresh();
-    a->settings.show_start_dialog = c.show_start_dialog;
-    a->settings.only_add_to_queue = c.only_add_to_queue;
-    ASSERT_GE(a->queues.size(), 2u);
-    a->queues[1].name = "Synchronization";
+    a->list.settings.show_start_dialog = c.show_start_dialog;
+    a->list.settings.only_add_to_queue = c.only_add_to_queue;
+    ASSERT_GE(a->list.queues.size(), 2u);
+    a->list.queues[1].name = "Synchronization";
     Command command = with_url("https://a.example/pack.zip");
     command.silent = true;
     command.later = c.later;
@@ -135,12 +135,12 @@ TEST_F(OutsideTest, DirectAddsQueueOrStartAndFileTheRowAsAsked) {
     command.category = c.category;
     command.referer = c.referer;
     a->handle_command(command);
-    ASSERT_EQ(a->items.size(), 1u);
-    const model::Item& row = a->items[0];
+    ASSERT_EQ(a->list.items.size(), 1u);
+    const model::Item& row = a->list.items[0];
     EXPECT_EQ(row.category, c.filed);
     EXPECT_TRUE(row.name_from_url);
     EXPECT_EQ(row.log.front().text, c.source);
-    const auto& members = a->queues[c.queue_index].items;
+    const auto& members = a->list.queues[c.queue_index].items;
     EXPECT_EQ(std::ranges::find(members, row.id) != members.end(), c.queued);
     // Without an engine a start fails at once: the row was started, not queued.
     EXPECT_EQ(row.status == model::Status::Error, !c.queued);
@@ -180,28 +180,28 @@ TEST(AllowedFolder, OnlyAbsoluteFoldersInsideTheRootsWithoutDotDot) {
 TEST_F(OutsideTest, AFolderFromOutsideIsUsedOnlyWhenAllowedElseTheUserIsAsked) {
   jvr_test::TempDir elsewhere;
   auto a = fresh();
-  a->settings.show_start_dialog = false;
-  a->settings.folder_history = {elsewhere.path().string()};
+  a->list.settings.show_start_dialog = false;
+  a->list.settings.folder_history = {elsewhere.path().string()};
   Command chosen = with_url("https://a.example/one.zip");
   chosen.dir = (elsewhere / "sub").string();
   chosen.later = true;
   a->handle_command(chosen);
-  ASSERT_EQ(a->items.size(), 1u);
-  EXPECT_EQ(a->items[0].dest.parent_path(), fs::weakly_canonical(elsewhere / "sub"));
+  ASSERT_EQ(a->list.items.size(), 1u);
+  EXPECT_EQ(a->list.items[0].dest.parent_path(), fs::weakly_canonical(elsewhere / "sub"));
 
   jvr_test::TempDir outside;
   for (const std::string& dir : {outside.path().string(), std::string("relative/folder"),
                                  (downloads_ / ".." / outside.path().filename()).string()}) {
     SCOPED_TRACE(dir);
     auto b = fresh();
-    b->settings.show_start_dialog = false;
+    b->list.settings.show_start_dialog = false;
     Command command = with_url("https://a.example/two.zip");
     command.dir = dir;
     command.later = true;
     b->handle_command(command);
-    EXPECT_TRUE(b->items.empty());
-    ASSERT_TRUE(b->file_info.has_value());
-    EXPECT_FALSE(b->file_info->command.dir.has_value());
+    EXPECT_TRUE(b->list.items.empty());
+    ASSERT_TRUE(b->windows.file_info.has_value());
+    EXPECT_FALSE(b->windows.file_info->command.dir.has_value());
   }
 }
 
@@ -211,8 +211,8 @@ TEST_F(OutsideTest, ShowHooksAnswerOnlyInTestMode) {
   show.show = "about";
   auto a = fresh();
   a->handle_command(show);  // handled as if it named no window
-  EXPECT_TRUE(a->pending_windows.commands.empty());
-  EXPECT_TRUE(a->pending_windows.named.empty());
+  EXPECT_TRUE(a->windows.pending_windows.commands.empty());
+  EXPECT_TRUE(a->windows.pending_windows.named.empty());
 
   ::setenv("JVR_TEST_SHOW", "1", 1);
   a->handle_command(show);
@@ -221,10 +221,10 @@ TEST_F(OutsideTest, ShowHooksAnswerOnlyInTestMode) {
   show.show = "no-such-window";
   a->handle_command(show);
   ::unsetenv("JVR_TEST_SHOW");
-  EXPECT_TRUE(a->pending_windows.main);
-  EXPECT_EQ(a->pending_windows.commands,
+  EXPECT_TRUE(a->windows.pending_windows.main);
+  EXPECT_EQ(a->windows.pending_windows.commands,
             (std::vector<Cmd>{Cmd(Cmd::Kind::About), Cmd::with(Cmd::Kind::RssFeeds, true)}));
-  EXPECT_TRUE(a->pending_windows.named.empty());
+  EXPECT_TRUE(a->windows.pending_windows.named.empty());
 }
 
 }  // namespace

@@ -72,11 +72,11 @@ TEST_F(AppTest, ReplacingLeavesARunningRowAloneAndRemovesAnIdleOne) {
     jvr_test::write_file(tmp / name, "x");
   auto a = make(std::move(loaded));
   a->replace(1, true);
-  EXPECT_EQ(a->items.size(), 2u);
+  EXPECT_EQ(a->list.items.size(), 2u);
   EXPECT_TRUE(fs::exists(tmp / "a.bin.jvr.part"));
 
   a->replace(2, false);
-  ASSERT_EQ(a->items.size(), 1u);
+  ASSERT_EQ(a->list.items.size(), 1u);
   EXPECT_TRUE(fs::exists(tmp / "b.bin"));  // an unfinished target is not the user's file
   EXPECT_FALSE(fs::exists(tmp / "b.bin.jvr.part"));
   EXPECT_FALSE(fs::exists(tmp / "b.bin.jvr.json"));
@@ -104,20 +104,20 @@ TEST_F(AppTest, AnOverwrittenFileIsReplacedOnlyWhenTheNewDownloadSucceeds) {
     loaded.items.push_back(std::move(old));
     loaded.next_id = 2;
     auto a = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2));
-    a->download_dir = DownloadDir{tmp.path(), true};
-    a->settings.duplicate_action = 2;
-    a->settings.show_start_dialog = false;
+    a->list.download_dir = DownloadDir{tmp.path(), true};
+    a->list.settings.duplicate_action = 2;
+    a->list.settings.show_start_dialog = false;
 
     Command again;
     again.url = server.url(c.path);
     a->handle_command(again);
-    ASSERT_EQ(a->items.size(), 1u);
-    const std::uint64_t id = a->items[0].id;
+    ASSERT_EQ(a->list.items.size(), 1u);
+    const std::uint64_t id = a->list.items[0].id;
     EXPECT_NE(id, 1u);
     EXPECT_EQ(jvr_test::read_file(tmp / "f.bin"), "old");
 
     ASSERT_TRUE(run_ends(*a, id));
-    const model::Item& row = a->items[0];
+    const model::Item& row = a->list.items[0];
     if (c.succeeds) {
       EXPECT_EQ(row.status, model::Status::Complete) << row.error.value_or("");
       EXPECT_EQ(row.dest, tmp / "f.bin");

@@ -33,7 +33,7 @@ struct ScriptedJob : model::Work {
 inline std::shared_ptr<ScriptedJob> run_scripted(App& app, std::uint64_t id) {
   auto job = std::make_shared<ScriptedJob>();
   job->next.state = jvr_engine::download::RunState::Downloading;
-  auto& row = *std::ranges::find(app.items, id, &model::Item::id);
+  auto& row = *std::ranges::find(app.list.items, id, &model::Item::id);
   row.video = model::VideoSpec{};
   row.status = model::Status::Downloading;
   row.live = std::make_shared<model::Live>(model::Job::Video{row.url, job}, 0);

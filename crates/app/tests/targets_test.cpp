@@ -28,14 +28,14 @@ TEST_F(ViewFixture, TargetsAreTheSelectionOrAnUnselectedClickedRow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    app->selection.set_many(c.selected);
-    EXPECT_EQ(app->targets(c.clicked), c.targets);
+    app->list.selection.set_many(c.selected);
+    EXPECT_EQ(app->list.targets(c.clicked), c.targets);
   }
 }
 
 TEST_F(ViewFixture, ChosenSkipsIdsWithoutADownload) {
   const Ids selected = {12, 77, 3};
-  app->selection.set_many(selected);
+  app->list.selection.set_many(selected);
   const auto chosen = app->chosen(std::nullopt);
   ASSERT_EQ(chosen.size(), 2u);
   EXPECT_EQ(chosen[0]->file_name, "ABC");
@@ -45,18 +45,18 @@ TEST_F(ViewFixture, ChosenSkipsIdsWithoutADownload) {
 }
 
 TEST_F(ViewFixture, ActivitySumsTheRunningJobs) {
-  EXPECT_EQ(App::activity(app->items), std::nullopt);
+  EXPECT_EQ(App::activity(app->list.items), std::nullopt);
   run(2, 100 * 1024);
-  EXPECT_EQ(App::activity(app->items), "1 downloading, 100.000 KB/sec");
+  EXPECT_EQ(App::activity(app->list.items), "1 downloading, 100.000 KB/sec");
   run(9, 200 * 1024);
-  EXPECT_EQ(App::activity(app->items), "2 downloading, 300.000 KB/sec");
+  EXPECT_EQ(App::activity(app->list.items), "2 downloading, 300.000 KB/sec");
 }
 
 TEST_F(ViewFixture, MembersFollowStatusHoldsAndFailureRecords) {
   const auto now = Clock::now();
   const auto failed_at = now - std::chrono::minutes(5);
-  app->queue_members[5] = {failed_at, 3};
-  app->held.insert(11);
+  app->list.queue_members[5] = {failed_at, 3};
+  app->frames.held.insert(11);
   item(3).status = model::Status::Downloading;
   const auto members = app->members(now);
 
@@ -77,24 +77,24 @@ TEST_F(ViewFixture, MembersFollowStatusHoldsAndFailureRecords) {
   EXPECT_EQ(member_in(members, 10).attempts, 0u);
   EXPECT_EQ(member_in(members, 10).last_failure, now - std::chrono::seconds(30));
 
-  app->held.erase(11);
+  app->frames.held.erase(11);
   EXPECT_EQ(member_in(app->members(now), 11).state, State::Waiting);
 }
 
 TEST_F(ViewFixture, OpeningAnUnfinishedDownloadKeepsOneProgressWindow) {
-  app->settings.show_complete = false;
+  app->list.settings.show_complete = false;
   app->open_item(2);
-  ASSERT_EQ(app->progress_windows.size(), 1u);
-  EXPECT_EQ(app->progress_windows[0].id, 2u);
-  EXPECT_FALSE(app->progress_windows[0].show_complete);
+  ASSERT_EQ(app->windows.progress_windows.size(), 1u);
+  EXPECT_EQ(app->windows.progress_windows[0].id, 2u);
+  EXPECT_FALSE(app->windows.progress_windows[0].show_complete);
 
-  app->progress_windows[0].hidden = true;
+  app->windows.progress_windows[0].hidden = true;
   app->open_item(2);
-  ASSERT_EQ(app->progress_windows.size(), 1u);
-  EXPECT_FALSE(app->progress_windows[0].hidden);
+  ASSERT_EQ(app->windows.progress_windows.size(), 1u);
+  EXPECT_FALSE(app->windows.progress_windows[0].hidden);
 
   app->open_item(404);
-  EXPECT_EQ(app->progress_windows.size(), 1u);
+  EXPECT_EQ(app->windows.progress_windows.size(), 1u);
 }
 
 // The desktop opener stands in as a script that records what it was asked to open.
@@ -109,7 +109,7 @@ TEST_F(ViewFixture, OpeningACompleteDownloadHandsItsFileToTheOpener) {
   jvr_test::ScopedEnv path("PATH", bin.path().c_str());
 
   app->open_item(1);
-  EXPECT_TRUE(app->progress_windows.empty());
+  EXPECT_TRUE(app->windows.progress_windows.empty());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!std::filesystem::exists(asked) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -125,13 +125,13 @@ TEST_F(ViewFixture, ChoosingTorrentFilesStoresTheChoiceOnce) {
   EXPECT_EQ(torrent.size, 1500u);
   ASSERT_EQ(torrent.log.size(), log_before + 1);
   EXPECT_EQ(torrent.log.back().text, "2 files chosen to download");
-  EXPECT_TRUE(app->list_dirty);
+  EXPECT_TRUE(app->links.list_dirty);
 
-  app->list_dirty = false;
+  app->links.list_dirty = false;
   app->choose_files(6, {1, 3}, false, 9999);  // the same choice again
   EXPECT_EQ(torrent.size, 1500u);
   EXPECT_EQ(torrent.log.size(), log_before + 1);
-  EXPECT_FALSE(app->list_dirty);
+  EXPECT_FALSE(app->links.list_dirty);
 
   app->choose_files(6, {1}, true, 4000000000);
   EXPECT_EQ(torrent.torrent->files, std::nullopt);

@@ -36,11 +36,11 @@ class ViewFixture : public ::testing::Test {
     auto [sender, receiver] = jvr_ipc::make_channel<jvr_ipc::Incoming>();
     app = App::make(std::make_shared<tk::Context>(), nullptr, std::move(receiver),
                     jvr_ipc::Sink(sender, [] {}), std::move(loaded), 0);
-    ASSERT_EQ(app->items.size(), 12u);
+    ASSERT_EQ(app->list.items.size(), 12u);
   }
 
   model::Item& item(std::uint64_t id) {
-    return *std::ranges::find(app->items, id, &model::Item::id);
+    return *std::ranges::find(app->list.items, id, &model::Item::id);
   }
   // A running job measured at `speed` bytes per second.
   void run(std::uint64_t id, double speed) {

@@ -38,12 +38,12 @@ TEST_F(ViewFixture, EachViewHoldsItsDownloads) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Ids held;
-    for (const auto& i : app->items) {
-      if (app->in_view(c.view, i)) held.push_back(i.id);
+    for (const auto& i : app->list.items) {
+      if (app->list.in_view(c.view, i)) held.push_back(i.id);
     }
     EXPECT_EQ(held, c.ids);
-    app->view = c.view;
-    EXPECT_EQ(app->view_ids(), c.ids);
+    app->list.view = c.view;
+    EXPECT_EQ(app->list.view_ids(), c.ids);
     EXPECT_EQ(app->shown_ids(), c.ids);
   }
 }
@@ -74,29 +74,29 @@ TEST_F(ViewFixture, EveryColumnSortsBothWaysWithTiesInListOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.column);
-    app->list_state.sort = {c.column, true};
-    EXPECT_EQ(app->view_ids(), c.ascending);
-    app->list_state.sort = {c.column, false};
-    EXPECT_EQ(app->view_ids(), c.descending);
+    app->list.list_state.sort = {c.column, true};
+    EXPECT_EQ(app->list.view_ids(), c.ascending);
+    app->list.list_state.sort = {c.column, false};
+    EXPECT_EQ(app->list.view_ids(), c.descending);
   }
-  app->list_state.sort.reset();
-  EXPECT_EQ(app->view_ids(), list_order);
+  app->list.list_state.sort.reset();
+  EXPECT_EQ(app->list.view_ids(), list_order);
 }
 
 TEST_F(ViewFixture, SortingKeepsToTheView) {
-  app->view = View{View::Queue{0}};
-  app->list_state.sort = {0, true};
-  EXPECT_EQ(app->view_ids(), (Ids{2, 5, 9}));
+  app->list.view = View{View::Queue{0}};
+  app->list.list_state.sort = {0, true};
+  EXPECT_EQ(app->list.view_ids(), (Ids{2, 5, 9}));
 }
 
 TEST_F(ViewFixture, TimeLeftPutsRunningDownloadsFirstBySeconds) {
   run(2, 1000);  // 5242.88 s left
   run(6, 1e6);   // 2000 s left, though far more bytes than the rest
   run(5, 0.1);   // a stalled job counts as one byte per second
-  app->list_state.sort = {4, true};
-  EXPECT_EQ(app->view_ids(), (Ids{6, 2, 5, 1, 4, 7, 11, 12, 9, 3, 8, 10}));
-  app->list_state.sort = {4, false};
-  EXPECT_EQ(app->view_ids(), (Ids{3, 8, 10, 9, 12, 11, 1, 4, 7, 5, 2, 6}));
+  app->list.list_state.sort = {4, true};
+  EXPECT_EQ(app->list.view_ids(), (Ids{6, 2, 5, 1, 4, 7, 11, 12, 9, 3, 8, 10}));
+  app->list.list_state.sort = {4, false};
+  EXPECT_EQ(app->list.view_ids(), (Ids{3, 8, 10, 9, 12, 11, 1, 4, 7, 5, 2, 6}));
 
   const std::set<std::uint64_t> none;
   EXPECT_EQ(sort_key(item(5), 4, none).number, 6e8);
@@ -116,12 +116,12 @@ TEST_F(ViewFixture, ShareRatioIsUploadedOverDownloaded) {
 TEST_F(ViewFixture, GroupTakesTheFirstIdAndSkipsMissingOnes) {
   const std::uint64_t one[] = {3};
   app->group(one);
-  EXPECT_FALSE(app->list_dirty);
+  EXPECT_FALSE(app->links.list_dirty);
   EXPECT_EQ(item(3).group, std::nullopt);
 
   const std::uint64_t ids[] = {99, 4, 2};
   app->group(ids);
-  EXPECT_TRUE(app->list_dirty);
+  EXPECT_TRUE(app->links.list_dirty);
   EXPECT_EQ(item(4).group, 99u);
   EXPECT_EQ(item(2).group, 99u);
   EXPECT_EQ(item(3).group, std::nullopt);
@@ -129,13 +129,13 @@ TEST_F(ViewFixture, GroupTakesTheFirstIdAndSkipsMissingOnes) {
 
 TEST_F(ViewFixture, ToggleFlipsOneBranch) {
   const auto before = app->main_window.branches;
-  app->toggle(0);
+  app->main_window.toggle(0);
   EXPECT_EQ(app->main_window.branches, before);
-  app->toggle(3);
+  app->main_window.toggle(3);
   auto flipped = before;
   flipped[2] = !flipped[2];
   EXPECT_EQ(app->main_window.branches, flipped);
-  app->toggle(5);
+  app->main_window.toggle(5);
   EXPECT_EQ(app->main_window.branches, flipped);
 }
 

@@ -43,7 +43,7 @@ class WhenDoneTest : public AppTest {
  protected:
   std::unique_ptr<App> app(store::Loaded loaded = {}) {
     auto a = make(std::move(loaded));
-    a->dial_up = dial_up_;
+    a->links.dial_up = dial_up_;
     return a;
   }
   std::shared_ptr<RecordingDialUp> dial_up_ = std::make_shared<RecordingDialUp>();
@@ -82,13 +82,13 @@ TEST_F(WhenDoneTest, QuickActionsAtOnceATurnOffOnlyArmed) {
     auto a = app();
     const auto before = Clock::now();
     a->when_done(c.request);
-    EXPECT_EQ(a->quitting, c.quits);
-    ASSERT_EQ(a->turn_off.has_value(), c.armed.has_value());
+    EXPECT_EQ(a->frames.quitting, c.quits);
+    ASSERT_EQ(a->frames.turn_off.has_value(), c.armed.has_value());
     if (c.armed) {
-      EXPECT_EQ(a->turn_off->kind, *c.armed);
-      EXPECT_EQ(a->turn_off->force, c.force);
-      EXPECT_GE(a->turn_off->deadline, before + 30s);
-      EXPECT_LE(a->turn_off->deadline, Clock::now() + 30s);
+      EXPECT_EQ(a->frames.turn_off->kind, *c.armed);
+      EXPECT_EQ(a->frames.turn_off->force, c.force);
+      EXPECT_GE(a->frames.turn_off->deadline, before + 30s);
+      EXPECT_LE(a->frames.turn_off->deadline, Clock::now() + 30s);
     }
     if (c.hangs_up) {
       EXPECT_EQ(dial_up_->wait_for(1), std::vector<std::string>{"rasdial"});
@@ -101,14 +101,14 @@ TEST_F(WhenDoneTest, QuickActionsAtOnceATurnOffOnlyArmed) {
 TEST_F(WhenDoneTest, ANewerTurnOffReplacesThePendingOne) {
   auto a = app();
   a->when_done({.force = true, .turn_off = TurnOff::ShutDown});
-  const auto first = a->turn_off;
+  const auto first = a->frames.turn_off;
   const auto before = Clock::now();
   a->when_done({.turn_off = TurnOff::Sleep});
-  ASSERT_TRUE(a->turn_off);
-  EXPECT_EQ(a->turn_off->kind, TurnOff::Sleep);
-  EXPECT_FALSE(a->turn_off->force);
-  EXPECT_GE(a->turn_off->deadline, before + 30s);
-  EXPECT_GE(a->turn_off->deadline, first->deadline);
+  ASSERT_TRUE(a->frames.turn_off);
+  EXPECT_EQ(a->frames.turn_off->kind, TurnOff::Sleep);
+  EXPECT_FALSE(a->frames.turn_off->force);
+  EXPECT_GE(a->frames.turn_off->deadline, before + 30s);
+  EXPECT_GE(a->frames.turn_off->deadline, first->deadline);
 }
 
 // A queue's run ends once its downloads are done; its actions run only when one of its
@@ -133,8 +133,8 @@ TEST_F(WhenDoneTest, AQueueThatDownloadedNothingNeverTurnsTheComputerOff) {
       loaded.items.back().status = c.members[i];
     }
     auto a = app(std::move(loaded));
-    auto& q = a->queues.front();
-    for (const auto& row : a->items)
+    auto& q = a->list.queues.front();
+    for (const auto& row : a->list.items)
       q.items.push_back(row.id);
     q.schedule.hang_up = true;
     q.schedule.turn_off = TurnOff::ShutDown;
@@ -143,12 +143,12 @@ TEST_F(WhenDoneTest, AQueueThatDownloadedNothingNeverTurnsTheComputerOff) {
 
     a->start_queue(0);
     if (job) {
-      EXPECT_TRUE(a->queues.front().running);
+      EXPECT_TRUE(a->list.queues.front().running);
       job->next.state = jvr_engine::download::RunState::Complete;
       a->poll();
     }
-    EXPECT_FALSE(a->queues.front().running);
-    EXPECT_EQ(a->turn_off.has_value(), c.acts);
+    EXPECT_FALSE(a->list.queues.front().running);
+    EXPECT_EQ(a->frames.turn_off.has_value(), c.acts);
   }
 }
 
@@ -156,19 +156,19 @@ TEST_F(WhenDoneTest, AStoppedQueueRunsNoActions) {
   store::Loaded loaded;
   loaded.items.push_back(item(1, "https://a.example/v"));
   auto a = app(std::move(loaded));
-  a->queues.front().items = {1};
-  a->queues.front().schedule.exit_when_done = true;
+  a->list.queues.front().items = {1};
+  a->list.queues.front().schedule.exit_when_done = true;
   auto job = run_scripted(*a, 1);
   a->start_queue(0);
   a->stop_queue(0);
   a->poll();
   EXPECT_TRUE(job->cancelled);
-  EXPECT_FALSE(a->quitting);
+  EXPECT_FALSE(a->frames.quitting);
 
   // Started again, the queue finds its download stopped, not done: it goes on running.
   a->start_queue(0);
-  EXPECT_TRUE(a->queues.front().running);
-  EXPECT_FALSE(a->quitting);
+  EXPECT_TRUE(a->list.queues.front().running);
+  EXPECT_FALSE(a->frames.quitting);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ void Inner::roll() {
 }
 
 std::optional<Rolling> Rolling::over(Inner inner, const std::string& name) {
-  auto [sender, receiver] = jvr_ipc::make_channel<Message>();
+  auto [sender, receiver] = kiln_queue::make_channel<Message>();
   try {
     std::thread([inner = std::move(inner), receiver = std::move(receiver),
                  thread_name = name + " log"]() mutable {
@@ -97,7 +97,7 @@ std::optional<Rolling> Rolling::over(Inner inner, const std::string& name) {
       while (true) {
         auto message = receiver.recv_for(std::chrono::hours(1));
         if (!message) {
-          if (message.error() == jvr_ipc::RecvError::Disconnected) return;
+          if (message.error() == kiln_queue::RecvError::Disconnected) return;
           continue;
         }
         if (auto* line = std::get_if<std::string>(&*message)) {
@@ -119,7 +119,7 @@ bool Rolling::write(std::string line) const {
 }
 
 void Rolling::flush(std::chrono::steady_clock::duration limit) const {
-  auto [done, answer] = jvr_ipc::make_channel<bool>();
+  auto [done, answer] = kiln_queue::make_channel<bool>();
   if (!sender_.send(Flush{std::move(done)})) return;
   (void)answer.recv_for(limit);
 }

@@ -11,7 +11,7 @@ std::uint64_t App::push_item(jvr_engine::url::Url url, std::filesystem::path des
                              model::Category category, std::string description,
                              std::optional<std::uint64_t> size, std::optional<model::Login> login,
                              jvr_ipc::Command request, std::string_view source) {
-  const std::uint64_t id = next_id++;
+  const std::uint64_t id = links.next_id++;
   model::Item row = model::Item::make(id, std::move(url), std::move(dest), category);
   row.note("Added " + std::string(i18n::t(source)));
   row.size = size;
@@ -22,59 +22,59 @@ std::uint64_t App::push_item(jvr_engine::url::Url url, std::filesystem::path des
   row.set_referer(request.referer);
   if (request.page_url && !request.page_url->empty()) row.page = request.page_url;
   row.request = std::move(request);
-  items.push_back(std::move(row));
-  list_dirty = true;
+  list.items.push_back(std::move(row));
+  links.list_dirty = true;
   return id;
 }
 
 void App::start_queue(std::size_t index) {
-  if (index >= queues.size()) return;
-  queues[index].running = true;
-  for (const std::uint64_t id : queues[index].items)
-    held.erase(id);
-  list_dirty = true;
+  if (index >= list.queues.size()) return;
+  list.queues[index].running = true;
+  for (const std::uint64_t id : list.queues[index].items)
+    frames.held.erase(id);
+  links.list_dirty = true;
   tick_queues();
 }
 
 void App::stop_queue(std::size_t index) {
-  if (index >= queues.size()) return;
-  queues[index].running = false;
-  queues[index].worked = false;
-  for (const std::uint64_t id : queues[index].items) {
+  if (index >= list.queues.size()) return;
+  list.queues[index].running = false;
+  list.queues[index].worked = false;
+  for (const std::uint64_t id : list.queues[index].items) {
     auto* it = item(id);
     if (it && it->live) it->live->job.cancel();
   }
-  list_dirty = true;
+  links.list_dirty = true;
 }
 
 void App::queue_later(const std::vector<std::uint64_t>& ids) {
   if (ids.empty()) return;
-  auto& first = queues.front().items;
+  auto& first = list.queues.front().items;
   first.insert(first.end(), ids.begin(), ids.end());
-  list_dirty = true;
+  links.list_dirty = true;
 }
 
 void App::stop_all() {
-  for (auto& row : items) {
+  for (auto& row : list.items) {
     if (!row.live) continue;
     row.live->job.cancel();
-    held.insert(row.id);
+    frames.held.insert(row.id);
   }
 }
 
 void App::tick_queues() {
-  for (std::size_t q = 0; q < queues.size(); ++q) {
-    if (!queues[q].running) continue;
-    const std::vector<std::uint64_t> members = queues[q].items;
+  for (std::size_t q = 0; q < list.queues.size(); ++q) {
+    if (!list.queues[q].running) continue;
+    const std::vector<std::uint64_t> members = list.queues[q].items;
     std::size_t busy = 0;
     for (const std::uint64_t id : members) {
       auto* it = item(id);
       if (it && it->live) ++busy;
     }
     for (const std::uint64_t id : members) {
-      if (busy >= std::max<std::uint32_t>(queues[q].files_at_once, 1)) break;
+      if (busy >= std::max<std::uint32_t>(list.queues[q].files_at_once, 1)) break;
       auto* it = item(id);
-      if (!it || it->live || held.contains(id)) continue;
+      if (!it || it->live || frames.held.contains(id)) continue;
       if (it->status != model::Status::Queued) continue;
       start(id, false);
       it = item(id);

@@ -45,19 +45,19 @@ std::optional<std::uint64_t> App::measure_free_space() const {
   std::optional<std::uint64_t> last;
   bool start = false;
   {
-    std::lock_guard lock(free_space_slot->lock);
-    last = free_space_slot->bytes;
-    if (!free_space_slot->measured || now - *free_space_slot->measured >= kRemeasure) {
-      free_space_slot->measured = now;
+    std::lock_guard lock(work.free_space_slot->lock);
+    last = work.free_space_slot->bytes;
+    if (!work.free_space_slot->measured || now - *work.free_space_slot->measured >= kRemeasure) {
+      work.free_space_slot->measured = now;
       start = true;
     }
   }
-  if (start && runtime) {
-    asio::co_spawn(
-        asio::make_strand(runtime->context()),
-        measure_into(free_space_slot, model::category_folder(model::Category{}, download_dir.path,
-                                                             settings.category_dirs)),
-        asio::detached);
+  if (start && links.runtime) {
+    asio::co_spawn(asio::make_strand(links.runtime->context()),
+                   measure_into(work.free_space_slot,
+                                model::category_folder(model::Category{}, list.download_dir.path,
+                                                       list.settings.category_dirs)),
+                   asio::detached);
   }
   return last;
 }
@@ -70,14 +70,14 @@ std::string App::answer(const jvr_ipc::Command& command) {
     // No remote-control server runs in this build, so there is nothing to pair with.
     if (command.pair) return error_line("the remote control is off", "remote-off");
     if (command.api) {
-      settings.automation_api = *command.api;
-      list_dirty = true;
+      list.settings.automation_api = *command.api;
+      links.list_dirty = true;
       return api::line(api::ApiAnswer{*command.api});
     }
-    if (!settings.automation_api) {
+    if (!list.settings.automation_api) {
       return error_line("the automation API is off (skerrydownloadmanager-cli api on)", "api-off");
     }
-  } else if (!settings.remote_on) {
+  } else if (!list.settings.remote_on) {
     return error_line("the remote control is off", "remote-off");
   } else if (command.url || command.torrent_file) {
     return error_line("adding downloads from the remote control is not available in this build",
@@ -93,16 +93,17 @@ std::string App::answer(const jvr_ipc::Command& command) {
   if (action == jvr_ipc::action::add) return add_answer(command);
   if (action == jvr_ipc::action::start_queue || action == jvr_ipc::action::stop_queue) {
     // Without a name the main queue is meant.
-    const auto it = command.queue ? std::ranges::find(queues, *command.queue, &queue::Queue::name)
-                                  : queues.begin();
-    if (it == queues.end()) return error_line("no such queue", "unknown-queue");
-    const auto index = static_cast<std::size_t>(it - queues.begin());
+    const auto it = command.queue
+                        ? std::ranges::find(list.queues, *command.queue, &queue::Queue::name)
+                        : list.queues.begin();
+    if (it == list.queues.end()) return error_line("no such queue", "unknown-queue");
+    const auto index = static_cast<std::size_t>(it - list.queues.begin());
     if (action == jvr_ipc::action::start_queue) {
       start_queue(index);
     } else {
       stop_queue(index);
     }
-    list_dirty = true;
+    links.list_dirty = true;
     return api::line(api::ActAnswer{});
   }
   if (action == jvr_ipc::action::pause || action == jvr_ipc::action::start ||
@@ -124,7 +125,7 @@ std::string App::act_answer(const std::string& action, const std::vector<std::ui
     } else if (it->live) {
       if (action == jvr_ipc::action::pause) {
         it->live->job.cancel();
-        held.insert(id);
+        frames.held.insert(id);
         out.done.push_back(id);
       } else if (action == jvr_ipc::action::start) {
         skip(id, "already running");
@@ -158,7 +159,7 @@ std::string App::add_answer(const jvr_ipc::Command& command) {
   }
   std::optional<std::filesystem::path> folder;
   if (command.dir) {
-    folder = inside_download_folders(*command.dir);
+    folder = list.inside_download_folders(*command.dir);
     if (!folder) {
       return error_line(
           "the folder " + debug_quoted(*command.dir) + " is not inside the download folders",
@@ -177,7 +178,7 @@ std::string App::add_answer(const jvr_ipc::Command& command) {
 std::string App::list_answer() const {
   api::ListAnswer out;
   double total = 0;
-  for (const auto& item : items) {
+  for (const auto& item : list.items) {
     api::DownloadInfo info;
     info.id = item.id;
     info.file = item.file_name;
@@ -197,7 +198,7 @@ std::string App::list_answer() const {
     out.downloads.push_back(std::move(info));
   }
   out.speed = whole_rate(total);
-  for (const auto& q : queues)
+  for (const auto& q : list.queues)
     out.queues.push_back({q.name, q.running, q.items});
   for (const auto& c : model::Category::all())
     out.categories.push_back({c.key(), c.label()});

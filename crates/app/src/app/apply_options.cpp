@@ -8,17 +8,17 @@ namespace skerrydownloadmanager::app {
 
 void apply_options(App& app, settings::Settings merged) {
   merged.publish_categories(settings::published_categories());
-  app.settings = std::move(merged);
-  regional::set(app.settings.regional);
+  app.list.settings = std::move(merged);
+  regional::set(app.list.settings.regional);
   // Turning Click'n'Load off forgets the sites allowed while it was on.
-  if (!app.settings.cnl_on) app.settings.cnl_sites.clear();
-  if (app.settings.proxy_mode == 2 && app.runtime) {
-    pacfetch::refresh(app.settings.proxy_script, app.route.value_or(jvr_engine::net::Route{}),
-                      *app.runtime);
+  if (!app.list.settings.cnl_on) app.list.settings.cnl_sites.clear();
+  if (app.list.settings.proxy_mode == 2 && app.links.runtime) {
+    pacfetch::refresh(app.list.settings.proxy_script,
+                      app.work.route.value_or(jvr_engine::net::Route{}), *app.links.runtime);
   }
   // The proxy, DNS and adapter choices need nothing here: the next tick publishes them.
   app.apply_speed_limit();
-  app.list_dirty = true;
+  app.links.list_dirty = true;
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -17,7 +17,7 @@ void App::choose_files(std::uint64_t id, std::vector<std::uint64_t> chosen, bool
   row->torrent->files = std::move(choice);
   row->size = size;
   row->note(i18n::tn(count, "{n} file chosen to download", "{n} files chosen to download"));
-  list_dirty = true;
+  links.list_dirty = true;
   // The running torrent session takes the new choice once it is part of this program.
 }
 

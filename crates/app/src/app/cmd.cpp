@@ -164,8 +164,8 @@ std::optional<std::size_t> Cmd::column() const {
 
 std::optional<std::string_view> Cmd::hint(const Cmd& command) {
   if (command.kind() == K::InterfaceSize && command.percent() != 100) return std::nullopt;
-  for (const Shortcut& s : kShortcuts)
-    if (s.command == command.kind() && !s.label.empty()) return s.label;
+  for (const winui::Shortcut& s : winui::kShortcuts)
+    if (command_of(s.binding) == command.kind() && !s.label.empty()) return s.label;
   return std::nullopt;
 }
 

@@ -47,44 +47,44 @@ std::vector<std::uint64_t> finished_windows(
 void App::close_finished(std::span<const std::uint64_t> due) {
   for (const std::uint64_t id : due) {
     bool may_open = true;
-    const auto window = std::ranges::find(progress_windows, id, &later::Progress::id);
-    if (window != progress_windows.end() && !window->show_complete) {
+    const auto window = std::ranges::find(windows.progress_windows, id, &later::Progress::id);
+    if (window != windows.progress_windows.end() && !window->show_complete) {
       may_open = false;
       const queue::WhenDone request = window->when_done();
-      std::erase_if(progress_windows, [&](const later::Progress& w) { return w.id == id; });
+      std::erase_if(windows.progress_windows, [&](const later::Progress& w) { return w.id == id; });
       when_done(request);
     } else {
-      std::erase_if(progress_windows, [&](const later::Progress& w) { return w.id == id; });
+      std::erase_if(windows.progress_windows, [&](const later::Progress& w) { return w.id == id; });
     }
     // The file information dialog of this very download reports it itself.
-    if (file_info && file_info->download == id) continue;
-    if (group_finished.erase(id) > 0) continue;
-    if (may_open && settings.show_complete) complete_window(id);
+    if (windows.file_info && windows.file_info->download == id) continue;
+    if (frames.group_finished.erase(id) > 0) continue;
+    if (may_open && list.settings.show_complete) complete_window(id);
   }
 }
 
 void App::complete_window(std::uint64_t id) {
-  if (!finish::active(snooze(), unix_now())) {
-    ++missed_completions;
+  if (!finish::active(list.snooze(), unix_now())) {
+    ++frames.missed_completions;
     return;
   }
   auto* row = item(id);
   if (!row) return;
-  complete_windows.push_back(later::Complete::of(*row));
+  windows.complete_windows.push_back(later::Complete::of(*row));
 }
 
 void App::end_snooze() {
-  if (!complete_snoozed_until) return;
+  if (!list.complete_snoozed_until) return;
   const std::int64_t now = unix_now();
-  if (now >= *complete_snoozed_until) {
-    complete_snoozed_until.reset();
-    settings.complete_snoozed_until.reset();
-    missed_completions = 0;
-    list_dirty = true;
+  if (now >= *list.complete_snoozed_until) {
+    list.complete_snoozed_until.reset();
+    list.settings.complete_snoozed_until.reset();
+    frames.missed_completions = 0;
+    links.list_dirty = true;
     log().info("download complete: the snooze is over");
     return;
   }
-  const auto left = std::chrono::seconds(*complete_snoozed_until - now);
+  const auto left = std::chrono::seconds(*list.complete_snoozed_until - now);
   next_frame_ =
       std::min<Clock::duration>(next_frame_, std::min<Clock::duration>(left, kSnoozeFrameAtMost));
 }
@@ -95,23 +95,23 @@ void App::take_completions(std::span<const std::uint64_t> completed,
     for (const std::uint64_t id : *ids) {
       auto* row = item(id);
       if (!row || !row->group) continue;
-      groups.insert(*row->group);
-      if (ids == &completed) group_finished.insert(id);
+      list.groups.insert(*row->group);
+      if (ids == &completed) frames.group_finished.insert(id);
     }
   }
 
-  const auto due =
-      finished_windows(completed, progress_windows, closing_windows, now, [this](std::uint64_t id) {
-        auto* row = item(id);
-        return row && row->status == model::Status::Complete;
-      });
+  const auto due = finished_windows(completed, windows.progress_windows, frames.closing_windows,
+                                    now, [this](std::uint64_t id) {
+                                      auto* row = item(id);
+                                      return row && row->status == model::Status::Complete;
+                                    });
   close_finished(due);
   settle_groups();
   end_snooze();
 
-  if (!closing_windows.empty()) {
+  if (!frames.closing_windows.empty()) {
     const auto oldest =
-        std::ranges::min(closing_windows, {}, [](const auto& e) { return e.second; });
+        std::ranges::min(frames.closing_windows, {}, [](const auto& e) { return e.second; });
     const auto waited = now - oldest.second;
     if (waited < kClosePause) {
       next_frame_ = std::min<Clock::duration>(next_frame_, kClosePause - waited);

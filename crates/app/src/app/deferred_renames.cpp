@@ -61,22 +61,22 @@ RenameResult rename_finished(const fs::path& old_path, const std::string& wanted
 
 bool App::apply_deferred_rename(std::uint64_t id) {
   auto* row = item(id);
-  const auto window = std::ranges::find(progress_windows, id, &later::Progress::id);
-  if (window != progress_windows.end() && !window->rename.empty()) {
+  const auto window = std::ranges::find(windows.progress_windows, id, &later::Progress::id);
+  if (window != windows.progress_windows.end() && !window->rename.empty()) {
     std::string typed = std::exchange(window->rename, {});
     if (row) row->rename_on_complete = std::move(typed);
-    list_dirty = true;
+    links.list_dirty = true;
   }
   if (!row || !row->rename_on_complete) return false;
 
   const bool folder =
       dr::is_folder_target({row->dest, row->gallery.has_value(),
                             row->torrent ? std::optional(row->torrent->folder) : std::nullopt});
-  if (const auto reason =
-          deferred_rename_disabled_reason_with(*row, folder, download_dir.path, settings, items)) {
+  if (const auto reason = deferred_rename_disabled_reason_with(*row, folder, list.download_dir.path,
+                                                               list.settings, list.items)) {
     row->rename_on_complete.reset();
     row->note(std::string(i18n::t(*reason)));
-    list_dirty = true;
+    links.list_dirty = true;
     return false;
   }
   // A torrent's files belong to the torrent service, which renames them itself; until it
@@ -84,7 +84,7 @@ bool App::apply_deferred_rename(std::uint64_t id) {
   if (row->torrent) return false;
 
   const std::string wanted = *std::exchange(row->rename_on_complete, std::nullopt);
-  list_dirty = true;
+  links.list_dirty = true;
   auto [sender, receiver] = jvr_ipc::make_channel<RenameResult>();
   try {
     std::thread([sender = std::move(sender), from = row->dest, wanted, folder,
@@ -96,7 +96,7 @@ bool App::apply_deferred_rename(std::uint64_t id) {
     apply_finished_rename(id, {std::unexpected(std::string(error.what())), std::nullopt}, true);
     return false;
   }
-  finished_renames.push_back(FinishedRename{id, std::move(receiver)});
+  work.finished_renames.push_back(FinishedRename{id, std::move(receiver)});
   return true;
 }
 
@@ -110,33 +110,34 @@ void App::apply_finished_rename(std::uint64_t id, const RenameResult& result, bo
       row->rename_on_complete.reset();
       row->note(text);
     }
-    if (in_flow) notice = Notice{std::string(i18n::t("Move/Rename")), text};
+    if (in_flow) windows.notice = Notice{std::string(i18n::t("Move/Rename")), text};
   } else {
     if (row) {
       row->rename_on_complete.reset();
       take_place(*row, *outcome);
     }
-    for (auto& window : complete_windows) {
+    for (auto& window : windows.complete_windows) {
       if (window.id == id) window.path = *outcome;
     }
   }
   if (torrent_note && row) {
     row->note(kiln_i18n::fill(i18n::t("Sharing stopped: {error}"), {{"error", *torrent_note}}));
   }
-  list_dirty = true;
+  links.list_dirty = true;
 }
 
 void App::poll_deferred_renames() {
   // No torrent service runs in this build, so no torrent is ever busy with another rename.
-  for (const std::uint64_t id : std::exchange(deferred_waiting, {})) {
-    if (std::ranges::find(finished_renames, id, &FinishedRename::id) != finished_renames.end())
+  for (const std::uint64_t id : std::exchange(work.deferred_waiting, {})) {
+    if (std::ranges::find(work.finished_renames, id, &FinishedRename::id) !=
+        work.finished_renames.end())
       continue;
     (void)apply_deferred_rename(id);
   }
 
   std::vector<std::pair<std::uint64_t, RenameResult>> ended;
   std::vector<FinishedRename> running;
-  for (auto& rename : finished_renames) {
+  for (auto& rename : work.finished_renames) {
     auto result = rename.done.try_recv();
     if (result) {
       ended.emplace_back(rename.id, std::move(*result));
@@ -144,7 +145,7 @@ void App::poll_deferred_renames() {
       running.push_back(std::move(rename));
     }
   }
-  finished_renames = std::move(running);
+  work.finished_renames = std::move(running);
   for (const auto& [id, result] : ended)
     apply_finished_rename(id, result, true);
 }

@@ -43,10 +43,10 @@ std::optional<std::string> copied_address(std::string_view text, std::string_vie
 
 void App::watch_clipboard() {
   if (!copied_text) return;
-  const bool on = settings.clipboard_autostart;
+  const bool on = list.settings.clipboard_autostart;
   const std::optional<std::string> text = copied_text(on);
   if (!text || !on) return;
-  const auto address = copied_address(*text, settings.auto_types);
+  const auto address = copied_address(*text, list.settings.auto_types);
   if (!address) return;
   // The address may carry a password: the log names its length only.
   log().info("clipboard: a copied address of {} characters handed on", address->size());
@@ -57,7 +57,7 @@ void App::watch_clipboard() {
 
 void App::taskbar_progress() {
   if (!taskbar) return;
-  const jvr_platform::TaskbarProgress now = taskbar_state(items);
+  const jvr_platform::TaskbarProgress now = taskbar_state(list.items);
   if (taskbar_shown == now) return;
   taskbar->show(now);
   taskbar_shown = now;

@@ -27,10 +27,10 @@ struct Settled {
 // The rule for an address: none when no row has it; else the step, with the replacing or the
 // bringing back done.
 std::optional<Settled> settle(App& app, std::string_view address) {
-  const auto row = duplicate_of(app.items, address);
-  if (row == app.items.end()) return std::nullopt;
+  const auto row = duplicate_of(app.list.items, address);
+  if (row == app.list.items.end()) return std::nullopt;
   const Settled settled{duplicate_step(model::finished_file_gone(row->status, row->dest),
-                                       app.settings.duplicate_action),
+                                       app.list.settings.duplicate_action),
                         row->id};
   switch (settled.step) {
     case DuplicateStep::ReplaceGone:
@@ -66,7 +66,7 @@ DuplicateStep duplicate_step(bool gone, std::uint8_t action) {
 }
 
 bool App::duplicate_gate(std::string_view address, const jvr_ipc::Command& command) {
-  if (std::exchange(skip_duplicate_check, false)) return true;
+  if (std::exchange(frames.skip_duplicate_check, false)) return true;
   const auto settled = settle(*this, address);
   if (!settled || settled->step == DuplicateStep::BringBack) return !settled;
   if (settled->step == DuplicateStep::Ask) {
@@ -77,7 +77,7 @@ bool App::duplicate_gate(std::string_view address, const jvr_ipc::Command& comma
 }
 
 std::optional<std::uint64_t> App::duplicate_without_window(std::string_view address) {
-  if (std::exchange(skip_duplicate_check, false)) return std::nullopt;
+  if (std::exchange(frames.skip_duplicate_check, false)) return std::nullopt;
   const auto settled = settle(*this, address);
   if (!settled) return std::nullopt;
   switch (settled->step) {
@@ -96,20 +96,20 @@ void App::ask_duplicate(std::uint64_t id, Pending pending) {
   auto* row = item(id);
   DuplicateQuestion question{id, std::move(pending),
                              Duplicate{!row ? std::string() : row->file_name}};
-  if (!duplicate_shown) {
-    pending_windows.main = true;
-    duplicate_shown = std::move(question);
+  if (!list.duplicate_shown) {
+    windows.pending_windows.main = true;
+    list.duplicate_shown = std::move(question);
   } else {
-    duplicate_queue.push_back(std::move(question));
+    list.duplicate_queue.push_back(std::move(question));
   }
 }
 
 void App::bring_next_duplicate() {
-  while (!duplicate_shown && !duplicate_queue.empty()) {
-    DuplicateQuestion next = std::move(duplicate_queue.front());
-    duplicate_queue.pop_front();
+  while (!list.duplicate_shown && !list.duplicate_queue.empty()) {
+    DuplicateQuestion next = std::move(list.duplicate_queue.front());
+    list.duplicate_queue.pop_front();
     if (std::as_const(*this).item(next.id)) {
-      duplicate_shown = std::move(next);
+      list.duplicate_shown = std::move(next);
     } else {
       duplicate_again(std::move(next.pending));
     }
@@ -117,9 +117,9 @@ void App::bring_next_duplicate() {
 }
 
 void App::resolve_duplicate() {
-  if (!duplicate_shown || duplicate_shown->dialog.state == Duplicate::State::Open) return;
-  DuplicateQuestion question = std::move(*duplicate_shown);
-  duplicate_shown.reset();
+  if (!list.duplicate_shown || list.duplicate_shown->dialog.state == Duplicate::State::Open) return;
+  DuplicateQuestion question = std::move(*list.duplicate_shown);
+  list.duplicate_shown.reset();
   if (question.dialog.state == Duplicate::State::Cancelled) return;
   if (!std::as_const(*this).item(question.id)) {
     duplicate_again(std::move(question.pending));
@@ -136,9 +136,9 @@ void App::resolve_duplicate() {
       break;
   }
   if (auto* command = std::get_if<jvr_ipc::Command>(&question.pending.what)) {
-    skip_duplicate_check = true;
+    frames.skip_duplicate_check = true;
     handle_command(std::move(*command));
-    skip_duplicate_check = false;
+    frames.skip_duplicate_check = false;
   } else {
     open_file_info(std::get<NewUrl>(std::move(question.pending.what)), {});
   }
@@ -150,7 +150,7 @@ void App::duplicate_again(Pending pending) {
     return;
   }
   NewUrl address = std::get<NewUrl>(std::move(pending.what));
-  if (!std::exchange(skip_duplicate_check, false)) {
+  if (!std::exchange(frames.skip_duplicate_check, false)) {
     const auto settled = settle(*this, address.url.str());
     if (settled && settled->step == DuplicateStep::BringBack) return;
     if (settled && settled->step == DuplicateStep::Ask) {

@@ -20,32 +20,33 @@ std::optional<std::size_t> index_in(const std::vector<std::uint64_t>& ids, std::
 
 void App::find_next(const find::Query& query) {
   auto shown = shown_ids();
-  auto found = query.next(shown, items, selection.cursor);
+  auto found = query.next(shown, list.items, list.selection.cursor);
   if (!found) {
-    view = View{View::All{}};
+    list.view = View{View::All{}};
     shown = shown_ids();
-    found = query.next(shown, items, selection.cursor);
+    found = query.next(shown, list.items, list.selection.cursor);
   }
   if (!found) {
-    notice = Notice{std::string(i18n::t("Find file")),
-                    kiln_i18n::fill(i18n::t("Cannot find \"{text}\""),
-                                    {{"text", std::string(kiln_text::trim_ascii(query.text))}})};
+    windows.notice =
+        Notice{std::string(i18n::t("Find file")),
+               kiln_i18n::fill(i18n::t("Cannot find \"{text}\""),
+                               {{"text", std::string(kiln_text::trim_ascii(query.text))}})};
     return;
   }
-  selection.set(*found);
-  list_state.scroll_to = index_in(shown, *found);
+  list.selection.set(*found);
+  list.list_state.scroll_to = index_in(shown, *found);
 }
 
 void App::select_download_of(std::string_view address) {
   // Embedded-player addresses are compared as they are until they have a page form.
   const std::string wanted(kiln_text::trim_ascii(address));
   const auto match = std::ranges::find_if(
-      std::views::reverse(items), [&](const auto& item) { return item.url.str() == wanted; });
-  if (match == std::views::reverse(items).end()) return;
+      std::views::reverse(list.items), [&](const auto& item) { return item.url.str() == wanted; });
+  if (match == std::views::reverse(list.items).end()) return;
   const auto id = match->id;
-  if (!index_in(shown_ids(), id)) view = View{View::All{}};
-  selection.set(id);
-  list_state.scroll_to = index_in(shown_ids(), id);
+  if (!index_in(shown_ids(), id)) list.view = View{View::All{}};
+  list.selection.set(id);
+  list.list_state.scroll_to = index_in(shown_ids(), id);
 }
 
 }  // namespace skerrydownloadmanager::app

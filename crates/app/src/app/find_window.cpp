@@ -7,14 +7,14 @@
 namespace skerrydownloadmanager::app {
 
 void App::find_window(tk::Ui& ui) {
-  if (!find_bar) return;
+  if (!windows.find_bar) return;
   main_state.windows.now.insert("find");
   const auto shown = dialogs::window<find::Query>(
       ui, "find", std::string(i18n::t("Find file")), find::kWindowSize, false,
       [&](tk::Ui& w, float, tk::Pos2 corner) -> dialogs::Outcome<find::Query> {
-        switch (find_bar->body(w, corner.x, corner.y)) {
+        switch (windows.find_bar->body(w, corner.x, corner.y)) {
           case find::Outcome::done:
-            return dialogs::Done<find::Query>{find_bar->query};
+            return dialogs::Done<find::Query>{windows.find_bar->query};
           case find::Outcome::closed:
             return dialogs::Closed{};
           case find::Outcome::open:
@@ -23,10 +23,10 @@ void App::find_window(tk::Ui& ui) {
         return dialogs::Open{};
       });
   if (dialogs::is_open(shown)) return;
-  find_bar.reset();
+  windows.find_bar.reset();
   if (const auto* done = std::get_if<dialogs::Done<find::Query>>(&shown)) {
-    last_find = done->value;
-    find_next(*last_find);
+    windows.last_find = done->value;
+    find_next(*windows.last_find);
   }
   ui.request_repaint();
 }

@@ -36,7 +36,7 @@ std::optional<fs::path> allowed_folder(std::string_view dir, std::span<const fs:
   return std::nullopt;
 }
 
-std::optional<fs::path> App::inside_download_folders(std::string_view dir) const {
+std::optional<fs::path> App::List::inside_download_folders(std::string_view dir) const {
   std::vector<fs::path> roots{download_dir.path};
   for (const auto& c : model::Category::all())
     roots.push_back(model::category_folder(c, download_dir.path, settings.category_dirs));

@@ -44,48 +44,48 @@ later::GroupDone group_window(const std::vector<const model::Item*>& finished,
 }  // namespace
 
 void App::settle_groups() {
-  if (groups.empty()) return;
+  if (list.groups.empty()) return;
   std::set<std::uint64_t> running_members;
-  for (const auto& q : queues) {
+  for (const auto& q : list.queues) {
     if (q.running) running_members.insert(q.items.begin(), q.items.end());
   }
 
   std::vector<finish::Member> members;
-  for (const auto& row : items) {
-    if (!row.group || !groups.contains(*row.group)) continue;
+  for (const auto& row : list.items) {
+    if (!row.group || !list.groups.contains(*row.group)) continue;
     finish::Standing standing = finish::Standing::Stopped;
-    if (row.live || row.status == model::Status::Downloading || quota.holds(row.id)) {
+    if (row.live || row.status == model::Status::Downloading || list.quota.holds(row.id)) {
       standing = finish::Standing::Waiting;
     } else if (row.status == model::Status::Complete) {
       standing = finish::Standing::Finished;
     } else if (row.status == model::Status::Error) {
       standing = finish::Standing::Failed;
-    } else if (running_members.contains(row.id) && !held.contains(row.id)) {
+    } else if (running_members.contains(row.id) && !frames.held.contains(row.id)) {
       standing = finish::Standing::Waiting;
     }
     members.push_back({row.id, *row.group, standing});
   }
 
-  for (const finish::Settled& settled : finish::settle(members, groups)) {
-    for (auto& row : items) {
+  for (const finish::Settled& settled : finish::settle(members, list.groups)) {
+    for (auto& row : list.items) {
       if (std::ranges::find(settled.finished, row.id) != settled.finished.end() ||
           std::ranges::find(settled.failed, row.id) != settled.failed.end()) {
         row.group.reset();
         mark_changed(row);
       }
     }
-    list_dirty = true;
+    links.list_dirty = true;
     log().info("group {} done: {} finished, {} failed", settled.id, settled.finished.size(),
                settled.failed.size());
-    if (!finish::active(snooze(), unix_now())) {
-      missed_completions += static_cast<std::uint32_t>(settled.finished.size());
+    if (!finish::active(list.snooze(), unix_now())) {
+      frames.missed_completions += static_cast<std::uint32_t>(settled.finished.size());
       continue;
     }
-    if (!settings.show_complete) continue;
+    if (!list.settings.show_complete) continue;
     if (const auto alone = finish::shown(settled)) {
       complete_window(*alone);
     } else {
-      group_done_windows.push_back(
+      windows.group_done_windows.push_back(
           group_window(rows_of(*this, settled.finished), rows_of(*this, settled.failed)));
     }
   }

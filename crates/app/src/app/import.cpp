@@ -49,18 +49,18 @@ jvr_ipc::Command url_command(std::string url) {
 }  // namespace
 
 void App::import_file(const fs::path& path) {
-  importing.start(path);
+  work.importing.start(path);
 }
 
 void App::poll_imports() {
-  importing.finished();
-  for (auto& [path, read] : std::exchange(importing.answered, {}))
+  work.importing.finished();
+  for (auto& [path, read] : std::exchange(work.importing.answered, {}))
     imported(path, read);
 }
 
 void App::imported(const fs::path& path, const transfer::ListRead& read) {
   if (auto message = transfer::read_message(path, read)) {
-    notice = Notice{"Import", std::move(*message)};
+    windows.notice = Notice{"Import", std::move(*message)};
     return;
   }
   // Until the link grabber exists the addresses become downloads of the main queue, so that
@@ -94,11 +94,12 @@ void App::dropped(const std::vector<std::string>& dropped_items) {
     if (torrent_source(item)) {
       handle_command(url_command(item));
     } else {
-      notice = Notice{"Skerry Download Manager",
-                      kiln_i18n::fill(i18n::t("Nothing to download in {item}: drop links, a "
-                                              ".torrent file, or a list of addresses (.txt, "
-                                              ".ef2)."),
-                                      {{"item", i18n::isolate(item)}})};
+      windows.notice =
+          Notice{"Skerry Download Manager",
+                 kiln_i18n::fill(i18n::t("Nothing to download in {item}: drop links, a "
+                                         ".torrent file, or a list of addresses (.txt, "
+                                         ".ef2)."),
+                                 {{"item", i18n::isolate(item)}})};
     }
   }
 }

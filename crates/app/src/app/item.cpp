@@ -7,22 +7,23 @@ namespace skerrydownloadmanager::app {
 
 const model::Item* App::find_item(std::uint64_t id) const {
   const auto hint = item_at_.find(id);
-  if (hint != item_at_.end() && hint->second < items.size() && items[hint->second].id == id)
-    return &items[hint->second];
-  const auto it = std::ranges::find(items, id, &model::Item::id);
-  if (it == items.end()) {
+  if (hint != item_at_.end() && hint->second < list.items.size() &&
+      list.items[hint->second].id == id)
+    return &list.items[hint->second];
+  const auto it = std::ranges::find(list.items, id, &model::Item::id);
+  if (it == list.items.end()) {
     if (hint != item_at_.end()) item_at_.erase(hint);
     return nullptr;
   }
-  item_at_[id] = static_cast<std::size_t>(it - items.begin());
+  item_at_[id] = static_cast<std::size_t>(it - list.items.begin());
   return &*it;
 }
 
 model::Item* App::item(std::uint64_t id) {
   const model::Item* row = find_item(id);
   if (!row) return nullptr;
-  list_pieces.changed(id);
-  return &items[static_cast<std::size_t>(row - items.data())];
+  links.list_pieces.changed(id);
+  return &list.items[static_cast<std::size_t>(row - list.items.data())];
 }
 
 const model::Item* App::item(std::uint64_t id) const {
@@ -31,7 +32,7 @@ const model::Item* App::item(std::uint64_t id) const {
 
 void App::set_status(model::Item& row, model::Status status) {
   row.status = status;
-  list_pieces.changed(row.id);
+  links.list_pieces.changed(row.id);
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -31,10 +31,11 @@ bool runs_helper(const model::Item& row) {
 }  // namespace
 
 void App::apply_speed_limit() {
-  for (auto& row : items) {
+  for (auto& row : list.items) {
     if (!row.live) continue;
-    const bool on = row.own_limit.has_value() || settings.speed_limit_on;
-    const std::uint64_t rate = row.own_limit ? *row.own_limit : rate_of(settings.speed_limit_kb);
+    const bool on = row.own_limit.has_value() || list.settings.speed_limit_on;
+    const std::uint64_t rate =
+        row.own_limit ? *row.own_limit : rate_of(list.settings.speed_limit_kb);
     row.live->job.set_speed_limit(on ? std::optional(rate) : std::nullopt);
   }
   reapply_helper_limits();
@@ -43,43 +44,43 @@ void App::apply_speed_limit() {
 std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>> App::limits_for(
     std::uint64_t id) const {
   std::optional<std::uint64_t> own;
-  if (auto chosen = limit_overrides.find(id); chosen != limit_overrides.end()) {
+  if (auto chosen = work.limit_overrides.find(id); chosen != work.limit_overrides.end()) {
     own = chosen->second;
   } else if (const auto* row = item(id)) {
     own = row->own_limit;
   }
   std::optional<std::uint64_t> per_job = own;
-  if (!per_job && settings.speed_limit_on) per_job = rate_of(settings.speed_limit_kb);
+  if (!per_job && list.settings.speed_limit_on) per_job = rate_of(list.settings.speed_limit_kb);
   std::optional<std::uint64_t> global;
-  if (settings.global_limit_on) global = rate_of(settings.global_limit_kb);
+  if (list.settings.global_limit_on) global = rate_of(list.settings.global_limit_kb);
   return {per_job, global};
 }
 
 std::optional<std::uint64_t> App::helper_rate(std::uint64_t id) const {
   const std::optional<std::uint64_t> per_job = limits_for(id).first;
-  const std::uint64_t shared = limiter ? limiter->get() : 0;
+  const std::uint64_t shared = work.limiter ? work.limiter->get() : 0;
   if (shared == 0) return per_job;
   const auto others = std::ranges::count_if(
-      items, [&](const model::Item& row) { return row.id != id && runs_helper(row); });
+      list.items, [&](const model::Item& row) { return row.id != id && runs_helper(row); });
   const std::uint64_t share =
       std::max<std::uint64_t>(shared / (static_cast<std::uint64_t>(others) + 1), kKilo);
   return per_job ? std::min(*per_job, share) : share;
 }
 
 std::optional<std::uint64_t> App::helper_starts(std::uint64_t id) {
-  if (std::erase(limit_restarts, id) == 0) limit_overrides.erase(id);
-  helper_limits[id] = limits_for(id);
+  if (std::erase(work.limit_restarts, id) == 0) work.limit_overrides.erase(id);
+  work.helper_limits[id] = limits_for(id);
   const std::optional<std::uint64_t> rate = helper_rate(id);
-  helper_shares[id] = rate;
+  work.helper_shares[id] = rate;
   return rate;
 }
 
 void App::reapply_helper_limits() {
   std::vector<std::uint64_t> changed;
-  for (const auto& row : items) {
+  for (const auto& row : list.items) {
     if (!runs_helper(row)) continue;
-    auto started = helper_limits.find(row.id);
-    if (started == helper_limits.end() || started->second != limits_for(row.id)) {
+    auto started = work.helper_limits.find(row.id);
+    if (started == work.helper_limits.end() || started->second != limits_for(row.id)) {
       changed.push_back(row.id);
     }
   }
@@ -92,65 +93,66 @@ void App::restart_helpers(const std::vector<std::uint64_t>& ids) {
     if (it && it->live) {
       it->live->job.cancel();
       it->note(std::string(i18n::t("Stopped: the speed limit changed; starting again with it")));
-      list_dirty = true;
+      links.list_dirty = true;
     }
-    if (std::ranges::find(limit_restarts, id) == limit_restarts.end()) {
-      limit_restarts.push_back(id);
+    if (std::ranges::find(work.limit_restarts, id) == work.limit_restarts.end()) {
+      work.limit_restarts.push_back(id);
     }
   }
 }
 
 void App::limit_restart_tick() {
-  if (limit_restarts.empty()) return;
-  const std::vector<std::uint64_t> ready = take_ended(limit_restarts, *this);
+  if (work.limit_restarts.empty()) return;
+  const std::vector<std::uint64_t> ready = take_ended(work.limit_restarts, *this);
   // The id stays listed while it starts, so that helper_starts tells a restart for a changed
   // limit and keeps the limit chosen in the progress window.
   for (const std::uint64_t id : ready) {
-    limit_restarts.push_back(id);
+    work.limit_restarts.push_back(id);
     start(id, false);
-    std::erase(limit_restarts, id);
+    std::erase(work.limit_restarts, id);
   }
 }
 
 void App::apply_global_limit(Clock::time_point now) {
   std::optional<std::uint64_t> limit;
-  if (settings.global_limit_on) {
-    const auto idle = input_age ? input_age() : std::nullopt;
-    if (!settings.global_only_active || !idle || *idle < kPresent) {
-      limit = rate_of(settings.global_limit_kb);
+  if (list.settings.global_limit_on) {
+    const auto idle = frames.input_age ? frames.input_age() : std::nullopt;
+    if (!list.settings.global_only_active || !idle || *idle < kPresent) {
+      limit = rate_of(list.settings.global_limit_kb);
     }
   }
 
   // No torrent session reports statistics in this build.
-  torrent_fetched.clear();
-  torrent_rate = 0;
-  torrent_rate_since = now;
+  frames.torrent_fetched.clear();
+  frames.torrent_rate = 0;
+  frames.torrent_rate_since = now;
 
-  const double dt = seconds(now - transfer_rate_since);
-  if (dt > 0 && limiter) {
-    const std::uint64_t taken = limiter->taken();
-    const std::uint64_t delta = taken >= transfer_taken ? taken - transfer_taken : 0;
+  const double dt = seconds(now - frames.transfer_rate_since);
+  if (dt > 0 && work.limiter) {
+    const std::uint64_t taken = work.limiter->taken();
+    const std::uint64_t delta = taken >= frames.transfer_taken ? taken - frames.transfer_taken : 0;
     // From the end, where the rows added lately and so most running ones are.
     const bool transfers =
-        std::ranges::any_of(std::views::reverse(items), [](const model::Item& row) {
+        std::ranges::any_of(std::views::reverse(list.items), [](const model::Item& row) {
           return row.live && row.live->job.get_if<model::Job::Engine>() != nullptr;
         });
-    transfer_rate = transfers ? limit_split::smoothed(transfer_rate, delta / dt, dt) : 0;
-    transfer_rate_since = now;
-    transfer_taken = taken;
+    frames.transfer_rate =
+        transfers ? limit_split::smoothed(frames.transfer_rate, delta / dt, dt) : 0;
+    frames.transfer_rate_since = now;
+    frames.transfer_taken = taken;
   }
 
   const std::optional<std::uint64_t> cap =
-      limit ? std::optional(limit_split::torrent_cap(*limit, transfer_rate)) : std::nullopt;
-  if (limit_split::cap_moves(cap, torrent_cap, torrent_cap_since, now)) {
-    torrent_cap = cap;
-    torrent_cap_since = now;
+      limit ? std::optional(limit_split::torrent_cap(*limit, frames.transfer_rate)) : std::nullopt;
+  if (limit_split::cap_moves(cap, frames.torrent_cap, frames.torrent_cap_since, now)) {
+    frames.torrent_cap = cap;
+    frames.torrent_cap_since = now;
   }
 
-  if (!limiter) return;
+  if (!work.limiter) return;
   const std::uint64_t transfers =
-      limit ? limit_split::transfer_cap(*limit, torrent_rate) : std::uint64_t{0};
-  if (transfers != limiter->get()) limiter->set(transfers);
+      limit ? limit_split::transfer_cap(*limit, frames.torrent_rate) : std::uint64_t{0};
+  if (transfers != work.limiter->get()) work.limiter->set(transfers);
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -31,12 +31,12 @@ Entries tasks_menu(const App& app) {
       Item{"&Link grabber...", K::LinkGrabber},
       Item{"&RSS feeds...", Cmd::with(K::RssFeeds, false)},
       Separator{},
-      Item{"Show &drop target", K::ToggleDropTarget, true, app.settings.drop_target},
+      Item{"Show &drop target", K::ToggleDropTarget, true, app.list.settings.drop_target},
       Separator{},
       Sub{"E&xport",
           {Item{"To &IDM export file...", Cmd::with(K::Export, true)},
            Item{"To &text file...", Cmd::with(K::Export, false)}},
-          !app.items.empty()},
+          !app.list.items.empty()},
       Sub{"&Import",
           {Item{"From &IDM export file...", Cmd::with(K::Import, true)},
            Item{"From &text file...", Cmd::with(K::Import, false)}}},
@@ -56,8 +56,8 @@ Entries file_menu(const App& app, std::optional<std::uint64_t> row) {
                             i->status == S::Error || (i->status == S::Complete && i->gallery));
   });
   bool redownload = false;
-  if (app.selection.selected.size() == 1) {
-    auto* it = app.item(app.selection.selected[0]);
+  if (app.list.selection.selected.size() == 1) {
+    auto* it = app.item(app.list.selection.selected[0]);
     redownload = it && !has_job(*it) && !it->torrent && !it->video;
   }
   return {
@@ -70,10 +70,10 @@ Entries file_menu(const App& app, std::optional<std::uint64_t> row) {
 }
 
 Entries downloads_menu(const App& app) {
-  const bool some_job = std::ranges::any_of(app.items, has_job);
+  const bool some_job = std::ranges::any_of(app.list.items, has_job);
   const bool some_done = std::ranges::any_of(
-      app.items, [](const model::Item& i) { return i.status == model::Status::Complete; });
-  const bool on = app.settings.speed_limit_on;
+      app.list.items, [](const model::Item& i) { return i.status == model::Status::Complete; });
+  const bool on = app.list.settings.speed_limit_on;
   return {
       Item{"&Pause All", K::StopAll, some_job},
       Item{"&Stop All", K::StopAll, some_job},
@@ -117,14 +117,14 @@ Entries theme_entries(const App& app) {
   Entries out;
   const auto choice = [&](std::string_view caption, std::string_view id) {
     out.push_back(
-        Radio{caption, Cmd::named(K::Theme, std::string(id)), true, app.settings.theme == id});
+        Radio{caption, Cmd::named(K::Theme, std::string(id)), true, app.list.settings.theme == id});
   };
   for (std::size_t i = 0; i < kThemes.size(); ++i) {
     if (i == kPlainThemes) out.push_back(Separator{});
     choice(kThemes[i].caption, kThemes[i].id);
   }
   bool first_file = true;
-  for (const themefile::Entry& row : app.theme_files) {
+  for (const themefile::Entry& row : app.list.theme_files) {
     if (!row.path) continue;
     if (std::exchange(first_file, false)) out.push_back(Separator{});
     const bool pywal = row.id == "pywal" && row.name == "pywal";
@@ -137,7 +137,7 @@ Entries theme_entries(const App& app) {
 }
 
 Entries size_entries(const App& app) {
-  const std::uint16_t current = scale::of_zoom(app.ctx ? app.ctx->zoom() : 1.0F);
+  const std::uint16_t current = scale::of_zoom(app.links.ctx ? app.links.ctx->zoom() : 1.0F);
   Entries out;
   for (const std::uint16_t step : scale::kSteps) {
     out.push_back(Radio{chrome::label(i18n::percent(double(step) / 100, 0)),
@@ -147,8 +147,8 @@ Entries size_entries(const App& app) {
 }
 
 Entries view_menu(const App& app) {
-  const bool smooth = app.settings.smooth_text;
-  const auto sort = app.list_state.sort;
+  const bool smooth = app.list.settings.smooth_text;
+  const auto sort = app.list.list_state.sort;
   return {
       Item{app.main_window.show_categories ? "Hide &categories" : "Show &categories",
            K::ToggleCategories},
@@ -157,14 +157,14 @@ Entries view_menu(const App& app) {
       Sub{"Toolbar", {}, false},
       Sub{"&Tray icon", {}, false},
       Item{"C&ustomize URL List...", K::None, false},
-      Item{"Dark Mode support", K::ToggleDarkMode, true, app.settings.dark_mode_support},
-      Item{"Always dark", K::ToggleAlwaysDark, true, app.settings.always_dark},
+      Item{"Dark Mode support", K::ToggleDarkMode, true, app.list.settings.dark_mode_support},
+      Item{"Always dark", K::ToggleAlwaysDark, true, app.list.settings.always_dark},
       Sub{"Theme", theme_entries(app)},
       Sub{"&Interface size", size_entries(app)},
       Sub{"Te&xt",
           {Radio{"&Smooth", Cmd::with(K::SmoothText, true), true, smooth},
            Radio{"&Classic", Cmd::with(K::SmoothText, false), true, !smooth}}},
-      Sub{"Draw with", draw_with_entries(draw_state(app.settings.renderer))},
+      Sub{"Draw with", draw_with_entries(draw_state(app.list.settings.renderer))},
       Sub{"Font", {}, false},
       Separator{},
       Item{"&Language...", K::ChooseLanguage},

@@ -47,13 +47,13 @@ void App::move_rename(std::uint64_t id) {
   auto* row = item(id);
   if (!row) return;
   if (!movable(*row)) {
-    notice = cant_move_notice();
+    windows.notice = cant_move_notice();
     return;
   }
-  move_pending = id;
-  if (std::ranges::find(picks, kSaveKind, &Pick::kind) != picks.end()) return;
-  picks.push_back(Pick{std::string(kSaveKind), std::string(i18n::t("Move/Rename")),
-                       folder_of(row->dest), row->file_name});
+  windows.move_pending = id;
+  if (std::ranges::find(windows.picks, kSaveKind, &Pick::kind) != windows.picks.end()) return;
+  windows.picks.push_back(Pick{std::string(kSaveKind), std::string(i18n::t("Move/Rename")),
+                               folder_of(row->dest), row->file_name});
 }
 
 void App::move_many(const std::vector<std::uint64_t>& ids) {
@@ -66,27 +66,27 @@ void App::move_many(const std::vector<std::uint64_t>& ids) {
     }
   }
   if (first == nullptr) {
-    notice = cant_move_notice();
+    windows.notice = cant_move_notice();
     return;
   }
-  move_many_ids = ids;
-  if (std::ranges::find(picks, kFolderKind, &Pick::kind) != picks.end()) return;
-  picks.push_back(Pick{std::string(kFolderKind), std::string(i18n::t("Move/Rename")),
-                       folder_of(first->dest), std::nullopt});
+  list.move_many_ids = ids;
+  if (std::ranges::find(windows.picks, kFolderKind, &Pick::kind) != windows.picks.end()) return;
+  windows.picks.push_back(Pick{std::string(kFolderKind), std::string(i18n::t("Move/Rename")),
+                               folder_of(first->dest), std::nullopt});
 }
 
 void App::move_picked(const std::optional<fs::path>& target) {
-  std::erase_if(picks, [](const Pick& p) { return p.kind == kSaveKind; });
-  const auto id = std::exchange(move_pending, std::nullopt);
+  std::erase_if(windows.picks, [](const Pick& p) { return p.kind == kSaveKind; });
+  const auto id = std::exchange(windows.move_pending, std::nullopt);
   if (target && id) start_move(*id, *target);
 }
 
 void App::move_many_picked(const std::optional<fs::path>& folder) {
-  std::erase_if(picks, [](const Pick& p) { return p.kind == kFolderKind; });
+  std::erase_if(windows.picks, [](const Pick& p) { return p.kind == kFolderKind; });
   if (!folder) return;
   std::set<fs::path> taken;
   bool refused = false;
-  for (const std::uint64_t id : std::exchange(move_many_ids, {})) {
+  for (const std::uint64_t id : std::exchange(list.move_many_ids, {})) {
     auto* row = item(id);
     if (!row) continue;
     if (!movable(*row)) {
@@ -96,8 +96,8 @@ void App::move_many_picked(const std::optional<fs::path>& folder) {
     if (deferred_rename::paths_refer_to_same_dir(folder_of(row->dest), *folder)) continue;
     start_move(id, place_in(*folder, row->file_name, taken));
   }
-  list_dirty = true;
-  if (refused) notice = cant_move_notice();
+  links.list_dirty = true;
+  if (refused) windows.notice = cant_move_notice();
 }
 
 void App::start_move(std::uint64_t id, const fs::path& target, bool replace) {
@@ -106,7 +106,7 @@ void App::start_move(std::uint64_t id, const fs::path& target, bool replace) {
   if (row->status != model::Status::Complete) {
     if (row->downloaded != 0) return;
     take_place(*row, target);
-    list_dirty = true;
+    links.list_dirty = true;
     return;
   }
 
@@ -116,18 +116,18 @@ void App::start_move(std::uint64_t id, const fs::path& target, bool replace) {
       sender.send(move_file(from, to, replace));
     }).detach();
   } catch (const std::system_error& error) {
-    notice = move_failed(error.what());
+    windows.notice = move_failed(error.what());
     return;
   }
   row->note(std::string(i18n::t("Moving the file...")));
-  moves.push_back(FileMove{id, target, std::move(receiver)});
-  list_dirty = true;
+  work.moves.push_back(FileMove{id, target, std::move(receiver)});
+  links.list_dirty = true;
 }
 
 void App::poll_moves() {
   std::vector<std::pair<FileMove, std::optional<std::string>>> ended;
   std::vector<FileMove> running;
-  for (auto& move : moves) {
+  for (auto& move : work.moves) {
     auto outcome = move.done.try_recv();
     if (outcome) {
       ended.emplace_back(std::move(move), std::move(*outcome));
@@ -135,21 +135,21 @@ void App::poll_moves() {
       running.push_back(std::move(move));
     }
   }
-  moves = std::move(running);
+  work.moves = std::move(running);
 
   for (const auto& [move, error] : ended) {
     auto* row = item(move.id);
     if (error) {
       if (row) row->note(std::string(i18n::t("The file could not be moved")));
-      notice = move_failed(*error);
-      list_dirty = true;
+      windows.notice = move_failed(*error);
+      links.list_dirty = true;
       continue;
     }
     if (row) take_place(*row, move.target);
-    for (auto& window : complete_windows) {
+    for (auto& window : windows.complete_windows) {
       if (window.id == move.id) window.path = move.target;
     }
-    list_dirty = true;
+    links.list_dirty = true;
   }
 }
 

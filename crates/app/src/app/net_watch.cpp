@@ -21,15 +21,16 @@ using jvr_engine::net::Route;
 // route and then start again.
 void stop_for_network(App& app, const std::string& note,
                       const std::function<bool(const model::Item&)>& affected) {
-  for (auto& row : app.items) {
+  for (auto& row : app.list.items) {
     if (!row.live || !affected(row)) continue;
     row.live->job.cancel();
     row.note(note);
     app.mark_changed(row);
-    if (std::ranges::find(app.waiting_for_adapter, row.id) == app.waiting_for_adapter.end()) {
-      app.waiting_for_adapter.push_back(row.id);
+    if (std::ranges::find(app.frames.waiting_for_adapter, row.id) ==
+        app.frames.waiting_for_adapter.end()) {
+      app.frames.waiting_for_adapter.push_back(row.id);
     }
-    app.list_dirty = true;
+    app.links.list_dirty = true;
   }
 }
 
@@ -40,45 +41,46 @@ std::string changed_note() {
 }  // namespace
 
 void App::share_network_settings() {
-  const jvr_engine::download::Proxy proxy = settings.proxy();
+  const jvr_engine::download::Proxy proxy = list.settings.proxy();
   settings::share_proxy(proxy);
-  const jvr_engine::dns::DnsChoice dns = settings.dns();
+  const jvr_engine::dns::DnsChoice dns = list.settings.dns();
   settings::share_dns(dns);
 
   // The first tick only records the choices: every download so far started with them.
-  const bool proxy_changed = proxy_in_force && *proxy_in_force != proxy;
-  const bool dns_changed = dns_in_force && *dns_in_force != dns;
-  proxy_in_force = proxy;
-  dns_in_force = dns;
+  const bool proxy_changed = work.proxy_in_force && *work.proxy_in_force != proxy;
+  const bool dns_changed = work.dns_in_force && *work.dns_in_force != dns;
+  work.proxy_in_force = proxy;
+  work.dns_in_force = dns;
   if (!proxy_changed && !dns_changed) return;
   log().info("network settings: the {} changed", proxy_changed && dns_changed ? "proxy and DNS"
                                                  : proxy_changed              ? "proxy"
                                                                               : "DNS");
   stop_for_network(*this, changed_note(), [&](const model::Item& row) {
     // A download that runs through the browser's proxy keeps it.
-    return dns_changed || proxy_for(settings, row.request) == proxy;
+    return dns_changed || proxy_for(list.settings, row.request) == proxy;
   });
 }
 
 void App::network_adapter_tick() {
-  if (!net_watch) return;
-  const Route fresh = net_watch->route(settings.net_adapter);
+  if (!work.net_watch) return;
+  const Route fresh = work.net_watch->route(list.settings.net_adapter);
   settings::share_route(fresh);
 
   // Before the first tick the downloads ran without a particular adapter.
-  if (fresh != route.value_or(Route{})) {
+  if (fresh != work.route.value_or(Route{})) {
     route_changed(fresh);
-  } else if (!route) {
-    route = fresh;
+  } else if (!work.route) {
+    work.route = fresh;
   }
 
-  if (!route || route->get_if<Route::Unavailable>() || waiting_for_adapter.empty()) return;
-  for (const std::uint64_t id : take_ended(waiting_for_adapter, *this))
+  if (!work.route || work.route->get_if<Route::Unavailable>() || frames.waiting_for_adapter.empty())
+    return;
+  for (const std::uint64_t id : take_ended(frames.waiting_for_adapter, *this))
     start(id, false);
 }
 
 void App::route_changed(const Route& fresh) {
-  route = fresh;
+  work.route = fresh;
   log().info("network adapter: {}", netwatch::describe(fresh));
   std::string note;
   if (const auto* missing = fresh.get_if<Route::Unavailable>()) {
@@ -89,7 +91,7 @@ void App::route_changed(const Route& fresh) {
     note = std::string(i18n::t("Stopped: the network adapter changed; starting again"));
   }
   stop_for_network(*this, note, [](const model::Item&) { return true; });
-  list_dirty = true;
+  links.list_dirty = true;
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -78,13 +78,13 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
   (void)sink;
 
   std::unique_ptr<App> app(new App(std::move(incoming)));
-  app->runtime = std::move(runtime);
-  app->ctx = std::move(context);
+  app->links.runtime = std::move(runtime);
+  app->links.ctx = std::move(context);
   assemble(*app, std::move(loaded), start_mode);
 
-  if (!app->settings.language_asked) {
+  if (!app->list.settings.language_asked) {
     const std::string system = i18n::system_code();
-    app->language_prompt = LanguagePrompt{"", i18n::info(system) ? system : "en"};
+    app->windows.language_prompt = LanguagePrompt{"", i18n::info(system) ? system : "en"};
   }
   return app;
 }
@@ -104,40 +104,42 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
   }
 
   // Told in the window's message row; the start has logged it.
-  if (loaded.recovery) app.notice = Notice{"Skerry Download Manager", std::move(*loaded.recovery)};
-  app.settings = std::move(loaded.settings);
-  app.items = std::move(loaded.items);
-  app.next_id = loaded.next_id;
-  app.queues = std::move(loaded.queues);
-  app.list_state = list::ListState::defaults();
-  if (loaded.columns) app.list_state.apply(*loaded.columns);
-  app.download_dir = DownloadDir{default_download_folder(), false};
-  app.view = checked_view(app.settings.view, app.queues.size());
+  if (loaded.recovery)
+    app.windows.notice = Notice{"Skerry Download Manager", std::move(*loaded.recovery)};
+  app.list.settings = std::move(loaded.settings);
+  app.list.items = std::move(loaded.items);
+  app.links.next_id = loaded.next_id;
+  app.list.queues = std::move(loaded.queues);
+  app.list.list_state = list::ListState::defaults();
+  if (loaded.columns) app.list.list_state.apply(*loaded.columns);
+  app.list.download_dir = DownloadDir{default_download_folder(), false};
+  app.list.view = checked_view(app.list.settings.view, app.list.queues.size());
 
-  if (app.settings.complete_snoozed_until && *app.settings.complete_snoozed_until > unix_now()) {
-    app.complete_snoozed_until = app.settings.complete_snoozed_until;
+  if (app.list.settings.complete_snoozed_until &&
+      *app.list.settings.complete_snoozed_until > unix_now()) {
+    app.list.complete_snoozed_until = app.list.settings.complete_snoozed_until;
   }
-  app.main_window.show_categories = app.settings.show_categories;
-  app.main_window.branches = app.settings.branches;
-  for (const auto& item : app.items) {
+  app.main_window.show_categories = app.list.settings.show_categories;
+  app.main_window.branches = app.list.settings.branches;
+  for (const auto& item : app.list.items) {
     if (item.status == model::Status::Complete && item.rename_on_complete) {
-      app.deferred_waiting.push_back(item.id);
+      app.work.deferred_waiting.push_back(item.id);
     }
   }
 
-  app.limiter = std::make_shared<jvr_engine::limiter::Limiter>();
-  app.host_limits = std::make_shared<jvr_engine::hosts::HostLimits>();
-  app.net_watch = std::make_shared<netwatch::NetWatch>();
-  app.input_age = jvr_platform::since_last_input;
-  app.dial_up = jvr_platform::system_dial_up();
-  app.last_list_save = now;
+  app.work.limiter = std::make_shared<jvr_engine::limiter::Limiter>();
+  app.work.host_limits = std::make_shared<jvr_engine::hosts::HostLimits>();
+  app.work.net_watch = std::make_shared<netwatch::NetWatch>();
+  app.frames.input_age = jvr_platform::since_last_input;
+  app.links.dial_up = jvr_platform::system_dial_up();
+  app.links.last_list_save = now;
   if (start_mode == 1) {
     app.main_window.window_hidden = true;
     app.main_window.hidden_at = now;
     app.main_window.tray_deadline = now + std::chrono::seconds(2);
   }
-  app.list_saver = store::Saver::writing("list saver", store::write);
-  app.rss_saver = store::Saver::writing("rss saver", kiln_atomic::private_write);
+  app.links.list_saver = store::Saver::writing("list saver", store::write);
+  app.links.rss_saver = store::Saver::writing("rss saver", kiln_atomic::private_write);
 }
 
 }  // namespace skerrydownloadmanager::app

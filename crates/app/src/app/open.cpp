@@ -13,13 +13,13 @@ void App::open_item(std::uint64_t id) {
     launch::open(row->dest.string());
     return;
   }
-  const auto window = std::ranges::find(progress_windows, id, &later::Progress::id);
-  if (window != progress_windows.end()) {
+  const auto window = std::ranges::find(windows.progress_windows, id, &later::Progress::id);
+  if (window != windows.progress_windows.end()) {
     // A shown window is raised once the progress window is drawn natively.
     window->hidden = false;
     return;
   }
-  progress_windows.push_back(later::Progress{id, false, settings.show_complete});
+  windows.progress_windows.push_back(later::Progress{id, false, list.settings.show_complete});
 }
 
 }  // namespace skerrydownloadmanager::app

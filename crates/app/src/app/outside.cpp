@@ -76,10 +76,10 @@ std::string outside_name(const jvr_engine::url::Url& address, const jvr_ipc::Com
 
 void App::handle_command(jvr_ipc::Command command) {
   if (command.exit) {
-    run(Cmd(Cmd::Kind::Exit), std::nullopt, *ctx);
+    run(Cmd(Cmd::Kind::Exit), std::nullopt, *links.ctx);
     return;
   }
-  if (headless) {
+  if (frames.headless) {
     // Without windows only the queue and addresses mean anything.
     if (command.start_queue) start_queue(0);
     if (command.url) log().info("headless: added: {}", remote_add(command));
@@ -88,7 +88,7 @@ void App::handle_command(jvr_ipc::Command command) {
   if (command.startup) return;
   if (command.show) {
     if (show_hooks_on()) {
-      pending_windows.main = true;
+      windows.pending_windows.main = true;
       show_named(*command.show);
       return;
     }
@@ -102,56 +102,56 @@ void App::handle_command(jvr_ipc::Command command) {
       command.silent = true;
     }
   } else if (command.video_page) {
-    pending_windows.main = true;
-    pending_windows.videos.push_back(std::move(command));
+    windows.pending_windows.main = true;
+    windows.pending_windows.videos.push_back(std::move(command));
     return;
   }
 
   if (command.panel_hide_site) {
-    settings.video_panel_sites =
-        jvr_browser::capture::add_site(settings.video_panel_sites, *command.panel_hide_site);
-    list_dirty = true;
+    list.settings.video_panel_sites =
+        jvr_browser::capture::add_site(list.settings.video_panel_sites, *command.panel_hide_site);
+    links.list_dirty = true;
     return;
   }
   if (command.panel_show_site) {
-    settings.video_panel_sites =
-        jvr_browser::capture::remove_site(settings.video_panel_sites, *command.panel_show_site);
-    list_dirty = true;
+    list.settings.video_panel_sites = jvr_browser::capture::remove_site(
+        list.settings.video_panel_sites, *command.panel_show_site);
+    links.list_dirty = true;
     return;
   }
   if (command.show_download) {
-    pending_windows.main = true;
+    windows.pending_windows.main = true;
     select_download_of(*command.show_download);
     return;
   }
   if (command.links_part || !command.links.empty()) {
     // The link grabber joins the parts of a long list and offers the links.
-    pending_windows.main = true;
-    pending_windows.links.push_back(std::move(command));
+    windows.pending_windows.main = true;
+    windows.pending_windows.links.push_back(std::move(command));
     return;
   }
   if (command.exclude_site) {
-    settings.excluded_sites =
-        jvr_browser::capture::add_site(settings.excluded_sites, *command.exclude_site);
-    list_dirty = true;
+    list.settings.excluded_sites =
+        jvr_browser::capture::add_site(list.settings.excluded_sites, *command.exclude_site);
+    links.list_dirty = true;
     return;
   }
   if (command.include_site) {
-    settings.excluded_sites =
-        jvr_browser::capture::unlist_site(settings.excluded_sites, *command.include_site);
-    list_dirty = true;
+    list.settings.excluded_sites =
+        jvr_browser::capture::unlist_site(list.settings.excluded_sites, *command.include_site);
+    links.list_dirty = true;
     return;
   }
   if (command.start_queue) start_queue(0);
   if (magnet_or_torrent_file(command.url)) {
-    pending_windows.main = true;
+    windows.pending_windows.main = true;
     command.url = std::string(kiln_text::trim_ascii(*command.url));
-    pending_windows.torrents.push_back(std::move(command));
+    windows.pending_windows.torrents.push_back(std::move(command));
     return;
   }
   auto address = address_of(command);
   if (!address) {
-    if (!command.start_queue) pending_windows.main = true;
+    if (!command.start_queue) windows.pending_windows.main = true;
     return;
   }
   std::optional<jvr_engine::url::Url> final_address;
@@ -160,12 +160,12 @@ void App::handle_command(jvr_ipc::Command command) {
   }
   if (!command.silent && (torrent_on_the_web(address->url, command) ||
                           (final_address && torrent_on_the_web(*final_address, command)))) {
-    pending_windows.main = true;
-    pending_windows.torrents.push_back(std::move(command));
+    windows.pending_windows.main = true;
+    windows.pending_windows.torrents.push_back(std::move(command));
     return;
   }
   if (!duplicate_gate(address->url.str(), command)) return;
-  if (!command.later && settings.show_start_dialog && !command.silent) {
+  if (!command.later && list.settings.show_start_dialog && !command.silent) {
     open_file_info(std::move(*address), std::move(command));
     return;
   }
@@ -175,7 +175,7 @@ void App::handle_command(jvr_ipc::Command command) {
 void App::add_outside(const NewUrl& address, const jvr_ipc::Command& command) {
   std::optional<fs::path> folder;
   if (command.dir) {
-    folder = inside_download_folders(*command.dir);
+    folder = list.inside_download_folders(*command.dir);
     if (!folder) {
       // A folder from outside is the user's to confirm: the file information window asks.
       log().info("outside command: the folder {} is not one of the download folders",
@@ -192,26 +192,27 @@ void App::add_outside(const NewUrl& address, const jvr_ipc::Command& command) {
       category_named(command.category).value_or(model::Category::of(name));
   std::size_t queue = 0;
   if (command.queue) {
-    const auto it = std::ranges::find(queues, *command.queue, &queue::Queue::name);
-    if (it != queues.end()) queue = static_cast<std::size_t>(it - queues.begin());
+    const auto it = std::ranges::find(list.queues, *command.queue, &queue::Queue::name);
+    if (it != list.queues.end()) queue = static_cast<std::size_t>(it - list.queues.begin());
   }
-  const fs::path into =
-      folder.value_or(model::category_folder(category, download_dir.path, settings.category_dirs));
+  const fs::path into = folder.value_or(
+      model::category_folder(category, list.download_dir.path, list.settings.category_dirs));
   fs::path dest = naming::destination(into, name).value_or(into / name);
-  const bool queued =
-      settings.show_start_dialog || command.later ? command.later : settings.only_add_to_queue;
+  const bool queued = list.settings.show_start_dialog || command.later
+                          ? command.later
+                          : list.settings.only_add_to_queue;
   const std::string_view source =
       !command.referer && !command.cookies ? "from the command line" : "from the browser";
   const std::uint64_t id = push_item(address.url, std::move(dest), category, {}, command.size,
                                      address.login, command, source);
   if (guessed) {
-    items.back().name_from_url = true;
-    mark_changed(items.back());
+    list.items.back().name_from_url = true;
+    mark_changed(list.items.back());
   }
   take_overwrite(id);
   if (queued) {
-    queues[queue].items.push_back(id);
-    list_dirty = true;
+    list.queues[queue].items.push_back(id);
+    links.list_dirty = true;
   } else {
     start(id, true);
   }
@@ -222,17 +223,17 @@ std::string App::remote_add(const jvr_ipc::Command& command) {
     return error_line("no such category", "unknown-category");
   }
   if (command.queue &&
-      std::ranges::find(queues, *command.queue, &queue::Queue::name) == queues.end()) {
+      std::ranges::find(list.queues, *command.queue, &queue::Queue::name) == list.queues.end()) {
     return error_line("no such queue", "unknown-queue");
   }
   if (magnet_or_torrent_file(command.url)) {
-    pending_windows.torrents.push_back(command);
+    windows.pending_windows.torrents.push_back(command);
     return api::line(api::AddAnswer::waiting_for_files());
   }
   auto address = address_of(command);
   if (!address) return error_line("not an address JVR downloads", "unsupported");
   // A folder from outside is used only when the user's own folders hold it.
-  if (command.dir && !inside_download_folders(*command.dir)) {
+  if (command.dir && !list.inside_download_folders(*command.dir)) {
     return error_line(
         "the folder " + debug_quoted(*command.dir) + " is not inside the download folders",
         "bad-folder");
@@ -241,36 +242,37 @@ std::string App::remote_add(const jvr_ipc::Command& command) {
     return api::line(api::AddAnswer::added(*existing));
   }
   add_outside(*address, command);
-  return api::line(api::AddAnswer::added(items.back().id));
+  return api::line(api::AddAnswer::added(list.items.back().id));
 }
 
 void App::open_file_info(NewUrl address, jvr_ipc::Command command) {
   // The window decides again where the file goes.
   overwrite_next_.reset();
-  pending_windows.main = true;
-  if (file_info) {
-    new_urls.emplace_back(std::move(address), std::move(command));
+  windows.pending_windows.main = true;
+  if (windows.file_info) {
+    list.new_urls.emplace_back(std::move(address), std::move(command));
     return;
   }
-  file_info = later::FileInfo{std::move(address), std::move(command), std::nullopt};
+  windows.file_info = later::FileInfo{std::move(address), std::move(command), std::nullopt};
 }
 
 void App::open_or_resume(std::uint64_t id) {
   auto* it = item(id);
   if (!it) return;
-  selection.set(id);
+  list.selection.set(id);
   if (it->status == model::Status::Complete) {
-    pending_windows.main = true;
-    pending_windows.completions.push_back(id);
+    windows.pending_windows.main = true;
+    windows.pending_windows.completions.push_back(id);
     return;
   }
   if (!it->live) {
     start(id, true);
     return;
   }
-  if (settings.show_progress &&
-      std::ranges::find(progress_windows, id, &later::Progress::id) == progress_windows.end()) {
-    progress_windows.push_back(later::Progress{id, false, settings.show_complete});
+  if (list.settings.show_progress &&
+      std::ranges::find(windows.progress_windows, id, &later::Progress::id) ==
+          windows.progress_windows.end()) {
+    windows.progress_windows.push_back(later::Progress{id, false, list.settings.show_complete});
   }
 }
 

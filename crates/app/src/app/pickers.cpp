@@ -55,33 +55,33 @@ winui::PickJob job_for(const Pick& pick) {
 }  // namespace
 
 void App::import_list(bool ef2) {
-  if (std::ranges::find(picks, kImportKey, &Pick::kind) != picks.end()) return;
+  if (std::ranges::find(windows.picks, kImportKey, &Pick::kind) != windows.picks.end()) return;
   Pick pick = table_pick(kImportKey);
   // An EF2 import offers EF2 files; a list import the other list files. Both offer every file.
   std::erase_if(pick.filters, [ef2](const jvr_platform::DialogFilter& f) {
     return !every_file(f) && holds_ef2(f) != ef2;
   });
-  picks.push_back(std::move(pick));
+  windows.picks.push_back(std::move(pick));
 }
 
 void App::export_list(bool ef2) {
   const std::string_view key = ef2 ? kExportEf2Key : kExportTxtKey;
-  if (std::ranges::find(picks, key, &Pick::kind) != picks.end()) return;
-  picks.push_back(table_pick(key));
+  if (std::ranges::find(windows.picks, key, &Pick::kind) != windows.picks.end()) return;
+  windows.picks.push_back(table_pick(key));
 }
 
 void App::export_to(const fs::path& path, bool ef2) {
   const transfer::ExportChoice choice{
       .format = ef2 ? transfer::Format::Ef2 : transfer::Format::PlainText, .cookies = false};
-  if (auto error = transfer::export_to(path, items, choice)) {
-    notice = Notice{std::string(i18n::t("Export")), std::move(*error)};
+  if (auto error = transfer::export_to(path, list.items, choice)) {
+    windows.notice = Notice{std::string(i18n::t("Export")), std::move(*error)};
     return;
   }
-  log().info("exported {} downloads", items.size());
+  log().info("exported {} downloads", list.items.size());
 }
 
 void App::start_picks(tk::Ui& ui) {
-  for (Pick& pick : picks) {
+  for (Pick& pick : windows.picks) {
     if (pick.started) continue;
     pick.started = true;
     winui::start_pick(ui, pick.kind, job_for(pick));
@@ -90,8 +90,8 @@ void App::start_picks(tk::Ui& ui) {
 
 void App::poll_picks(tk::Ui& ui) {
   for (const std::string_view key : kAnswerOrder) {
-    const auto asked = std::ranges::find(picks, key, &Pick::kind);
-    if (asked == picks.end() || !asked->started) continue;
+    const auto asked = std::ranges::find(windows.picks, key, &Pick::kind);
+    if (asked == windows.picks.end() || !asked->started) continue;
     std::optional<winui::PickAnswer> answer = winui::answered(ui, key);
     if (!answer) continue;  // the dialog is still open
     if (key == kMoveOneKey) {
@@ -102,7 +102,7 @@ void App::poll_picks(tk::Ui& ui) {
       move_many_picked(*answer);
       continue;
     }
-    picks.erase(asked);
+    windows.picks.erase(asked);
     if (!*answer) continue;  // cancelled
     if (key == kImportKey) {
       import_file(**answer);

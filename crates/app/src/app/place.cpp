@@ -63,7 +63,7 @@ void App::claim_place(std::uint64_t id) {
   if (row.downloaded != 0 || !row.dest.has_parent_path() || row.owns_resume_state()) return;
   const fs::path folder = row.dest.parent_path();
   auto rivals = [&](auto&& same) {
-    return std::ranges::any_of(items, [&](const model::Item& other) {
+    return std::ranges::any_of(list.items, [&](const model::Item& other) {
       return other.id != id && other.dest.parent_path() == folder && same(other) &&
              other.holds_place();
     });
@@ -72,7 +72,7 @@ void App::claim_place(std::uint64_t id) {
   // Video rows are placed by stem when their job exists; only file rows start here.
   if (!rivals([&](const model::Item& o) { return same_place(o.dest, row.dest); })) return;
   std::set<fs::path> taken{row.dest};
-  for (const auto& other : items) {
+  for (const auto& other : list.items) {
     if (other.id != id && other.dest.parent_path() == folder && other.holds_place()) {
       taken.insert(other.dest);
     }
@@ -81,7 +81,7 @@ void App::claim_place(std::uint64_t id) {
   const bool named_from_url = row.name_from_url;
   take_place(row, chosen);
   row.name_from_url = named_from_url;
-  list_dirty = true;
+  links.list_dirty = true;
 }
 
 }  // namespace skerrydownloadmanager::app

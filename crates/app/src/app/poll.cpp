@@ -29,7 +29,7 @@ constexpr auto kPrepareShare = std::chrono::microseconds(500);
 void App::poll() {
   poll_moves();
   poll_deferred_renames();
-  if (!moves.empty() || !finished_renames.empty() || !deferred_waiting.empty()) {
+  if (!work.moves.empty() || !work.finished_renames.empty() || !work.deferred_waiting.empty()) {
     next_frame_ = std::min<Clock::duration>(next_frame_, kMoveFrame);
   }
 
@@ -37,22 +37,22 @@ void App::poll() {
   std::vector<std::uint64_t> failed;
   bool any_running = false;
   std::uint64_t gained = 0;
-  for (auto& row : items) {
+  for (auto& row : list.items) {
     // Only a running row changes in its poll.
     if (!row.live) continue;
     mark_changed(row);
     const std::uint64_t before = row.downloaded;
     if (row.poll()) {
-      list_dirty = true;
+      links.list_dirty = true;
       // A run the download limit stopped has ended: the row still waits for the limit.
-      if (row.status == model::Status::Stopped && quota.reached && quota.holds(row.id))
+      if (row.status == model::Status::Stopped && list.quota.reached && list.quota.holds(row.id))
         set_status(row, model::Status::Queued);
       if (row.status == model::Status::Error) failed.push_back(row.id);
       if (row.status == model::Status::Complete) {
         row.moved_away = false;
         completed.push_back(row.id);
         if (row.last_snapshot && row.last_snapshot->kept_state)
-          ended_states.push_back({*row.last_snapshot->kept_state, 0});
+          links.ended_states.push_back({*row.last_snapshot->kept_state, 0});
       }
     }
     if (row.downloaded > before) gained += row.downloaded - before;
@@ -64,17 +64,17 @@ void App::poll() {
   check_limits(now, gained);
 
   for (const std::uint64_t id : failed) {
-    auto [entry, fresh] = queue_members.try_emplace(id, now, 0);
+    auto [entry, fresh] = list.queue_members.try_emplace(id, now, 0);
     entry->second.first = now;
     ++entry->second.second;
-    for (auto& q : queues) {
+    for (auto& q : list.queues) {
       if (std::erase(q.items, id) > 0) q.items.push_back(id);
     }
   }
   for (const std::uint64_t id : completed) {
-    queue_members.erase(id);
+    list.queue_members.erase(id);
     (void)apply_deferred_rename(id);
-    for (auto& q : queues) {
+    for (auto& q : list.queues) {
       if (!q.sync) std::erase(q.items, id);
     }
   }
@@ -83,66 +83,68 @@ void App::poll() {
 
   // Rows the queues started this frame.
   if (!any_running &&
-      std::ranges::any_of(items, [](const model::Item& row) { return row.live != nullptr; })) {
+      std::ranges::any_of(list.items, [](const model::Item& row) { return row.live != nullptr; })) {
     any_running = true;
   }
   if (any_running) {
     next_frame_ = std::min<Clock::duration>(next_frame_, kRunningFrame);
-    if (now - last_list_save > kSaveWhileRunning) list_dirty = true;
+    if (now - links.last_list_save > kSaveWhileRunning) links.list_dirty = true;
   }
 
   // Sign-ins the keychain took in: the list then holds their references, not their sealed texts.
   auto& vault = secrets::global();
   if (vault.busy()) next_frame_ = std::min<Clock::duration>(next_frame_, kKeychainFrame);
-  if (const std::uint64_t confirmed = vault.generation(); confirmed != vault_confirmed) {
-    vault_confirmed = confirmed;
-    list_dirty = true;
+  if (const std::uint64_t confirmed = vault.generation(); confirmed != frames.vault_confirmed) {
+    frames.vault_confirmed = confirmed;
+    links.list_dirty = true;
   }
 
   bool saved = false;
-  if (list_dirty) {
-    if (now - last_list_save > kSaveSpacing) {
+  if (links.list_dirty) {
+    if (now - links.last_list_save > kSaveSpacing) {
       save_list_now();
       saved = true;
     } else {
-      next_frame_ = std::min<Clock::duration>(next_frame_, kSaveSpacing - (now - last_list_save));
+      next_frame_ =
+          std::min<Clock::duration>(next_frame_, kSaveSpacing - (now - links.last_list_save));
     }
   }
   // A frame that saved has had its share of the list's encoding.
-  if (!saved) list_pieces.prepare(items, kPrepareShare);
-  if (auto outcome = list_saver.outcome()) {
+  if (!saved) links.list_pieces.prepare(list.items, kPrepareShare);
+  if (auto outcome = links.list_saver.outcome()) {
     report_save(outcome->error);
-    release_answers(*outcome);
+    links.release_answers(*outcome);
     if (!outcome->error) drop_ended_states(outcome->sequence);
   }
   // A held answer needs the saver's outcome as soon as it comes.
-  if (!held_answers.empty()) next_frame_ = std::min<Clock::duration>(next_frame_, kAnswerLook);
+  if (!links.held_answers.empty())
+    next_frame_ = std::min<Clock::duration>(next_frame_, kAnswerLook);
 }
 
 std::optional<std::uint64_t> App::save_list_now() {
-  list_dirty = false;
-  last_list_save = Clock::now();
+  links.list_dirty = false;
+  links.last_list_save = Clock::now();
   const auto path = store::path();
   if (!path) return std::nullopt;
   std::optional<std::string> unsealed;
-  auto bytes = store::encode(list_pieces, *path, next_id, items, list_state.layout(),
-                             settings_on_disk(), queues, &unsealed);
+  auto bytes = store::encode(links.list_pieces, *path, links.next_id, list.items,
+                             list.list_state.layout(), settings_on_disk(), list.queues, &unsealed);
   report_unsealed(std::move(unsealed));
   if (!bytes) {
     report_save(bytes.error().message);
     return std::nullopt;
   }
-  const std::uint64_t save = list_saver.queue(*path, std::move(*bytes));
-  for (EndedState& ended : ended_states)
+  const std::uint64_t save = links.list_saver.queue(*path, std::move(*bytes));
+  for (EndedState& ended : links.ended_states)
     if (ended.save == 0) ended.save = save;
   return save;
 }
 
 void App::drop_ended_states(std::uint64_t saved) {
-  std::erase_if(ended_states, [&](const EndedState& ended) {
+  std::erase_if(links.ended_states, [&](const EndedState& ended) {
     if (saved != UINT64_MAX && (ended.save == 0 || ended.save > saved)) return false;
     // A new run of that file owns the state now.
-    const bool reused = std::ranges::any_of(items, [&](const model::Item& row) {
+    const bool reused = std::ranges::any_of(list.items, [&](const model::Item& row) {
       return row.live && jvr_engine::state::state_path(row.dest) == ended.path;
     });
     if (reused) return true;
@@ -152,7 +154,7 @@ void App::drop_ended_states(std::uint64_t saved) {
   });
 }
 
-void App::release_answers(const store::Saver::Outcome& done) {
+void App::Links::release_answers(const store::Saver::Outcome& done) {
   std::erase_if(held_answers, [&](HeldAnswer& held) {
     if (held.save > done.sequence) return false;
     held.reply.send(done.error ? error_line("the download list could not be saved: " + *done.error)
@@ -162,61 +164,61 @@ void App::release_answers(const store::Saver::Outcome& done) {
 }
 
 void App::check_limits(Clock::time_point now, std::uint64_t gained) {
-  if (gained > 0) quota.count.add(now, gained);
+  if (gained > 0) list.quota.count.add(now, gained);
 
   bool resume = false;
-  if (settings.limits_on) {
-    const auto limit = quota::limit_of(settings.limits_mb, settings.limits_hours);
-    const std::uint64_t used = quota.count.used(now, limit.window);
-    if (used >= limit.bytes && !quota.reached) {
-      quota.reached = true;
-      for (auto& row : items) {
+  if (list.settings.limits_on) {
+    const auto limit = quota::limit_of(list.settings.limits_mb, list.settings.limits_hours);
+    const std::uint64_t used = list.quota.count.used(now, limit.window);
+    if (used >= limit.bytes && !list.quota.reached) {
+      list.quota.reached = true;
+      for (auto& row : list.items) {
         if (!row.live) continue;
         row.live->job.cancel();
-        quota.stopped.push_back(row.id);
+        list.quota.stopped.push_back(row.id);
       }
-      for (const std::uint64_t id : quota.stopped) {
+      for (const std::uint64_t id : list.quota.stopped) {
         if (auto* row = item(id)) set_status(*row, model::Status::Queued);
       }
-      log().info("the download limit is reached: {} downloads wait", quota.stopped.size());
-      list_dirty = true;
-    } else if (used < limit.bytes && quota.reached) {
+      log().info("the download limit is reached: {} downloads wait", list.quota.stopped.size());
+      links.list_dirty = true;
+    } else if (used < limit.bytes && list.quota.reached) {
       resume = true;
     }
-  } else if (quota.reached) {
+  } else if (list.quota.reached) {
     resume = true;
   }
   if (!resume) return;
-  quota.reached = false;
-  for (const std::uint64_t id : std::exchange(quota.stopped, {})) {
+  list.quota.reached = false;
+  for (const std::uint64_t id : std::exchange(list.quota.stopped, {})) {
     auto* row = item(id);
     if (!row) continue;
     set_status(*row, model::Status::Stopped);
     start(id, false);
   }
-  list_dirty = true;
+  links.list_dirty = true;
 }
 
 void App::report_save(const std::optional<std::string>& error) {
   if (!error) {
-    save_error.reset();
+    links.save_error.reset();
     return;
   }
-  if (save_error == error) return;
-  save_error = error;
+  if (links.save_error == error) return;
+  links.save_error = error;
   log().error("list: the download list could not be saved: {}", *error);
-  notice = Notice{"Skerry Download Manager",
-                  kiln_i18n::fill(i18n::t("The download list could not be saved: {error}. "
-                                          "Changes are kept while JVR runs."),
-                                  {{"error", *error}})};
+  windows.notice = Notice{"Skerry Download Manager",
+                          kiln_i18n::fill(i18n::t("The download list could not be saved: {error}. "
+                                                  "Changes are kept while JVR runs."),
+                                          {{"error", *error}})};
 }
 
 void App::report_unsealed(std::optional<std::string> sentence) {
-  if (sentence == unsealed_told) return;
-  unsealed_told = sentence;
+  if (sentence == links.unsealed_told) return;
+  links.unsealed_told = sentence;
   if (!sentence) return;
   log().warn("sign-ins: {}", *sentence);
-  notice = Notice{"Skerry Download Manager", std::move(*sentence)};
+  windows.notice = Notice{"Skerry Download Manager", std::move(*sentence)};
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -20,14 +20,15 @@ constexpr std::array<std::string_view, list::kColumns> kColumnNames = {
     "Description", "Added", "Source", "Peers",  "Share ratio", "Upload speed"};
 
 bool any_filter(const App& app) {
-  return std::ranges::any_of(app.list_state.filters, [](const auto& f) { return f.has_value(); });
+  return std::ranges::any_of(app.list.list_state.filters,
+                             [](const auto& f) { return f.has_value(); });
 }
 
 Entries column_entries(const App& app) {
   Entries out;
   for (std::size_t c = 0; c < list::kColumns; ++c) {
     out.push_back(Item{chrome::label(chrome::escape_marks(i18n::tc("column", kColumnNames[c]))),
-                       Cmd::at(K::ToggleColumn, c), c != 0, app.list_state.visible[c]});
+                       Cmd::at(K::ToggleColumn, c), c != 0, app.list.list_state.visible[c]});
   }
   out.push_back(Separator{});
   out.push_back(Item{"Clear all &filters", K::ClearFilters, any_filter(app)});
@@ -36,7 +37,7 @@ Entries column_entries(const App& app) {
 }
 
 Entries blank_entries(const App& app) {
-  const auto sort = app.list_state.sort;
+  const auto sort = app.list.list_state.sort;
   return {
       Item{"Add &new download...", K::AddUrl},
       Separator{},
@@ -46,7 +47,7 @@ Entries blank_entries(const App& app) {
       Item{"Clear all &filters", K::ClearFilters, any_filter(app)},
       Separator{},
       Item{"&Delete All Completed", K::DeleteCompleted,
-           std::ranges::any_of(app.items,
+           std::ranges::any_of(app.list.items,
                                [](const auto& i) { return i.status == model::Status::Complete; })},
   };
 }
@@ -57,7 +58,8 @@ MenuEntry maybe(std::string_view caption, bool enabled, Cmd cmd) {
 }
 
 Entries queue_node_entries(const App& app, std::optional<std::size_t> index) {
-  const queue::Queue* q = index && *index < app.queues.size() ? &app.queues[*index] : nullptr;
+  const queue::Queue* q =
+      index && *index < app.list.queues.size() ? &app.list.queues[*index] : nullptr;
   const std::size_t i = index.value_or(0);
   const bool running = q && q->running;
   return {
@@ -102,10 +104,10 @@ std::string popup_name(const PendingPopup& popup) {
 
 Entries App::queue_drop(bool start) const {
   Entries out;
-  for (std::size_t q = 0; q < queues.size(); ++q) {
+  for (std::size_t q = 0; q < list.queues.size(); ++q) {
     const std::string caption =
         kiln_i18n::fill(i18n::t(start ? "Start {queue}" : "Stop {queue}"),
-                        {{"queue", chrome::escape_marks(i18n::t(queues[q].name))}});
+                        {{"queue", chrome::escape_marks(i18n::t(list.queues[q].name))}});
     out.push_back(Item{chrome::label(caption), Cmd::at(start ? K::StartQueue : K::StopQueue, q)});
   }
   return out;
@@ -154,8 +156,8 @@ void App::open_popup(PendingPopup request) {
 }
 
 void App::drop_target_menu(float x, float y) {
-  if (ctx) {
-    if (const tk::ViewportState* root = ctx->find_viewport(tk::Context::root_id());
+  if (links.ctx) {
+    if (const tk::ViewportState* root = links.ctx->find_viewport(tk::Context::root_id());
         root && root->info().inner_rect) {
       x -= root->info().inner_rect->min.x;
       y -= root->info().inner_rect->min.y;

@@ -39,23 +39,23 @@ std::optional<std::string> App::shut_down() {
   if (shut_down_done_) return std::nullopt;
   shut_down_done_ = true;
 
-  for (auto& rename : std::exchange(finished_renames, {})) {
+  for (auto& rename : std::exchange(work.finished_renames, {})) {
     auto result = rename.done.recv_for(kRenameWait);
     if (result) apply_finished_rename(rename.id, *result, false);
   }
 
   stop_runs();
 
-  awake_reason.clear();
-  wake_timer_armed = false;
-  wake_timer_label.clear();
-  kept_awake = false;
+  work.awake_reason.clear();
+  work.wake_timer_armed = false;
+  work.wake_timer_label.clear();
+  work.kept_awake = false;
 
   keep_unseen();
 
   // The background writers go first so that none of their older writes lands after the last.
   bool savers_done = true;
-  for (auto* saver : {&rss_saver, &list_saver}) {
+  for (auto* saver : {&links.rss_saver, &links.list_saver}) {
     if (saver->flush_for(kSaverWait)) continue;
     savers_done = false;
     log().warn("list: a background save still runs after {} s; the last save waits for it",
@@ -67,8 +67,9 @@ std::optional<std::string> App::shut_down() {
   if (path) {
     std::optional<std::string> unsealed;
     // The kept items make the last encoding as cheap as the saves before it.
-    auto bytes = store::encode(list_pieces, *path, next_id, items, list_state.layout(),
-                               settings_on_disk(), queues, &unsealed);
+    auto bytes =
+        store::encode(links.list_pieces, *path, links.next_id, list.items, list.list_state.layout(),
+                      settings_on_disk(), list.queues, &unsealed);
     report_unsealed(std::move(unsealed));
     if (!bytes) {
       // A list kept as it was at start (newer, unreadable) is a save refused, not a success.
@@ -80,10 +81,10 @@ std::optional<std::string> App::shut_down() {
       }
     } else {
       // Behind the write that hangs, never beside it: an older list must not land last.
-      list_saver.queue(*path, std::move(*bytes));
-      if (!list_saver.flush_for(kSaverWait)) {
+      links.list_saver.queue(*path, std::move(*bytes));
+      if (!links.list_saver.flush_for(kSaverWait)) {
         failure = "the disk did not finish the earlier save in time";
-      } else if (auto outcome = list_saver.outcome(); outcome && outcome->error) {
+      } else if (auto outcome = links.list_saver.outcome(); outcome && outcome->error) {
         failure = outcome->error;
       }
     }
@@ -91,23 +92,23 @@ std::optional<std::string> App::shut_down() {
   if (failure) log().error("list: the last save failed: {}", *failure);
   if (path && !failure) drop_ended_states(UINT64_MAX);
   // The last save holds every change a held answer tells of.
-  release_answers(store::Saver::Outcome{failure, UINT64_MAX});
+  links.release_answers(store::Saver::Outcome{failure, UINT64_MAX});
   if (!savers_done) {
-    park(std::move(list_saver));
-    park(std::move(rss_saver));
+    park(std::move(links.list_saver));
+    park(std::move(links.rss_saver));
   }
   return failure;
 }
 
 void App::stop_runs() {
-  for (auto& item : items) {
+  for (auto& item : list.items) {
     if (item.live) item.live->job.cancel();
   }
   // The runs save their resume state as they end; their ends go into the rows for the last save.
   const auto deadline = Clock::now() + kRunsWait;
   while (true) {
     bool running = false;
-    for (auto& item : items) {
+    for (auto& item : list.items) {
       if (item.live) mark_changed(item);
       item.poll();
       running = running || item.live != nullptr;
@@ -123,10 +124,10 @@ void App::stop_runs() {
 }
 
 settings::Settings App::settings_on_disk() const {
-  settings::Settings out = settings;
-  if (!run_only) return out;
-  const RunOnly::Keys& saved = run_only->saved;
-  const RunOnly::Keys& applied = run_only->applied;
+  settings::Settings out = list.settings;
+  if (!frames.run_only) return out;
+  const RunOnly::Keys& saved = frames.run_only->saved;
+  const RunOnly::Keys& applied = frames.run_only->applied;
   auto keep = [](auto& field, const auto& before, const auto& set) {
     if (field == set) field = before;
   };
@@ -140,7 +141,8 @@ settings::Settings App::settings_on_disk() const {
 }
 
 void App::keep_address(const NewUrl& address, const jvr_ipc::Command& command) {
-  queues.front().items.push_back(add_address(address, command, std::nullopt, "from the browser"));
+  list.queues.front().items.push_back(
+      add_address(address, command, std::nullopt, "from the browser"));
 }
 
 std::uint64_t App::add_address(const NewUrl& address, const jvr_ipc::Command& command,
@@ -150,13 +152,13 @@ std::uint64_t App::add_address(const NewUrl& address, const jvr_ipc::Command& co
   const bool guessed = !command.name;
   const std::string name = outside_name(address.url, command);
   const model::Category category = model::Category::of(name);
-  const auto into =
-      folder.value_or(model::category_folder(category, download_dir.path, settings.category_dirs));
+  const auto into = folder.value_or(
+      model::category_folder(category, list.download_dir.path, list.settings.category_dirs));
   auto dest = naming::destination(into, name).value_or(into / name);
   const std::uint64_t id = push_item(address.url, std::move(dest), category, {}, command.size,
                                      address.login, command, source);
-  items.back().name_from_url = guessed;
-  mark_changed(items.back());
+  list.items.back().name_from_url = guessed;
+  mark_changed(list.items.back());
   return id;
 }
 
@@ -169,10 +171,10 @@ std::optional<NewUrl> App::address_of(const jvr_ipc::Command& command) {
 
 void App::keep_unseen() {
   std::vector<std::pair<NewUrl, jvr_ipc::Command>> entries(
-      std::make_move_iterator(new_urls.begin()), std::make_move_iterator(new_urls.end()));
-  new_urls.clear();
-  if (auto dialog = std::exchange(file_info, std::nullopt)) {
-    const bool tied = dialog->download && std::ranges::any_of(items, [&](const auto& item) {
+      std::make_move_iterator(list.new_urls.begin()), std::make_move_iterator(list.new_urls.end()));
+  list.new_urls.clear();
+  if (auto dialog = std::exchange(windows.file_info, std::nullopt)) {
+    const bool tied = dialog->download && std::ranges::any_of(list.items, [&](const auto& item) {
                         return item.id == *dialog->download;
                       });
     if (!tied) {

@@ -34,25 +34,25 @@ void App::remove_download(std::uint64_t id, bool files_too) {
     const model::Item& row = *it;
     // The finished file goes only while it is still this row's own: a file moved away, or one
     // that another row names, stays.
-    const bool shared = std::ranges::any_of(items, [&](const model::Item& other) {
+    const bool shared = std::ranges::any_of(list.items, [&](const model::Item& other) {
       return other.id != id && same_place(other.dest, row.dest);
     });
     const bool with_file = row.status == model::Status::Complete && !row.moved_away && !shared;
     if (!shared) {
       if (auto ec = remove_files_of(row.dest, with_file); ec && with_file) {
         log().warn("delete: {} could not be deleted: {}", row.dest.string(), ec.message());
-        notice =
+        windows.notice =
             Notice{"Delete", kiln_i18n::fill(i18n::t("{file} could not be deleted from the disk: "
                                                      "{error}"),
                                              {{"file", row.file_name}, {"error", ec.message()}})};
       }
     }
   }
-  std::erase_if(items, [&](const model::Item& row) { return row.id == id; });
-  for (auto& q : queues)
+  std::erase_if(list.items, [&](const model::Item& row) { return row.id == id; });
+  for (auto& q : list.queues)
     std::erase(q.items, id);
-  held.erase(id);
-  list_dirty = true;
+  frames.held.erase(id);
+  links.list_dirty = true;
 }
 
 void App::remove_downloads(const std::vector<std::uint64_t>& ids, bool files_too) {

@@ -59,14 +59,14 @@ std::vector<fs::path> replaced_files(std::span<const model::Item> rows, std::uin
 void App::replace(std::uint64_t id, bool overwrite) {
   auto* row = item(id);
   if (!row || row->live) return;
-  for (const auto& file : replaced_files(items, id, overwrite)) {
+  for (const auto& file : replaced_files(list.items, id, overwrite)) {
     std::error_code ignored;
     fs::remove(file, ignored);
   }
   // The user's finished file stays until the new download has all of its bytes.
   std::error_code ec;
   if (overwrite && row->status == model::Status::Complete && !row->moved_away &&
-      fs::is_regular_file(row->dest, ec) && !named_elsewhere(items, id, row->dest)) {
+      fs::is_regular_file(row->dest, ec) && !named_elsewhere(list.items, id, row->dest)) {
     overwrite_next_ = row->dest;
   }
   remove_downloads({id}, false);
@@ -85,7 +85,7 @@ void App::finish_overwrites(const std::vector<std::uint64_t>& completed) {
     const fs::path target = entry->second;
     overwrites.erase(entry);
     auto* row = item(id);
-    if (row->dest == target || named_elsewhere(items, id, target)) continue;
+    if (row->dest == target || named_elsewhere(list.items, id, target)) continue;
     std::error_code ec;
     fs::rename(row->dest, target, ec);
     if (ec) {
@@ -97,7 +97,7 @@ void App::finish_overwrites(const std::vector<std::uint64_t>& completed) {
     row->dest = target;
     row->file_name = target.filename().string();
     row->note("Replaced the earlier file");
-    list_dirty = true;
+    links.list_dirty = true;
   }
 }
 

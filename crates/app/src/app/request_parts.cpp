@@ -108,7 +108,7 @@ RequestParts App::request_parts(const Url& address, const std::optional<model::L
   RequestParts out;
   std::optional<model::Login> used = login;
   if (!used) {
-    if (auto site = settings::Settings::site_login(settings.site_logins, address)) {
+    if (auto site = settings::Settings::site_login(list.settings.site_logins, address)) {
       used = model::Login{site->first, site->second};
     }
   }
@@ -125,19 +125,19 @@ RequestParts App::request_parts(const Url& address, const std::optional<model::L
   insert_valid(out.headers, "Content-Type", content_type);
 
   download::Options& o = out.options;
-  const Agents agents = agents_for(request.user_agent, settings.user_agent);
+  const Agents agents = agents_for(request.user_agent, list.settings.user_agent);
   o.user_agent = agents.sent;
   o.auto_agent = agents.automatic;
   o.retry_agent = agents.retry;
-  o.connection_count = connections_for(settings, address);
-  o.proxy = proxy_for(settings, request);
-  o.dns = settings.dns();
-  if (route) o.route = *route;
-  o.limiter = limiter;
-  o.host_limits = host_limits;
-  o.ignore_modified = settings.ignore_mtime;
-  o.keep_server_time = settings.set_creation_date;
-  o.ftp_passive = settings.ftp_passive;
+  o.connection_count = connections_for(list.settings, address);
+  o.proxy = proxy_for(list.settings, request);
+  o.dns = list.settings.dns();
+  if (work.route) o.route = *work.route;
+  o.limiter = work.limiter;
+  o.host_limits = work.host_limits;
+  o.ignore_modified = list.settings.ignore_mtime;
+  o.keep_server_time = list.settings.set_creation_date;
+  o.ftp_passive = list.settings.ftp_passive;
   if (request.final_url) {
     auto final_url = Url::parse(*request.final_url);
     if (final_url && final_url->str() != address.str() && download::supported(*final_url)) {

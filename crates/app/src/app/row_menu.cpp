@@ -34,8 +34,8 @@ Entries queue_entries(const App& app, const Items& chosen) {
   const bool all_done =
       !chosen.empty() && std::ranges::all_of(chosen, [](const auto* i) { return finished(*i); });
   Entries out;
-  for (std::size_t q = 0; q < app.queues.size(); ++q) {
-    const queue::Queue& queue = app.queues[q];
+  for (std::size_t q = 0; q < app.list.queues.size(); ++q) {
+    const queue::Queue& queue = app.list.queues[q];
     const bool holds_all = !chosen.empty() && std::ranges::all_of(chosen, [&](const auto* i) {
       return member(queue, i->id);
     });
@@ -49,8 +49,8 @@ Entries queue_entries(const App& app, const Items& chosen) {
 
 Entries torrent_entries(const App& app, const model::Item& item) {
   const torrents::TorrentSpec& t = *item.torrent;
-  const bool busy = app.torrents.busy.contains(t.hash);
-  const bool live = app.torrents.live.contains(t.hash);
+  const bool busy = app.work.torrents.busy.contains(t.hash);
+  const bool live = app.work.torrents.live.contains(t.hash);
   return {
       Item{"Files...", K::TorrentFiles},
       Separator{},
@@ -83,7 +83,7 @@ Entries App::item_entries(bool any_chosen, std::optional<std::uint64_t> row) con
   const bool one_done = one && finished(*one);
   const bool one_idle = one && !has_job(*one);
   const bool torrent = one && one->torrent;
-  const std::set<std::uint64_t> in_queues = queued_ids(queues);
+  const std::set<std::uint64_t> in_queues = queued_ids(list.queues);
   const bool some_queued = some([&](const auto* i) { return in_queues.contains(i->id); });
 
   Entries out{
@@ -108,27 +108,27 @@ Entries App::item_entries(bool any_chosen, std::optional<std::uint64_t> row) con
   };
   if (torrent) out.push_back(Sub{"Torrent", torrent_entries(*this, *one)});
   const bool idle = some([](const auto* i) { return !has_job(*i); });
-  out.insert(
-      out.end(),
-      {
-          Item{"Extract", K::Extract, some([](const auto* i) {
-                 return finished(*i) && !i->torrent && !i->video && archive_name(i->file_name);
-               })},
-          Separator{},
-          Item{"Remove", K::Remove, idle},
-          Item{"Remove with files", K::RemoveWithFiles, idle},
-          Separator{},
-          Sub{some_queued ? "Move to queue" : "Add to queue", queue_entries(*this, chosen),
-              !chosen.empty()},
-          Item{"Delete from queue", K::RemoveFromQueue, some_queued},
-          Separator{},
-          Sub{"On Double click",
-              {Radio{"Open", Cmd::with(K::DoubleClickOpen, true), true, settings.double_click_open},
-               Radio{"Properties", Cmd::with(K::DoubleClickOpen, false), true,
-                     !settings.double_click_open}}},
-          Separator{},
-          Item{"Properties", K::Properties, one != nullptr},
-      });
+  out.insert(out.end(), {
+                            Item{"Extract", K::Extract, some([](const auto* i) {
+                                   return finished(*i) && !i->torrent && !i->video &&
+                                          archive_name(i->file_name);
+                                 })},
+                            Separator{},
+                            Item{"Remove", K::Remove, idle},
+                            Item{"Remove with files", K::RemoveWithFiles, idle},
+                            Separator{},
+                            Sub{some_queued ? "Move to queue" : "Add to queue",
+                                queue_entries(*this, chosen), !chosen.empty()},
+                            Item{"Delete from queue", K::RemoveFromQueue, some_queued},
+                            Separator{},
+                            Sub{"On Double click",
+                                {Radio{"Open", Cmd::with(K::DoubleClickOpen, true), true,
+                                       list.settings.double_click_open},
+                                 Radio{"Properties", Cmd::with(K::DoubleClickOpen, false), true,
+                                       !list.settings.double_click_open}}},
+                            Separator{},
+                            Item{"Properties", K::Properties, one != nullptr},
+                        });
   return out;
 }
 

@@ -61,11 +61,11 @@ list::Row App::row(const model::Item& item, const std::set<std::uint64_t>& queue
 }
 
 std::pair<std::vector<std::uint64_t>, std::vector<list::Row>> App::list_rows() const {
-  const auto queued = queued_ids(queues);
+  const auto queued = queued_ids(list.queues);
   std::pair<std::vector<std::uint64_t>, std::vector<list::Row>> out;
-  for (const auto* item : view_items()) {
+  for (const auto* item : list.view_items()) {
     auto r = row(*item, queued);
-    if (!list::passes(r, list_state.filters, list_state.visible)) continue;
+    if (!list::passes(r, list.list_state.filters, list.list_state.visible)) continue;
     out.first.push_back(item->id);
     out.second.push_back(std::move(r));
   }

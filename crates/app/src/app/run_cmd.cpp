@@ -54,7 +54,7 @@ void App::stop_by_hand(std::uint64_t id) {
   auto* it = item(id);
   if (!it || !it->live) return;
   it->live->job.cancel();
-  held.insert(id);
+  frames.held.insert(id);
 }
 
 bool App::can_redownload(std::uint64_t id) const {
@@ -65,17 +65,18 @@ bool App::can_redownload(std::uint64_t id) const {
 void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context& context) {
   (void)context;
   log().info("command {}", command.debug());
-  const std::vector<std::uint64_t> ids = targets(row);
+  const std::vector<std::uint64_t> ids = list.targets(row);
   std::optional<std::uint64_t> subject = row;
-  if (!subject && selection.selected.size() == 1) subject = selection.selected.front();
+  if (!subject && list.selection.selected.size() == 1) subject = list.selection.selected.front();
   const auto subject_row = [&]() -> model::Item* {
     if (!subject) return nullptr;
     return item(*subject);
   };
   // A window this build does not draw yet: what was asked is kept until it can be shown.
   const auto later_window = [&] {
-    if (std::ranges::find(pending_windows.commands, command) == pending_windows.commands.end()) {
-      pending_windows.commands.push_back(command);
+    if (std::ranges::find(windows.pending_windows.commands, command) ==
+        windows.pending_windows.commands.end()) {
+      windows.pending_windows.commands.push_back(command);
     }
   };
 
@@ -87,10 +88,10 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       if (it && !it->live) kept.push_back(id);
     }
     if (kept.empty()) return;
-    if (settings.confirm_delete) {
+    if (list.settings.confirm_delete) {
       later_window();
     } else {
-      remove_downloads(kept, settings.delete_files_too || files_too);
+      remove_downloads(kept, list.settings.delete_files_too || files_too);
     }
   };
 
@@ -126,7 +127,7 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       break;
     case K::DeleteCompleted: {
       std::vector<std::uint64_t> complete;
-      for (const auto& item : items) {
+      for (const auto& item : list.items) {
         if (item.status == model::Status::Complete) complete.push_back(item.id);
       }
       ask_delete(complete, false);
@@ -139,17 +140,17 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       stop_queue(command.index());
       break;
     case K::ToggleDropTarget:
-      settings.drop_target = !settings.drop_target;
-      list_dirty = true;
+      list.settings.drop_target = !list.settings.drop_target;
+      links.list_dirty = true;
       break;
     case K::ShowMain:
       main_window.window_hidden = false;
-      pending_windows.main = true;
+      windows.pending_windows.main = true;
       break;
     case K::Redownload:
       if (const model::Item* item = subject_row(); item && can_redownload(item->id)) {
-        redownload = {item->id,
-                      kiln_i18n::fill(i18n::t("Download \"{name}\" again from the start? A "
+        windows.redownload = {
+            item->id, kiln_i18n::fill(i18n::t("Download \"{name}\" again from the start? A "
                                               "finished file is replaced when the new download "
                                               "completes."),
                                       {{"name", item->file_name}})};
@@ -162,16 +163,16 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       }
       break;
     case K::DeleteQueue:
-      if (command.index() >= queue::kFirstDeletableQueue && command.index() < queues.size()) {
-        queue_delete = {command.index(),
-                        kiln_i18n::fill(i18n::t("Delete the queue \"{queue}\"? Its downloads "
-                                                "stay in the list."),
-                                        {{"queue", queues[command.index()].name}})};
+      if (command.index() >= queue::kFirstDeletableQueue && command.index() < list.queues.size()) {
+        windows.queue_delete = {
+            command.index(), kiln_i18n::fill(i18n::t("Delete the queue \"{queue}\"? Its downloads "
+                                                     "stay in the list."),
+                                             {{"queue", list.queues[command.index()].name}})};
       }
       break;
     case K::Browse: {
-      const fs::path folder =
-          model::category_folder(command.category(), download_dir.path, settings.category_dirs);
+      const fs::path folder = model::category_folder(command.category(), list.download_dir.path,
+                                                     list.settings.category_dirs);
       std::error_code ec;
       fs::create_directories(folder, ec);
       launch::open(folder.string());
@@ -185,49 +186,49 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       }
       break;
     case K::DoubleClickOpen:
-      settings.double_click_open = command.on();
-      list_dirty = true;
+      list.settings.double_click_open = command.on();
+      links.list_dirty = true;
       break;
     case K::AddToQueue: {
-      if (command.index() >= queues.size()) break;
+      if (command.index() >= list.queues.size()) break;
       for (const std::uint64_t id : ids) {
         auto* it = item(id);
         if (!it) continue;
         // A finished file only belongs in a queue that keeps files in step.
-        if (it->status == model::Status::Complete && !queues[command.index()].sync) continue;
-        for (std::size_t q = 0; q < queues.size(); ++q) {
-          if (q != command.index()) std::erase(queues[q].items, id);
+        if (it->status == model::Status::Complete && !list.queues[command.index()].sync) continue;
+        for (std::size_t q = 0; q < list.queues.size(); ++q) {
+          if (q != command.index()) std::erase(list.queues[q].items, id);
         }
-        auto& members = queues[command.index()].items;
+        auto& members = list.queues[command.index()].items;
         if (std::ranges::find(members, id) == members.end()) members.push_back(id);
       }
-      list_dirty = true;
+      links.list_dirty = true;
       break;
     }
     case K::RemoveFromQueue:
       for (const std::uint64_t id : ids) {
-        for (auto& q : queues)
+        for (auto& q : list.queues)
           std::erase(q.items, id);
       }
-      list_dirty = true;
+      links.list_dirty = true;
       break;
     case K::ToggleCategories:
       main_window.show_categories = !main_window.show_categories;
       break;
     case K::ToggleDarkMode:
-      settings.dark_mode_support = !settings.dark_mode_support;
-      list_dirty = true;
+      list.settings.dark_mode_support = !list.settings.dark_mode_support;
+      links.list_dirty = true;
       break;
     case K::ToggleAlwaysDark:
-      settings.always_dark = !settings.always_dark;
-      list_dirty = true;
+      list.settings.always_dark = !list.settings.always_dark;
+      links.list_dirty = true;
       break;
     case K::Theme:
-      settings.theme = command.name();
-      list_dirty = true;
-      if (!headless) {
+      list.settings.theme = command.name();
+      links.list_dirty = true;
+      if (!frames.headless) {
         // Problems of the chosen theme are logged by the choice itself.
-        (void)theme::select(settings.theme, context);
+        (void)theme::select(list.settings.theme, context);
         theme::apply_theme(context);
         theme::apply_mode(context);
         // The next frame colours the title bar for the new theme.
@@ -244,21 +245,21 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
         }
       }
       log().info("draw with {} from the next start", Cmd::draw_with(command.api()).debug());
-      settings.renderer = command.api();
-      list_dirty = true;
+      list.settings.renderer = command.api();
+      links.list_dirty = true;
       break;
     case K::SmoothText:
-      settings.smooth_text = command.on();
-      list_dirty = true;
-      if (!headless && theme::classic_text(context, settings.smooth_text))
+      list.settings.smooth_text = command.on();
+      links.list_dirty = true;
+      if (!frames.headless && theme::classic_text(context, list.settings.smooth_text))
         context.request_repaint(tk::Context::root_id());
       break;
     case K::Language:
-      settings.language = command.code();
-      settings.language_asked = true;
-      i18n::set_lang(settings.language);
-      list_dirty = true;
-      if (!headless) {
+      list.settings.language = command.code();
+      list.settings.language_asked = true;
+      i18n::set_lang(list.settings.language);
+      links.list_dirty = true;
+      if (!frames.headless) {
         (void)theme::language_fonts(context);
         context.request_repaint(tk::Context::root_id());
       }
@@ -281,51 +282,51 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       }
       break;
     case K::ToggleColumn:
-      if (command.index() < list_state.visible.size()) {
-        list_state.visible[command.index()] = !list_state.visible[command.index()];
+      if (command.index() < list.list_state.visible.size()) {
+        list.list_state.visible[command.index()] = !list.list_state.visible[command.index()];
       }
       break;
     case K::LimiterOn:
     case K::LimiterOff:
-      settings.speed_limit_on = kind == K::LimiterOn;
-      list_dirty = true;
+      list.settings.speed_limit_on = kind == K::LimiterOn;
+      links.list_dirty = true;
       break;
     case K::RefreshAddress:
       if (const model::Item* item = subject_row()) {
         if (auto page = item->web_page()) launch::open_page(*page);
-        pending_windows.commands.push_back(Cmd(K::Properties));
+        windows.pending_windows.commands.push_back(Cmd(K::Properties));
       }
       break;
     case K::Find:
-      if (!find_bar) find_bar = find::Find::make(last_find);
+      if (!windows.find_bar) windows.find_bar = find::Find::make(windows.last_find);
       break;
     case K::FindNext:
-      if (last_find) {
-        find_next(*last_find);
+      if (windows.last_find) {
+        find_next(*windows.last_find);
       } else {
         later_window();
       }
       break;
     case K::Arrange:
       if (auto column = command.column()) {
-        list_state.sort = std::pair{*column, true};
+        list.list_state.sort = std::pair{*column, true};
       } else {
-        list_state.sort.reset();
+        list.list_state.sort.reset();
       }
       break;
     case K::ClearFilters:
-      list_state.filters.fill(std::nullopt);
+      list.list_state.filters.fill(std::nullopt);
       break;
     case K::SelectAll: {
       const auto shown = shown_ids();
-      selection.apply(selection::All{}, shown);
+      list.selection.apply(selection::All{}, shown);
       break;
     }
     case K::ShowAll:
-      view = View{View::All{}};
+      list.view = View{View::All{}};
       break;
     case K::ResetColumns:
-      list_state.reset_columns();
+      list.list_state.reset_columns();
       break;
     case K::None:
       break;

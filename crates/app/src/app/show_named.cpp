@@ -43,28 +43,28 @@ void App::show_named(std::string_view text) {
   const std::string_view argument =
       colon == std::string_view::npos ? std::string_view{} : text.substr(colon + 1);
   std::optional<std::uint64_t> first;
-  if (!items.empty()) first = items.front().id;
+  if (!list.items.empty()) first = list.items.front().id;
 
   if (const auto it = std::ranges::find(kWindows, name, &Named::name); it != kWindows.end()) {
-    run(Cmd(it->kind), it->first_row ? first : std::nullopt, *ctx);
+    run(Cmd(it->kind), it->first_row ? first : std::nullopt, *links.ctx);
     return;
   }
   if (name == "rss") {
-    run(Cmd::with(K::RssFeeds, argument == "rules"), std::nullopt, *ctx);
+    run(Cmd::with(K::RssFeeds, argument == "rules"), std::nullopt, *links.ctx);
   } else if (name == "delete" || name == "checksum") {
-    if (first) run(Cmd(name == "delete" ? K::Remove : K::VerifyChecksum), first, *ctx);
+    if (first) run(Cmd(name == "delete" ? K::Remove : K::VerifyChecksum), first, *links.ctx);
   } else if (name == "theme") {
-    run(Cmd::named(K::Theme, std::string(argument)), std::nullopt, *ctx);
+    run(Cmd::named(K::Theme, std::string(argument)), std::nullopt, *links.ctx);
   } else if (name == "options") {
-    run(Cmd(K::Options), std::nullopt, *ctx);
-    if (!argument.empty()) pending_windows.named.emplace_back(text);
+    run(Cmd(K::Options), std::nullopt, *links.ctx);
+    if (!argument.empty()) windows.pending_windows.named.emplace_back(text);
   } else if (name == "import") {
     import_file(std::string(argument));
   } else if (name == "crash-test") {
     const char* allowed = std::getenv("JVR_CRASH_TEST");
     if (!allowed || std::string_view(allowed) != "1") return;
     log().warn("crash test: {}", argument);
-    pending_windows.named.emplace_back(text);
+    windows.pending_windows.named.emplace_back(text);
   } else {
     static constexpr std::array<std::string_view, 23> kLater{
         "tray",           "minimized",       "zoom",
@@ -76,7 +76,8 @@ void App::show_named(std::string_view text) {
         "extension",      "safari-steps",    "helpers",
         "theme-add",      "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
-    if (std::ranges::find(kLater, name) != kLater.end()) pending_windows.named.emplace_back(text);
+    if (std::ranges::find(kLater, name) != kLater.end())
+      windows.pending_windows.named.emplace_back(text);
   }
 }
 

@@ -48,35 +48,35 @@ std::optional<std::string> not_available(const model::Item& row) {
 
 void App::start(std::uint64_t id, bool show) {
   (void)show;  // progress windows come with the windowed program
-  held.erase(id);
+  frames.held.erase(id);
   auto* it = item(id);
   if (!it) return;
   if (it->live || (it->status == model::Status::Complete && !it->gallery)) return;
 
-  if (settings.limits_on && quota.reached) {
-    if (!quota.holds(id)) quota.stopped.push_back(id);
+  if (list.settings.limits_on && list.quota.reached) {
+    if (!list.quota.holds(id)) list.quota.stopped.push_back(id);
     set_status(*it, model::Status::Queued);
     it->note("Waiting: the download limit is reached (Scheduler)");
-    list_dirty = true;
+    links.list_dirty = true;
     return;
   }
-  list_dirty = true;
+  links.list_dirty = true;
   if (auto sentence = not_available(*it)) {
     set_status(*it, model::Status::Error);
     it->error = std::move(*sentence);
     return;
   }
 
-  if (auto refused = settings.browser_proxy_refused(it->request.proxy_login)) {
+  if (auto refused = list.settings.browser_proxy_refused(it->request.proxy_login)) {
     fail(*this, *it, std::move(*refused));
     return;
   }
   RequestParts parts = request_parts(it->url, it->login, it->request, it->direct);
   download::Options& options = parts.options;
-  if (it->own_limit || settings.speed_limit_on) {
-    options.speed_limit = it->own_limit
-                              ? *it->own_limit
-                              : std::max<std::uint64_t>(settings.speed_limit_kb, 1) * kBytesPerKb;
+  if (it->own_limit || list.settings.speed_limit_on) {
+    options.speed_limit =
+        it->own_limit ? *it->own_limit
+                      : std::max<std::uint64_t>(list.settings.speed_limit_kb, 1) * kBytesPerKb;
   }
   options.checksum = it->checksum;
   // Removed once the list has the download complete (drop_ended_states).
@@ -86,7 +86,7 @@ void App::start(std::uint64_t id, bool show) {
   model::Item& row = *item(id);
   // Two runs never write one file: a row that keeps its name (bytes of its own, or its own
   // resume state) waits while another row writes there.
-  const bool taken = std::ranges::any_of(items, [&](const model::Item& other) {
+  const bool taken = std::ranges::any_of(list.items, [&](const model::Item& other) {
     return other.id != id && other.live && same_place(other.dest, row.dest);
   });
   if (taken) {
@@ -94,7 +94,7 @@ void App::start(std::uint64_t id, bool show) {
          "Another download is writing " + row.dest.string() + " now: try again when it ends");
     return;
   }
-  if (!runtime) {
+  if (!links.runtime) {
     fail(*this, row, "The download engine is not running");
     return;
   }
@@ -107,7 +107,7 @@ void App::start(std::uint64_t id, bool show) {
     // Only a state file of this row's own address is continued: another address's bytes would
     // end up in this file.
     auto resumed =
-        download::Download::resume(runtime->executor(), state, parts.headers, parts.options);
+        download::Download::resume(links.runtime->executor(), state, parts.headers, parts.options);
     if (!resumed) {
       fail(*this, row, errors::describe(resumed.error()));
       return;
@@ -128,8 +128,8 @@ void App::start(std::uint64_t id, bool show) {
     request.names_file = true;
   }
   running(*this, row,
-          model::Job::Engine{download::Download::start_with(runtime->executor(), std::move(request),
-                                                            std::move(parts.options))});
+          model::Job::Engine{download::Download::start_with(
+              links.runtime->executor(), std::move(request), std::move(parts.options))});
 }
 
 }  // namespace skerrydownloadmanager::app

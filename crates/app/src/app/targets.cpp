@@ -9,14 +9,14 @@
 
 namespace skerrydownloadmanager::app {
 
-std::vector<std::uint64_t> App::targets(std::optional<std::uint64_t> clicked) const {
+std::vector<std::uint64_t> App::List::targets(std::optional<std::uint64_t> clicked) const {
   if (clicked && !selection.contains(*clicked)) return {*clicked};
   return selection.selected;
 }
 
 std::vector<const model::Item*> App::chosen(std::optional<std::uint64_t> clicked) const {
   std::vector<const model::Item*> out;
-  for (auto id : targets(clicked)) {
+  for (auto id : list.targets(clicked)) {
     auto* it = item(id);
     if (it) out.push_back(it);
   }
@@ -39,12 +39,12 @@ std::optional<std::string> App::activity(std::span<const model::Item> downloads)
 
 std::map<std::uint64_t, queue::Member> App::members(Clock::time_point now) const {
   std::map<std::uint64_t, queue::Member> out;
-  for (const auto& item : items) {
+  for (const auto& item : list.items) {
     std::optional<queue::FailureRecord> failure;
-    if (const auto it = queue_members.find(item.id); it != queue_members.end()) {
+    if (const auto it = list.queue_members.find(item.id); it != list.queue_members.end()) {
       failure = queue::FailureRecord{it->second.second, it->second.first};
     }
-    out[item.id] = queue::member_of(&item, held.contains(item.id), failure, now);
+    out[item.id] = queue::member_of(&item, frames.held.contains(item.id), failure, now);
   }
   return out;
 }

@@ -49,7 +49,7 @@ void App::tick(tk::Context&) {
       std::string line = answer(message->command);
       // Only a list query leaves everything as it was; any other answer may tell of a change,
       // so it goes out once the list that holds the change is on disk. Answers keep their order.
-      if (message->command.query == "list" && held.empty() && held_answers.empty()) {
+      if (message->command.query == "list" && held.empty() && links.held_answers.empty()) {
         // An asker that gave up has dropped its end; the line then goes nowhere.
         message->reply->send(std::move(line));
       } else {
@@ -67,17 +67,17 @@ void App::tick(tk::Context&) {
     // changes hold while the program runs.
     const std::uint64_t save = save_list_now().value_or(0);
     for (HeldAnswer& h : held) {
-      h.save = std::max(save, held_answers.empty() ? 0 : held_answers.back().save);
-      held_answers.push_back(std::move(h));
+      h.save = std::max(save, links.held_answers.empty() ? 0 : links.held_answers.back().save);
+      links.held_answers.push_back(std::move(h));
     }
-    if (save == 0) release_answers(store::Saver::Outcome{std::nullopt, 0});
+    if (save == 0) links.release_answers(store::Saver::Outcome{std::nullopt, 0});
   }
   poll_imports();
   if (any) next_frame_ = Clock::duration::zero();
 
   step(kNetworkSettings);
   share_network_settings();
-  if (!headless) step(kScreenReader);
+  if (!frames.headless) step(kScreenReader);
   step(kAdapterWatch);
   network_adapter_tick();
   step(kLimits);
@@ -85,10 +85,10 @@ void App::tick(tk::Context&) {
   step(kProgress);
   poll();
   step(kRemoteTorrents);
-  take_notices();
+  windows.take_notices();
   step(kLimits);
   apply_global_limit(Clock::now());
-  if (!headless) {
+  if (!frames.headless) {
     step(kUpdateCheck);
     step(kClipboard);
     watch_clipboard();
@@ -98,8 +98,8 @@ void App::tick(tk::Context&) {
   }
 
   const auto now = Clock::now();
-  if (!last_state_sent || now - *last_state_sent > kStateEvery) {
-    last_state_sent = now;
+  if (!frames.last_state_sent || now - *frames.last_state_sent > kStateEvery) {
+    frames.last_state_sent = now;
     step(kCrashRecord);
     step(kTorrents);
   }

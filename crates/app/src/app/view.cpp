@@ -13,7 +13,7 @@ bool of_category(const std::optional<model::Category>& category, const model::It
 
 }  // namespace
 
-bool App::in_view(const View& v, const model::Item& item) const {
+bool App::List::in_view(const View& v, const model::Item& item) const {
   const bool complete = item.status == model::Status::Complete;
   return std::visit(
       [&](const auto& shown) {
@@ -34,7 +34,7 @@ bool App::in_view(const View& v, const model::Item& item) const {
       v.value);
 }
 
-std::vector<const model::Item*> App::view_items() const {
+std::vector<const model::Item*> App::List::view_items() const {
   std::vector<const model::Item*> out;
   for (const auto& item : items) {
     if (in_view(view, item)) out.push_back(&item);
@@ -55,7 +55,7 @@ std::vector<const model::Item*> App::view_items() const {
   return out;
 }
 
-std::vector<std::uint64_t> App::view_ids() const {
+std::vector<std::uint64_t> App::List::view_ids() const {
   std::vector<std::uint64_t> ids;
   for (const auto* item : view_items())
     ids.push_back(item->id);
@@ -64,24 +64,23 @@ std::vector<std::uint64_t> App::view_ids() const {
 
 std::vector<std::uint64_t> App::shown_ids() const {
   const bool filtered =
-      std::ranges::any_of(list_state.filters, [](const auto& f) { return f.has_value(); });
-  if (!filtered) return view_ids();
+      std::ranges::any_of(list.list_state.filters, [](const auto& f) { return f.has_value(); });
+  if (!filtered) return list.view_ids();
   return list_rows().first;
 }
 
-void App::toggle(std::size_t branch) {
-  auto& branches = main_window.branches;
+void App::MainWindow::toggle(std::size_t branch) {
   if (branch >= 1 && branch <= branches.size()) branches[branch - 1] = !branches[branch - 1];
 }
 
 void App::group(std::span<const std::uint64_t> ids) {
   if (ids.size() < 2) return;
-  for (auto& item : items) {
+  for (auto& item : list.items) {
     if (std::ranges::find(ids, item.id) == ids.end()) continue;
     item.group = ids.front();
     mark_changed(item);
   }
-  list_dirty = true;
+  links.list_dirty = true;
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -45,12 +45,12 @@ bool run_over(const queue::Queue& q, const std::map<std::uint64_t, queue::Member
 }  // namespace
 
 void App::when_done(const queue::WhenDone& request) {
-  if (request.hang_up && dial_up) {
-    launch::spawn("rasdial", [dial = dial_up] { dial->hang_up(); });
+  if (request.hang_up && links.dial_up) {
+    launch::spawn("rasdial", [dial = links.dial_up] { dial->hang_up(); });
   }
   if (request.turn_off) {
     // A newer request replaces a pending one and starts its 30 seconds again.
-    turn_off =
+    frames.turn_off =
         dialogs::TurnOffCountdown{Clock::now() + kCountdown, request.force, *request.turn_off};
     log().info("when done: the computer will {} in 30 seconds unless the countdown is cancelled",
                what_happens(*request.turn_off));
@@ -64,16 +64,16 @@ void App::when_done(const queue::WhenDone& request) {
 
 void App::finish_queues(Clock::time_point now) {
   // Most frames no queue runs; the members of a long list are then not looked at.
-  if (std::ranges::none_of(queues, &queue::Queue::running)) return;
+  if (std::ranges::none_of(list.queues, &queue::Queue::running)) return;
   const auto standing = members(now);
-  for (auto& q : queues) {
+  for (auto& q : list.queues) {
     if (!q.running) continue;
     for (const std::uint64_t id : q.items) {
       if (member_in(standing, id).state == queue::Member::State::Running) q.worked = true;
     }
     if (!run_over(q, standing)) continue;
     q.running = false;
-    list_dirty = true;
+    links.list_dirty = true;
     // A queue that had nothing to download did nothing the user waits for: turning the
     // computer off or ending the program then would only surprise.
     if (!std::exchange(q.worked, false)) {

@@ -166,13 +166,13 @@ int main(std::span<const std::string> args) {
   auto context = std::make_shared<tk::Context>();
   auto app = app::App::make(context, runtime, std::move(incoming), jvr_ipc::Sink(sender, wake),
                             std::move(loaded), 0);
-  app->run_only = run_only;
-  app->headless = true;
-  if (downloads_dir) app->download_dir = app::DownloadDir{*downloads_dir, true};
+  app->frames.run_only = run_only;
+  app->frames.headless = true;
+  if (downloads_dir) app->list.download_dir = app::DownloadDir{*downloads_dir, true};
 
   while (true) {
     app->tick(*context);
-    if (stop->load() || app->quitting) break;
+    if (stop->load() || app->frames.quitting) break;
     const auto wait =
         std::clamp<app::Clock::duration>(app->next_frame_in(), kWaitAtLeast, kWaitAtMost);
     (void)woken.recv_for(wait);

@@ -54,9 +54,9 @@ void App::paint_frame(tk::Ui& ui) {
     scale::fit_window(ui, kMinWidth, kMinHeight);
   }
   const std::uint16_t percent = scale::of_zoom(z);
-  if (!scale::test_zoom() && settings.interface_size != percent) {
-    settings.interface_size = percent;
-    list_dirty = true;
+  if (!scale::test_zoom() && list.settings.interface_size != percent) {
+    list.settings.interface_size = percent;
+    links.list_dirty = true;
   }
   if (st.zoom != z) {
     const float old = st.zoom.value_or(z);
@@ -66,9 +66,10 @@ void App::paint_frame(tk::Ui& ui) {
     if (!first) {
       log().info("interface size {}%", percent);
       const double r = double(old) / double(z);
-      if (settings.drop_target_pos)
-        settings.drop_target_pos = {mainwindow::saturate(settings.drop_target_pos->first * r),
-                                    mainwindow::saturate(settings.drop_target_pos->second * r)};
+      if (list.settings.drop_target_pos)
+        list.settings.drop_target_pos = {
+            mainwindow::saturate(list.settings.drop_target_pos->first * r),
+            mainwindow::saturate(list.settings.drop_target_pos->second * r)};
       if (st.floating_drop) st.floating_drop->rescale(ui, float(r));
     }
   } else if (info.outer_rect) {
@@ -81,13 +82,14 @@ void App::paint_frame(tk::Ui& ui) {
   poll_picks(ui);
 
   // The floating drop window, then the main window's own drops.
-  if (!settings.drop_target) {
+  if (!list.settings.drop_target) {
     st.floating_drop.reset();
   } else {
     if (!st.floating_drop) {
       tk::Pos2 at{200, 200};
-      if (settings.drop_target_pos)
-        at = {float(settings.drop_target_pos->first), float(settings.drop_target_pos->second)};
+      if (list.settings.drop_target_pos)
+        at = {float(list.settings.drop_target_pos->first),
+              float(list.settings.drop_target_pos->second)};
       else if (info.outer_rect)
         at = {info.outer_rect->max.x - kDropOffset, info.outer_rect->min.y + kDropOffset};
       st.floating_drop = std::make_unique<droptarget::DropTarget>(
@@ -98,37 +100,38 @@ void App::paint_frame(tk::Ui& ui) {
               log().info("{}", text);
           });
     }
-    std::vector<std::string> links;
+    std::vector<std::string> dropped_links;
     for (const droptarget::Event& e : st.floating_drop->show(ui)) {
       if (const auto* link = std::get_if<droptarget::Link>(&e)) {
-        links.push_back(link->text);
+        dropped_links.push_back(link->text);
       } else if (std::holds_alternative<droptarget::Open>(e)) {
         run(Cmd(Cmd::Kind::ShowMain), std::nullopt, context);
       } else if (const auto* menu = std::get_if<droptarget::Menu>(&e)) {
         drop_target_menu(menu->x, menu->y);
       } else if (const auto* moved = std::get_if<droptarget::Moved>(&e)) {
-        settings.drop_target_pos = {mainwindow::saturate(moved->x), mainwindow::saturate(moved->y)};
-        list_dirty = true;
+        list.settings.drop_target_pos = {mainwindow::saturate(moved->x),
+                                         mainwindow::saturate(moved->y)};
+        links.list_dirty = true;
       }
     }
-    if (!links.empty()) dropped(links);
+    if (!dropped_links.empty()) dropped(dropped_links);
   }
   if (auto items_dropped = droptarget::dropped(ui); !items_dropped.empty()) dropped(items_dropped);
 
   // The language, and the window's state into the settings.
   if (const std::string code = i18n::code(); code != st.language) st.language = code;
-  if (mainwindow::mirror_tree_state(settings, main_window.show_categories, main_window.branches,
-                                    view))
-    list_dirty = true;
+  if (mainwindow::mirror_tree_state(list.settings, main_window.show_categories,
+                                    main_window.branches, list.view))
+    links.list_dirty = true;
   if (!offscreen() && !scale::test_zoom()) {
     const mainwindow::Geometry g{info.minimized, info.maximized, info.outer_rect, info.inner_rect,
                                  z};
-    if (mainwindow::mirror_geometry(settings, st.maximized, g)) list_dirty = true;
+    if (mainwindow::mirror_geometry(list.settings, st.maximized, g)) links.list_dirty = true;
   }
 
   // The theme, and the frame's colour after a change.
   const theme::Followed followed =
-      theme::update(context, settings.dark_mode_support, settings.always_dark);
+      theme::update(context, list.settings.dark_mode_support, list.settings.always_dark);
   if (followed.dark_changed || followed.theme_applied || !st.title_bar_coloured) {
     theme::apply_mode(context);
     st.title_bar_coloured = true;

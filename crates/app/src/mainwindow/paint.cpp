@@ -87,7 +87,7 @@ void App::paint(tk::Ui& ui) {
   const float body = top + 90;
   float list_left = x0 + 6;
   if (main_window.show_categories) {
-    const float w = mainwindow::pane_width(settings.categories_width, x1 - x0);
+    const float w = mainwindow::pane_width(list.settings.categories_width, x1 - x0);
     const auto rows = mainwindow::tree_rows(*this);
     const bool keys_free = !mainwindow::popup_up(*this) && !ui.focused();
     // Tab moves the keyboard between the tree and the list.
@@ -95,7 +95,7 @@ void App::paint(tk::Ui& ui) {
                       mainwindow::take_press(ui, tk::Key::Tab, {.shift = true}))) {
       st.tree_focus = !st.tree_focus;
       st.list_focus = !st.tree_focus;
-      list_state.active = st.list_focus;
+      list.list_state.active = st.list_focus;
       winui::show_cues(ui);
     }
     const auto action = mainwindow::categories(ui, *st.images, rows,
@@ -112,29 +112,29 @@ void App::paint(tk::Ui& ui) {
 
   // The download list.
   const auto [ids, rows] = list_rows();
-  keep_shown(selection, ids);
-  if (st.last_view_shown != view) {
-    list_state.scroll_to = 0;
-    st.last_view_shown = view;
+  keep_shown(list.selection, ids);
+  if (st.last_view_shown != list.view) {
+    list.list_state.scroll_to = 0;
+    st.last_view_shown = list.view;
   }
   const tk::Rect list_rect{{list_left, body}, {x1 - 7, y1 - 26}};
-  list_state.keys_off = mainwindow::popup_up(*this);
-  const bool list_had_keys = list_state.active;
+  list.list_state.keys_off = mainwindow::popup_up(*this);
+  const bool list_had_keys = list.list_state.active;
   const list::Result shown = mainwindow::show_list(ui, *this, list_rect, ids, rows);
-  if (list_state.active && !list_had_keys) {
+  if (list.list_state.active && !list_had_keys) {
     st.tree_focus = false;
     st.list_focus = true;
   }
   // The flags drawn this frame were read before the change: the next frame shows it.
   if (shown.select) {
-    selection.apply(*shown.select, ids);
+    list.selection.apply(*shown.select, ids);
     ui.request_repaint();
   }
   if (shown.properties_row) run(Cmd(K::Properties), ids[*shown.properties_row], ui.context());
   if (shown.open_row) {
     const std::uint64_t id = ids[*shown.open_row];
     auto* it = item(id);
-    if (it && it->status == model::Status::Complete && !settings.double_click_open)
+    if (it && it->status == model::Status::Complete && !list.settings.double_click_open)
       run(Cmd(K::Properties), id, ui.context());
     else
       open_item(id);
@@ -153,21 +153,21 @@ void App::paint(tk::Ui& ui) {
   // The drop target reports acceptable data over the window.
   if (ui.info().drop_hover) mainwindow::drop_outline(ui, list_rect);
   if (rows.empty()) {
-    const auto why =
-        mainwindow::empty_case(filter_set(list_state), !view_ids().empty(), !items.empty());
+    const auto why = mainwindow::empty_case(filter_set(list.list_state), !list.view_ids().empty(),
+                                            !list.items.empty());
     if (auto c = mainwindow::empty_state(ui, shown.rows_rect, why)) pick(*c);
   }
   std::optional<std::string> reading;
-  if (const std::filesystem::path* first = importing.first_pending())
+  if (const std::filesystem::path* first = work.importing.first_pending())
     reading = kiln_i18n::fill(i18n::t("Reading {file}..."),
                               {{"file", i18n::isolate(first->filename().string())}});
   mainwindow::status_strip(ui, x0, x1, y1,
-                           mainwindow::strip_left(ids.size(), selection.selected.size()),
-                           mainwindow::strip_right(reading, activity(items)));
+                           mainwindow::strip_left(ids.size(), list.selection.selected.size()),
+                           mainwindow::strip_right(reading, activity(list.items)));
 
   // A changed column layout is saved with the list.
-  if (const list::Layout now = list_state.layout(); st.saved_layout != now) {
-    if (st.saved_layout) list_dirty = true;
+  if (const list::Layout now = list.list_state.layout(); st.saved_layout != now) {
+    if (st.saved_layout) links.list_dirty = true;
     st.saved_layout = now;
   }
 

@@ -53,12 +53,12 @@ void tree_action(app::App& app, const TreeAction& action, const std::vector<Tree
   switch (action.kind) {
     case TreeAction::Kind::Select:
       if (row.view)
-        app.view = *row.view;
+        app.list.view = *row.view;
       else
-        app.toggle(row.branch);
+        app.main_window.toggle(row.branch);
       break;
     case TreeAction::Kind::Toggle:
-      app.toggle(row.branch);
+      app.main_window.toggle(row.branch);
       break;
     case TreeAction::Kind::Menu:
       if (row.view || row.branch == 4)
@@ -78,13 +78,13 @@ void splitter(tk::Ui& ui, app::App& app, float x0, float x1, float body, float y
   if (r.dragged && ui.input().pointer) {
     const auto width = dragged_width(logical_x(ui.input().pointer->x) - x0, x1 - x0);
     // The pane was drawn at the old width this frame.
-    if (width != app.settings.categories_width) ui.request_repaint();
-    app.settings.categories_width = width;
+    if (width != app.list.settings.categories_width) ui.request_repaint();
+    app.list.settings.categories_width = width;
     app.main_state.splitter_dragging = true;
   }
   if (r.drag_stopped || (app.main_state.splitter_dragging && !r.dragged)) {
     app.main_state.splitter_dragging = false;
-    app.list_dirty = true;
+    app.links.list_dirty = true;
   }
 }
 
@@ -94,11 +94,11 @@ list::Result show_list(tk::Ui& ui, app::App& app, tk::Rect rect, std::span<const
   const auto selected = std::make_unique<bool[]>(ids.size() + 1);
   std::optional<std::size_t> focus;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    selected[i] = app.selection.contains(ids[i]);
-    if (app.selection.cursor == ids[i]) focus = i;
+    selected[i] = app.list.selection.contains(ids[i]);
+    if (app.list.selection.cursor == ids[i]) focus = i;
   }
-  return list::show(ui, rect, app.list_state, rows,
-                    std::span<const bool>(selected.get(), ids.size()), focus, ids, app.items);
+  return list::show(ui, rect, app.list.list_state, rows,
+                    std::span<const bool>(selected.get(), ids.size()), focus, ids, app.list.items);
 }
 
 void drop_outline(tk::Ui& ui, tk::Rect rect) {
@@ -107,15 +107,15 @@ void drop_outline(tk::Ui& ui, tk::Rect rect) {
 
 std::optional<app::Cmd> shortcut(tk::Ui& ui) {
   std::optional<app::Cmd> out;
-  for (const app::Shortcut& s : app::kShortcuts) {
-    if (s.taker != app::Shortcut::Taker::window) continue;
+  for (const winui::Shortcut& s : winui::kShortcuts) {
+    if (s.taker != winui::Shortcut::Taker::window) continue;
     const bool pressed = take_press(ui, s.key, s.modifiers);
-    if (pressed && !out) out = app::Cmd(s.command);
+    if (pressed && !out) out = app::Cmd(app::command_of(s.binding));
   }
   if (out || ui.focused()) return out;
-  const app::Shortcut& remove = app::shortcut_of(K::Remove);
+  const winui::Shortcut& remove = winui::shortcut_of(winui::Binding::Remove);
   if (take_press(ui, remove.key, remove.modifiers)) return app::Cmd(K::Remove);
-  const app::Shortcut& remove_files = app::shortcut_of(K::RemoveWithFiles);
+  const winui::Shortcut& remove_files = winui::shortcut_of(winui::Binding::RemoveWithFiles);
   bool cut = take_press(ui, remove_files.key, remove_files.modifiers);
   if (ui.input().modifiers.shift && !ui.input().modifiers.ctrl) {
     auto& events = ui.events();

@@ -39,10 +39,10 @@ std::array<ToolButton, 11> tool_buttons(const app::App& app) {
     stoppable_chosen = stoppable_chosen || !running;
   }
   const bool any_running =
-      std::ranges::any_of(app.items, [](const model::Item& i) { return i.live != nullptr; });
+      std::ranges::any_of(app.list.items, [](const model::Item& i) { return i.live != nullptr; });
   const bool any_complete = std::ranges::any_of(
-      app.items, [](const model::Item& i) { return i.status == model::Status::Complete; });
-  const bool main_running = !app.queues.empty() && app.queues.front().running;
+      app.list.items, [](const model::Item& i) { return i.status == model::Status::Complete; });
+  const bool main_running = !app.list.queues.empty() && app.list.queues.front().running;
   return {{
       {"Add URL", I::add_url, K::AddUrl},
       {"Add Torrent", I::add_torrent, K::OpenTorrentFile, true},

@@ -128,10 +128,10 @@ std::vector<TreeRow> tree_rows(const app::App& app) {
   std::vector<TreeRow> out;
   const auto count_of = [&](const app::View& v) -> std::optional<std::uint64_t> {
     const auto n = static_cast<std::uint64_t>(std::ranges::count_if(
-        app.items, [&](const model::Item& item) { return app.in_view(v, item); }));
+        app.list.items, [&](const model::Item& item) { return app.list.in_view(v, item); }));
     return n == 0 ? std::nullopt : std::optional(n);
   };
-  const auto selected = [&](const app::View& v) { return app.view == v; };
+  const auto selected = [&](const app::View& v) { return app.list.view == v; };
   const auto branch = [&](std::string_view label, std::string_view key, std::string_view icon,
                           std::string_view badge, std::size_t number,
                           std::optional<app::View> view) {
@@ -172,12 +172,12 @@ std::vector<TreeRow> tree_rows(const app::App& app) {
   if (branch("Finished", "cat-finished", "folder", "tick", 3, V{V::Finished{}}))
     children([](model::Category c) { return V{V::Finished{c}}; });
   if (branch("Queues", "cat-queues", "folder", "page_white_stack", 4, std::nullopt))
-    for (std::size_t i = 0; i < app.queues.size(); ++i) {
+    for (std::size_t i = 0; i < app.list.queues.size(); ++i) {
       const V v{V::Queue{i}};
-      out.push_back(TreeRow{.label = app.queues[i].name,
+      out.push_back(TreeRow{.label = app.list.queues[i].name,
                             .translate = false,
                             .icon = "page_white_stack",
-                            .badge = app.queues[i].sync ? "tick" : "",
+                            .badge = app.list.queues[i].sync ? "tick" : "",
                             .selected = selected(v),
                             .depth = 1,
                             .view = v});

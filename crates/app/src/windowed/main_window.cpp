@@ -52,7 +52,7 @@ class MainWindow final : public tk::App {
     // The frame clears the repaints asked for before it, the tick's among them: the next tick
     // is asked for here, so running downloads move on screen without any input.
     ui.context().request_repaint(tk::Context::root_id(), app_->next_frame_in());
-    if (app_->quitting) ui.command(tk::cmd::Close{});
+    if (app_->frames.quitting) ui.command(tk::cmd::Close{});
   }
   void frame_done(tk::Context& ctx) override {
     renderer::frame_done(ctx);

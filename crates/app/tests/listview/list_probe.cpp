@@ -73,7 +73,7 @@ class Probe : public tk::App {
     sdm::theme::classic_text_for(ctx, options_.lang, false, options_.rtl);
   }
   ~Probe() override {
-    std::printf("layout %s\n", layout_json(app_->list_state.layout()).dump().c_str());
+    std::printf("layout %s\n", layout_json(app_->list.list_state.layout()).dump().c_str());
     std::fflush(stdout);
   }
 
@@ -90,14 +90,14 @@ class Probe : public tk::App {
       ids.push_back(1000 + i);
     }
     if (options_.scroll_to >= 0 && !scrolled_) {
-      app_->list_state.scroll_to = static_cast<std::size_t>(options_.scroll_to);
+      app_->list.list_state.scroll_to = static_cast<std::size_t>(options_.scroll_to);
       scrolled_ = true;
     }
     std::vector<bool> flags(rows.size());
     std::optional<std::size_t> focus;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-      flags[i] = app_->selection.contains(ids[i]);
-      if (app_->selection.cursor == ids[i]) focus = i;
+      flags[i] = app_->list.selection.contains(ids[i]);
+      if (app_->list.selection.cursor == ids[i]) focus = i;
     }
     std::unique_ptr<bool[]> selected(new bool[flags.size() + 1]);
     for (std::size_t i = 0; i < flags.size(); ++i)
@@ -105,11 +105,11 @@ class Probe : public tk::App {
     list::Result result;
     {
       auto surface = sdm::winui::Surface::enter_if(options_.rtl, 0, w);
-      result =
-          list::show(ui, {{8, 8}, {w - 8, h - 8}}, app_->list_state, rows,
-                     std::span<const bool>(selected.get(), flags.size()), focus, ids, app_->items);
+      result = list::show(ui, {{8, 8}, {w - 8, h - 8}}, app_->list.list_state, rows,
+                          std::span<const bool>(selected.get(), flags.size()), focus, ids,
+                          app_->list.items);
     }
-    if (result.select) app_->selection.apply(*result.select, ids);
+    if (result.select) app_->list.selection.apply(*result.select, ids);
     report(result);
     if (tk::text::TextLayer::of(ui.context()).settled()) ++settled_;
     if (settled_ > 0 && settled_ < 3) ui.request_repaint();
@@ -133,8 +133,8 @@ class Probe : public tk::App {
     }
     if (r.select) line["select"] = select_json(*r.select);
     if (r.header_menu) line["header_menu"] = {r.header_menu->x, r.header_menu->y};
-    const auto layout = app_->list_state.layout();
-    const auto& st = app_->list_state;
+    const auto layout = app_->list.list_state.layout();
+    const auto& st = app_->list.list_state;
     static constexpr const char* kDrags[] = {"none", "resizing", "pressed", "moving"};
     const std::string drag = kDrags[static_cast<int>(st.header_drag.kind)];
     const bool box = st.filter_popup.has_value();
@@ -145,9 +145,9 @@ class Probe : public tk::App {
     line["drag"] = drag;
     line["band"] = st.band_start.has_value();
     line["box"] = box;
-    line["sort"] = sort_json(app_->list_state.sort);
+    line["sort"] = sort_json(app_->list.list_state.sort);
     line["layout"] = layout_json(layout);
-    line["selected"] = app_->selection.selected;
+    line["selected"] = app_->list.selection.selected;
     std::printf("frame %s\n", line.dump().c_str());
     std::fflush(stdout);
   }

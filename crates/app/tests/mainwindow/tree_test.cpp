@@ -99,7 +99,7 @@ TEST_F(TreeRows, EveryRowHasABuiltInImage) {
 
 TEST_F(TreeRows, KeysStepOverRowsWithoutAView) {
   app->main_window.branches = {false, false, false, true};
-  app->view = View{View::Finished{}};
+  app->list.view = View{View::Finished{}};
   const auto rows = tree_rows(*app);
   // All Downloads, Unfinished, Finished, Queues, then three queues.
   ASSERT_EQ(rows.size(), 7u);
@@ -107,7 +107,7 @@ TEST_F(TreeRows, KeysStepOverRowsWithoutAView) {
   EXPECT_EQ(step_row(rows, -1), 1u);
   EXPECT_EQ(step_row(rows, -2), 0u);
   EXPECT_EQ(step_row(rows, 2), 6u);
-  app->view = View{View::Queue{2}};
+  app->list.view = View{View::Queue{2}};
   EXPECT_EQ(step_row(tree_rows(*app), 1), std::nullopt);
 }
 

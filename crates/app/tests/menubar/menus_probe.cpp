@@ -73,7 +73,7 @@ class Probe : public tk::App {
       }
     }
 
-    const bool blocked = app_->popup.has_value() || app_->find_bar.has_value();
+    const bool blocked = app_->popup.has_value() || app_->windows.find_bar.has_value();
     std::optional<Cmd> cmd = chrome::run_menu_bar<Cmd>(
         ui, {0, 0, w, std::nullopt}, app_->menu_bar, blocked,
         [&](std::size_t i) { return app_->menu_entries(i, std::nullopt); }, hint);
@@ -88,14 +88,14 @@ class Probe : public tk::App {
     if (h.secondary_clicked && h.pointer_pos)
       app_->open_popup(
           {.kind = sdm::app::PopupKind::column, .x = h.pointer_pos->x, .y = h.pointer_pos->y});
-    for (std::size_t i = 0; i < app_->items.size(); ++i) {
-      const auto& item = app_->items[i];
+    for (std::size_t i = 0; i < app_->list.items.size(); ++i) {
+      const auto& item = app_->list.items[i];
       const float top = kRowsTop + kRowHeight * float(i);
       const tk::Response r =
           ui.interact({{0, top}, {w, top + kRowHeight}},
                       tk::Id::with(ui.viewport_id(), "row", item.id), tk::Sense::clicks_only());
       winui::text(p, 4, top + 14, item.file_name, pal[sdm::palette::Role::text]);
-      if (r.clicked) app_->selection.set(item.id);
+      if (r.clicked) app_->list.selection.set(item.id);
       if (r.secondary_clicked && r.pointer_pos)
         app_->open_popup({.kind = sdm::app::PopupKind::list,
                           .on_row = true,
@@ -118,7 +118,7 @@ class Probe : public tk::App {
     }
 
     // The window's shortcuts count only when nothing else picked a command.
-    if (!cmd && !app_->menu_bar.open && !app_->popup && !app_->find_bar) {
+    if (!cmd && !app_->menu_bar.open && !app_->popup && !app_->windows.find_bar) {
       for (const tk::Event& e : ui.events()) {
         if (tk::is_key_press(e, tk::Key::N, kCtrl)) cmd = Cmd(Cmd::Kind::AddUrl);
         if (tk::is_key_press(e, tk::Key::F, kCtrl)) cmd = Cmd(Cmd::Kind::Find);
@@ -133,7 +133,7 @@ class Probe : public tk::App {
     chrome::tell_screen_readers(ui);
     // A save held back by the spacing between saves needs a later poll; the frame cleared the
     // repaints asked for before it, so the next one is asked for here.
-    if (app_->list_dirty)
+    if (app_->links.list_dirty)
       ui.context().request_repaint(tk::Context::root_id(), std::chrono::milliseconds(300));
 
     note(ui, "open",
@@ -141,14 +141,15 @@ class Probe : public tk::App {
              (app_->menu_bar.open ? chrome::menu_name(*app_->menu_bar.open) : std::string("none")));
     note(ui, "command", "command: " + last_);
     std::string selected = "selected:";
-    for (const std::uint64_t id : app_->selection.selected)
+    for (const std::uint64_t id : app_->list.selection.selected)
       selected += " " + std::to_string(id);
     note(ui, "selected", selected);
     note(ui, "notice",
-         "notice: " + (app_->notice && app_->notice->message ? *app_->notice->message
-                                                             : std::string("none")));
+         "notice: " + (app_->windows.notice && app_->windows.notice->message
+                           ? *app_->windows.notice->message
+                           : std::string("none")));
     std::string visible = "visible:";
-    for (const bool v : app_->list_state.visible)
+    for (const bool v : app_->list.list_state.visible)
       visible += v ? " 1" : " 0";
     note(ui, "visible", visible);
     note(ui, "keys", "keys " + std::to_string(keys_));

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "frame.hpp"
+#include "jvr_toolkit/event.hpp"
+#include "skerrydownloadmanager/winui/shortcuts.hpp"
 
 namespace skerrydownloadmanager::list {
 namespace {
@@ -42,6 +44,12 @@ std::optional<std::size_t> navigation_target(const Frame& f, Key key) {
   return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(target, 0, n - 1));
 }
 
+// A press of the binding's key with exactly the modifiers the shortcut table gives it.
+bool pressed(const tk::Event& e, winui::Binding binding) {
+  const winui::Shortcut& s = winui::shortcut_of(binding);
+  return tk::is_key_press(e, s.key, s.modifiers);
+}
+
 // Another control of the window has the keyboard.
 bool keys_elsewhere(const Frame& f) {
   const auto focused = f.ui.focused();
@@ -67,11 +75,8 @@ void keyboard(Frame& f, Result& out) {
   const tk::Modifiers mods = f.ui.input().modifiers;
 
   // Ctrl+A is the list's alone.
-  const auto ctrl_a = std::ranges::find_if(events, [](const tk::Event& e) {
-    const auto* k = std::get_if<tk::ev::Key>(&e);
-    return k && k->pressed && k->key == Key::A && k->modifiers.command && !k->modifiers.alt &&
-           !k->modifiers.shift;
-  });
+  const auto ctrl_a = std::ranges::find_if(
+      events, [](const tk::Event& e) { return pressed(e, winui::Binding::SelectAll); });
   if (ctrl_a != events.end()) {
     events.erase(ctrl_a);
     f.state.active = true;
@@ -100,8 +105,8 @@ void keyboard(Frame& f, Result& out) {
       }
     }
     if (k->key == Key::Menu || (k->key == Key::F10 && m.shift && !m.alt && !m.ctrl)) menu = true;
-    if (k->key == Key::Enter && m.none()) enter = true;
-    if (k->key == Key::Enter && m.alt) alt_enter = true;
+    if (pressed(e, winui::Binding::Open)) enter = true;
+    if (pressed(e, winui::Binding::Properties)) alt_enter = true;
     if (k->key == Key::Space) space = true;
   }
 

@@ -169,6 +169,20 @@ std::optional<std::string_view> deferred_rename_disabled_reason_with(
     const model::Item& row, bool folder, const std::filesystem::path& download_dir,
     const settings::Settings& settings, std::span<const model::Item> rows);
 
+// Answers that tell a caller of a change, held until the save that holds it has ended.
+struct HeldAnswer {
+  jvr_ipc::Sender<std::string> reply;
+  std::string line;
+  std::uint64_t save = 0;  // the list saver's write it waits for
+};
+
+// State files of finished runs, kept until a save that has them complete has ended: a crash
+// before it still finds those downloads finished.
+struct EndedState {
+  std::filesystem::path path;
+  std::uint64_t save = 0;  // the list saver's write that holds the end; 0: none yet
+};
+
 class App {
  public:
   // Builds the state from what the start-up prepared; never fails. `sink` feeds the
@@ -198,8 +212,6 @@ class App {
   // Hands the list to the saver now, outside the spacing; the write's number, none when the
   // list could not be encoded (reported) or there is no list file.
   std::optional<std::uint64_t> save_list_now();
-  // Sends the held answers whose save has ended: their line, or the save's failure.
-  void release_answers(const store::Saver::Outcome& done);
   // Removes the state files that saves up to `saved` made needless.
   void drop_ended_states(std::uint64_t saved);
   // Tells the sentence of sign-ins a save could not seal, once for each new sentence.
@@ -210,7 +222,7 @@ class App {
   model::Item* item(std::uint64_t id);
   const model::Item* item(std::uint64_t id) const;
   // Marks a row reached otherwise (a pass over the list) changed for the next save.
-  void mark_changed(const model::Item& row) { list_pieces.changed(row.id); }
+  void mark_changed(const model::Item& row) { links.list_pieces.changed(row.id); }
   void set_status(model::Item& row, model::Status status);
 
   // Starts or resumes the row; every start goes through here. `show` asks for its progress
@@ -259,7 +271,7 @@ class App {
   void start_picks(tk::Ui& ui);
   void poll_picks(tk::Ui& ui);
 
-  void quit() { quitting = true; }
+  void quit() { frames.quitting = true; }
   // The settings as the list file gets them: the run's own changes left out.
   settings::Settings settings_on_disk() const;
   // How long the controller may sleep before it wants the next frame.
@@ -294,100 +306,114 @@ class App {
   // Ends the run of every running queue whose downloads are all done, with its done step.
   void finish_queues(Clock::time_point now);
 
-  // Shows the newest notice that other threads queued (duties.cpp).
-  void take_notices();
   // A copied download address goes on as a command of its own (desktop_steps.cpp).
   void watch_clipboard();
   // The taskbar button shows the running downloads' progress; only changes are sent.
   void taskbar_progress();
-
-  // Group A: links to the rest of the system (declaration order is release order).
-  std::shared_ptr<jvr_engine::rt::Runtime> runtime;
-  // Hangs up dial-up connections for the when-done actions.
-  std::shared_ptr<jvr_platform::DialUp> dial_up;
-  // Group B: the list and its organisation.
-  std::vector<model::Item> items;
-  selection::Selection selection;
-  std::vector<std::uint64_t> move_many_ids;
-  std::shared_ptr<tk::Context> ctx;
-  store::Saver list_saver;
-  // Each download's bytes in the list file until it changes.
-  store::ItemCache list_pieces;
-  store::Saver rss_saver;
-  std::uint64_t next_id = 1;
-  bool list_dirty = false;
-  Clock::time_point last_list_save;
-  std::optional<std::string> save_error;
-  std::optional<std::string> unsealed_told;
-  // Answers that tell a caller of a change, held until the save that holds it has ended.
-  struct HeldAnswer {
-    jvr_ipc::Sender<std::string> reply;
-    std::string line;
-    std::uint64_t save = 0;  // the list saver's write it waits for
-  };
-  std::vector<HeldAnswer> held_answers;
-  // State files of finished runs, kept until a save that has them complete has ended: a crash
-  // before it still finds those downloads finished.
-  struct EndedState {
-    std::filesystem::path path;
-    std::uint64_t save = 0;  // the list saver's write that holds the end; 0: none yet
-  };
-  std::vector<EndedState> ended_states;
-  std::vector<queue::Queue> queues;
-  std::map<std::uint64_t, std::pair<Clock::time_point, std::uint32_t>> queue_members;
-  settings::Settings settings;
-  list::ListState list_state = list::ListState::defaults();
-  View view;
-  DownloadDir download_dir;
-  std::vector<themefile::Entry> theme_files;
-  std::map<std::uint64_t, later::KeptAnswer> kept_answers;
-  std::deque<std::pair<NewUrl, jvr_ipc::Command>> new_urls;
-  std::deque<DuplicateQuestion> duplicate_queue;
-  std::optional<DuplicateQuestion> duplicate_shown;
-  QuotaState quota;
-  std::set<std::uint64_t> groups;
-  std::optional<std::int64_t> complete_snoozed_until;
-
-  // Group C: running work that reports back.
-  std::vector<FileMove> moves;
-  std::vector<FinishedRename> finished_renames;
-  std::vector<std::uint64_t> deferred_waiting;
-  later::Extracts extracts;
-  transfer::Importing importing;
-  std::shared_ptr<jvr_engine::limiter::Limiter> limiter;
-  std::map<std::uint64_t, std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>
-      helper_limits;
-  std::map<std::uint64_t, std::optional<std::uint64_t>> helper_shares;
-  std::vector<std::uint64_t> limit_restarts;
-  std::map<std::uint64_t, std::optional<std::uint64_t>> limit_overrides;
-  std::shared_ptr<jvr_engine::hosts::HostLimits> host_limits;
-  std::optional<jvr_engine::net::Route> route;
-  // The proxy and DNS choices the running downloads were started with; none before the first
-  // tick.
-  std::optional<jvr_engine::download::Proxy> proxy_in_force;
-  std::optional<jvr_engine::dns::DnsChoice> dns_in_force;
-  std::shared_ptr<netwatch::NetWatch> net_watch;
-  std::shared_ptr<FreeSpace> free_space_slot = std::make_shared<FreeSpace>();
   // The list answer's free space (answer.cpp).
   std::optional<std::uint64_t> measure_free_space() const;
-  later::TorrentHost torrents;
-  std::shared_ptr<std::atomic<bool>> torrent_flag = std::make_shared<std::atomic<bool>>(false);
-  std::map<std::string, bool> torrent_table;
-  std::map<std::string, bool> torrent_second_table;
-  later::Debrid debrid;
-  std::shared_ptr<later::RemoteServer> remote;
-  std::vector<later::RemoteLookup> remote_lookups;
-  later::Cnl cnl;
-  later::RssStore rss;
-  std::shared_ptr<std::vector<later::RssEvent>> rss_events =
-      std::make_shared<std::vector<later::RssEvent>>();
-  std::set<std::uint64_t> rss_fetches;
-  std::shared_ptr<later::UpdateFound> update_found;
-  later::Waker wake;
-  bool kept_awake = false;
-  std::string awake_reason;
-  bool wake_timer_armed = false;
-  std::string wake_timer_label;
+
+  // Group A: links to the rest of the system. The groups are declared in release order,
+  // and so are the fields inside each.
+  struct Links {
+    std::shared_ptr<jvr_engine::rt::Runtime> runtime;
+    // Hangs up dial-up connections for the when-done actions.
+    std::shared_ptr<jvr_platform::DialUp> dial_up;
+    std::shared_ptr<tk::Context> ctx;
+    store::Saver list_saver;
+    // Each download's bytes in the list file until it changes.
+    store::ItemCache list_pieces;
+    store::Saver rss_saver;
+    std::uint64_t next_id = 1;
+    bool list_dirty = false;
+    Clock::time_point last_list_save;
+    std::optional<std::string> save_error;
+    std::optional<std::string> unsealed_told;
+    // Answers that tell a caller of a change, held until the save that holds it has ended.
+    std::vector<HeldAnswer> held_answers;
+    // State files of finished runs, kept until a save that has them complete has ended.
+    std::vector<EndedState> ended_states;
+
+    // Sends the held answers whose save has ended: their line, or the save's failure.
+    void release_answers(const store::Saver::Outcome& done);
+  };
+  Links links;
+
+  // Group B: the list and its organisation.
+  struct List {
+    std::vector<model::Item> items;
+    selection::Selection selection;
+    std::vector<std::uint64_t> move_many_ids;
+    std::vector<queue::Queue> queues;
+    std::map<std::uint64_t, std::pair<Clock::time_point, std::uint32_t>> queue_members;
+    settings::Settings settings;
+    list::ListState list_state = list::ListState::defaults();
+    View view;
+    DownloadDir download_dir;
+    std::vector<themefile::Entry> theme_files;
+    std::map<std::uint64_t, later::KeptAnswer> kept_answers;
+    std::deque<std::pair<NewUrl, jvr_ipc::Command>> new_urls;
+    std::deque<DuplicateQuestion> duplicate_queue;
+    std::optional<DuplicateQuestion> duplicate_shown;
+    QuotaState quota;
+    std::set<std::uint64_t> groups;
+    std::optional<std::int64_t> complete_snoozed_until;
+    bool complete_snoozed_to_restart = false;
+
+    // Whether the view shows the row (view.cpp).
+    bool in_view(const View& shown, const model::Item& item) const;
+    // The current view's downloads in display order.
+    std::vector<const model::Item*> view_items() const;
+    std::vector<std::uint64_t> view_ids() const;
+    // A clicked row that is not selected alone, else the selection (targets.cpp).
+    std::vector<std::uint64_t> targets(std::optional<std::uint64_t> clicked) const;
+    // The folder, resolved, when it lies inside a download folder or one the user chose before.
+    std::optional<std::filesystem::path> inside_download_folders(std::string_view dir) const;
+    finish::Snooze snooze() const { return {complete_snoozed_until, complete_snoozed_to_restart}; }
+  };
+  List list;
+
+  // Group C: running work that reports back.
+  struct Work {
+    std::vector<FileMove> moves;
+    std::vector<FinishedRename> finished_renames;
+    std::vector<std::uint64_t> deferred_waiting;
+    later::Extracts extracts;
+    transfer::Importing importing;
+    std::shared_ptr<jvr_engine::limiter::Limiter> limiter;
+    std::map<std::uint64_t, std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>
+        helper_limits;
+    std::map<std::uint64_t, std::optional<std::uint64_t>> helper_shares;
+    std::vector<std::uint64_t> limit_restarts;
+    std::map<std::uint64_t, std::optional<std::uint64_t>> limit_overrides;
+    std::shared_ptr<jvr_engine::hosts::HostLimits> host_limits;
+    std::optional<jvr_engine::net::Route> route;
+    // The proxy and DNS choices the running downloads were started with; none before the first
+    // tick.
+    std::optional<jvr_engine::download::Proxy> proxy_in_force;
+    std::optional<jvr_engine::dns::DnsChoice> dns_in_force;
+    std::shared_ptr<netwatch::NetWatch> net_watch;
+    std::shared_ptr<FreeSpace> free_space_slot = std::make_shared<FreeSpace>();
+    later::TorrentHost torrents;
+    std::shared_ptr<std::atomic<bool>> torrent_flag = std::make_shared<std::atomic<bool>>(false);
+    std::map<std::string, bool> torrent_table;
+    std::map<std::string, bool> torrent_second_table;
+    later::Debrid debrid;
+    std::shared_ptr<later::RemoteServer> remote;
+    std::vector<later::RemoteLookup> remote_lookups;
+    later::Cnl cnl;
+    later::RssStore rss;
+    std::shared_ptr<std::vector<later::RssEvent>> rss_events =
+        std::make_shared<std::vector<later::RssEvent>>();
+    std::set<std::uint64_t> rss_fetches;
+    std::shared_ptr<later::UpdateFound> update_found;
+    later::Waker wake;
+    bool kept_awake = false;
+    std::string awake_reason;
+    bool wake_timer_armed = false;
+    std::string wake_timer_label;
+  };
+  Work work;
 
   // Group D: main-window state that is not a dialog.
   struct MainWindow {
@@ -398,6 +424,9 @@ class App {
     std::optional<Clock::time_point> hidden_at;
     std::optional<Clock::time_point> tray_deadline;
     std::optional<later::GlobalHotkey> hotkey;
+
+    // Branches 1 to 4 of the category tree; 0 does nothing.
+    void toggle(std::size_t branch);
   };
   MainWindow main_window;
   // The desktop's services the tick drives, given by the window's start (tests leave them
@@ -407,78 +436,83 @@ class App {
   std::optional<jvr_platform::TaskbarProgress> taskbar_shown;
 
   // Group E: state that frame steps keep between frames.
-  std::set<std::uint64_t> held;
-  std::vector<std::uint64_t> waiting_for_adapter;
-  std::set<std::uint64_t> group_finished;
-  std::vector<std::pair<std::uint64_t, Clock::time_point>> closing_windows;
-  std::uint32_t missed_completions = 0;
-  std::optional<dialogs::TurnOffCountdown> turn_off;
-  // The keychain writes the vault had confirmed at the last look.
-  std::uint64_t vault_confirmed = 0;
-  std::optional<std::int64_t> last_update_check;
-  std::uint64_t debrid_fingerprint = 0;
-  std::map<std::string, std::uint64_t> torrent_fetched;
-  std::optional<std::uint64_t> torrent_cap;
-  Clock::time_point torrent_cap_since;
-  double torrent_rate = 0;
-  Clock::time_point torrent_rate_since = Clock::now();
-  double transfer_rate = 0;
-  Clock::time_point transfer_rate_since = Clock::now();
-  std::uint64_t transfer_taken = 0;  // the limiter's count at the last transfer update
-  // Time since the user's last keyboard or mouse input; none when it cannot be read.
-  std::function<std::optional<std::chrono::milliseconds>()> input_age;
-  std::optional<Clock::time_point> last_state_sent;
-  bool headless = false;
-  bool skip_duplicate_check = false;
-  bool quitting = false;
-  std::optional<RunOnly> run_only;
+  struct Frames {
+    std::set<std::uint64_t> held;
+    std::vector<std::uint64_t> waiting_for_adapter;
+    std::set<std::uint64_t> group_finished;
+    std::vector<std::pair<std::uint64_t, Clock::time_point>> closing_windows;
+    std::uint32_t missed_completions = 0;
+    std::optional<dialogs::TurnOffCountdown> turn_off;
+    // The keychain writes the vault had confirmed at the last look.
+    std::uint64_t vault_confirmed = 0;
+    std::optional<std::int64_t> last_update_check;
+    std::uint64_t debrid_fingerprint = 0;
+    std::map<std::string, std::uint64_t> torrent_fetched;
+    std::optional<std::uint64_t> torrent_cap;
+    Clock::time_point torrent_cap_since;
+    double torrent_rate = 0;
+    Clock::time_point torrent_rate_since = Clock::now();
+    double transfer_rate = 0;
+    Clock::time_point transfer_rate_since = Clock::now();
+    std::uint64_t transfer_taken = 0;  // the limiter's count at the last transfer update
+    // Time since the user's last keyboard or mouse input; none when it cannot be read.
+    std::function<std::optional<std::chrono::milliseconds>()> input_age;
+    std::optional<Clock::time_point> last_state_sent;
+    bool headless = false;
+    bool skip_duplicate_check = false;
+    bool quitting = false;
+    std::optional<RunOnly> run_only;
+  };
+  Frames frames;
 
   // Open windows and dialogs: a window is open exactly while its field holds a record.
-  std::optional<later::FileInfo> file_info;
-  std::optional<later::AddUrl> add_url;
-  std::optional<later::Updates> updates;
-  std::optional<LanguagePrompt> language_prompt;
-  std::optional<later::Helpers> helpers_window;
-  std::optional<later::ExistingFiles> existing_files;
-  std::optional<later::Extension> extension_page;
-  std::vector<later::Progress> progress_windows;
-  std::vector<later::Complete> complete_windows;
-  std::vector<later::GroupDone> group_done_windows;
-  std::optional<later::SpeedSettings> speed_dialog;
-  std::optional<later::Scheduler> scheduler_window;
-  std::optional<later::OptionsDialog> options_window;
-  std::vector<std::pair<std::uint64_t, std::optional<std::pair<std::filesystem::path, bool>>>>
-      stops_to_finish;
-  std::optional<std::pair<std::vector<std::uint64_t>, later::QueuePick>> queue_choice;
-  std::optional<later::Grabber> grabber;
-  later::LinkParts link_parts;
-  std::optional<later::CategoryDialog> category_dialog;
-  std::vector<later::Properties> properties_windows;
-  std::vector<later::ChecksumDialog> checksum_dialogs;
-  std::optional<later::Batch> batch_dialog;
-  std::optional<later::VideoDialog> video_dialog;
-  later::VideoLookups video_lookups;
-  std::optional<later::GalleryDialog> gallery_dialog;
-  std::optional<later::TorrentDialog> torrent_dialog;
-  std::deque<std::pair<std::string, std::optional<later::TorrentRemote>>> torrent_dialog_queue;
-  std::optional<later::TorrentSettings> torrent_settings;
-  std::optional<later::AddTrackers> add_trackers;
-  std::optional<later::TorrentFiles> torrent_files;
-  std::optional<later::RssWindow> rss_window;
-  std::optional<later::ConfirmDelete> confirm_delete;
-  std::optional<std::pair<std::uint64_t, std::string>> queue_delete;
-  std::optional<std::pair<std::uint64_t, std::string>> redownload;
-  std::optional<find::Find> find_bar;
-  std::optional<find::Query> last_find;
-  std::optional<Notice> notice;
-  std::optional<later::LimitNotice> limit_notice;
-  PendingWindows pending_windows;
+  struct Windows {
+    std::optional<later::FileInfo> file_info;
+    std::optional<later::AddUrl> add_url;
+    std::optional<later::Updates> updates;
+    std::optional<LanguagePrompt> language_prompt;
+    std::optional<later::Helpers> helpers_window;
+    std::optional<later::ExistingFiles> existing_files;
+    std::optional<later::Extension> extension_page;
+    std::vector<later::Progress> progress_windows;
+    std::vector<later::Complete> complete_windows;
+    std::vector<later::GroupDone> group_done_windows;
+    std::optional<later::SpeedSettings> speed_dialog;
+    std::optional<later::Scheduler> scheduler_window;
+    std::optional<later::OptionsDialog> options_window;
+    std::vector<std::pair<std::uint64_t, std::optional<std::pair<std::filesystem::path, bool>>>>
+        stops_to_finish;
+    std::optional<std::pair<std::vector<std::uint64_t>, later::QueuePick>> queue_choice;
+    std::optional<later::Grabber> grabber;
+    later::LinkParts link_parts;
+    std::optional<later::CategoryDialog> category_dialog;
+    std::vector<later::Properties> properties_windows;
+    std::vector<later::ChecksumDialog> checksum_dialogs;
+    std::optional<later::Batch> batch_dialog;
+    std::optional<later::VideoDialog> video_dialog;
+    later::VideoLookups video_lookups;
+    std::optional<later::GalleryDialog> gallery_dialog;
+    std::optional<later::TorrentDialog> torrent_dialog;
+    std::deque<std::pair<std::string, std::optional<later::TorrentRemote>>> torrent_dialog_queue;
+    std::optional<later::TorrentSettings> torrent_settings;
+    std::optional<later::AddTrackers> add_trackers;
+    std::optional<later::TorrentFiles> torrent_files;
+    std::optional<later::RssWindow> rss_window;
+    std::optional<later::ConfirmDelete> confirm_delete;
+    std::optional<std::pair<std::uint64_t, std::string>> queue_delete;
+    std::optional<std::pair<std::uint64_t, std::string>> redownload;
+    std::optional<find::Find> find_bar;
+    std::optional<find::Query> last_find;
+    std::optional<Notice> notice;
+    std::optional<later::LimitNotice> limit_notice;
+    PendingWindows pending_windows;
+    std::optional<std::uint64_t> move_pending;  // the row of the open Move/Rename save dialog
+    std::vector<Pick> picks;                    // file dialogs asked for, not answered yet
 
-  // Completions, groups, moves and renames (completion.cpp, groups.cpp, move_files.cpp,
-  // deferred_renames.cpp).
-  bool complete_snoozed_to_restart = false;
-  std::optional<std::uint64_t> move_pending;  // the row of the open Move/Rename save dialog
-  std::vector<Pick> picks;                    // file dialogs asked for, not answered yet
+    // Shows the newest notice that other threads queued (duties.cpp).
+    void take_notices();
+  };
+  Windows windows;
 
   // Last: closed at release so that every sender sees a closed channel.
   jvr_ipc::Receiver<jvr_ipc::Incoming> incoming;
@@ -495,8 +529,6 @@ class App {
   std::uint64_t add_address(const NewUrl& address, const jvr_ipc::Command& command,
                             const std::optional<std::filesystem::path>& folder,
                             std::string_view source);
-  // The folder, resolved, when it lies inside a download folder or one the user chose before.
-  std::optional<std::filesystem::path> inside_download_folders(std::string_view dir) const;
   // The command's address, trimmed, when it parses and the engine can fetch it.
   static std::optional<NewUrl> address_of(const jvr_ipc::Command& command);
   std::string list_answer() const;
@@ -509,16 +541,10 @@ class App {
  public:
   // What the main window shows and what its commands act on (view.cpp, rows.cpp,
   // targets.cpp, find.cpp, open.cpp).
-  bool in_view(const View& view, const model::Item& item) const;
-  // The current view's downloads in display order.
-  std::vector<const model::Item*> view_items() const;
-  std::vector<std::uint64_t> view_ids() const;
   // The rows the list draws, after the column filters, beside their ids.
   std::pair<std::vector<std::uint64_t>, std::vector<list::Row>> list_rows() const;
   list::Row row(const model::Item& item, const std::set<std::uint64_t>& queued) const;
   std::vector<std::uint64_t> shown_ids() const;
-  // A clicked row that is not selected alone, else the selection.
-  std::vector<std::uint64_t> targets(std::optional<std::uint64_t> clicked) const;
   std::vector<const model::Item*> chosen(std::optional<std::uint64_t> clicked) const;
   // "{count}, {speed}" over the running downloads; none when nothing runs.
   static std::optional<std::string> activity(std::span<const model::Item> downloads);
@@ -526,8 +552,6 @@ class App {
   void find_next(const find::Query& query);
   void select_download_of(std::string_view address);
   void open_item(std::uint64_t id);
-  // Branches 1 to 4 of the category tree; 0 does nothing.
-  void toggle(std::size_t branch);
   // Ties the downloads to the first id's group.
   void group(std::span<const std::uint64_t> ids);
   // A torrent's new choice of files (`all`: every file) and the size they add up to.
@@ -543,7 +567,6 @@ class App {
   void settle_groups();
   // Ends a snooze whose moment has come.
   void end_snooze();
-  finish::Snooze snooze() const { return {complete_snoozed_until, complete_snoozed_to_restart}; }
   // The poll's step for completions: windows, groups and the snooze.
   void take_completions(std::span<const std::uint64_t> completed,
                         std::span<const std::uint64_t> failed, Clock::time_point now);

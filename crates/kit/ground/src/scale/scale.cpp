@@ -9,6 +9,7 @@
 
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/win32/work_area.hpp"
+#include "skerrydownloadmanager/winui/shortcuts.hpp"
 
 namespace skerrydownloadmanager::scale {
 namespace {
@@ -122,7 +123,8 @@ std::uint16_t of_zoom(float factor) {
 void keys(tk::Ui& ui) {
   const std::uint16_t current = of_zoom(ui.context().zoom());
   std::optional<std::uint16_t> target;
-  if (take_command_key(ui, tk::Key::Num0))
+  // The table's key with Ctrl, whatever else is held, as the other sizes' keys are taken.
+  if (take_command_key(ui, winui::shortcut_of(winui::Binding::NaturalSize).key))
     target = 100;
   else if (take_command_key(ui, tk::Key::Plus) || take_command_key(ui, tk::Key::Equals))
     target = step_up(current);

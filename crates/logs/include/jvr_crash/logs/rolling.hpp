@@ -10,8 +10,8 @@
 #include <string_view>
 #include <variant>
 
-#include "jvr_ipc/channel.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_queue/channel.hpp"
 
 namespace jvr_crash::logs {
 
@@ -49,7 +49,7 @@ class Inner {
 class Rolling {
  public:
   struct Flush {
-    jvr_ipc::Sender<bool> done;
+    kiln_queue::Sender<bool> done;
   };
   using Message = std::variant<std::string, Flush>;
 
@@ -62,8 +62,8 @@ class Rolling {
   void flush(std::chrono::steady_clock::duration limit) const;
 
  private:
-  explicit Rolling(jvr_ipc::Sender<Message> sender) : sender_(std::move(sender)) {}
-  jvr_ipc::Sender<Message> sender_;
+  explicit Rolling(kiln_queue::Sender<Message> sender) : sender_(std::move(sender)) {}
+  kiln_queue::Sender<Message> sender_;
 };
 
 }  // namespace jvr_crash::logs
