@@ -46,10 +46,7 @@ std::optional<std::string> App::shut_down() {
 
   stop_runs();
 
-  awake_reason.clear();
-  wake_timer_armed = false;
-  wake_timer_label.clear();
-  kept_awake = false;
+  wake.clear();
 
   keep_unseen();
 
