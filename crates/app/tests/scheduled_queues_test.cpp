@@ -3,12 +3,20 @@
 // queue's sound.
 #include <gtest/gtest.h>
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "headless_run.hpp"
+#include "jvr_test/gui_session.hpp"
 
 namespace {
 
@@ -239,6 +247,184 @@ TEST(ScheduledQueues, AStopTimeCancelsTheQueuesRunningDownloadsAlsoOneStartedByH
   ASSERT_TRUE(after);
   EXPECT_EQ((*after)["Stopped"], 2);
   run.stop();
+}
+
+// A private system bus with the stand-in logind on it.
+struct StandInLogind {
+  std::optional<jvr_test::Child> bus;
+  std::optional<jvr_test::Child> logind;
+  std::string address;
+
+  void start() {
+    bus.emplace("/usr/bin/dbus-daemon",
+                std::vector<std::string>{"--session", "--nofork", "--print-address"});
+    const auto line = bus->read_line(30s);
+    ASSERT_TRUE(line) << "dbus-daemon gave no address";
+    address = *line;
+    logind.emplace(JVR_STAND_IN_LOGIND, std::vector<std::string>{address});
+    ASSERT_EQ(logind->read_line(30s), "ready");
+  }
+  std::string said() { return logind->read_line(kGenerous).value_or("(nothing)"); }
+};
+
+TEST(ScheduledQueues, ARunningDownloadKeepsTheComputerAwakeUntilItStops) {
+  StandInLogind logind;
+  ASSERT_NO_FATAL_FAILURE(logind.start());
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  SlowFiles files;
+  prepare(data, {files.file("/a.bin")}, [](Json&) {});
+  Program run(data, {{"DBUS_SYSTEM_BUS_ADDRESS", logind.address}});
+  ASSERT_TRUE(switch_api_on(data));
+  const auto list = list_now(data);
+  ASSERT_TRUE(list && list->downloads.size() == 1);
+  const auto act = [&](const char* action) {
+    jvr_ipc::Command command;
+    command.action = action;
+    command.ids = {list->downloads[0].id};
+    EXPECT_TRUE(jvr_ipc::exchange_at(data / "ipc.json", command, 30s));
+  };
+  act("start");
+  EXPECT_EQ(logind.said(),
+            "inhibit sleep Skerry Download Manager Skerry Download Manager is downloading block");
+  EXPECT_TRUE(
+      run.logged("wake: keeping the computer awake: Skerry Download Manager is downloading"));
+  act("pause");
+  EXPECT_EQ(logind.said(), "released");
+  EXPECT_TRUE(run.logged("wake: no longer keeping the computer awake"));
+  run.stop();
+}
+
+// The process's timer descriptors on the clock: 8 the alarm clock, 0 the wall clock (the wake
+// timer without CAP_WAKE_ALARM).
+int timers_on(pid_t pid, int clockid) {
+  int found = 0;
+  std::error_code ec;
+  const std::string mark = "clockid: " + std::to_string(clockid) + "\n";
+  for (const auto& entry :
+       fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fdinfo", ec)) {
+    if (jvr_test::read_file(entry.path()).find(mark) != std::string::npos) ++found;
+  }
+  return found;
+}
+
+TEST(ScheduledQueues, AWakingQueueArmsTheAlarmClockOnlyWhereItMay) {
+  const int probe = ::timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC);
+  if (probe < 0) GTEST_SKIP() << "no alarm clock timer for this process: " << std::strerror(errno);
+  ::close(probe);
+  // Without a wake alarm on the machine the program would arm nothing; the off-screen stand-in
+  // answer still arms the timer.
+  std::map<std::string, std::string> armed_env;
+  if (!fs::exists("/sys/class/rtc/rtc0/wakealarm"))
+    armed_env = {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_WAKE", "timers-off"}};
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  prepare(data, {}, [](Json& list) {
+    list["queues"][0]["schedule"]["start_at"] = time_ahead(std::chrono::hours(2));
+    list["queues"][0]["schedule"]["wake"] = true;
+  });
+  {
+    Program run(data, armed_env);
+    ASSERT_TRUE(switch_api_on(data));
+    EXPECT_TRUE(run.logged(" UTC for the queue \"Main download queue\""));
+    EXPECT_NE(run.log().find("wake: the computer wakes at "), std::string::npos);
+    EXPECT_EQ(timers_on(run.program->pid(), 8), 1);
+    run.stop();
+  }
+  struct Case {
+    const char* what;
+    bool drop_capability;
+    std::map<std::string, std::string> env;
+  };
+  const Case cases[] = {
+      {"without CAP_WAKE_ALARM", true, {}},
+      {"told off-screen that only an administrator may",
+       false,
+       {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_WAKE", "needs-admin"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data / "logs");
+    std::unique_ptr<jvr_test::Child> program;
+    auto env = c.env;
+    env["JVR_DATA_DIR"] = data.string();
+    env["TZ"] = "UTC";
+    if (c.drop_capability) {
+      const auto capsh = jvr_test::find_tool("capsh");
+      if (capsh.empty()) GTEST_SKIP() << "capsh is not installed";
+      program = std::make_unique<jvr_test::Child>(
+          capsh,
+          std::vector<std::string>{"--drop=cap_wake_alarm", "--", "-c", "exec \"$0\" \"$@\" 2>&1",
+                                   JVR_APP_PROGRAM, "--headless", "--data", data.string()},
+          clean_env(env));
+    } else {
+      program = start({"--data", data.string()}, clean_env(env));
+    }
+    ASSERT_TRUE(switch_api_on(data));
+    // A few passes of the loop later nothing is armed.
+    for (int i = 0; i < 5; ++i)
+      ASSERT_TRUE(list_now(data));
+    EXPECT_EQ(timers_on(program->pid(), 8), 0);
+    EXPECT_EQ(timers_on(program->pid(), 0), 0);
+    EXPECT_EQ(jvr_test::read_file(data / "logs" / "jvr.log").find("wake: the computer wakes at "),
+              std::string::npos);
+    jvr_ipc::Command exit;
+    exit.exit = true;
+    ASSERT_TRUE(jvr_ipc::send_at(data / "ipc.json", exit).has_value());
+    EXPECT_EQ(program->wait(kGenerous), 0);
+  }
+}
+
+TEST(ScheduledQueues, TheDownloadsAndTheQueuesEndPlayTheirSoundsOnceAndNothingOffScreen) {
+  jvr_test::TempDir tmp;
+  const fs::path shims = tmp / "bin";
+  fs::create_directories(shims);
+  const fs::path played = tmp / "played";
+  {
+    std::ofstream shim(shims / "paplay");
+    shim << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << played.string() << "'\n";
+  }
+  fs::permissions(shims / "paplay", fs::perms::owner_all);
+  const std::string path = shims.string() + ":" + std::getenv("PATH");
+  jvr_test::HttpServer server;
+  jvr_test::FileResource small;
+  small.body = jvr_test::Body::pattern(16 * 1024);
+  server.on_file("/small.bin", small);
+
+  for (const bool offscreen : {false, true}) {
+    SCOPED_TRACE(offscreen ? "off-screen" : "on screen");
+    const fs::path data = tmp / (offscreen ? "data-off" : "data-on");
+    prepare(data, {server.url("/small.bin")}, [](Json& list) {
+      list["settings"]["sounds"] = Json::array(
+          {Json::array({true, "/sounds/complete.wav"}), Json::array({false, ""}),
+           Json::array({true, "/sounds/started.wav"}), Json::array({true, "/sounds/ended.wav"})});
+      list["queues"][0]["schedule"]["start_on_startup"] = true;
+      list["queues"][0]["schedule"]["exit_when_done"] = true;
+    });
+    std::map<std::string, std::string> env{{"PATH", path}};
+    if (offscreen) env["JVR_OFFSCREEN"] = "1";
+    Program run(data, env);
+    EXPECT_EQ(run.program->wait(kGenerous), 0);
+    if (offscreen) {
+      EXPECT_FALSE(fs::exists(played)) << jvr_test::read_file(played);
+    } else {
+      // Each player runs on its own; their lines come when they come, in any order.
+      const auto lines = [&] {
+        std::vector<std::string> out;
+        std::istringstream in(jvr_test::read_file(played));
+        for (std::string line; std::getline(in, line);)
+          out.push_back(line);
+        std::ranges::sort(out);
+        return out;
+      };
+      const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+      while (lines().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+      // The queue's start at start-up is not a start command: no start sound.
+      EXPECT_EQ(lines(), (std::vector<std::string>{"/sounds/complete.wav", "/sounds/ended.wav"}));
+      fs::remove(played);
+    }
+  }
 }
 
 }  // namespace
