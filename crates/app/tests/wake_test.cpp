@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -247,15 +248,23 @@ TEST(WakeTimer, NoTimerWithoutSupportAndEachNewErrorLoggedOnce) {
 // A hold that answers as told and counts what it was asked.
 struct FakeHold {
   std::mutex lock;
+  std::condition_variable go_on;
   std::vector<std::optional<std::string>> asked;
   bool grant = true;
+  bool stuck = false;  // the system does not answer until let go
 
   HoldFn fn() {
     return [this](std::optional<std::string> reason) {
-      std::lock_guard guard(lock);
+      std::unique_lock guard(lock);
       asked.push_back(reason);
+      go_on.wait(guard, [this] { return !stuck; });
       return grant;
     };
+  }
+  void let_go() {
+    std::lock_guard guard(lock);
+    stuck = false;
+    go_on.notify_all();
   }
   std::size_t count() {
     std::lock_guard guard(lock);
@@ -327,6 +336,26 @@ TEST(KeepAwake, ARefusedHoldIsTriedEveryFiveSecondsThenEveryMinute) {
   // Nothing was held, so nothing is said of letting go.
   rig.waker.keep_awake(Why{}, t0 + 200s);
   EXPECT_TRUE(rig.log.empty());
+}
+
+TEST(KeepAwake, WhileTheSystemDoesNotAnswerNothingMoreIsAskedAndTheEndGivesUp) {
+  FakeHold hold;
+  hold.stuck = true;
+  Rig rig(hold.fn());
+  const auto t0 = steady_clock::now();
+  rig.waker.keep_awake(Why{Why::Kind::Downloading, {}}, t0);
+  rig.waker.keep_awake(Why{Why::Kind::Queue, "q"}, t0 + 10s);
+  EXPECT_TRUE(rig.waker.holder.asking());
+  EXPECT_EQ(rig.waker.holder.orders_sent, 1u);
+  rig.waker.clear_within(50ms);
+  EXPECT_EQ(rig.log.back(),
+            "W wake: the system hasn't answered within 50ms; JVR's hold ends with it");
+  hold.let_go();
+  // The thread then takes the release; the hold must outlive it.
+  const auto until = steady_clock::now() + 60s;
+  while (hold.count() < 2 && steady_clock::now() < until)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(hold.count(), 2u);
 }
 
 TEST(KeepAwake, TheEndLetsGoWithoutAWarningWhenTheThreadAnswers) {

@@ -1,7 +1,5 @@
 // The keep-awake side of the Waker: the hold is made on the "keep-awake" thread, whose answers
 // the UI thread reads without waiting.
-#include <fmt/chrono.h>
-#include <fmt/format.h>
 #include <system_error>
 #include <thread>
 
@@ -32,6 +30,12 @@ void keep_awake_loop(jvr_ipc::Receiver<Order> orders, const HoldFn& hold_fn,
     const bool done = hold_fn(std::move(order->reason));
     if (!answers.send({order->number, done})) return;
   }
+}
+
+// "1s", or "250ms" for a part of a second.
+std::string duration_text(Steady::duration limit) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + "s" : std::to_string(ms) + "ms";
 }
 
 }  // namespace
@@ -101,8 +105,8 @@ void Holder::release_within(Steady::duration limit) {
     if (got) continue;
     // The hold then ends with the process.
     if (warn_)
-      warn_(fmt::format("wake: the system hasn't answered within {}; JVR's hold ends with it",
-                        std::chrono::duration_cast<std::chrono::seconds>(limit)));
+      warn_("wake: the system hasn't answered within " + duration_text(limit) +
+            "; JVR's hold ends with it");
     return;
   }
 }
