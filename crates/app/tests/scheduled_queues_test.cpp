@@ -375,7 +375,7 @@ TEST(ScheduledQueues, AWakingQueueArmsTheAlarmClockOnlyWhereItMay) {
   }
 }
 
-TEST(ScheduledQueues, TheDownloadsAndTheQueuesEndPlayTheirSoundsOnceAndNothingOffScreen) {
+TEST(ScheduledQueues, EachEventOfAQueueRunPlaysItsSoundOnceAndNothingOffScreen) {
   jvr_test::TempDir tmp;
   const fs::path shims = tmp / "bin";
   fs::create_directories(shims);
@@ -390,20 +390,25 @@ TEST(ScheduledQueues, TheDownloadsAndTheQueuesEndPlayTheirSoundsOnceAndNothingOf
   jvr_test::FileResource small;
   small.body = jvr_test::Body::pattern(16 * 1024);
   server.on_file("/small.bin", small);
+  server.on("/missing.bin", jvr_test::HttpResponse::text(404, "gone"));
 
   for (const bool offscreen : {false, true}) {
     SCOPED_TRACE(offscreen ? "off-screen" : "on screen");
     const fs::path data = tmp / (offscreen ? "data-off" : "data-on");
-    prepare(data, {server.url("/small.bin")}, [](Json& list) {
+    prepare(data, {server.url("/small.bin"), server.url("/missing.bin")}, [](Json& list) {
       list["settings"]["sounds"] = Json::array(
-          {Json::array({true, "/sounds/complete.wav"}), Json::array({false, ""}),
+          {Json::array({true, "/sounds/complete.wav"}), Json::array({true, "/sounds/failed.wav"}),
            Json::array({true, "/sounds/started.wav"}), Json::array({true, "/sounds/ended.wav"})});
-      list["queues"][0]["schedule"]["start_on_startup"] = true;
+      list["queues"][0]["schedule"]["retries"] = 0;
       list["queues"][0]["schedule"]["exit_when_done"] = true;
     });
     std::map<std::string, std::string> env{{"PATH", path}};
     if (offscreen) env["JVR_OFFSCREEN"] = "1";
     Program run(data, env);
+    ASSERT_TRUE(switch_api_on(data));
+    jvr_ipc::Command start_queue;
+    start_queue.action = "start_queue";
+    ASSERT_TRUE(jvr_ipc::exchange_at(data / "ipc.json", start_queue, 30s));
     EXPECT_EQ(run.program->wait(kGenerous), 0);
     if (offscreen) {
       EXPECT_FALSE(fs::exists(played)) << jvr_test::read_file(played);
@@ -418,10 +423,10 @@ TEST(ScheduledQueues, TheDownloadsAndTheQueuesEndPlayTheirSoundsOnceAndNothingOf
         return out;
       };
       const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-      while (lines().size() < 2 && std::chrono::steady_clock::now() < deadline)
+      while (lines().size() < 4 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
-      // The queue's start at start-up is not a start command: no start sound.
-      EXPECT_EQ(lines(), (std::vector<std::string>{"/sounds/complete.wav", "/sounds/ended.wav"}));
+      EXPECT_EQ(lines(), (std::vector<std::string>{"/sounds/complete.wav", "/sounds/ended.wav",
+                                                   "/sounds/failed.wav", "/sounds/started.wav"}));
       fs::remove(played);
     }
   }
