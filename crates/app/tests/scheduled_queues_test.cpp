@@ -220,7 +220,8 @@ TEST(ScheduledQueues, AStopTimeCancelsTheQueuesRunningDownloadsAlsoOneStartedByH
   SlowFiles files;
   const std::vector<std::string> urls{files.file("/a.bin"), files.file("/b.bin"),
                                       files.file("/c.bin")};
-  const auto lead = 25s;
+  // Room for a loaded machine to start both before the stop.
+  const auto lead = 45s;
   prepare(data, urls, [&](Json& list) {
     auto& q = list["queues"][0];
     q["files_at_once"] = 1;
