@@ -268,32 +268,54 @@ struct StandInLogind {
   std::string said() { return logind->read_line(kGenerous).value_or("(nothing)"); }
 };
 
-TEST(ScheduledQueues, ARunningDownloadKeepsTheComputerAwakeUntilItStops) {
-  StandInLogind logind;
-  ASSERT_NO_FATAL_FAILURE(logind.start());
-  jvr_test::TempDir tmp;
-  const fs::path data = tmp / "data";
-  SlowFiles files;
-  prepare(data, {files.file("/a.bin")}, [](Json&) {});
-  Program run(data, {{"DBUS_SYSTEM_BUS_ADDRESS", logind.address}});
-  ASSERT_TRUE(switch_api_on(data));
-  const auto list = list_now(data);
-  ASSERT_TRUE(list && list->downloads.size() == 1);
-  const auto act = [&](const char* action) {
-    jvr_ipc::Command command;
-    command.action = action;
-    command.ids = {list->downloads[0].id};
-    EXPECT_TRUE(jvr_ipc::exchange_at(data / "ipc.json", command, 30s));
+TEST(ScheduledQueues, ARunningDownloadOrWakingQueueKeepsTheComputerAwakeUntilItStops) {
+  struct Case {
+    const char* what;
+    bool wake;
+    const char* start;  // the action that starts it
+    const char* reason;
+    bool paused;  // else the program ends while it runs
   };
-  act("start");
-  EXPECT_EQ(logind.said(),
-            "inhibit sleep Skerry Download Manager Skerry Download Manager is downloading block");
-  EXPECT_TRUE(
-      run.logged("wake: keeping the computer awake: Skerry Download Manager is downloading"));
-  act("pause");
-  EXPECT_EQ(logind.said(), "released");
-  EXPECT_TRUE(run.logged("wake: no longer keeping the computer awake"));
-  run.stop();
+  const Case cases[] = {
+      {"a download started by hand", false, "start", "Skerry Download Manager is downloading",
+       true},
+      {"a waking queue started by command", true, "start_queue",
+       "Skerry Download Manager is running the queue \"Main download queue\"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandInLogind logind;
+    ASSERT_NO_FATAL_FAILURE(logind.start());
+    jvr_test::TempDir tmp;
+    const fs::path data = tmp / "data";
+    SlowFiles files;
+    prepare(data, {files.file("/a.bin")},
+            [&](Json& list) { list["queues"][0]["schedule"]["wake"] = c.wake; });
+    Program run(data, {{"DBUS_SYSTEM_BUS_ADDRESS", logind.address}});
+    ASSERT_TRUE(switch_api_on(data));
+    const auto list = list_now(data);
+    ASSERT_TRUE(list && list->downloads.size() == 1);
+    const auto act = [&](const char* action) {
+      jvr_ipc::Command command;
+      command.action = action;
+      if (std::string_view(action) != "start_queue") command.ids = {list->downloads[0].id};
+      EXPECT_TRUE(jvr_ipc::exchange_at(data / "ipc.json", command, 30s));
+    };
+    act(c.start);
+    EXPECT_EQ(logind.said(),
+              std::string("inhibit sleep Skerry Download Manager ") + c.reason + " block");
+    EXPECT_TRUE(run.logged(std::string("wake: keeping the computer awake: ") + c.reason));
+    if (c.paused) {
+      act("pause");
+      EXPECT_EQ(logind.said(), "released");
+      EXPECT_TRUE(run.logged("wake: no longer keeping the computer awake"));
+      run.stop();
+    } else {
+      // Once the program has ended the inhibitor is gone.
+      run.stop();
+      EXPECT_EQ(logind.said(), "released");
+    }
+  }
 }
 
 // The process's timer descriptors on the clock: 8 the alarm clock, 0 the wall clock (the wake
