@@ -171,5 +171,32 @@ TEST_F(WhenDoneTest, AStoppedQueueRunsNoActions) {
   EXPECT_FALSE(a->frames.quitting);
 }
 
+// Queues that end on one pass each take their own actions, in list order: the later turn-off
+// replaces the earlier one, and both hang up.
+TEST_F(WhenDoneTest, QueuesEndingTogetherActInListOrder) {
+  store::Loaded loaded;
+  loaded.items.push_back(item(1, "https://a.example/one"));
+  loaded.items.push_back(item(2, "https://a.example/two"));
+  auto a = app(std::move(loaded));
+  const std::pair<std::uint64_t, TurnOff> kinds[] = {{1, TurnOff::Sleep}, {2, TurnOff::Hibernate}};
+  std::vector<std::shared_ptr<ScriptedJob>> jobs;
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto& q = a->list.queues[i];
+    q.items = {kinds[i].first};
+    q.schedule.hang_up = true;
+    q.schedule.turn_off = kinds[i].second;
+    jobs.push_back(run_scripted(*a, kinds[i].first));
+    a->start_queue(i);
+  }
+  for (auto& job : jobs)
+    job->next.state = jvr_engine::download::RunState::Complete;
+  a->poll();
+  EXPECT_FALSE(a->list.queues[0].running);
+  EXPECT_FALSE(a->list.queues[1].running);
+  ASSERT_TRUE(a->frames.turn_off.has_value());
+  EXPECT_EQ(a->frames.turn_off->kind, TurnOff::Hibernate);
+  EXPECT_EQ(dial_up_->wait_for(2).size(), 2u);
+}
+
 }  // namespace
 }  // namespace skerrydownloadmanager::app

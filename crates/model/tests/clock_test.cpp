@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "jvr_test/zone.hpp"
+
 namespace {
 
 namespace clock = skerrydownloadmanager::clock;
@@ -23,28 +25,7 @@ sys_seconds utc(int y, unsigned mo, unsigned d, int h, int mi) {
   return sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi};
 }
 
-// Runs a test under a zone, and puts the old one back.
-class Zone {
- public:
-  explicit Zone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~Zone() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  Zone(const Zone&) = delete;
-  Zone& operator=(const Zone&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
+using jvr_test::Zone;
 
 template <class F>
 bool eventually(F done) {
@@ -73,6 +54,9 @@ TEST(WakeToUtc, FollowsTheZoneRules) {
       {"America/New_York", wall(2024, 11, 3, 2, 0), utc(2024, 11, 3, 7, 0), "after the repeat"},
       {"Europe/Berlin", wall(2024, 3, 31, 2, 30), utc(2024, 3, 31, 1, 30), "gap"},
       {"Europe/Berlin", wall(2024, 10, 27, 2, 30), utc(2024, 10, 27, 0, 30), "twice: earlier"},
+      // 03:30 local, the instant an hour on; then the first of the two 02:30s.
+      {"Europe/Berlin", wall(2025, 3, 30, 2, 30), utc(2025, 3, 30, 1, 30), "2025 gap"},
+      {"Europe/Berlin", wall(2025, 10, 26, 2, 30), utc(2025, 10, 26, 0, 30), "2025 twice"},
       {"Australia/Lord_Howe", wall(2024, 10, 6, 2, 15), utc(2024, 10, 5, 16, 15),
        "half-hour gap: an hour on"},
       {"UTC", wall(2024, 2, 29, 23, 59), utc(2024, 2, 29, 23, 59), "no zone rules"},

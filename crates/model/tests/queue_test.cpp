@@ -85,6 +85,9 @@ TEST(Queue, RequeueFailedMovesTheIdToTheEnd) {
   q.items = {1, 2, 3};
   queue::requeue_failed(q, 1);
   EXPECT_EQ(q.items, (std::vector<std::uint64_t>{2, 3, 1}));
+  // Another queue's download stays out of this one.
+  queue::requeue_failed(q, 9);
+  EXPECT_EQ(q.items, (std::vector<std::uint64_t>{2, 3, 1}));
 }
 
 TEST(Queue, MembersFollowTheItems) {

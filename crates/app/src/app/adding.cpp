@@ -29,6 +29,7 @@ std::uint64_t App::push_item(jvr_engine::url::Url url, std::filesystem::path des
 
 void App::start_queue(std::size_t index) {
   if (index >= list.queues.size()) return;
+  if (!list.queues[index].running) play_event_sound(Sound::QueueStarted);
   list.queues[index].running = true;
   for (const std::uint64_t id : list.queues[index].items)
     frames.held.erase(id);
@@ -60,28 +61,6 @@ void App::stop_all() {
     row.live->job.cancel();
     frames.held.insert(row.id);
   }
-}
-
-void App::tick_queues() {
-  for (std::size_t q = 0; q < list.queues.size(); ++q) {
-    if (!list.queues[q].running) continue;
-    const std::vector<std::uint64_t> members = list.queues[q].items;
-    std::size_t busy = 0;
-    for (const std::uint64_t id : members) {
-      auto* it = item(id);
-      if (it && it->live) ++busy;
-    }
-    for (const std::uint64_t id : members) {
-      if (busy >= std::max<std::uint32_t>(list.queues[q].files_at_once, 1)) break;
-      auto* it = item(id);
-      if (!it || it->live || frames.held.contains(id)) continue;
-      if (it->status != model::Status::Queued) continue;
-      start(id, false);
-      it = item(id);
-      if (it && it->live) ++busy;
-    }
-  }
-  finish_queues(Clock::now());
 }
 
 }  // namespace skerrydownloadmanager::app

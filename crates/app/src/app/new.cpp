@@ -9,6 +9,7 @@
 #include "jvr_platform/dial_up.hpp"
 #include "jvr_platform/known_folders.hpp"
 #include "jvr_platform/last_input.hpp"
+#include "jvr_platform/wake.hpp"
 #include "kiln_atomic/private_write.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
@@ -132,6 +133,15 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
   app.work.net_watch = std::make_shared<netwatch::NetWatch>();
   app.frames.input_age = jvr_platform::since_last_input;
   app.links.dial_up = jvr_platform::system_dial_up();
+  // The wake timer's and the keep-awake request's warnings go to the program's log.
+  jvr_platform::wake::set_up([](jvr_platform::LogLevel level, std::string_view text) {
+    auto& logger = jvr_crash::logs::logger("skerrydownloadmanager::app");
+    if (level == jvr_platform::LogLevel::Warning)
+      logger.warn("{}", text);
+    else
+      logger.info("{}", text);
+  });
+  app.work.wake = wake::Waker(wake::hold_awake, wake::system_hooks());
   app.links.last_list_save = now;
   if (start_mode == 1) {
     app.main_window.window_hidden = true;

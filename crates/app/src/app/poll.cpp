@@ -67,12 +67,14 @@ void App::poll() {
     auto [entry, fresh] = list.queue_members.try_emplace(id, now, 0);
     entry->second.first = now;
     ++entry->second.second;
-    for (auto& q : list.queues) {
-      if (std::erase(q.items, id) > 0) q.items.push_back(id);
-    }
+    // The queue's other downloads go first.
+    for (auto& q : list.queues)
+      queue::requeue_failed(q, id);
+    play_event_sound(Sound::Failed);
   }
   for (const std::uint64_t id : completed) {
     list.queue_members.erase(id);
+    play_event_sound(Sound::Complete);
     (void)apply_deferred_rename(id);
     for (auto& q : list.queues) {
       if (!q.sync) std::erase(q.items, id);

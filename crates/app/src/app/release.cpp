@@ -46,10 +46,7 @@ std::optional<std::string> App::shut_down() {
 
   stop_runs();
 
-  work.awake_reason.clear();
-  work.wake_timer_armed = false;
-  work.wake_timer_label.clear();
-  work.kept_awake = false;
+  work.wake.clear();
 
   keep_unseen();
 

@@ -1,6 +1,4 @@
-// What the controller does to the computer when a download or a queue is done, and the end of
-// a queue's run.
-#include <algorithm>
+// What the controller does to the computer when a download or a queue is done.
 #include <utility>
 
 #include "app_log.hpp"
@@ -27,21 +25,6 @@ std::string_view what_happens(queue::TurnOff kind) {
   return "shut down";
 }
 
-// Whether a queue's run is over: each of its downloads is complete, gone, or failed with no
-// retries left.
-bool run_over(const queue::Queue& q, const std::map<std::uint64_t, queue::Member>& members) {
-  for (const std::uint64_t id : q.items) {
-    const queue::Member m = member_in(members, id);
-    if (m.state == queue::Member::State::Done) continue;
-    if (m.state == queue::Member::State::Failed && q.schedule.retries &&
-        m.attempts >= *q.schedule.retries) {
-      continue;
-    }
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void App::when_done(const queue::WhenDone& request) {
@@ -59,30 +42,6 @@ void App::when_done(const queue::WhenDone& request) {
   if (request.exit) {
     log().info("when done: exit");
     quit();
-  }
-}
-
-void App::finish_queues(Clock::time_point now) {
-  // Most frames no queue runs; the members of a long list are then not looked at.
-  if (std::ranges::none_of(list.queues, &queue::Queue::running)) return;
-  const auto standing = members(now);
-  for (auto& q : list.queues) {
-    if (!q.running) continue;
-    for (const std::uint64_t id : q.items) {
-      if (member_in(standing, id).state == queue::Member::State::Running) q.worked = true;
-    }
-    if (!run_over(q, standing)) continue;
-    q.running = false;
-    links.list_dirty = true;
-    // A queue that had nothing to download did nothing the user waits for: turning the
-    // computer off or ending the program then would only surprise.
-    if (!std::exchange(q.worked, false)) {
-      log().info("queue {}: nothing to download; its when-done actions do not run", q.name);
-      continue;
-    }
-    log().info("queue {}: done", q.name);
-    if (q.schedule.open_when_done) launch::open(*q.schedule.open_when_done);
-    when_done(queue::when_done_of(q.schedule));
   }
 }
 

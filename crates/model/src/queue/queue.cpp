@@ -42,9 +42,7 @@ void complete_builtins(std::vector<Queue>& queues) {
 }
 
 void requeue_failed(Queue& queue, std::uint64_t id) {
-  auto& items = queue.items;
-  items.erase(std::remove(items.begin(), items.end(), id), items.end());
-  items.push_back(id);
+  if (std::erase(queue.items, id) > 0) queue.items.push_back(id);
 }
 
 Member member_of(const model::Item* item, bool stopped_by_hand,

@@ -67,7 +67,8 @@ class KeepAwake {
 // The program's timer and hold, made on first use with the log given first.
 void set_up(Log log);
 std::expected<void, Error> wake_at(std::optional<Target> target);
-void keep_awake(std::optional<std::string> reason);
+// Whether the computer is kept awake now.
+bool keep_awake(std::optional<std::string> reason);
 // The power settings where wake timers are allowed: there is nothing such to open here.
 void open_power_options();
 

@@ -88,9 +88,10 @@ std::expected<void, Error> wake_at(std::optional<Target> target) {
   return timer.wake_at(std::move(target));
 }
 
-void keep_awake(std::optional<std::string> reason) {
+bool keep_awake(std::optional<std::string> reason) {
   static KeepAwake hold(std::nullopt, program_log());
   hold.keep_awake(std::move(reason));
+  return hold.holding();
 }
 
 }  // namespace jvr_platform::wake

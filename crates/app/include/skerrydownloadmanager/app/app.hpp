@@ -53,6 +53,7 @@
 #include "skerrydownloadmanager/store/saver.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
+#include "skerrydownloadmanager/wake/wake.hpp"
 
 namespace jvr_engine::rt {
 class Runtime;
@@ -246,8 +247,17 @@ class App {
   void queue_later(const std::vector<std::uint64_t>& ids);
   // Cancels every running job and keeps those rows from the queue runner.
   void stop_all();
-  // Starts waiting members of running queues up to each queue's files at once.
+  // The queue runner's tick: start and stop times, the queues' downloads within their limits
+  // and retries, their ends; then the wake timer and the keep-awake request.
   void tick_queues();
+  // The same at a given local time (none: not known yet) and monotonic time.
+  void tick_queues_at(const std::optional<clock::LocalTime>& local, Clock::time_point now);
+  // The end of a queue's run: its sound, its file to open and its when-done actions.
+  void queue_done(std::size_t index);
+  // The events of the settings' sounds, in their order.
+  enum class Sound : std::uint8_t { Complete, Failed, QueueStarted, QueueEnded };
+  // Plays the event's sound when it is on and a file is chosen.
+  void play_event_sound(Sound which);
 
   // Removes a row that does not run; `files_too` also takes its files away.
   void remove_download(std::uint64_t id, bool files_too);
@@ -303,8 +313,6 @@ class App {
 
   // When-done actions (when_done.cpp): the quick ones at once; a turn-off is only armed.
   void when_done(const queue::WhenDone& request);
-  // Ends the run of every running queue whose downloads are all done, with its done step.
-  void finish_queues(Clock::time_point now);
 
   // A copied download address goes on as a command of its own (desktop_steps.cpp).
   void watch_clipboard();
@@ -407,11 +415,9 @@ class App {
         std::make_shared<std::vector<later::RssEvent>>();
     std::set<std::uint64_t> rss_fetches;
     std::shared_ptr<later::UpdateFound> update_found;
-    later::Waker wake;
-    bool kept_awake = false;
-    std::string awake_reason;
-    bool wake_timer_armed = false;
-    std::string wake_timer_label;
+    wake::Waker wake;
+    // The local seconds since midnight the queue runner's last tick saw.
+    std::optional<std::uint32_t> last_tick_secs;
   };
   Work work;
 

@@ -61,7 +61,6 @@ struct Cnl {};
 struct RssStore {};
 struct RssEvent {};
 struct UpdateFound {};
-struct Waker {};
 struct Tray {};
 struct GlobalHotkey {};
 struct AddUrl {};

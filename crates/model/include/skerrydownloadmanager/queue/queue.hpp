@@ -91,7 +91,8 @@ inline constexpr std::size_t kFirstDeletableQueue = 2;
 // (matched by their place: the main queue first, the synchronization queue second).
 void complete_builtins(std::vector<Queue>& queues);
 
-// Moves a download to the end of the queue's list.
+// Moves a download the queue holds to the end of its list, so that the others go first; a
+// queue without it is left as it is.
 void requeue_failed(Queue& queue, std::uint64_t id);
 
 // The queue runner's view of one download.
