@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "jvr_engine/http/status.hpp"
 #include "jvr_http/http.hpp"
 #include "kiln_text/ascii.hpp"
 
@@ -41,52 +42,9 @@ std::optional<Response> refuse_json(const Request& request) {
   return std::nullopt;
 }
 
-std::string_view reason(std::uint16_t status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 201:
-      return "Created";
-    case 204:
-      return "No Content";
-    case 301:
-      return "Moved Permanently";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 410:
-      return "Gone";
-    case 413:
-      return "Payload Too Large";
-    case 415:
-      return "Unsupported Media Type";
-    case 421:
-      return "Misdirected Request";
-    case 422:
-      return "Unprocessable Entity";
-    case 429:
-      return "Too Many Requests";
-    case 431:
-      return "Request Header Fields Too Large";
-    case 500:
-      return "Internal Server Error";
-    case 503:
-      return "Service Unavailable";
-    default:
-      return "Unknown";
-  }
-}
-
 std::string wire(const Response& response, bool close) {
   std::string out = "HTTP/1.1 " + std::to_string(response.status) + " ";
-  out += reason(response.status);
+  out += jvr_engine::http::reason(response.status);
   out += "\r\n";
   for (const auto& header : response.headers) {
     if (header.name == "content-length" || header.name == "connection") continue;

@@ -1,9 +1,5 @@
 // The server on a real loopback socket, spoken to with raw bytes.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -14,6 +10,7 @@
 
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_http/http.hpp"
+#include "jvr_test/ports.hpp"
 
 namespace {
 
@@ -55,33 +52,8 @@ struct Served {
     asio::post(acceptor->get_executor(), [a = acceptor] { a->close(); });
   }
 
-  // Sends the bytes and reads until the server closes (or 30 s pass).
-  std::string exchange(const std::string& bytes, bool half_close = false) const {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval limit{30, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string got;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-      std::size_t sent = 0;
-      while (sent < bytes.size()) {
-        const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-      }
-      if (half_close) ::shutdown(fd, SHUT_WR);
-      char buffer[4096];
-      while (true) {
-        const auto n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        got.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-    ::close(fd);
-    return got;
+  std::string exchange(const std::string& bytes) const {
+    return jvr_test::loopback_exchange(port, bytes);
   }
 };
 
@@ -145,12 +117,12 @@ TEST(Serve, AnswersByMethodAndExactPathWithThePlainRefusals) {
       {"a method the path does not take",
        "DELETE /echo HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
        "HTTP/1.1 405 Method Not Allowed", ""},
-      {"a body past the router-wide limit", post("/echo", big), "HTTP/1.1 413 Payload Too Large",
+      {"a body past the router-wide limit", post("/echo", big), "HTTP/1.1 413 Content Too Large",
        ""},
       {"a route's own larger limit", post("/big", big), "HTTP/1.1 200 OK", "70000"},
       {"a chunked body that grows past the limit",
        "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_big,
-       "HTTP/1.1 413 Payload Too Large", ""},
+       "HTTP/1.1 413 Content Too Large", ""},
       {"a head past 16 KiB",
        "GET /echo HTTP/1.1\r\nHost: x\r\nX-Long: " + std::string(17000, 'l') + "\r\n\r\n",
        "HTTP/1.1 431 Request Header Fields Too Large", ""},
@@ -216,7 +188,7 @@ TEST(Serve, LayersSeeEveryRequestAndTheirHeadersReachEveryAnswer) {
   const Case cases[] = {
       {"a route", post("/echo", "x"), "HTTP/1.1 200 OK", true},
       {"no route", post("/none", "x"), "HTTP/1.1 404 Not Found", true},
-      {"too large", post("/echo", std::string(70000, 'x')), "HTTP/1.1 413 Payload Too Large", true},
+      {"too large", post("/echo", std::string(70000, 'x')), "HTTP/1.1 413 Content Too Large", true},
       {"refused by the layer", post("/echo", "x", "x-refuse: 1\r\n"),
        "HTTP/1.1 421 Misdirected Request", false},
   };

@@ -9,6 +9,7 @@
 
 #include "jvr_engine/net/ip.hpp"
 #include "jvr_remote/tls.hpp"
+#include "openssl_error.hpp"
 
 namespace jvr_remote::tls {
 namespace {
@@ -26,15 +27,6 @@ using Pkcs8Ptr =
     std::unique_ptr<PKCS8_PRIV_KEY_INFO, Freer<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free>>;
 using SerialPtr = std::unique_ptr<ASN1_INTEGER, Freer<ASN1_INTEGER, ASN1_INTEGER_free>>;
 using BigPtr = std::unique_ptr<BIGNUM, Freer<BIGNUM, BN_free>>;
-
-std::string openssl_error(std::string_view fallback) {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) return std::string(fallback);
-  char text[256];
-  ERR_error_string_n(code, text, sizeof text);
-  return text;
-}
 
 template <class T, class F>
 std::string der_of(const T* object, F encode) {
@@ -83,6 +75,15 @@ bool is_ascii(std::string_view name) {
 }
 
 }  // namespace
+
+std::string openssl_error(std::string_view fallback) {
+  const unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) return std::string(fallback);
+  char text[256];
+  ERR_error_string_n(code, text, sizeof text);
+  return text;
+}
 
 std::expected<Pair, std::string> make(const std::vector<std::string>& names, std::int64_t day) {
   ERR_clear_error();

@@ -12,6 +12,7 @@
 #include "jvr_remote/tls.hpp"
 #include "kiln_atomic/private_write.hpp"
 #include "kiln_json/json_read.hpp"
+#include "openssl_error.hpp"
 
 namespace jvr_remote::tls {
 namespace {
@@ -32,15 +33,6 @@ std::optional<std::string> read_whole(const fs::path& path) {
   return bytes;
 }
 
-std::string tls_error(std::string_view fallback) {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) return std::string(fallback);
-  char text[256];
-  ERR_error_string_n(code, text, sizeof text);
-  return text;
-}
-
 // TLS 1.2 and 1.3, the one certificate, no client certificates and no ALPN.
 std::expected<std::shared_ptr<asio::ssl::context>, std::string> server_context(const Pair& pair) {
   ERR_clear_error();
@@ -48,20 +40,20 @@ std::expected<std::shared_ptr<asio::ssl::context>, std::string> server_context(c
   SSL_CTX* raw = context->native_handle();
   if (!SSL_CTX_set_min_proto_version(raw, TLS1_2_VERSION) ||
       !SSL_CTX_set_max_proto_version(raw, TLS1_3_VERSION)) {
-    return std::unexpected(tls_error("the TLS versions could not be set"));
+    return std::unexpected(openssl_error("the TLS versions could not be set"));
   }
   SSL_CTX_set_options(raw, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
   const auto* cert = reinterpret_cast<const unsigned char*>(pair.cert.data());
   if (SSL_CTX_use_certificate_ASN1(raw, static_cast<int>(pair.cert.size()), cert) != 1) {
-    return std::unexpected(tls_error("the certificate does not load"));
+    return std::unexpected(openssl_error("the certificate does not load"));
   }
   const auto* key_bytes = reinterpret_cast<const unsigned char*>(pair.key.data());
   EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &key_bytes, static_cast<long>(pair.key.size()));
-  if (!key) return std::unexpected(tls_error("the private key does not load"));
+  if (!key) return std::unexpected(openssl_error("the private key does not load"));
   const int used = SSL_CTX_use_PrivateKey(raw, key);
   EVP_PKEY_free(key);
   if (used != 1 || SSL_CTX_check_private_key(raw) != 1) {
-    return std::unexpected(tls_error("the private key does not belong to the certificate"));
+    return std::unexpected(openssl_error("the private key does not belong to the certificate"));
   }
   return context;
 }

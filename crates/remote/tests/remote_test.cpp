@@ -16,6 +16,7 @@
 
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_remote/tls.hpp"
+#include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "listener.hpp"
 
@@ -26,19 +27,6 @@ using namespace std::chrono_literals;
 using jvr_remote::Config;
 using jvr_remote::Remote;
 namespace status = jvr_remote::status;
-
-// A port nothing listens on now.
-std::uint16_t free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t size = sizeof at;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
-  ::close(fd);
-  return ntohs(at.sin_port);
-}
 
 // A connected loopback socket, closed with the object; reads bounded by `limit`.
 struct Client {
@@ -138,7 +126,7 @@ TEST(Remote, ReportsOffBeforeTheFirstApplyAndRestartsOnlyOnAChange) {
   EXPECT_EQ(remote.fingerprint(), std::nullopt);
   EXPECT_EQ(remote.generation(), 0u);
 
-  const std::uint16_t port = free_port();
+  const std::uint16_t port = jvr_test::free_loopback_port();
   remote.apply(on_loopback(port));
   remote.apply(on_loopback(port));
   EXPECT_EQ(remote.generation(), 1u);
@@ -165,8 +153,8 @@ TEST(Remote, ReportsOffBeforeTheFirstApplyAndRestartsOnlyOnAChange) {
 TEST(Remote, ARestartOnThePortItLeftAMomentAgoListensThere) {
   Service service;
   const Remote& remote = *service.remote;
-  const std::uint16_t p = free_port();
-  const std::uint16_t q = free_port();
+  const std::uint16_t p = jvr_test::free_loopback_port();
+  const std::uint16_t q = jvr_test::free_loopback_port();
   const std::uint16_t ports[] = {p, q, p, q, p};
   std::uint64_t generation = 0;
   for (const std::uint16_t port : ports) {
@@ -175,16 +163,16 @@ TEST(Remote, ARestartOnThePortItLeftAMomentAgoListensThere) {
     EXPECT_EQ(remote.generation(), ++generation);
     ASSERT_TRUE(is<status::Listening>(remote.status()));
     // A connection the server closed first leaves the port in TIME_WAIT.
-    Client client(port);
-    client.send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
-    EXPECT_NE(client.read_all().find("301"), std::string::npos);
+    EXPECT_NE(
+        jvr_test::loopback_exchange(port, "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n").find("301"),
+        std::string::npos);
   }
 }
 
 TEST(Remote, ReportsWhyItDoesNotListen) {
   Service service;
   const Remote& remote = *service.remote;
-  Config unspecified = on_loopback(free_port());
+  Config unspecified = on_loopback(jvr_test::free_loopback_port());
   unspecified.listen = "0.0.0.0";
   remote.apply(unspecified);
   EXPECT_TRUE(is<status::NoAddress>(remote.status()));
@@ -209,13 +197,13 @@ TEST(Remote, ReportsWhyItDoesNotListen) {
   auto [sender, receiver] = jvr_ipc::make_channel<jvr_ipc::Incoming>();
   const Remote blocked =
       Remote::make(tmp / "remote", jvr_ipc::Sink(sender, [] {}), service.runtime);
-  blocked.apply(on_loopback(free_port()));
+  blocked.apply(on_loopback(jvr_test::free_loopback_port()));
   EXPECT_TRUE(is<status::Failed>(blocked.status()));
 }
 
 TEST(Remote, PlainHttpIsSentToTheHttpsAddressOfAnAllowedHost) {
   Service service;
-  const std::uint16_t port = free_port();
+  const std::uint16_t port = jvr_test::free_loopback_port();
   Config config = on_loopback(port);
   config.hosts = {"nas.example"};
   service.remote->apply(config);
@@ -247,16 +235,14 @@ TEST(Remote, PlainHttpIsSentToTheHttpsAddressOfAnAllowedHost) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Client client(port);
-    client.send(c.request);
-    if (c.request.find("\r\n\r\n") == std::string::npos) ::shutdown(client.fd, SHUT_WR);
-    EXPECT_EQ(client.read_all(), c.answer);
+    const bool ends_early = c.request.find("\r\n\r\n") == std::string::npos;
+    EXPECT_EQ(jvr_test::loopback_exchange(port, c.request, ends_early), c.answer);
   }
 }
 
 TEST(Remote, ServesTls12And13AndAnswersEveryPathWithNotFoundForNow) {
   Service service;
-  const std::uint16_t port = free_port();
+  const std::uint16_t port = jvr_test::free_loopback_port();
   service.remote->apply(on_loopback(port));
   const std::string request = "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   for (const int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
@@ -270,7 +256,7 @@ TEST(Remote, ServesTls12And13AndAnswersEveryPathWithNotFoundForNow) {
 
 TEST(Remote, ASilentConnectionIsDroppedAfterTenSeconds) {
   Service service;
-  const std::uint16_t port = free_port();
+  const std::uint16_t port = jvr_test::free_loopback_port();
   service.remote->apply(on_loopback(port));
   Client silent(port);
   const auto opened = std::chrono::steady_clock::now();
@@ -283,7 +269,7 @@ TEST(Remote, ASilentConnectionIsDroppedAfterTenSeconds) {
 
 TEST(Remote, SixtyFourStalledConnectionsHoldBackTheNext) {
   Service service;
-  const std::uint16_t port = free_port();
+  const std::uint16_t port = jvr_test::free_loopback_port();
   service.remote->apply(on_loopback(port));
   std::vector<std::unique_ptr<Client>> stalled;
   for (int i = 0; i < 64; ++i)

@@ -56,8 +56,6 @@ Response plain(std::uint16_t status);
 // The body as JSON text: 415 when the request says another content type, 400 when the body
 // is no JSON at all; the handler answers 422 itself for JSON of the wrong shape.
 std::optional<Response> refuse_json(const Request& request);
-// The status line's words for a status.
-std::string_view reason(std::uint16_t status);
 // The response as it goes on the wire; `close` adds "Connection: close".
 std::string wire(const Response& response, bool close);
 
