@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "headless_run.hpp"
 #include "jvr_remote/tls.hpp"
@@ -164,6 +166,70 @@ TEST(HeadlessRemote, TellsWhyTheRemoteControlDoesNotListen) {
     }
     EXPECT_EQ(program->wait(kGenerous), c.status);
   }
+}
+
+bool shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Waits for the text to appear in the program's log.
+bool logged(const fs::path& data, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    if (fs::exists(data / "logs" / "jvr.log", ec) &&
+        jvr_test::read_file(data / "logs" / "jvr.log").find(text) != std::string::npos) {
+      return true;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+// The program in a network namespace of the test's own, so that its adapters can change.
+class HeadlessRemoteNetns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
+    const std::string id = std::to_string(::getpid());
+    ns_ = "jvr-remote-" + id;
+    adapter_ = "jrw" + id;
+    made_ = shell("ip netns add " + ns_);
+    const bool ready = made_ &&
+                       shell(in_ns() + "link add " + adapter_ + " type veth peer name jrp" + id) &&
+                       shell(in_ns() + "link set " + adapter_ + " addrgenmode none") &&
+                       shell(in_ns() + "addr add 10.79.0.1/24 dev " + adapter_) &&
+                       shell(in_ns() + "link set " + adapter_ + " up");
+    if (!ready) GTEST_SKIP() << "ip netns is not usable here";
+  }
+  void TearDown() override {
+    if (made_) shell("ip netns del " + ns_);
+  }
+  std::string in_ns() const { return "ip -n " + ns_ + " "; }
+
+  std::string ns_, adapter_;
+  bool made_ = false;
+};
+
+TEST_F(HeadlessRemoteNetns, TheAutomaticChoiceFollowsTheAdaptersAddresses) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  const std::string port = std::to_string(jvr_test::free_loopback_port());
+  jvr_test::Child program("/bin/sh",
+                          {"-c", "exec ip netns exec \"$0\" \"$1\" --headless --data \"$2\" 2>&1",
+                           ns_, JVR_APP_PROGRAM, data.string()},
+                          clean_env({{"JVR_REMOTE", "ON"}, {"JVR_REMOTE_PORT", port}}));
+  EXPECT_EQ(remote_line(program), kListens + std::string("https://10.79.0.1:") + port + "/");
+
+  ASSERT_TRUE(shell(in_ns() + "addr add 192.168.79.2/24 dev " + adapter_));
+  EXPECT_TRUE(logged(
+      data, "remote control: listening on [10.79.0.1:" + port + ", 192.168.79.2:" + port + "]"))
+      << jvr_test::read_file(data / "logs" / "jvr.log");
+  ASSERT_TRUE(shell(in_ns() + "addr del 10.79.0.1/24 dev " + adapter_));
+  EXPECT_TRUE(logged(data, "remote control: listening on [192.168.79.2:" + port + "]"))
+      << jvr_test::read_file(data / "logs" / "jvr.log");
+  program.kill(SIGTERM);
+  EXPECT_EQ(program.wait(kGenerous), 0);
 }
 
 }  // namespace
