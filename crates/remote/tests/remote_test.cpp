@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,6 +34,8 @@ struct Client {
   int fd = -1;
   explicit Client(std::uint16_t port) {
     fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval bound{120, 0};  // a blocking read never outlives the test
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -254,16 +257,49 @@ TEST(Remote, ServesTls12And13AndAnswersEveryPathWithNotFoundForNow) {
   EXPECT_EQ(tls_exchange(port, TLS1_1_VERSION, request), std::nullopt);
 }
 
-TEST(Remote, ASilentConnectionIsDroppedAfterTenSeconds) {
+// Each first step has ten seconds; the server's close is the event waited for.
+TEST(Remote, AConnectionStalledInItsFirstStepIsDroppedAfterTenSecondsWithoutAnAnswer) {
   Service service;
   const std::uint16_t port = jvr_test::free_loopback_port();
   service.remote->apply(on_loopback(port));
-  Client silent(port);
+  struct Case {
+    const char* what;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"nothing sent", ""},
+      {"a TLS record cut short", std::string("\x16\x03\x01\x02\x00", 5)},
+      {"a plain head cut in a header line", "GET / HTTP/1.1\r\nHost: loc"},
+  };
+  // All at once, so that the test waits ten seconds, not thirty.
+  std::vector<std::unique_ptr<Client>> clients;
   const auto opened = std::chrono::steady_clock::now();
-  // The server's close is the event: nothing is sent before it.
-  EXPECT_EQ(silent.read_all(120s), "");
+  for (const Case& c : cases) {
+    clients.push_back(std::make_unique<Client>(port));
+    clients.back()->send(c.sent);
+  }
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(clients[i]->read_all(120s), "");
+    const auto waited = std::chrono::steady_clock::now() - opened;
+    EXPECT_GE(waited, 9s);
+    EXPECT_LT(waited, 120s);
+  }
+}
+
+TEST(Remote, AnEstablishedConnectionIsClosedAfterAMinuteWithoutAByte) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  const auto opened = std::chrono::steady_clock::now();
+  // Kept alive after its answer, then silent: the server's close ends the read.
+  const auto answer =
+      tls_exchange(port, TLS1_3_VERSION, "GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n");
   const auto waited = std::chrono::steady_clock::now() - opened;
-  EXPECT_GE(waited, 9s);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->starts_with("HTTP/1.1 404 Not Found\r\n"));
+  EXPECT_EQ(answer->find("connection: close"), std::string::npos);
+  EXPECT_GE(waited, 55s);
   EXPECT_LT(waited, 120s);
 }
 
