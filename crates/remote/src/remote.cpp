@@ -181,20 +181,26 @@ void Inner::restart() {
   }
 }
 
-// The last handle stops the service: listeners close, the watch ends.
+// The last handle stops the service: listeners close, the watch ends. Stopping needs the
+// runtime's threads, so the runtime lives at least as long.
 struct Remote::Owner {
-  std::shared_ptr<Inner> inner;
-
+  Owner(std::shared_ptr<jvr_engine::rt::Runtime> runtime, std::shared_ptr<Inner> inner)
+      : runtime(std::move(runtime)), inner(std::move(inner)) {}
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
   ~Owner() {
     std::lock_guard lock(inner->state_lock);
     inner->stop_all();
   }
+
+  std::shared_ptr<jvr_engine::rt::Runtime> runtime;
+  std::shared_ptr<Inner> inner;
 };
 
 Remote Remote::make(std::filesystem::path dir, jvr_ipc::Sink sink,
-                    jvr_engine::rt::Runtime& runtime) {
-  auto inner = std::make_shared<Inner>(runtime.executor(), std::move(sink), std::move(dir));
-  return Remote(std::make_shared<Owner>(Owner{std::move(inner)}));
+                    std::shared_ptr<jvr_engine::rt::Runtime> runtime) {
+  auto inner = std::make_shared<Inner>(runtime->executor(), std::move(sink), std::move(dir));
+  return Remote(std::make_shared<Owner>(std::move(runtime), std::move(inner)));
 }
 
 void Remote::apply(Config config) const {

@@ -76,7 +76,8 @@ struct Client {
 
 struct Service {
   jvr_test::TempDir tmp;
-  jvr_engine::rt::Runtime runtime{2, 2};
+  std::shared_ptr<jvr_engine::rt::Runtime> runtime =
+      std::make_shared<jvr_engine::rt::Runtime>(2, 2);
   std::optional<Remote> remote;
 
   Service() {

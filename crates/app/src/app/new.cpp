@@ -76,7 +76,7 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
   }
   loaded.settings.publish_categories(settings::published_categories());
   std::optional<jvr_remote::Remote> remote;
-  if (runtime) remote = remote::start(loaded.settings, std::move(sink), *runtime);
+  if (runtime) remote = remote::start(loaded.settings, std::move(sink), runtime);
 
   std::unique_ptr<App> app(new App(std::move(incoming)));
   app->remote = std::move(remote);

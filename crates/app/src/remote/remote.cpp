@@ -66,10 +66,10 @@ std::optional<std::string> public_url() {
 }
 
 std::optional<jvr_remote::Remote> start(const settings::Settings& settings, jvr_ipc::Sink sink,
-                                        jvr_engine::rt::Runtime& runtime) {
+                                        std::shared_ptr<jvr_engine::rt::Runtime> runtime) {
   const auto data = jvr_platform::data_dir();
   if (!data) return std::nullopt;
-  auto service = jvr_remote::Remote::make(*data / "remote", std::move(sink), runtime);
+  auto service = jvr_remote::Remote::make(*data / "remote", std::move(sink), std::move(runtime));
   service.apply(config(settings));
   return service;
 }

@@ -67,10 +67,10 @@ struct Inner;
 
 class Remote {
  public:
-  // The service for the folder that keeps its certificate; starts nothing. The runtime must
-  // outlive every copy of the handle.
+  // The service for the folder that keeps its certificate; starts nothing. The last copy of
+  // the handle stops it, and keeps the runtime until then.
   static Remote make(std::filesystem::path dir, jvr_ipc::Sink sink,
-                     jvr_engine::rt::Runtime& runtime);
+                     std::shared_ptr<jvr_engine::rt::Runtime> runtime);
 
   // Restarts on a Config that differs from the one in force, or on the first call.
   void apply(Config config) const;

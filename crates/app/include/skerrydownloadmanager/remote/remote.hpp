@@ -19,7 +19,7 @@ namespace skerrydownloadmanager::remote {
 
 // The service for the data folder, applied with the settings; none without a data folder.
 std::optional<jvr_remote::Remote> start(const settings::Settings& settings, jvr_ipc::Sink sink,
-                                        jvr_engine::rt::Runtime& runtime);
+                                        std::shared_ptr<jvr_engine::rt::Runtime> runtime);
 // The service's configuration from the settings and this run's extra Host names.
 jvr_remote::Config config(const settings::Settings& settings);
 // This run's extra Host names, comma-separated; only the first call counts, and it wins over
