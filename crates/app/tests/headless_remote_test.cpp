@@ -75,6 +75,12 @@ Started run_listening(const fs::path& data, std::uint16_t port) {
                 port, "GET /list HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n"),
             "HTTP/1.1 301 Moved Permanently\r\nLocation: https://127.0.0.1:" +
                 std::to_string(port) + "/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  // A peer's TLS client gets the router's answer.
+  jvr_test::Child curl("/bin/sh", {"-c",
+                                   "exec curl -sk --max-time 60 -o /dev/null -w '%{http_code}' "
+                                   "https://127.0.0.1:" +
+                                       std::to_string(port) + "/x"});
+  EXPECT_EQ(curl.read_all(kGenerous), "404");
   program->kill(SIGTERM);
   EXPECT_EQ(program->wait(kGenerous), 0);
   return started;
@@ -119,6 +125,29 @@ TEST(HeadlessRemote, ListensOnTheChosenAddressWithAnIdentityItKeepsAndRenews) {
   const std::string log = jvr_test::read_file(data / "logs" / "jvr.log");
   EXPECT_NE(log.find("remote control: the stored certificate does not load"), std::string::npos)
       << log;
+}
+
+// Nothing in the run asks for it: the user's saved choice turns it on, and the list keeps it.
+TEST(HeadlessRemote, TheSavedChoiceTurnsItOn) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  fs::create_directories(data);
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  skerrydownloadmanager::settings::Settings saved;
+  saved.remote_on = true;
+  saved.remote_listen = "127.0.0.1";
+  saved.remote_port = port;
+  const auto bytes = store::encode(data / "downloads.json", 1, {}, std::nullopt, saved, {});
+  ASSERT_TRUE(bytes);
+  ASSERT_TRUE(store::write(data / "downloads.json", *bytes));
+
+  auto program = start({"--data", data.string()});
+  EXPECT_EQ(remote_line(*program), kListens + ("https://127.0.0.1:" + std::to_string(port) + "/"));
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+  const auto list = list_of(data);
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->settings.remote_on);
 }
 
 TEST(HeadlessRemote, TellsWhyTheRemoteControlDoesNotListen) {
