@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "jvr_test/ports.hpp"
 #include "scripted_job.hpp"
 #include "skerrydownloadmanager/app/apply_options.hpp"
 
@@ -43,6 +44,39 @@ TEST_F(AppTest, AppliedOptionsTakeEffectOnRunningDownloads) {
     EXPECT_EQ(a->list.settings.cnl_sites.empty(), !c.sites_kept);
     EXPECT_TRUE(a->links.list_dirty);
   }
+}
+
+}  // namespace
+}  // namespace skerrydownloadmanager::app
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+// The remote control restarts on a changed configuration only: the Options window merges its
+// settings on every OK.
+TEST_F(AppTest, AppliedOptionsRestartTheRemoteControlOnlyWhenItsSettingsChange) {
+  auto runtime = std::make_shared<jvr_engine::rt::Runtime>(2, 1);
+  auto a = make({}, runtime);
+  ASSERT_TRUE(a->work.remote);
+  EXPECT_EQ(a->work.remote->generation(), 1u);
+  EXPECT_TRUE(std::holds_alternative<jvr_remote::status::Off>(a->work.remote->status()));
+
+  settings::Settings merged = a->list.settings;
+  merged.speed_limit_kb = 77;
+  apply_options(*a, merged);
+  EXPECT_EQ(a->work.remote->generation(), 1u);
+
+  merged.remote_on = true;
+  merged.remote_listen = "127.0.0.1";
+  merged.remote_port = jvr_test::free_loopback_port();
+  apply_options(*a, merged);
+  EXPECT_EQ(a->work.remote->generation(), 2u);
+  EXPECT_EQ(
+      a->work.remote->urls(),
+      std::vector<std::string>{"https://127.0.0.1:" + std::to_string(merged.remote_port) + "/"});
+  apply_options(*a, merged);
+  EXPECT_EQ(a->work.remote->generation(), 2u);
+  a.reset();
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ inline constexpr auto kGenerous = 120s;
 inline jvr_test::Child::Options clean_env(std::map<std::string, std::string> env = {}) {
   jvr_test::Child::Options options;
   options.env = std::move(env);
-  for (const char* name : {"JVR_DATA_DIR", "JVR_LOG", "JVR_REMOTE", "JVR_REMOTE_PORT",
-                           "JVR_REMOTE_LISTEN", "JVR_REMOTE_HOSTS", "JVR_DOWNLOADS"}) {
+  for (const char* name :
+       {"JVR_DATA_DIR", "JVR_LOG", "JVR_REMOTE", "JVR_REMOTE_PORT", "JVR_REMOTE_LISTEN",
+        "JVR_REMOTE_HOSTS", "JVR_REMOTE_URL", "JVR_DOWNLOADS"}) {
     if (!options.env.contains(name)) options.unset_env.push_back(name);
   }
   return options;

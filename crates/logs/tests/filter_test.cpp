@@ -44,6 +44,7 @@ TEST(LogFilter, DefaultListWarnsButTellsTheProgramsOwnInfo) {
   EXPECT_EQ(level_for(list, "curl"), spdlog::level::warn);
   EXPECT_EQ(level_for(list, "skerrydownloadmanager::headless"), spdlog::level::info);
   EXPECT_EQ(level_for(list, "jvr_ipc"), spdlog::level::info);
+  EXPECT_EQ(level_for(list, "jvr_remote"), spdlog::level::info);
   EXPECT_EQ(level_for(list, "jvr_debrid"), spdlog::level::warn);
 }
 

@@ -2,6 +2,7 @@
 
 #include "skerrydownloadmanager/pacfetch/refresh.hpp"
 #include "skerrydownloadmanager/regional/regional.hpp"
+#include "skerrydownloadmanager/remote/remote.hpp"
 #include "skerrydownloadmanager/settings/categories.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -18,6 +19,8 @@ void apply_options(App& app, settings::Settings merged) {
   }
   // The proxy, DNS and adapter choices need nothing here: the next tick publishes them.
   app.apply_speed_limit();
+  // An unchanged configuration restarts nothing.
+  if (app.work.remote) app.work.remote->apply(remote::config(app.list.settings));
   app.links.list_dirty = true;
 }
 

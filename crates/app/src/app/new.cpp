@@ -19,6 +19,7 @@
 #include "skerrydownloadmanager/netwatch/netwatch.hpp"
 #include "skerrydownloadmanager/pacfetch/refresh.hpp"
 #include "skerrydownloadmanager/regional/regional.hpp"
+#include "skerrydownloadmanager/remote/remote.hpp"
 #include "skerrydownloadmanager/settings/categories.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -75,10 +76,11 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
     pacfetch::refresh(loaded.settings.proxy_script, jvr_engine::net::Route{}, *runtime);
   }
   loaded.settings.publish_categories(settings::published_categories());
-  // No remote-control server in this build: the sink that would feed it goes unused.
-  (void)sink;
+  std::optional<jvr_remote::Remote> remote;
+  if (runtime) remote = remote::start(loaded.settings, std::move(sink), runtime);
 
   std::unique_ptr<App> app(new App(std::move(incoming)));
+  app->work.remote = std::move(remote);
   app->links.runtime = std::move(runtime);
   app->links.ctx = std::move(context);
   assemble(*app, std::move(loaded), start_mode);

@@ -19,6 +19,7 @@
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/headless/headless.hpp"
+#include "skerrydownloadmanager/remote/remote.hpp"
 #include "skerrydownloadmanager/settings/for_disk.hpp"
 #include "skerrydownloadmanager/win32/cli_console.hpp"
 
@@ -77,6 +78,37 @@ std::optional<bool> remote_switch() {
   if (is("off")) return false;
   if (is("on")) return true;
   return std::nullopt;
+}
+
+// What the remote control is doing, as the lines the terminal shows.
+std::string remote_lines(const std::optional<jvr_remote::Remote>& service, bool switched_off) {
+  const jvr_remote::Status status = service ? service->status() : jvr_remote::Status{};
+  return std::visit(
+      [&](const auto& s) -> std::string {
+        using S = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<S, jvr_remote::status::Off>) {
+          return switched_off ? "The remote control is off (JVR_REMOTE=off).\n"
+                              : "The remote control is off (JVR_REMOTE=on turns it on).\n";
+        } else if constexpr (std::is_same_v<S, jvr_remote::status::Listening>) {
+          std::vector<std::string> urls = service->urls();
+          if (auto url = remote::public_url()) urls.insert(urls.begin(), *url);
+          std::string joined;
+          for (const auto& url : urls)
+            joined += (joined.empty() ? "" : "  ") + url;
+          return fmt::format(
+              "The remote control listens at: {}\nIts certificate's SHA-256 fingerprint: {}\n",
+              joined, service->fingerprint().value_or(""));
+        } else if constexpr (std::is_same_v<S, jvr_remote::status::NoAddress>) {
+          return "The remote control has no local network address to listen on yet; it starts "
+                 "when one comes (--listen chooses one).\n";
+        } else if constexpr (std::is_same_v<S, jvr_remote::status::PortTaken>) {
+          return fmt::format(
+              "The port {} is used by another program: choose another with --port.\n", s.port);
+        } else {
+          return fmt::format("The remote control could not start: {}\n", s.error);
+        }
+      },
+      status);
 }
 
 }  // namespace
@@ -155,7 +187,14 @@ int main(std::span<const std::string> args) {
 
   // These hold for this run only: the list file keeps the user's own values.
   app::RunOnly run_only{app::RunOnly::Keys::of(loaded.settings), {}};
-  if (auto on = remote_switch()) loaded.settings.remote_on = *on;
+  // The remote control runs when this run asks for it or the user turned it on before.
+  const auto remote_on = remote_switch();
+  if (remote_on) {
+    loaded.settings.remote_on = *remote_on;
+  } else if (listen) {
+    loaded.settings.remote_on = true;
+  }
+  if (auto hosts = setting(args, "hosts", "JVR_REMOTE_HOSTS")) remote::set_hosts(*hosts);
   if (port) loaded.settings.remote_port = *port;
   if (listen) loaded.settings.remote_listen = std::string(*listen);
   loaded.settings.language_asked = true;
@@ -169,6 +208,7 @@ int main(std::span<const std::string> args) {
   app->frames.run_only = run_only;
   app->frames.headless = true;
   if (downloads_dir) app->list.download_dir = app::DownloadDir{*downloads_dir, true};
+  say(remote_lines(app->work.remote, remote_on == false));
 
   while (true) {
     app->tick(*context);

@@ -31,6 +31,7 @@
 #include "jvr_ipc/channel.hpp"
 #include "jvr_ipc/server.hpp"
 #include "jvr_platform/taskbar_list.hpp"
+#include "jvr_remote/remote.hpp"
 #include "skerrydownloadmanager/app/cmd.hpp"
 #include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
@@ -407,7 +408,8 @@ class App {
     std::map<std::string, bool> torrent_table;
     std::map<std::string, bool> torrent_second_table;
     later::Debrid debrid;
-    std::shared_ptr<later::RemoteServer> remote;
+    // The remote-control service; none without a data folder or a runtime.
+    std::optional<jvr_remote::Remote> remote;
     std::vector<later::RemoteLookup> remote_lookups;
     later::Cnl cnl;
     later::RssStore rss;

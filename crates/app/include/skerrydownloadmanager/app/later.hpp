@@ -55,7 +55,6 @@ struct TorrentHost {
   std::set<std::string> live;
 };
 struct Debrid {};
-struct RemoteServer {};
 struct RemoteLookup {};
 struct Cnl {};
 struct RssStore {};

@@ -1,0 +1,92 @@
+#pragma once
+// The remote-control service the controller holds: one HTTPS port on the chosen local
+// addresses, restarted when its configuration or the computer's addresses change.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "jvr_engine/net/ip.hpp"
+#include "jvr_ipc/server.hpp"
+
+namespace jvr_engine::rt {
+class Runtime;
+}
+
+namespace jvr_remote {
+
+inline constexpr std::uint16_t kDefaultPort = 8463;
+
+struct Config {
+  bool on = false;
+  std::uint16_t port = kDefaultPort;
+  std::string listen;              // empty: every local network address
+  std::vector<std::string> hosts;  // extra Host names: lower case, trimmed, none empty
+
+  bool operator==(const Config&) const = default;
+};
+
+struct SocketAddr {
+  jvr_engine::net::IpAddr ip;
+  std::uint16_t port = 0;
+
+  // "192.168.1.20:8463", "[fd12::5]:8463".
+  std::string to_string() const;
+  bool operator==(const SocketAddr&) const = default;
+};
+
+namespace status {
+struct Off {
+  bool operator==(const Off&) const = default;
+};
+struct Listening {
+  std::vector<SocketAddr> bound;  // in binding order
+  bool operator==(const Listening&) const = default;
+};
+struct NoAddress {
+  bool operator==(const NoAddress&) const = default;
+};
+struct PortTaken {
+  std::uint16_t port = 0;
+  bool operator==(const PortTaken&) const = default;
+};
+struct Failed {
+  std::string error;
+  bool operator==(const Failed&) const = default;
+};
+}  // namespace status
+
+using Status = std::variant<status::Off, status::Listening, status::NoAddress, status::PortTaken,
+                            status::Failed>;
+
+struct Inner;
+
+class Remote {
+ public:
+  // The service for the folder that keeps its certificate; starts nothing. The last copy of
+  // the handle stops it, and keeps the runtime until then.
+  static Remote make(std::filesystem::path dir, jvr_ipc::Sink sink,
+                     std::shared_ptr<jvr_engine::rt::Runtime> runtime);
+
+  // Restarts on a Config that differs from the one in force, or on the first call.
+  void apply(Config config) const;
+  // Off until the first apply.
+  Status status() const;
+  // The addresses to show, "https://{ip}:{port}/", best first; empty unless listening.
+  std::vector<std::string> urls() const;
+  // The certificate's SHA-256 fingerprint since the first certificate load.
+  std::optional<std::string> fingerprint() const;
+  // How many restarts ran.
+  std::uint64_t generation() const;
+
+ private:
+  struct Owner;
+  explicit Remote(std::shared_ptr<Owner> owner) : owner_(std::move(owner)) {}
+  std::shared_ptr<Owner> owner_;
+};
+
+}  // namespace jvr_remote

@@ -1,0 +1,147 @@
+// The stored certificate and key: reused until close to expiry, replaced when they do not load.
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <asio/ssl/context.hpp>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "jvr_crash/logs/logs.hpp"
+#include "jvr_remote/tls.hpp"
+#include "kiln_atomic/private_write.hpp"
+#include "kiln_json/json_read.hpp"
+#include "openssl_error.hpp"
+
+namespace jvr_remote::tls {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kUntil[] = "until";
+
+spdlog::logger& identity_log() {
+  return jvr_crash::logs::logger("jvr_remote");
+}
+
+std::optional<std::string> read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// TLS 1.2 and 1.3, the one certificate, no client certificates and no ALPN.
+std::expected<std::shared_ptr<asio::ssl::context>, std::string> server_context(const Pair& pair) {
+  ERR_clear_error();
+  auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+  SSL_CTX* raw = context->native_handle();
+  if (!SSL_CTX_set_min_proto_version(raw, TLS1_2_VERSION) ||
+      !SSL_CTX_set_max_proto_version(raw, TLS1_3_VERSION)) {
+    return std::unexpected(openssl_error("the TLS versions could not be set"));
+  }
+  SSL_CTX_set_options(raw, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
+  const auto* cert = reinterpret_cast<const unsigned char*>(pair.cert.data());
+  if (SSL_CTX_use_certificate_ASN1(raw, static_cast<int>(pair.cert.size()), cert) != 1) {
+    return std::unexpected(openssl_error("the certificate does not load"));
+  }
+  const auto* key_bytes = reinterpret_cast<const unsigned char*>(pair.key.data());
+  EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &key_bytes, static_cast<long>(pair.key.size()));
+  if (!key) return std::unexpected(openssl_error("the private key does not load"));
+  const int used = SSL_CTX_use_PrivateKey(raw, key);
+  EVP_PKEY_free(key);
+  if (used != 1 || SSL_CTX_check_private_key(raw) != 1) {
+    return std::unexpected(openssl_error("the private key does not belong to the certificate"));
+  }
+  return context;
+}
+
+std::expected<void, std::string> store(const fs::path& folder, const Pair& pair, Made made) {
+  const std::pair<const char*, std::string> files[] = {
+      {"cert.der", pair.cert}, {"key.der", pair.key}, {"cert.json", write_made(made)}};
+  for (const auto& [name, bytes] : files) {
+    if (auto written = kiln_atomic::private_write(folder / name, bytes); !written) {
+      return std::unexpected(written.error().message);
+    }
+  }
+  return {};
+}
+
+std::optional<Pair> stored(const fs::path& folder) {
+  const auto record = read_whole(folder / "cert.json");
+  if (!record) return std::nullopt;
+  const auto made = read_made(*record);
+  if (!made || made->until - today() < kRenewBefore) return std::nullopt;
+  auto cert = read_whole(folder / "cert.der");
+  auto key = cert ? read_whole(folder / "key.der") : std::nullopt;
+  if (!key) return std::nullopt;
+  return Pair{std::move(*cert), std::move(*key)};
+}
+
+}  // namespace
+
+std::int64_t today() {
+  using namespace std::chrono;
+  const auto days = floor<std::chrono::days>(system_clock::now()).time_since_epoch().count();
+  return days < 0 ? 0 : days;
+}
+
+Civil civil(std::int64_t day) {
+  // Days from 0000-03-01, in eras of 400 years so that leap days fall at the ends of years.
+  const std::int64_t z = day + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const auto d = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+  const auto m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+  const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  return Civil{static_cast<std::int32_t>(y), m, d};
+}
+
+std::string write_made(const Made& made) {
+  return std::string("{\"") + kUntil + "\":" + std::to_string(made.until) + "}";
+}
+
+std::expected<Made, std::string> read_made(std::string_view text) {
+  auto value = kiln_json::parse(text, kiln_json::Shape::only({{kUntil, kiln_json::Shape{}}}));
+  if (!value) return std::unexpected(value.error());
+  if (!value->is_object()) return std::unexpected("not an object");
+  const auto until = value->find(kUntil);
+  if (until == value->end()) return std::unexpected("missing field `until`");
+  auto number = kiln_json::as_i64(*until);
+  if (!number) return std::unexpected(number.error());
+  return Made{*number};
+}
+
+std::expected<Identity, std::string> identity(const fs::path& folder,
+                                              const std::vector<std::string>& names) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  // The folder holds the private key: its owner's alone, also when it was made before.
+  if (!ec) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (ec) return std::unexpected(ec.message());
+
+  if (auto pair = stored(folder)) {
+    auto context = server_context(*pair);
+    if (context) return Identity{std::move(*context), fingerprint(pair->cert)};
+    // A crash between the writes of a renewal leaves a certificate beside another key.
+    identity_log().warn(
+        "remote control: the stored certificate does not load ({}); making a new one",
+        context.error());
+  }
+  const std::int64_t day = today();
+  auto pair = make(names, day);
+  if (!pair) return std::unexpected(pair.error());
+  if (auto written = store(folder, *pair, Made{day + kValidDays}); !written) {
+    return std::unexpected(written.error());
+  }
+  auto context = server_context(*pair);
+  if (!context) return std::unexpected(context.error());
+  return Identity{std::move(*context), fingerprint(pair->cert)};
+}
+
+}  // namespace jvr_remote::tls

@@ -1,0 +1,288 @@
+// The accept loop, the first-byte choice between TLS and plain HTTP, and the deadlines that
+// keep stalled connections from holding their places.
+#include "listener.hpp"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/dispatch.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/ssl/stream.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+#include <future>
+
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_remote/addrs.hpp"
+#include "kiln_text/ascii.hpp"
+
+namespace jvr_remote::tls {
+namespace {
+
+using asio::ip::tcp;
+using Strand = asio::strand<asio::any_io_executor>;
+
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+constexpr auto kCloseNotify = std::chrono::seconds(2);
+constexpr std::size_t kWriteChunk = 64 * 1024;
+
+// The places for live connections: taken by the accept loop, given back from any thread.
+struct Places : std::enable_shared_from_this<Places> {
+  explicit Places(Strand strand) : strand(strand), wake(strand) {}
+
+  void give_back() {
+    asio::post(strand, [self = shared_from_this()] {
+      ++self->free;
+      self->wake.cancel();
+    });
+  }
+
+  Strand strand;
+  asio::steady_timer wake;
+  std::size_t free = kMaxLive;
+};
+
+// One place, held by a connection for its whole life.
+class Place {
+ public:
+  explicit Place(std::shared_ptr<Places> places) : places_(std::move(places)) {}
+  Place(Place&& other) noexcept = default;
+  Place& operator=(Place&&) = delete;
+  ~Place() {
+    if (places_) places_->give_back();
+  }
+
+ private:
+  std::shared_ptr<Places> places_;
+};
+
+// A connection's streams and its deadline: when the deadline passes, the pending operation
+// is cancelled and the connection counts as timed out.
+class Conn final : public jvr_http::Stream, public std::enable_shared_from_this<Conn> {
+ public:
+  Conn(tcp::socket socket, asio::ssl::context& context)
+      : timer_(socket.get_executor()), tls_(std::move(socket), context) {}
+
+  tcp::socket& tcp_socket() { return tls_.next_layer(); }
+  asio::ssl::stream<tcp::socket>& tls() { return tls_; }
+  bool timed_out() const { return timed_out_; }
+
+  void arm(std::chrono::steady_clock::duration limit) {
+    timer_.expires_after(limit);
+    timer_.async_wait([weak = weak_from_this()](std::error_code ec) {
+      auto self = weak.lock();
+      // A wait that ended when the deadline had just moved on is stale.
+      if (ec || !self || self->timer_.expiry() > std::chrono::steady_clock::now()) return;
+      self->timed_out_ = true;
+      std::error_code ignored;
+      self->tcp_socket().cancel(ignored);
+    });
+  }
+  void disarm() { timer_.cancel(); }
+
+  asio::awaitable<std::size_t> read_some(asio::mutable_buffer buffer) override {
+    std::error_code ec;
+    arm(kIdle);
+    auto reading = tls_.async_read_some(buffer, asio::redirect_error(asio::use_awaitable, ec));
+    const std::size_t got = co_await std::move(reading);
+    disarm();
+    if (timed_out_) throw_idle();
+    if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) co_return 0;
+    if (ec) throw std::system_error(ec);
+    co_return got;
+  }
+
+  asio::awaitable<void> write(asio::const_buffer bytes) override {
+    // In pieces, each with its own deadline: an answer that keeps moving is never cut.
+    while (bytes.size() > 0) {
+      const std::size_t piece = std::min(bytes.size(), kWriteChunk);
+      std::error_code ec;
+      arm(kIdle);
+      auto writing = asio::async_write(tls_, asio::buffer(bytes.data(), piece),
+                                       asio::redirect_error(asio::use_awaitable, ec));
+      co_await std::move(writing);
+      disarm();
+      if (timed_out_) throw_idle();
+      if (ec) throw std::system_error(ec);
+      bytes += piece;
+    }
+  }
+
+  asio::awaitable<void> shutdown() override {
+    std::error_code ec;
+    arm(kCloseNotify);
+    auto closing = tls_.async_shutdown(asio::redirect_error(asio::use_awaitable, ec));
+    co_await std::move(closing);
+    disarm();
+    tcp_socket().shutdown(tcp::socket::shutdown_send, ec);
+  }
+
+ private:
+  [[noreturn]] static void throw_idle() {
+    throw std::system_error(std::make_error_code(std::errc::timed_out),
+                            "the connection was idle too long");
+  }
+
+  asio::steady_timer timer_;
+  asio::ssl::stream<tcp::socket> tls_;
+  bool timed_out_ = false;
+};
+
+asio::awaitable<void> answer_plain(std::shared_ptr<Conn> conn, const HostCheck& check,
+                                   std::uint16_t port) {
+  std::string head;
+  char buffer[1024];
+  conn->arm(kFirstStep);
+  while (head.size() < kPlainHead && head.find("\r\n\r\n") == std::string::npos) {
+    std::error_code ec;
+    auto reading = conn->tcp_socket().async_read_some(
+        asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, ec));
+    const std::size_t got = co_await std::move(reading);
+    if (conn->timed_out()) co_return;  // no answer to a head that never ends
+    if (ec || got == 0) break;
+    head.append(buffer, got);
+  }
+  conn->disarm();
+  const std::string answer = redirect_answer(head, check, port);
+  std::error_code ec;
+  auto writing = asio::async_write(conn->tcp_socket(), asio::buffer(answer),
+                                   asio::redirect_error(asio::use_awaitable, ec));
+  co_await std::move(writing);
+  conn->tcp_socket().shutdown(tcp::socket::shutdown_send, ec);
+}
+
+asio::awaitable<void> connection(tcp::socket socket, [[maybe_unused]] Place place,
+                                 std::shared_ptr<asio::ssl::context> context, HostCheck check,
+                                 std::uint16_t port,
+                                 std::shared_ptr<const jvr_http::Router> router) {
+  std::error_code ec;
+  socket.set_option(tcp::no_delay(true), ec);
+  const auto peer = socket.remote_endpoint(ec);
+  if (ec) co_return;
+  auto conn = std::make_shared<Conn>(std::move(socket), *context);
+
+  // Peeked, not read: the handshake and the plain reader both see the stream from its start.
+  unsigned char first = 0;
+  conn->arm(kFirstStep);
+  auto peeking =
+      conn->tcp_socket().async_receive(asio::buffer(&first, 1), tcp::socket::message_peek,
+                                       asio::redirect_error(asio::use_awaitable, ec));
+  const std::size_t got = co_await std::move(peeking);
+  conn->disarm();
+  if (ec || got == 0 || conn->timed_out()) co_return;
+
+  if (first != kHandshake) {
+    auto answering = answer_plain(conn, check, port);
+    co_await std::move(answering);
+    co_return;
+  }
+  conn->arm(kFirstStep);
+  auto shaking = conn->tls().async_handshake(asio::ssl::stream_base::server,
+                                             asio::redirect_error(asio::use_awaitable, ec));
+  co_await std::move(shaking);
+  conn->disarm();
+  if (ec || conn->timed_out()) co_return;
+  auto serving = jvr_http::serve(*conn, router, peer);
+  co_await std::move(serving);
+}
+
+}  // namespace
+
+std::string redirect_answer(std::string_view head, const HostCheck& check, std::uint16_t port) {
+  std::optional<std::string> host;
+  std::size_t at = 0;
+  while (at < head.size()) {
+    auto end = head.find('\n', at);
+    if (end == std::string_view::npos) end = head.size();
+    std::string_view line = head.substr(at, end - at);
+    at = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (kiln_text::same_ascii(kiln_text::trim_ascii(line.substr(0, colon)), "host")) {
+      host = std::string(kiln_text::trim_ascii(line.substr(colon + 1)));
+      break;
+    }
+  }
+  if (host) {
+    const std::string part = addrs::host_of(*host);
+    if (check(part)) {
+      return "HTTP/1.1 301 Moved Permanently\r\nLocation: https://" + part + ":" +
+             std::to_string(port) + "/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    }
+  }
+  return "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+struct Listener::Loop : std::enable_shared_from_this<Listener::Loop> {
+  Loop(tcp::acceptor acceptor, Strand strand)
+      : strand(strand), acceptor(std::move(acceptor)), places(std::make_shared<Places>(strand)) {}
+
+  asio::awaitable<void> run(std::shared_ptr<asio::ssl::context> context, HostCheck check,
+                            std::shared_ptr<const jvr_http::Router> router) {
+    auto self = shared_from_this();
+    std::error_code ec;
+    const std::uint16_t port = acceptor.local_endpoint(ec).port();
+    if (ec) co_return;
+    while (!stopped) {
+      while (places->free == 0 && !stopped) {
+        places->wake.expires_at(asio::steady_timer::time_point::max());
+        std::error_code woken;
+        auto waiting = places->wake.async_wait(asio::redirect_error(asio::use_awaitable, woken));
+        co_await std::move(waiting);
+      }
+      if (stopped) break;
+      --places->free;
+      Place place(places);
+      std::error_code accept_error;
+      auto accepting =
+          acceptor.async_accept(asio::make_strand(acceptor.get_executor()),
+                                asio::redirect_error(asio::use_awaitable, accept_error));
+      tcp::socket socket = co_await std::move(accepting);
+      if (stopped) break;
+      if (accept_error) {
+        asio::steady_timer pause(strand, kAcceptPause);
+        std::error_code paused;
+        auto pausing = pause.async_wait(asio::redirect_error(asio::use_awaitable, paused));
+        co_await std::move(pausing);
+        continue;
+      }
+      auto home = socket.get_executor();
+      asio::co_spawn(home,
+                     connection(std::move(socket), std::move(place), context, check, port, router),
+                     asio::detached);
+    }
+  }
+
+  Strand strand;
+  tcp::acceptor acceptor;
+  std::shared_ptr<Places> places;
+  bool stopped = false;
+};
+
+std::shared_ptr<Listener> Listener::start(tcp::acceptor acceptor,
+                                          std::shared_ptr<asio::ssl::context> context,
+                                          HostCheck check,
+                                          std::shared_ptr<const jvr_http::Router> router) {
+  Strand strand = asio::make_strand(acceptor.get_executor());
+  auto loop = std::make_shared<Loop>(std::move(acceptor), strand);
+  asio::co_spawn(strand, loop->run(std::move(context), std::move(check), std::move(router)),
+                 asio::detached);
+  return std::make_shared<Listener>(loop);
+}
+
+void Listener::stop() {
+  std::promise<void> closed;
+  auto done = closed.get_future();
+  asio::dispatch(loop_->strand, [loop = loop_, &closed] {
+    loop->stopped = true;
+    std::error_code ignored;
+    loop->acceptor.close(ignored);
+    loop->places->wake.cancel();
+    closed.set_value();
+  });
+  done.wait();
+}
+
+}  // namespace jvr_remote::tls

@@ -1,0 +1,321 @@
+// The service on real loopback sockets: restarts, the plain-HTTP redirect, TLS and the limits
+// that keep stalled connections from holding the port.
+#include "jvr_remote/remote.hpp"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_remote/tls.hpp"
+#include "jvr_test/ports.hpp"
+#include "jvr_test/temp_dir.hpp"
+#include "listener.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using jvr_remote::Config;
+using jvr_remote::Remote;
+namespace status = jvr_remote::status;
+
+// A connected loopback socket, closed with the object; reads bounded by `limit`.
+struct Client {
+  int fd = -1;
+  explicit Client(std::uint16_t port) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval bound{120, 0};  // a blocking read never outlives the test
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ~Client() {
+    if (fd >= 0) ::close(fd);
+  }
+  void send(const std::string& bytes) const {
+    (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+  // Whether bytes or the end arrive within the limit.
+  bool readable(std::chrono::milliseconds limit) const {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(limit.count())) > 0;
+  }
+  // Everything up to the server's close, or what came before the limit.
+  std::string read_all(std::chrono::milliseconds limit = 60s) const {
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!readable(std::chrono::duration_cast<std::chrono::milliseconds>(
+              deadline - std::chrono::steady_clock::now()))) {
+        break;
+      }
+      const auto n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+};
+
+struct Service {
+  jvr_test::TempDir tmp;
+  std::shared_ptr<jvr_engine::rt::Runtime> runtime =
+      std::make_shared<jvr_engine::rt::Runtime>(2, 2);
+  std::optional<Remote> remote;
+
+  Service() {
+    auto [sender, receiver] = jvr_ipc::make_channel<jvr_ipc::Incoming>();
+    remote = Remote::make(tmp / "remote", jvr_ipc::Sink(sender, [] {}), runtime);
+  }
+  ~Service() { remote.reset(); }
+};
+
+Config on_loopback(std::uint16_t port) {
+  return Config{.on = true, .port = port, .listen = "127.0.0.1", .hosts = {}};
+}
+
+template <class T>
+bool is(const jvr_remote::Status& s) {
+  return std::holds_alternative<T>(s);
+}
+
+// A TLS exchange of one request at one protocol version; none when the handshake fails.
+std::optional<std::string> tls_exchange(std::uint16_t port, int version,
+                                        const std::string& request) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_min_proto_version(ctx, version);
+  SSL_CTX_set_max_proto_version(ctx, version);
+  SSL_CTX_set_security_level(ctx, 0);  // lets the client offer TLS 1.1 at all
+  Client client(port);
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, client.fd);
+  std::optional<std::string> got;
+  if (SSL_connect(ssl) == 1) {
+    SSL_write(ssl, request.data(), static_cast<int>(request.size()));
+    std::string answer;
+    char buffer[4096];
+    int n = 0;
+    while ((n = SSL_read(ssl, buffer, sizeof buffer)) > 0)
+      answer.append(buffer, static_cast<std::size_t>(n));
+    got = answer;
+  }
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  ERR_clear_error();
+  return got;
+}
+
+TEST(Remote, ReportsOffBeforeTheFirstApplyAndRestartsOnlyOnAChange) {
+  Service service;
+  const Remote& remote = *service.remote;
+  EXPECT_TRUE(is<status::Off>(remote.status()));
+  EXPECT_TRUE(remote.urls().empty());
+  EXPECT_EQ(remote.fingerprint(), std::nullopt);
+  EXPECT_EQ(remote.generation(), 0u);
+
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  remote.apply(on_loopback(port));
+  remote.apply(on_loopback(port));
+  EXPECT_EQ(remote.generation(), 1u);
+  EXPECT_EQ(remote.status(), (jvr_remote::Status{status::Listening{
+                                 {{*jvr_engine::net::IpAddr::parse("127.0.0.1"), port}}}}));
+  EXPECT_EQ(remote.urls(),
+            std::vector<std::string>{"https://127.0.0.1:" + std::to_string(port) + "/"});
+  ASSERT_TRUE(remote.fingerprint());
+  EXPECT_EQ(remote.fingerprint()->size(), 95u);
+
+  Config off = on_loopback(port);
+  off.on = false;
+  remote.apply(off);
+  remote.apply(off);
+  EXPECT_EQ(remote.generation(), 2u);
+  EXPECT_TRUE(is<status::Off>(remote.status()));
+  EXPECT_TRUE(remote.urls().empty());
+  // The fingerprint stays for the window to show; nothing listens any more.
+  EXPECT_TRUE(remote.fingerprint());
+  EXPECT_EQ(Client(port).fd, -1);
+}
+
+// Each restart closes its old sockets before it binds, so that the same port is ours again.
+TEST(Remote, ARestartOnThePortItLeftAMomentAgoListensThere) {
+  Service service;
+  const Remote& remote = *service.remote;
+  const std::uint16_t p = jvr_test::free_loopback_port();
+  const std::uint16_t q = jvr_test::free_loopback_port();
+  const std::uint16_t ports[] = {p, q, p, q, p};
+  std::uint64_t generation = 0;
+  for (const std::uint16_t port : ports) {
+    SCOPED_TRACE(port);
+    remote.apply(on_loopback(port));
+    EXPECT_EQ(remote.generation(), ++generation);
+    ASSERT_TRUE(is<status::Listening>(remote.status()));
+    // A connection the server closed first leaves the port in TIME_WAIT.
+    EXPECT_NE(
+        jvr_test::loopback_exchange(port, "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n").find("301"),
+        std::string::npos);
+  }
+}
+
+TEST(Remote, ReportsWhyItDoesNotListen) {
+  Service service;
+  const Remote& remote = *service.remote;
+  Config unspecified = on_loopback(jvr_test::free_loopback_port());
+  unspecified.listen = "0.0.0.0";
+  remote.apply(unspecified);
+  EXPECT_TRUE(is<status::NoAddress>(remote.status()));
+
+  // Another program on the port.
+  const int other = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(other, 1), 0);
+  socklen_t size = sizeof at;
+  ::getsockname(other, reinterpret_cast<sockaddr*>(&at), &size);
+  const std::uint16_t taken = ntohs(at.sin_port);
+  remote.apply(on_loopback(taken));
+  EXPECT_EQ(remote.status(), jvr_remote::Status{status::PortTaken{taken}});
+  ::close(other);
+
+  // A certificate that cannot be stored.
+  jvr_test::TempDir tmp;
+  jvr_test::write_file(tmp / "remote", "a file");
+  auto [sender, receiver] = jvr_ipc::make_channel<jvr_ipc::Incoming>();
+  const Remote blocked =
+      Remote::make(tmp / "remote", jvr_ipc::Sink(sender, [] {}), service.runtime);
+  blocked.apply(on_loopback(jvr_test::free_loopback_port()));
+  EXPECT_TRUE(is<status::Failed>(blocked.status()));
+}
+
+TEST(Remote, PlainHttpIsSentToTheHttpsAddressOfAnAllowedHost) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  Config config = on_loopback(port);
+  config.hosts = {"nas.example"};
+  service.remote->apply(config);
+  const std::string at = std::to_string(port);
+  const std::string bad =
+      "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  ASSERT_EQ(bad.size(), 66u);
+  struct Case {
+    const char* what;
+    std::string request;
+    std::string answer;
+  };
+  auto moved = [&](const std::string& host) {
+    return "HTTP/1.1 301 Moved Permanently\r\nLocation: https://" + host + ":" + at +
+           "/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  };
+  const Case cases[] = {
+      {"an address", "GET /list HTTP/1.1\r\nHost: 127.0.0.1:" + at + "\r\n\r\n",
+       moved("127.0.0.1")},
+      {"the listening port wins", "GET / HTTP/1.1\r\nHost: localhost:80\r\n\r\n",
+       moved("localhost")},
+      {"IPv6 keeps its brackets", "GET / HTTP/1.1\r\nHost: [fd00::5]:8463\r\n\r\n",
+       moved("[fd00::5]")},
+      {"any letter case", "GET / HTTP/1.1\r\nhOsT: NAS.example\r\n\r\n", moved("NAS.example")},
+      {"another host", "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", bad},
+      {"X-Host is not Host", "GET / HTTP/1.1\r\nX-Host: localhost\r\n\r\n", bad},
+      {"no Host", "GET / HTTP/1.0\r\n\r\n", bad},
+      {"a head the client ends early", "GET / HTTP/1.1\r\nHost: localhost", moved("localhost")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool ends_early = c.request.find("\r\n\r\n") == std::string::npos;
+    EXPECT_EQ(jvr_test::loopback_exchange(port, c.request, ends_early), c.answer);
+  }
+}
+
+TEST(Remote, ServesTls12And13AndAnswersEveryPathWithNotFoundForNow) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  const std::string request = "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  for (const int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+    SCOPED_TRACE(version);
+    const auto answer = tls_exchange(port, version, request);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->substr(0, answer->find("\r\n")), "HTTP/1.1 404 Not Found");
+  }
+  EXPECT_EQ(tls_exchange(port, TLS1_1_VERSION, request), std::nullopt);
+}
+
+// Each first step has ten seconds; the server's close is the event waited for.
+TEST(Remote, AConnectionStalledInItsFirstStepIsDroppedAfterTenSecondsWithoutAnAnswer) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  struct Case {
+    const char* what;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"nothing sent", ""},
+      {"a TLS record cut short", std::string("\x16\x03\x01\x02\x00", 5)},
+      {"a plain head cut in a header line", "GET / HTTP/1.1\r\nHost: loc"},
+  };
+  // All at once, so that the test waits ten seconds, not thirty.
+  std::vector<std::unique_ptr<Client>> clients;
+  const auto opened = std::chrono::steady_clock::now();
+  for (const Case& c : cases) {
+    clients.push_back(std::make_unique<Client>(port));
+    clients.back()->send(c.sent);
+  }
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(clients[i]->read_all(120s), "");
+    const auto waited = std::chrono::steady_clock::now() - opened;
+    EXPECT_GE(waited, 9s);
+    EXPECT_LT(waited, 120s);
+  }
+}
+
+TEST(Remote, AnEstablishedConnectionIsClosedAfterAMinuteWithoutAByte) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  const auto opened = std::chrono::steady_clock::now();
+  // Kept alive after its answer, then silent: the server's close ends the read.
+  const auto answer =
+      tls_exchange(port, TLS1_3_VERSION, "GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  const auto waited = std::chrono::steady_clock::now() - opened;
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->starts_with("HTTP/1.1 404 Not Found\r\n"));
+  EXPECT_EQ(answer->find("connection: close"), std::string::npos);
+  EXPECT_GE(waited, 55s);
+  EXPECT_LT(waited, 120s);
+}
+
+TEST(Remote, SixtyFourStalledConnectionsHoldBackTheNext) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  std::vector<std::unique_ptr<Client>> stalled;
+  for (int i = 0; i < 64; ++i)
+    stalled.push_back(std::make_unique<Client>(port));
+  Client next(port);
+  next.send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  EXPECT_FALSE(next.readable(1500ms));
+  stalled.front().reset();
+  EXPECT_NE(next.read_all(60s).find("301 Moved Permanently"), std::string::npos);
+}
+
+}  // namespace
