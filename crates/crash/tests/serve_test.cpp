@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "dump_view.hpp"
 #include "jvr_crash/client/reporter.hpp"
 #include "jvr_crash/dump/writer.hpp"
+#include "jvr_crash/monitor/paths.hpp"
 #include "jvr_platform/crash_hook.hpp"
 #include "jvr_test/temp_dir.hpp"
 

@@ -149,12 +149,10 @@ class CrashMonitor : public ::testing::Test {
     ASSERT_TRUE(log_has("crash reports on")) << log();
     const auto line = monitor_line();
     ASSERT_TRUE(line) << "no --crash-monitor process";
-    const std::string socket = (run_dir() / ("jvr-crash-" + std::to_string(program_->pid()) +
-                                             ".sock"))
-                                   .string();
-    EXPECT_EQ(*line, (std::vector<std::string>{"--crash-monitor", socket, "--data",
-                                               data().string(), "--parent",
-                                               std::to_string(program_->pid())}));
+    const std::string socket =
+        (run_dir() / ("jvr-crash-" + std::to_string(program_->pid()) + ".sock")).string();
+    EXPECT_EQ(*line, (std::vector<std::string>{"--crash-monitor", socket, "--data", data().string(),
+                                               "--parent", std::to_string(program_->pid())}));
     EXPECT_NE(log().find("crash monitor " + std::to_string(monitor_) + " listening"),
               std::string::npos);
     EXPECT_TRUE(log_has("crash monitor (process " + std::to_string(monitor_) + ") for " +
@@ -218,23 +216,23 @@ TEST_F(CrashMonitor, EachCrashTestAndAKillLeaveTheirDumpOrExitReport) {
     }
     ASSERT_EQ(files.size(), 2u) << monitor;
     EXPECT_TRUE(files[0].string().ends_with(c.dump)) << files[0];
-    EXPECT_NE(monitor.find(std::string("crash monitor: ") + (c.name) + " dump at " +
-                           files[0].string()),
-              std::string::npos)
+    EXPECT_NE(
+        monitor.find(std::string("crash monitor: ") + (c.name) + " dump at " + files[0].string()),
+        std::string::npos)
         << monitor;
     struct stat st {};
     ASSERT_EQ(::stat(files[0].c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::string dump = read_or_empty(files[0]);
     EXPECT_TRUE(dump.starts_with("MDMP"));
-    const std::set<std::uint32_t> expected{3,          4,          5,          6,
-                                           7,          24,         0x47670003, 0x47670004,
-                                           0x47670006, 0x47670008, 0x47670009};
+    const std::set<std::uint32_t> expected{
+        3, 4, 5, 6, 7, 24, 0x47670003, 0x47670004, 0x47670006, 0x47670008, 0x47670009};
     EXPECT_EQ(streams_of(dump), expected);
     EXPECT_EQ(files[1], fs::path(files[0]).replace_extension(".txt"));
     EXPECT_NE(read_or_empty(files[1]).find(c.report_text), std::string::npos);
     if (std::string_view(c.name) == "panic") {
-      EXPECT_TRUE(read_or_empty(data() / "crash.log").starts_with("crash test: a panic on purpose"));
+      EXPECT_TRUE(
+          read_or_empty(data() / "crash.log").starts_with("crash test: a panic on purpose"));
       const std::string jvr = log();
       const auto at = jvr.find("panic: crash test: a panic on purpose at ");
       ASSERT_NE(at, std::string::npos) << jvr;

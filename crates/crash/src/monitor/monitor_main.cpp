@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using protocol::Kind;
 
 constexpr auto kWatchEvery = 2s;
 // Leaves the server's own Gone, with the real notes, time to come first.
