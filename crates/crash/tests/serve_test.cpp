@@ -122,6 +122,53 @@ TEST(MonitorServer, AProgramThatGoesWithoutASessionOrAfterClosingLeavesNoReport)
   }
 }
 
+TEST(MonitorDecision, TheFirstDecidingEventSaysWhatIsLeftBehind) {
+  protocol::Notes known;
+  known.session = session();
+  protocol::Notes closed = known;
+  closed.closing = true;
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+    Outcome outcome;
+    const char* report;  // the ending of the one file left, none for none
+  };
+  const Case cases[] = {
+      {"no server", {ServerFailed{"bind: in use"}}, Outcome::Quiet, nullptr},
+      {"answers again, then a clean exit",
+       {AnswersAgain{}, Gone{closed, true}},
+       Outcome::Quiet,
+       nullptr},
+      {"the parent watch", {Gone{{}, true}}, Outcome::Quiet, nullptr},
+      {"gone without a session", {Gone{{}, false}}, Outcome::Quiet, nullptr},
+      {"gone after its session", {Gone{known, false}}, Outcome::Reported, "-exit.txt"},
+      {"a dump that failed",
+       {DumpFailed{known, "ptrace: Operation not permitted", protocol::Kind::Crash},
+        Gone{known, false}},
+       Outcome::Reported,
+       "-crash.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::TempDir data;
+    auto [sender, events] = channel();
+    for (const Event& event : c.events)
+      sender.send(event);
+    { const Sender gone = std::move(sender); }
+    EXPECT_EQ(decide(events, data.path()), c.outcome);
+    std::vector<fs::path> files;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(crashes_dir(data.path()), ignored))
+      files.push_back(entry.path());
+    if (!c.report) {
+      EXPECT_TRUE(files.empty());
+      continue;
+    }
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].string().ends_with(c.report)) << files[0];
+  }
+}
+
 TEST(MonitorServer, APeerThatIsNotTheProgramIsHungUpOn) {
   int go[2];
   ASSERT_EQ(::pipe(go), 0);

@@ -271,11 +271,13 @@ void detach_all(const std::vector<Task>& tasks) {
 
 // The crashing thread's registers as its signal saved them, in place of where ptrace found it
 // (inside the crash hook).
-void take_saved(Task& task, int mem, std::uint64_t ucontext) {
-  const auto bytes = read_memory(mem, ucontext, sizeof(ucontext_t));
-  if (bytes.size() != sizeof(ucontext_t)) return;
+void take_saved(Task& task, std::uint32_t pid, int mem, std::uint64_t ucontext) {
   ucontext_t saved;
-  std::memcpy(&saved, bytes.data(), sizeof saved);
+  iovec local{&saved, sizeof saved};
+  iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(ucontext)), sizeof saved};
+  if (::process_vm_readv(static_cast<pid_t>(pid), &local, 1, &remote, 1, 0) !=
+      static_cast<ssize_t>(sizeof saved))
+    return;
   const greg_t* g = saved.uc_mcontext.gregs;
   user_regs_struct& r = task.regs;
   r.r8 = static_cast<unsigned long long>(g[REG_R8]);
@@ -504,7 +506,7 @@ std::expected<void, std::string> write_minidump(int fd,
   std::vector<std::string> names;
   for (Task& task : tasks) {
     if (task.tid == request.tid && request.ucontext != 0)
-      take_saved(task, mem.get(), request.ucontext);
+      take_saved(task, request.pid, mem.get(), request.ucontext);
     std::string name = read_whole(proc + "/task/" + std::to_string(task.tid) + "/comm");
     if (name.ends_with('\n')) name.pop_back();
     names.push_back(task.tid == request.pid ? "main" : name);
