@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,9 +57,11 @@ bool read_all(int fd, std::byte* data, std::size_t size) {
   return true;
 }
 
-void on_crash(int signal, siginfo_t* info, void*) {
+void on_crash(int signal, siginfo_t* info, void* ucontext) {
   CrashContext context;
   context.address = reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr);
+  context.code = info ? info->si_code : 0;
+  context.ucontext = reinterpret_cast<std::uintptr_t>(ucontext);
   context.pid = static_cast<std::uint32_t>(::getpid());
   context.tid = static_cast<std::uint32_t>(::syscall(SYS_gettid));
   context.signal = static_cast<std::uint32_t>(signal);
@@ -84,12 +87,19 @@ std::array<std::byte, kContextSize> encode(const CrashContext& c) {
   put32(out.data() + 8, c.pid);
   put32(out.data() + 12, c.tid);
   put32(out.data() + 16, c.signal);
+  put32(out.data() + 20, static_cast<std::uint32_t>(c.code));
+  put32(out.data() + 24, static_cast<std::uint32_t>(c.ucontext));
+  put32(out.data() + 28, static_cast<std::uint32_t>(c.ucontext >> 32));
   return out;
 }
 
 CrashContext decode(const std::array<std::byte, kContextSize>& body) {
   return {get32(body.data()) | (std::uint64_t{get32(body.data() + 4)} << 32),
-          get32(body.data() + 8), get32(body.data() + 12), get32(body.data() + 16)};
+          get32(body.data() + 8),
+          get32(body.data() + 12),
+          get32(body.data() + 16),
+          static_cast<std::int32_t>(get32(body.data() + 20)),
+          get32(body.data() + 24) | (std::uint64_t{get32(body.data() + 28)} << 32)};
 }
 
 bool ask_monitor(int fd, const CrashContext& context) {
@@ -140,6 +150,19 @@ void uninstall() {
     ::sigaction(kSignals[i], &before[i], nullptr);
   monitor.store(-1);
   installed = false;
+}
+
+bool dump_now() {
+  const int fd = monitor.load();
+  if (fd < 0) return false;
+  // The monitor reads this thread's registers from here while the thread waits for its answer.
+  ucontext_t here;
+  if (::getcontext(&here) != 0) return false;
+  CrashContext context;
+  context.pid = static_cast<std::uint32_t>(::getpid());
+  context.tid = static_cast<std::uint32_t>(::syscall(SYS_gettid));
+  context.ucontext = reinterpret_cast<std::uintptr_t>(&here);
+  return ask_monitor(fd, context);
 }
 
 }  // namespace jvr_platform::crash

@@ -98,12 +98,14 @@ TEST(CrashHook, AFaultCountsAsHandledOnlyWhenTheMonitorAnswersOne) {
     ASSERT_TRUE(read_exactly(monitor, header, sizeof header));
     ASSERT_TRUE(read_exactly(monitor, body.data(), body.size()));
     EXPECT_EQ(header[0] | header[1] << 8 | header[2] << 16 | header[3] << 24, 0);
-    EXPECT_EQ(header[4] | header[5] << 8 | header[6] << 16 | header[7] << 24, 20);
+    EXPECT_EQ(header[4] | header[5] << 8 | header[6] << 16 | header[7] << 24, 32);
     const crash::CrashContext got = crash::decode(body);
     EXPECT_EQ(got.address, kFaultAt);
     EXPECT_EQ(got.pid, static_cast<std::uint32_t>(child));
     EXPECT_EQ(got.tid, static_cast<std::uint32_t>(child));  // the child's only thread
     EXPECT_EQ(got.signal, static_cast<std::uint32_t>(SIGSEGV));
+    EXPECT_EQ(got.code, SEGV_MAPERR);
+    EXPECT_NE(got.ucontext, 0u);
     if (c.answer) {
       const std::uint8_t answer[8] = {static_cast<std::uint8_t>(*c.answer), 0, 0, 0, 7, 7, 7, 7};
       ASSERT_EQ(::write(monitor, answer, sizeof answer), 8);
@@ -119,12 +121,16 @@ TEST(CrashHook, AFaultCountsAsHandledOnlyWhenTheMonitorAnswersOne) {
 }
 
 TEST(CrashHook, TheContextsBytesAreLittleEndian) {
-  const crash::CrashContext c{0x1122334455667788, 0x01020304, 0x0a0b0c0d, 11};
+  const crash::CrashContext c{0x1122334455667788, 0x01020304, 0x0a0b0c0d, 11, -6, 0x7f0102030405};
   const auto bytes = crash::encode(c);
   EXPECT_EQ(bytes[0], std::byte{0x88});
   EXPECT_EQ(bytes[7], std::byte{0x11});
   EXPECT_EQ(bytes[8], std::byte{0x04});
   EXPECT_EQ(bytes[16], std::byte{11});
+  EXPECT_EQ(bytes[20], std::byte{0xfa});
+  EXPECT_EQ(bytes[23], std::byte{0xff});
+  EXPECT_EQ(bytes[24], std::byte{0x05});
+  EXPECT_EQ(bytes[29], std::byte{0x7f});
   EXPECT_EQ(crash::decode(bytes), c);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app_log.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/crash/crash.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -64,7 +65,7 @@ void App::show_named(std::string_view text) {
     const char* allowed = std::getenv("JVR_CRASH_TEST");
     if (!allowed || std::string_view(allowed) != "1") return;
     log().warn("crash test: {}", argument);
-    windows.pending_windows.named.emplace_back(text);
+    crash::test(argument);
   } else {
     static constexpr std::array<std::string_view, 23> kLater{
         "tray",           "minimized",       "zoom",

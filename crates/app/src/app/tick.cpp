@@ -2,8 +2,10 @@
 #include <algorithm>
 
 #include "app_log.hpp"
+#include "has_job.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/crash/crash.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -35,7 +37,7 @@ void step(Step s) {
 
 }  // namespace
 
-void App::tick(tk::Context&) {
+void App::tick(tk::Context& context) {
   step(kFrameStart);
   next_frame_ = kFrameAtLeast;
 
@@ -97,10 +99,13 @@ void App::tick(tk::Context&) {
     taskbar_progress();
   }
 
+  step(kCrashRecord);
+  crash::state(list.items.size(),
+               static_cast<std::uint64_t>(std::ranges::count_if(list.items, has_job)),
+               list.queues.size(), context.zoom());
   const auto now = Clock::now();
   if (!frames.last_state_sent || now - *frames.last_state_sent > kStateEvery) {
     frames.last_state_sent = now;
-    step(kCrashRecord);
     step(kTorrents);
   }
 

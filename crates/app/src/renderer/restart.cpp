@@ -13,6 +13,7 @@
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_platform/process.hpp"
 #include "log.hpp"
+#include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/renderer/restart.hpp"
 #include "skerrydownloadmanager/win32/system.hpp"
 
@@ -92,6 +93,8 @@ void restart_with(const RestartSteps& steps, std::chrono::milliseconds limit) {
 
 void start_again(std::string_view reason) {
   log().warn("{}: starting JVR again", reason);
+  // The monitor of this process must not take the restart for a crash.
+  crash::clean_exit();
   RestartSteps steps;
   {
     FinalSave& slot = final_save_slot();

@@ -4,6 +4,7 @@
 #include "file_ops.hpp"
 #include "jvr_platform/data_dir.hpp"
 #include "log.hpp"
+#include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/renderer/live.hpp"
 #include "skerrydownloadmanager/renderer/restart.hpp"
 #include "skerrydownloadmanager/renderer/run.hpp"
@@ -52,6 +53,7 @@ void started(const tk::GlReport& gl, Way way, std::string_view reason, bool from
   const std::string description =
       way == Way::opengl ? std::string(name(way)) + " on " + gl_driver(gl) : describe(gl);
   log().info("drawing with {}, {} ms after start ({})", description, since_start(), reason);
+  crash::renderer(std::string(name(way)) + " \u2014 " + description);
   if (way == Way::opengl) {
     check_gl_version(gl, from_settings);
   } else {

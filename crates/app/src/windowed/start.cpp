@@ -6,12 +6,15 @@
 
 #include "jvr_cli/grammar/grammar.hpp"
 #include "jvr_crash/logs/logs.hpp"
+#include "jvr_crash/monitor/args.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_ipc/client.hpp"
 #include "jvr_ipc/command.hpp"
 #include "jvr_platform/data_dir.hpp"
 #include "main_window.hpp"
 #include "skerrydownloadmanager/clock/clock.hpp"
+#include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/crashui/monitor.hpp"
 #include "skerrydownloadmanager/entry/handover.hpp"
 #include "skerrydownloadmanager/renderer/choice.hpp"
 #include "skerrydownloadmanager/renderer/run.hpp"
@@ -53,6 +56,12 @@ std::optional<std::string> renderer_variable() {
 }  // namespace
 
 std::expected<void, std::string> main(std::span<const std::string> args) {
+  // A copy started as the crash monitor is nothing else: no lock, no channel, no hooks.
+  std::vector<std::string> with_program{"skerrydownloadmanager"};
+  with_program.insert(with_program.end(), args.begin(), args.end());
+  if (const auto monitor = jvr_crash::MonitorArgs::parse(with_program))
+    return crashui::monitor_main(*monitor);
+
   const std::vector<std::string> arg_list(args.begin(), args.end());
   const std::optional<jvr_ipc::Command> startup = jvr_ipc::parse_args(arg_list);
   if (const auto data = jvr_platform::data_dir()) jvr_platform::create_private_folder(*data);
@@ -87,6 +96,11 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
   }
   store::Loaded loaded = store::load();
   if (loaded.recovery) log().warn("list: {}", *loaded.recovery);
+  if (data) {
+    crash::hook_startup_panics(*data);
+    crash::start(*data,
+                 crash::session(loaded.settings.language, loaded.settings.dark_mode_support));
+  }
   // Sign-ins the file holds sealed start moving into the keychain before the first frame.
   (void)loaded.settings.for_disk();
   const float factor = scale::startup(loaded.settings.interface_size);
@@ -120,6 +134,7 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
   auto result = renderer::run(plan, std::move(options), [&inputs](tk::CreationContext& cc) {
     return make_main_window(cc, inputs);
   });
+  crash::clean_exit();
   inputs.reset();
   if (channel) channel->reset();
   jvr_crash::logs::flush(kLogFlush);

@@ -910,11 +910,15 @@ class MainWindowPickers : public MainWindow {
     }
     MainWindow::TearDown();
   }
+  // The program's children but its crash monitor.
   std::vector<std::string> dialogs() {
     std::vector<std::string> pids;
     std::istringstream out(session_->tool("pgrep", {"-P", std::to_string(program_->pid())}));
-    for (std::string pid; std::getline(out, pid);)
-      if (!pid.empty()) pids.push_back(pid);
+    for (std::string pid; std::getline(out, pid);) {
+      if (pid.empty()) continue;
+      const std::string line = read_or_empty(fs::path("/proc") / pid / "cmdline");
+      if (line.find(std::string("--crash-monitor\0", 16)) == std::string::npos) pids.push_back(pid);
+    }
     return pids;
   }
   bool dialogs_gone() {

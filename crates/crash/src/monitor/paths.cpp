@@ -3,11 +3,42 @@
 #include "kiln_os/io_error.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <cerrno>
 #include <ctime>
 
 namespace jvr_crash::monitor {
+
+std::expected<std::filesystem::path, std::string> socket_path_in(
+    const std::filesystem::path& runtime, const std::filesystem::path& temporary,
+    std::uint32_t pid) {
+  const std::string name = "jvr-crash-" + std::to_string(pid) + ".sock";
+  if (!runtime.empty() && runtime.is_absolute()) return runtime / name;
+  const uid_t uid = ::getuid();
+  const std::filesystem::path folder = temporary / ("jvr-" + std::to_string(uid));
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(folder.string() + ": " + kiln_os::os_error_text(errno));
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0)
+    return std::unexpected(folder.string() + ": " + kiln_os::os_error_text(errno));
+  if (!S_ISDIR(st.st_mode) || st.st_uid != uid)
+    return std::unexpected(folder.string() + " is not a folder of this user's");
+  // Ours but open to others (made by an older umask or by hand): closed before use.
+  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+    return std::unexpected(folder.string() + ": " + kiln_os::os_error_text(errno));
+  return folder / name;
+}
+
+std::expected<std::filesystem::path, std::string> socket_path(std::uint32_t pid) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return socket_path_in(runtime ? std::filesystem::path(runtime) : std::filesystem::path(),
+                        P_tmpdir, pid);
+}
 
 std::filesystem::path crashes_dir(const std::filesystem::path& data) {
   return data / "crashes";

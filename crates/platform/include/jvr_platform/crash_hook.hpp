@@ -10,17 +10,20 @@
 
 namespace jvr_platform::crash {
 
-// The dump request's kind and its body: the fault address, the process, the crashing thread
-// and the signal, little-endian.
+// The dump request's kind and its body: the fault address, the process, the crashing thread,
+// the signal (0 for a dump asked for without one), the signal's code and the address of the
+// thread's saved registers (its `ucontext_t`) in the crashing process, little-endian.
 inline constexpr std::uint32_t kDumpRequest = 0;
 struct CrashContext {
   std::uint64_t address = 0;
   std::uint32_t pid = 0;
   std::uint32_t tid = 0;
   std::uint32_t signal = 0;
+  std::int32_t code = 0;
+  std::uint64_t ucontext = 0;
   bool operator==(const CrashContext&) const = default;
 };
-inline constexpr std::size_t kContextSize = 20;
+inline constexpr std::size_t kContextSize = 32;
 std::array<std::byte, kContextSize> encode(const CrashContext& context);
 CrashContext decode(const std::array<std::byte, kContextSize>& body);
 
@@ -39,5 +42,10 @@ using AfterCrash = void (*)(bool handled, int signal);
 std::expected<void, std::string> install(int monitor_fd, AfterCrash after = nullptr);
 // Puts the actions back as they were before install.
 void uninstall();
+
+// While the hook is installed, asks the monitor for a dump of the process as it is now, from
+// the calling thread, and returns once it answered; the process goes on. False without the
+// hook or when the monitor did not take it.
+bool dump_now();
 
 }  // namespace jvr_platform::crash

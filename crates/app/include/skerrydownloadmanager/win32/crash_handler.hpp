@@ -1,12 +1,17 @@
 #pragma once
 
+#include <memory>
+
+#include "jvr_crash/client/reporter.hpp"
+
 namespace skerrydownloadmanager::win32 {
 
-// Installs the crash hook over the crash monitor's connection, which stays open while the
-// hook is installed; only called once a crash monitor is connected. A failure is logged as
-// "crash handler not attached: " and the error; the program runs on without the hook.
-bool attach_crash_handler(int monitor_fd);
-// Before the connection closes.
-void detach_crash_handler();
+// Installs the crash hook over the crash monitor's connection, whose reporter it keeps for the
+// life of the process; only called once a crash monitor is connected. A failure (among others a
+// hook already attached) is logged as "crash handler not attached: " and the error; the program
+// runs on without the hook.
+bool attach_crash_handler(std::shared_ptr<const jvr_crash::client::Reporter> reporter);
+// Has the attached hook ask for a dump of the process now; nothing without one.
+void dump_now();
 
 }  // namespace skerrydownloadmanager::win32

@@ -2,6 +2,7 @@
 // Where the crash monitor puts its dumps and reports, and how it names them.
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,15 @@
 #include "kiln_os/unique_fd.hpp"
 
 namespace jvr_crash::monitor {
+
+// The monitor's socket for the program of `pid`: "jvr-crash-{pid}.sock" in $XDG_RUNTIME_DIR,
+// else in the folder "jvr-{uid}" of the system's temporary folder, made the user's alone (0700)
+// and refused when someone else owns it, so that no other user can bind the name first.
+std::expected<std::filesystem::path, std::string> socket_path(std::uint32_t pid);
+// The same with the runtime folder (empty: none) and the temporary folder given.
+std::expected<std::filesystem::path, std::string> socket_path_in(
+    const std::filesystem::path& runtime, const std::filesystem::path& temporary,
+    std::uint32_t pid);
 
 // The data folder's "crashes".
 std::filesystem::path crashes_dir(const std::filesystem::path& data);

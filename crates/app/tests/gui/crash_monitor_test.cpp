@@ -1,0 +1,263 @@
+// The crash monitor of the real windowed program under Xvfb: the copy it starts, what each
+// crash test and each end leaves in the data folder, and the monitor's own end.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jvr_test/gui_session.hpp"
+#include "jvr_test/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jvr_test::GuiSession;
+using namespace std::chrono_literals;
+
+std::string read_or_empty(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::string> split_nul(const std::string& text) {
+  std::vector<std::string> out;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, '\0'))
+    out.push_back(part);
+  return out;
+}
+
+std::uint32_t le32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4 && at + i < bytes.size(); ++i)
+    v |= std::uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+  return v;
+}
+
+// The stream types in a dump's directory.
+std::set<std::uint32_t> streams_of(const std::string& dump) {
+  std::set<std::uint32_t> types;
+  const std::uint32_t count = le32(dump, 8);
+  const std::uint32_t directory = le32(dump, 12);
+  for (std::uint32_t i = 0; i < count && i < 64; ++i)
+    types.insert(le32(dump, directory + i * 12));
+  return types;
+}
+
+class CrashMonitor : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The monitor outlives the program: as its subreaper this test then waits for its end.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    session_ = new GuiSession();
+  }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  void TearDown() override {
+    program_.reset();
+    if (monitor_ > 0) ::kill(monitor_, SIGKILL);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+  }
+
+  std::map<std::string, std::string> env() const {
+    return {{"HOME", home_.path().string()},
+            {"XDG_CONFIG_HOME", (home_ / "config").string()},
+            {"XDG_DATA_HOME", (home_ / "share").string()},
+            {"XDG_RUNTIME_DIR", run_dir().string()},
+            {"JVR_DATA_DIR", data().string()},
+            {"JVR_KEYCHAIN_SERVICE", "JVR-test-crash"},
+            {"JVR_OFFSCREEN", "1"},
+            {"JVR_CRASH_TEST", "1"}};
+  }
+  void start(const std::vector<std::string>& args = {}) {
+    fs::create_directories(run_dir());
+    fs::permissions(run_dir(), fs::perms::owner_all);
+    program_ = session_->start(JVR_APP_PROGRAM, args, env());
+  }
+  // A second start that hands its command to the running program.
+  void hand_over(const std::vector<std::string>& args) {
+    jvr_test::Child::Options options;
+    options.env = env();
+    options.env["DISPLAY"] = session_->display();
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0";
+    jvr_test::Child second(JVR_APP_PROGRAM, args, options);
+    EXPECT_EQ(second.wait(120s), 0);
+  }
+
+  fs::path data() const { return home_ / "data"; }
+  fs::path run_dir() const { return home_ / "run"; }
+  std::string log(const char* name = "jvr") const {
+    return read_or_empty(data() / "logs" / (std::string(name) + ".log"));
+  }
+  bool log_has(const std::string& part, const char* name = "jvr") const {
+    return jvr_test::until([&] { return log(name).find(part) != std::string::npos; }, 120s);
+  }
+
+  // The monitor of the program: the copy whose command line names the program as its parent.
+  std::optional<std::vector<std::string>> monitor_line() {
+    const std::string parent = std::to_string(program_->pid());
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const auto args = split_nul(read_or_empty(entry.path() / "cmdline"));
+      const auto flag = std::ranges::find(args, "--crash-monitor");
+      if (flag == args.end() || args.back() != parent) continue;
+      monitor_ = std::stoi(entry.path().filename().string());
+      return std::vector<std::string>(flag, args.end());
+    }
+    return std::nullopt;
+  }
+  // Once the program has ended and left the monitor to this test: the monitor's exit code.
+  std::optional<int> monitor_end() {
+    std::optional<int> code;
+    jvr_test::until(
+        [&] {
+          int status = 0;
+          if (::waitpid(monitor_, &status, WNOHANG) != monitor_) return false;
+          code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          monitor_ = -1;
+          return true;
+        },
+        120s);
+    return code;
+  }
+  std::vector<fs::path> crashes() const {
+    std::vector<fs::path> files;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(data() / "crashes", ignored))
+      files.push_back(entry.path());
+    std::ranges::sort(files);
+    return files;
+  }
+
+  // The program up and its monitor listening, as both logs tell.
+  void start_watched() {
+    start();
+    ASSERT_TRUE(log_has("crash reports on")) << log();
+    const auto line = monitor_line();
+    ASSERT_TRUE(line) << "no --crash-monitor process";
+    const std::string socket =
+        (run_dir() / ("jvr-crash-" + std::to_string(program_->pid()) + ".sock")).string();
+    EXPECT_EQ(*line, (std::vector<std::string>{"--crash-monitor", socket, "--data", data().string(),
+                                               "--parent", std::to_string(program_->pid())}));
+    EXPECT_NE(log().find("crash monitor " + std::to_string(monitor_) + " listening"),
+              std::string::npos);
+    EXPECT_TRUE(log_has("crash monitor (process " + std::to_string(monitor_) + ") for " +
+                            std::to_string(program_->pid()),
+                        "monitor"));
+  }
+
+  static GuiSession* session_;
+  jvr_test::TempDir home_;
+  std::unique_ptr<jvr_test::Child> program_;
+  pid_t monitor_ = -1;
+};
+
+GuiSession* CrashMonitor::session_ = nullptr;
+
+TEST_F(CrashMonitor, ACleanExitEndsTheMonitorQuietlyAndRemovesItsSocket) {
+  ASSERT_NO_FATAL_FAILURE(start_watched());
+  const fs::path socket = run_dir() / ("jvr-crash-" + std::to_string(program_->pid()) + ".sock");
+  EXPECT_TRUE(fs::exists(socket));
+  hand_over({"-exit"});
+  EXPECT_EQ(program_->wait(120s), 0);
+  EXPECT_EQ(monitor_end(), 0);
+  const std::string monitor = log("monitor");
+  EXPECT_EQ(std::ranges::count(monitor, '\n'), 1) << monitor;
+  EXPECT_FALSE(fs::exists(socket));
+  EXPECT_FALSE(fs::exists(data() / "crashes"));
+}
+
+TEST_F(CrashMonitor, EachCrashTestAndAKillLeaveTheirDumpOrExitReport) {
+  struct Case {
+    const char* name;
+    const char* dump;         // the dump's ending, none for an exit report
+    const char* report_text;  // in the report beside it
+  };
+  const Case cases[] = {
+      {"crash", "-crash.dmp", "Description: JVR crashed"},
+      {"panic", "-panic.dmp", "crash test: a panic on purpose"},
+      {"abort", nullptr, nullptr},
+      {"kill", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    fs::remove_all(data());
+    ASSERT_NO_FATAL_FAILURE(start_watched());
+    if (std::string_view(c.name) == "kill") {
+      ::kill(program_->pid(), SIGKILL);
+    } else {
+      hand_over({"-show", std::string("crash-test:") + c.name});
+    }
+    program_->wait(120s);
+    EXPECT_EQ(monitor_end(), 0);
+    const auto files = crashes();
+    const std::string monitor = log("monitor");
+    if (!c.dump) {
+      ASSERT_EQ(files.size(), 1u) << monitor;
+      EXPECT_TRUE(files[0].string().ends_with("-exit.txt")) << files[0];
+      EXPECT_NE(monitor.find("JVR ended unexpectedly: " + files[0].string()), std::string::npos)
+          << monitor;
+      continue;
+    }
+    ASSERT_EQ(files.size(), 2u) << monitor;
+    EXPECT_TRUE(files[0].string().ends_with(c.dump)) << files[0];
+    EXPECT_NE(
+        monitor.find(std::string("crash monitor: ") + (c.name) + " dump at " + files[0].string()),
+        std::string::npos)
+        << monitor;
+    struct stat st {};
+    ASSERT_EQ(::stat(files[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string dump = read_or_empty(files[0]);
+    EXPECT_TRUE(dump.starts_with("MDMP"));
+    const std::set<std::uint32_t> expected{
+        3, 4, 5, 6, 7, 24, 0x47670003, 0x47670004, 0x47670006, 0x47670008, 0x47670009};
+    EXPECT_EQ(streams_of(dump), expected);
+    EXPECT_EQ(files[1], fs::path(files[0]).replace_extension(".txt"));
+    EXPECT_NE(read_or_empty(files[1]).find(c.report_text), std::string::npos);
+    if (std::string_view(c.name) == "panic") {
+      EXPECT_TRUE(
+          read_or_empty(data() / "crash.log").starts_with("crash test: a panic on purpose"));
+      const std::string jvr = log();
+      const auto at = jvr.find("panic: crash test: a panic on purpose at ");
+      ASSERT_NE(at, std::string::npos) << jvr;
+      EXPECT_NE(jvr.find(" (main)", at), std::string::npos);
+    }
+  }
+}
+
+TEST_F(CrashMonitor, AnIncompleteMonitorLineStartsTheOrdinaryProgram) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"--crash-monitor", "x", "--data", "d"},
+      {"--crash-monitor", "x", "--data", "d", "--parent", "-1"},
+  };
+  for (const auto& args : lines) {
+    SCOPED_TRACE(args.back());
+    TearDown();
+    fs::remove_all(data());
+    start(args);
+    // The ordinary start: its own log, and a monitor of its own.
+    ASSERT_TRUE(log_has("crash reports on")) << log();
+    EXPECT_TRUE(monitor_line());
+    EXPECT_FALSE(fs::exists("d"));
+    hand_over({"-exit"});
+    EXPECT_EQ(program_->wait(120s), 0);
+  }
+}
+
+}  // namespace

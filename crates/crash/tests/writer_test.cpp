@@ -1,0 +1,226 @@
+// The minidump writer against a forked child of known threads, checked with ptrace and /proc.
+#include "jvr_crash/dump/writer.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/ptrace.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "dump_view.hpp"
+#include "jvr_test/temp_dir.hpp"
+
+namespace jvr_crash::dump {
+namespace {
+
+namespace fs = std::filesystem;
+using dump_test::View;
+
+// A child with its main thread and two named threads, each blocked reading a pipe that never
+// brings anything; it says it is ready on `ready`.
+[[noreturn]] void three_threads(int ready) {
+  int never[2];
+  if (::pipe(never) != 0) ::_exit(1);
+  auto wait = [fd = never[0]](const char* name) {
+    ::pthread_setname_np(::pthread_self(), name);
+    char c;
+    while (::read(fd, &c, 1) < 0) {
+    }
+  };
+  std::thread a(wait, "worker-a");
+  std::thread b(wait, "worker-b");
+  // Both names are set once /proc shows them.
+  for (const char* name : {"worker-a", "worker-b"}) {
+    for (;;) {
+      bool found = false;
+      for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        std::getline(comm, line);
+        found = found || line == name;
+      }
+      if (found) break;
+      std::this_thread::yield();
+    }
+  }
+  if (::write(ready, "r", 1) != 1) ::_exit(1);
+  char c;
+  while (::read(never[0], &c, 1) < 0) {
+  }
+  ::_exit(0);
+}
+
+struct Child {
+  pid_t pid = -1;
+  Child() {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid = ::fork();
+    if (pid == 0) three_threads(ready[1]);
+    ::close(ready[1]);
+    char c;
+    if (::read(ready[0], &c, 1) != 1) pid = -1;
+    ::close(ready[0]);
+    if (pid > 0) wait_all_blocked();
+  }
+  // Every thread inside its read (system call 0), so that its registers hold still.
+  void wait_all_blocked() const {
+    for (bool all = false; !all;) {
+      all = true;
+      for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream syscall(task.path() / "syscall");
+        std::string number;
+        syscall >> number;
+        all = all && number == "0";
+      }
+      if (!all) std::this_thread::yield();
+    }
+  }
+  ~Child() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+user_regs_struct regs_now(pid_t tid) {
+  user_regs_struct regs{};
+  EXPECT_EQ(::ptrace(PTRACE_SEIZE, tid, nullptr, nullptr), 0) << tid;
+  ::ptrace(PTRACE_INTERRUPT, tid, nullptr, nullptr);
+  ::waitpid(tid, nullptr, __WALL);
+  EXPECT_EQ(::ptrace(PTRACE_GETREGS, tid, nullptr, &regs), 0);
+  ::ptrace(PTRACE_DETACH, tid, nullptr, nullptr);
+  return regs;
+}
+
+TEST(MinidumpWriter, ThreadsRegistersNamesAndModulesAreThoseOfTheProcess) {
+  Child child;
+  ASSERT_GT(child.pid, 0);
+  jvr_test::TempDir dir;
+  const fs::path file = dir / "child.dmp";
+  {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    jvr_platform::crash::CrashContext request;
+    request.pid = static_cast<std::uint32_t>(child.pid);
+    request.tid = request.pid;
+    const auto written = write_minidump(fd, request);
+    ::close(fd);
+    ASSERT_TRUE(written) << written.error();
+  }
+  const View dump = dump_test::view(read_bytes(file));
+  ASSERT_EQ(dump.u32(0), 0x504D444Du);
+  for (const std::uint32_t stream :
+       {kThreadListStream, kModuleListStream, kMemoryListStream, kExceptionStream,
+        kSystemInfoStream, kThreadNamesStream, kLinuxMapsStream, kLinuxStatusStream,
+        kLinuxCpuInfoStream, kLinuxAuxvStream, kLinuxCmdLineStream}) {
+    EXPECT_TRUE(dump.rva(stream)) << std::hex << stream;
+  }
+  EXPECT_FALSE(dump.rva(0x47670007)) << "an environment stream";
+
+  // The threads, each with the registers ptrace reads of it once the dump has let it go.
+  const auto threads = dump_test::threads(dump);
+  std::set<std::uint32_t> tids;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(child.pid) + "/task"))
+    tids.insert(static_cast<std::uint32_t>(std::stoul(task.path().filename().string())));
+  ASSERT_EQ(tids.size(), 3u);
+  std::set<std::uint32_t> dumped;
+  for (const auto& thread : threads) {
+    dumped.insert(thread.tid);
+    SCOPED_TRACE(thread.tid);
+    const user_regs_struct now = regs_now(static_cast<pid_t>(thread.tid));
+    EXPECT_EQ(dump.u64(thread.context + dump_test::kRipAt), now.rip);
+    EXPECT_EQ(dump.u64(thread.context + dump_test::kRspAt), now.rsp);
+    EXPECT_EQ(dump.u64(thread.context + 144), now.rbx);
+    EXPECT_EQ(dump.u64(thread.context + 160), now.rbp);
+    EXPECT_EQ(dump.u64(thread.context + 232), now.r14);
+    // The stack starts at most the red zone below the pointer and holds it.
+    EXPECT_LE(thread.stack_start, now.rsp);
+    EXPECT_LE(now.rsp - thread.stack_start, 128u);
+    EXPECT_GT(thread.stack_size, now.rsp - thread.stack_start);
+    EXPECT_LE(thread.stack_size, kStackLimit);
+  }
+  EXPECT_EQ(dumped, tids);
+
+  std::map<std::uint32_t, std::string> names;
+  const std::uint32_t names_at = *dump.rva(kThreadNamesStream);
+  for (std::uint32_t i = 0; i < dump.u32(names_at); ++i) {
+    const std::size_t entry = names_at + 4 + i * 12;
+    names[dump.u32(entry)] = dump.string(dump.u64(entry + 4));
+  }
+  EXPECT_EQ(names[static_cast<std::uint32_t>(child.pid)], "main");
+  std::multiset<std::string> others;
+  for (const auto& [tid, name] : names)
+    if (tid != static_cast<std::uint32_t>(child.pid)) others.insert(name);
+  EXPECT_EQ(others, (std::multiset<std::string>{"worker-a", "worker-b"}));
+
+  // Each ELF file mapped at offset 0 is a module at that address, with its build id.
+  std::ifstream maps("/proc/" + std::to_string(child.pid) + "/maps");
+  std::map<std::uint64_t, std::string> images;
+  for (std::string line; std::getline(maps, line);) {
+    const auto mapping = modules::mapping(line);
+    if (!mapping || mapping->offset != 0 || !mapping->path.starts_with('/')) continue;
+    std::ifstream elf(std::string(mapping->path), std::ios::binary);
+    char magic[4] = {};
+    if (elf.read(magic, 4) && std::string_view(magic, 4) ==
+                                  "\x7f"
+                                  "ELF")
+      images.emplace(mapping->start, std::string(mapping->path));
+  }
+  std::map<std::uint64_t, std::string> listed;
+  const std::uint32_t modules_at = *dump.rva(kModuleListStream);
+  bool own_build_id = false;
+  for (std::uint32_t i = 0; i < dump.u32(modules_at); ++i) {
+    const std::size_t m = modules_at + 4 + i * 108;
+    listed.emplace(dump.u64(m), dump.string(dump.u32(m + 20)));
+    const std::uint32_t cv_size = dump.u32(m + 76);
+    const std::uint32_t cv = dump.u32(m + 80);
+    EXPECT_EQ(dump.u32(cv), kElfBuildIdSignature);
+    if (dump.string(dump.u32(m + 20)) == fs::read_symlink("/proc/self/exe").string())
+      own_build_id = cv_size > 4;
+  }
+  EXPECT_EQ(listed, images);
+  EXPECT_TRUE(own_build_id) << "the test program's build id";
+
+  // Asked for without a fault: the requested code, and the system is a Linux AMD64 one.
+  const std::uint32_t exception = *dump.rva(kExceptionStream);
+  EXPECT_EQ(dump.u32(exception), static_cast<std::uint32_t>(child.pid));
+  EXPECT_EQ(dump.u32(exception + 8), kRequestedCode);
+  const std::uint32_t system = *dump.rva(kSystemInfoStream);
+  EXPECT_EQ(dump.u32(system) & 0xFFFF, 9u);
+  EXPECT_EQ(dump.u32(system + 20), 0x8201u);
+  EXPECT_NE(dump.text(kLinuxMapsStream).find(fs::read_symlink("/proc/self/exe").string()),
+            std::string::npos);
+}
+
+TEST(MinidumpWriter, AProcessThatIsGoneIsAFailureWithTheSystemsText) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  jvr_test::TempDir dir;
+  const int fd = ::open((dir / "x.dmp").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  jvr_platform::crash::CrashContext request;
+  request.pid = static_cast<std::uint32_t>(pid);
+  const auto written = write_minidump(fd, request);
+  ::close(fd);
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.error().find("No such file or directory"), std::string::npos)
+      << written.error();
+}
+
+}  // namespace
+}  // namespace jvr_crash::dump
