@@ -146,9 +146,25 @@ TEST_F(Pick, ClosingTheAskingWindowEndsItsDialog) {
   browse();
   ASSERT_FALSE(dialog_window().empty());
   ASSERT_EQ(dialogs().size(), 1u);
-  session_->tool("xdotool", {"windowactivate", "--sync", pickers_});
-  session_->tool("xdotool", {"mousemove", "--window", pickers_, "287", "121", "click", "1"});
-  ASSERT_TRUE(dump([](const Json& w) { return has_label(w, "pickers closed"); }));
+  // As in browse(): the pointer comes back to the button from elsewhere before the press. A
+  // loaded window manager may still be settling the focus and swallow the press, so it is
+  // pressed again until the window closes; a second press on a closed window reaches nothing.
+  const std::string label = "pickers closed";
+  bool closed = false;
+  for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
+    session_->tool("xdotool", {"windowactivate", "--sync", pickers_});
+    session_->tool("xdotool", {"mousemove", "--window", pickers_, "180", "150"});
+    session_->tool("xdotool", {"mousemove", "--window", pickers_, "287", "121", "click", "1"});
+    closed = session_
+                 ->wait_dump(
+                     [&](const Json& d) {
+                       const Json* w = GuiSession::window(d, kTitle);
+                       return w && has_label(*w, label);
+                     },
+                     std::chrono::seconds(20))
+                 .has_value();
+  }
+  ASSERT_TRUE(closed);
   EXPECT_TRUE(dialogs_become(0)) << "the dialog outlived the window that asked";
 }
 
