@@ -408,7 +408,7 @@ TEST_F(AppTest, DropsImportListFilesKeepLinksAndTellWhatIsUnusable) {
     std::vector<std::string> kept;
     for (const auto& row : a->items)
       kept.push_back(row.url.str());
-    if (a->file_info) kept.push_back(a->file_info->address.url.str());
+    if (a->file_info) kept.push_back(a->file_info->url.str());
     for (const auto& [address, command] : a->new_urls)
       kept.push_back(address.url.str());
     EXPECT_EQ(kept, c.kept);

@@ -47,8 +47,15 @@ void App::stop_queue(std::size_t index) {
   list_dirty = true;
 }
 
-void App::queue_later(const std::vector<std::uint64_t>& ids) {
+void App::queue_later(const std::vector<std::uint64_t>& ids, bool ask) {
   if (ids.empty()) return;
+  if (ask && !queue_choice) {
+    dialogs::QueuePick pick;
+    for (const auto& q : queues)
+      pick.names.push_back(q.name);
+    queue_choice.emplace(ids, std::move(pick));
+    return;
+  }
   auto& first = queues.front().items;
   first.insert(first.end(), ids.begin(), ids.end());
   list_dirty = true;

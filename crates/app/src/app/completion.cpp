@@ -57,7 +57,7 @@ void App::close_finished(std::span<const std::uint64_t> due) {
       std::erase_if(progress_windows, [&](const later::Progress& w) { return w.id == id; });
     }
     // The file information dialog of this very download reports it itself.
-    if (file_info && file_info->download == id) continue;
+    if (file_info && file_info->early == id) continue;
     if (group_finished.erase(id) > 0) continue;
     if (may_open && settings.show_complete) complete_window(id);
   }

@@ -11,6 +11,7 @@
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_ipc/api.hpp"
+#include "jvr_toolkit/context.hpp"
 #include "kiln_text/ascii.hpp"
 #include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -252,7 +253,23 @@ void App::open_file_info(NewUrl address, jvr_ipc::Command command) {
     new_urls.emplace_back(std::move(address), std::move(command));
     return;
   }
-  file_info = later::FileInfo{std::move(address), std::move(command), std::nullopt};
+  tk::RepaintHandle repaint;
+  if (ctx) repaint = ctx->repaint_handle();
+  file_info = dialogs::FileInfo::open(dialogs::FileInfoStart{
+      .request_for = [this](const jvr_engine::url::Url& url,
+                            const std::optional<model::Login>& login,
+                            const jvr_ipc::Command& request,
+                            bool direct) { return request_parts(url, login, request, direct); },
+      .runtime = runtime,
+      .repaint = repaint,
+      .url = std::move(address.url),
+      .command = std::move(command),
+      .login = std::move(address.login),
+      .download_root = download_dir.path,
+      .category_dirs = settings.category_dirs,
+      .folder_history = settings.folder_history,
+      .remember = settings.change_folder_on_last,
+  });
 }
 
 void App::open_or_resume(std::uint64_t id) {

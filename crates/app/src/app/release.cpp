@@ -172,11 +172,12 @@ void App::keep_unseen() {
       std::make_move_iterator(new_urls.begin()), std::make_move_iterator(new_urls.end()));
   new_urls.clear();
   if (auto dialog = std::exchange(file_info, std::nullopt)) {
-    const bool tied = dialog->download && std::ranges::any_of(items, [&](const auto& item) {
-                        return item.id == *dialog->download;
+    const bool tied = dialog->early && std::ranges::any_of(items, [&](const auto& item) {
+                        return item.id == *dialog->early;
                       });
     if (!tied) {
-      entries.insert(entries.begin(), {std::move(dialog->address), std::move(dialog->command)});
+      entries.insert(entries.begin(), {NewUrl{std::move(dialog->url), std::move(dialog->login)},
+                                       std::move(dialog->command)});
     }
   }
   while (auto message = incoming.try_recv()) {

@@ -1,0 +1,327 @@
+// The new-download road in the real program under Xvfb and openbox: addresses from second
+// starts open "Download File Info", the server's answer fills it, Return downloads the file,
+// a missing folder is offered for creation, waiting addresses follow one another, and the
+// dialog pass's notice window.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "jvr_test/child.hpp"
+#include "jvr_test/gui_session.hpp"
+#include "jvr_test/http_server.hpp"
+#include "jvr_test/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jvr_test::GuiSession;
+using Json = GuiSession::Json;
+using namespace std::chrono_literals;
+
+const std::string kTitle = "Skerry Download Manager 1.0.10";
+const std::string kFileInfo = "Download File Info";
+const std::string kCreateFolder = "Create folder";
+const std::string kWaiting = "There are 2 more downloads waiting. Cancel them too?";
+constexpr std::uint64_t kBig = 50ull << 20;
+
+std::string read_or_empty(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class FileInfoRoad : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session_ = new GuiSession(); }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  void TearDown() override { program_.reset(); }
+
+  fs::path data() const { return home_ / "data"; }
+  fs::path downloads() const { return home_ / "Downloads"; }
+  std::string log() const { return read_or_empty(data() / "logs" / "jvr.log"); }
+  bool log_has(const std::string& part) const {
+    return jvr_test::until([&] { return log().find(part) != std::string::npos; });
+  }
+  std::map<std::string, std::string> env() const {
+    return {{"HOME", home_.path().string()},
+            {"XDG_CONFIG_HOME", (home_ / "config").string()},
+            {"XDG_DATA_HOME", (home_ / "share").string()},
+            {"JVR_DATA_DIR", data().string()},
+            {"JVR_KEYCHAIN_SERVICE", "JVR-test-file-info"}};
+  }
+
+  void start(Json settings) {
+    settings["window"] = Json::array({20, 20, 900, 560});
+    settings["language"] = "en";
+    fs::create_directories(data());
+    fs::create_directories(downloads());
+    Json list{{"version", 2}, {"next_id", 10}, {"items", Json::array()}, {"settings", settings}};
+    std::ofstream(data() / "downloads.json") << list.dump();
+    program_ = session_->start(JVR_APP_PROGRAM, {}, env());
+    ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+    window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
+    ASSERT_FALSE(window_.empty());
+  }
+  // The program started again with the address: it hands it to the running copy and ends.
+  void second_start(const std::string& address) {
+    auto with = env();
+    with["DISPLAY"] = session_->display();
+    jvr_test::Child again(JVR_APP_PROGRAM, {"/d", address}, jvr_test::Child::Options{.env = with});
+    const auto status = again.wait(60s);
+    EXPECT_EQ(status, 0) << "the second start: " << again.read_all();
+  }
+  void close() {
+    program_->kill(SIGTERM);
+    EXPECT_EQ(program_->wait(60s), 0) << log();
+  }
+  void key(const std::string& keys) {
+    session_->tool("xdotool", {"key", "--clearmodifiers", keys});
+  }
+  // The shown window with that title, given the keyboard; empty when none shows.
+  std::string focused_window(const std::string& title) {
+    const std::string id =
+        session_->find_window({"--onlyvisible", "--name",
+                               "^" + std::regex_replace(title, std::regex("\\?"), "\\?") + "$"});
+    if (id.empty()) return id;
+    session_->tool("xdotool", {"windowactivate", "--sync", id});
+    const bool focused = session_
+                             ->wait_dump([&](const Json& d) {
+                               const Json* w = GuiSession::window(d, title);
+                               return w && (*w)["focused"] == true;
+                             })
+                             .has_value();
+    return focused ? id : std::string();
+  }
+  std::optional<Json> dump_of(const std::string& title, const GuiSession::Predicate& pred) {
+    return session_->wait_dump([&](const Json& d) {
+      const Json* w = GuiSession::window(d, title);
+      return w && pred(*w);
+    });
+  }
+  static bool labelled(const Json& w, const std::string& label) {
+    return GuiSession::node(w, [&](const Json& n) { return n["label"] == label; }) != nullptr;
+  }
+  bool window_gone(const std::string& title) {
+    return session_->wait_dump([&](const Json& d) { return !GuiSession::window(d, title); })
+        .has_value();
+  }
+  // The whole dump as last written: which windows show what, for a check that waited in vain.
+  std::string last_seen() const {
+    const Json d = Json::parse(read_or_empty(session_->dump_path()), nullptr, false);
+    std::string out = "windows drawn last:";
+    if (d.is_object())
+      for (const Json& w : d["windows"])
+        out += " \"" + w.value("title", "") + "\"";
+    if (const Json* w = d.is_object() ? GuiSession::window(d, kFileInfo) : nullptr)
+      GuiSession::node(*w, [&](const Json& n) {
+        if (n["label"].is_string() && !n["label"].get<std::string>().empty())
+          out += " [" + n["label"].get<std::string>() + "]";
+        return false;
+      });
+    return out + "; rows: " + items().dump() + "\n";
+  }
+  Geometry geometry(const std::string& window) {
+    const std::string out = session_->tool("xwininfo", {"-id", window});
+    auto field = [&](const std::string& name) {
+      std::smatch m;
+      const std::regex re(name + ":\\s+(-?\\d+)");
+      return std::regex_search(out, m, re) ? std::stoi(m[1]) : -1;
+    };
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+            field("Height")};
+  }
+  Json items() const {
+    const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+    return list.is_object() ? list.value("items", Json::array()) : Json::array();
+  }
+  // The saved row with that file name once it fits; null when it never does.
+  Json saved_row(const std::string& file, const std::function<bool(const Json&)>& fits) {
+    Json found;
+    jvr_test::until([&] {
+      for (const Json& i : items())
+        if (i.value("file_name", "") == file && fits(i)) {
+          found = i;
+          return true;
+        }
+      return false;
+    });
+    return found;
+  }
+
+  static GuiSession* session_;
+  jvr_test::TempDir home_;
+  std::unique_ptr<jvr_test::Child> program_;
+  std::string window_;
+};
+
+GuiSession* FileInfoRoad::session_ = nullptr;
+
+jvr_test::FileResource big_file() {
+  jvr_test::FileResource file;
+  file.body = jvr_test::Body::pattern(kBig);
+  return file;
+}
+
+TEST_F(FileInfoRoad, ASecondStartOpensTheWindowTheProbeFillsAndReturnDownloads) {
+  jvr_test::HttpServer server;
+  server.on_file("/big.bin", big_file());
+  start(Json{{"start_immediately", false}});
+  second_start(server.url("/big.bin"));
+
+  const std::string dialog = focused_window(kFileInfo);
+  ASSERT_FALSE(dialog.empty()) << "no " << kFileInfo << " window\n" << last_seen() << log();
+  // The classic look keeps the system caption: the client area is the body's own size,
+  // centred on the main window.
+  const Geometry d = geometry(dialog);
+  EXPECT_EQ(d.width, 570);
+  EXPECT_EQ(d.height, 234);
+  const Geometry m = geometry(window_);
+  EXPECT_LE(std::abs((d.x + d.width / 2) - (m.x + m.width / 2)), 2);
+  EXPECT_LE(std::abs((d.y + d.height / 2) - (m.y + m.height / 2)), 40);
+  // The server's answer takes the place of "...".
+  ASSERT_TRUE(dump_of(kFileInfo, [](const Json& w) { return labelled(w, "50.00  MB"); }))
+      << "the probe's size never showed\n"
+      << last_seen();
+
+  key("Return");
+  const Json row =
+      saved_row("big.bin", [](const Json& i) { return i.value("status", "") == "Complete"; });
+  ASSERT_FALSE(row.is_null()) << "the download never completed\n" << items().dump() << log();
+  EXPECT_TRUE(window_gone(kFileInfo));
+  const fs::path dest = row.value("dest", "");
+  EXPECT_EQ(fs::file_size(dest), kBig);
+  // The served bytes, fetched again by another client, against the download.
+  const std::string served = (home_ / "served.bin").string();
+  const std::string cmp = session_->tool(
+      "sh", {"-c", "curl -s -o '" + served + "' '" + server.url("/big.bin") + "' && cmp '" +
+                       served + "' '" + dest.string() + "' && echo same"});
+  EXPECT_NE(cmp.find("same"), std::string::npos) << cmp;
+  EXPECT_NE(row.dump().find("Added with Add URL"), std::string::npos) << row.dump();
+  close();
+}
+
+TEST_F(FileInfoRoad, AMissingFolderIsCreatedOnlyWhenTheUserSaysYes) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource small;
+  small.body = jvr_test::Body::pattern(4096);
+  server.on_file("/small.bin", small);
+  start(Json{{"start_immediately", false}});
+  second_start(server.url("/small.bin"));
+  ASSERT_FALSE(focused_window(kFileInfo).empty()) << last_seen() << log();
+
+  const fs::path missing = home_ / "new" / "deeper";
+  key("ctrl+a");
+  session_->tool("xdotool", {"type", "--delay", "30", (missing / "small.bin").string()});
+  ASSERT_TRUE(dump_of(kFileInfo, [&](const Json& w) {
+    return GuiSession::node(w, [&](const Json& n) {
+             return n["value"] == (missing / "small.bin").string();
+           }) != nullptr;
+  })) << last_seen();
+
+  key("Return");
+  std::string question = focused_window(kCreateFolder);
+  ASSERT_FALSE(question.empty()) << last_seen() << log();
+  const std::string state = session_->tool("xprop", {"-id", question, "_NET_WM_STATE"});
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+
+  key("Escape");
+  ASSERT_TRUE(window_gone(kCreateFolder)) << last_seen();
+  EXPECT_FALSE(fs::exists(home_ / "new"));
+  ASSERT_TRUE(dump_of(kFileInfo, [](const Json&) { return true; }))
+      << "the file information window closed with the question";
+
+  ASSERT_FALSE(focused_window(kFileInfo).empty());
+  key("Return");
+  question = focused_window(kCreateFolder);
+  ASSERT_FALSE(question.empty()) << last_seen() << log();
+  key("Return");
+  ASSERT_TRUE(window_gone(kCreateFolder)) << last_seen();
+  EXPECT_TRUE(jvr_test::until([&] { return fs::is_directory(missing); }));
+  const Json row =
+      saved_row("small.bin", [](const Json& i) { return i.value("status", "") == "Complete"; });
+  ASSERT_FALSE(row.is_null()) << items().dump() << log();
+  EXPECT_EQ(fs::path(row.value("dest", "")), missing / "small.bin");
+  close();
+}
+
+TEST_F(FileInfoRoad, AddressesWaitForOneWindowAndCancelAsksAboutThem) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource small;
+  small.body = jvr_test::Body::pattern(4096);
+  for (const char* path : {"/one.bin", "/two.bin", "/three.bin"})
+    server.on_file(path, small);
+  struct Case {
+    const char* what;
+    const char* answer;  // in the question
+    bool next_opens;
+  };
+  const Case cases[] = {{"yes drops the waiting ones", "Return", false},
+                        {"no keeps them", "Escape", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(Json{{"start_immediately", false}});
+    second_start(server.url("/one.bin"));
+    ASSERT_FALSE(focused_window(kFileInfo).empty()) << last_seen() << log();
+    second_start(server.url("/two.bin"));
+    second_start(server.url("/three.bin"));
+    ASSERT_TRUE(log_has("window opened: file-info")) << log();
+
+    ASSERT_FALSE(focused_window(kFileInfo).empty());
+    key("Escape");
+    ASSERT_TRUE(dump_of("Skerry Download Manager", [](const Json& w) {
+      return labelled(w, kWaiting);
+    })) << last_seen();
+    ASSERT_FALSE(focused_window("Skerry Download Manager").empty());
+    key(c.answer);
+    if (c.next_opens) {
+      ASSERT_TRUE(dump_of(kFileInfo,
+                          [&](const Json& w) {
+                            return GuiSession::node(w, [&](const Json& n) {
+                                     return n["value"] == server.url("/two.bin");
+                                   }) != nullptr;
+                          }))
+          << "the next waiting address did not open\n"
+          << last_seen();
+    } else {
+      EXPECT_TRUE(window_gone(kFileInfo)) << last_seen();
+      EXPECT_TRUE(window_gone("Skerry Download Manager"));
+    }
+    close();
+    EXPECT_EQ(items().size(), 0u) << items().dump();
+  }
+}
+
+TEST_F(FileInfoRoad, AFindThatMatchesNothingOpensTheNoticeInTheSameFrame) {
+  start(Json::object());
+  session_->tool("xdotool", {"windowactivate", "--sync", window_});
+  key("ctrl+f");
+  ASSERT_FALSE(focused_window("Find file").empty()) << last_seen();
+  session_->tool("xdotool", {"type", "--delay", "50", "zzz"});
+  ASSERT_TRUE(dump_of("Find file", [](const Json& w) {
+    return GuiSession::node(w, [](const Json& n) { return n["value"] == "zzz"; }) != nullptr;
+  }));
+  key("Return");
+  ASSERT_TRUE(dump_of("Find file", [](const Json& w) {
+    return labelled(w, "Cannot find \"zzz\"");
+  })) << last_seen();
+  ASSERT_FALSE(focused_window("Find file").empty());
+  key("Return");
+  EXPECT_TRUE(log_has("window closed: notice")) << log();
+  close();
+}
+
+}  // namespace
