@@ -258,9 +258,7 @@ TEST_F(FileInfoRoad, AMissingFolderIsCreatedOnlyWhenTheUserSaysYes) {
   close();
 }
 
-// Off until the waiting-cancel question takes its keys under Xvfb: it shows, focused, but
-// neither Return nor Escape reaches its body.
-TEST_F(FileInfoRoad, DISABLED_AddressesWaitForOneWindowAndCancelAsksAboutThem) {
+TEST_F(FileInfoRoad, AddressesWaitForOneWindowAndCancelAsksAboutThem) {
   jvr_test::HttpServer server;
   jvr_test::FileResource small;
   small.body = jvr_test::Body::pattern(4096);
@@ -287,7 +285,11 @@ TEST_F(FileInfoRoad, DISABLED_AddressesWaitForOneWindowAndCancelAsksAboutThem) {
     ASSERT_TRUE(dump_of("Skerry Download Manager", [](const Json& w) {
       return labelled(w, kWaiting);
     })) << last_seen();
-    ASSERT_FALSE(focused_window("Skerry Download Manager").empty());
+    const std::string asked = focused_window("Skerry Download Manager");
+    ASSERT_FALSE(asked.empty());
+    // The window manager leaves the keyboard with the window the Escape went to: a click on
+    // the question's text gives it the keys, as it would for the user.
+    session_->tool("xdotool", {"mousemove", "--window", asked, "40", "20", "click", "1"});
     key(c.answer);
     if (c.next_opens) {
       ASSERT_TRUE(dump_of(kFileInfo,
@@ -305,6 +307,73 @@ TEST_F(FileInfoRoad, DISABLED_AddressesWaitForOneWindowAndCancelAsksAboutThem) {
     EXPECT_EQ(items().size(), 0u) << items().dump();
     close();
   }
+}
+
+TEST_F(FileInfoRoad, AnEarlyStartRunsWhileTheWindowIsOpenAndCancelTakesItAway) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource file = big_file();
+  file.delivery.stall_after = 64 * 1024;  // the download stays running
+  server.on_file("/held.bin", file);
+  start(Json{{"start_immediately", true}});
+  second_start(server.url("/held.bin"));
+  ASSERT_FALSE(focused_window(kFileInfo).empty()) << last_seen() << log();
+
+  const Json running =
+      saved_row("held.bin", [](const Json& i) { return i.value("status", "") == "Downloading"; });
+  ASSERT_FALSE(running.is_null()) << "no early download\n" << last_seen();
+  EXPECT_TRUE(dump_of(kFileInfo, [](const Json&) { return true; })) << "the window closed";
+
+  key("Escape");
+  EXPECT_TRUE(window_gone(kFileInfo)) << last_seen();
+  EXPECT_TRUE(jvr_test::until([&] { return items().empty(); })) << "the early download stayed\n"
+                                                                << items().dump();
+  auto leftovers = [&] {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(downloads())) {
+      const std::string name = e.path().filename().string();
+      if (name.ends_with(".jvr.part") || name.ends_with(".jvr.json")) found.push_back(name);
+    }
+    return found;
+  };
+  EXPECT_TRUE(jvr_test::until([&] { return leftovers().empty(); }))
+      << "left behind: " << Json(leftovers()).dump();
+  close();
+}
+
+TEST_F(FileInfoRoad, DownloadLaterAsksForTheQueueAndQueuesWithoutStarting) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource small;
+  small.body = jvr_test::Body::pattern(4096);
+  server.on_file("/later.bin", small);
+  start(Json{{"start_immediately", false}, {"queue_panel_later", true}});
+  second_start(server.url("/later.bin"));
+  const std::string dialog = focused_window(kFileInfo);
+  ASSERT_FALSE(dialog.empty()) << last_seen() << log();
+  const auto d = dump_of(kFileInfo, [](const Json& w) { return labelled(w, "Download Later"); });
+  ASSERT_TRUE(d);
+  const Json& r = (*GuiSession::node(*GuiSession::window(*d, kFileInfo), [](const Json& n) {
+    return n["label"] == "Download Later";
+  }))["rect"];
+  session_->tool("xdotool",
+                 {"mousemove", "--window", dialog,
+                  std::to_string(int((r[0].get<float>() + r[2].get<float>()) / 2)),
+                  std::to_string(int((r[1].get<float>() + r[3].get<float>()) / 2)), "click", "1"});
+
+  const std::string pick = focused_window("Download later");
+  ASSERT_FALSE(pick.empty()) << last_seen() << log();
+  key("Return");
+  EXPECT_TRUE(window_gone("Download later")) << last_seen();
+  const Json row = saved_row("later.bin", [](const Json&) { return true; });
+  ASSERT_FALSE(row.is_null()) << items().dump();
+  EXPECT_TRUE(jvr_test::until([&] {
+    const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+    const Json::json_pointer at("/queues/0/items");
+    return list.is_object() && list.contains(at) && list[at] == Json::array({row["id"]});
+  })) << read_or_empty(data() / "downloads.json");
+  const Json now = saved_row("later.bin", [](const Json&) { return true; });
+  EXPECT_NE(now.value("status", ""), "Complete");
+  EXPECT_NE(now.value("status", ""), "Downloading");
+  close();
 }
 
 TEST_F(FileInfoRoad, AFindThatMatchesNothingOpensTheNoticeInTheSameFrame) {
