@@ -87,9 +87,12 @@ Outcome<Start> FileInfo::dialog(tk::Ui& ui, float width, tk::Pos2 corner) {
 
   // The category.
   label(p, corner, width, kLabelsEnd, 46, i18n::t("Category"));
-  const std::vector<std::string> names = categories::names();
-  const std::vector<model::Category> all = model::Category::all();
-  std::vector<std::string_view> shown(names.begin(), names.end());
+  if (category_names.empty()) {
+    category_list = model::Category::all();
+    category_names = categories::names();
+  }
+  const std::vector<model::Category>& all = category_list;
+  std::vector<std::string_view> shown(category_names.begin(), category_names.end());
   const auto here = std::ranges::find(all, category);
   const std::size_t selected = here == all.end() ? 0 : std::size_t(here - all.begin());
   if (auto picked =

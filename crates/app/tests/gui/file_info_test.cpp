@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -143,6 +144,30 @@ class FileInfoRoad : public ::testing::Test {
     };
     return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
             field("Height")};
+  }
+  // Clicks the middle of the window's node that fits.
+  bool click_node(const std::string& title, const std::string& window,
+                  const GuiSession::Predicate& fits) {
+    const auto d = dump_of(title, [&](const Json& w) { return GuiSession::node(w, fits); });
+    if (!d) return false;
+    const Json& r = (*GuiSession::node(*GuiSession::window(*d, title), fits))["rect"];
+    session_->tool("xdotool", {"mousemove", "--window", window,
+                               std::to_string(int((r[0].get<float>() + r[2].get<float>()) / 2)),
+                               std::to_string(int((r[1].get<float>() + r[3].get<float>()) / 2)),
+                               "click", "1"});
+    return true;
+  }
+  // Types the address over the one the address box holds; true once the box shows it.
+  bool retype_address(const std::string& window, const std::string& from, const std::string& to) {
+    if (!click_node(kFileInfo, window, [&](const Json& n) { return n["value"] == from; }))
+      return false;
+    key("ctrl+a");
+    session_->tool("xdotool", {"type", "--delay", "30", to});
+    return dump_of(kFileInfo,
+                   [&](const Json& w) {
+                     return GuiSession::node(w, [&](const Json& n) { return n["value"] == to; });
+                   })
+        .has_value();
   }
   Json items() const {
     const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
@@ -373,6 +398,82 @@ TEST_F(FileInfoRoad, DownloadLaterAsksForTheQueueAndQueuesWithoutStarting) {
   const Json now = saved_row("later.bin", [](const Json&) { return true; });
   EXPECT_NE(now.value("status", ""), "Complete");
   EXPECT_NE(now.value("status", ""), "Downloading");
+  close();
+}
+
+TEST_F(FileInfoRoad, OnlyTheProbeOfTheAddressShownNowReachesTheWindow) {
+  jvr_test::HttpServer server;
+  // The first answer is held until the test lets it go, at the latest when it ends.
+  struct Hold {
+    std::promise<void> promise;
+    bool let_go = false;
+    void release() {
+      if (!std::exchange(let_go, true)) promise.set_value();
+    }
+    ~Hold() { release(); }
+  } hold;
+  std::shared_future<void> released = hold.promise.get_future().share();
+  jvr_test::FileResource first;
+  first.body = jvr_test::Body::pattern(4096);
+  server.on("/first.bin", [first, released](const jvr_test::HttpRequest& r) {
+    released.wait();
+    return jvr_test::file_response(first, r);
+  });
+  jvr_test::FileResource second;
+  second.body = jvr_test::Body::pattern(8192);
+  server.on_file("/second.bin", second);
+  start(Json{{"start_immediately", false}});
+  second_start(server.url("/first.bin"));
+  const std::string dialog = focused_window(kFileInfo);
+  ASSERT_FALSE(dialog.empty()) << last_seen() << log();
+  ASSERT_TRUE(server.wait_for_requests(1, 60s));
+
+  ASSERT_TRUE(retype_address(dialog, server.url("/first.bin"), server.url("/second.bin")))
+      << last_seen();
+  ASSERT_TRUE(dump_of(kFileInfo, [](const Json& w) { return labelled(w, "8.00  KB"); }))
+      << last_seen();
+  hold.release();
+  // Frames drawn after the first answer was let go, driven by the pointer: the window keeps
+  // the second answer.
+  const auto at_release = session_->wait_dump([](const Json&) { return true; });
+  ASSERT_TRUE(at_release);
+  const int frame = (*at_release)["frame"].get<int>();
+  int step = 0;
+  const auto later = session_->wait_dump([&](const Json& d) {
+    session_->tool("xdotool", {"mousemove", "--window", dialog,
+                               std::to_string(200 + (step++ % 2) * 40), "200"});
+    return d["frame"].get<int>() > frame + 10;
+  });
+  ASSERT_TRUE(later);
+  const Json* w = GuiSession::window(*later, kFileInfo);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(labelled(*w, "8.00  KB")) << last_seen();
+  EXPECT_FALSE(labelled(*w, "4.00  KB")) << last_seen();
+  close();
+}
+
+TEST_F(FileInfoRoad, ASavedLoginStaysWithItsSiteWhenTheAddressMoves) {
+  jvr_test::HttpServer first;
+  jvr_test::HttpServer second;
+  jvr_test::FileResource small;
+  small.body = jvr_test::Body::pattern(4096);
+  first.on_file("/a.bin", small);
+  second.on_file("/b.bin", small);
+  start(Json{{"start_immediately", false},
+             {"site_logins", Json::array({Json::array({"http://127.0.0.1/", "user", "secret"})})}});
+  second_start(first.url("/a.bin"));
+  const std::string dialog = focused_window(kFileInfo);
+  ASSERT_FALSE(dialog.empty()) << last_seen() << log();
+  ASSERT_TRUE(first.wait_for_requests(1, 60s));
+  EXPECT_TRUE(first.requests()[0].headers.get("Authorization").has_value())
+      << "the saved login was not used on its own site";
+
+  // Another host: the same server seen by its name.
+  const std::string other = "http://localhost:" + std::to_string(second.port()) + "/b.bin";
+  ASSERT_TRUE(retype_address(dialog, first.url("/a.bin"), other)) << last_seen();
+  ASSERT_TRUE(second.wait_for_requests(1, 60s)) << "no probe of the new address";
+  for (const auto& r : second.requests())
+    EXPECT_FALSE(r.headers.get("Authorization").has_value()) << r.target;
   close();
 }
 

@@ -100,6 +100,9 @@ struct FileInfo {
   std::shared_ptr<ProbeSlot> probe;
   launch::Asked<std::filesystem::path, bool> dir_check;
   std::size_t waiting = 0;  // further new downloads behind this one
+  // The categories as the list offers them, read once a window.
+  std::vector<model::Category> category_list;
+  std::vector<std::string> category_names;
   bool remember = false;
   bool bad_address = false;
   bool focus_sent = false;
