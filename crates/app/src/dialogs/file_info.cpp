@@ -18,6 +18,14 @@ bool same_origin(const jvr_engine::url::Url& a, const jvr_engine::url::Url& b) {
   return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
 }
 
+// The browser's name says something once cleaned: cleaning never gives an empty name, but a
+// name of forbidden characters alone becomes underscores or the stand-in "download".
+bool given_name_usable(std::string_view raw) {
+  const std::string clean = naming::sanitize(raw);
+  if (clean.find_first_not_of('_') == std::string::npos) return false;
+  return clean != "download" || kiln_text::trim_unicode(raw) == "download";
+}
+
 }  // namespace
 
 std::string dialog_size(std::uint64_t bytes) {
@@ -40,7 +48,8 @@ FileInfo FileInfo::open(FileInfoStart from) {
   f.route_label = f.route.through(f.url);
 
   std::string name;
-  if (f.command.name) name = naming::sanitize(*f.command.name);
+  if (f.command.name && given_name_usable(*f.command.name))
+    name = naming::sanitize(*f.command.name);
   const bool given = !name.empty();
   if (!given) {
     naming::NameHints hints;
