@@ -65,13 +65,16 @@ class FileInfoRoad : public ::testing::Test {
             {"JVR_KEYCHAIN_SERVICE", "JVR-test-file-info"}};
   }
 
-  void start(Json settings) {
+  void write_list(Json settings) {
     settings["window"] = Json::array({20, 20, 900, 560});
     settings["language"] = "en";
     fs::create_directories(data());
     fs::create_directories(downloads());
     Json list{{"version", 2}, {"next_id", 10}, {"items", Json::array()}, {"settings", settings}};
     std::ofstream(data() / "downloads.json") << list.dump();
+  }
+  void start(Json settings) {
+    write_list(std::move(settings));
     program_ = session_->start(JVR_APP_PROGRAM, {}, env());
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
     window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
@@ -237,6 +240,46 @@ TEST_F(FileInfoRoad, ASecondStartOpensTheWindowTheProbeFillsAndReturnDownloads) 
   EXPECT_NE(cmp.find("same"), std::string::npos) << cmp;
   EXPECT_NE(row.dump().find("Added with Add URL"), std::string::npos) << row.dump();
   close();
+}
+
+std::string frame(std::string_view text) {
+  const auto n = static_cast<std::uint32_t>(text.size());
+  std::string out;
+  for (int shift = 0; shift < 32; shift += 8)
+    out += static_cast<char>((n >> shift) & 0xFF);
+  return out + std::string(text);
+}
+
+TEST_F(FileInfoRoad, TheBrowserHostStartsTheProgramAndItsWindowShowsTheAddress) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource small;
+  small.body = jvr_test::Body::pattern(4096);
+  server.on_file("/browser.bin", small);
+  write_list(Json{{"start_immediately", false}});
+  // The host starts the program beside it, which inherits the session's test switches.
+  // The browser names the extension that calls; this is the packaged one's id.
+  auto host = session_->start(JVR_NMHOST_PROGRAM,
+                              {"chrome-extension://dnmkhgbjlcpeaohfkibgnlmdcjeaoefp/"}, env());
+  const Json message{{"url", server.url("/browser.bin")}};
+  host->write_input(frame(R"({"hello":true,"v":"2.0","userAgent":"Mozilla/5.0 Firefox/121.0"})") +
+                    frame(message.dump()));
+  host->close_input();
+  const bool shown = dump_of(kFileInfo, [&](const Json& w) {
+                       return GuiSession::node(w, [&](const Json& n) {
+                                return n["value"] == server.url("/browser.bin");
+                              }) != nullptr;
+                     }).has_value();
+  // The program runs detached from the host: it is asked to end as a second start would.
+  auto with = env();
+  with["DISPLAY"] = session_->display();
+  jvr_test::Child stop(JVR_APP_PROGRAM, {"/exit"}, jvr_test::Child::Options{.env = with});
+  EXPECT_EQ(stop.wait(60s), 0);
+  EXPECT_TRUE(shown) << "the address never showed\n"
+                     << last_seen() << log() << "host: " << host->read_all(5s);
+  // Its windows go once it has ended.
+  EXPECT_TRUE(jvr_test::until([&] {
+    return session_->tool("xdotool", {"search", "--name", "^" + kTitle + "$"}).empty();
+  }));
 }
 
 TEST_F(FileInfoRoad, AMissingFolderIsCreatedOnlyWhenTheUserSaysYes) {
