@@ -10,14 +10,13 @@
 #include <tuple>
 
 #include "jvr_toolkit/repaint.hpp"
+#include "skerrydownloadmanager/categories/paths.hpp"
 #include "skerrydownloadmanager/launch/launch.hpp"
 
 namespace skerrydownloadmanager::dialogs {
 
-// Relative to the profile folder when the path lies inside it, else whole.
-std::string display_path(const std::filesystem::path& path);
-// The text trimmed; a relative text lies in the profile folder.
-std::filesystem::path resolve_path(std::string_view text);
+using model::display_path;
+using model::resolve_path;
 
 struct PlaceAsk {
   std::filesystem::path folder;
