@@ -146,6 +146,9 @@ void App::file_info_row(tk::Ui& ui) {
     if (settings.start_immediately && !dialog.early && dialog.probed()) start_early(dialog);
     dialog.waiting = new_urls.size();
     const dialogs::Outcome<dialogs::Start> shown = dialog.show(ui);
+    // The questions it asks in windows of their own.
+    if (dialog.gate.gate.follow) main_state.windows.now.insert("create-folder");
+    if (dialog.asking) main_state.windows.now.insert("cancel-waiting");
     const auto* done = std::get_if<dialogs::Done<dialogs::Start>>(&shown);
     if (done) {
       const fs::path folder = dialog.dest().parent_path();

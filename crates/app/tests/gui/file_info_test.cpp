@@ -309,6 +309,7 @@ TEST_F(FileInfoRoad, AMissingFolderIsCreatedOnlyWhenTheUserSaysYes) {
   key("Escape");
   ASSERT_TRUE(window_gone(kCreateFolder)) << last_seen();
   EXPECT_FALSE(fs::exists(home_ / "new"));
+  EXPECT_TRUE(log_has("window closed: create-folder")) << log();
   ASSERT_TRUE(dump_of(kFileInfo, [](const Json&) { return true; }))
       << "the file information window closed with the question";
 
