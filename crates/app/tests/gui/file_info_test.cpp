@@ -232,11 +232,11 @@ TEST_F(FileInfoRoad, ASecondStartOpensTheWindowTheProbeFillsAndReturnDownloads) 
   EXPECT_TRUE(window_gone(kFileInfo));
   const fs::path dest = row.value("dest", "");
   EXPECT_EQ(fs::file_size(dest), kBig);
-  // The served bytes, fetched again by another client, against the download.
-  const std::string served = (home_ / "served.bin").string();
+  // The served bytes, written out, against the download.
+  const fs::path served = home_ / "served.bin";
+  std::ofstream(served, std::ios::binary) << jvr_test::pattern_bytes(0, kBig);
   const std::string cmp = session_->tool(
-      "sh", {"-c", "curl -s -o '" + served + "' '" + server.url("/big.bin") + "' && cmp '" +
-                       served + "' '" + dest.string() + "' && echo same"});
+      "sh", {"-c", "cmp '" + served.string() + "' '" + dest.string() + "' && echo same"});
   EXPECT_NE(cmp.find("same"), std::string::npos) << cmp;
   EXPECT_NE(row.dump().find("Added with Add URL"), std::string::npos) << row.dump();
   close();
