@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "jvr_platform/known_folders.hpp"
+#include "jvr_test/temp_dir.hpp"
 
 namespace {
 
@@ -73,6 +78,49 @@ TEST(FileInfoOpen, PathsInTheProfileFolderAreShownRelativeAndReadBackWhole) {
   }
   EXPECT_EQ(dialogs::resolve_path("Videos/b.mp4"), *profile / "Videos" / "b.mp4");
   EXPECT_EQ(dialogs::display_path(*profile / "Downloads").find('~'), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Follows until the worker's answer is in (2 while it is not), within a generous bound.
+int followed(skerrydownloadmanager::dialogs::SaveAsPlace& place, std::string& text) {
+  int got = 2;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((got = place.follow(text)) == 2 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return got;
+}
+
+TEST(SaveAsPlace, TheProgramsNameBecomesTheFreeOneButATypedTextStays) {
+  using skerrydownloadmanager::dialogs::PlaceAsk;
+  using skerrydownloadmanager::dialogs::SaveAsPlace;
+  jvr_test::TempDir tmp;
+  std::ofstream(tmp / "a.zip") << "taken";
+
+  SaveAsPlace place;
+  std::string text = place.name_in(tmp.path(), "a.zip");
+  EXPECT_EQ(fs::path(text).filename(), "a.zip") << "the plain name shows first";
+  EXPECT_EQ(followed(place, text), 1);
+  EXPECT_NE(fs::path(text).filename(), "a.zip") << "the taken name stayed: " << text;
+  EXPECT_FALSE(fs::exists(skerrydownloadmanager::dialogs::resolve_path(text)));
+  // Later frames get the same answer and change nothing.
+  const std::string settled = text;
+  EXPECT_EQ(place.follow(text), 1);
+  EXPECT_EQ(text, settled);
+
+  // A text the user typed before the answer came is never overwritten.
+  std::string typed = place.name_in(tmp.path(), "b.zip");
+  typed = (tmp / "mine.zip").string();
+  EXPECT_EQ(place.follow(typed), 2);
+  EXPECT_EQ(typed, (tmp / "mine.zip").string());
+
+  // A question about a typed text only tells whether its folder exists.
+  std::string missing = (tmp / "no" / "a.zip").string();
+  place.ask(PlaceAsk{tmp / "no", "a.zip", false}, missing);
+  EXPECT_EQ(followed(place, missing), 0);
+  EXPECT_EQ(missing, (tmp / "no" / "a.zip").string());
 }
 
 }  // namespace
