@@ -52,9 +52,8 @@ TEST_F(AppTest, BuildingCompletesWhatTheListFileHeld) {
 
 TEST_F(AppTest, ReleaseKeepsEveryAddressThatArrivedAsADownloadOfTheMainQueue) {
   auto a = make();
-  a->windows.file_info = later::FileInfo{
-      NewUrl{*jvr_engine::url::Url::parse("https://example.com/dialog.iso"), std::nullopt},
-      Command{}, std::nullopt};
+  a->windows.file_info = dialogs::FileInfo{};
+  a->windows.file_info->url = *jvr_engine::url::Url::parse("https://example.com/dialog.iso");
   a->list.new_urls.emplace_back(
       NewUrl{*jvr_engine::url::Url::parse("https://example.com/waiting.bin"), std::nullopt},
       Command{});

@@ -79,7 +79,10 @@ TEST_F(Completion, TheProgressWindowDecidesBetweenWhenDoneAndTheCompleteWindow) 
     row(1, model::Status::Complete);
     if (c.window) app->windows.progress_windows = {*c.window, *c.window};
     app->list.settings.show_complete = c.show_complete_setting;
-    if (c.tied_file_info) app->windows.file_info = later::FileInfo{{}, {}, 1};
+    if (c.tied_file_info) {
+      app->windows.file_info = dialogs::FileInfo{};
+      app->windows.file_info->early = 1;
+    }
 
     app->close_finished(Ids{1});
     EXPECT_TRUE(app->windows.progress_windows.empty());

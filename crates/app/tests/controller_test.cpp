@@ -410,7 +410,7 @@ TEST_F(AppTest, DropsImportListFilesKeepLinksAndTellWhatIsUnusable) {
     std::vector<std::string> kept;
     for (const auto& row : a->list.items)
       kept.push_back(row.url.str());
-    if (a->windows.file_info) kept.push_back(a->windows.file_info->address.url.str());
+    if (a->windows.file_info) kept.push_back(a->windows.file_info->url.str());
     for (const auto& [address, command] : a->list.new_urls)
       kept.push_back(address.url.str());
     EXPECT_EQ(kept, c.kept);

@@ -120,7 +120,7 @@ TEST_F(AppTest, TheTickHandsACopiedAddressOnWhileTheClipboardIsWatched) {
   watcher->offers = {"http://127.0.0.1:9/copied.zip"};
   a->tick(*context_);
   ASSERT_TRUE(a->windows.file_info) << "the address did not reach the file information request";
-  EXPECT_EQ(a->windows.file_info->address.url.str(), "http://127.0.0.1:9/copied.zip");
+  EXPECT_EQ(a->windows.file_info->url.str(), "http://127.0.0.1:9/copied.zip");
   EXPECT_EQ(a->windows.file_info->command.url, "http://127.0.0.1:9/copied.zip");
   a->windows.file_info.reset();
 

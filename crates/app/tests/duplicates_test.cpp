@@ -146,7 +146,7 @@ TEST_F(DuplicatesTest, HeldBackAddressesOfTheAddUrlWindowComeBackThroughTheRule)
   a->bring_next_duplicate();
   answer(*a, 1);
   ASSERT_TRUE(a->windows.file_info.has_value());
-  EXPECT_EQ(a->windows.file_info->address.url.str(), kAddress);
+  EXPECT_EQ(a->windows.file_info->url.str(), kAddress);
 }
 
 }  // namespace

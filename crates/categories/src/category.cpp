@@ -2,13 +2,13 @@
 
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
 
 #include "jvr_engine/naming/sanitize.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
+#include "skerrydownloadmanager/categories/paths.hpp"
 
 namespace skerrydownloadmanager::model {
 
@@ -149,17 +149,6 @@ std::vector<std::string> split_types(std::string_view text) {
   }
   flush();
   return out;
-}
-
-// A folder the user typed: trimmed; a relative one lies inside the user's home folder.
-std::filesystem::path resolve_path(std::string_view text) {
-  std::filesystem::path p(std::string(kiln_text::trim_ascii(text)));
-  if (p.is_relative()) {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-      return std::filesystem::path(home) / p;
-    }
-  }
-  return p;
 }
 
 }  // namespace

@@ -48,8 +48,15 @@ void App::stop_queue(std::size_t index) {
   links.list_dirty = true;
 }
 
-void App::queue_later(const std::vector<std::uint64_t>& ids) {
+void App::queue_later(const std::vector<std::uint64_t>& ids, bool ask) {
   if (ids.empty()) return;
+  if (ask && !windows.queue_choice) {
+    dialogs::QueuePick pick;
+    for (const auto& q : list.queues)
+      pick.names.push_back(q.name);
+    windows.queue_choice.emplace(ids, std::move(pick));
+    return;
+  }
   auto& first = list.queues.front().items;
   first.insert(first.end(), ids.begin(), ids.end());
   links.list_dirty = true;

@@ -168,7 +168,7 @@ std::string App::add_answer(const jvr_ipc::Command& command) {
   }
   const std::uint64_t id = add_address(*address, command, folder, "from automation");
   if (command.later) {
-    queue_later({id});
+    queue_later({id}, false);
   } else {
     start(id, false);
   }

@@ -57,7 +57,7 @@ void App::close_finished(std::span<const std::uint64_t> due) {
       std::erase_if(windows.progress_windows, [&](const later::Progress& w) { return w.id == id; });
     }
     // The file information dialog of this very download reports it itself.
-    if (windows.file_info && windows.file_info->download == id) continue;
+    if (windows.file_info && windows.file_info->early == id) continue;
     if (frames.group_finished.erase(id) > 0) continue;
     if (may_open && list.settings.show_complete) complete_window(id);
   }

@@ -11,6 +11,7 @@
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_ipc/api.hpp"
+#include "jvr_toolkit/context.hpp"
 #include "kiln_text/ascii.hpp"
 #include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -253,7 +254,23 @@ void App::open_file_info(NewUrl address, jvr_ipc::Command command) {
     list.new_urls.emplace_back(std::move(address), std::move(command));
     return;
   }
-  windows.file_info = later::FileInfo{std::move(address), std::move(command), std::nullopt};
+  tk::RepaintHandle repaint;
+  if (links.ctx) repaint = links.ctx->repaint_handle();
+  windows.file_info = dialogs::FileInfo::open(dialogs::FileInfoStart{
+      .request_for = [this](const jvr_engine::url::Url& url,
+                            const std::optional<model::Login>& login,
+                            const jvr_ipc::Command& request,
+                            bool direct) { return request_parts(url, login, request, direct); },
+      .runtime = links.runtime,
+      .repaint = repaint,
+      .url = std::move(address.url),
+      .command = std::move(command),
+      .login = std::move(address.login),
+      .download_root = list.download_dir.path,
+      .category_dirs = list.settings.category_dirs,
+      .folder_history = list.settings.folder_history,
+      .remember = list.settings.change_folder_on_last,
+  });
 }
 
 void App::open_or_resume(std::uint64_t id) {

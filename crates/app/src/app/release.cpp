@@ -171,11 +171,12 @@ void App::keep_unseen() {
       std::make_move_iterator(list.new_urls.begin()), std::make_move_iterator(list.new_urls.end()));
   list.new_urls.clear();
   if (auto dialog = std::exchange(windows.file_info, std::nullopt)) {
-    const bool tied = dialog->download && std::ranges::any_of(list.items, [&](const auto& item) {
-                        return item.id == *dialog->download;
+    const bool tied = dialog->early && std::ranges::any_of(list.items, [&](const auto& item) {
+                        return item.id == *dialog->early;
                       });
     if (!tied) {
-      entries.insert(entries.begin(), {std::move(dialog->address), std::move(dialog->command)});
+      entries.insert(entries.begin(), {NewUrl{std::move(dialog->url), std::move(dialog->login)},
+                                       std::move(dialog->command)});
     }
   }
   while (auto message = incoming.try_recv()) {

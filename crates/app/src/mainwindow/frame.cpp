@@ -147,7 +147,7 @@ void App::paint_frame(tk::Ui& ui) {
   start_picks(ui);
 
   chrome::tell_screen_readers(ui);
-  find_window(ui);
+  dialogs(ui);
 
   // The windows that opened and closed this frame.
   for (const std::string& name : st.windows.now)

@@ -38,6 +38,8 @@
 #include "skerrydownloadmanager/app/menus.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
+#include "skerrydownloadmanager/dialogs/file_info.hpp"
+#include "skerrydownloadmanager/dialogs/queue_pick.hpp"
 #include "skerrydownloadmanager/dialogs/turn_off.hpp"
 #include "skerrydownloadmanager/find/dialog.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
@@ -244,8 +246,9 @@ class App {
                           jvr_ipc::Command request, std::string_view source);
   void start_queue(std::size_t index);
   void stop_queue(std::size_t index);
-  // Puts the ids at the end of the first queue.
-  void queue_later(const std::vector<std::uint64_t>& ids);
+  // Puts the ids at the end of the first queue; with `ask`, asks which queue unless that
+  // question is open already.
+  void queue_later(const std::vector<std::uint64_t>& ids, bool ask);
   // Cancels every running job and keeps those rows from the queue runner.
   void stop_all();
   // The queue runner's tick: start and stop times, the queues' downloads within their limits
@@ -475,7 +478,7 @@ class App {
 
   // Open windows and dialogs: a window is open exactly while its field holds a record.
   struct Windows {
-    std::optional<later::FileInfo> file_info;
+    std::optional<dialogs::FileInfo> file_info;
     std::optional<later::AddUrl> add_url;
     std::optional<later::Updates> updates;
     std::optional<LanguagePrompt> language_prompt;
@@ -490,7 +493,7 @@ class App {
     std::optional<later::OptionsDialog> options_window;
     std::vector<std::pair<std::uint64_t, std::optional<std::pair<std::filesystem::path, bool>>>>
         stops_to_finish;
-    std::optional<std::pair<std::vector<std::uint64_t>, later::QueuePick>> queue_choice;
+    std::optional<std::pair<std::vector<std::uint64_t>, dialogs::QueuePick>> queue_choice;
     std::optional<later::Grabber> grabber;
     later::LinkParts link_parts;
     std::optional<later::CategoryDialog> category_dialog;
@@ -641,6 +644,21 @@ class App {
   // next download it matches.
   void find_window(tk::Ui& ui);
 
+  // The dialog pass (dialog_pass.cpp): every open dialog once a frame, in a fixed order, and
+  // what each result does.
+  void dialogs(tk::Ui& ui);
+  void queue_choice_row(tk::Ui& ui);
+  void notice_row(tk::Ui& ui);
+  // File information (file_info_results.cpp): the window, its early start and its answer.
+  void file_info_row(tk::Ui& ui);
+  void start_early(dialogs::FileInfo& dialog);
+  void add(dialogs::FileInfo& dialog, dialogs::Start answer);
+  void adopt_early(std::uint64_t id, dialogs::FileInfo& dialog, dialogs::Start answer);
+  // Finishes the downloads of `stops_to_finish` whose jobs have ended.
+  void finish_stopped();
+  // Cancels the row's job, if it has one.
+  void stop(std::uint64_t id);
+
   // Addresses already in the list (duplicates.cpp). True: the caller goes on adding.
   bool duplicate_gate(std::string_view address, const jvr_ipc::Command& command);
   void ask_duplicate(std::uint64_t id, Pending pending);
@@ -669,6 +687,9 @@ class App {
   // Adds the row directly and starts or queues it; false when the folder is not allowed.
   void add_outside(const NewUrl& address, const jvr_ipc::Command& command);
   void take_overwrite(std::uint64_t id);
+  std::uint64_t push_file_info(const dialogs::FileInfo& dialog);
+  // The remember box's folder for its category.
+  void keep_remembered(const dialogs::FileInfo& dialog);
 
   bool shut_down_done_ = false;
   Clock::duration next_frame_ = std::chrono::seconds(2);

@@ -40,13 +40,6 @@ struct Pick {
 
 namespace later {
 
-// The file information dialog: only what the release reads of it.
-struct FileInfo {
-  NewUrl address;
-  jvr_ipc::Command command;
-  std::optional<std::uint64_t> download;  // tied to a download that already exists
-};
-
 struct Extracts {};
 // What the menus read of the torrent session until it runs here: the info hashes with a user
 // action under way, and those the session reports downloading or finished.
@@ -124,7 +117,6 @@ struct GroupDone {
 struct SpeedSettings {};
 struct Scheduler {};
 struct OptionsDialog {};
-struct QueuePick {};
 struct Grabber {};
 struct LinkParts {};
 struct CategoryDialog {};

@@ -91,6 +91,10 @@ Outcome<Nothing> message(std::string_view title, std::string_view text, tk::Ui& 
       [&](tk::Ui& ui, float w, tk::Pos2 corner) -> Outcome<Nothing> {
         const int lines = paragraph_at(ui, corner, w, 16, 24, w - 16, text);
         grow_to(ui, kName, lines, 1);
+        // Screen readers read the message as one label.
+        const tk::Response said = ui.interact(at(corner, w, 16, 11, w - 32, kLine * float(lines)),
+                                              tk::Id::of("notice-text"), tk::Sense::hover());
+        ui.describe(said, {.role = tk::Role::label, .label = std::string(text)});
         const tk::Response ok = winui::button(
             ui, at(corner, w, (w - kButtonWidth) / 2, 47 + extra, kButtonWidth, kButtonHeight),
             "OK", winui::ButtonKind::default_, true, true, 0);

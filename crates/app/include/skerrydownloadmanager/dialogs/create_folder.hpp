@@ -1,0 +1,67 @@
+#pragma once
+// A window's result held until its destination folder exists: a worker looks for the folder,
+// and a missing one is offered for creation; declining leaves the window open.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "jvr_toolkit/ui.hpp"
+#include "skerrydownloadmanager/dialogs/gate.hpp"
+#include "skerrydownloadmanager/dialogs/window.hpp"
+#include "skerrydownloadmanager/launch/launch.hpp"
+
+namespace skerrydownloadmanager::dialogs {
+
+// Success, or the system's reason.
+using Created = std::expected<std::monostate, std::string>;
+
+// Whether the path is an existing folder (a file of that name is not).
+bool folder_exists(const std::filesystem::path& folder);
+// The folder with every missing parent.
+Created create_folder(const std::filesystem::path& folder);
+
+struct CreateFolder {
+  std::filesystem::path folder;
+  std::optional<std::string> error;  // the last failure, translated and filled
+  std::optional<launch::Asked<std::filesystem::path, Created>> creating;
+
+  explicit CreateFolder(std::filesystem::path missing) : folder(std::move(missing)) {}
+  // Done once the folder was made; closed when the user declined.
+  Outcome<Nothing> show(tk::Ui& main);
+};
+
+// The gate and the check it asks.
+template <typename T>
+struct FolderGate {
+  Gate<T, bool, CreateFolder> gate;
+  std::optional<std::pair<std::filesystem::path, launch::Asked<std::filesystem::path, bool>>> check;
+};
+
+// One frame around the window's own outcome; `folder` is the one its result will use.
+template <typename T>
+Outcome<T> ensure_folder(tk::Ui& main, FolderGate<T>& g, Outcome<T> outcome,
+                         const std::filesystem::path& folder) {
+  if (g.check && g.check->first != folder) {
+    g.check.reset();
+    g.gate.answer.reset();
+    g.gate.follow.reset();
+  }
+  auto repaint = main.context().repaint_handle();
+  auto shown = g.gate.pass(
+      std::move(outcome),
+      [&]() -> std::optional<bool> {
+        if (!g.check) g.check.emplace(folder, launch::Asked<std::filesystem::path, bool>{});
+        return g.check->second.get(folder, std::nullopt, repaint, folder_exists);
+      },
+      [&](bool exists) -> std::optional<CreateFolder> {
+        if (exists) return std::nullopt;
+        return CreateFolder(folder);
+      },
+      [&](CreateFolder& question) { return question.show(main); });
+  if (!g.gate.held) g.check.reset();
+  return shown;
+}
+
+}  // namespace skerrydownloadmanager::dialogs

@@ -1,0 +1,155 @@
+#pragma once
+// "Download File Info": the window every new download passes through before it joins the
+// list. It shows the address, the category and the destination, asks the server about the
+// file in the background and ends with "Start Download", "Download Later" or Cancel.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "jvr_engine/url/url.hpp"
+#include "jvr_ipc/command.hpp"
+#include "jvr_toolkit/ui.hpp"
+#include "skerrydownloadmanager/app/request_parts.hpp"
+#include "skerrydownloadmanager/categories/category.hpp"
+#include "skerrydownloadmanager/debrid/route.hpp"
+#include "skerrydownloadmanager/dialogs/create_folder.hpp"
+#include "skerrydownloadmanager/dialogs/save_as.hpp"
+#include "skerrydownloadmanager/launch/launch.hpp"
+#include "skerrydownloadmanager/model/item.hpp"
+
+namespace jvr_engine::rt {
+class Runtime;
+}
+namespace jvr_engine::download {
+struct KeptAnswer;
+}
+
+namespace skerrydownloadmanager::dialogs {
+
+enum class Start : std::uint8_t { Now, Later };
+
+// What the window shows of the server's answer.
+struct ProbeFacts {
+  std::optional<std::uint64_t> size;
+  jvr_engine::url::Url url;  // after redirects
+  std::string name;          // cleaned already
+  bool operator==(const ProbeFacts&) const = default;
+};
+// The probe's answer: the facts with the open answer to go on from, or the user's sentence.
+struct ProbeAnswer {
+  ProbeFacts facts;
+  std::shared_ptr<jvr_engine::download::KeptAnswer> kept;
+};
+using Probed = std::variant<ProbeAnswer, std::string>;
+struct ProbeSlot {
+  std::mutex lock;
+  std::optional<Probed> result;
+};
+
+// Asks the server about the address on the runtime, detached; the slot gets the answer and
+// the context a repaint. A slot nobody holds any more takes the answer to nowhere.
+std::shared_ptr<ProbeSlot> start_probe(const std::shared_ptr<jvr_engine::rt::Runtime>& runtime,
+                                       tk::RepaintHandle repaint, const jvr_engine::url::Url& url,
+                                       const app::RequestParts& request);
+
+// What the window starts from.
+struct FileInfoStart {
+  std::function<app::RequestParts(const jvr_engine::url::Url&, const std::optional<model::Login>&,
+                                  const jvr_ipc::Command&, bool)>
+      request_for;
+  std::shared_ptr<jvr_engine::rt::Runtime> runtime;
+  tk::RepaintHandle repaint;
+  jvr_engine::url::Url url;
+  jvr_ipc::Command command;
+  std::optional<model::Login> login;
+  std::filesystem::path download_root;
+  model::CategoryDirs category_dirs;
+  std::vector<std::string> folder_history;
+  bool remember = false;
+};
+
+struct FileInfo {
+  std::shared_ptr<jvr_engine::rt::Runtime> runtime;
+  tk::RepaintHandle repaint;
+  app::RequestParts request;
+  jvr_ipc::Command command;
+  std::optional<std::uint64_t> early;  // the download already started for this window
+  std::shared_ptr<jvr_engine::download::KeptAnswer> kept;
+  std::optional<std::variant<ProbeFacts, std::string>> answer;
+  jvr_engine::url::Url url;
+  std::string save_as;
+  std::string description;
+  std::string url_text;
+  std::filesystem::path download_root;
+  model::CategoryDirs category_dirs;
+  std::vector<std::string> folder_history;
+  std::optional<model::Login> login;
+  FolderGate<Start> gate;
+  std::optional<std::string> route_label;
+  SaveAsPlace place;
+  model::Category category;
+  debrid::Route route;
+  std::shared_ptr<ProbeSlot> probe;
+  launch::Asked<std::filesystem::path, bool> dir_check;
+  std::size_t waiting = 0;  // further new downloads behind this one
+  // The categories as the list offers them, read once a window.
+  std::vector<model::Category> category_list;
+  std::vector<std::string> category_names;
+  bool remember = false;
+  bool bad_address = false;
+  bool focus_sent = false;
+  bool name_chosen = false;
+  bool category_open = false;
+  bool history_open = false;
+  bool asking = false;          // the cancel-waiting question is open
+  bool cancel_waiting = false;  // it was answered yes
+  bool direct = false;
+
+  // The record as it opens: its name, category and destination, and the probe started
+  // unless the browser gave a usable name.
+  static FileInfo open(FileInfoStart from);
+
+  Outcome<Start> show(tk::Ui& main);
+
+  std::filesystem::path dest() const { return resolve_path(save_as); }
+  bool probed() const;
+  std::optional<std::uint64_t> size() const;
+  bool name_guessed() const;
+  std::shared_ptr<jvr_engine::download::KeptAnswer> take_kept() { return std::exchange(kept, {}); }
+  bool folder_found();
+  // The category and the Save As folder as written, while the remember box is ticked.
+  std::optional<std::pair<model::Category, std::string>> remembered() const;
+  void set_category(const model::Category& chosen);
+  void set_folder(std::string_view folder);
+  void look_again();
+  // The address box changed.
+  void url_edited();
+  // The body, in the window's own pass.
+  Outcome<Start> dialog(tk::Ui& ui, float width, tk::Pos2 corner);
+
+  // The request for an address, its login, command and route choice: the controller's rules,
+  // for an address that moved to another site.
+  std::function<app::RequestParts(const jvr_engine::url::Url&, const std::optional<model::Login>&,
+                                  const jvr_ipc::Command&, bool)>
+      request_for;
+
+ private:
+  // Takes the probe's answer when it came.
+  void take_answer();
+  std::string file_name_of_save_as() const;
+  // The Save As text names a file, and not an existing folder.
+  bool usable_name(tk::Ui& ui);
+};
+
+// The size as a dialog shows it: the list's text with its first space doubled.
+std::string dialog_size(std::uint64_t bytes);
+
+}  // namespace skerrydownloadmanager::dialogs

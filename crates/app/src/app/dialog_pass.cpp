@@ -1,0 +1,49 @@
+// The dialog pass: every dialog the controller holds, shown once a frame in one fixed order,
+// and what each one's result does.
+#include "jvr_toolkit/ui.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/dialogs/confirm.hpp"
+
+namespace skerrydownloadmanager::app {
+
+void App::dialogs(tk::Ui& ui) {
+  // Row 2: the queue of downloads put off.
+  queue_choice_row(ui);
+  // Row 17: Find.
+  find_window(ui);
+  // Row 18: the message window.
+  notice_row(ui);
+  // Row 32: file information, then the downloads whose jobs had to end first.
+  file_info_row(ui);
+}
+
+void App::queue_choice_row(tk::Ui& ui) {
+  if (!windows.queue_choice) return;
+  main_state.windows.now.insert("queue-pick");
+  const auto shown = windows.queue_choice->second.show(ui);
+  if (dialogs::is_open(shown)) return;
+  auto [ids, pick] = std::move(*std::exchange(windows.queue_choice, std::nullopt));
+  if (const auto* done = std::get_if<dialogs::Done<std::pair<std::size_t, bool>>>(&shown)) {
+    const auto [index, start_now] = done->value;
+    if (index < list.queues.size()) {
+      auto& members = list.queues[index].items;
+      for (const std::uint64_t id : ids)
+        if (item(id) && std::ranges::find(members, id) == members.end()) members.push_back(id);
+      links.list_dirty = true;
+      if (start_now) start_queue(index);
+    }
+  }
+  ui.request_repaint();
+}
+
+void App::notice_row(tk::Ui& ui) {
+  if (!windows.notice) return;
+  main_state.windows.now.insert("notice");
+  const auto shown =
+      dialogs::message(windows.notice->title, windows.notice->message.value_or(""), ui);
+  if (dialogs::is_open(shown)) return;
+  windows.notice.reset();
+  ui.request_repaint();
+}
+
+}  // namespace skerrydownloadmanager::app

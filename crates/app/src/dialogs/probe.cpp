@@ -1,0 +1,49 @@
+// The file information window's look at the server, as a detached task on the runtime.
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/strand.hpp>
+
+#include "jvr_engine/download/probe.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+#include "skerrydownloadmanager/dialogs/file_info.hpp"
+#include "skerrydownloadmanager/errors/errors.hpp"
+
+namespace skerrydownloadmanager::dialogs {
+namespace {
+
+asio::awaitable<void> probe_into(std::shared_ptr<ProbeSlot> slot, tk::RepaintHandle repaint,
+                                 jvr_engine::url::Url url, jvr_engine::http::Headers headers,
+                                 jvr_engine::download::Options options) {
+  auto asked =
+      jvr_engine::download::probe_kept(std::move(url), std::move(headers), std::move(options));
+  auto got = co_await std::move(asked);
+  Probed result = std::string();
+  if (got) {
+    ProbeAnswer answer{{got->info.size, got->info.url, got->info.name}, nullptr};
+    if (got->kept)
+      answer.kept = std::make_shared<jvr_engine::download::KeptAnswer>(std::move(*got->kept));
+    result = std::move(answer);
+  } else {
+    result = errors::describe(got.error());
+  }
+  {
+    std::lock_guard lock(slot->lock);
+    slot->result = std::move(result);
+  }
+  repaint.request();
+}
+
+}  // namespace
+
+std::shared_ptr<ProbeSlot> start_probe(const std::shared_ptr<jvr_engine::rt::Runtime>& runtime,
+                                       tk::RepaintHandle repaint, const jvr_engine::url::Url& url,
+                                       const app::RequestParts& request) {
+  auto slot = std::make_shared<ProbeSlot>();
+  if (!runtime) return slot;
+  asio::co_spawn(asio::make_strand(runtime->context()),
+                 probe_into(slot, std::move(repaint), url, request.headers, request.options),
+                 asio::detached);
+  return slot;
+}
+
+}  // namespace skerrydownloadmanager::dialogs

@@ -1,0 +1,543 @@
+// The new-download road in the real program under Xvfb and openbox: addresses from second
+// starts open "Download File Info", the server's answer fills it, Return downloads the file,
+// a missing folder is offered for creation, waiting addresses follow one another, and the
+// dialog pass's notice window.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <future>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "jvr_test/child.hpp"
+#include "jvr_test/gui_session.hpp"
+#include "jvr_test/http_server.hpp"
+#include "jvr_test/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jvr_test::GuiSession;
+using Json = GuiSession::Json;
+using namespace std::chrono_literals;
+
+const std::string kTitle = "Skerry Download Manager 1.0.10";
+const std::string kFileInfo = "Download File Info";
+const std::string kCreateFolder = "Create folder";
+const std::string kWaiting = "There are 2 more downloads waiting. Cancel them too?";
+constexpr std::uint64_t kBig = 50ull << 20;
+
+std::string read_or_empty(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class FileInfoRoad : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session_ = new GuiSession(); }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  void TearDown() override { program_.reset(); }
+
+  fs::path data() const { return home_ / "data"; }
+  fs::path downloads() const { return home_ / "Downloads"; }
+  std::string log() const { return read_or_empty(data() / "logs" / "jvr.log"); }
+  bool log_has(const std::string& part) const {
+    return jvr_test::until([&] { return log().find(part) != std::string::npos; });
+  }
+  std::map<std::string, std::string> env() const {
+    return {{"HOME", home_.path().string()},
+            {"XDG_CONFIG_HOME", (home_ / "config").string()},
+            {"XDG_DATA_HOME", (home_ / "share").string()},
+            {"JVR_DATA_DIR", data().string()},
+            {"JVR_KEYCHAIN_SERVICE", "JVR-test-file-info"}};
+  }
+
+  void write_list(Json settings) {
+    settings["window"] = Json::array({20, 20, 900, 560});
+    settings["language"] = "en";
+    fs::create_directories(data());
+    fs::create_directories(downloads());
+    Json list{{"version", 2}, {"next_id", 10}, {"items", Json::array()}, {"settings", settings}};
+    std::ofstream(data() / "downloads.json") << list.dump();
+  }
+  void start(Json settings) {
+    write_list(std::move(settings));
+    program_ = session_->start(JVR_APP_PROGRAM, {}, env());
+    ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+    window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
+    ASSERT_FALSE(window_.empty());
+  }
+  // The program started again with the address: it hands it to the running copy and ends.
+  void second_start(const std::string& address) {
+    auto with = env();
+    with["DISPLAY"] = session_->display();
+    jvr_test::Child again(JVR_APP_PROGRAM, {"/d", address}, jvr_test::Child::Options{.env = with});
+    const auto status = again.wait(60s);
+    EXPECT_EQ(status, 0) << "the second start: " << again.read_all();
+  }
+  void close() {
+    program_->kill(SIGTERM);
+    EXPECT_EQ(program_->wait(60s), 0) << log();
+  }
+  void key(const std::string& keys) {
+    session_->tool("xdotool", {"key", "--clearmodifiers", keys});
+  }
+  // The shown window with that title, given the keyboard; empty when none shows.
+  std::string focused_window(const std::string& title) {
+    const std::string id =
+        session_->find_window({"--onlyvisible", "--name",
+                               "^" + std::regex_replace(title, std::regex("\\?"), "\\?") + "$"});
+    if (id.empty()) return id;
+    session_->tool("xdotool", {"windowactivate", "--sync", id});
+    const bool focused = session_
+                             ->wait_dump([&](const Json& d) {
+                               const Json* w = GuiSession::window(d, title);
+                               return w && (*w)["focused"] == true;
+                             })
+                             .has_value();
+    return focused ? id : std::string();
+  }
+  std::optional<Json> dump_of(const std::string& title, const GuiSession::Predicate& pred) {
+    return session_->wait_dump([&](const Json& d) {
+      const Json* w = GuiSession::window(d, title);
+      return w && pred(*w);
+    });
+  }
+  static bool labelled(const Json& w, const std::string& label) {
+    return GuiSession::node(w, [&](const Json& n) { return n["label"] == label; }) != nullptr;
+  }
+  bool window_gone(const std::string& title) {
+    return session_->wait_dump([&](const Json& d) { return !GuiSession::window(d, title); })
+        .has_value();
+  }
+  // The whole dump as last written: which windows show what, for a check that waited in vain.
+  std::string last_seen() const {
+    const Json d = Json::parse(read_or_empty(session_->dump_path()), nullptr, false);
+    std::string out = "windows drawn last:";
+    if (d.is_object())
+      for (const Json& w : d["windows"])
+        out += " \"" + w.value("title", "") + "\"";
+    if (const Json* w = d.is_object() ? GuiSession::window(d, kFileInfo) : nullptr)
+      GuiSession::node(*w, [&](const Json& n) {
+        if (n["label"].is_string() && !n["label"].get<std::string>().empty())
+          out += " [" + n["label"].get<std::string>() + "]";
+        return false;
+      });
+    return out + "; rows: " + items().dump() + "\n";
+  }
+  Geometry geometry(const std::string& window) {
+    const std::string out = session_->tool("xwininfo", {"-id", window});
+    auto field = [&](const std::string& name) {
+      std::smatch m;
+      const std::regex re(name + ":\\s+(-?\\d+)");
+      return std::regex_search(out, m, re) ? std::stoi(m[1]) : -1;
+    };
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+            field("Height")};
+  }
+  // Clicks the middle of the window's node that fits.
+  bool click_node(const std::string& title, const std::string& window,
+                  const GuiSession::Predicate& fits) {
+    const auto d = dump_of(title, [&](const Json& w) { return GuiSession::node(w, fits); });
+    if (!d) return false;
+    const Json& r = (*GuiSession::node(*GuiSession::window(*d, title), fits))["rect"];
+    session_->tool("xdotool", {"mousemove", "--window", window,
+                               std::to_string(int((r[0].get<float>() + r[2].get<float>()) / 2)),
+                               std::to_string(int((r[1].get<float>() + r[3].get<float>()) / 2)),
+                               "click", "1"});
+    return true;
+  }
+  // Types the address over the one the address box holds; true once the box shows it.
+  bool retype_address(const std::string& window, const std::string& from, const std::string& to) {
+    if (!click_node(kFileInfo, window, [&](const Json& n) { return n["value"] == from; }))
+      return false;
+    key("ctrl+a");
+    session_->tool("xdotool", {"type", "--delay", "30", to});
+    return dump_of(kFileInfo,
+                   [&](const Json& w) {
+                     return GuiSession::node(w, [&](const Json& n) { return n["value"] == to; });
+                   })
+        .has_value();
+  }
+  Json items() const {
+    const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+    return list.is_object() ? list.value("items", Json::array()) : Json::array();
+  }
+  // The saved row with that file name once it fits; null when it never does.
+  Json saved_row(const std::string& file, const std::function<bool(const Json&)>& fits) {
+    Json found;
+    jvr_test::until([&] {
+      for (const Json& i : items())
+        if (i.value("file_name", "") == file && fits(i)) {
+          found = i;
+          return true;
+        }
+      return false;
+    });
+    return found;
+  }
+
+  static GuiSession* session_;
+  jvr_test::TempDir home_;
+  std::unique_ptr<jvr_test::Child> program_;
+  std::string window_;
+};
+
+GuiSession* FileInfoRoad::session_ = nullptr;
+
+jvr_test::FileResource big_file() {
+  jvr_test::FileResource file;
+  file.body = jvr_test::Body::pattern(kBig);
+  return file;
+}
+
+TEST_F(FileInfoRoad, ASecondStartOpensTheWindowTheProbeFillsAndReturnDownloads) {
+  jvr_test::HttpServer server;
+  server.on_file("/big.bin", big_file());
+  start(Json{{"start_immediately", false}});
+  second_start(server.url("/big.bin"));
+
+  const std::string dialog = focused_window(kFileInfo);
+  ASSERT_FALSE(dialog.empty()) << "no " << kFileInfo << " window\n" << last_seen() << log();
+  // The classic look keeps the system caption: the client area is the body's own size,
+  // centred on the main window.
+  const Geometry d = geometry(dialog);
+  EXPECT_EQ(d.width, 570);
+  EXPECT_EQ(d.height, 234);
+  const Geometry m = geometry(window_);
+  EXPECT_LE(std::abs((d.x + d.width / 2) - (m.x + m.width / 2)), 2);
+  EXPECT_LE(std::abs((d.y + d.height / 2) - (m.y + m.height / 2)), 40);
+  // The server's answer takes the place of "...".
+  ASSERT_TRUE(dump_of(kFileInfo, [](const Json& w) { return labelled(w, "50.00  MB"); }))
+      << "the probe's size never showed\n"
+      << last_seen();
+
+  key("Return");
+  const Json row =
+      saved_row("big.bin", [](const Json& i) { return i.value("status", "") == "Complete"; });
+  ASSERT_FALSE(row.is_null()) << "the download never completed\n" << items().dump() << log();
+  EXPECT_TRUE(window_gone(kFileInfo));
+  const fs::path dest = row.value("dest", "");
+  EXPECT_EQ(fs::file_size(dest), kBig);
+  // The served bytes, written out, against the download.
+  const fs::path served = home_ / "served.bin";
+  std::ofstream(served, std::ios::binary) << jvr_test::pattern_bytes(0, kBig);
+  const std::string cmp = session_->tool(
+      "sh", {"-c", "cmp '" + served.string() + "' '" + dest.string() + "' && echo same"});
+  EXPECT_NE(cmp.find("same"), std::string::npos) << cmp;
+  EXPECT_NE(row.dump().find("Added with Add URL"), std::string::npos) << row.dump();
+  close();
+}
+
+std::string frame(std::string_view text) {
+  const auto n = static_cast<std::uint32_t>(text.size());
+  std::string out;
+  for (int shift = 0; shift < 32; shift += 8)
+    out += static_cast<char>((n >> shift) & 0xFF);
+  return out + std::string(text);
+}
+
+TEST_F(FileInfoRoad, TheBrowserHostStartsTheProgramAndItsWindowShowsTheAddress) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource small;
+  small.body = jvr_test::Body::pattern(4096);
+  server.on_file("/browser.bin", small);
+  write_list(Json{{"start_immediately", false}});
+  // The host starts the program beside it, which inherits the session's test switches.
+  // The browser names the extension that calls; this is the packaged one's id.
+  auto host = session_->start(JVR_NMHOST_PROGRAM,
+                              {"chrome-extension://dnmkhgbjlcpeaohfkibgnlmdcjeaoefp/"}, env());
+  const Json message{{"url", server.url("/browser.bin")}};
+  host->write_input(frame(R"({"hello":true,"v":"2.0","userAgent":"Mozilla/5.0 Firefox/121.0"})") +
+                    frame(message.dump()));
+  host->close_input();
+  const bool shown = dump_of(kFileInfo, [&](const Json& w) {
+                       return GuiSession::node(w, [&](const Json& n) {
+                                return n["value"] == server.url("/browser.bin");
+                              }) != nullptr;
+                     }).has_value();
+  // The program runs detached from the host: it is asked to end as a second start would.
+  auto with = env();
+  with["DISPLAY"] = session_->display();
+  jvr_test::Child stop(JVR_APP_PROGRAM, {"/exit"}, jvr_test::Child::Options{.env = with});
+  EXPECT_EQ(stop.wait(60s), 0);
+  EXPECT_TRUE(shown) << "the address never showed\n"
+                     << last_seen() << log() << "host: " << host->read_all(5s);
+  // Its windows go once it has ended.
+  EXPECT_TRUE(jvr_test::until([&] {
+    return session_->tool("xdotool", {"search", "--name", "^" + kTitle + "$"}).empty();
+  }));
+}
+
+TEST_F(FileInfoRoad, AMissingFolderIsCreatedOnlyWhenTheUserSaysYes) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource small;
+  small.body = jvr_test::Body::pattern(4096);
+  server.on_file("/small.bin", small);
+  start(Json{{"start_immediately", false}});
+  second_start(server.url("/small.bin"));
+  ASSERT_FALSE(focused_window(kFileInfo).empty()) << last_seen() << log();
+
+  const fs::path missing = home_ / "new" / "deeper";
+  key("ctrl+a");
+  session_->tool("xdotool", {"type", "--delay", "30", (missing / "small.bin").string()});
+  ASSERT_TRUE(dump_of(kFileInfo, [&](const Json& w) {
+    return GuiSession::node(w, [&](const Json& n) {
+             return n["value"] == (missing / "small.bin").string();
+           }) != nullptr;
+  })) << last_seen();
+
+  key("Return");
+  std::string question = focused_window(kCreateFolder);
+  ASSERT_FALSE(question.empty()) << last_seen() << log();
+  const std::string state = session_->tool("xprop", {"-id", question, "_NET_WM_STATE"});
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+
+  key("Escape");
+  ASSERT_TRUE(window_gone(kCreateFolder)) << last_seen();
+  EXPECT_FALSE(fs::exists(home_ / "new"));
+  EXPECT_TRUE(log_has("window closed: create-folder")) << log();
+  ASSERT_TRUE(dump_of(kFileInfo, [](const Json&) { return true; }))
+      << "the file information window closed with the question";
+
+  ASSERT_FALSE(focused_window(kFileInfo).empty());
+  key("Return");
+  question = focused_window(kCreateFolder);
+  ASSERT_FALSE(question.empty()) << last_seen() << log();
+  key("Return");
+  ASSERT_TRUE(window_gone(kCreateFolder)) << last_seen();
+  EXPECT_TRUE(jvr_test::until([&] { return fs::is_directory(missing); }));
+  const Json row =
+      saved_row("small.bin", [](const Json& i) { return i.value("status", "") == "Complete"; });
+  ASSERT_FALSE(row.is_null()) << items().dump() << log();
+  EXPECT_EQ(fs::path(row.value("dest", "")), missing / "small.bin");
+  close();
+}
+
+TEST_F(FileInfoRoad, AddressesWaitForOneWindowAndCancelAsksAboutThem) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource small;
+  small.body = jvr_test::Body::pattern(4096);
+  for (const char* path : {"/one.bin", "/two.bin", "/three.bin"})
+    server.on_file(path, small);
+  struct Case {
+    const char* what;
+    const char* answer;  // in the question
+    bool next_opens;
+  };
+  const Case cases[] = {{"yes drops the waiting ones", "Return", false},
+                        {"no keeps them", "Escape", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(Json{{"start_immediately", false}});
+    second_start(server.url("/one.bin"));
+    ASSERT_FALSE(focused_window(kFileInfo).empty()) << last_seen() << log();
+    second_start(server.url("/two.bin"));
+    second_start(server.url("/three.bin"));
+    ASSERT_TRUE(log_has("window opened: file-info")) << log();
+
+    ASSERT_FALSE(focused_window(kFileInfo).empty());
+    key("Escape");
+    ASSERT_TRUE(dump_of("Skerry Download Manager", [](const Json& w) {
+      return labelled(w, kWaiting);
+    })) << last_seen();
+    const std::string asked = focused_window("Skerry Download Manager");
+    ASSERT_FALSE(asked.empty());
+    // The window manager leaves the keyboard with the window the Escape went to: a click on
+    // the question's text gives it the keys, as it would for the user.
+    session_->tool("xdotool", {"mousemove", "--window", asked, "40", "20", "click", "1"});
+    key(c.answer);
+    if (c.next_opens) {
+      ASSERT_TRUE(dump_of(kFileInfo,
+                          [&](const Json& w) {
+                            return GuiSession::node(w, [&](const Json& n) {
+                                     return n["value"] == server.url("/two.bin");
+                                   }) != nullptr;
+                          }))
+          << "the next waiting address did not open\n"
+          << last_seen();
+    } else {
+      EXPECT_TRUE(window_gone(kFileInfo)) << last_seen();
+      EXPECT_TRUE(window_gone("Skerry Download Manager"));
+    }
+    EXPECT_EQ(items().size(), 0u) << items().dump();
+    close();
+  }
+}
+
+TEST_F(FileInfoRoad, AnEarlyStartRunsWhileTheWindowIsOpenAndCancelTakesItAway) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource file = big_file();
+  file.delivery.stall_after = 64 * 1024;  // the download stays running
+  server.on_file("/held.bin", file);
+  start(Json{{"start_immediately", true}});
+  second_start(server.url("/held.bin"));
+  ASSERT_FALSE(focused_window(kFileInfo).empty()) << last_seen() << log();
+
+  const Json running =
+      saved_row("held.bin", [](const Json& i) { return i.value("status", "") == "Downloading"; });
+  ASSERT_FALSE(running.is_null()) << "no early download\n" << last_seen();
+  EXPECT_TRUE(dump_of(kFileInfo, [](const Json&) { return true; })) << "the window closed";
+
+  key("Escape");
+  EXPECT_TRUE(window_gone(kFileInfo)) << last_seen();
+  EXPECT_TRUE(jvr_test::until([&] { return items().empty(); })) << "the early download stayed\n"
+                                                                << items().dump();
+  auto leftovers = [&] {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(downloads())) {
+      const std::string name = e.path().filename().string();
+      if (name.ends_with(".jvr.part") || name.ends_with(".jvr.json")) found.push_back(name);
+    }
+    return found;
+  };
+  EXPECT_TRUE(jvr_test::until([&] { return leftovers().empty(); }))
+      << "left behind: " << Json(leftovers()).dump();
+  close();
+}
+
+TEST_F(FileInfoRoad, DownloadLaterAsksForTheQueueAndQueuesWithoutStarting) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource small;
+  small.body = jvr_test::Body::pattern(4096);
+  server.on_file("/later.bin", small);
+  start(Json{{"start_immediately", false}, {"queue_panel_later", true}});
+  second_start(server.url("/later.bin"));
+  const std::string dialog = focused_window(kFileInfo);
+  ASSERT_FALSE(dialog.empty()) << last_seen() << log();
+  const auto d = dump_of(kFileInfo, [](const Json& w) { return labelled(w, "Download Later"); });
+  ASSERT_TRUE(d);
+  const Json& r = (*GuiSession::node(*GuiSession::window(*d, kFileInfo), [](const Json& n) {
+    return n["label"] == "Download Later";
+  }))["rect"];
+  session_->tool("xdotool",
+                 {"mousemove", "--window", dialog,
+                  std::to_string(int((r[0].get<float>() + r[2].get<float>()) / 2)),
+                  std::to_string(int((r[1].get<float>() + r[3].get<float>()) / 2)), "click", "1"});
+
+  const std::string pick = focused_window("Download later");
+  ASSERT_FALSE(pick.empty()) << last_seen() << log();
+  key("Return");
+  EXPECT_TRUE(window_gone("Download later")) << last_seen();
+  const Json row = saved_row("later.bin", [](const Json&) { return true; });
+  ASSERT_FALSE(row.is_null()) << items().dump();
+  EXPECT_TRUE(jvr_test::until([&] {
+    const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+    const Json::json_pointer at("/queues/0/items");
+    return list.is_object() && list.contains(at) && list[at] == Json::array({row["id"]});
+  })) << read_or_empty(data() / "downloads.json");
+  const Json now = saved_row("later.bin", [](const Json&) { return true; });
+  EXPECT_NE(now.value("status", ""), "Complete");
+  EXPECT_NE(now.value("status", ""), "Downloading");
+  close();
+}
+
+TEST_F(FileInfoRoad, OnlyTheProbeOfTheAddressShownNowReachesTheWindow) {
+  jvr_test::HttpServer server;
+  // The first answer is held until the test lets it go, at the latest when it ends.
+  struct Hold {
+    std::promise<void> promise;
+    bool let_go = false;
+    void release() {
+      if (!std::exchange(let_go, true)) promise.set_value();
+    }
+    ~Hold() { release(); }
+  } hold;
+  std::shared_future<void> released = hold.promise.get_future().share();
+  jvr_test::FileResource first;
+  first.body = jvr_test::Body::pattern(4096);
+  server.on("/first.bin", [first, released](const jvr_test::HttpRequest& r) {
+    released.wait();
+    return jvr_test::file_response(first, r);
+  });
+  jvr_test::FileResource second;
+  second.body = jvr_test::Body::pattern(8192);
+  server.on_file("/second.bin", second);
+  start(Json{{"start_immediately", false}});
+  second_start(server.url("/first.bin"));
+  const std::string dialog = focused_window(kFileInfo);
+  ASSERT_FALSE(dialog.empty()) << last_seen() << log();
+  ASSERT_TRUE(server.wait_for_requests(1, 60s));
+
+  ASSERT_TRUE(retype_address(dialog, server.url("/first.bin"), server.url("/second.bin")))
+      << last_seen();
+  ASSERT_TRUE(dump_of(kFileInfo, [](const Json& w) { return labelled(w, "8.00  KB"); }))
+      << last_seen();
+  hold.release();
+  // Frames drawn after the first answer was let go, driven by the pointer: the window keeps
+  // the second answer.
+  const auto at_release = session_->wait_dump([](const Json&) { return true; });
+  ASSERT_TRUE(at_release);
+  const int frame = (*at_release)["frame"].get<int>();
+  int step = 0;
+  const auto later = session_->wait_dump([&](const Json& d) {
+    session_->tool("xdotool", {"mousemove", "--window", dialog,
+                               std::to_string(200 + (step++ % 2) * 40), "200"});
+    return d["frame"].get<int>() > frame + 10;
+  });
+  ASSERT_TRUE(later);
+  const Json* w = GuiSession::window(*later, kFileInfo);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(labelled(*w, "8.00  KB")) << last_seen();
+  EXPECT_FALSE(labelled(*w, "4.00  KB")) << last_seen();
+  close();
+}
+
+TEST_F(FileInfoRoad, ASavedLoginStaysWithItsSiteWhenTheAddressMoves) {
+  jvr_test::HttpServer first;
+  jvr_test::HttpServer second;
+  jvr_test::FileResource small;
+  small.body = jvr_test::Body::pattern(4096);
+  first.on_file("/a.bin", small);
+  second.on_file("/b.bin", small);
+  start(Json{{"start_immediately", false},
+             {"site_logins", Json::array({Json::array({"http://127.0.0.1/", "user", "secret"})})}});
+  second_start(first.url("/a.bin"));
+  const std::string dialog = focused_window(kFileInfo);
+  ASSERT_FALSE(dialog.empty()) << last_seen() << log();
+  ASSERT_TRUE(first.wait_for_requests(1, 60s));
+  EXPECT_TRUE(first.requests()[0].headers.get("Authorization").has_value())
+      << "the saved login was not used on its own site";
+
+  // Another host: the same server seen by its name.
+  const std::string other = "http://localhost:" + std::to_string(second.port()) + "/b.bin";
+  ASSERT_TRUE(retype_address(dialog, first.url("/a.bin"), other)) << last_seen();
+  ASSERT_TRUE(second.wait_for_requests(1, 60s)) << "no probe of the new address";
+  for (const auto& r : second.requests())
+    EXPECT_FALSE(r.headers.get("Authorization").has_value()) << r.target;
+  close();
+}
+
+TEST_F(FileInfoRoad, AFindThatMatchesNothingOpensTheNoticeInTheSameFrame) {
+  start(Json::object());
+  session_->tool("xdotool", {"windowactivate", "--sync", window_});
+  key("ctrl+f");
+  ASSERT_FALSE(focused_window("Find file").empty()) << last_seen();
+  session_->tool("xdotool", {"type", "--delay", "50", "zzz"});
+  ASSERT_TRUE(dump_of("Find file", [](const Json& w) {
+    return GuiSession::node(w, [](const Json& n) { return n["value"] == "zzz"; }) != nullptr;
+  }));
+  key("Return");
+  ASSERT_TRUE(dump_of("Find file", [](const Json& w) {
+    return labelled(w, "Cannot find \"zzz\"");
+  })) << last_seen();
+  ASSERT_FALSE(focused_window("Find file").empty());
+  key("Return");
+  EXPECT_TRUE(log_has("window closed: notice")) << log();
+  close();
+}
+
+}  // namespace
