@@ -1,0 +1,215 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "jvr_test/child.hpp"
+#include "jvr_test/ports.hpp"
+#include "jvr_test/temp_dir.hpp"
+#include "jvr_torrent/torrents.hpp"
+#include "log_lines.hpp"
+#include "pack.hpp"
+
+namespace {
+
+using torrent_test::LogLines;
+
+// No traffic leaves this computer: no DHT, no local discovery, no router mapping.
+jvr_torrent::Config quiet(const std::filesystem::path& folder) {
+  auto config = jvr_torrent::Config::in(folder);
+  config.dht = false;
+  config.lsd = false;
+  config.upnp = false;
+  return config;
+}
+
+std::shared_ptr<jvr_torrent::Torrents> started(const jvr_torrent::Config& config) {
+  auto torrents = jvr_torrent::Torrents::start(config);
+  EXPECT_TRUE(torrents) << torrents.error().debug();
+  return torrents ? *torrents : nullptr;
+}
+
+bool accepts(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Waits for what a peer program or the engine does, a minute at most.
+template <class Done>
+bool eventually(Done done, std::chrono::seconds limit = std::chrono::seconds(120)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+bool contains_any(const std::vector<std::string>& lines, std::initializer_list<std::string> words) {
+  for (const auto& line : lines) {
+    for (const auto& word : words) {
+      if (line.find(word) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(TorrentConfig, TheRememberedPortIsDigitsWithAnOptionalPlusAndNotZero) {
+  jvr_test::TempDir dir;
+  struct Case {
+    const char* text;
+    std::optional<std::uint16_t> port;
+  } const cases[] = {{" 6881\n", 6881},       {"+6881", 6881},       {"65535", 65535},
+                     {"0", std::nullopt},     {"-5", std::nullopt},  {"+", std::nullopt},
+                     {"70000", std::nullopt}, {"abc", std::nullopt}, {"68 81", std::nullopt},
+                     {"", std::nullopt}};
+  EXPECT_EQ(jvr_torrent::saved_port(dir.path()), std::nullopt);
+  for (const auto& c : cases) {
+    torrent_test::write_text(dir.path() / "listen-port", c.text);
+    EXPECT_EQ(jvr_torrent::saved_port(dir.path()), c.port) << '"' << c.text << '"';
+  }
+}
+
+TEST(TorrentConfig, ProxyAddressesAndLimits) {
+  const auto with_user = jvr_torrent::proxy_address("socks5://al%40ce:pa:ss@127.0.0.1:1080");
+  ASSERT_TRUE(with_user);
+  EXPECT_EQ(with_user->user, "al@ce");
+  EXPECT_EQ(with_user->password, "pa:ss");
+  EXPECT_EQ(with_user->host, "127.0.0.1");
+  EXPECT_EQ(with_user->port, 1080);
+  const auto v6 = jvr_torrent::proxy_address("SOCKS5H://[::1]:9050/");
+  ASSERT_TRUE(v6);
+  EXPECT_EQ(v6->host, "::1");
+  for (const char* bad : {"http://127.0.0.1:8080", "socks5://host", "socks5://host:0",
+                          "socks5://host:99999", "socks5://:1080", "socks5://host:1080/x"}) {
+    EXPECT_FALSE(jvr_torrent::proxy_address(bad)) << bad;
+  }
+
+  struct Limit {
+    std::optional<std::uint64_t> given;
+    std::uint64_t engine;
+  } const limits[] = {{std::nullopt, 0}, {0, 0},         {1, 16384},
+                      {16384, 16384},    {16385, 16385}, {5'000'000'000, 4'294'967'295}};
+  for (const auto& limit : limits) {
+    EXPECT_EQ(jvr_torrent::normal_limit(limit.given), limit.engine);
+  }
+}
+
+TEST(TorrentSession, RemembersItsPortAndTakesAnotherWhenItIsHeld) {
+  jvr_test::TempDir dir;
+  const auto folder = dir.path() / "torrents";
+  std::uint16_t port = 0;
+  {
+    LogLines log;
+    auto torrents = started(quiet(folder));
+    ASSERT_TRUE(torrents);
+    ASSERT_TRUE(torrents->listen_port());
+    port = *torrents->listen_port();
+    EXPECT_EQ(torrent_test::read_string(folder / "listen-port"), std::to_string(port));
+    const auto text = std::to_string(port);
+    EXPECT_TRUE(log.has("info torrents: listening for peers on TCP port " + text +
+                        " (every address, IPv4 and IPv6: [::]:" + text + ")"))
+        << testing::PrintToString(log.lines());
+    torrents->stop();
+  }
+  {
+    // Started again, it listens on the same port.
+    auto torrents = started(quiet(folder));
+    ASSERT_TRUE(torrents);
+    EXPECT_EQ(torrents->listen_port(), port);
+  }
+
+  jvr_test::Child holder("/bin/nc", {"-lk", "127.0.0.1", std::to_string(port)});
+  ASSERT_TRUE(eventually([&] { return accepts(port); }, std::chrono::seconds(30)));
+  LogLines log;
+  auto torrents = started(quiet(folder));
+  ASSERT_TRUE(torrents);
+  ASSERT_TRUE(torrents->listen_port());
+  EXPECT_NE(*torrents->listen_port(), port);
+  const auto lines = log.lines();
+  const auto warning = std::ranges::find_if(lines, [&](const std::string& line) {
+    return line.starts_with("warning torrents: can't listen on port " + std::to_string(port) +
+                            " again (") &&
+           line.ends_with("); taking another one");
+  });
+  EXPECT_NE(warning, lines.end()) << testing::PrintToString(lines);
+  EXPECT_EQ(torrent_test::read_string(folder / "listen-port"),
+            std::to_string(*torrents->listen_port()));
+  holder.kill(SIGTERM);
+}
+
+TEST(TorrentSession, AGivenPortIsNeitherReadNorWrittenAndNoIncomingMeansNoListener) {
+  jvr_test::TempDir dir;
+  torrent_test::write_text(dir.path() / "listen-port", "1");
+  auto config = quiet(dir.path());
+  config.port = jvr_test::free_loopback_port();
+  {
+    auto torrents = started(config);
+    ASSERT_TRUE(torrents);
+    EXPECT_EQ(torrents->listen_port(), config.port);
+  }
+  config.port.reset();
+  config.incoming = false;
+  LogLines log;
+  auto torrents = started(config);
+  ASSERT_TRUE(torrents);
+  EXPECT_EQ(torrents->listen_port(), std::nullopt);
+  EXPECT_TRUE(log.has("info torrents: not listening for peers (Torrent settings or a proxy)"));
+  EXPECT_EQ(torrent_test::read_string(dir.path() / "listen-port"), "1");
+}
+
+TEST(TorrentSession, AProxysUserAndPasswordReachNoErrorAndNoLogLine) {
+  jvr_test::TempDir dir;
+  LogLines log;
+  auto config = quiet(dir.path());
+  config.proxy = "socks5://alice:s3cret@127.0.0.1:notaport";
+  const auto refused = jvr_torrent::Torrents::start(config);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text().find("alice"), std::string::npos) << refused.error().text();
+  EXPECT_EQ(refused.error().text().find("s3cret"), std::string::npos) << refused.error().text();
+
+  // A proxy that takes no connection: the session runs without a listener and finds nothing.
+  config.proxy =
+      "socks5://alice:s3cret@127.0.0.1:" + std::to_string(jvr_test::free_loopback_port());
+  auto torrents = started(config);
+  ASSERT_TRUE(torrents);
+  EXPECT_EQ(torrents->listen_port(), std::nullopt);
+  const auto link = "magnet:?xt=urn:btih:" + std::string(40, 'e') +
+                    "&tr=http%3A%2F%2Ftracker.example%2Fannounce&x.pe=127.0.0.1:1";
+  const auto meta =
+      torrents->metadata(*jvr_torrent::Source::magnet(link), std::chrono::milliseconds(1500));
+  ASSERT_FALSE(meta);
+  EXPECT_EQ(meta.error(), jvr_torrent::TorrentError(jvr_torrent::TorrentError::MetadataTimeout{}));
+  torrents->stop();
+  EXPECT_FALSE(contains_any(log.lines(), {"alice", "s3cret"}))
+      << testing::PrintToString(log.lines());
+}
+
+TEST(TorrentSession, AMagnetNobodyServesRunsOutOfTime) {
+  jvr_test::TempDir dir;
+  auto torrents = started(quiet(dir.path()));
+  ASSERT_TRUE(torrents);
+  const auto meta = torrents->metadata(
+      *jvr_torrent::Source::magnet("magnet:?xt=urn:btih:" + std::string(40, 'd')),
+      std::chrono::milliseconds(1000));
+  ASSERT_FALSE(meta);
+  EXPECT_EQ(meta.error().text(), "no peer sent the torrent's file list in time");
+  EXPECT_TRUE(torrents->hashes().empty());
+  const auto broken = torrents->metadata(*jvr_torrent::Source::magnet("magnet:?xt=urn:btih:zz"),
+                                         std::chrono::milliseconds(1000));
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), jvr_torrent::TorrentError(jvr_torrent::TorrentError::NotATorrent{}));
+}
