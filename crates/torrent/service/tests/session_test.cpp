@@ -11,9 +11,16 @@
 #include "jvr_test/child.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/torrents.hpp"
 #include "log_lines.hpp"
 #include "pack.hpp"
+
+namespace jvr_torrent {
+void PrintTo(const Endpoint& endpoint, std::ostream* out) {
+  *out << endpoint.address << ":" << endpoint.port;
+}
+}  // namespace jvr_torrent
 
 namespace {
 
@@ -212,4 +219,104 @@ TEST(TorrentSession, AMagnetNobodyServesRunsOutOfTime) {
                                          std::chrono::milliseconds(1000));
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error(), jvr_torrent::TorrentError(jvr_torrent::TorrentError::NotATorrent{}));
+}
+
+namespace {
+
+// Bytes that differ from piece to piece, the same in every run.
+std::string payload(std::size_t size) {
+  std::string out(size, '\0');
+  std::uint32_t state = 2463534242u;
+  for (auto& c : out) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    c = static_cast<char>(state);
+  }
+  return out;
+}
+
+// aria2c seeding one file of the folder on 127.0.0.1:port, without DHT or local discovery.
+std::unique_ptr<jvr_test::Child> aria2_seed(const std::filesystem::path& folder,
+                                            const std::filesystem::path& torrent,
+                                            std::uint16_t port) {
+  auto child = std::make_unique<jvr_test::Child>(
+      "/usr/bin/aria2c",
+      std::vector<std::string>{"-q", "--dir=" + folder.string(), "--seed-ratio=0.0",
+                               "--bt-seed-unverified=true", "--enable-dht=false",
+                               "--enable-dht6=false", "--bt-enable-lpd=false",
+                               "--enable-peer-exchange=false",
+                               "--listen-port=" + std::to_string(port), torrent.string()});
+  EXPECT_TRUE(eventually([&] { return accepts(port); }, std::chrono::seconds(60)))
+      << "aria2c never listened on " << port;
+  return child;
+}
+
+std::filesystem::path single_file_torrent(const std::filesystem::path& folder,
+                                          const std::string& name, const std::string& content) {
+  std::filesystem::create_directories(folder);
+  torrent_test::write_text(folder / name, content);
+  const auto torrent = folder.parent_path() / (name + ".torrent");
+  jvr_test::Child make(JVR_MKTORRENT,
+                       {"-l", "18", "-o", torrent.string(), (folder / name).string()});
+  make.read_all();
+  EXPECT_EQ(make.wait(), 0);
+  return torrent;
+}
+
+}  // namespace
+
+TEST(TorrentPeers, AMagnetWithAnAria2SeedDownloadsFromThatPeer) {
+  jvr_test::TempDir dir;
+  const auto content = payload(50u * 1024 * 1024);
+  const auto torrent = single_file_torrent(dir.path() / "seed", "payload.bin", content);
+  const auto bytes = torrent_test::read_bytes(torrent);
+  const auto hash = *jvr_torrent::hash_of(bytes);
+  const auto port = jvr_test::free_loopback_port();
+  const auto seed = aria2_seed(dir.path() / "seed", torrent, port);
+
+  auto torrents = started(quiet(dir.path() / "state"));
+  ASSERT_TRUE(torrents);
+  const auto link = "magnet:?xt=urn:btih:" + hash + "&x.pe=127.0.0.1:" + std::to_string(port);
+  const auto meta =
+      torrents->metadata(*jvr_torrent::Source::magnet(link), std::chrono::seconds(120));
+  ASSERT_TRUE(meta) << meta.error().debug();
+  EXPECT_EQ(meta->hash, hash);
+  EXPECT_EQ(meta->name, "payload.bin");
+  EXPECT_EQ(meta->files, (std::vector<jvr_torrent::FileEntry>{{"payload.bin", content.size()}}));
+  EXPECT_EQ(meta->peers, (std::vector<jvr_torrent::Endpoint>{{"127.0.0.1", port}}));
+  EXPECT_TRUE(torrents->hashes().empty()) << "the listed torrent stayed in the session";
+
+  // Added paused and held slow, it is seen downloading before it may go at full speed.
+  const auto out = dir.path() / "out";
+  const auto id = torrents->add(meta->bytes, out, std::nullopt, true, meta->peers);
+  ASSERT_TRUE(id) << id.error().debug();
+  EXPECT_EQ(*id, hash);
+  ASSERT_TRUE(torrents->seen(*id));
+  ASSERT_TRUE(torrents->set_torrent_limits(*id, 1024 * 1024, std::nullopt));
+  ASSERT_TRUE(torrents->resume(*id));
+  EXPECT_TRUE(eventually([&] {
+    const auto stats = torrents->seen(*id);
+    return stats && stats->phase == jvr_torrent::Phase::Downloading && stats->peers == 1 &&
+           stats->progress > 0;
+  })) << "never seen downloading from the seed: "
+      << testing::PrintToString(torrents->seen(*id)->phase) << " " << torrents->seen(*id)->peers
+      << " " << torrents->seen(*id)->peers_seen << " " << torrents->seen(*id)->error.value_or("");
+  const auto swarm_peer = [&] {
+    const auto swarm = torrents->seen_swarm(*id);
+    return swarm.peers.size() == 1 && swarm.peers[0].address == "127.0.0.1:" + std::to_string(port);
+  };
+  EXPECT_TRUE(eventually(swarm_peer));
+  ASSERT_TRUE(torrents->set_torrent_limits(*id, std::nullopt, std::nullopt));
+  EXPECT_TRUE(eventually([&] {
+    const auto stats = torrents->seen(*id);
+    return stats && stats->phase == jvr_torrent::Phase::Finished;
+  })) << "the download never finished";
+  const auto stats = *torrents->seen(*id);
+  EXPECT_EQ(stats.progress, content.size());
+  EXPECT_EQ(stats.total, content.size());
+  EXPECT_EQ(stats.file_progress, (std::vector<std::uint64_t>{content.size()}));
+  EXPECT_TRUE(torrent_test::read_string(out / "payload.bin") == content)
+      << "the downloaded file differs from the seed's";
+  torrents->stop();
 }

@@ -166,13 +166,19 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
 
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::shared_ptr<const lt::torrent_info> info;
-  std::vector<lt::peer_info> met;
+  // Peers drop a torrent that wants nothing from them: every one met along the way counts.
+  std::vector<Endpoint> met;
+  std::vector<lt::peer_info> now;
   while (true) {
     info = handle.torrent_file();
-    handle.get_peer_info(met);
+    handle.get_peer_info(now);
+    for (const auto& peer : now) {
+      Endpoint endpoint{peer.ip.address().to_string(), peer.ip.port()};
+      if (std::ranges::find(met, endpoint) == met.end()) met.push_back(std::move(endpoint));
+    }
     if (lookup) {
       lookup->peers_found = static_cast<std::uint32_t>(handle.status({}).list_peers);
-      lookup->peers_connected = static_cast<std::uint32_t>(met.size());
+      lookup->peers_connected = static_cast<std::uint32_t>(now.size());
     }
     if (info || std::chrono::steady_clock::now() >= deadline) break;
     std::unique_lock wait(impl_->events_lock);
@@ -190,9 +196,7 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
   meta.name = info->name().empty() ? meta.hash : info->name();
   meta.files = entries_of(*info);
   meta.piece_length = static_cast<std::uint32_t>(info->piece_length());
-  for (const auto& peer : met) {
-    meta.peers.push_back({peer.ip.address().to_string(), peer.ip.port()});
-  }
+  meta.peers = std::move(met);
   return meta;
 }
 
