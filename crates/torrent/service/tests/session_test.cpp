@@ -320,3 +320,63 @@ TEST(TorrentPeers, AMagnetWithAnAria2SeedDownloadsFromThatPeer) {
       << "the downloaded file differs from the seed's";
   torrents->stop();
 }
+
+TEST(TorrentPeers, StoppedMidDownloadItResumesFromItsRecordWithoutCheckingThePieces) {
+  jvr_test::TempDir dir;
+  const auto content = payload(20u * 1024 * 1024);
+  const auto torrent = single_file_torrent(dir.path() / "seed", "payload.bin", content);
+  const auto bytes = torrent_test::read_bytes(torrent);
+  const auto port = jvr_test::free_loopback_port();
+  const auto seed = aria2_seed(dir.path() / "seed", torrent, port);
+  const auto state = dir.path() / "state";
+  const auto out = dir.path() / "out";
+  const auto file = out / "payload.bin";
+  std::string id;
+  {
+    auto torrents = started(quiet(state));
+    ASSERT_TRUE(torrents);
+    auto added = torrents->add(bytes, out, std::nullopt, true, {{"127.0.0.1", port}});
+    ASSERT_TRUE(added) << added.error().debug();
+    id = *added;
+    // In order, so the first piece is among those done when it stops.
+    ASSERT_TRUE(torrents->set_order(id, 0));
+    ASSERT_TRUE(torrents->set_torrent_limits(id, 1024 * 1024, std::nullopt));
+    ASSERT_TRUE(torrents->resume(id));
+    ASSERT_TRUE(eventually([&] {
+      const auto stats = torrents->seen(id);
+      return stats && stats->progress >= 3u * 1024 * 1024;
+    }));
+    torrents->stop();
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(state / "session" / (id + ".bitv")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(state / "session" / (id + ".torrent")));
+
+  // A changed byte in a done piece: a check of every piece would fetch that piece again.
+  const auto written = std::filesystem::last_write_time(file);
+  {
+    std::fstream change(file, std::ios::in | std::ios::out | std::ios::binary);
+    change.seekp(0);
+    change.put(static_cast<char>(~content[0]));
+  }
+  std::filesystem::last_write_time(file, written);
+
+  auto torrents = started(quiet(state));
+  ASSERT_TRUE(torrents);
+  EXPECT_EQ(torrents->hashes(), std::vector<std::string>{id});
+  ASSERT_TRUE(torrents->set_torrent_limits(id, std::nullopt, std::nullopt));
+  EXPECT_TRUE(eventually(
+      [&] {
+        const auto stats = torrents->seen(id);
+        return stats && stats->phase == jvr_torrent::Phase::Finished;
+      },
+      std::chrono::seconds(120)))
+      << "the resumed download never finished: " << static_cast<int>(torrents->seen(id)->phase)
+      << " " << torrents->seen(id)->peers_seen << " " << torrents->seen(id)->progress;
+  const auto stats = *torrents->seen(id);
+  EXPECT_LE(stats.fetched, content.size() - 2u * 1024 * 1024);
+  const auto got = torrent_test::read_string(file);
+  ASSERT_EQ(got.size(), content.size());
+  EXPECT_EQ(got[0], static_cast<char>(~content[0]))
+      << "the first piece was checked and fetched again";
+  EXPECT_TRUE(got.compare(1, std::string::npos, content, 1) == 0);
+}

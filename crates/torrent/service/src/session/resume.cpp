@@ -21,6 +21,20 @@ lt::span<const char> chars(const std::string& text) {
   return {text.data(), static_cast<std::ptrdiff_t>(text.size())};
 }
 
+// "1.2.3.4:5" or "[::1]:5".
+std::optional<lt::tcp::endpoint> endpoint_of(const std::string& text) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  auto host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  lt::error_code error;
+  const auto address = lt::make_address(host, error);
+  const auto port = std::atoi(text.c_str() + colon + 1);
+  if (error || port <= 0 || port > 65535) return std::nullopt;
+  return lt::tcp::endpoint(address, static_cast<std::uint16_t>(port));
+}
+
 }  // namespace
 
 std::filesystem::path resume::record_path(const std::filesystem::path& session_dir,
@@ -45,6 +59,11 @@ void Torrents::Impl::write_session_file() {
     entry["paused"] = static_cast<bool>(status.flags & lt::torrent_flags::paused);
     entry["save_path"] = status.save_path;
     entry["added"] = static_cast<std::int64_t>(status.added_time);
+    // The peers of this session, so the next one need not wait for a tracker to find them.
+    kiln_json::Value peers = kiln_json::Value::array();
+    for (const auto& peer : peers_of(handle))
+      peers.push_back(peer.address);
+    entry["peers"] = std::move(peers);
     torrents[id] = std::move(entry);
   }
   kiln_json::Value doc = {{"version", 2}, {"torrents", std::move(torrents)}};
@@ -169,6 +188,14 @@ void resume::restore(Torrents::Impl& impl) {
         listed != torrent.end() && listed->is_array()) {
       for (const auto& tracker : *listed) {
         if (tracker.is_string()) params.trackers.push_back(tracker.get<std::string>());
+      }
+    }
+    if (const auto peers = torrent.find("peers"); peers != torrent.end() && peers->is_array()) {
+      for (const auto& peer : *peers) {
+        if (const auto endpoint =
+                peer.is_string() ? endpoint_of(peer.get<std::string>()) : std::nullopt) {
+          params.peers.push_back(*endpoint);
+        }
       }
     }
     params.flags &= ~lt::torrent_flags::auto_managed;
