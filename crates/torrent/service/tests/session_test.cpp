@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "jvr_test/child.hpp"
@@ -379,4 +380,64 @@ TEST(TorrentPeers, StoppedMidDownloadItResumesFromItsRecordWithoutCheckingThePie
   EXPECT_EQ(got[0], static_cast<char>(~content[0]))
       << "the first piece was checked and fetched again";
   EXPECT_TRUE(got.compare(1, std::string::npos, content, 1) == 0);
+}
+
+namespace {
+
+// The files below `folder`, as paths relative to it, sorted.
+std::vector<std::string> tree_of(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) out.push_back(entry.path().lexically_relative(folder).string());
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
+}  // namespace
+
+TEST(TorrentPeers, OneChosenFileOfATransmissionSeedIsTheOnlyFileWritten) {
+  jvr_test::TempDir dir;
+  const auto seed = dir.path() / "seed";
+  const std::map<std::string, std::string> files{{"a.bin", payload(100'000)},
+                                                 {"b.bin", payload(200'000).substr(7) + "b"},
+                                                 {"c.bin", payload(100'001)}};
+  const auto bytes = torrent_test::pack_folder(seed / "multi", files);
+  const auto torrent = seed / "multi.torrent";
+  const auto config = dir.path() / "transmission";
+  torrent_test::write_text(config / "settings.json",
+                           R"({"dht-enabled": false, "lpd-enabled": false, "pex-enabled": false,
+                               "utp-enabled": false, "port-forwarding-enabled": false})");
+  const auto port = jvr_test::free_loopback_port();
+  jvr_test::Child transmission(
+      "/bin/sh",
+      {"-c", "exec transmission-cli -M -g '" + config.string() + "' -w '" + seed.string() +
+                 "' -p " + std::to_string(port) + " '" + torrent.string() + "' >/dev/null 2>&1"});
+  ASSERT_TRUE(eventually([&] { return accepts(port); }, std::chrono::seconds(60)))
+      << "transmission-cli never listened on " << port;
+
+  jvr_test::TempDir state;
+  auto torrents = started(quiet(state.path()));
+  ASSERT_TRUE(torrents);
+  const auto listed = torrents->metadata(jvr_torrent::Source::File{bytes}, std::chrono::seconds(5));
+  ASSERT_TRUE(listed) << listed.error().debug();
+  ASSERT_EQ(listed->files.size(), 3u);
+  EXPECT_EQ(listed->files[1].path, "b.bin");
+
+  const auto out = dir.path() / "out";
+  const auto id = torrents->add(bytes, out, std::vector<int>{1}, false, {{"127.0.0.1", port}});
+  ASSERT_TRUE(id) << id.error().debug();
+  EXPECT_EQ(torrents->seen(*id)->phase == jvr_torrent::Phase::Error, false);
+  ASSERT_TRUE(eventually([&] {
+    const auto stats = torrents->seen(*id);
+    return stats && stats->phase == jvr_torrent::Phase::Finished;
+  })) << "the chosen file never arrived";
+  EXPECT_EQ(torrent_test::read_string(out / "multi" / "b.bin"), files.at("b.bin"));
+  // libtorrent keeps the parts of unchosen files that share a piece with the chosen one in
+  // ".<hash>.parts" beside the torrent's folder; no file of the torrent's own is there.
+  auto written = tree_of(out);
+  std::erase(written, "." + *id + ".parts");
+  EXPECT_EQ(written, std::vector<std::string>{"multi/b.bin"});
+  torrents->stop();
+  transmission.kill(SIGTERM);
 }
