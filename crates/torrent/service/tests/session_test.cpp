@@ -42,12 +42,12 @@ std::shared_ptr<jvr_torrent::Torrents> started(const jvr_torrent::Config& config
   return torrents ? *torrents : nullptr;
 }
 
-bool accepts(std::uint16_t port) {
+bool accepts(std::uint16_t port, const char* ip = "127.0.0.1") {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::inet_pton(AF_INET, ip, &address.sin_addr);
   const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
   return ok;

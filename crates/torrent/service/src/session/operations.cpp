@@ -40,6 +40,21 @@ std::vector<std::uint8_t> torrent_bytes(const lt::torrent_info& info,
   return {out.begin(), out.end()};
 }
 
+// libtorrent holds a limit as an int: the top of the range is its largest.
+int engine_limit(std::optional<std::uint64_t> limit) {
+  return static_cast<int>(
+      std::min<std::uint64_t>(normal_limit(limit), std::numeric_limits<int>::max()));
+}
+
+// Written only when it changes.
+void set_session_limit(lt::session& session, int setting, std::optional<std::uint64_t> limit) {
+  const int value = engine_limit(limit);
+  if (session.get_settings().get_int(setting) == value) return;
+  lt::settings_pack change;
+  change.set_int(setting, value);
+  session.apply_settings(std::move(change));
+}
+
 }  // namespace
 
 lt::torrent_handle find(const lt::session& session, const TorrentRef& ref) {
@@ -308,35 +323,19 @@ std::expected<void, TorrentError> Torrents::set_torrent_limits(
   const auto seen = impl_->watch->get(text);
   if (!seen || !seen->handle) return std::unexpected(TorrentError(TorrentError::Unknown{}));
   const auto& handle = seen->handle->torrent;
-  // libtorrent holds a limit as an int: the top of the range is its largest.
-  const auto engine_value = [](std::uint64_t value) {
-    return static_cast<int>(std::min<std::uint64_t>(value, std::numeric_limits<int>::max()));
-  };
-  const int down = engine_value(normal_limit(download));
-  const int up = engine_value(normal_limit(upload));
+  const int down = engine_limit(download);
+  const int up = engine_limit(upload);
   if (std::max(handle.download_limit(), 0) != down) handle.set_download_limit(down);
   if (std::max(handle.upload_limit(), 0) != up) handle.set_upload_limit(up);
   return {};
 }
 
 void Torrents::set_download_limit(std::optional<std::uint64_t> limit) {
-  const int value = static_cast<int>(
-      std::min<std::uint64_t>(normal_limit(limit), std::numeric_limits<int>::max()));
-  auto pack = impl_->session->get_settings();
-  if (pack.get_int(lt::settings_pack::download_rate_limit) == value) return;
-  lt::settings_pack change;
-  change.set_int(lt::settings_pack::download_rate_limit, value);
-  impl_->session->apply_settings(std::move(change));
+  set_session_limit(*impl_->session, lt::settings_pack::download_rate_limit, limit);
 }
 
 void Torrents::set_upload_limit(std::optional<std::uint64_t> limit) {
-  const int value = static_cast<int>(
-      std::min<std::uint64_t>(normal_limit(limit), std::numeric_limits<int>::max()));
-  auto pack = impl_->session->get_settings();
-  if (pack.get_int(lt::settings_pack::upload_rate_limit) == value) return;
-  lt::settings_pack change;
-  change.set_int(lt::settings_pack::upload_rate_limit, value);
-  impl_->session->apply_settings(std::move(change));
+  set_session_limit(*impl_->session, lt::settings_pack::upload_rate_limit, limit);
 }
 
 bool Torrents::has(std::string_view text) const {
