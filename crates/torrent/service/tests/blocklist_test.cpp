@@ -6,8 +6,6 @@
 #include <atomic>
 #include <thread>
 
-#include <spdlog/sinks/ringbuffer_sink.h>
-
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/download/download.hpp"
 #include "jvr_engine/rt/runtime.hpp"
@@ -16,6 +14,7 @@
 #include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_torrent/blocklist_refresh.hpp"
+#include "log_lines.hpp"
 #include "pack.hpp"
 
 namespace bl = jvr_torrent::blocklist;
@@ -33,33 +32,7 @@ std::string shell_output(const std::string& command) {
   return out;
 }
 
-// The lines the blocklist logs while it lives.
-class LogLines {
- public:
-  LogLines() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)) {
-    auto& log = jvr_crash::logs::logger("jvr_torrent");
-    sink_->set_pattern("%l %v");
-    log.sinks().push_back(sink_);
-    level_ = log.level();
-    log.set_level(spdlog::level::info);
-  }
-  ~LogLines() {
-    auto& log = jvr_crash::logs::logger("jvr_torrent");
-    std::erase(log.sinks(), sink_);
-    log.set_level(level_);
-  }
-  std::vector<std::string> lines() const {
-    auto lines = sink_->last_formatted();
-    for (auto& line : lines) {
-      if (line.ends_with('\n')) line.pop_back();
-    }
-    return lines;
-  }
-
- private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-  spdlog::level::level_enum level_;
-};
+using torrent_test::LogLines;
 
 }  // namespace
 

@@ -1,0 +1,132 @@
+#pragma once
+// The torrent service: one running libtorrent session, the watch that copies every torrent's
+// numbers into a snapshot, and the operations on its torrents. Operations block while the
+// engine answers: callers run them on the runtime's pool for blocking work. Trackers speak TLS
+// through libtorrent's own client with the system's certificate store, as libtorrent offers no
+// hook for the program's own set-up.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jvr_torrent/meta.hpp"
+#include "jvr_torrent/source.hpp"
+#include "jvr_torrent/stats.hpp"
+#include "jvr_torrent/torrent_error.hpp"
+
+namespace jvr_torrent {
+
+inline constexpr const char* kClientName = "SkerryDownloadManager/1.0";
+inline constexpr const char* kListenPortFile = "listen-port";
+inline constexpr const char* kDhtFile = "dht.json";
+
+// The local address every socket is bound to.
+struct Bind {
+  std::string address;
+  bool v4_only() const;
+  bool operator==(const Bind&) const = default;
+};
+
+struct Config {
+  std::filesystem::path folder;
+  bool incoming = true;
+  bool upnp = true;
+  // None: the remembered port, else one the system chooses.
+  std::optional<std::uint16_t> port;
+  bool dht = true;
+  bool lsd = true;
+  // "socks5://[user[:password]@]host:port" for every peer and tracker connection.
+  std::optional<std::string> proxy;
+  std::optional<std::filesystem::path> blocklist;
+  std::optional<Bind> bind;
+
+  // Everything on, nothing else set.
+  static Config in(std::filesystem::path folder);
+  bool operator==(const Config&) const = default;
+};
+
+// The four public DHT bootstrap nodes as "host:port".
+std::vector<std::string> bootstrap_nodes(const Config& config);
+// The port the last session listened on; none when the file is missing, garbled or 0.
+std::optional<std::uint16_t> saved_port(const std::filesystem::path& folder);
+
+// A SOCKS5 proxy address taken apart; none when it does not read as one.
+struct ProxyAddress {
+  std::string host;
+  std::uint16_t port = 0;
+  std::string user;
+  std::string password;
+};
+std::optional<ProxyAddress> proxy_address(std::string_view text);
+
+// Counters the engine fills while it looks for a magnet link's file list.
+struct Lookup {
+  std::atomic<std::uint32_t> trackers{0};
+  std::atomic<bool> dht_on{false};
+  std::atomic<std::uint32_t> peers_found{0};
+  std::atomic<std::uint32_t> peers_connected{0};
+};
+
+// The piece order: 0 in order, 1 in order with the first and last pieces first, 2 the engine's.
+inline constexpr std::uint8_t kNormalOrder = 2;
+
+// None or 0 is no limit; any other value is kept between 16 KiB/s and 4 GiB/s.
+std::uint64_t normal_limit(std::optional<std::uint64_t> limit);
+
+class Torrents {
+ public:
+  struct Impl;
+
+  static std::expected<std::shared_ptr<Torrents>, TorrentError> start(Config config);
+  // Saves every torrent's resume record and the DHT state, then ends the engine's work.
+  void stop();
+  ~Torrents();
+
+  const std::filesystem::path& session_dir() const;
+  bool proxied() const;
+  // The TCP port peers reach the session on; none without a listener.
+  std::optional<std::uint16_t> listen_port() const;
+
+  std::expected<std::string, TorrentError> add(std::span<const std::uint8_t> bytes,
+                                               const std::filesystem::path& folder,
+                                               std::optional<std::vector<int>> files, bool paused,
+                                               const std::vector<Endpoint>& peers);
+  std::expected<Meta, TorrentError> metadata(const Source& source, std::chrono::milliseconds limit,
+                                             const std::shared_ptr<Lookup>& lookup = {});
+  // A torrent still starting is paused once it has started, unless a resume comes first.
+  std::expected<void, TorrentError> pause(std::string_view id);
+  std::expected<void, TorrentError> resume(std::string_view id);
+  std::expected<void, TorrentError> remove(std::string_view id, bool delete_files);
+  std::expected<void, TorrentError> choose(std::string_view id, const std::set<int>& chosen);
+  std::expected<void, TorrentError> set_order(std::string_view id, std::uint8_t order);
+  std::expected<void, TorrentError> set_torrent_limits(std::string_view id,
+                                                       std::optional<std::uint64_t> download,
+                                                       std::optional<std::uint64_t> upload);
+  std::optional<std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>
+  torrent_limits(std::string_view id) const;
+  void set_download_limit(std::optional<std::uint64_t> limit);
+  void set_upload_limit(std::optional<std::uint64_t> limit);
+
+  bool has(std::string_view id) const;
+  std::vector<std::string> hashes() const;
+  std::optional<Stats> seen(std::string_view id) const;
+  Swarm seen_swarm(std::string_view id) const;
+  std::expected<Stats, TorrentError> stats(std::string_view id) const;
+  void refresh(std::string_view id);
+
+  explicit Torrents(std::unique_ptr<Impl> impl);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace jvr_torrent

@@ -1,0 +1,72 @@
+#pragma once
+// What a running torrent service holds, for this library's sources only.
+
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/torrent_handle.hpp>
+
+#include "jvr_torrent/id.hpp"
+#include "jvr_torrent/renames.hpp"
+#include "jvr_torrent/stats.hpp"
+#include "jvr_torrent/torrents.hpp"
+#include "jvr_torrent/watch.hpp"
+
+namespace jvr_torrent {
+
+namespace watch {
+struct Handle {
+  lt::torrent_handle torrent;
+};
+}  // namespace watch
+
+struct Torrents::Impl {
+  Config config;
+  std::filesystem::path session_dir;
+  bool proxied = false;
+  std::unique_ptr<lt::session> session;
+  std::optional<std::uint16_t> port;
+  Samples samples;
+  rename_plugin::RenameMap renames;
+  std::optional<watch::Watch> watch;
+  // One add reaches the engine at a time.
+  std::mutex adding;
+  std::mutex pausing_lock;
+  std::set<std::string, std::less<>> pausing;
+  // Alerts have one reader at a time; waiters learn of new ones through `events`.
+  std::mutex alerts;
+  std::mutex events_lock;
+  std::condition_variable events;
+  std::uint64_t answered_saves = 0;
+  std::chrono::steady_clock::time_point last_save = std::chrono::steady_clock::now();
+  bool stopped = false;
+
+  // Reads and answers the alerts waiting now; the watch does it every pass.
+  void pump();
+  // Asks for the resume record of every torrent that changed; how many were asked.
+  std::size_t save_all();
+  void write_session_file();
+};
+
+// The torrent's numbers, chosen files and handle, without its swarm.
+std::shared_ptr<const watch::Seen> read_one(const lt::torrent_handle& handle, const std::string& id,
+                                            Samples& samples);
+watch::Map read_all(lt::session& session, Samples& samples, const watch::Asked& asked);
+// The remembered new path of a single-file torrent's file, for every add and every resume.
+void apply_renames(Torrents::Impl& impl, const std::string& id, lt::add_torrent_params& params);
+// The session's torrent of a parsed id; an invalid handle when it holds none.
+lt::torrent_handle find(const lt::session& session, const TorrentRef& ref);
+EngineStatus engine_status(const lt::torrent_handle& handle, const lt::torrent_status& status);
+std::vector<Peer> peers_of(const lt::torrent_handle& handle);
+std::vector<std::string> trackers_of(const lt::torrent_handle& handle);
+std::vector<bool> pieces_of(const lt::torrent_status& status);
+
+}  // namespace jvr_torrent

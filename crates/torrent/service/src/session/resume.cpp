@@ -1,0 +1,213 @@
+#include "session/resume.hpp"
+
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/read_resume_data.hpp>
+#include <libtorrent/torrent_status.hpp>
+#include <libtorrent/write_resume_data.hpp>
+
+#include "files/whole_file.hpp"
+#include "kiln_json/json_read.hpp"
+#include "kiln_text/ascii.hpp"
+#include "metainfo/parsed.hpp"
+
+namespace jvr_torrent {
+
+namespace {
+
+constexpr const char* kSessionJson = "session.json";
+constexpr auto kSaveEvery = std::chrono::minutes(3);
+
+lt::span<const char> chars(const std::string& text) {
+  return {text.data(), static_cast<std::ptrdiff_t>(text.size())};
+}
+
+// "1.2.3.4:5" or "[::1]:5".
+std::optional<lt::tcp::endpoint> endpoint_of(const std::string& text) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  auto host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  lt::error_code error;
+  const auto address = lt::make_address(host, error);
+  const auto port = std::atoi(text.c_str() + colon + 1);
+  if (error || port <= 0 || port > 65535) return std::nullopt;
+  return lt::tcp::endpoint(address, static_cast<std::uint16_t>(port));
+}
+
+}  // namespace
+
+std::filesystem::path resume::record_path(const std::filesystem::path& session_dir,
+                                          const std::string& id) {
+  return session_dir / (kiln_text::ascii_lower(id) + ".bitv");
+}
+
+void resume::keep_torrent(const std::filesystem::path& session_dir, const std::string& id,
+                          std::span<const std::uint8_t> bytes) {
+  files::write_whole(session_dir / (id + ".torrent"),
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void Torrents::Impl::write_session_file() {
+  kiln_json::Value torrents = kiln_json::Value::object();
+  for (const auto& handle : session->get_torrents()) {
+    const auto status = handle.status({});
+    const auto id = id_of(handle.info_hashes());
+    kiln_json::Value entry = kiln_json::Value::object();
+    entry["info_hash"] = id;
+    entry["trackers"] = trackers_of(handle);
+    entry["paused"] = static_cast<bool>(status.flags & lt::torrent_flags::paused);
+    entry["save_path"] = status.save_path;
+    entry["added"] = static_cast<std::int64_t>(status.added_time);
+    // The peers of this session, so the next one need not wait for a tracker to find them.
+    kiln_json::Value peers = kiln_json::Value::array();
+    for (const auto& peer : peers_of(handle))
+      peers.push_back(peer.address);
+    entry["peers"] = std::move(peers);
+    torrents[id] = std::move(entry);
+  }
+  kiln_json::Value doc = {{"version", 2}, {"torrents", std::move(torrents)}};
+  const auto text = doc.dump(-1, ' ', false, kiln_json::Value::error_handler_t::replace);
+  const auto temp = session_dir / "session.json.jvr-tmp";
+  std::error_code ignored;
+  if (files::write_whole(temp, text))
+    std::filesystem::rename(temp, session_dir / kSessionJson, ignored);
+}
+
+std::size_t Torrents::Impl::save_all() {
+  std::size_t asked = 0;
+  for (const auto& handle : session->get_torrents()) {
+    if (!handle.need_save_resume_data()) continue;
+    handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
+    ++asked;
+  }
+  last_save = std::chrono::steady_clock::now();
+  return asked;
+}
+
+void Torrents::Impl::pump() {
+  std::lock_guard guard(alerts);
+  std::vector<lt::alert*> popped;
+  session->pop_alerts(&popped);
+  bool saved = false;
+  bool news = false;
+  for (const auto* alert : popped) {
+    if (const auto* done = lt::alert_cast<lt::save_resume_data_alert>(alert)) {
+      const auto bytes = lt::write_resume_data_buf(done->params);
+      files::write_whole(resume::record_path(session_dir, id_of(done->params.info_hashes)),
+                         std::string_view(bytes.data(), bytes.size()));
+      ++answered_saves;
+      saved = true;
+    } else if (lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
+      ++answered_saves;
+    } else if (const auto* paused = lt::alert_cast<lt::torrent_paused_alert>(alert)) {
+      if (paused->handle.need_save_resume_data()) paused->handle.save_resume_data();
+      saved = true;
+    } else if (lt::alert_cast<lt::metadata_received_alert>(alert) ||
+               lt::alert_cast<lt::torrent_removed_alert>(alert)) {
+      news = true;
+    }
+  }
+  // A pause asked for while the torrent was starting happens once it has started.
+  {
+    std::lock_guard pause_guard(pausing_lock);
+    for (auto it = pausing.begin(); it != pausing.end();) {
+      auto ref = id(*it);
+      const auto* hash = ref ? std::get_if<InfoHash>(&*ref) : nullptr;
+      lt::torrent_handle handle;
+      if (hash)
+        handle =
+            session->find_torrent(lt::sha1_hash(reinterpret_cast<const char*>(hash->bytes.data())));
+      if (!handle.is_valid()) {
+        it = pausing.erase(it);
+        continue;
+      }
+      const auto status = handle.status({});
+      if (status.state == lt::torrent_status::checking_files ||
+          status.state == lt::torrent_status::checking_resume_data) {
+        ++it;
+        continue;
+      }
+      if (!(status.flags & lt::torrent_flags::paused)) handle.pause();
+      it = pausing.erase(it);
+    }
+  }
+  if (std::chrono::steady_clock::now() - last_save >= kSaveEvery) save_all();
+  if (saved) write_session_file();
+  if (news || saved || !popped.empty()) {
+    std::lock_guard events_guard(events_lock);
+    events.notify_all();
+  }
+}
+
+void resume::save_and_wait(Torrents::Impl& impl) {
+  std::uint64_t wanted = 0;
+  {
+    std::lock_guard guard(impl.alerts);
+    wanted = impl.answered_saves + impl.save_all();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (impl.answered_saves < wanted && std::chrono::steady_clock::now() < deadline) {
+    impl.session->wait_for_alert(std::chrono::milliseconds(100));
+    impl.pump();
+  }
+  impl.write_session_file();
+}
+
+void resume::restore(Torrents::Impl& impl) {
+  const auto text = files::whole_file(impl.session_dir / kSessionJson);
+  if (!text) return;
+  auto doc = kiln_json::parse(*text);
+  if (!doc || !doc->is_object()) return;
+  const auto torrents = doc->find("torrents");
+  if (torrents == doc->end() || !torrents->is_object()) return;
+  for (const auto& [name, torrent] : torrents->items()) {
+    const auto hash = torrent.find("info_hash");
+    if (hash == torrent.end() || !hash->is_string()) continue;
+    const auto id = kiln_text::ascii_lower(hash->get<std::string>());
+    const auto bytes = files::whole_file(impl.session_dir / (id + ".torrent"));
+    if (!bytes) continue;
+    lt::add_torrent_params params;
+    if (const auto record = files::whole_file(record_path(impl.session_dir, id))) {
+      lt::error_code error;
+      params = lt::read_resume_data(chars(*record), error);
+      if (error) params = {};
+    }
+    lt::error_code error;
+    auto info = std::make_shared<lt::torrent_info>(chars(*bytes), error, lt::from_span);
+    if (error) continue;
+    params.ti = std::move(info);
+    if (params.save_path.empty()) {
+      const auto path = torrent.find("save_path");
+      if (path == torrent.end() || !path->is_string()) continue;
+      params.save_path = path->get<std::string>();
+    }
+    params.trackers.clear();
+    params.tracker_tiers.clear();
+    if (const auto listed = torrent.find("trackers");
+        listed != torrent.end() && listed->is_array()) {
+      for (const auto& tracker : *listed) {
+        if (tracker.is_string()) params.trackers.push_back(tracker.get<std::string>());
+      }
+    }
+    if (const auto peers = torrent.find("peers"); peers != torrent.end() && peers->is_array()) {
+      for (const auto& peer : *peers) {
+        if (const auto endpoint =
+                peer.is_string() ? endpoint_of(peer.get<std::string>()) : std::nullopt) {
+          params.peers.push_back(*endpoint);
+        }
+      }
+    }
+    params.flags &= ~lt::torrent_flags::auto_managed;
+    const auto paused = torrent.find("paused");
+    if (paused != torrent.end() && paused->is_boolean() && paused->get<bool>()) {
+      params.flags |= lt::torrent_flags::paused;
+    } else {
+      params.flags &= ~lt::torrent_flags::paused;
+    }
+    apply_renames(impl, id, params);
+    impl.session->add_torrent(std::move(params), error);
+  }
+}
+
+}  // namespace jvr_torrent

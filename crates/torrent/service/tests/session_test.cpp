@@ -1,0 +1,443 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "jvr_test/child.hpp"
+#include "jvr_test/ports.hpp"
+#include "jvr_test/temp_dir.hpp"
+#include "jvr_torrent/metainfo.hpp"
+#include "jvr_torrent/torrents.hpp"
+#include "log_lines.hpp"
+#include "pack.hpp"
+
+namespace jvr_torrent {
+void PrintTo(const Endpoint& endpoint, std::ostream* out) {
+  *out << endpoint.address << ":" << endpoint.port;
+}
+}  // namespace jvr_torrent
+
+namespace {
+
+using torrent_test::LogLines;
+
+// No traffic leaves this computer: no DHT, no local discovery, no router mapping.
+jvr_torrent::Config quiet(const std::filesystem::path& folder) {
+  auto config = jvr_torrent::Config::in(folder);
+  config.dht = false;
+  config.lsd = false;
+  config.upnp = false;
+  return config;
+}
+
+std::shared_ptr<jvr_torrent::Torrents> started(const jvr_torrent::Config& config) {
+  auto torrents = jvr_torrent::Torrents::start(config);
+  EXPECT_TRUE(torrents) << torrents.error().debug();
+  return torrents ? *torrents : nullptr;
+}
+
+bool accepts(std::uint16_t port, const char* ip = "127.0.0.1") {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  ::inet_pton(AF_INET, ip, &address.sin_addr);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Waits for what a peer program or the engine does, a minute at most.
+template <class Done>
+bool eventually(Done done, std::chrono::seconds limit = std::chrono::seconds(120)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+bool contains_any(const std::vector<std::string>& lines, std::initializer_list<std::string> words) {
+  for (const auto& line : lines) {
+    for (const auto& word : words) {
+      if (line.find(word) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(TorrentConfig, TheRememberedPortIsDigitsWithAnOptionalPlusAndNotZero) {
+  jvr_test::TempDir dir;
+  struct Case {
+    const char* text;
+    std::optional<std::uint16_t> port;
+  } const cases[] = {{" 6881\n", 6881},       {"+6881", 6881},       {"65535", 65535},
+                     {"0", std::nullopt},     {"-5", std::nullopt},  {"+", std::nullopt},
+                     {"70000", std::nullopt}, {"abc", std::nullopt}, {"68 81", std::nullopt},
+                     {"", std::nullopt}};
+  EXPECT_EQ(jvr_torrent::saved_port(dir.path()), std::nullopt);
+  for (const auto& c : cases) {
+    torrent_test::write_text(dir.path() / "listen-port", c.text);
+    EXPECT_EQ(jvr_torrent::saved_port(dir.path()), c.port) << '"' << c.text << '"';
+  }
+}
+
+TEST(TorrentConfig, ProxyAddressesAndLimits) {
+  const auto with_user = jvr_torrent::proxy_address("socks5://al%40ce:pa:ss@127.0.0.1:1080");
+  ASSERT_TRUE(with_user);
+  EXPECT_EQ(with_user->user, "al@ce");
+  EXPECT_EQ(with_user->password, "pa:ss");
+  EXPECT_EQ(with_user->host, "127.0.0.1");
+  EXPECT_EQ(with_user->port, 1080);
+  const auto v6 = jvr_torrent::proxy_address("SOCKS5H://[::1]:9050/");
+  ASSERT_TRUE(v6);
+  EXPECT_EQ(v6->host, "::1");
+  for (const char* bad : {"http://127.0.0.1:8080", "socks5://host", "socks5://host:0",
+                          "socks5://host:99999", "socks5://:1080", "socks5://host:1080/x"}) {
+    EXPECT_FALSE(jvr_torrent::proxy_address(bad)) << bad;
+  }
+
+  struct Limit {
+    std::optional<std::uint64_t> given;
+    std::uint64_t engine;
+  } const limits[] = {{std::nullopt, 0}, {0, 0},         {1, 16384},
+                      {16384, 16384},    {16385, 16385}, {5'000'000'000, 4'294'967'295}};
+  for (const auto& limit : limits) {
+    EXPECT_EQ(jvr_torrent::normal_limit(limit.given), limit.engine);
+  }
+}
+
+TEST(TorrentSession, RemembersItsPortAndTakesAnotherWhenItIsHeld) {
+  jvr_test::TempDir dir;
+  const auto folder = dir.path() / "torrents";
+  std::uint16_t port = 0;
+  {
+    LogLines log;
+    auto torrents = started(quiet(folder));
+    ASSERT_TRUE(torrents);
+    ASSERT_TRUE(torrents->listen_port());
+    port = *torrents->listen_port();
+    EXPECT_EQ(torrent_test::read_string(folder / "listen-port"), std::to_string(port));
+    const auto text = std::to_string(port);
+    EXPECT_TRUE(log.has("info torrents: listening for peers on TCP port " + text +
+                        " (every address, IPv4 and IPv6: [::]:" + text + ")"))
+        << testing::PrintToString(log.lines());
+    torrents->stop();
+  }
+  {
+    // Started again, it listens on the same port.
+    auto torrents = started(quiet(folder));
+    ASSERT_TRUE(torrents);
+    EXPECT_EQ(torrents->listen_port(), port);
+  }
+
+  jvr_test::Child holder("/bin/nc", {"-lk", "127.0.0.1", std::to_string(port)});
+  ASSERT_TRUE(eventually([&] { return accepts(port); }, std::chrono::seconds(30)));
+  LogLines log;
+  auto torrents = started(quiet(folder));
+  ASSERT_TRUE(torrents);
+  ASSERT_TRUE(torrents->listen_port());
+  EXPECT_NE(*torrents->listen_port(), port);
+  const auto lines = log.lines();
+  const auto warning = std::ranges::find_if(lines, [&](const std::string& line) {
+    return line.starts_with("warning torrents: can't listen on port " + std::to_string(port) +
+                            " again (") &&
+           line.ends_with("); taking another one");
+  });
+  EXPECT_NE(warning, lines.end()) << testing::PrintToString(lines);
+  EXPECT_EQ(torrent_test::read_string(folder / "listen-port"),
+            std::to_string(*torrents->listen_port()));
+  holder.kill(SIGTERM);
+}
+
+TEST(TorrentSession, AGivenPortIsNeitherReadNorWrittenAndNoIncomingMeansNoListener) {
+  jvr_test::TempDir dir;
+  torrent_test::write_text(dir.path() / "listen-port", "1");
+  auto config = quiet(dir.path());
+  config.port = jvr_test::free_loopback_port();
+  {
+    auto torrents = started(config);
+    ASSERT_TRUE(torrents);
+    EXPECT_EQ(torrents->listen_port(), config.port);
+  }
+  config.port.reset();
+  config.incoming = false;
+  LogLines log;
+  auto torrents = started(config);
+  ASSERT_TRUE(torrents);
+  EXPECT_EQ(torrents->listen_port(), std::nullopt);
+  EXPECT_TRUE(log.has("info torrents: not listening for peers (Torrent settings or a proxy)"));
+  EXPECT_EQ(torrent_test::read_string(dir.path() / "listen-port"), "1");
+}
+
+TEST(TorrentSession, AProxysUserAndPasswordReachNoErrorAndNoLogLine) {
+  jvr_test::TempDir dir;
+  LogLines log;
+  auto config = quiet(dir.path());
+  config.proxy = "socks5://alice:s3cret@127.0.0.1:notaport";
+  const auto refused = jvr_torrent::Torrents::start(config);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text().find("alice"), std::string::npos) << refused.error().text();
+  EXPECT_EQ(refused.error().text().find("s3cret"), std::string::npos) << refused.error().text();
+
+  // A proxy that takes no connection: the session runs without a listener and finds nothing.
+  config.proxy =
+      "socks5://alice:s3cret@127.0.0.1:" + std::to_string(jvr_test::free_loopback_port());
+  auto torrents = started(config);
+  ASSERT_TRUE(torrents);
+  EXPECT_EQ(torrents->listen_port(), std::nullopt);
+  const auto link = "magnet:?xt=urn:btih:" + std::string(40, 'e') +
+                    "&tr=http%3A%2F%2Ftracker.example%2Fannounce&x.pe=127.0.0.1:1";
+  const auto meta =
+      torrents->metadata(*jvr_torrent::Source::magnet(link), std::chrono::milliseconds(1500));
+  ASSERT_FALSE(meta);
+  EXPECT_EQ(meta.error(), jvr_torrent::TorrentError(jvr_torrent::TorrentError::MetadataTimeout{}));
+  torrents->stop();
+  EXPECT_FALSE(contains_any(log.lines(), {"alice", "s3cret"}))
+      << testing::PrintToString(log.lines());
+}
+
+TEST(TorrentSession, AMagnetNobodyServesRunsOutOfTime) {
+  jvr_test::TempDir dir;
+  auto torrents = started(quiet(dir.path()));
+  ASSERT_TRUE(torrents);
+  const auto meta = torrents->metadata(
+      *jvr_torrent::Source::magnet("magnet:?xt=urn:btih:" + std::string(40, 'd')),
+      std::chrono::milliseconds(1000));
+  ASSERT_FALSE(meta);
+  EXPECT_EQ(meta.error().text(), "no peer sent the torrent's file list in time");
+  EXPECT_TRUE(torrents->hashes().empty());
+  const auto broken = torrents->metadata(*jvr_torrent::Source::magnet("magnet:?xt=urn:btih:zz"),
+                                         std::chrono::milliseconds(1000));
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), jvr_torrent::TorrentError(jvr_torrent::TorrentError::NotATorrent{}));
+}
+
+namespace {
+
+// Bytes that differ from piece to piece, the same in every run.
+std::string payload(std::size_t size) {
+  std::string out(size, '\0');
+  std::uint32_t state = 2463534242u;
+  for (auto& c : out) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    c = static_cast<char>(state);
+  }
+  return out;
+}
+
+// aria2c seeding one file of the folder on 127.0.0.1:port, without DHT or local discovery.
+std::unique_ptr<jvr_test::Child> aria2_seed(const std::filesystem::path& folder,
+                                            const std::filesystem::path& torrent,
+                                            std::uint16_t port) {
+  auto child = std::make_unique<jvr_test::Child>(
+      "/usr/bin/aria2c",
+      std::vector<std::string>{"-q", "--dir=" + folder.string(), "--seed-ratio=0.0",
+                               "--bt-seed-unverified=true", "--enable-dht=false",
+                               "--enable-dht6=false", "--bt-enable-lpd=false",
+                               "--enable-peer-exchange=false",
+                               "--listen-port=" + std::to_string(port), torrent.string()});
+  EXPECT_TRUE(eventually([&] { return accepts(port); }, std::chrono::seconds(60)))
+      << "aria2c never listened on " << port;
+  return child;
+}
+
+std::filesystem::path single_file_torrent(const std::filesystem::path& folder,
+                                          const std::string& name, const std::string& content) {
+  std::filesystem::create_directories(folder);
+  torrent_test::write_text(folder / name, content);
+  const auto torrent = folder.parent_path() / (name + ".torrent");
+  jvr_test::Child make(JVR_MKTORRENT,
+                       {"-l", "18", "-o", torrent.string(), (folder / name).string()});
+  make.read_all();
+  EXPECT_EQ(make.wait(), 0);
+  return torrent;
+}
+
+}  // namespace
+
+TEST(TorrentPeers, AMagnetWithAnAria2SeedDownloadsFromThatPeer) {
+  jvr_test::TempDir dir;
+  const auto content = payload(50u * 1024 * 1024);
+  const auto torrent = single_file_torrent(dir.path() / "seed", "payload.bin", content);
+  const auto bytes = torrent_test::read_bytes(torrent);
+  const auto hash = *jvr_torrent::hash_of(bytes);
+  const auto port = jvr_test::free_loopback_port();
+  const auto seed = aria2_seed(dir.path() / "seed", torrent, port);
+
+  auto torrents = started(quiet(dir.path() / "state"));
+  ASSERT_TRUE(torrents);
+  const auto link = "magnet:?xt=urn:btih:" + hash + "&x.pe=127.0.0.1:" + std::to_string(port);
+  const auto meta =
+      torrents->metadata(*jvr_torrent::Source::magnet(link), std::chrono::seconds(120));
+  ASSERT_TRUE(meta) << meta.error().debug();
+  EXPECT_EQ(meta->hash, hash);
+  EXPECT_EQ(meta->name, "payload.bin");
+  EXPECT_EQ(meta->files, (std::vector<jvr_torrent::FileEntry>{{"payload.bin", content.size()}}));
+  EXPECT_EQ(meta->peers, (std::vector<jvr_torrent::Endpoint>{{"127.0.0.1", port}}));
+  EXPECT_TRUE(torrents->hashes().empty()) << "the listed torrent stayed in the session";
+
+  // Added paused and held slow, it is seen downloading before it may go at full speed.
+  const auto out = dir.path() / "out";
+  const auto id = torrents->add(meta->bytes, out, std::nullopt, true, meta->peers);
+  ASSERT_TRUE(id) << id.error().debug();
+  EXPECT_EQ(*id, hash);
+  ASSERT_TRUE(torrents->seen(*id));
+  ASSERT_TRUE(torrents->set_torrent_limits(*id, 1024 * 1024, std::nullopt));
+  ASSERT_TRUE(torrents->resume(*id));
+  EXPECT_TRUE(eventually([&] {
+    const auto stats = torrents->seen(*id);
+    return stats && stats->phase == jvr_torrent::Phase::Downloading && stats->peers == 1 &&
+           stats->progress > 0;
+  })) << "never seen downloading from the seed: "
+      << testing::PrintToString(torrents->seen(*id)->phase) << " " << torrents->seen(*id)->peers
+      << " " << torrents->seen(*id)->peers_seen << " " << torrents->seen(*id)->error.value_or("");
+  const auto swarm_peer = [&] {
+    const auto swarm = torrents->seen_swarm(*id);
+    return swarm.peers.size() == 1 && swarm.peers[0].address == "127.0.0.1:" + std::to_string(port);
+  };
+  EXPECT_TRUE(eventually(swarm_peer));
+  ASSERT_TRUE(torrents->set_torrent_limits(*id, std::nullopt, std::nullopt));
+  EXPECT_TRUE(eventually([&] {
+    const auto stats = torrents->seen(*id);
+    return stats && stats->phase == jvr_torrent::Phase::Finished;
+  })) << "the download never finished";
+  const auto stats = *torrents->seen(*id);
+  EXPECT_EQ(stats.progress, content.size());
+  EXPECT_EQ(stats.total, content.size());
+  EXPECT_EQ(stats.file_progress, (std::vector<std::uint64_t>{content.size()}));
+  EXPECT_TRUE(torrent_test::read_string(out / "payload.bin") == content)
+      << "the downloaded file differs from the seed's";
+  torrents->stop();
+}
+
+TEST(TorrentPeers, StoppedMidDownloadItResumesFromItsRecordWithoutCheckingThePieces) {
+  jvr_test::TempDir dir;
+  const auto content = payload(20u * 1024 * 1024);
+  const auto torrent = single_file_torrent(dir.path() / "seed", "payload.bin", content);
+  const auto bytes = torrent_test::read_bytes(torrent);
+  const auto port = jvr_test::free_loopback_port();
+  const auto seed = aria2_seed(dir.path() / "seed", torrent, port);
+  const auto state = dir.path() / "state";
+  const auto out = dir.path() / "out";
+  const auto file = out / "payload.bin";
+  std::string id;
+  {
+    auto torrents = started(quiet(state));
+    ASSERT_TRUE(torrents);
+    auto added = torrents->add(bytes, out, std::nullopt, true, {{"127.0.0.1", port}});
+    ASSERT_TRUE(added) << added.error().debug();
+    id = *added;
+    // In order, so the first piece is among those done when it stops.
+    ASSERT_TRUE(torrents->set_order(id, 0));
+    ASSERT_TRUE(torrents->set_torrent_limits(id, 1024 * 1024, std::nullopt));
+    ASSERT_TRUE(torrents->resume(id));
+    ASSERT_TRUE(eventually([&] {
+      const auto stats = torrents->seen(id);
+      return stats && stats->progress >= 3u * 1024 * 1024;
+    }));
+    torrents->stop();
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(state / "session" / (id + ".bitv")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(state / "session" / (id + ".torrent")));
+
+  // A changed byte in a done piece: a check of every piece would fetch that piece again.
+  const auto written = std::filesystem::last_write_time(file);
+  {
+    std::fstream change(file, std::ios::in | std::ios::out | std::ios::binary);
+    change.seekp(0);
+    change.put(static_cast<char>(~content[0]));
+  }
+  std::filesystem::last_write_time(file, written);
+
+  auto torrents = started(quiet(state));
+  ASSERT_TRUE(torrents);
+  EXPECT_EQ(torrents->hashes(), std::vector<std::string>{id});
+  ASSERT_TRUE(torrents->set_torrent_limits(id, std::nullopt, std::nullopt));
+  EXPECT_TRUE(eventually(
+      [&] {
+        const auto stats = torrents->seen(id);
+        return stats && stats->phase == jvr_torrent::Phase::Finished;
+      },
+      std::chrono::seconds(120)))
+      << "the resumed download never finished: " << static_cast<int>(torrents->seen(id)->phase)
+      << " " << torrents->seen(id)->peers_seen << " " << torrents->seen(id)->progress;
+  const auto stats = *torrents->seen(id);
+  EXPECT_LE(stats.fetched, content.size() - 2u * 1024 * 1024);
+  const auto got = torrent_test::read_string(file);
+  ASSERT_EQ(got.size(), content.size());
+  EXPECT_EQ(got[0], static_cast<char>(~content[0]))
+      << "the first piece was checked and fetched again";
+  EXPECT_TRUE(got.compare(1, std::string::npos, content, 1) == 0);
+}
+
+namespace {
+
+// The files below `folder`, as paths relative to it, sorted.
+std::vector<std::string> tree_of(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) out.push_back(entry.path().lexically_relative(folder).string());
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
+}  // namespace
+
+TEST(TorrentPeers, OneChosenFileOfATransmissionSeedIsTheOnlyFileWritten) {
+  jvr_test::TempDir dir;
+  const auto seed = dir.path() / "seed";
+  const std::map<std::string, std::string> files{{"a.bin", payload(100'000)},
+                                                 {"b.bin", payload(200'000).substr(7) + "b"},
+                                                 {"c.bin", payload(100'001)}};
+  const auto bytes = torrent_test::pack_folder(seed / "multi", files);
+  const auto torrent = seed / "multi.torrent";
+  const auto config = dir.path() / "transmission";
+  torrent_test::write_text(config / "settings.json",
+                           R"({"dht-enabled": false, "lpd-enabled": false, "pex-enabled": false,
+                               "utp-enabled": false, "port-forwarding-enabled": false})");
+  const auto port = jvr_test::free_loopback_port();
+  jvr_test::Child transmission(
+      "/bin/sh",
+      {"-c", "exec transmission-cli -M -g '" + config.string() + "' -w '" + seed.string() +
+                 "' -p " + std::to_string(port) + " '" + torrent.string() + "' >/dev/null 2>&1"});
+  ASSERT_TRUE(eventually([&] { return accepts(port); }, std::chrono::seconds(60)))
+      << "transmission-cli never listened on " << port;
+
+  jvr_test::TempDir state;
+  auto torrents = started(quiet(state.path()));
+  ASSERT_TRUE(torrents);
+  const auto listed = torrents->metadata(jvr_torrent::Source::File{bytes}, std::chrono::seconds(5));
+  ASSERT_TRUE(listed) << listed.error().debug();
+  ASSERT_EQ(listed->files.size(), 3u);
+  EXPECT_EQ(listed->files[1].path, "b.bin");
+
+  const auto out = dir.path() / "out";
+  const auto id = torrents->add(bytes, out, std::vector<int>{1}, false, {{"127.0.0.1", port}});
+  ASSERT_TRUE(id) << id.error().debug();
+  EXPECT_EQ(torrents->seen(*id)->phase == jvr_torrent::Phase::Error, false);
+  ASSERT_TRUE(eventually([&] {
+    const auto stats = torrents->seen(*id);
+    return stats && stats->phase == jvr_torrent::Phase::Finished;
+  })) << "the chosen file never arrived";
+  EXPECT_EQ(torrent_test::read_string(out / "multi" / "b.bin"), files.at("b.bin"));
+  // libtorrent keeps the parts of unchosen files that share a piece with the chosen one in
+  // ".<hash>.parts" beside the torrent's folder; no file of the torrent's own is there.
+  auto written = tree_of(out);
+  std::erase(written, "." + *id + ".parts");
+  EXPECT_EQ(written, std::vector<std::string>{"multi/b.bin"});
+  torrents->stop();
+  transmission.kill(SIGTERM);
+}
