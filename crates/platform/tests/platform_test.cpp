@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 #include <csignal>
@@ -9,6 +10,7 @@
 
 #include "jvr_platform/file_lock.hpp"
 #include "jvr_platform/known_folders.hpp"
+#include "jvr_platform/mark_downloaded.hpp"
 #include "jvr_platform/process.hpp"
 #include "jvr_platform/random.hpp"
 #include "jvr_test/temp_dir.hpp"
@@ -98,6 +100,34 @@ TEST(SecureRandom, FillsEveryByte) {
   ASSERT_TRUE(jvr_platform::secure_random(a));
   ASSERT_TRUE(jvr_platform::secure_random(b));
   EXPECT_NE(std::memcmp(a, b, sizeof a), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MarkDownloaded, RecordsTheAddressUpToItsFirstLineBreak) {
+  jvr_test::TempDir dir;
+  const auto file = dir / "program";
+  jvr_test::write_file(file, "bytes");
+  struct Case {
+    const char* address;
+    const char* recorded;
+  };
+  const Case cases[] = {
+      {"https://example.org/a.zip", "https://example.org/a.zip"},
+      {"https://example.org/b.zip\r\nZoneId=0", "https://example.org/b.zip"},
+      {"https://example.org/c.zip\nnext", "https://example.org/c.zip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    ASSERT_TRUE(jvr_platform::mark_downloaded(file, c.address).has_value());
+    char value[256] = {};
+    const ssize_t size = ::getxattr(file.c_str(), "user.xdg.origin.url", value, sizeof value - 1);
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(size)), c.recorded);
+  }
+  EXPECT_FALSE(jvr_platform::mark_downloaded(dir / "missing", "https://example.org").has_value());
 }
 
 }  // namespace

@@ -92,6 +92,8 @@ class Error {
   // The host and fault class of a failure to reach a host; none for other failures and when
   // no host is known.
   std::optional<NetworkFailure> network() const;
+  // What the error says in log lines and on the command line.
+  std::string text() const;
 
   bool operator==(const Error&) const = default;
 

@@ -32,7 +32,48 @@ std::optional<std::pair<FaultClass, std::optional<std::uint16_t>>> engine_class(
   return std::nullopt;
 }
 
+std::string client_text(const jvr_engine::http::ClientError& error) {
+  std::string text = error.status     ? "status " + std::to_string(*error.status)
+                     : error.timeout  ? std::string("timed out")
+                     : error.connect  ? std::string("cannot connect")
+                     : error.no_roots ? std::string("no trusted certificates")
+                                      : std::string("request failed");
+  for (const auto& cause : error.causes)
+    text += ": " + cause.text();
+  return text;
+}
+
+template <class... F>
+struct Visits : F... {
+  using F::operator()...;
+};
+
 }  // namespace
+
+std::string Error::text() const {
+  return std::visit(
+      Visits{
+          [](const Http& h) {
+            return "network: " + (h.error ? client_text(*h.error) : std::string("no answer"));
+          },
+          [](const Io& i) { return "disk: " + i.error.message; },
+          [](const BadSignature&) {
+            return std::string("the release's checksum list is not signed by its publisher's key");
+          },
+          [](const BadChecksum&) {
+            return std::string("the downloaded program doesn't match its signed checksum");
+          },
+          [](const Missing& m) { return "the release has no " + m.what; },
+          [](const BadRelease& b) { return "unexpected release data: " + b.detail; },
+          [](const NotTheProgram& p) { return "this program isn't " + p.name; },
+          [](const TooOld& o) {
+            return o.name + " " + o.version + " is too old: it needs " + o.oldest + " or newer";
+          },
+          [](const Download& d) { return d.host + ": " + d.error.text(); },
+          [](const Adapter& a) { return a.error.text(); },
+      },
+      value_);
+}
 
 std::optional<NetworkFailure> Error::network() const {
   if (const auto* h = get_if<Http>()) {

@@ -1,0 +1,46 @@
+#include "hooks.hpp"
+
+#ifdef JVR_TEST_HOOKS
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "skerrydownloadmanager/root/offscreen.hpp"
+#endif
+
+namespace jvr_tools::hooks {
+
+#ifdef JVR_TEST_HOOKS
+namespace {
+
+std::optional<std::string> test_env(const char* name) {
+  if (!skerrydownloadmanager::offscreen()) return std::nullopt;
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+std::optional<std::string> release_base() {
+  return test_env("JVR_TEST_RELEASE_BASE");
+}
+
+std::optional<std::string> release_keys() {
+  const auto path = test_env("JVR_TEST_RELEASE_KEYS");
+  if (!path) return std::nullopt;
+  std::ifstream in(*path, std::ios::binary);
+  // A hook that names no readable file gives a key block that verifies nothing.
+  if (!in) return std::string();
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+#else
+std::optional<std::string> release_base() {
+  return std::nullopt;
+}
+std::optional<std::string> release_keys() {
+  return std::nullopt;
+}
+#endif
+
+}  // namespace jvr_tools::hooks

@@ -1,0 +1,15 @@
+#pragma once
+// What a test build takes from the environment in place of the publishers' services and keys,
+// and only in the off-screen test mode. A build without JVR_TEST_HOOKS has none of it.
+
+#include <optional>
+#include <string>
+
+namespace jvr_tools::hooks {
+
+// The scheme and authority that stand in for every release service ("https://127.0.0.1:4443").
+std::optional<std::string> release_base();
+// The key block that stands in for every publisher's key.
+std::optional<std::string> release_keys();
+
+}  // namespace jvr_tools::hooks

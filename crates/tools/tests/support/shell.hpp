@@ -1,0 +1,15 @@
+#pragma once
+// A shell command of a test, run to its end.
+
+#include <string>
+
+namespace jvr_tools::testing {
+
+struct Ran {
+  bool ok = false;  // exited with 0
+  std::string out;  // its standard output
+};
+
+Ran shell(const std::string& command);
+
+}  // namespace jvr_tools::testing
