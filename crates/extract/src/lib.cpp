@@ -116,22 +116,43 @@ std::string base_name(const std::filesystem::path& archive) {
   return name;
 }
 
-Result<Report> extract(const std::filesystem::path& archive, const Policy& policy) {
-  auto kind = detect(archive);
-  if (!kind) return std::unexpected(std::move(kind.error()));
+namespace {
+
+// A ZIP entry packed with a method the reader leaves alone (deflate64, bzip2).
+bool unsupported_method(const Error& error) {
+  const auto* io = error.get<Error::Io>();
+  return io != nullptr && io->error.is(std::errc::not_supported);
+}
+
+// One run through a staging folder of its own, read by the format's reader or by 7-Zip.
+Result<Report> staged(const std::filesystem::path& archive, Kind kind, const Policy& policy,
+                      bool by_7zip) {
   auto staging = safe::Staging::create(policy.target);
   if (!staging) return std::unexpected(std::move(staging.error()));
   safe::Writer writer(*staging, {policy.max_bytes, policy.max_entries, policy.max_depth},
                       policy.stop);
-  if (auto read = read_archive(archive, *kind, policy, writer); !read) {
-    return std::unexpected(std::move(read.error()));
-  }
+  auto read = by_7zip ? external::extract(*policy.seven_zip, archive, writer, policy.password)
+                      : read_archive(archive, kind, policy, writer);
+  if (!read) return std::unexpected(std::move(read.error()));
   std::vector<Skipped> skipped = writer.take_skipped();
   auto placed = staging->place(base_name(archive), policy.layout, policy.mark);
   if (!placed) return placed;
   placed->skipped = std::move(skipped);
   placed->bytes = writer.bytes();
   return placed;
+}
+
+}  // namespace
+
+Result<Report> extract(const std::filesystem::path& archive, const Policy& policy) {
+  auto kind = detect(archive);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  auto done = staged(archive, *kind, policy, false);
+  if (!done && *kind == Kind::Zip && policy.seven_zip && unsupported_method(done.error())) {
+    // 7-Zip reads every ZIP method; it starts again in a fresh staging folder.
+    return staged(archive, *kind, policy, true);
+  }
+  return done;
 }
 
 }  // namespace jvr_extract

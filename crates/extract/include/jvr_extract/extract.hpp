@@ -24,4 +24,9 @@ std::optional<Kind> from_head(std::span<const std::byte> head, std::string_view 
 // suffix or its archive extension.
 std::string base_name(const std::filesystem::path& archive);
 
+namespace external {
+// The 7-Zip console program in the absolute folders of a PATH value: 7zz, 7z or 7za.
+std::optional<std::filesystem::path> find_7zip(std::string_view path_variable);
+}  // namespace external
+
 }  // namespace jvr_extract
