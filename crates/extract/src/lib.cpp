@@ -34,13 +34,14 @@ std::string file_name(const std::filesystem::path& path) {
   return path.filename().native();
 }
 
-// Proves that every volume of a numbered set is there before an outside program reads it.
-Result<void> check_volumes(const std::filesystem::path& archive) {
+// Proves that every volume of a numbered set is there before an outside program reads it; the
+// number of volumes found, 0 for an archive that is no numbered set.
+Result<std::uint32_t> check_volumes(const std::filesystem::path& archive) {
   auto key = volumes::volume_key(file_name(archive));
-  if (!key || key->naming != volumes::Naming::Numbered) return {};
+  if (!key || key->naming != volumes::Naming::Numbered) return 0;
   auto opened = volumes::MultiFile::open(archive);
   if (!opened) return std::unexpected(volume_open_error(opened.error()));
-  return {};
+  return static_cast<std::uint32_t>(opened->volume_count());
 }
 
 Result<void> read_archive(const std::filesystem::path& archive, Kind kind, const Policy& policy,
@@ -59,9 +60,19 @@ Result<void> read_archive(const std::filesystem::path& archive, Kind kind, const
     case Kind::Rar:
       break;
   }
-  if (auto complete = check_volumes(archive); !complete) return complete;
+  auto found = check_volumes(archive);
+  if (!found) return std::unexpected(std::move(found.error()));
   if (!policy.seven_zip) return std::unexpected(Error::NoSevenZip{});
-  return external::extract(*policy.seven_zip, archive, writer, policy.password);
+  auto read = external::extract(*policy.seven_zip, archive, writer, policy.password);
+  // A set whose volumes are all there up to one that 7-Zip finds the archive ending before
+  // lacks the next one.
+  if (!read && *found > 0) {
+    if (const auto* missing = read.error().get<Error::VolumeMissing>();
+        missing && missing->number == 0) {
+      return std::unexpected(Error::VolumeMissing{*found + 1});
+    }
+  }
+  return read;
 }
 
 }  // namespace

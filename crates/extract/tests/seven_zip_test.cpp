@@ -198,6 +198,22 @@ TEST(SevenZipRunner, ALinkedFolderLeadsNothingOutside) {
   }
 }
 
+TEST(SevenZipRunner, ASplitSetEndingEarlyLacksTheVolumeAfterItsLast) {
+  jvr_test::TempDir dir;
+  std::string random(300000, '\0');
+  for (std::size_t i = 0; i < random.size(); ++i)
+    random[i] = static_cast<char>((i * 2654435761u) >> 13);
+  put(dir / "in" / "r.bin", random);
+  ASSERT_TRUE(shell("cd '" + (dir / "in").string() + "' && " + kSevenZip +
+                    " a -bd -mx=0 -v100k ../s.7z r.bin >/dev/null && rm ../s.7z.003"));
+  const fs::path target = dir / "out";
+  fs::create_directory(target);
+  auto report = extract(dir / "s.7z.001", Policy{.target = target, .seven_zip = kSevenZip});
+  ASSERT_FALSE(report.has_value());
+  EXPECT_EQ(report.error().describe(), "volume 3 is missing");
+  EXPECT_TRUE(fs::is_empty(target));
+}
+
 TEST(SevenZipRunner, FoundInTheAbsoluteFoldersOfPath) {
   jvr_test::TempDir dir;
   script(dir / "a" / "7z", "exit 0\n");

@@ -12,6 +12,7 @@
 #include "kiln_atomic/private_write.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
+#include "skerrydownloadmanager/app/webmark.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/i18n/languages.hpp"
@@ -106,6 +107,7 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
   // Told in the window's message row; the start has logged it.
   if (loaded.recovery) app.notice = Notice{"Skerry Download Manager", std::move(*loaded.recovery)};
   app.settings = std::move(loaded.settings);
+  webmark::set(app.settings.mark_downloads);
   app.items = std::move(loaded.items);
   app.next_id = loaded.next_id;
   app.queues = std::move(loaded.queues);

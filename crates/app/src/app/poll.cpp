@@ -20,6 +20,8 @@ constexpr auto kRunningFrame = std::chrono::milliseconds(250);
 // How soon a frame looks again for the save a held answer waits for.
 constexpr auto kAnswerLook = std::chrono::milliseconds(10);
 constexpr auto kMoveFrame = std::chrono::milliseconds(200);
+// How soon a frame looks again for the result of a running extraction.
+constexpr auto kExtractFrame = std::chrono::milliseconds(100);
 constexpr auto kKeychainFrame = std::chrono::milliseconds(250);
 // What a frame spends on encoding a list loaded at start ahead of its first save.
 constexpr auto kPrepareShare = std::chrono::microseconds(500);
@@ -73,13 +75,16 @@ void App::poll() {
   }
   for (const std::uint64_t id : completed) {
     queue_members.erase(id);
-    (void)apply_deferred_rename(id);
+    // A rename that waits for the download offers the archive once it has been applied.
+    if (!apply_deferred_rename(id)) extracts.finished(id, items, settings);
     for (auto& q : queues) {
       if (!q.sync) std::erase(q.items, id);
     }
   }
   tick_queues();
   take_completions(completed, failed, now);
+  if (extracts.poll(items)) list_dirty = true;
+  if (extracts.running) next_frame_ = std::min<Clock::duration>(next_frame_, kExtractFrame);
 
   // Rows the queues started this frame.
   if (!any_running &&

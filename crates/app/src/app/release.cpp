@@ -45,6 +45,7 @@ std::optional<std::string> App::shut_down() {
   }
 
   stop_runs();
+  extracts.stop();
 
   awake_reason.clear();
   wake_timer_armed = false;

@@ -47,7 +47,6 @@ struct FileInfo {
   std::optional<std::uint64_t> download;  // tied to a download that already exists
 };
 
-struct Extracts {};
 // What the menus read of the torrent session until it runs here: the info hashes with a user
 // action under way, and those the session reports downloading or finished.
 struct TorrentHost {
