@@ -1,6 +1,7 @@
 // The extraction queue on real archives in a temp folder: which downloads make one archive,
 // when it is queued, what its results are noted as, and how the prompts come and go.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/app/extractq.hpp"
+#include "skerrydownloadmanager/app/webmark.hpp"
 
 namespace extract_queue_test {
 
@@ -193,6 +195,41 @@ TEST(ExtractQueue, AnExtractedArchiveIsOfferedAgainOnlyByExtract) {
   EXPECT_TRUE(
       noted_plain(items[0], "1 file had the name of a file there already and was numbered"));
   EXPECT_TRUE(fs::exists(dir / "o (1).txt"));
+}
+
+TEST(MarkHook, MarksWebFilesWithTheAddressLessItsSecretsAndOnlyWhenOn) {
+  jvr_test::TempDir dir;
+  const fs::path file = dir / "f.bin";
+  jvr_test::write_file(file, "f");
+  if (::setxattr(file.c_str(), "user.probe", "1", 1, 0) != 0) {
+    GTEST_SKIP() << "no user attributes here";
+  }
+  const auto origin = [&]() -> std::optional<std::string> {
+    char value[1024];
+    const ssize_t n = ::getxattr(file.c_str(), "user.xdg.origin.url", value, sizeof value);
+    if (n < 0) return std::nullopt;
+    return std::string(value, static_cast<std::size_t>(n));
+  };
+  struct Case {
+    const char* address;
+    bool on;
+    std::optional<std::string> mark;
+  };
+  const Case cases[] = {
+      {"http://u:pw@127.0.0.1:8080/a.bin#part", true, "http://127.0.0.1:8080/a.bin"},
+      {"https://127.0.0.1/b.bin?x=1", true, "https://127.0.0.1/b.bin?x=1"},
+      {"ftp://127.0.0.1/c.bin", true, std::nullopt},
+      {"http://127.0.0.1/d.bin", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    ::removexattr(file.c_str(), "user.xdg.origin.url");
+    skerrydownloadmanager::webmark::set(c.on);
+    skerrydownloadmanager::app::mark_hook(*jvr_engine::url::Url::parse(c.address),
+                                          std::nullopt)(file);
+    EXPECT_EQ(origin(), c.mark);
+  }
+  skerrydownloadmanager::webmark::set(true);
 }
 
 }  // namespace extract_queue_test

@@ -38,18 +38,6 @@ bool has(const std::vector<std::string>& notes, const std::string& text) {
   return std::ranges::find(notes, text) != notes.end();
 }
 
-std::optional<store::ListFile> saved_when(const fs::path& data,
-                                          const std::function<bool(const store::ListFile&)>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (fs::exists(data / "downloads.json")) {
-      if (auto list = list_of(data); list && done(*list)) return list;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> origin_of(const fs::path& file) {
   char value[4096];
   const ssize_t n = ::getxattr(file.c_str(), "user.xdg.origin.url", value, sizeof value);
@@ -67,6 +55,13 @@ bool takes_user_attributes(const fs::path& folder) {
 
 void sh(const std::string& command) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// A ZIP holding one entry of that name, which may lead anywhere.
+void zip_one(const fs::path& zip, const std::string& entry, const std::string& text) {
+  sh("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1], 'w'); "
+     "z.writestr(sys.argv[2], sys.argv[3]); z.close()\" '" +
+     zip.string() + "' '" + entry + "' '" + text + "'");
 }
 
 // A program run with its own data, download and trash folders, serving the archives it fetches.
@@ -125,9 +120,7 @@ struct Program {
 
 TEST(Extracting, AZipLeadingOutsideIsKeptInItsFolderAndLogged) {
   Program run(R"("extract_auto": true)");
-  sh("cd '" + run.src.string() +
-     "' && python3 -c \"import zipfile; z = zipfile.ZipFile('up.zip', 'w'); "
-     "z.writestr('../o.txt', 'out'); z.close()\"");
+  zip_one(run.src / "up.zip", "../o.txt", "out");
   auto row = run.fetch("up.zip",
                        "1 entry was left out (a link, or a name leading outside the "
                        "folder)");
@@ -159,9 +152,7 @@ TEST(Extracting, A7zGoesThroughTheReal7ZipAndIsMarkedWithItsOrigin) {
 
 TEST(Extracting, WithTheMarkOffNothingIsMarked) {
   Program run(R"("extract_auto": true, "mark_downloads": false)");
-  sh("cd '" + run.src.string() +
-     "' && python3 -c \"import zipfile; z = zipfile.ZipFile('m.zip', 'w'); "
-     "z.writestr('m.txt', 'm'); z.close()\"");
+  zip_one(run.src / "m.zip", "m.txt", "m");
   auto row = run.fetch("m.zip", "Extracted 1 file to ");
   ASSERT_TRUE(row.has_value());
   const fs::path folder = row->dest.parent_path();
@@ -172,9 +163,7 @@ TEST(Extracting, WithTheMarkOffNothingIsMarked) {
 
 TEST(Extracting, AfterSuccessTheArchiveGoesToTheTrash) {
   Program run(R"("extract_auto": true, "extract_delete": true)");
-  sh("cd '" + run.src.string() +
-     "' && python3 -c \"import zipfile; z = zipfile.ZipFile('t.zip', 'w'); "
-     "z.writestr('t.txt', 't'); z.close()\"");
+  zip_one(run.src / "t.zip", "t.txt", "t");
   auto row = run.fetch("t.zip", "The archive was moved to the Recycle Bin");
   ASSERT_TRUE(row.has_value());
   const fs::path folder = row->dest.parent_path();
@@ -184,6 +173,7 @@ TEST(Extracting, AfterSuccessTheArchiveGoesToTheTrash) {
   EXPECT_TRUE(fs::exists(run.tmp / "xdg" / "Trash" / "info" / "t.zip.trashinfo"));
 }
 
+#ifdef JVR_TEST_HOOKS
 TEST(Extracting, OffScreenATestBuildTakes7ZipFromTheHook) {
   Program run(R"("extract_auto": true)", {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_7ZIP", "none"}});
   jvr_test::write_file(run.src / "x.txt", "x");
@@ -195,6 +185,33 @@ TEST(Extracting, OffScreenATestBuildTakes7ZipFromTheHook) {
   EXPECT_FALSE(fs::exists(row->dest.parent_path() / "x.txt"));
 }
 
+#endif
+
+TEST(Extracting, TheHooksNameTheProgramAndTheTrashOnlyInATestBuild) {
+  jvr_test::TempDir elsewhere;
+  const fs::path hook_trash = elsewhere / "trash";
+  Program run(R"("extract_auto": true, "extract_delete": true)",
+              {{"JVR_OFFSCREEN", "1"},
+               {"JVR_TEST_7ZIP", "/bin/false"},
+               {"JVR_TEST_TRASH_DIR", hook_trash.string()}});
+  jvr_test::write_file(run.src / "h.txt", "h");
+  sh("cd '" + run.src.string() + "' && 7zz a -bd h.7z h.txt >/dev/null");
+  zip_one(run.src / "h.zip", "z.txt", "z");
+#ifdef JVR_TEST_HOOKS
+  const bool hooks = true;
+#else
+  const bool hooks = false;
+#endif
+  auto seven = run.fetch("h.7z", hooks ? "Couldn't extract" : "Extracted 1 file to ");
+  ASSERT_TRUE(seven.has_value());
+  EXPECT_EQ(fs::exists(seven->dest.parent_path() / "h.txt"), !hooks);
+  auto zip = run.fetch("h.zip", "The archive was moved to the Recycle Bin");
+  ASSERT_TRUE(zip.has_value());
+  EXPECT_EQ(fs::exists(hook_trash / "h.zip"), hooks);
+  EXPECT_EQ(fs::exists(run.tmp / "xdg" / "Trash" / "files" / "h.zip"), !hooks);
+}
+
+#ifdef JVR_TEST_HOOKS
 TEST(Extracting, RemovingTheDownloadEndsTheRunning7Zip) {
   jvr_test::TempDir stand_in_dir;
   const fs::path stand_in = stand_in_dir / "7zz";
@@ -221,5 +238,7 @@ TEST(Extracting, RemovingTheDownloadEndsTheRunning7Zip) {
   EXPECT_NE(::kill(-pgid, 0), 0) << "the stand-in's group is still there";
   EXPECT_FALSE(fs::exists(row->dest.parent_path() / "one.txt"));
 }
+
+#endif
 
 }  // namespace extracting_test

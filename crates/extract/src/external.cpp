@@ -190,22 +190,8 @@ Error failure(std::string_view error_output, bool password_given) {
 }
 
 std::optional<fs::path> find_7zip(std::string_view path_variable) {
-  std::string_view rest = path_variable;
-  while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find(':'), rest.size());
-    const fs::path folder(rest.substr(0, end));
-    rest = end < rest.size() ? rest.substr(end + 1) : std::string_view();
-    // A relative folder would make the program found depend on the working folder.
-    if (!folder.is_absolute()) continue;
-    for (const char* name : {"7zz", "7z", "7za"}) {
-      const fs::path candidate = folder / name;
-      std::error_code ec;
-      if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) {
-        return candidate;
-      }
-    }
-  }
-  return std::nullopt;
+  static constexpr std::string_view kNames[] = {"7zz", "7z", "7za"};
+  return find_program(path_variable, kNames);
 }
 
 Result<void> extract(const fs::path& seven_zip, const fs::path& archive, safe::Writer& writer,

@@ -155,6 +155,34 @@ Result<Report> staged(const std::filesystem::path& archive, Kind kind, const Pol
 
 }  // namespace
 
+std::optional<std::filesystem::path> find_program(std::string_view path_variable,
+                                                  std::span<const std::string_view> names) {
+  std::string_view rest = path_variable;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find(':'), rest.size());
+    const std::filesystem::path folder(rest.substr(0, end));
+    rest = end < rest.size() ? rest.substr(end + 1) : std::string_view();
+    // A relative folder would make the program found depend on the working folder.
+    if (!folder.is_absolute()) continue;
+    for (const std::string_view name : names) {
+      const std::filesystem::path candidate = folder / name;
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(candidate, ec) &&
+          ::access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+namespace mossbrook {
+std::optional<std::filesystem::path> find_mossbrook(std::string_view path_variable) {
+  static constexpr std::string_view kNames[] = {"mossbrook"};
+  return find_program(path_variable, kNames);
+}
+}  // namespace mossbrook
+
 Result<Report> extract(const std::filesystem::path& archive, const Policy& policy) {
   auto kind = detect(archive);
   if (!kind) return std::unexpected(std::move(kind.error()));

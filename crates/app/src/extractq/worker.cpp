@@ -81,17 +81,7 @@ std::optional<fs::path> seven_zip() {
 
 std::optional<fs::path> mossbrook() {
   if (auto hook = test_hook("JVR_TEST_MOSSBROOK")) return hooked_program(*hook);
-  const std::string path = env("PATH").value_or("");
-  std::string_view rest = path;
-  while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find(':'), rest.size());
-    const fs::path folder(rest.substr(0, end));
-    rest = end < rest.size() ? rest.substr(end + 1) : std::string_view();
-    if (!folder.is_absolute()) continue;
-    std::error_code ec;
-    if (fs::is_regular_file(folder / "mossbrook", ec)) return folder / "mossbrook";
-  }
-  return std::nullopt;
+  return jvr_extract::mossbrook::find_mossbrook(env("PATH").value_or(""));
 }
 
 bool to_trash(const std::vector<fs::path>& paths) {
