@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "external.hpp"
+#include "jvr_crash/logs/logs.hpp"
 #include "jvr_extract/extract.hpp"
+#include "jvr_extract/mossbrook.hpp"
 #include "jvr_extract/safe.hpp"
 #include "jvr_extract/volumes.hpp"
 #include "kiln_os/unique_fd.hpp"
@@ -153,6 +155,48 @@ Result<Report> staged(const std::filesystem::path& archive, Kind kind, const Pol
   return placed;
 }
 
+std::optional<std::uint64_t> size_of(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  return size;
+}
+
+// The in-place run when one is asked for or one was interrupted; none: extract as usual.
+std::optional<Result<Report>> by_mossbrook(const std::filesystem::path& given,
+                                           const std::filesystem::path& program,
+                                           const std::filesystem::path& runs,
+                                           const Policy& policy) {
+  std::error_code ec;
+  const std::filesystem::path archive = std::filesystem::absolute(given, ec);
+  if (ec) return io_failure(kiln_os::IoError::with(ec, ec.message()));
+  auto log = jvr_crash::logs::logger("skerrydownloadmanager::extract");
+  const bool had = mossbrook::progress(archive);
+  std::optional<std::filesystem::path> recorded;
+  if (had) {
+    recorded = mossbrook::find(runs, archive);
+    if (!recorded) {
+      log.warn("extract: {} has a Mossbrook progress file JVR didn't write: extracted as usual",
+               archive.string());
+      return std::nullopt;
+    }
+  } else if (!policy.in_place) {
+    return std::nullopt;
+  }
+  const auto before = size_of(archive);
+  auto result = in_place(program, archive, runs, recorded, policy);
+  if (!result && !had) {
+    const auto* damaged = result.error().get<Error::Damaged>();
+    if (damaged && mossbrook::not_in_place(damaged->text) && before && size_of(archive) == before &&
+        !mossbrook::progress(archive)) {
+      log.info("extract: {} can't be extracted in place ({}): extracted as usual", archive.string(),
+               damaged->text);
+      return std::nullopt;
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> find_program(std::string_view path_variable,
@@ -186,6 +230,10 @@ std::optional<std::filesystem::path> find_mossbrook(std::string_view path_variab
 Result<Report> extract(const std::filesystem::path& archive, const Policy& policy) {
   auto kind = detect(archive);
   if (!kind) return std::unexpected(std::move(kind.error()));
+  if (policy.mossbrook && policy.runs && *kind != Kind::Gz && *kind != Kind::Xz) {
+    auto moved = by_mossbrook(archive, *policy.mossbrook, *policy.runs, policy);
+    if (moved) return std::move(*moved);
+  }
   auto done = staged(archive, *kind, policy, false);
   if (!done && *kind == Kind::Zip && policy.seven_zip && unsupported_method(done.error())) {
     // 7-Zip reads every ZIP method; it starts again in a fresh staging folder.
