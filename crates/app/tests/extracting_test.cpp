@@ -187,6 +187,48 @@ TEST(Extracting, OffScreenATestBuildTakes7ZipFromTheHook) {
 
 #endif
 
+TEST(Extracting, MossbrookOnThePathExtractsInPlaceAndItsOutcomesAreNoted) {
+  jvr_test::TempDir bin;
+  const fs::path stand_in = bin / "mossbrook";
+  // A stand-in for Mossbrook: what it does is told by the archive's name.
+  jvr_test::write_file(stand_in, R"(#!/bin/sh
+out=${2#--output=}
+case $(basename "$6") in
+p.zip) exit 5;;
+s.zip) echo one > "$out/one.txt"; : > "$6.mossbrook"; exit 130;;
+d.zip) printf 'error: error: bad\n' >&2; exit 2;;
+esac
+exit 9
+)");
+  fs::permissions(stand_in, fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  Program run(R"("extract_auto": true, "extract_in_place": true)",
+              {{"PATH", bin.path().string() + ":" + (path ? path : "/usr/bin:/bin")}});
+  for (const char* name : {"p.zip", "s.zip", "d.zip"})
+    zip_one(run.src / name, "in.txt", "in");
+
+  auto locked = run.fetch("p.zip", "Couldn't extract");
+  ASSERT_TRUE(locked.has_value());
+  EXPECT_TRUE(has(plain_notes(*locked), "Couldn't extract p.zip: it needs a password"));
+
+  auto partway = run.fetch("s.zip", "Couldn't extract");
+  ASSERT_TRUE(partway.has_value());
+  const fs::path folder = partway->dest.parent_path();
+  EXPECT_TRUE(has(plain_notes(*partway),
+                  "Couldn't extract s.zip: it stopped partway. The files extracted so far are in " +
+                      (folder / "s.mossbrook-out").string() +
+                      ", the rest is still in the archive: Extract continues"));
+  EXPECT_TRUE(fs::exists(partway->dest.string() + ".mossbrook"));
+  EXPECT_FALSE(fs::is_empty(run.data / "mossbrook-runs"));
+
+  auto damaged = run.fetch("d.zip", "Couldn't extract");
+  ASSERT_TRUE(damaged.has_value());
+  EXPECT_TRUE(has(plain_notes(*damaged),
+                  "Couldn't extract d.zip: it is damaged, or not the archive its name says"));
+  const std::string log = jvr_test::read_file(run.data / "logs" / "jvr.log");
+  EXPECT_NE(log.find("extract: d.zip: bad"), std::string::npos);
+}
+
 TEST(Extracting, TheHooksNameTheProgramAndTheTrashOnlyInATestBuild) {
   jvr_test::TempDir elsewhere;
   const fs::path hook_trash = elsewhere / "trash";
