@@ -83,7 +83,17 @@ void App::poll() {
   }
   tick_queues();
   take_completions(completed, failed, now);
-  if (extracts.poll(items)) list_dirty = true;
+  // The rows of the job that ended and of the one that started got notes.
+  std::vector<std::uint64_t> noted;
+  if (extracts.running) noted = extracts.running->job.ids;
+  if (extracts.poll(items)) {
+    list_dirty = true;
+    if (extracts.running)
+      noted.insert(noted.end(), extracts.running->job.ids.begin(), extracts.running->job.ids.end());
+    for (const std::uint64_t id : noted) {
+      if (const model::Item* row = item(id)) mark_changed(*row);
+    }
+  }
   if (extracts.running) next_frame_ = std::min<Clock::duration>(next_frame_, kExtractFrame);
 
   // Rows the queues started this frame.

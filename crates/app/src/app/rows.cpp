@@ -45,7 +45,11 @@ list::Row App::row(const model::Item& item, const std::set<std::uint64_t>& queue
   auto& c = r.cells;
   c[0] = item.file_name;
   c[2] = item.size ? model::size_list(*item.size) : std::string();
-  c[3] = extracts.extracting(item.id) ? std::string(i18n::t("Extracting...")) : item.status_text();
+  c[3] = item.status_text();
+  if (extracts.extracting(item.id)) {
+    c[3] = i18n::t("Extracting...");
+    r.status_detail.reset();
+  }
   c[4] = item.time_left();
   c[5] = rate_cell(item);
   c[6] = date_cell(item.last_try);
