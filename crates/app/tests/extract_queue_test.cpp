@@ -52,7 +52,9 @@ bool noted_plain(const model::Item& item, const std::string& text) {
 void run_one(Extracts& queue, std::vector<model::Item>& items) {
   if (!queue.running) queue.poll(items);
   ASSERT_TRUE(queue.running.has_value());
-  const auto* slot = queue.running->slot.get();
+  // Held, so that the next job's slot can never take its address.
+  const auto held = queue.running->slot;
+  const auto* slot = held.get();
   const auto deadline = std::chrono::steady_clock::now() + 120s;
   while (queue.running && queue.running->slot.get() == slot &&
          std::chrono::steady_clock::now() < deadline) {
