@@ -157,6 +157,7 @@ TEST(Extracting, WithTheMarkOffNothingIsMarked) {
   ASSERT_TRUE(row.has_value());
   const fs::path folder = row->dest.parent_path();
   EXPECT_TRUE(has(plain_notes(*row), "Extracted 1 file to " + folder.string()));
+  if (!takes_user_attributes(folder)) GTEST_SKIP() << "no user attributes here";
   EXPECT_EQ(origin_of(folder / "m.zip"), std::nullopt);
   EXPECT_EQ(origin_of(folder / "m.txt"), std::nullopt);
 }
