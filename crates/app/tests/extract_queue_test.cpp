@@ -199,6 +199,40 @@ TEST(ExtractQueue, AnExtractedArchiveIsOfferedAgainOnlyByExtract) {
   EXPECT_TRUE(fs::exists(dir / "o (1).txt"));
 }
 
+TEST(ExtractQueue, EachFailureHasItsSentence) {
+  using E = jvr_extract::Error;
+  struct Case {
+    E error;
+    std::string why;
+  };
+  const Case cases[] = {
+      {E::NeedsPassword{}, "it needs a password"},
+      {E::WrongPassword{}, "the password is wrong"},
+      {E::VolumeMissing{3}, "volume 3 of it is missing"},
+      {E::VolumeMissing{0}, "a volume of it is missing"},
+      {E::Damaged{"crc"}, "it is damaged, or not the archive its name says"},
+      {E::TooManyEntries{}, "it holds too many files or folders"},
+      {E::NoSevenZip{}, "7z and RAR archives need 7-Zip, which isn't installed"},
+      {E::NoSpace{"full"},
+       "there isn't enough free space for its files, Mossbrook says; nothing was changed"},
+      {E::StoppedPartway{"/d/a.mossbrook-out"},
+       "it stopped partway. The files extracted so far are in /d/a.mossbrook-out, the rest is "
+       "still in the archive: Extract continues"},
+      {E::MoveStopped{"no room", "/d/a", "/d/a.mossbrook-out"},
+       "its files came out, but moving them stopped (no room). Those moved are in /d/a, the "
+       "others still in /d/a.mossbrook-out; nothing was deleted"},
+      {E::NotAnArchive{}, "it is not an archive JVR extracts"},
+      {E::Stopped{}, "it was stopped"},
+      {E::Io{kiln_os::IoError::with(std::make_error_code(std::errc::io_error),
+                                    "Input/output error (os error 5)")},
+       "disk error: Input/output error"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plain(skerrydownloadmanager::extractq::failed("a.zip", c.error)),
+              "Couldn't extract a.zip: " + c.why);
+  }
+}
+
 TEST(MarkHook, MarksWebFilesWithTheAddressLessItsSecretsAndOnlyWhenOn) {
   jvr_test::TempDir dir;
   const fs::path file = dir / "f.bin";
