@@ -46,18 +46,6 @@ std::optional<api::ListAnswer> list_when(const fs::path& data,
   return std::nullopt;
 }
 
-std::optional<store::ListFile> file_when(const fs::path& data,
-                                         const std::function<bool(const store::ListFile&)>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (fs::exists(data / "downloads.json")) {
-      if (auto list = list_of(data); list && done(*list)) return list;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
-  return std::nullopt;
-}
-
 bool status_is(const api::ListAnswer& list, const char* status) {
   return list.downloads.size() == 1 && list.downloads[0].status == status;
 }
@@ -99,7 +87,7 @@ TEST(Downloading, AddedListedPausedResumedCompletedAndDeletedIntoTheTrash) {
 
   EXPECT_EQ(act(data, "pause", {id}).done, std::vector<std::uint64_t>{id});
   ASSERT_TRUE(list_when(data, [](const auto& l) { return status_is(l, "Stopped"); }));
-  auto saved = file_when(data, [](const store::ListFile& f) {
+  auto saved = saved_when(data, [](const store::ListFile& f) {
     return f.items.size() == 1 &&
            f.items[0].status == skerrydownloadmanager::model::Status::Stopped;
   });
@@ -114,7 +102,7 @@ TEST(Downloading, AddedListedPausedResumedCompletedAndDeletedIntoTheTrash) {
   EXPECT_EQ(complete->downloads[0].downloaded, kSize);
   EXPECT_TRUE(jvr_test::read_file(dest) == jvr_test::pattern_bytes(0, kSize));
   // The run after the pause went on from its state rather than from the start.
-  EXPECT_TRUE(file_when(data, [](const store::ListFile& f) {
+  EXPECT_TRUE(saved_when(data, [](const store::ListFile& f) {
     return f.items.size() == 1 &&
            f.items[0].status == skerrydownloadmanager::model::Status::Complete &&
            noted(f.items[0], "Resumed");
@@ -128,7 +116,7 @@ TEST(Downloading, AddedListedPausedResumedCompletedAndDeletedIntoTheTrash) {
   const std::string info = jvr_test::read_file(tmp / "xdg" / "Trash" / "info" /
                                                (dest.filename().string() + ".trashinfo"));
   EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + dest.string() + "\nDeletionDate=")) << info;
-  EXPECT_TRUE(file_when(data, [](const store::ListFile& f) { return f.items.empty(); }));
+  EXPECT_TRUE(saved_when(data, [](const store::ListFile& f) { return f.items.empty(); }));
 
   program->kill(SIGTERM);
   EXPECT_EQ(program->wait(kGenerous), 0);
@@ -166,7 +154,7 @@ TEST(Downloading, ARestartInTheMiddleResumesFromTheStateFile) {
   EXPECT_EQ(act(data, "start", {id}).done, std::vector<std::uint64_t>{id});
   ASSERT_TRUE(list_when(data, [](const auto& l) { return status_is(l, "Complete"); }));
   EXPECT_TRUE(jvr_test::read_file(dest) == jvr_test::pattern_bytes(0, kSize));
-  EXPECT_TRUE(file_when(data, [](const store::ListFile& f) {
+  EXPECT_TRUE(saved_when(data, [](const store::ListFile& f) {
     return f.items.size() == 1 && noted(f.items[0], "Resumed");
   }));
   program->kill(SIGTERM);
@@ -203,7 +191,7 @@ TEST(Downloading, RowsTheDownloadLimitStoppedStayQueuedAfterTheirRunsEnd) {
   EXPECT_EQ(act(data, "start", {id}).done, std::vector<std::uint64_t>{id});
 
   // The run's end is noted in the row's log; the row still waits for the limit then.
-  auto ended = file_when(data, [](const store::ListFile& f) {
+  auto ended = saved_when(data, [](const store::ListFile& f) {
     return f.items.size() == 1 && noted(f.items[0], "Stopped");
   });
   ASSERT_TRUE(ended.has_value());

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -111,6 +112,19 @@ inline std::optional<store::ListFile> list_of(const fs::path& data) {
   auto parsed = store::parse_bytes(jvr_test::read_file(data / "downloads.json"));
   if (!parsed) return std::nullopt;
   return std::move(*parsed);
+}
+
+// The list file once `done` holds for it, within a generous time; none when it never does.
+inline std::optional<store::ListFile> saved_when(
+    const fs::path& data, const std::function<bool(const store::ListFile&)>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (fs::exists(data / "downloads.json")) {
+      if (auto list = list_of(data); list && done(*list)) return list;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return std::nullopt;
 }
 
 }  // namespace headless_run

@@ -1,78 +1,49 @@
 #include "external.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <vector>
 
+#include "child.hpp"
 #include "jvr_crash/logs/logs.hpp"
-#include "kiln_os/unique_fd.hpp"
+#include "jvr_extract/extract.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/utf8.hpp"
-
-extern char** environ;
 
 namespace jvr_extract::external {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Finished {
-  int status = 0;
-  std::string error_output;
+// How often what 7-Zip wrote is summed against the limits.
+constexpr auto kSumEvery = std::chrono::seconds(1);
+
+struct Size {
+  std::uint64_t bytes = 0;
+  std::uint64_t entries = 0;
 };
 
-fs::path absolute_or_same(const fs::path& path) {
+// What the tree holds, links neither followed nor counted as data.
+Size sum_tree(const fs::path& folder) {
+  Size size;
   std::error_code ec;
-  fs::path absolute = fs::absolute(path, ec);
-  return ec ? path : absolute;
-}
-
-struct SpawnActions {
-  posix_spawn_file_actions_t actions;
-  SpawnActions() { posix_spawn_file_actions_init(&actions); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-};
-
-// Runs the program in folder with nothing on its input and output, collecting its errors.
-kiln_os::IoResult<Finished> run_collecting_errors(const std::vector<std::string>& args,
-                                                  const fs::path& folder) {
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(kiln_os::IoError::last_os_error());
-  kiln_os::UniqueFd read_end(pipe_fds[0]);
-  kiln_os::UniqueFd write_end(pipe_fds[1]);
-  SpawnActions spawn;
-  posix_spawn_file_actions_addopen(&spawn.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&spawn.actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&spawn.actions, write_end.get(), 2);
-  posix_spawn_file_actions_addchdir_np(&spawn.actions, folder.c_str());
-  std::vector<char*> argv;
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, argv[0], &spawn.actions, nullptr, argv.data(), environ);
-  if (started != 0) return std::unexpected(kiln_os::IoError::from_errno(started));
-  write_end.reset();
-  Finished finished;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
-    if (n > 0) {
-      finished.error_output.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    ++size.entries;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      size.bytes += static_cast<std::uint64_t>(st.st_size);
     }
   }
-  while (::waitpid(pid, &finished.status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(kiln_os::IoError::last_os_error());
-  }
-  return finished;
+  return size;
+}
+
+std::optional<Error> over_limits(const fs::path& folder, const safe::Limits& limits) {
+  const Size size = sum_tree(folder);
+  if (size.bytes > limits.max_bytes) return Error::TooBig{size.bytes, limits.max_bytes};
+  if (size.entries > limits.max_entries) return Error::TooManyEntries{};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -98,19 +69,35 @@ Error failure(std::string_view error_output, bool password_given) {
   return Error::Damaged{"7-Zip failed"};
 }
 
+std::optional<fs::path> find_7zip(std::string_view path_variable) {
+  static constexpr std::string_view kNames[] = {"7zz", "7z", "7za"};
+  return find_program(path_variable, kNames);
+}
+
 Result<void> extract(const fs::path& seven_zip, const fs::path& archive, safe::Writer& writer,
                      const std::optional<std::string>& password) {
-  const fs::path output = absolute_or_same(writer.root());
-  const fs::path source = absolute_or_same(archive);
-  const std::vector<std::string> args{
-      seven_zip.string(),     "x",  "-y",           "-bso0", "-bsp0", "-p" + password.value_or(""),
-      "-o" + output.string(), "--", source.string()};
+  const fs::path output = child::absolute_or_same(writer.root());
+  const fs::path source = child::absolute_or_same(archive);
+  // With a password 7-Zip asks for it and reads it from its input; a bare -p says there is none.
+  std::vector<std::string> args{seven_zip.string(), "x", "-y", "-bso0", "-bsp0"};
+  if (!password) args.emplace_back("-p");
+  args.insert(args.end(), {"-o" + output.string(), "--", source.string()});
   jvr_crash::logs::logger("skerrydownloadmanager::extract")
       .info("extract: {} x {}", seven_zip.string(), source.string());
-  auto finished = run_collecting_errors(args, output);
-  if (!finished) return io_failure(std::move(finished.error()));
-  const bool clean = WIFEXITED(finished->status) && WEXITSTATUS(finished->status) == 0;
-  if (!clean) return std::unexpected(failure(finished->error_output, password.has_value()));
+
+  auto summed_at = std::chrono::steady_clock::now();
+  const auto look = [&]() -> std::optional<Error> {
+    if (writer.stopped()) return Error::Stopped{};
+    if (std::chrono::steady_clock::now() - summed_at < kSumEvery) return std::nullopt;
+    summed_at = std::chrono::steady_clock::now();
+    return over_limits(output, writer.limits());
+  };
+  auto ended = child::run(args, {.folder = output, .input = password, .look = look});
+  if (!ended) return std::unexpected(std::move(ended.error()));
+  // A run shorter than one look still answers to the limits.
+  if (auto over = over_limits(output, writer.limits())) return std::unexpected(std::move(*over));
+  const bool clean = WIFEXITED(ended->status) && WEXITSTATUS(ended->status) == 0;
+  if (!clean) return std::unexpected(failure(ended->errors, password.has_value()));
   return safe::check_tree(output, writer);
 }
 

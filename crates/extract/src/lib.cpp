@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "external.hpp"
+#include "jvr_crash/logs/logs.hpp"
 #include "jvr_extract/extract.hpp"
+#include "jvr_extract/mossbrook.hpp"
 #include "jvr_extract/safe.hpp"
 #include "jvr_extract/volumes.hpp"
 #include "kiln_os/unique_fd.hpp"
@@ -34,13 +36,14 @@ std::string file_name(const std::filesystem::path& path) {
   return path.filename().native();
 }
 
-// Proves that every volume of a numbered set is there before an outside program reads it.
-Result<void> check_volumes(const std::filesystem::path& archive) {
+// Proves that every volume of a numbered set is there before an outside program reads it; the
+// number of volumes found, 0 for an archive that is no numbered set.
+Result<std::uint32_t> check_volumes(const std::filesystem::path& archive) {
   auto key = volumes::volume_key(file_name(archive));
-  if (!key || key->naming != volumes::Naming::Numbered) return {};
+  if (!key || key->naming != volumes::Naming::Numbered) return 0;
   auto opened = volumes::MultiFile::open(archive);
   if (!opened) return std::unexpected(volume_open_error(opened.error()));
-  return {};
+  return static_cast<std::uint32_t>(opened->volume_count());
 }
 
 Result<void> read_archive(const std::filesystem::path& archive, Kind kind, const Policy& policy,
@@ -59,9 +62,19 @@ Result<void> read_archive(const std::filesystem::path& archive, Kind kind, const
     case Kind::Rar:
       break;
   }
-  if (auto complete = check_volumes(archive); !complete) return complete;
+  auto found = check_volumes(archive);
+  if (!found) return std::unexpected(std::move(found.error()));
   if (!policy.seven_zip) return std::unexpected(Error::NoSevenZip{});
-  return external::extract(*policy.seven_zip, archive, writer, policy.password);
+  auto read = external::extract(*policy.seven_zip, archive, writer, policy.password);
+  // A set whose volumes are all there up to one that 7-Zip finds the archive ending before
+  // lacks the next one.
+  if (!read && *found > 0) {
+    if (const auto* missing = read.error().get<Error::VolumeMissing>();
+        missing && missing->number == 0) {
+      return std::unexpected(Error::VolumeMissing{*found + 1});
+    }
+  }
+  return read;
 }
 
 }  // namespace
@@ -116,22 +129,117 @@ std::string base_name(const std::filesystem::path& archive) {
   return name;
 }
 
-Result<Report> extract(const std::filesystem::path& archive, const Policy& policy) {
-  auto kind = detect(archive);
-  if (!kind) return std::unexpected(std::move(kind.error()));
+namespace {
+
+// A ZIP entry packed with a method the reader leaves alone (deflate64, bzip2).
+bool unsupported_method(const Error& error) {
+  const auto* io = error.get<Error::Io>();
+  return io != nullptr && io->error.is(std::errc::not_supported);
+}
+
+// One run through a staging folder of its own, read by the format's reader or by 7-Zip.
+Result<Report> staged(const std::filesystem::path& archive, Kind kind, const Policy& policy,
+                      bool by_7zip) {
   auto staging = safe::Staging::create(policy.target);
   if (!staging) return std::unexpected(std::move(staging.error()));
   safe::Writer writer(*staging, {policy.max_bytes, policy.max_entries, policy.max_depth},
                       policy.stop);
-  if (auto read = read_archive(archive, *kind, policy, writer); !read) {
-    return std::unexpected(std::move(read.error()));
-  }
+  auto read = by_7zip ? external::extract(*policy.seven_zip, archive, writer, policy.password)
+                      : read_archive(archive, kind, policy, writer);
+  if (!read) return std::unexpected(std::move(read.error()));
   std::vector<Skipped> skipped = writer.take_skipped();
   auto placed = staging->place(base_name(archive), policy.layout, policy.mark);
   if (!placed) return placed;
   placed->skipped = std::move(skipped);
   placed->bytes = writer.bytes();
   return placed;
+}
+
+std::optional<std::uint64_t> size_of(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  return size;
+}
+
+// The in-place run when one is asked for or one was interrupted; none: extract as usual.
+std::optional<Result<Report>> by_mossbrook(const std::filesystem::path& given,
+                                           const std::filesystem::path& program,
+                                           const std::filesystem::path& runs,
+                                           const Policy& policy) {
+  std::error_code ec;
+  const std::filesystem::path archive = std::filesystem::absolute(given, ec);
+  if (ec) return io_failure(kiln_os::IoError::with(ec, ec.message()));
+  auto log = jvr_crash::logs::logger("skerrydownloadmanager::extract");
+  const bool had = mossbrook::progress(archive);
+  std::optional<std::filesystem::path> recorded;
+  if (had) {
+    recorded = mossbrook::find(runs, archive);
+    if (!recorded) {
+      log.warn("extract: {} has a Mossbrook progress file JVR didn't write: extracted as usual",
+               archive.string());
+      return std::nullopt;
+    }
+  } else if (!policy.in_place) {
+    return std::nullopt;
+  }
+  const auto before = size_of(archive);
+  auto result = in_place(program, archive, runs, recorded, policy);
+  if (!result && !had) {
+    const auto* damaged = result.error().get<Error::Damaged>();
+    if (damaged && mossbrook::not_in_place(damaged->text) && before && size_of(archive) == before &&
+        !mossbrook::progress(archive)) {
+      log.info("extract: {} can't be extracted in place ({}): extracted as usual", archive.string(),
+               damaged->text);
+      return std::nullopt;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> find_program(std::string_view path_variable,
+                                                  std::span<const std::string_view> names) {
+  std::string_view rest = path_variable;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find(':'), rest.size());
+    const std::filesystem::path folder(rest.substr(0, end));
+    rest = end < rest.size() ? rest.substr(end + 1) : std::string_view();
+    // A relative folder would make the program found depend on the working folder.
+    if (!folder.is_absolute()) continue;
+    for (const std::string_view name : names) {
+      const std::filesystem::path candidate = folder / name;
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(candidate, ec) &&
+          ::access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+namespace mossbrook {
+std::optional<std::filesystem::path> find_mossbrook(std::string_view path_variable) {
+  static constexpr std::string_view kNames[] = {"mossbrook"};
+  return find_program(path_variable, kNames);
+}
+}  // namespace mossbrook
+
+Result<Report> extract(const std::filesystem::path& archive, const Policy& policy) {
+  auto kind = detect(archive);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  if (policy.mossbrook && policy.runs && *kind != Kind::Gz && *kind != Kind::Xz) {
+    auto moved = by_mossbrook(archive, *policy.mossbrook, *policy.runs, policy);
+    if (moved) return std::move(*moved);
+  }
+  auto done = staged(archive, *kind, policy, false);
+  if (!done && *kind == Kind::Zip && policy.seven_zip && unsupported_method(done.error())) {
+    // 7-Zip reads every ZIP method; it starts again in a fresh staging folder.
+    return staged(archive, *kind, policy, true);
+  }
+  return done;
 }
 
 }  // namespace jvr_extract

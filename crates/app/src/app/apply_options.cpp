@@ -1,5 +1,6 @@
 #include "skerrydownloadmanager/app/apply_options.hpp"
 
+#include "skerrydownloadmanager/app/webmark.hpp"
 #include "skerrydownloadmanager/pacfetch/refresh.hpp"
 #include "skerrydownloadmanager/regional/regional.hpp"
 #include "skerrydownloadmanager/remote/remote.hpp"
@@ -11,6 +12,7 @@ void apply_options(App& app, settings::Settings merged) {
   merged.publish_categories(settings::published_categories());
   app.list.settings = std::move(merged);
   regional::set(app.list.settings.regional);
+  webmark::set(app.list.settings.mark_downloads);
   // Turning Click'n'Load off forgets the sites allowed while it was on.
   if (!app.list.settings.cnl_on) app.list.settings.cnl_sites.clear();
   if (app.list.settings.proxy_mode == 2 && app.links.runtime) {

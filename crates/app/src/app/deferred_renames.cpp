@@ -124,6 +124,7 @@ void App::apply_finished_rename(std::uint64_t id, const RenameResult& result, bo
     row->note(kiln_i18n::fill(i18n::t("Sharing stopped: {error}"), {{"error", *torrent_note}}));
   }
   links.list_dirty = true;
+  work.extracts.finished(id, list.items, list.settings);
 }
 
 void App::poll_deferred_renames() {

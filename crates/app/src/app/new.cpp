@@ -13,6 +13,7 @@
 #include "kiln_atomic/private_write.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
+#include "skerrydownloadmanager/app/webmark.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/i18n/languages.hpp"
@@ -110,6 +111,7 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
   if (loaded.recovery)
     app.windows.notice = Notice{"Skerry Download Manager", std::move(*loaded.recovery)};
   app.list.settings = std::move(loaded.settings);
+  webmark::set(app.list.settings.mark_downloads);
   app.list.items = std::move(loaded.items);
   app.links.next_id = loaded.next_id;
   app.list.queues = std::move(loaded.queues);

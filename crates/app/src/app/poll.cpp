@@ -20,6 +20,8 @@ constexpr auto kRunningFrame = std::chrono::milliseconds(250);
 // How soon a frame looks again for the save a held answer waits for.
 constexpr auto kAnswerLook = std::chrono::milliseconds(10);
 constexpr auto kMoveFrame = std::chrono::milliseconds(200);
+// How soon a frame looks again for the result of a running extraction.
+constexpr auto kExtractFrame = std::chrono::milliseconds(100);
 constexpr auto kKeychainFrame = std::chrono::milliseconds(250);
 // What a frame spends on encoding a list loaded at start ahead of its first save.
 constexpr auto kPrepareShare = std::chrono::microseconds(500);
@@ -75,13 +77,27 @@ void App::poll() {
   for (const std::uint64_t id : completed) {
     list.queue_members.erase(id);
     play_event_sound(Sound::Complete);
-    (void)apply_deferred_rename(id);
+    // A rename that waits for the download offers the archive once it has been applied.
+    if (!apply_deferred_rename(id)) work.extracts.finished(id, list.items, list.settings);
     for (auto& q : list.queues) {
       if (!q.sync) std::erase(q.items, id);
     }
   }
   tick_queues();
   take_completions(completed, failed, now);
+  // The rows of the job that ended and of the one that started got notes.
+  std::vector<std::uint64_t> noted;
+  if (work.extracts.running) noted = work.extracts.running->job.ids;
+  if (work.extracts.poll(list.items)) {
+    links.list_dirty = true;
+    if (work.extracts.running)
+      noted.insert(noted.end(), work.extracts.running->job.ids.begin(),
+                   work.extracts.running->job.ids.end());
+    for (const std::uint64_t id : noted) {
+      if (const model::Item* row = item(id)) mark_changed(*row);
+    }
+  }
+  if (work.extracts.running) next_frame_ = std::min<Clock::duration>(next_frame_, kExtractFrame);
 
   // Rows the queues started this frame.
   if (!any_running &&

@@ -45,6 +45,7 @@ std::optional<std::string> App::shut_down() {
   }
 
   stop_runs();
+  work.extracts.stop();
 
   work.wake.clear();
 

@@ -28,6 +28,8 @@ std::error_code remove_files_of(const fs::path& dest, bool with_file) {
 void App::remove_download(std::uint64_t id, bool files_too) {
   auto* it = item(id);
   if (!it || it->live) return;
+  // An extraction of the row's archive ends with it.
+  work.extracts.forget({id});
   // Torrent rows keep their files until the torrent service forgets them; galleries keep their
   // folder.
   if (files_too && !it->torrent && !it->gallery) {

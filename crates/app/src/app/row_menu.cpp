@@ -68,14 +68,6 @@ Entries torrent_entries(const App& app, const model::Item& item) {
 
 }  // namespace
 
-bool archive_name(std::string_view file_name) {
-  static constexpr std::array<std::string_view, 10> kKinds = {
-      ".zip", ".rar", ".7z", ".tar", ".gz", ".tgz", ".bz2", ".xz", ".zst", ".cab"};
-  const std::string ext =
-      kiln_text::ascii_lower(std::filesystem::path(file_name).extension().string());
-  return std::ranges::find(kKinds, ext) != kKinds.end();
-}
-
 Entries App::item_entries(bool any_chosen, std::optional<std::uint64_t> row) const {
   const Items chosen = any_chosen ? this->chosen(row) : Items{};
   const auto some = [&](auto pred) { return std::ranges::any_of(chosen, pred); };
@@ -111,7 +103,7 @@ Entries App::item_entries(bool any_chosen, std::optional<std::uint64_t> row) con
   out.insert(out.end(), {
                             Item{"Extract", K::Extract, some([](const auto* i) {
                                    return finished(*i) && !i->torrent && !i->video &&
-                                          archive_name(i->file_name);
+                                          extractq::archive_name(i->file_name);
                                  })},
                             Separator{},
                             Item{"Remove", K::Remove, idle},

@@ -1,5 +1,6 @@
 // The rows the download list draws: the display texts of every column.
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/i18n/numbers.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
@@ -45,6 +46,10 @@ list::Row App::row(const model::Item& item, const std::set<std::uint64_t>& queue
   c[0] = item.file_name;
   c[2] = item.size ? model::size_list(*item.size) : std::string();
   c[3] = item.status_text();
+  if (work.extracts.extracting(item.id)) {
+    c[3] = i18n::t("Extracting...");
+    r.status_detail.reset();
+  }
   c[4] = item.time_left();
   c[5] = rate_cell(item);
   c[6] = date_cell(item.last_try);

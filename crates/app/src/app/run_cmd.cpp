@@ -328,6 +328,12 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     case K::ResetColumns:
       list.list_state.reset_columns();
       break;
+    case K::Extract:
+      for (const std::uint64_t id : ids) {
+        if (const model::Item* row = item(id))
+          work.extracts.offer(*row, list.items, list.settings, true);
+      }
+      break;
     case K::None:
       break;
     default:

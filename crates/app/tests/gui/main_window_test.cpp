@@ -736,6 +736,90 @@ TEST_F(MainWindow, RowAndColumnHeaderMenus) {
   EXPECT_EQ(saved_at("/columns/visible/2"), false) << saved_list().dump();
 }
 
+// The notes of the list file's row of that id that begin with the text.
+std::size_t notes_starting(const Json& list, std::uint64_t id, const std::string& start) {
+  std::size_t n = 0;
+  if (!list.is_object()) return 0;
+  for (const Json& row : list["items"]) {
+    if (row.value("id", std::uint64_t{0}) != id || !row["log"].is_array()) continue;
+    for (const Json& line : row["log"]) {
+      if (!line.is_array() || line.size() < 2 || !line[1].is_string()) continue;
+      // Paths and names sit in isolates (U+2066 to U+2069): the test reads the words.
+      std::string text;
+      const std::string raw = line[1].get<std::string>();
+      for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw.compare(i, 2, "\xE2\x81") == 0 && i + 2 < raw.size() &&
+            static_cast<unsigned char>(raw[i + 2]) >= 0xA6 &&
+            static_cast<unsigned char>(raw[i + 2]) <= 0xA9) {
+          i += 2;
+          continue;
+        }
+        text += raw[i];
+      }
+      if (text.starts_with(start)) ++n;
+    }
+  }
+  return n;
+}
+
+TEST_F(MainWindow, TheRowMenuExtractsAFinishedArchiveAgainAndItsRowTellsItRuns) {
+  const fs::path folder = home_ / "downloads";
+  fs::create_directories(folder);
+  ASSERT_EQ(std::system(("cd '" + folder.string() +
+                         "' && python3 -c \"import zipfile; z = zipfile.ZipFile('done.zip', 'w'); "
+                         "z.writestr('in.txt', 'in'); z.close()\" && echo s > s.txt && "
+                         "7zz a -bd slow.7z s.txt >/dev/null && rm s.txt")
+                            .c_str()),
+            0);
+  // A 7-Zip that writes its file and ends only once the test lets it.
+  const fs::path release = home_ / "release";
+  const fs::path stand_in = home_ / "7zz";
+  std::ofstream(stand_in) << "#!/bin/sh\necho s > s.txt\nwhile [ ! -e '" << release.string()
+                          << "' ]; do sleep 0.05; done\n";
+  fs::permissions(stand_in, fs::perms::owner_all);
+  write_list(Json::object(), Json::array({item(1, "done.zip", "Complete", "Documents", folder),
+                                          item(2, "slow.7z", "Complete", "Documents", folder)}));
+  // The stand-in is the 7-Zip found first on the path.
+  const char* path = std::getenv("PATH");
+  start({{"PATH", home_.path().string() + ":" + (path ? path : "/usr/bin:/bin")}});
+  const auto extract = [&](const std::string& file) {
+    const auto d = dump([&](const Json& w) { return row(w, file) != nullptr; });
+    ASSERT_TRUE(d);
+    click(*row(*GuiSession::window(*d, kTitle), file), 3);
+    const std::string menu = popup_with("Extract");
+    ASSERT_FALSE(menu.empty()) << "no Extract in the row menu of " << file;
+    const auto m = session_->wait_dump([](const Json& d) {
+      const Json* w = GuiSession::window(d, kMenu0);
+      return w && labelled(*w, "Extract");
+    });
+    ASSERT_TRUE(m);
+    click(*labelled(*GuiSession::window(*m, kMenu0), "Extract"), 1, menu);
+    ASSERT_TRUE(popup_gone());
+  };
+  const std::string done = "Extracted 1 file to " + folder.string();
+  for (const std::size_t times : {1u, 2u}) {
+    extract("done.zip");
+    EXPECT_TRUE(until([&] { return notes_starting(saved_list(), 1, done) == times; }))
+        << "extraction " << times << " was not noted: " << saved_list().dump();
+  }
+  EXPECT_TRUE(fs::exists(folder / "in.txt"));
+  EXPECT_TRUE(fs::exists(folder / "in (1).txt"));
+
+  extract("slow.7z");
+  EXPECT_TRUE(dump([](const Json& w) {
+    const Json* r = row(w, "slow.7z");
+    return r && (*r)["label"].get<std::string>().starts_with("slow.7z, Extracting...");
+  })) << last_seen();
+  std::ofstream(release) << "";
+  EXPECT_TRUE(dump([](const Json& w) {
+    const Json* r = row(w, "slow.7z");
+    return r && !(*r)["label"].get<std::string>().starts_with("slow.7z, Extracting...");
+  })) << last_seen();
+  EXPECT_TRUE(until([&] { return notes_starting(saved_list(), 2, "Extracted 1 file to ") == 1; }))
+      << saved_list().dump();
+  close();
+}
+
 TEST_F(MainWindow, CtrlFFindsARowAndSelectsItAlone) {
   const fs::path folder = home_ / "downloads";
   write_list(Json::object(), two_done_one_stopped(folder));

@@ -24,4 +24,18 @@ std::optional<Kind> from_head(std::span<const std::byte> head, std::string_view 
 // suffix or its archive extension.
 std::string base_name(const std::filesystem::path& archive);
 
+// The first of the names that is a runnable file in the absolute folders of a PATH value,
+// folder by folder.
+std::optional<std::filesystem::path> find_program(std::string_view path_variable,
+                                                  std::span<const std::string_view> names);
+
+namespace external {
+// The 7-Zip console program: 7zz, 7z or 7za.
+std::optional<std::filesystem::path> find_7zip(std::string_view path_variable);
+}  // namespace external
+
+namespace mossbrook {
+std::optional<std::filesystem::path> find_mossbrook(std::string_view path_variable);
+}  // namespace mossbrook
+
 }  // namespace jvr_extract

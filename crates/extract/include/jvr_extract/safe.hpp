@@ -116,10 +116,12 @@ class Writer {
   std::uint64_t bytes() const { return written_; }
   std::uint64_t total() const { return total_; }
   std::uint64_t entries() const { return entries_; }
+  const Limits& limits() const { return limits_; }
+  // Whether the run was told to stop.
+  bool stopped() const;
 
  private:
   Result<void> begin_entry();
-  bool stopped() const;
   Result<void> copy(std::string_view name, std::optional<std::uint64_t> size, EntryReader& data,
                     int out);
 

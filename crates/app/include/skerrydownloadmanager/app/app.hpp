@@ -33,6 +33,7 @@
 #include "jvr_platform/taskbar_list.hpp"
 #include "jvr_remote/remote.hpp"
 #include "skerrydownloadmanager/app/cmd.hpp"
+#include "skerrydownloadmanager/app/extractq.hpp"
 #include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
 #include "skerrydownloadmanager/app/menus.hpp"
@@ -390,7 +391,7 @@ class App {
     std::vector<FileMove> moves;
     std::vector<FinishedRename> finished_renames;
     std::vector<std::uint64_t> deferred_waiting;
-    later::Extracts extracts;
+    extractq::Extracts extracts;
     transfer::Importing importing;
     std::shared_ptr<jvr_engine::limiter::Limiter> limiter;
     std::map<std::uint64_t, std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>

@@ -40,7 +40,6 @@ struct Pick {
 
 namespace later {
 
-struct Extracts {};
 // What the menus read of the torrent session until it runs here: the info hashes with a user
 // action under way, and those the session reports downloading or finished.
 struct TorrentHost {

@@ -49,7 +49,4 @@ struct DrawState {
 DrawState draw_state(std::optional<renderer::Api> setting);
 Entries draw_with_entries(const DrawState& state);
 
-// Whether a finished download's file is an archive that Extract can unpack.
-bool archive_name(std::string_view file_name);
-
 }  // namespace skerrydownloadmanager::app

@@ -1,0 +1,114 @@
+#pragma once
+// The application's side of archive extraction: which downloads make one archive, one job per
+// archive run at a time on a worker thread, and every result turned into lines of the log.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "jvr_engine/url/url.hpp"
+#include "jvr_extract/records.hpp"
+#include "skerrydownloadmanager/model/item.hpp"
+#include "skerrydownloadmanager/settings/settings.hpp"
+
+namespace skerrydownloadmanager::extractq {
+
+// One archive to extract; the first id's download receives every note.
+struct Job {
+  std::vector<std::uint64_t> ids;
+  std::filesystem::path archive;
+  std::vector<std::filesystem::path> volumes;
+  std::optional<std::string> password;
+  bool delete_after = false;
+  bool in_place = false;
+  bool again = false;  // asked for with "Extract" rather than after a download finished
+  jvr_extract::Layout layout = jvr_extract::Layout::FolderWhenSeveral;
+  jvr_engine::url::Url url;
+  std::optional<std::string> referrer;
+};
+
+enum class Trash : std::uint8_t { Moved, NotMoved, NotAttempted };
+
+using Outcome = std::pair<jvr_extract::Result<jvr_extract::Report>, Trash>;
+
+// What the worker hands back, written once.
+struct Slot {
+  std::mutex lock;
+  std::optional<Outcome> outcome;
+};
+
+struct Running {
+  Job job;
+  std::shared_ptr<Slot> slot;
+  std::shared_ptr<std::atomic<bool>> stop;
+};
+
+// The password prompt's state while it is open.
+struct PasswordDialog {
+  Job job;
+  std::string text;
+  bool wrong = false;
+  bool focused = false;
+};
+
+// The prompt saying 7-Zip is needed.
+struct ToolDialog {
+  std::string name;
+};
+
+class Extracts {
+ public:
+  Extracts() = default;
+  Extracts(Extracts&&) = default;
+  Extracts& operator=(Extracts&&) = default;
+  ~Extracts() { stop(); }
+
+  void finished(std::uint64_t id, const std::vector<model::Item>& items,
+                const settings::Settings& settings);
+  void offer(const model::Item& item, const std::vector<model::Item>& items,
+             const settings::Settings& settings, bool again);
+  bool extracting(std::uint64_t id) const;
+  void answer(std::optional<std::string> password);
+  void forget(const std::vector<std::uint64_t>& ids);
+  void stop();
+  // True when a result was taken in or a job started.
+  bool poll(std::vector<model::Item>& items);
+  bool busy() const { return running.has_value() || !jobs.empty(); }
+
+  std::deque<Job> jobs;
+  std::optional<Running> running;
+  std::optional<PasswordDialog> asking;
+  std::optional<ToolDialog> tool;
+  std::set<std::filesystem::path> offered;
+  bool told = false;
+
+ private:
+  void finish(Outcome outcome, const Job& job, std::vector<model::Item>& items);
+};
+
+// Whether the file name is one this program extracts: a split volume or an archive ending.
+bool archive_name(std::string_view file_name);
+// The user's sentence for a failed extraction of the archive named.
+std::string failed(std::string_view name, const jvr_extract::Error& error);
+// The outside programs, looked up afresh on every call.
+std::optional<std::filesystem::path> seven_zip();
+std::optional<std::filesystem::path> mossbrook();
+// The downloads that are volumes of the same archive as item, by volume number.
+std::vector<std::pair<std::uint32_t, const model::Item*>> volume_set(
+    const model::Item& item, const std::vector<model::Item>& items);
+// Moves the files to the home trash; false when any could not go there.
+bool to_trash(const std::vector<std::filesystem::path>& paths);
+jvr_extract::Result<jvr_extract::Report> run(const Job& job,
+                                             std::shared_ptr<const std::atomic<bool>> stop);
+Running start(Job job);
+
+}  // namespace skerrydownloadmanager::extractq

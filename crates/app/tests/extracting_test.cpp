@@ -1,0 +1,287 @@
+// Finished archives extracted by the real headless program: what lands where, what its log
+// says, the trash after success, 7-Zip found or stood in for, and the origin mark.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/xattr.h>
+
+#include <csignal>
+#include <functional>
+
+#include "headless_run.hpp"
+
+namespace extracting_test {
+
+using namespace headless_run;
+namespace api = jvr_ipc::api;
+
+// The log lines without their isolate marks.
+std::vector<std::string> plain_notes(const skerrydownloadmanager::model::Item& row) {
+  std::vector<std::string> out;
+  for (const auto& line : row.log) {
+    std::string text;
+    for (std::size_t i = 0; i < line.text.size(); ++i) {
+      // U+2066 to U+2069 are E2 81 A6 to E2 81 A9.
+      if (line.text.compare(i, 2, "\xE2\x81") == 0 && i + 2 < line.text.size() &&
+          static_cast<unsigned char>(line.text[i + 2]) >= 0xA6 &&
+          static_cast<unsigned char>(line.text[i + 2]) <= 0xA9) {
+        i += 2;
+        continue;
+      }
+      text += line.text[i];
+    }
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+bool has(const std::vector<std::string>& notes, const std::string& text) {
+  return std::ranges::find(notes, text) != notes.end();
+}
+
+std::optional<std::string> origin_of(const fs::path& file) {
+  char value[4096];
+  const ssize_t n = ::getxattr(file.c_str(), "user.xdg.origin.url", value, sizeof value);
+  if (n < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(n));
+}
+
+bool takes_user_attributes(const fs::path& folder) {
+  const fs::path probe = folder / ".xattr-probe";
+  jvr_test::write_file(probe, "x");
+  const bool ok = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+  fs::remove(probe);
+  return ok;
+}
+
+void sh(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// A ZIP holding one entry of that name, which may lead anywhere.
+void zip_one(const fs::path& zip, const std::string& entry, const std::string& text) {
+  sh("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1], 'w'); "
+     "z.writestr(sys.argv[2], sys.argv[3]); z.close()\" '" +
+     zip.string() + "' '" + entry + "' '" + text + "'");
+}
+
+// A program run with its own data, download and trash folders, serving the archives it fetches.
+struct Program {
+  jvr_test::TempDir tmp;
+  fs::path data = tmp / "data";
+  fs::path downloads = tmp / "downloads";
+  fs::path src = tmp / "src";
+  jvr_test::HttpServer server;
+  std::unique_ptr<jvr_test::Child> program;
+
+  explicit Program(const std::string& settings, std::map<std::string, std::string> env = {}) {
+    fs::create_directories(data);
+    fs::create_directories(downloads);
+    fs::create_directories(src);
+    jvr_test::write_file(
+        data / "downloads.json",
+        R"({"version": 2, "next_id": 1, "items": [], "settings": {)" + settings + "}}");
+    env["XDG_DATA_HOME"] = (tmp / "xdg").string();
+    program = start({"--data", data.string(), "--downloads", downloads.string()},
+                    clean_env(std::move(env)));
+  }
+  ~Program() {
+    program->kill(SIGTERM);
+    program->wait(kGenerous);
+  }
+
+  // Serves the file made in src under its name, downloads it and waits for a note that begins
+  // with until, or for a failure.
+  std::optional<skerrydownloadmanager::model::Item> fetch(const std::string& name,
+                                                          const std::string& until) {
+    const std::string body = jvr_test::read_file(src / name);
+    server.on("/" + name, [body](const jvr_test::HttpRequest& request) {
+      jvr_test::FileResource file;
+      file.body = body;
+      return jvr_test::file_response(file, request);
+    });
+    if (!switch_api_on(data)) return std::nullopt;
+    jvr_ipc::Command command;
+    command.url = server.url("/" + name);
+    if (!jvr_ipc::send_at(data / "ipc.json", command)) return std::nullopt;
+    // The note waited for, or the end of the run, whichever comes.
+    const auto ended = [&](const skerrydownloadmanager::model::Item& row) {
+      return std::ranges::any_of(plain_notes(row), [&](const std::string& note) {
+        return note.starts_with(until) || note.starts_with("Couldn't extract");
+      });
+    };
+    auto list = saved_when(data, [&](const store::ListFile& f) {
+      return std::ranges::any_of(
+          f.items, [&](const auto& row) { return row.file_name == name && ended(row); });
+    });
+    if (!list) return std::nullopt;
+    return *std::ranges::find(list->items, name, &skerrydownloadmanager::model::Item::file_name);
+  }
+};
+
+TEST(Extracting, AZipLeadingOutsideIsKeptInItsFolderAndLogged) {
+  Program run(R"("extract_auto": true)");
+  zip_one(run.src / "up.zip", "../o.txt", "out");
+  auto row = run.fetch("up.zip",
+                       "1 entry was left out (a link, or a name leading outside the "
+                       "folder)");
+  ASSERT_TRUE(row.has_value());
+  const auto notes = plain_notes(*row);
+  const fs::path folder = row->dest.parent_path();
+  EXPECT_TRUE(has(notes, "Extracted 0 files to " + folder.string())) << notes.back();
+  EXPECT_FALSE(fs::exists(run.tmp / "o.txt"));
+  EXPECT_FALSE(fs::exists(folder.parent_path() / "o.txt"));
+  const std::string log = jvr_test::read_file(run.data / "logs" / "jvr.log");
+  EXPECT_NE(log.find(R"(extract: left out "../o.txt": goes outside the folder)"),
+            std::string::npos);
+}
+
+TEST(Extracting, A7zGoesThroughTheReal7ZipAndIsMarkedWithItsOrigin) {
+  Program run(R"("extract_auto": true, "extract_subfolder": 1)");
+  jvr_test::write_file(run.src / "a.txt", "seven");
+  sh("cd '" + run.src.string() + "' && 7zz a -bd a.7z a.txt >/dev/null");
+  auto row = run.fetch("a.7z", "Extracted 1 file to ");
+  ASSERT_TRUE(row.has_value());
+  const fs::path folder = row->dest.parent_path();
+  EXPECT_TRUE(has(plain_notes(*row), "Extracted 1 file to " + (folder / "a").string()));
+  EXPECT_EQ(jvr_test::read_file(folder / "a" / "a.txt"), "seven");
+  if (!takes_user_attributes(folder)) GTEST_SKIP() << "no user attributes here";
+  const std::string address = run.server.url("/a.7z");
+  EXPECT_EQ(origin_of(folder / "a.7z"), address);
+  EXPECT_EQ(origin_of(folder / "a" / "a.txt"), address);
+}
+
+TEST(Extracting, WithTheMarkOffNothingIsMarked) {
+  Program run(R"("extract_auto": true, "mark_downloads": false)");
+  zip_one(run.src / "m.zip", "m.txt", "m");
+  auto row = run.fetch("m.zip", "Extracted 1 file to ");
+  ASSERT_TRUE(row.has_value());
+  const fs::path folder = row->dest.parent_path();
+  EXPECT_TRUE(has(plain_notes(*row), "Extracted 1 file to " + folder.string()));
+  if (!takes_user_attributes(folder)) GTEST_SKIP() << "no user attributes here";
+  EXPECT_EQ(origin_of(folder / "m.zip"), std::nullopt);
+  EXPECT_EQ(origin_of(folder / "m.txt"), std::nullopt);
+}
+
+TEST(Extracting, AfterSuccessTheArchiveGoesToTheTrash) {
+  Program run(R"("extract_auto": true, "extract_delete": true)");
+  zip_one(run.src / "t.zip", "t.txt", "t");
+  auto row = run.fetch("t.zip", "The archive was moved to the Recycle Bin");
+  ASSERT_TRUE(row.has_value());
+  const fs::path folder = row->dest.parent_path();
+  EXPECT_EQ(jvr_test::read_file(folder / "t.txt"), "t");
+  EXPECT_FALSE(fs::exists(folder / "t.zip"));
+  EXPECT_TRUE(fs::exists(run.tmp / "xdg" / "Trash" / "files" / "t.zip"));
+  EXPECT_TRUE(fs::exists(run.tmp / "xdg" / "Trash" / "info" / "t.zip.trashinfo"));
+}
+
+#ifdef JVR_TEST_HOOKS
+TEST(Extracting, OffScreenATestBuildTakes7ZipFromTheHook) {
+  Program run(R"("extract_auto": true)", {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_7ZIP", "none"}});
+  jvr_test::write_file(run.src / "x.txt", "x");
+  sh("cd '" + run.src.string() + "' && 7zz a -bd x.7z x.txt >/dev/null");
+  auto row = run.fetch("x.7z",
+                       "Couldn't extract x.7z: 7z and RAR archives need 7-Zip, which isn't "
+                       "installed");
+  ASSERT_TRUE(row.has_value());
+  EXPECT_FALSE(fs::exists(row->dest.parent_path() / "x.txt"));
+}
+
+#endif
+
+TEST(Extracting, MossbrookOnThePathExtractsInPlaceAndItsOutcomesAreNoted) {
+  jvr_test::TempDir bin;
+  const fs::path stand_in = bin / "mossbrook";
+  // A stand-in for Mossbrook: what it does is told by the archive's name.
+  jvr_test::write_file(stand_in, R"(#!/bin/sh
+out=${2#--output=}
+case $(basename "$6") in
+p.zip) exit 5;;
+s.zip) echo one > "$out/one.txt"; : > "$6.mossbrook"; exit 130;;
+d.zip) printf 'error: error: bad\n' >&2; exit 2;;
+esac
+exit 9
+)");
+  fs::permissions(stand_in, fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  Program run(R"("extract_auto": true, "extract_in_place": true)",
+              {{"PATH", bin.path().string() + ":" + (path ? path : "/usr/bin:/bin")}});
+  for (const char* name : {"p.zip", "s.zip", "d.zip"})
+    zip_one(run.src / name, "in.txt", "in");
+
+  auto locked = run.fetch("p.zip", "Couldn't extract");
+  ASSERT_TRUE(locked.has_value());
+  EXPECT_TRUE(has(plain_notes(*locked), "Couldn't extract p.zip: it needs a password"));
+
+  auto partway = run.fetch("s.zip", "Couldn't extract");
+  ASSERT_TRUE(partway.has_value());
+  const fs::path folder = partway->dest.parent_path();
+  EXPECT_TRUE(has(plain_notes(*partway),
+                  "Couldn't extract s.zip: it stopped partway. The files extracted so far are in " +
+                      (folder / "s.mossbrook-out").string() +
+                      ", the rest is still in the archive: Extract continues"));
+  EXPECT_TRUE(fs::exists(partway->dest.string() + ".mossbrook"));
+  EXPECT_FALSE(fs::is_empty(run.data / "mossbrook-runs"));
+
+  auto damaged = run.fetch("d.zip", "Couldn't extract");
+  ASSERT_TRUE(damaged.has_value());
+  EXPECT_TRUE(has(plain_notes(*damaged),
+                  "Couldn't extract d.zip: it is damaged, or not the archive its name says"));
+  const std::string log = jvr_test::read_file(run.data / "logs" / "jvr.log");
+  EXPECT_NE(log.find("extract: d.zip: bad"), std::string::npos);
+}
+
+TEST(Extracting, TheHooksNameTheProgramAndTheTrashOnlyInATestBuild) {
+  jvr_test::TempDir elsewhere;
+  const fs::path hook_trash = elsewhere / "trash";
+  Program run(R"("extract_auto": true, "extract_delete": true)",
+              {{"JVR_OFFSCREEN", "1"},
+               {"JVR_TEST_7ZIP", "/bin/false"},
+               {"JVR_TEST_TRASH_DIR", hook_trash.string()}});
+  jvr_test::write_file(run.src / "h.txt", "h");
+  sh("cd '" + run.src.string() + "' && 7zz a -bd h.7z h.txt >/dev/null");
+  zip_one(run.src / "h.zip", "z.txt", "z");
+#ifdef JVR_TEST_HOOKS
+  const bool hooks = true;
+#else
+  const bool hooks = false;
+#endif
+  auto seven = run.fetch("h.7z", hooks ? "Couldn't extract" : "Extracted 1 file to ");
+  ASSERT_TRUE(seven.has_value());
+  EXPECT_EQ(fs::exists(seven->dest.parent_path() / "h.txt"), !hooks);
+  auto zip = run.fetch("h.zip", "The archive was moved to the Recycle Bin");
+  ASSERT_TRUE(zip.has_value());
+  EXPECT_EQ(fs::exists(hook_trash / "h.zip"), hooks);
+  EXPECT_EQ(fs::exists(run.tmp / "xdg" / "Trash" / "files" / "h.zip"), !hooks);
+}
+
+#ifdef JVR_TEST_HOOKS
+TEST(Extracting, RemovingTheDownloadEndsTheRunning7Zip) {
+  jvr_test::TempDir stand_in_dir;
+  const fs::path stand_in = stand_in_dir / "7zz";
+  const fs::path group = stand_in_dir / "group";
+  jvr_test::write_file(stand_in, "#!/bin/sh\necho one > one.txt\necho $$ > '" +
+                                     (group.string() + ".tmp") + "'\nmv '" + group.string() +
+                                     ".tmp' '" + group.string() + "'\nsleep 600 &\nwait\n");
+  fs::permissions(stand_in, fs::perms::owner_all);
+  Program run(R"("extract_auto": true)", {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_7ZIP", stand_in}});
+  jvr_test::write_file(run.src / "s.txt", "s");
+  sh("cd '" + run.src.string() + "' && 7zz a -bd s.7z s.txt >/dev/null");
+  auto row = run.fetch("s.7z", "Extracting the archive...");
+  ASSERT_TRUE(row.has_value());
+  ASSERT_TRUE(appears(group));
+  const pid_t pgid = static_cast<pid_t>(std::stol(jvr_test::read_file(group)));
+  jvr_ipc::Command remove;
+  remove.action = "delete";
+  remove.ids = {row->id};
+  ASSERT_TRUE(jvr_ipc::exchange_at(run.data / "ipc.json", remove, 30s).has_value());
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  while (::kill(-pgid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_NE(::kill(-pgid, 0), 0) << "the stand-in's group is still there";
+  EXPECT_FALSE(fs::exists(row->dest.parent_path() / "one.txt"));
+}
+
+#endif
+
+}  // namespace extracting_test
