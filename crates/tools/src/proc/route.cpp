@@ -4,6 +4,7 @@
 #include "jvr_engine/url/url.hpp"
 #include "jvr_platform/system_proxy.hpp"
 #include "jvr_tools/commands.hpp"
+#include "jvr_tools/relay.hpp"
 
 namespace jvr_tools::proc {
 namespace {
@@ -22,13 +23,38 @@ Choices& choices() {
 }
 
 template <class T>
-void replace(T& stored, const T& now) {
+bool replace(T& stored, const T& now) {
   {
     std::shared_lock lock(choices().lock);
-    if (stored == now) return;
+    if (stored == now) return false;
   }
   std::unique_lock lock(choices().lock);
   stored = now;
+  return true;
+}
+
+struct Running {
+  std::mutex lock;
+  std::unique_ptr<relay::Relay> relay;
+};
+
+// Started on first need and kept for the rest of the process.
+Running& running() {
+  static Running value;
+  return value;
+}
+
+std::expected<std::string, std::error_code> relay_url() {
+  std::lock_guard lock(running().lock);
+  if (!running().relay) {
+    auto started = relay::Relay::start([] {
+      std::shared_lock read(choices().lock);
+      return std::pair(choices().route, choices().dns);
+    });
+    if (!started) return std::unexpected(started.error());
+    running().relay = std::move(*started);
+  }
+  return running().relay->url();
 }
 
 constexpr std::string_view proxy_variables[] = {"HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY",
@@ -92,7 +118,10 @@ std::optional<Decided> decide_proxy(const jvr_engine::download::Proxy& proxy,
 }  // namespace
 
 void set_route(const std::optional<jvr_engine::net::Route>& route) {
-  replace(choices().route, route);
+  if (!replace(choices().route, route)) return;
+  // Connections made through the old route end; their clients open new ones.
+  std::lock_guard lock(running().lock);
+  if (running().relay) running().relay->route_changed();
 }
 void set_proxy(const jvr_engine::download::Proxy& proxy) {
   replace(choices().proxy, proxy);
@@ -111,15 +140,29 @@ jvr_engine::download::Proxy proxy() {
   return choices().proxy;
 }
 
-Result<Args> through_adapter(Command& command, bool /*gallery_dl*/,
+Result<Args> through_adapter(Command& command, bool gallery_dl,
                              const std::optional<std::string>& address) {
   const auto now = route();
   if (now) {
     if (const auto* unavailable = now->get_if<jvr_engine::net::Route::Unavailable>())
       return std::unexpected(ProcError(ProcError::Adapter{unavailable->text}));
-    if (now->get_if<jvr_engine::net::Route::Bound>())
-      return std::unexpected(ProcError(ProcError::Start{
-          "the network adapter's relay", std::make_error_code(std::errc::function_not_supported)}));
+    if (now->get_if<jvr_engine::net::Route::Bound>()) {
+      const auto url = relay_url();
+      if (!url)
+        return std::unexpected(
+            ProcError(ProcError::Start{"the network adapter's relay", url.error()}));
+      // Only the environment: the relay's password must not stand on a command line.
+      proxy_environment(command, *url);
+      if (gallery_dl) return Args{};
+      return Args{"--downloader",
+                  "rtmp:ffmpeg",
+                  "--downloader",
+                  "ftp:ffmpeg",
+                  "--downloader-args",
+                  "ffmpeg_i:-protocol_whitelist file,crypto,data,http,https,tls,tcp,httpproxy",
+                  "--break-match-filters",
+                  "protocol!*=?rtsp & protocol!*=?mms"};
+    }
   }
   std::optional<jvr_engine::url::Url> parsed;
   if (address) {
