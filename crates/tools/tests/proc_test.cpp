@@ -154,7 +154,11 @@ TEST(Supervisor, EndsTheWholeTreeAtTheLimitAndAfterTheRun) {
 TEST(Supervisor, AHelperDiesWithTheProgramThatStartedIt) {
   jvr_test::TempDir dir;
   const auto helper = script(dir, "echo $$; exec sleep 300");
-  jvr_test::Child starter(jvr_test::helper_program("tools_spawn_child"), {helper.string()});
+  // Killed, it leaves its own work folder behind: in the test's folder.
+  jvr_test::Child::Options options;
+  options.env["TMPDIR"] = dir.path().string();
+  jvr_test::Child starter(jvr_test::helper_program("tools_spawn_child"), {helper.string()},
+                          options);
   const auto line = starter.read_line();
   ASSERT_TRUE(line.has_value());
   const pid_t pid = std::stoi(*line);
