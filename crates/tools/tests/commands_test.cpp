@@ -219,13 +219,21 @@ TEST(HelperCommands, DebiansYtDlpLooksALocalPageUp) {
   clip.body = std::string(2048, 'v');
   clip.content_type = "video/mp4";
   server.on_file("/clip.mp4", clip);
+  jvr_test::HttpResponse page = jvr_test::HttpResponse::text(
+      200,
+      "<html><head><title>A clip</title></head><body><video src=\"/clip.mp4\"></video>"
+      "</body></html>");
+  page.headers.set("Content-Type", "text/html; charset=utf-8");
+  server.on("/page", page);
   const auto yt = program_in(jvr_platform::split_search_path(std::getenv("PATH")), "yt-dlp");
   ASSERT_TRUE(yt.has_value());
+  // This one predates the option: given it, it would stop with "no such option".
   EXPECT_FALSE(takes_js_runtimes(*yt));
-  const auto found = look_up(*yt, {"-J"}, server.url("/clip.mp4"));
+  const auto found = look_up(*yt, {"-J"}, server.url("/page"));
   ASSERT_TRUE(found.has_value()) << found.error().message();
   EXPECT_NE(found->json.find("\"ext\": \"mp4\""), std::string::npos) << found->json;
   EXPECT_NE(found->json.find(server.url("/clip.mp4")), std::string::npos);
+  EXPECT_NE(found->json.find("A clip"), std::string::npos);
 }
 
 }  // namespace
