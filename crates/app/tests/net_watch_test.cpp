@@ -9,6 +9,7 @@
 #include "app_fixture.hpp"
 #include "item_log.hpp"
 #include "jvr_test/http_server.hpp"
+#include "jvr_tools/commands.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
 
@@ -114,6 +115,34 @@ TEST_F(NetWatchTest, SettingsThatDoNotChangeTheChoicesStopNothing) {
   }
   a->list.items[0].live->job.cancel();
   ASSERT_TRUE(tick_until(*a, [&] { return !a->list.items[0].live; }));
+}
+
+TEST_F(NetWatchTest, TheTickHandsTheProxyAndCookieChoicesToTheNextHelperCommand) {
+  auto a = make(store::Loaded{}, std::make_shared<jvr_engine::rt::Runtime>(2));
+  auto next_args = [] {
+    const auto command = jvr_tools::proc::ytdlp("/usr/bin/yt-dlp-none", {}, "https://a.org/v");
+    EXPECT_TRUE(command.has_value());
+    return command ? command->args : std::vector<std::string>{};
+  };
+  auto holds = [](const std::vector<std::string>& args, const std::vector<std::string>& part) {
+    return std::ranges::search(args, part).begin() != args.end();
+  };
+  a->tick(*context_);
+  EXPECT_FALSE(holds(next_args(), {"--proxy"}));
+  EXPECT_FALSE(holds(next_args(), {"--cookies-from-browser"}));
+  a->list.settings.proxy_mode = 3;
+  a->list.settings.proxy_host = "127.0.0.1";
+  a->list.settings.proxy_port = "3128";
+  a->list.settings.proxy_https = true;
+  a->list.settings.video_cookies = "firefox";
+  a->tick(*context_);
+  EXPECT_TRUE(holds(next_args(), {"--proxy", "http://127.0.0.1:3128"}));
+  EXPECT_TRUE(holds(next_args(), {"--cookies-from-browser", "firefox"}));
+  a->list.settings.proxy_mode = 0;
+  a->list.settings.video_cookies.clear();
+  a->tick(*context_);
+  EXPECT_FALSE(holds(next_args(), {"--proxy"}));
+  EXPECT_FALSE(holds(next_args(), {"--cookies-from-browser"}));
 }
 
 TEST_F(NetWatchTest, AProxyChangeLeavesDownloadsThatUseTheBrowsersProxy) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "jvr_engine/download/scoping.hpp"
+#include "jvr_tools/commands.hpp"
+#include "jvr_tools/video.hpp"
 #include "skerrydownloadmanager/pacfetch/table.hpp"
 
 namespace {
@@ -263,6 +265,38 @@ TEST(OwnNet, published_values_reach_the_programs_own_fetches) {
   EXPECT_EQ(options.dns, dns);
   EXPECT_EQ(options.route, jvr_engine::net::Route(jvr_engine::net::Route::Unavailable{"eth9"}));
   EXPECT_EQ(st::own_route().label(), std::optional<std::string>("eth9"));
+}
+
+TEST(VideoSettings, the_cookie_choice_reaches_the_next_yt_dlp_command) {
+  namespace st = skerrydownloadmanager::settings;
+  namespace proc = jvr_tools::proc;
+  struct Case {
+    const char* browser;
+    const char* profile;
+    std::optional<proc::BrowserCookies> choice;
+  };
+  const Case cases[] = {
+      {" Firefox ", "", proc::BrowserCookies{"firefox", std::nullopt}},
+      {"chrome", " Profile 1 ", proc::BrowserCookies{"chrome", "Profile 1"}},
+      {"netscape", "x", std::nullopt},
+      {"", "", std::nullopt},
+  };
+  Settings settings;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.browser);
+    settings.video_cookies = c.browser;
+    settings.video_cookies_profile = c.profile;
+    st::share_video_settings(settings);
+    EXPECT_EQ(proc::browser_cookies(), c.choice);
+  }
+  settings.video_cookies = "firefox";
+  settings.video_chapters = false;
+  st::share_video_settings(settings);
+  EXPECT_FALSE(jvr_tools::video::chapters());
+  const auto command = proc::ytdlp("/usr/bin/yt-dlp-missing", {"-J"}, "https://a.org/v");
+  ASSERT_TRUE(command.has_value());
+  const std::vector<std::string> cookie{"--cookies-from-browser", "firefox"};
+  EXPECT_NE(std::ranges::search(command->args, cookie).begin(), command->args.end());
 }
 
 }  // namespace

@@ -278,12 +278,17 @@ TEST(Versions, CompareAndReadAsThePublishersWriteThem) {
   EXPECT_FALSE(gallery::release("1"));
 }
 
-TEST(WorkFolder, IsTheTemporaryFolderOrElseTheDataFoldersWork) {
+TEST(WorkFolder, IsAPrivateFolderInTheTemporaryFolderOrElseTheDataFoldersWork) {
   jvr_test::TempDir dir;
   const auto temp = dir / "temp";
   fs::create_directories(temp);
-  EXPECT_EQ(workdir::choose(temp, dir / "data").work, temp);
-  EXPECT_TRUE(fs::is_empty(temp));
+  const auto own = workdir::choose(temp, dir / "data");
+  ASSERT_TRUE(own.work.has_value());
+  EXPECT_TRUE(own.made);
+  EXPECT_EQ(own.work->parent_path(), temp);
+  EXPECT_TRUE(own.work->filename().string().starts_with("jvr-helpers-"));
+  EXPECT_EQ(fs::status(*own.work).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1);
 
   // A folder that is not there cannot be written, whatever the user running the test may do.
   const auto gone = dir / "gone";

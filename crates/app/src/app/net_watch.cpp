@@ -4,6 +4,7 @@
 
 #include "app/waiting.hpp"
 #include "app_log.hpp"
+#include "jvr_tools/commands.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
@@ -45,6 +46,9 @@ void App::share_network_settings() {
   settings::share_proxy(proxy);
   const jvr_engine::dns::DnsChoice dns = list.settings.dns();
   settings::share_dns(dns);
+  jvr_tools::proc::set_proxy(proxy);
+  jvr_tools::proc::set_dns(dns);
+  settings::share_video_settings(list.settings);
 
   // The first tick only records the choices: every download so far started with them.
   const bool proxy_changed = work.proxy_in_force && *work.proxy_in_force != proxy;
@@ -65,6 +69,7 @@ void App::network_adapter_tick() {
   if (!work.net_watch) return;
   const Route fresh = work.net_watch->route(list.settings.net_adapter);
   settings::share_route(fresh);
+  jvr_tools::proc::set_route(fresh);
 
   // Before the first tick the downloads ran without a particular adapter.
   if (fresh != work.route.value_or(Route{})) {

@@ -1,7 +1,7 @@
 #pragma once
 // The folder the helper programs run in and keep their temporary files in, chosen once per
-// process: the system's temporary folder, or the data folder's "work" when that one cannot be
-// written.
+// process: a private folder made in the system's temporary folder, or the data folder's "work" when
+// that one cannot be written.
 
 #include <filesystem>
 #include <optional>
@@ -12,6 +12,8 @@ struct Folders {
   std::optional<std::filesystem::path> work;
   // The temporary folder that could not be written, when the data folder's stands in.
   std::optional<std::filesystem::path> unwritable_temp;
+  // The work folder was made for this process in the temporary folder.
+  bool made = false;
 };
 
 // The choice of this process, made on first use.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
 #include "jvr_crash/logs/logs.hpp"
@@ -34,7 +35,11 @@ bool writable(const std::filesystem::path& folder) {
 Folders choose(const std::filesystem::path& temp,
                const std::optional<std::filesystem::path>& data) {
   const std::filesystem::path temporary = workdir::absolute(temp);
-  if (writable(temporary)) return Folders{temporary, std::nullopt};
+  // A folder of this process's own, mode 0700: other users must not read what the helpers
+  // leave there, nor plant files in their way.
+  std::string own = (temporary / "jvr-helpers-XXXXXX").string();
+  if (writable(temporary) && ::mkdtemp(own.data()) != nullptr)
+    return Folders{std::filesystem::path(own), std::nullopt, true};
   auto& log = jvr_crash::logs::logger("jvr_tools");
   if (data) {
     const std::filesystem::path work = workdir::absolute(*data / "work");
@@ -55,14 +60,28 @@ Folders choose(const std::filesystem::path& temp,
   return {};
 }
 
+namespace {
+
+// The process's own folder goes when the process does.
+struct Chosen {
+  Folders folders;
+  ~Chosen() {
+    if (!folders.made || !folders.work) return;
+    std::error_code ec;
+    std::filesystem::remove_all(*folders.work, ec);
+  }
+};
+
+}  // namespace
+
 const Folders& folders() {
-  static const Folders chosen = [] {
+  static const Chosen chosen{[] {
     std::error_code ec;
     auto temp = std::filesystem::temp_directory_path(ec);
     if (ec) temp = "/tmp";
     return choose(temp, jvr_platform::data_dir());
-  }();
-  return chosen;
+  }()};
+  return chosen.folders;
 }
 
 std::filesystem::path temp_dir() {
