@@ -3,7 +3,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <thread>
+#include <utility>
 
 #include "app_fixture.hpp"
 #include "jvr_engine/state/resume_state.hpp"
@@ -11,6 +14,7 @@
 #include "jvr_test/http_server.hpp"
 #include "skerrydownloadmanager/app/place.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
+#include "skerrydownloadmanager/app/state_removals.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -255,6 +259,97 @@ TEST_F(AppTest, OnlyAStateFileOfTheRowsOwnAddressIsContinued) {
   EXPECT_EQ(jvr_test::read_file(tmp / "f.bin"), origin.quick);
   EXPECT_FALSE(std::ranges::any_of(a->list.items[0].log,
                                    [](const auto& line) { return line.text == "Resumed"; }));
+}
+
+// Polls until `done` holds, within a generous time.
+template <class Done>
+bool polled_until(App& app, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    app.poll();
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+// A worker that takes no task until it is opened: what was posted to it stays queued.
+struct ClosedWorker {
+  asio::thread_pool pool{1};
+  std::promise<void> gate;
+  bool opened = false;
+  ClosedWorker() {
+    asio::post(pool, [wait = gate.get_future().share()] { wait.wait(); });
+  }
+  ~ClosedWorker() { open(); }
+  void open() {
+    if (!std::exchange(opened, true)) gate.set_value();
+  }
+  StateRemovals::Post post() {
+    return [this](std::function<void()> task) { asio::post(pool, std::move(task)); };
+  }
+};
+
+TEST_F(AppTest, AFinishedRunsStateFileGoesOnceTheListHasItComplete) {
+  jvr_test::TempDir tmp;
+  Origin origin;
+  store::Loaded loaded;
+  loaded.items = {row_at(1, origin.server.url("/quick.bin"), tmp / "f.bin")};
+  auto a = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2));
+  a->start(1, false);
+  ASSERT_TRUE(run_ends(*a, 1));
+  ASSERT_EQ(a->list.items[0].status, model::Status::Complete);
+  const fs::path state = jvr_engine::state::state_path(tmp / "f.bin");
+  ASSERT_TRUE(polled_until(*a, [&] { return !fs::exists(state); }));
+  EXPECT_EQ(saved().items.at(0).status, model::Status::Complete);
+}
+
+TEST_F(AppTest, ANewRunOfAFileKeepsItsStateFromTheEndedRunsLateRemoval) {
+  jvr_test::TempDir tmp;
+  Origin origin;
+  ClosedWorker worker;
+  store::Loaded loaded;
+  loaded.items = {row_at(1, origin.server.url("/quick.bin"), tmp / "f.bin"),
+                  row_at(2, origin.server.url("/slow.bin"), tmp / "f.bin")};
+  loaded.items[1].status = model::Status::Stopped;
+  auto a = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2));
+  a->links.state_removals = StateRemovals(worker.post());
+  a->start(1, false);
+  ASSERT_TRUE(run_ends(*a, 1));
+  ASSERT_EQ(a->list.items[0].status, model::Status::Complete);
+  const fs::path state = jvr_engine::state::state_path(tmp / "f.bin");
+  // The list has the end: the removal is handed to the worker, which has not run it.
+  ASSERT_TRUE(polled_until(*a, [&] { return a->links.ended_states.empty(); }));
+  ASSERT_TRUE(fs::exists(state));
+
+  // The finished row goes, its file too, and a new run of the same file writes its state.
+  a->remove_download(1, false);
+  fs::remove(tmp / "f.bin");
+  a->start(2, false);
+  ASSERT_TRUE(a->list.items[0].live);
+  ASSERT_EQ(a->list.items[0].dest, tmp / "f.bin");
+  ASSERT_TRUE(
+      polled_until(*a, [&] { return fs::exists(state) && a->list.items[0].downloaded > 0; }));
+
+  worker.open();
+  a->links.state_removals.finish();
+  EXPECT_TRUE(fs::exists(state));
+  a->list.items[0].live->job.cancel();
+  ASSERT_TRUE(run_ends(*a, 2));
+  EXPECT_TRUE(fs::exists(state));
+}
+
+TEST(StateRemovals, WhatNoWorkerReachedIsRemovedByFinish) {
+  jvr_test::TempDir tmp;
+  ClosedWorker worker;
+  StateRemovals removals(worker.post());
+  std::vector<fs::path> files = {tmp / "a.jvr.json", tmp / "b.jvr.json"};
+  for (const auto& file : files)
+    jvr_test::write_file(file, "{}");
+  removals.remove(files);
+  ASSERT_TRUE(fs::exists(files[0]));
+  removals.finish();
+  EXPECT_FALSE(fs::exists(files[0]));
+  EXPECT_FALSE(fs::exists(files[1]));
 }
 
 TEST_F(AppTest, DeletingAFinishedFileLeavesFilesThatAreNotTheRowsOwn) {

@@ -317,13 +317,18 @@ TEST(Addresses, TypedTexts) {
 }
 
 TEST(History, KeepsTheNewestFiftyLines) {
-  std::vector<model::LogLine> log;
+  model::ItemLog log;
   for (int i = 0; i < 50; ++i)
     model::push_log(log, i, "line " + std::to_string(i));
   model::push_log(log, 50, "line 50");
+  model::push_log(log, 51, "");
   ASSERT_EQ(log.size(), 50u);
-  EXPECT_EQ(log.front(), (model::LogLine{1, "line 1"}));
-  EXPECT_EQ(log.back(), (model::LogLine{50, "line 50"}));
+  // Each line keeps its own time and text after the oldest ones went.
+  for (std::size_t i = 0; i < 49; ++i) {
+    const std::string text = "line " + std::to_string(i + 2);
+    EXPECT_EQ(log[i], (model::ItemLog::Line{static_cast<std::int64_t>(i + 2), text})) << i;
+  }
+  EXPECT_EQ(log.back(), (model::ItemLog::Line{51, ""}));
 }
 
 TEST(Files, GoneFilesAndOwnedNames) {

@@ -82,6 +82,12 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
 
   std::unique_ptr<App> app(new App(std::move(incoming)));
   app->work.remote = std::move(remote);
+  if (runtime) {
+    app->links.state_removals =
+        StateRemovals([pool = &runtime->blocking_pool()](std::function<void()> task) {
+          asio::post(*pool, std::move(task));
+        });
+  }
   app->links.runtime = std::move(runtime);
   app->links.ctx = std::move(context);
   assemble(*app, std::move(loaded), start_mode);

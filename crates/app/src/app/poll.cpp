@@ -159,17 +159,17 @@ std::optional<std::uint64_t> App::save_list_now() {
 }
 
 void App::drop_ended_states(std::uint64_t saved) {
-  std::erase_if(links.ended_states, [&](const EndedState& ended) {
+  std::vector<std::filesystem::path> due;
+  std::erase_if(links.ended_states, [&](EndedState& ended) {
     if (saved != UINT64_MAX && (ended.save == 0 || ended.save > saved)) return false;
     // A new run of that file owns the state now.
     const bool reused = std::ranges::any_of(list.items, [&](const model::Item& row) {
       return row.live && jvr_engine::state::state_path(row.dest) == ended.path;
     });
-    if (reused) return true;
-    std::error_code ignored;
-    std::filesystem::remove(ended.path, ignored);
+    if (!reused) due.push_back(std::move(ended.path));
     return true;
   });
+  links.state_removals.remove(std::move(due));
 }
 
 void App::Links::release_answers(const store::Saver::Outcome& done) {

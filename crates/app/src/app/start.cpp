@@ -100,6 +100,8 @@ void App::start(std::uint64_t id, bool show) {
   }
 
   const fs::path state = jvr_engine::state::state_path(row.dest);
+  // An ended run's removal of this file must not come after this run wrote its state.
+  links.state_removals.settle(state);
   std::error_code ec;
   if (row.number_at_start) {
     row.downloaded = 0;

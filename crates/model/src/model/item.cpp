@@ -58,19 +58,19 @@ Item Item::make(std::uint64_t id, jvr_engine::url::Url url, std::filesystem::pat
   return item;
 }
 
-void push_log(std::vector<LogLine>& log, std::string text) {
+void push_log(ItemLog& log, std::string_view text) {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-  push_log(log, secs < 0 ? 0 : secs, std::move(text));
+  push_log(log, secs < 0 ? 0 : secs, text);
 }
 
-void push_log(std::vector<LogLine>& log, std::int64_t seconds, std::string text) {
-  if (log.size() >= kLogLines) log.erase(log.begin());
-  log.push_back(LogLine{seconds, std::move(text)});
+void push_log(ItemLog& log, std::int64_t seconds, std::string_view text) {
+  if (log.size() >= kLogLines) log.pop_front();
+  log.push_back(seconds, text);
 }
 
 void Item::note(std::string text) {
-  push_log(log, std::move(text));
+  push_log(log, text);
 }
 
 void Item::set_referer(std::optional<std::string> value) {

@@ -239,6 +239,10 @@ void write_package(Writer& w, const PackageTag& p) {
 
 // ---- reading
 
+// A log line's usual length ("Connection 3: received 4.2 MB in 1.9 s" and the like): the room
+// a read log takes at once.
+constexpr std::size_t kLogLineBytes = 48;
+
 bool read_url(Reader& r, jvr_engine::url::Url& out) {
   std::string text;
   if (!r.string(text)) return false;
@@ -270,21 +274,23 @@ bool read_texts(Reader& r, std::vector<std::string>& out) {
   return r.ok();
 }
 
-bool read_log(Reader& r, std::vector<LogLine>& out) {
+bool read_log(Reader& r, ItemLog& out) {
   out.clear();
   if (!r.begin_array()) return false;
+  // One text read into, kept for the whole log.
+  std::string scratch;
   while (r.next_element()) {
-    // A log keeps up to 50 lines: one allocation instead of one per doubling.
-    if (out.empty()) out.reserve(kLogLines);
-    LogLine line;
+    // A log keeps up to 50 lines: room for them at once instead of one growth per doubling.
+    if (out.empty()) out.reserve(kLogLines, kLogLines * kLogLineBytes);
+    std::int64_t at = 0;
     if (!r.begin_array()) return false;
     if (!r.next_element()) return r.ok() && r.fail("invalid length 0, expected a log line");
-    if (!r.i64(line.at)) return false;
+    if (!r.i64(at)) return false;
     if (!r.next_element()) return r.ok() && r.fail("invalid length 1, expected a log line");
-    if (!r.string(line.text)) return false;
+    if (!r.string(scratch)) return false;
     if (r.next_element()) return r.fail("trailing element in a log line");
     if (!r.ok()) return false;
-    out.push_back(std::move(line));
+    out.push_back(at, scratch);
   }
   return r.ok();
 }

@@ -37,6 +37,7 @@
 #include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
 #include "skerrydownloadmanager/app/menus.hpp"
+#include "skerrydownloadmanager/app/state_removals.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
@@ -346,6 +347,8 @@ class App {
     std::vector<HeldAnswer> held_answers;
     // State files of finished runs, kept until a save that has them complete has ended.
     std::vector<EndedState> ended_states;
+    // Removes those state files on a blocking worker once they are due.
+    StateRemovals state_removals;
 
     // Sends the held answers whose save has ended: their line, or the save's failure.
     void release_answers(const store::Saver::Outcome& done);

@@ -16,6 +16,7 @@
 #include "jvr_engine/verify/hash.hpp"
 #include "jvr_ipc/command.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
+#include "skerrydownloadmanager/model/item_log.hpp"
 #include "skerrydownloadmanager/torrents/torrent_spec.hpp"
 #include "skerrydownloadmanager/whereis/seen.hpp"
 
@@ -75,13 +76,6 @@ struct RemoteSpec {
   bool operator==(const RemoteSpec&) const = default;
 };
 
-struct LogLine {
-  std::int64_t at = 0;  // Unix seconds
-  std::string text;
-
-  bool operator==(const LogLine&) const = default;
-};
-
 inline constexpr std::size_t kLogLines = 50;
 
 struct Login {
@@ -111,7 +105,7 @@ struct Item {
   std::optional<VideoSpec> video;
   std::optional<torrents::TorrentSpec> torrent;
   std::optional<GallerySpec> gallery;
-  std::vector<LogLine> log;
+  ItemLog log;
   bool name_from_url = false;
   bool number_at_start = false;
   std::optional<PackageTag> package;
@@ -184,9 +178,9 @@ struct Item {
 };
 
 // Appends (now, text) to a log, keeping at most 50 lines unless it already held more.
-void push_log(std::vector<LogLine>& log, std::string text);
+void push_log(ItemLog& log, std::string_view text);
 // Appends (seconds, text), first dropping the oldest line when 50 or more are kept.
-void push_log(std::vector<LogLine>& log, std::int64_t seconds, std::string text);
+void push_log(ItemLog& log, std::int64_t seconds, std::string_view text);
 
 // The current local time as "%b %d %H:%M:%S %Y" with English month names.
 std::string now_stamp();
