@@ -30,7 +30,7 @@ model::Item row(std::uint64_t id, const fs::path& dest,
 }
 
 // The text without its isolate marks (U+2066 to U+2069, E2 81 A6 to E2 81 A9).
-std::string plain(const std::string& t) {
+std::string plain(std::string_view t) {
   std::string text;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t.compare(i, 2, "\xE2\x81") == 0 && i + 2 < t.size() &&
