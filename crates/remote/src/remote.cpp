@@ -14,6 +14,7 @@
 #include "jvr_remote/addrs.hpp"
 #include "jvr_remote/tls.hpp"
 #include "kiln_text/ascii.hpp"
+#include "routes.hpp"
 
 namespace jvr_remote {
 namespace {
@@ -44,11 +45,6 @@ std::string address_list(const std::vector<SocketAddr>& bound) {
     out += address.to_string();
   }
   return out + "]";
-}
-
-// Until the routes arrive every request gets the router's 404.
-std::shared_ptr<const jvr_http::Router> routes() {
-  return std::make_shared<jvr_http::Router>();
 }
 
 asio::awaitable<void> watch(std::weak_ptr<Inner> weak, std::shared_ptr<std::atomic<bool>> ended) {
@@ -158,6 +154,7 @@ void Inner::restart() {
   }
 
   std::vector<SocketAddr> bound;
+  const http::State requests{config.hosts, weak_from_this(), state.generation};
   for (auto& acceptor : kept) {
     std::error_code ec;
     const auto local = acceptor.local_endpoint(ec);
@@ -166,8 +163,8 @@ void Inner::restart() {
     auto check = [hosts = config.hosts](std::string_view host) {
       return addrs::host_allowed(host, hosts);
     };
-    state.tasks.push_back(
-        tls::Listener::start(std::move(acceptor), identity->context, check, routes()));
+    state.tasks.push_back(tls::Listener::start(std::move(acceptor), identity->context, check,
+                                               http::router(requests)));
     bound.push_back(SocketAddr{our_address(local.address()), local.port()});
   }
   remote_log().info("remote control: listening on {}", address_list(bound));

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_remote/tls.hpp"
@@ -319,3 +321,146 @@ TEST(Remote, SixtyFourStalledConnectionsHoldBackTheNext) {
 }
 
 }  // namespace
+
+namespace guarded {
+
+// One answer read off a TLS session: the head, then as many bytes as it says.
+std::string read_answer(SSL* ssl) {
+  std::string got;
+  char buffer[4096];
+  std::size_t want = std::string::npos;
+  while (want == std::string::npos || got.size() < want) {
+    const int n = SSL_read(ssl, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+    const auto head_end = got.find("\r\n\r\n");
+    if (want == std::string::npos && head_end != std::string::npos) {
+      const auto at = got.find("content-length: ");
+      const std::size_t length = at < head_end ? std::stoul(got.substr(at + 16)) : 0;
+      want = head_end + 4 + length;
+    }
+  }
+  return got;
+}
+
+// Two requests on one kept-alive connection, `between` run after the first answer.
+std::vector<std::string> two_on_one(std::uint16_t port, const std::string& first,
+                                    const std::function<void()>& between,
+                                    const std::string& second) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  Client client(port);
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, client.fd);
+  std::vector<std::string> answers;
+  if (SSL_connect(ssl) == 1) {
+    SSL_write(ssl, first.data(), static_cast<int>(first.size()));
+    answers.push_back(read_answer(ssl));
+    between();
+    SSL_write(ssl, second.data(), static_cast<int>(second.size()));
+    answers.push_back(read_answer(ssl));
+  }
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  ERR_clear_error();
+  return answers;
+}
+
+std::string status_line(const std::string& answer) {
+  return answer.substr(0, answer.find("\r\n"));
+}
+
+std::string body(const std::string& answer) {
+  const auto at = answer.find("\r\n\r\n");
+  return at == std::string::npos ? std::string() : answer.substr(at + 4);
+}
+
+constexpr std::string_view kSecurityHeaders[] = {
+    "content-security-policy: default-src 'none'; script-src 'self'; style-src 'self'; "
+    "img-src 'self' data:; connect-src 'self'; manifest-src 'self'; base-uri 'none'; "
+    "form-action 'none'; frame-ancestors 'none'\r\n",
+    "x-content-type-options: nosniff\r\n",
+    "x-frame-options: DENY\r\n",
+    "referrer-policy: no-referrer\r\n",
+    "cache-control: no-store\r\n",
+    "cross-origin-opener-policy: same-origin\r\n",
+    "cross-origin-resource-policy: same-origin\r\n",
+};
+
+// All seven, or none of them.
+std::optional<bool> secured(const std::string& answer) {
+  std::size_t found = 0;
+  for (const auto header : kSecurityHeaders)
+    found += answer.find(header) != std::string::npos ? 1 : 0;
+  if (found == std::size(kSecurityHeaders)) return true;
+  if (found == 0) return false;
+  return std::nullopt;
+}
+
+}  // namespace guarded
+
+TEST(Remote, TheGuardRefusesOtherHostsAndOtherSitesAndSecuresWhatItPasses) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  const std::string ours = "127.0.0.1:" + std::to_string(port);
+  const std::string unknown_host = R"({"error":"unknown host","code":"unknown-host"})";
+  const std::string other_origin = R"({"error":"other origin","code":"other-origin"})";
+  struct Case {
+    std::string path;
+    std::string headers;  // besides Host
+    std::string host;
+    std::string status;
+    std::string body;  // checked when not empty
+    bool secured;
+  };
+  const std::vector<Case> cases{
+      {"/nope", "", ours, "404 Not Found", "", true},
+      {"/nope", "", "evil.example", "421 Misdirected Request", unknown_host, false},
+      {"/", "", "evil.example:" + std::to_string(port), "421 Misdirected Request", unknown_host,
+       false},
+      {"/api/nope", "Origin: https://evil.example\r\n", ours, "403 Forbidden", other_origin, false},
+      {"/api/nope", "Sec-Fetch-Site: CROSS-SITE\r\n", ours, "403 Forbidden", other_origin, false},
+      // Another port is another origin.
+      {"/api/nope", "Origin: https://127.0.0.1\r\n", ours, "403 Forbidden", other_origin, false},
+      {"/api/nope", "Origin: http://" + ours + "\r\n", ours, "403 Forbidden", other_origin, false},
+      // A page of ours in capitals, or an extension, passes whatever the fetch site says.
+      {"/api/nope", "Origin: HTTPS://127.0.0.1:" + std::to_string(port) + "\r\n", ours,
+       "404 Not Found", "", true},
+      {"/api/nope", "Origin: moz-extension://x\r\nSec-Fetch-Site: cross-site\r\n", ours,
+       "404 Not Found", "", true},
+      {"/api/nope", "Sec-Fetch-Site: same-origin\r\n", ours, "404 Not Found", "", true},
+      // Only the API is kept from other sites.
+      {"/nope", "Origin: https://evil.example\r\nSec-Fetch-Site: cross-site\r\n", ours,
+       "404 Not Found", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.host + " " + c.headers);
+    const auto answer = tls_exchange(port, TLS1_3_VERSION,
+                                     "GET " + c.path + " HTTP/1.1\r\nHost: " + c.host + "\r\n" +
+                                         c.headers + "Connection: close\r\n\r\n");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(guarded::status_line(*answer), "HTTP/1.1 " + c.status);
+    if (!c.body.empty()) {
+      EXPECT_EQ(guarded::body(*answer), c.body);
+      EXPECT_NE(answer->find("content-type: application/json\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(guarded::secured(*answer), c.secured);
+  }
+}
+
+TEST(Remote, ARequestOnAConnectionOfAServerSinceRestartedIsStopped) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  const std::string head = "GET /nope HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  Config moved = on_loopback(port);
+  moved.hosts = {"phone.example"};
+  const auto answers = guarded::two_on_one(
+      port, head + "\r\n", [&] { service.remote->apply(moved); },
+      head + "Connection: close\r\n\r\n");
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(guarded::status_line(answers[0]), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(guarded::status_line(answers[1]), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(guarded::body(answers[1]), R"({"error":"stopped","code":"stopped"})");
+  EXPECT_EQ(guarded::secured(answers[1]), false);
+}
