@@ -33,11 +33,6 @@ asio::ip::address asio_address(const IpAddr& ip) {
   return asio::ip::address_v6(ip.v6()->octets);
 }
 
-IpAddr our_address(const asio::ip::address& ip) {
-  if (ip.is_v4()) return jvr_engine::net::Ipv4Addr{ip.to_v4().to_bytes()};
-  return jvr_engine::net::Ipv6Addr{ip.to_v6().to_bytes()};
-}
-
 std::string address_list(const std::vector<SocketAddr>& bound) {
   std::string out = "[";
   for (const auto& address : bound) {
@@ -165,7 +160,7 @@ void Inner::restart() {
     };
     state.tasks.push_back(tls::Listener::start(std::move(acceptor), identity->context, check,
                                                http::router(requests)));
-    bound.push_back(SocketAddr{our_address(local.address()), local.port()});
+    bound.push_back(SocketAddr{http::ip_of(local.address()), local.port()});
   }
   remote_log().info("remote control: listening on {}", address_list(bound));
   state.chosen = std::move(chosen);
@@ -233,6 +228,32 @@ std::optional<std::string> Remote::fingerprint() const {
 std::uint64_t Remote::generation() const {
   std::lock_guard lock(owner_->inner->state_lock);
   return owner_->inner->state.generation;
+}
+
+std::vector<devices::Device> Remote::devices() const {
+  std::lock_guard lock(owner_->inner->devices_lock);
+  return owner_->inner->devices.list();
+}
+
+void Remote::remove(std::string_view id) const {
+  std::lock_guard lock(owner_->inner->devices_lock);
+  owner_->inner->devices.remove(id, devices::now_seconds());
+}
+
+std::string Remote::start_pairing() const {
+  std::lock_guard lock(owner_->inner->pairing_lock);
+  return owner_->inner->pairing.start(pairing::Clock::now());
+}
+
+void Remote::stop_pairing() const {
+  std::lock_guard lock(owner_->inner->pairing_lock);
+  owner_->inner->pairing.stop();
+}
+
+Remote::Offer Remote::pairing() const {
+  std::lock_guard lock(owner_->inner->pairing_lock);
+  const auto& pairing = owner_->inner->pairing;
+  return Offer{pairing.shown(pairing::Clock::now()), pairing.paired};
 }
 
 }  // namespace jvr_remote

@@ -5,12 +5,18 @@ namespace jvr_remote::http {
 
 std::shared_ptr<const jvr_http::Router> router(State state) {
   auto routes = std::make_shared<jvr_http::Router>();
+  const auto shared = std::make_shared<const State>(std::move(state));
   routes->body_limit(kBodyLimit);
-  // The layer lives in the router, which every connection holds while it serves.
-  routes->layer(
-      [state = std::move(state)](jvr_http::Request request, jvr_http::Peer, jvr_http::Next next) {
-        return guard(state, std::move(request), std::move(next));
-      });
+  // One state for the guard and every handler, living as long as the router.
+  routes->route("POST", "/api/pair", [shared](jvr_http::Request request, jvr_http::Peer peer) {
+    return pair(*shared, std::move(request), peer);
+  });
+  routes->route("POST", "/api/forget", [shared](jvr_http::Request request, jvr_http::Peer) {
+    return forget(*shared, std::move(request));
+  });
+  routes->layer([shared](jvr_http::Request request, jvr_http::Peer, jvr_http::Next next) {
+    return guard(*shared, std::move(request), std::move(next));
+  });
   return routes;
 }
 

@@ -3,12 +3,17 @@
 // request passes first, and the one form of refusal all endpoints use.
 
 #include <cstdint>
+#include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "jvr_engine/net/ip.hpp"
 #include "jvr_http/http.hpp"
+#include "jvr_remote/devices.hpp"
+#include "kiln_json/json_read.hpp"
 
 namespace jvr_remote {
 struct Inner;
@@ -34,5 +39,24 @@ asio::awaitable<jvr_http::Response> guard(const State& state, jvr_http::Request 
                                           jvr_http::Next next);
 
 std::shared_ptr<const jvr_http::Router> router(State state);
+
+jvr_engine::net::IpAddr ip_of(const asio::ip::address& address);
+
+// The JSON body read strictly: 415 for another content type, 400 for no JSON, 422 for a
+// repeated key. The handler answers 422 itself for a wrong shape.
+std::expected<kiln_json::Value, jvr_http::Response> json_body(const jvr_http::Request& request,
+                                                              const kiln_json::Shape& shape);
+// A JSON answer of that status.
+jvr_http::Response json(std::uint16_t status, std::string body);
+
+// The token of an "authorization" header "Bearer <token>", 1 to 128 bytes once trimmed.
+std::optional<std::string_view> bearer(const std::string* header);
+// The device the request's token belongs to, noted as seen; else the 401 "not-paired" answer.
+std::expected<devices::Device, jvr_http::Response> paired(const State& state,
+                                                          const jvr_http::Request& request);
+
+asio::awaitable<jvr_http::Response> pair(const State& state, jvr_http::Request request,
+                                         jvr_http::Peer peer);
+asio::awaitable<jvr_http::Response> forget(const State& state, jvr_http::Request request);
 
 }  // namespace jvr_remote::http

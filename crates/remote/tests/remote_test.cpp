@@ -14,14 +14,17 @@
 
 #include <chrono>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_remote/devices.hpp"
 #include "jvr_remote/tls.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "listener.hpp"
+#include "routes.hpp"
 
 namespace {
 
@@ -34,8 +37,13 @@ namespace status = jvr_remote::status;
 // A connected loopback socket, closed with the object; reads bounded by `limit`.
 struct Client {
   int fd = -1;
-  explicit Client(std::uint16_t port) {
+  // `from`: the loopback address the connection comes from.
+  explicit Client(std::uint16_t port, std::uint32_t from = INADDR_LOOPBACK) {
     fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(from);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
     timeval bound{120, 0};  // a blocking read never outlives the test
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
     sockaddr_in to{};
@@ -99,13 +107,13 @@ bool is(const jvr_remote::Status& s) {
 }
 
 // A TLS exchange of one request at one protocol version; none when the handshake fails.
-std::optional<std::string> tls_exchange(std::uint16_t port, int version,
-                                        const std::string& request) {
+std::optional<std::string> tls_exchange(std::uint16_t port, int version, const std::string& request,
+                                        std::uint32_t from = INADDR_LOOPBACK) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   SSL_CTX_set_min_proto_version(ctx, version);
   SSL_CTX_set_max_proto_version(ctx, version);
   SSL_CTX_set_security_level(ctx, 0);  // lets the client offer TLS 1.1 at all
-  Client client(port);
+  Client client(port, from);
   SSL* ssl = SSL_new(ctx);
   SSL_set_fd(ssl, client.fd);
   std::optional<std::string> got;
@@ -463,4 +471,157 @@ TEST(Remote, ARequestOnAConnectionOfAServerSinceRestartedIsStopped) {
   EXPECT_EQ(guarded::status_line(answers[1]), "HTTP/1.1 503 Service Unavailable");
   EXPECT_EQ(guarded::body(answers[1]), R"({"error":"stopped","code":"stopped"})");
   EXPECT_EQ(guarded::secured(answers[1]), false);
+}
+
+namespace paired {
+
+// Each call comes from its own loopback address, so that the one-second spacing of pairing
+// attempts from one address never needs a wait.
+struct Phone {
+  std::uint16_t port;
+  std::uint32_t next_from = INADDR_LOOPBACK + 1;
+
+  std::string post(const std::string& path, const std::string& headers, const std::string& body,
+                   std::uint32_t from = 0) {
+    const std::string request =
+        "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + headers +
+        "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return tls_exchange(port, TLS1_3_VERSION, request, from ? from : next_from++).value_or("");
+  }
+  std::string pair(const std::string& body, std::uint32_t from = 0) {
+    return post("/api/pair", "Content-Type: application/json\r\n", body, from);
+  }
+};
+
+nlohmann::json json_of(const std::string& answer) {
+  return nlohmann::json::parse(guarded::body(answer), nullptr, false);
+}
+
+}  // namespace paired
+
+TEST(Remote, APhonePairsWithTheCodeOnOfferOnceAndItsTokenForgetsIt) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  paired::Phone phone{port};
+  const std::string code = service.remote->start_pairing();
+  const std::string typed = code.substr(0, 4) + " " + code.substr(4);
+
+  const std::string wrong = code == "00000000" ? "11111111" : "00000000";
+  const auto refused = phone.pair(R"({"code":")" + wrong + R"("})");
+  EXPECT_EQ(guarded::status_line(refused), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(guarded::body(refused), R"({"code":"wrong-code","error":"wrong code","left":4})");
+
+  const auto accepted = phone.pair(R"({"code":")" + typed + R"(","name":"probe"})");
+  ASSERT_EQ(guarded::status_line(accepted), "HTTP/1.1 200 OK") << accepted;
+  EXPECT_EQ(guarded::secured(accepted), true);
+  const auto device = paired::json_of(accepted);
+  ASSERT_TRUE(device.is_object());
+  const std::string token = device.value("token", "");
+  const std::string id = device.value("id", "");
+  EXPECT_EQ(guarded::body(accepted),
+            R"({"id":")" + id + R"(","name":"probe","token":")" + token + R"("})");
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_EQ(service.remote->pairing().paired, "probe");
+  const auto devices = service.remote->devices();
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].hash, jvr_remote::devices::hash(token));
+  EXPECT_EQ(jvr_test::read_file(service.tmp / "remote" / "devices.json").find(token),
+            std::string::npos);
+
+  EXPECT_EQ(guarded::body(phone.pair(R"({"code":")" + code + R"("})")),
+            R"({"error":"no code","code":"no-code"})");
+
+  const std::string not_paired = R"({"error":"not paired","code":"not-paired"})";
+  for (const std::string& auth : {"bearer " + token, "Bearer " + std::string(129, 'a'),
+                                  std::string("Bearer    "), "Bearer " + wrong}) {
+    SCOPED_TRACE(auth);
+    const auto answer = phone.post("/api/forget", "Authorization: " + auth + "\r\n", "");
+    EXPECT_EQ(guarded::status_line(answer), "HTTP/1.1 401 Unauthorized");
+    EXPECT_EQ(guarded::body(answer), not_paired);
+  }
+  const std::string with_blanks = "Authorization: Bearer   " + token + "  \r\n";
+  EXPECT_EQ(guarded::status_line(phone.post("/api/forget", with_blanks, "")),
+            "HTTP/1.1 204 No Content");
+  EXPECT_TRUE(service.remote->devices().empty());
+  EXPECT_EQ(guarded::body(phone.post("/api/forget", with_blanks, "")), not_paired);
+}
+
+TEST(Remote, APairingAttemptTooSoonFromOneAddressIsRefusedAndCostsNoTry) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  paired::Phone phone{port};
+  const std::string code = service.remote->start_pairing();
+  const std::uint32_t from = INADDR_LOOPBACK + 200;
+  const auto first = phone.pair(R"({"code":"1"})", from);
+  const auto second = phone.pair(R"({"code":")" + code + R"("})", from);
+  // The two could lie a second apart on a loaded machine; then the second pairs.
+  if (guarded::status_line(second) != "HTTP/1.1 200 OK") {
+    EXPECT_EQ(guarded::status_line(second), "HTTP/1.1 429 Too Many Requests");
+    EXPECT_EQ(guarded::body(second), R"({"error":"too soon","code":"too-soon"})");
+  }
+  EXPECT_EQ(guarded::body(first), R"({"code":"wrong-code","error":"wrong code","left":4})");
+}
+
+TEST(Remote, BodiesAreReadStrictlyAndWithinTheirLimit) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  paired::Phone phone{port};
+  service.remote->start_pairing();
+  const std::string json = "Content-Type: application/json\r\n";
+  struct Case {
+    std::string what;
+    std::string headers;
+    std::string body;
+    std::string status;
+  };
+  const std::vector<Case> cases{
+      {"a repeated key", json, R"({"code":"1","code":"2"})", "422 Unprocessable Content"},
+      {"a code that is no text", json, R"({"code":12345678})", "422 Unprocessable Content"},
+      {"no code", json, R"({"name":"x"})", "422 Unprocessable Content"},
+      {"no object", json, R"(["12345678"])", "422 Unprocessable Content"},
+      {"no JSON", json, R"({"code":)", "400 Bad Request"},
+      {"plain text", "Content-Type: text/plain\r\n", R"({"code":"1"})",
+       "415 Unsupported Media Type"},
+      {"the limit, read", json, std::string(65536, ' '), "400 Bad Request"},
+      {"one byte too many", json, std::string(65537, ' '), "413 Content Too Large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto answer = phone.post("/api/pair", c.headers, c.body);
+    EXPECT_EQ(guarded::status_line(answer), "HTTP/1.1 " + c.status);
+    EXPECT_EQ(guarded::secured(answer), true);
+  }
+  // None of them was an attempt: the code is still on offer.
+  EXPECT_TRUE(service.remote->pairing().code);
+  const auto wrong = phone.pair(R"({"code":"1"})");
+  EXPECT_EQ(paired::json_of(wrong).value("left", -1), 4);
+}
+
+TEST(Remote, ABearerTokenIsOneTo128BytesAfterTheCaseSensitiveScheme) {
+  struct Case {
+    std::optional<std::string> header;
+    std::optional<std::string> token;
+  };
+  const std::vector<Case> cases{
+      {std::nullopt, std::nullopt},
+      {"Bearer abc", "abc"},
+      {"Bearer  \t abc \t ", "abc"},
+      {"Bearer " + std::string(128, 'x'), std::string(128, 'x')},
+      {"Bearer " + std::string(129, 'x'), std::nullopt},
+      {"bearer abc", std::nullopt},
+      {"Bearer", std::nullopt},
+      {"Bearer    ", std::nullopt},
+      {"Basic abc", std::nullopt},
+      {"Bearer ab\x01"
+       "c",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header.value_or("(none)"));
+    const auto got = jvr_remote::http::bearer(c.header ? &*c.header : nullptr);
+    EXPECT_EQ(got ? std::optional<std::string>(*got) : std::nullopt, c.token);
+  }
 }

@@ -2,16 +2,20 @@
 // The remote-control service the controller holds: one HTTPS port on the chosen local
 // addresses, restarted when its configuration or the computer's addresses change.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "jvr_engine/net/ip.hpp"
 #include "jvr_ipc/server.hpp"
+#include "jvr_remote/devices.hpp"
 
 namespace jvr_engine::rt {
 class Runtime;
@@ -82,6 +86,19 @@ class Remote {
   std::optional<std::string> fingerprint() const;
   // How many restarts ran.
   std::uint64_t generation() const;
+
+  // A copy of the paired devices, in pairing order.
+  std::vector<devices::Device> devices() const;
+  // Unpairs the device of that identifier.
+  void remove(std::string_view id) const;
+  // Offers a new 8-digit code for ten minutes and returns it.
+  std::string start_pairing() const;
+  void stop_pairing() const;
+  struct Offer {
+    std::optional<std::pair<std::string, std::chrono::steady_clock::duration>> code;  // left
+    std::optional<std::string> paired;  // the name of the device that took the code
+  };
+  Offer pairing() const;
 
  private:
   struct Owner;
