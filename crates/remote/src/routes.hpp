@@ -2,6 +2,7 @@
 // The HTTP frame of the remote control: the routes every server task serves, the guard every
 // request passes first, and the one form of refusal all endpoints use.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "jvr_engine/net/ip.hpp"
 #include "jvr_http/http.hpp"
+#include "jvr_ipc/command.hpp"
 #include "jvr_remote/devices.hpp"
 #include "kiln_json/json_read.hpp"
 
@@ -22,6 +24,8 @@ struct Inner;
 namespace jvr_remote::http {
 
 inline constexpr std::size_t kBodyLimit = 65536;
+// How long a request waits for the controller's answer.
+inline constexpr auto kAskWait = std::chrono::seconds(5);
 
 // What the requests of one server task share.
 struct State {
@@ -54,6 +58,10 @@ std::optional<std::string_view> bearer(const std::string* header);
 // The device the request's token belongs to, noted as seen; else the 401 "not-paired" answer.
 std::expected<devices::Device, jvr_http::Response> paired(const State& state,
                                                           const jvr_http::Request& request);
+
+// Hands the command, marked as the remote page's, to the controller and answers its line as
+// it came (200), or 503 "no-answer" when none comes within kAskWait.
+asio::awaitable<jvr_http::Response> ask(const State& state, jvr_ipc::Command command);
 
 asio::awaitable<jvr_http::Response> pair(const State& state, jvr_http::Request request,
                                          jvr_http::Peer peer);
