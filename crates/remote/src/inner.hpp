@@ -43,6 +43,7 @@ struct Inner : std::enable_shared_from_this<Inner> {
   asio::any_io_executor executor;
   jvr_ipc::Sink sink;
   std::filesystem::path dir;
+  TextsProvider texts;  // fixed once the service is made
   mutable std::mutex state_lock;
   State state;
   // No code holds two of these locks at once.

@@ -190,8 +190,9 @@ struct Remote::Owner {
 };
 
 Remote Remote::make(std::filesystem::path dir, jvr_ipc::Sink sink,
-                    std::shared_ptr<jvr_engine::rt::Runtime> runtime) {
+                    std::shared_ptr<jvr_engine::rt::Runtime> runtime, TextsProvider texts) {
   auto inner = std::make_shared<Inner>(runtime->executor(), std::move(sink), std::move(dir));
+  inner->texts = std::move(texts);
   return Remote(std::make_shared<Owner>(std::move(runtime), std::move(inner)));
 }
 

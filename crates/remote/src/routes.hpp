@@ -63,6 +63,9 @@ std::expected<devices::Device, jvr_http::Response> paired(const State& state,
 // it came (200), or 503 "no-answer" when none comes within kAskWait.
 asio::awaitable<jvr_http::Response> ask(const State& state, jvr_ipc::Command command);
 
+// GET "/api/texts?lang=…": the page's texts; a repeated query key is 400.
+jvr_http::Response texts(const State& state, const jvr_http::Request& request);
+
 asio::awaitable<jvr_http::Response> pair(const State& state, jvr_http::Request request,
                                          jvr_http::Peer peer);
 asio::awaitable<jvr_http::Response> forget(const State& state, jvr_http::Request request);

@@ -625,3 +625,55 @@ TEST(Remote, ABearerTokenIsOneTo128BytesAfterTheCaseSensitiveScheme) {
     EXPECT_EQ(got ? std::optional<std::string>(*got) : std::nullopt, c.token);
   }
 }
+
+TEST(Remote, ThePageTextsComeFromTheProviderForTheAskedLanguageCutTo200Characters) {
+  jvr_test::TempDir tmp;
+  auto runtime = std::make_shared<jvr_engine::rt::Runtime>(2, 2);
+  auto [sender, receiver] = jvr_ipc::make_channel<jvr_ipc::Incoming>();
+  auto asked = std::make_shared<std::vector<std::string>>();
+  auto remote = Remote::make(
+      tmp / "remote", jvr_ipc::Sink(sender, [] {}), runtime, [asked](std::string_view lang) {
+        asked->emplace_back(lang);
+        return jvr_remote::PageTexts{"de", {{"b", "B"}, {"Z", "z"}, {"a", "\xc3\xa4"}}, true};
+      });
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  remote.apply(on_loopback(port));
+  const auto get = [&](const std::string& query) {
+    return tls_exchange(port, TLS1_3_VERSION,
+                        "GET /api/texts" + query +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+        .value_or("");
+  };
+  std::string long_lang;
+  for (int i = 0; i < 250; ++i)
+    long_lang += "%C3%A9";
+  struct Case {
+    std::string query;
+    std::string passed;
+  };
+  const std::vector<Case> cases{
+      {"?lang=de-CH;q=0.9,de;q=0.8,en", "de-CH;q=0.9,de;q=0.8,en"},
+      {"", ""},
+      {"?other=1&lang=fr%2Cde+x", "fr,de x"},
+      {"?lang=" + long_lang,
+       [] {
+         std::string cut;
+         for (int i = 0; i < 200; ++i)
+           cut += "\xc3\xa9";
+         return cut;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    asked->clear();
+    const auto answer = get(c.query);
+    EXPECT_EQ(guarded::status_line(answer), "HTTP/1.1 200 OK");
+    EXPECT_EQ(guarded::body(answer),
+              R"({"lang":"de","rtl":true,"texts":{"Z":"z","a":"ä","b":"B"}})");
+    EXPECT_EQ(guarded::secured(answer), true);
+    EXPECT_EQ(*asked, std::vector<std::string>{c.passed});
+  }
+  asked->clear();
+  EXPECT_EQ(guarded::status_line(get("?lang=de&lang=en")), "HTTP/1.1 400 Bad Request");
+  EXPECT_TRUE(asked->empty());
+}

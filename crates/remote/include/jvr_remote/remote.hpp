@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +69,15 @@ struct Failed {
 using Status = std::variant<status::Off, status::Listening, status::NoAddress, status::PortTaken,
                             status::Failed>;
 
+// The page's texts in one language.
+struct PageTexts {
+  std::string lang;                          // the chosen catalog's tag
+  std::map<std::string, std::string> texts;  // by key, in byte order
+  bool rtl = false;
+};
+// The page's texts for an Accept-Language-like list of tags.
+using TextsProvider = std::function<PageTexts(std::string_view lang)>;
+
 struct Inner;
 
 class Remote {
@@ -74,7 +85,7 @@ class Remote {
   // The service for the folder that keeps its certificate; starts nothing. The last copy of
   // the handle stops it, and keeps the runtime until then.
   static Remote make(std::filesystem::path dir, jvr_ipc::Sink sink,
-                     std::shared_ptr<jvr_engine::rt::Runtime> runtime);
+                     std::shared_ptr<jvr_engine::rt::Runtime> runtime, TextsProvider texts = {});
 
   // Restarts on a Config that differs from the one in force, or on the first call.
   void apply(Config config) const;
