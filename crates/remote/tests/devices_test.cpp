@@ -78,7 +78,9 @@ TEST(Devices, TheTokenFindsItsDeviceAndSeenIsSavedOnly601SecondsAfterTheLastSave
   const auto two = devices.add("two", 1000);
   devices.add("three", 1000);
 
-  EXPECT_EQ(devices.authenticate("0" + two.token.substr(1), 1100), std::nullopt);
+  std::string near = two.token;
+  near[0] = near[0] == '0' ? '1' : '0';
+  EXPECT_EQ(devices.authenticate(near, 1100), std::nullopt);
   EXPECT_EQ(devices.authenticate("", 1100), std::nullopt);
   const auto found = devices.authenticate(two.token, 1600);
   ASSERT_TRUE(found);

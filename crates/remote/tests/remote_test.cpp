@@ -481,11 +481,13 @@ struct Phone {
   std::uint16_t port;
   std::uint32_t next_from = INADDR_LOOPBACK + 1;
 
+  // `declared`: the length the head gives, the body then left unsent.
   std::string post(const std::string& path, const std::string& headers, const std::string& body,
-                   std::uint32_t from = 0) {
+                   std::uint32_t from = 0, std::optional<std::size_t> declared = std::nullopt) {
     const std::string request =
         "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + headers +
-        "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        "Content-Length: " + std::to_string(declared.value_or(body.size())) +
+        "\r\nConnection: close\r\n\r\n" + (declared ? "" : body);
     return tls_exchange(port, TLS1_3_VERSION, request, from ? from : next_from++).value_or("");
   }
   std::string pair(const std::string& body, std::uint32_t from = 0) {
@@ -586,7 +588,6 @@ TEST(Remote, BodiesAreReadStrictlyAndWithinTheirLimit) {
       {"plain text", "Content-Type: text/plain\r\n", R"({"code":"1"})",
        "415 Unsupported Media Type"},
       {"the limit, read", json, std::string(65536, ' '), "400 Bad Request"},
-      {"one byte too many", json, std::string(65537, ' '), "413 Content Too Large"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -594,6 +595,10 @@ TEST(Remote, BodiesAreReadStrictlyAndWithinTheirLimit) {
     EXPECT_EQ(guarded::status_line(answer), "HTTP/1.1 " + c.status);
     EXPECT_EQ(guarded::secured(answer), true);
   }
+  // One byte over the limit is refused on the head alone: the body is never sent.
+  const auto too_large = phone.post("/api/pair", json, "", 0, 65537);
+  EXPECT_EQ(guarded::status_line(too_large), "HTTP/1.1 413 Content Too Large");
+  EXPECT_EQ(guarded::secured(too_large), true);
   // None of them was an attempt: the code is still on offer.
   EXPECT_TRUE(service.remote->pairing().code);
   const auto wrong = phone.pair(R"({"code":"1"})");
