@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -151,6 +152,23 @@ TEST(HeadlessPairing, PromptsUntilADeviceIsPairedAndThePhoneKeepsOnlyItsToken) {
   struct stat info {};
   ASSERT_EQ(::stat(devices.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // The page's texts: only English ships.
+  const Ended texts = run_to_end(
+      {"curl", "-sk", "--max-time", "60",
+       "https://127.0.0.1:" + std::to_string(port) + "/api/texts?lang=de-CH;q=0.9,de;q=0.8,en"},
+      clean_env());
+  const auto page = nlohmann::ordered_json::parse(texts.out, nullptr, false);
+  ASSERT_TRUE(page.is_object()) << texts.out;
+  EXPECT_EQ(page.begin().key(), "lang");
+  EXPECT_EQ(page.value("lang", ""), "en");
+  EXPECT_EQ(page.value("rtl", true), false);
+  std::vector<std::string> keys;
+  for (const auto& [key, text] : page["texts"].items())
+    keys.push_back(key);
+  EXPECT_EQ(keys.size(), 62u);
+  EXPECT_TRUE(std::ranges::is_sorted(keys));
+  EXPECT_EQ(page["texts"].value("unit:{n} MB/sec", ""), "{n} MB/sec");
 
   program->kill(SIGTERM);
   EXPECT_EQ(program->wait(kGenerous), 0);
