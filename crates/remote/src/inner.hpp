@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "jvr_ipc/server.hpp"
+#include "jvr_remote/devices.hpp"
+#include "jvr_remote/pairing.hpp"
 #include "jvr_remote/remote.hpp"
 #include "listener.hpp"
 
@@ -28,7 +30,10 @@ struct State {
 
 struct Inner : std::enable_shared_from_this<Inner> {
   Inner(asio::any_io_executor executor, jvr_ipc::Sink sink, std::filesystem::path dir)
-      : executor(std::move(executor)), sink(std::move(sink)), dir(std::move(dir)) {}
+      : executor(std::move(executor)),
+        sink(std::move(sink)),
+        dir(std::move(dir)),
+        devices(devices::Devices::load(this->dir / "devices.json", devices::now_seconds())) {}
 
   // With `state_lock` held: stops what runs and starts it again by `state.config`.
   void restart();
@@ -38,8 +43,14 @@ struct Inner : std::enable_shared_from_this<Inner> {
   asio::any_io_executor executor;
   jvr_ipc::Sink sink;
   std::filesystem::path dir;
+  TextsProvider texts;  // fixed once the service is made
   mutable std::mutex state_lock;
   State state;
+  // No code holds two of these locks at once.
+  mutable std::mutex devices_lock;
+  devices::Devices devices;
+  mutable std::mutex pairing_lock;
+  pairing::Pairing pairing;
 };
 
 }  // namespace jvr_remote

@@ -14,6 +14,7 @@
 #include "jvr_remote/addrs.hpp"
 #include "jvr_remote/tls.hpp"
 #include "kiln_text/ascii.hpp"
+#include "routes.hpp"
 
 namespace jvr_remote {
 namespace {
@@ -32,11 +33,6 @@ asio::ip::address asio_address(const IpAddr& ip) {
   return asio::ip::address_v6(ip.v6()->octets);
 }
 
-IpAddr our_address(const asio::ip::address& ip) {
-  if (ip.is_v4()) return jvr_engine::net::Ipv4Addr{ip.to_v4().to_bytes()};
-  return jvr_engine::net::Ipv6Addr{ip.to_v6().to_bytes()};
-}
-
 std::string address_list(const std::vector<SocketAddr>& bound) {
   std::string out = "[";
   for (const auto& address : bound) {
@@ -44,11 +40,6 @@ std::string address_list(const std::vector<SocketAddr>& bound) {
     out += address.to_string();
   }
   return out + "]";
-}
-
-// Until the routes arrive every request gets the router's 404.
-std::shared_ptr<const jvr_http::Router> routes() {
-  return std::make_shared<jvr_http::Router>();
 }
 
 asio::awaitable<void> watch(std::weak_ptr<Inner> weak, std::shared_ptr<std::atomic<bool>> ended) {
@@ -158,6 +149,7 @@ void Inner::restart() {
   }
 
   std::vector<SocketAddr> bound;
+  const http::State requests{config.hosts, weak_from_this(), state.generation};
   for (auto& acceptor : kept) {
     std::error_code ec;
     const auto local = acceptor.local_endpoint(ec);
@@ -166,9 +158,9 @@ void Inner::restart() {
     auto check = [hosts = config.hosts](std::string_view host) {
       return addrs::host_allowed(host, hosts);
     };
-    state.tasks.push_back(
-        tls::Listener::start(std::move(acceptor), identity->context, check, routes()));
-    bound.push_back(SocketAddr{our_address(local.address()), local.port()});
+    state.tasks.push_back(tls::Listener::start(std::move(acceptor), identity->context, check,
+                                               http::router(requests)));
+    bound.push_back(SocketAddr{http::ip_of(local.address()), local.port()});
   }
   remote_log().info("remote control: listening on {}", address_list(bound));
   state.chosen = std::move(chosen);
@@ -198,8 +190,9 @@ struct Remote::Owner {
 };
 
 Remote Remote::make(std::filesystem::path dir, jvr_ipc::Sink sink,
-                    std::shared_ptr<jvr_engine::rt::Runtime> runtime) {
+                    std::shared_ptr<jvr_engine::rt::Runtime> runtime, TextsProvider texts) {
   auto inner = std::make_shared<Inner>(runtime->executor(), std::move(sink), std::move(dir));
+  inner->texts = std::move(texts);
   return Remote(std::make_shared<Owner>(std::move(runtime), std::move(inner)));
 }
 
@@ -236,6 +229,32 @@ std::optional<std::string> Remote::fingerprint() const {
 std::uint64_t Remote::generation() const {
   std::lock_guard lock(owner_->inner->state_lock);
   return owner_->inner->state.generation;
+}
+
+std::vector<devices::Device> Remote::devices() const {
+  std::lock_guard lock(owner_->inner->devices_lock);
+  return owner_->inner->devices.list();
+}
+
+void Remote::remove(std::string_view id) const {
+  std::lock_guard lock(owner_->inner->devices_lock);
+  owner_->inner->devices.remove(id, devices::now_seconds());
+}
+
+std::string Remote::start_pairing() const {
+  std::lock_guard lock(owner_->inner->pairing_lock);
+  return owner_->inner->pairing.start(pairing::Clock::now());
+}
+
+void Remote::stop_pairing() const {
+  std::lock_guard lock(owner_->inner->pairing_lock);
+  owner_->inner->pairing.stop();
+}
+
+Remote::Offer Remote::pairing() const {
+  std::lock_guard lock(owner_->inner->pairing_lock);
+  const auto& pairing = owner_->inner->pairing;
+  return Offer{pairing.shown(pairing::Clock::now()), pairing.paired};
 }
 
 }  // namespace jvr_remote

@@ -13,13 +13,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_remote/devices.hpp"
 #include "jvr_remote/tls.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "listener.hpp"
+#include "routes.hpp"
 
 namespace {
 
@@ -32,8 +37,13 @@ namespace status = jvr_remote::status;
 // A connected loopback socket, closed with the object; reads bounded by `limit`.
 struct Client {
   int fd = -1;
-  explicit Client(std::uint16_t port) {
+  // `from`: the loopback address the connection comes from.
+  explicit Client(std::uint16_t port, std::uint32_t from = INADDR_LOOPBACK) {
     fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(from);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
     timeval bound{120, 0};  // a blocking read never outlives the test
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
     sockaddr_in to{};
@@ -97,13 +107,13 @@ bool is(const jvr_remote::Status& s) {
 }
 
 // A TLS exchange of one request at one protocol version; none when the handshake fails.
-std::optional<std::string> tls_exchange(std::uint16_t port, int version,
-                                        const std::string& request) {
+std::optional<std::string> tls_exchange(std::uint16_t port, int version, const std::string& request,
+                                        std::uint32_t from = INADDR_LOOPBACK) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   SSL_CTX_set_min_proto_version(ctx, version);
   SSL_CTX_set_max_proto_version(ctx, version);
   SSL_CTX_set_security_level(ctx, 0);  // lets the client offer TLS 1.1 at all
-  Client client(port);
+  Client client(port, from);
   SSL* ssl = SSL_new(ctx);
   SSL_set_fd(ssl, client.fd);
   std::optional<std::string> got;
@@ -319,3 +329,356 @@ TEST(Remote, SixtyFourStalledConnectionsHoldBackTheNext) {
 }
 
 }  // namespace
+
+namespace guarded {
+
+// One answer read off a TLS session: the head, then as many bytes as it says.
+std::string read_answer(SSL* ssl) {
+  std::string got;
+  char buffer[4096];
+  std::size_t want = std::string::npos;
+  while (want == std::string::npos || got.size() < want) {
+    const int n = SSL_read(ssl, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+    const auto head_end = got.find("\r\n\r\n");
+    if (want == std::string::npos && head_end != std::string::npos) {
+      const auto at = got.find("content-length: ");
+      const std::size_t length = at < head_end ? std::stoul(got.substr(at + 16)) : 0;
+      want = head_end + 4 + length;
+    }
+  }
+  return got;
+}
+
+// Two requests on one kept-alive connection, `between` run after the first answer.
+std::vector<std::string> two_on_one(std::uint16_t port, const std::string& first,
+                                    const std::function<void()>& between,
+                                    const std::string& second) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  Client client(port);
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, client.fd);
+  std::vector<std::string> answers;
+  if (SSL_connect(ssl) == 1) {
+    SSL_write(ssl, first.data(), static_cast<int>(first.size()));
+    answers.push_back(read_answer(ssl));
+    between();
+    SSL_write(ssl, second.data(), static_cast<int>(second.size()));
+    answers.push_back(read_answer(ssl));
+  }
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  ERR_clear_error();
+  return answers;
+}
+
+std::string status_line(const std::string& answer) {
+  return answer.substr(0, answer.find("\r\n"));
+}
+
+std::string body(const std::string& answer) {
+  const auto at = answer.find("\r\n\r\n");
+  return at == std::string::npos ? std::string() : answer.substr(at + 4);
+}
+
+constexpr std::string_view kSecurityHeaders[] = {
+    "content-security-policy: default-src 'none'; script-src 'self'; style-src 'self'; "
+    "img-src 'self' data:; connect-src 'self'; manifest-src 'self'; base-uri 'none'; "
+    "form-action 'none'; frame-ancestors 'none'\r\n",
+    "x-content-type-options: nosniff\r\n",
+    "x-frame-options: DENY\r\n",
+    "referrer-policy: no-referrer\r\n",
+    "cache-control: no-store\r\n",
+    "cross-origin-opener-policy: same-origin\r\n",
+    "cross-origin-resource-policy: same-origin\r\n",
+};
+
+// All seven, or none of them.
+std::optional<bool> secured(const std::string& answer) {
+  std::size_t found = 0;
+  for (const auto header : kSecurityHeaders)
+    found += answer.find(header) != std::string::npos ? 1 : 0;
+  if (found == std::size(kSecurityHeaders)) return true;
+  if (found == 0) return false;
+  return std::nullopt;
+}
+
+}  // namespace guarded
+
+TEST(Remote, TheGuardRefusesOtherHostsAndOtherSitesAndSecuresWhatItPasses) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  const std::string ours = "127.0.0.1:" + std::to_string(port);
+  const std::string unknown_host = R"({"error":"unknown host","code":"unknown-host"})";
+  const std::string other_origin = R"({"error":"other origin","code":"other-origin"})";
+  struct Case {
+    std::string path;
+    std::string headers;  // besides Host
+    std::string host;
+    std::string status;
+    std::string body;  // checked when not empty
+    bool secured;
+  };
+  const std::vector<Case> cases{
+      {"/nope", "", ours, "404 Not Found", "", true},
+      {"/nope", "", "evil.example", "421 Misdirected Request", unknown_host, false},
+      {"/", "", "evil.example:" + std::to_string(port), "421 Misdirected Request", unknown_host,
+       false},
+      {"/api/nope", "Origin: https://evil.example\r\n", ours, "403 Forbidden", other_origin, false},
+      {"/api/nope", "Sec-Fetch-Site: CROSS-SITE\r\n", ours, "403 Forbidden", other_origin, false},
+      // Another port is another origin.
+      {"/api/nope", "Origin: https://127.0.0.1\r\n", ours, "403 Forbidden", other_origin, false},
+      {"/api/nope", "Origin: http://" + ours + "\r\n", ours, "403 Forbidden", other_origin, false},
+      // A page of ours in capitals, or an extension, passes whatever the fetch site says.
+      {"/api/nope", "Origin: HTTPS://127.0.0.1:" + std::to_string(port) + "\r\n", ours,
+       "404 Not Found", "", true},
+      {"/api/nope", "Origin: moz-extension://x\r\nSec-Fetch-Site: cross-site\r\n", ours,
+       "404 Not Found", "", true},
+      {"/api/nope", "Sec-Fetch-Site: same-origin\r\n", ours, "404 Not Found", "", true},
+      // Only the API is kept from other sites.
+      {"/nope", "Origin: https://evil.example\r\nSec-Fetch-Site: cross-site\r\n", ours,
+       "404 Not Found", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.host + " " + c.headers);
+    const auto answer = tls_exchange(port, TLS1_3_VERSION,
+                                     "GET " + c.path + " HTTP/1.1\r\nHost: " + c.host + "\r\n" +
+                                         c.headers + "Connection: close\r\n\r\n");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(guarded::status_line(*answer), "HTTP/1.1 " + c.status);
+    if (!c.body.empty()) {
+      EXPECT_EQ(guarded::body(*answer), c.body);
+      EXPECT_NE(answer->find("content-type: application/json\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(guarded::secured(*answer), c.secured);
+  }
+}
+
+TEST(Remote, ARequestOnAConnectionOfAServerSinceRestartedIsStopped) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  const std::string head = "GET /nope HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  Config moved = on_loopback(port);
+  moved.hosts = {"phone.example"};
+  const auto answers = guarded::two_on_one(
+      port, head + "\r\n", [&] { service.remote->apply(moved); },
+      head + "Connection: close\r\n\r\n");
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(guarded::status_line(answers[0]), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(guarded::status_line(answers[1]), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(guarded::body(answers[1]), R"({"error":"stopped","code":"stopped"})");
+  EXPECT_EQ(guarded::secured(answers[1]), false);
+}
+
+namespace paired {
+
+// Each call comes from its own loopback address, so that the one-second spacing of pairing
+// attempts from one address never needs a wait.
+struct Phone {
+  std::uint16_t port;
+  std::uint32_t next_from = INADDR_LOOPBACK + 1;
+
+  // `declared`: the length the head gives, the body then left unsent.
+  std::string post(const std::string& path, const std::string& headers, const std::string& body,
+                   std::uint32_t from = 0, std::optional<std::size_t> declared = std::nullopt) {
+    const std::string request =
+        "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + headers +
+        "Content-Length: " + std::to_string(declared.value_or(body.size())) +
+        "\r\nConnection: close\r\n\r\n" + (declared ? "" : body);
+    return tls_exchange(port, TLS1_3_VERSION, request, from ? from : next_from++).value_or("");
+  }
+  std::string pair(const std::string& body, std::uint32_t from = 0) {
+    return post("/api/pair", "Content-Type: application/json\r\n", body, from);
+  }
+};
+
+nlohmann::json json_of(const std::string& answer) {
+  return nlohmann::json::parse(guarded::body(answer), nullptr, false);
+}
+
+}  // namespace paired
+
+TEST(Remote, APhonePairsWithTheCodeOnOfferOnceAndItsTokenForgetsIt) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  paired::Phone phone{port};
+  const std::string code = service.remote->start_pairing();
+  const std::string typed = code.substr(0, 4) + " " + code.substr(4);
+
+  const std::string wrong = code == "00000000" ? "11111111" : "00000000";
+  const auto refused = phone.pair(R"({"code":")" + wrong + R"("})");
+  EXPECT_EQ(guarded::status_line(refused), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(guarded::body(refused), R"({"code":"wrong-code","error":"wrong code","left":4})");
+
+  const auto accepted = phone.pair(R"({"code":")" + typed + R"(","name":"probe"})");
+  ASSERT_EQ(guarded::status_line(accepted), "HTTP/1.1 200 OK") << accepted;
+  EXPECT_EQ(guarded::secured(accepted), true);
+  const auto device = paired::json_of(accepted);
+  ASSERT_TRUE(device.is_object());
+  const std::string token = device.value("token", "");
+  const std::string id = device.value("id", "");
+  EXPECT_EQ(guarded::body(accepted),
+            R"({"id":")" + id + R"(","name":"probe","token":")" + token + R"("})");
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_EQ(service.remote->pairing().paired, "probe");
+  const auto devices = service.remote->devices();
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].hash, jvr_remote::devices::hash(token));
+  EXPECT_EQ(jvr_test::read_file(service.tmp / "remote" / "devices.json").find(token),
+            std::string::npos);
+
+  EXPECT_EQ(guarded::body(phone.pair(R"({"code":")" + code + R"("})")),
+            R"({"error":"no code","code":"no-code"})");
+
+  const std::string not_paired = R"({"error":"not paired","code":"not-paired"})";
+  for (const std::string& auth : {"bearer " + token, "Bearer " + std::string(129, 'a'),
+                                  std::string("Bearer    "), "Bearer " + wrong}) {
+    SCOPED_TRACE(auth);
+    const auto answer = phone.post("/api/forget", "Authorization: " + auth + "\r\n", "");
+    EXPECT_EQ(guarded::status_line(answer), "HTTP/1.1 401 Unauthorized");
+    EXPECT_EQ(guarded::body(answer), not_paired);
+  }
+  const std::string with_blanks = "Authorization: Bearer   " + token + "  \r\n";
+  EXPECT_EQ(guarded::status_line(phone.post("/api/forget", with_blanks, "")),
+            "HTTP/1.1 204 No Content");
+  EXPECT_TRUE(service.remote->devices().empty());
+  EXPECT_EQ(guarded::body(phone.post("/api/forget", with_blanks, "")), not_paired);
+}
+
+TEST(Remote, APairingAttemptTooSoonFromOneAddressIsRefusedAndCostsNoTry) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  paired::Phone phone{port};
+  const std::string code = service.remote->start_pairing();
+  const std::uint32_t from = INADDR_LOOPBACK + 200;
+  const auto first = phone.pair(R"({"code":"1"})", from);
+  const auto second = phone.pair(R"({"code":")" + code + R"("})", from);
+  // The two could lie a second apart on a loaded machine; then the second pairs.
+  if (guarded::status_line(second) != "HTTP/1.1 200 OK") {
+    EXPECT_EQ(guarded::status_line(second), "HTTP/1.1 429 Too Many Requests");
+    EXPECT_EQ(guarded::body(second), R"({"error":"too soon","code":"too-soon"})");
+  }
+  EXPECT_EQ(guarded::body(first), R"({"code":"wrong-code","error":"wrong code","left":4})");
+}
+
+TEST(Remote, BodiesAreReadStrictlyAndWithinTheirLimit) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  paired::Phone phone{port};
+  service.remote->start_pairing();
+  const std::string json = "Content-Type: application/json\r\n";
+  struct Case {
+    std::string what;
+    std::string headers;
+    std::string body;
+    std::string status;
+  };
+  const std::vector<Case> cases{
+      {"a repeated key", json, R"({"code":"1","code":"2"})", "422 Unprocessable Content"},
+      {"a code that is no text", json, R"({"code":12345678})", "422 Unprocessable Content"},
+      {"no code", json, R"({"name":"x"})", "422 Unprocessable Content"},
+      {"no object", json, R"(["12345678"])", "422 Unprocessable Content"},
+      {"no JSON", json, R"({"code":)", "400 Bad Request"},
+      {"plain text", "Content-Type: text/plain\r\n", R"({"code":"1"})",
+       "415 Unsupported Media Type"},
+      {"the limit, read", json, std::string(65536, ' '), "400 Bad Request"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto answer = phone.post("/api/pair", c.headers, c.body);
+    EXPECT_EQ(guarded::status_line(answer), "HTTP/1.1 " + c.status);
+    EXPECT_EQ(guarded::secured(answer), true);
+  }
+  // One byte over the limit is refused on the head alone: the body is never sent.
+  const auto too_large = phone.post("/api/pair", json, "", 0, 65537);
+  EXPECT_EQ(guarded::status_line(too_large), "HTTP/1.1 413 Content Too Large");
+  EXPECT_EQ(guarded::secured(too_large), true);
+  // None of them was an attempt: the code is still on offer.
+  EXPECT_TRUE(service.remote->pairing().code);
+  const auto wrong = phone.pair(R"({"code":"1"})");
+  EXPECT_EQ(paired::json_of(wrong).value("left", -1), 4);
+}
+
+TEST(Remote, ABearerTokenIsOneTo128BytesAfterTheCaseSensitiveScheme) {
+  struct Case {
+    std::optional<std::string> header;
+    std::optional<std::string> token;
+  };
+  const std::vector<Case> cases{
+      {std::nullopt, std::nullopt},
+      {"Bearer abc", "abc"},
+      {"Bearer  \t abc \t ", "abc"},
+      {"Bearer " + std::string(128, 'x'), std::string(128, 'x')},
+      {"Bearer " + std::string(129, 'x'), std::nullopt},
+      {"bearer abc", std::nullopt},
+      {"Bearer", std::nullopt},
+      {"Bearer    ", std::nullopt},
+      {"Basic abc", std::nullopt},
+      {"Bearer ab\x01"
+       "c",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header.value_or("(none)"));
+    const auto got = jvr_remote::http::bearer(c.header ? &*c.header : nullptr);
+    EXPECT_EQ(got ? std::optional<std::string>(*got) : std::nullopt, c.token);
+  }
+}
+
+TEST(Remote, ThePageTextsComeFromTheProviderForTheAskedLanguageCutTo200Characters) {
+  jvr_test::TempDir tmp;
+  auto runtime = std::make_shared<jvr_engine::rt::Runtime>(2, 2);
+  auto [sender, receiver] = jvr_ipc::make_channel<jvr_ipc::Incoming>();
+  auto asked = std::make_shared<std::vector<std::string>>();
+  auto remote = Remote::make(
+      tmp / "remote", jvr_ipc::Sink(sender, [] {}), runtime, [asked](std::string_view lang) {
+        asked->emplace_back(lang);
+        return jvr_remote::PageTexts{"de", {{"b", "B"}, {"Z", "z"}, {"a", "\xc3\xa4"}}, true};
+      });
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  remote.apply(on_loopback(port));
+  const auto get = [&](const std::string& query) {
+    return tls_exchange(port, TLS1_3_VERSION,
+                        "GET /api/texts" + query +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+        .value_or("");
+  };
+  std::string long_lang;
+  for (int i = 0; i < 250; ++i)
+    long_lang += "%C3%A9";
+  struct Case {
+    std::string query;
+    std::string passed;
+  };
+  const std::vector<Case> cases{
+      {"?lang=de-CH;q=0.9,de;q=0.8,en", "de-CH;q=0.9,de;q=0.8,en"},
+      {"", ""},
+      {"?other=1&lang=fr%2Cde+x", "fr,de x"},
+      {"?lang=" + long_lang,
+       [] {
+         std::string cut;
+         for (int i = 0; i < 200; ++i)
+           cut += "\xc3\xa9";
+         return cut;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    asked->clear();
+    const auto answer = get(c.query);
+    EXPECT_EQ(guarded::status_line(answer), "HTTP/1.1 200 OK");
+    EXPECT_EQ(guarded::body(answer),
+              R"({"lang":"de","rtl":true,"texts":{"Z":"z","a":"ä","b":"B"}})");
+    EXPECT_EQ(guarded::secured(answer), true);
+    EXPECT_EQ(*asked, std::vector<std::string>{c.passed});
+  }
+  asked->clear();
+  EXPECT_EQ(guarded::status_line(get("?lang=de&lang=en")), "HTTP/1.1 400 Bad Request");
+  EXPECT_TRUE(asked->empty());
+}

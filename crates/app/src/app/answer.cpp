@@ -63,12 +63,12 @@ std::optional<std::uint64_t> App::measure_free_space() const {
 }
 
 std::string App::answer(const jvr_ipc::Command& command) {
+  // Pairing is the user's own act at this computer: the automation switch does not guard it.
+  if (command.pair && !command.from_remote) return pair_answer(work.remote);
   if (!command.from_remote) {
     if (command.video_lookup || command.video_poll || command.video_pick) {
       return error_line("video look-ups are not available in this build", "unsupported");
     }
-    // No remote-control server runs in this build, so there is nothing to pair with.
-    if (command.pair) return error_line("the remote control is off", "remote-off");
     if (command.api) {
       list.settings.automation_api = *command.api;
       links.list_dirty = true;

@@ -13,6 +13,7 @@
 #include "jvr_cli/output/emit.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_ipc/api.hpp"
 #include "jvr_ipc/server.hpp"
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_toolkit/context.hpp"
@@ -80,6 +81,16 @@ std::optional<bool> remote_switch() {
   return std::nullopt;
 }
 
+// How to pair the first device: a fresh code with the QR code of the first address.
+std::string pairing_prompt(const std::optional<jvr_remote::Remote>& service) {
+  const auto answer = jvr_ipc::api::read<jvr_ipc::api::PairAnswer>(app::App::pair_answer(service));
+  if (!answer) return {};
+  return fmt::format(
+      "No device is paired yet. Open the address (or scan this) and enter the code {} {} (it "
+      "works for {} minutes; `skerrydownloadmanager-cli pair` shows a new one):\n{}\n",
+      answer->code.substr(0, 4), answer->code.substr(4), answer->minutes, answer->qr);
+}
+
 // What the remote control is doing, as the lines the terminal shows.
 std::string remote_lines(const std::optional<jvr_remote::Remote>& service, bool switched_off) {
   const jvr_remote::Status status = service ? service->status() : jvr_remote::Status{};
@@ -95,9 +106,11 @@ std::string remote_lines(const std::optional<jvr_remote::Remote>& service, bool 
           std::string joined;
           for (const auto& url : urls)
             joined += (joined.empty() ? "" : "  ") + url;
-          return fmt::format(
+          std::string lines = fmt::format(
               "The remote control listens at: {}\nIts certificate's SHA-256 fingerprint: {}\n",
               joined, service->fingerprint().value_or(""));
+          if (service->devices().empty()) lines += pairing_prompt(service);
+          return lines;
         } else if constexpr (std::is_same_v<S, jvr_remote::status::NoAddress>) {
           return "The remote control has no local network address to listen on yet; it starts "
                  "when one comes (--listen chooses one).\n";

@@ -5,6 +5,8 @@
 
 #include "jvr_platform/data_dir.hpp"
 #include "kiln_text/ascii.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/remote/page_texts.hpp"
 
 namespace skerrydownloadmanager::remote {
 namespace {
@@ -69,7 +71,9 @@ std::optional<jvr_remote::Remote> start(const settings::Settings& settings, jvr_
                                         std::shared_ptr<jvr_engine::rt::Runtime> runtime) {
   const auto data = jvr_platform::data_dir();
   if (!data) return std::nullopt;
-  auto service = jvr_remote::Remote::make(*data / "remote", std::move(sink), std::move(runtime));
+  auto texts = [](std::string_view lang) { return page_texts(i18n::i18n(), i18n::lang(), lang); };
+  auto service =
+      jvr_remote::Remote::make(*data / "remote", std::move(sink), std::move(runtime), texts);
   service.apply(config(settings));
   return service;
 }

@@ -209,6 +209,9 @@ class App {
   void tick(tk::Context& ctx);
   // The answer line of a request that waits for one.
   std::string answer(const jvr_ipc::Command& command);
+  // Offers a new pairing code of the service and answers it with the addresses and a QR code;
+  // the "remote-off" error while it listens nowhere.
+  static std::string pair_answer(const std::optional<jvr_remote::Remote>& service);
   // An outside command that needs no answer; used up.
   void handle_command(jvr_ipc::Command command);
   // Takes in what running work reports and hands the changed list to the saver.

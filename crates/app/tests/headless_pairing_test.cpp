@@ -1,0 +1,197 @@
+// Pairing a phone with the real program in headless mode: the prompt it prints, the launcher's
+// "pair", a peer's HTTPS client trading the code for a token, and what the data folder keeps.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "headless_run.hpp"
+#include "jvr_test/child.hpp"
+#include "jvr_test/ports.hpp"
+#include "jvr_test/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace headless_run;
+using Json = nlohmann::json;
+
+constexpr char kPairingPrompt[] =
+    "No device is paired yet. Open the address (or scan this) and enter the code ";
+
+// A program's whole output and how it ended, its standard error joined to its output.
+struct Ended {
+  std::optional<int> status;
+  std::string out;
+};
+
+Ended run_to_end(const std::vector<std::string>& command, const jvr_test::Child::Options& options) {
+  std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>&1"};
+  shell.insert(shell.end(), command.begin(), command.end());
+  jvr_test::Child child("/bin/sh", shell, options);
+  Ended ran;
+  ran.out = child.read_all(kGenerous);
+  ran.status = child.wait(kGenerous);
+  return ran;
+}
+
+Ended cli_pair(const fs::path& data, std::vector<std::string> more = {}) {
+  std::vector<std::string> command{JVR_CLI_LAUNCHER, "pair"};
+  command.insert(command.end(), more.begin(), more.end());
+  return run_to_end(command, clean_env({{"JVR_DATA_DIR", data.string()}}));
+}
+
+Ended curl_pair(std::uint16_t port, const std::string& body) {
+  return run_to_end(
+      {"curl", "-sk", "--max-time", "60", "-H", "Content-Type: application/json", "--data-binary",
+       body, "https://127.0.0.1:" + std::to_string(port) + "/api/pair"},
+      clean_env());
+}
+
+std::size_t columns(const std::string& text) {
+  std::size_t n = 0;
+  for (const char c : text)
+    n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+// Lines of equal width made of the four block characters, two module rows a line.
+void expect_qr_text(const std::vector<std::string>& lines) {
+  ASSERT_FALSE(lines.empty());
+  const std::size_t width = columns(lines[0]);
+  EXPECT_GE(width, 21u + 4u);
+  EXPECT_EQ(lines.size(), (width + 1) / 2);
+  for (const auto& line : lines) {
+    EXPECT_EQ(columns(line), width) << line;
+    std::string rest = line;
+    for (const char* block : {"\u2588", "\u2580", "\u2584", " "}) {
+      for (auto at = rest.find(block); at != std::string::npos; at = rest.find(block))
+        rest.erase(at, std::string(block).size());
+    }
+    EXPECT_EQ(rest, "") << line;
+  }
+}
+
+std::unique_ptr<jvr_test::Child> start_listening(const fs::path& data, std::uint16_t port) {
+  return start({"--data", data.string()}, clean_env({{"JVR_REMOTE_LISTEN", "127.0.0.1"},
+                                                     {"JVR_REMOTE_PORT", std::to_string(port)}}));
+}
+
+// The output up to the fingerprint line.
+void read_past_fingerprint(jvr_test::Child& program) {
+  while (auto line = program.read_line(kGenerous)) {
+    if (line->starts_with("Its certificate's SHA-256 fingerprint: ")) return;
+  }
+  ADD_FAILURE() << "no fingerprint line";
+}
+
+TEST(HeadlessPairing, PromptsUntilADeviceIsPairedAndThePhoneKeepsOnlyItsToken) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  auto program = start_listening(data, port);
+  read_past_fingerprint(*program);
+
+  const std::string prompt = program->read_line(kGenerous).value_or("");
+  ASSERT_TRUE(prompt.starts_with(kPairingPrompt)) << prompt;
+  EXPECT_TRUE(prompt.ends_with(
+      " (it works for 10 minutes; `skerrydownloadmanager-cli pair` shows a new one):"))
+      << prompt;
+  const std::string shown = prompt.substr(std::strlen(kPairingPrompt), 9);
+  EXPECT_EQ(shown.find_first_not_of("0123456789 "), std::string::npos) << shown;
+  EXPECT_EQ(shown[4], ' ');
+  std::vector<std::string> qr;
+  while (auto line = program->read_line(kGenerous)) {
+    if (line->empty()) break;
+    qr.push_back(*line);
+  }
+  expect_qr_text(qr);
+
+  // The launcher's code replaces the one printed; it prints the same drawing of its own link,
+  // the address and the code, with or without --json.
+  const Ended asked = cli_pair(data, {"--json"});
+  ASSERT_EQ(asked.status, 0) << asked.out;
+  std::vector<std::string> lines;
+  std::string out = asked.out;
+  for (auto at = out.find('\n'); at != std::string::npos; at = out.find('\n')) {
+    lines.push_back(out.substr(0, at));
+    out.erase(0, at + 1);
+  }
+  EXPECT_EQ(out, "");
+  ASSERT_GE(lines.size(), 4u) << asked.out;
+  const std::string address = "https://127.0.0.1:" + std::to_string(port) + "/";
+  EXPECT_EQ(lines[lines.size() - 3], "");
+  EXPECT_EQ(lines[lines.size() - 2], "Open " + address + " on the phone (or scan the code above),");
+  const std::string& told = lines.back();
+  ASSERT_TRUE(told.starts_with("then enter the code ")) << told;
+  EXPECT_TRUE(told.ends_with(" (it works once, for 10 minutes).")) << told;
+  const std::string halves = told.substr(std::strlen("then enter the code "), 9);
+  const std::string code = halves.substr(0, 4) + halves.substr(5);
+  EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << told;
+  lines.resize(lines.size() - 3);
+  expect_qr_text(lines);
+
+  const Ended paired = curl_pair(
+      port, R"({"code":")" + code.substr(0, 4) + " " + code.substr(4) + R"(","name":"probe"})");
+  const Json device = Json::parse(paired.out, nullptr, false);
+  ASSERT_TRUE(device.is_object()) << paired.out;
+  const std::string token = device.value("token", "");
+  EXPECT_EQ(paired.out, R"({"id":")" + device.value("id", "") + R"(","name":"probe","token":")" +
+                            token + R"("})");
+  EXPECT_EQ(token.size(), 64u);
+
+  const fs::path devices = data / "remote" / "devices.json";
+  const std::string kept = jvr_test::read_file(devices);
+  EXPECT_EQ(kept.find(token), std::string::npos);
+  const Ended digest = run_to_end({"sh", "-c", "printf %s \"$0\" | sha256sum", token}, clean_env());
+  EXPECT_NE(kept.find("\"hash\": \"" + digest.out.substr(0, 64) + "\""), std::string::npos) << kept;
+  struct stat info {};
+  ASSERT_EQ(::stat(devices.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // The page's texts: only English ships.
+  const Ended texts = run_to_end(
+      {"curl", "-sk", "--max-time", "60",
+       "https://127.0.0.1:" + std::to_string(port) + "/api/texts?lang=de-CH;q=0.9,de;q=0.8,en"},
+      clean_env());
+  const auto page = nlohmann::ordered_json::parse(texts.out, nullptr, false);
+  ASSERT_TRUE(page.is_object()) << texts.out;
+  EXPECT_EQ(page.begin().key(), "lang");
+  EXPECT_EQ(page.value("lang", ""), "en");
+  EXPECT_EQ(page.value("rtl", true), false);
+  std::vector<std::string> keys;
+  for (const auto& [key, text] : page["texts"].items())
+    keys.push_back(key);
+  EXPECT_EQ(keys.size(), 62u);
+  EXPECT_TRUE(std::ranges::is_sorted(keys));
+  EXPECT_EQ(page["texts"].value("unit:{n} MB/sec", ""), "{n} MB/sec");
+
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+
+  // With a device paired the next start prints no prompt.
+  auto again = start_listening(data, port);
+  read_past_fingerprint(*again);
+  again->kill(SIGTERM);
+  const std::string rest = again->read_all(kGenerous);
+  EXPECT_EQ(again->wait(kGenerous), 0);
+  EXPECT_EQ(rest.find(kPairingPrompt), std::string::npos) << rest;
+}
+
+TEST(HeadlessPairing, TheLauncherCannotPairWhileTheRemoteControlIsOff) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  auto program = start({"--data", data.string()}, clean_env({{"JVR_REMOTE", "off"}}));
+  ASSERT_TRUE(switch_api_on(data));
+  const Ended refused = cli_pair(data);
+  EXPECT_EQ(refused.out, "the remote control isn't listening (Options \u2192 Remote)\n");
+  EXPECT_EQ(refused.status, 1);
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+}
+
+}  // namespace
