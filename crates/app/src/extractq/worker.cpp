@@ -29,10 +29,21 @@ std::optional<std::string> env(const char* name) {
   return std::string(value);
 }
 
-// A test build's stand-in for what the environment names; read only off-screen.
-std::optional<std::string> test_hook([[maybe_unused]] const char* name) {
+// A test build's stand-ins for what the environment names; read only off-screen. The names
+// stay inside the test build, so a build without the hooks holds not even them.
+enum class Hook { SevenZip, Mossbrook, TrashDir };
+
+std::optional<std::string> test_hook([[maybe_unused]] Hook hook) {
 #ifdef JVR_TEST_HOOKS
-  if (offscreen()) return env(name);
+  if (!offscreen()) return std::nullopt;
+  switch (hook) {
+    case Hook::SevenZip:
+      return env("JVR_TEST_7ZIP");
+    case Hook::Mossbrook:
+      return env("JVR_TEST_MOSSBROOK");
+    case Hook::TrashDir:
+      return env("JVR_TEST_TRASH_DIR");
+  }
 #endif
   return std::nullopt;
 }
@@ -75,17 +86,17 @@ void work(Job job, std::shared_ptr<Slot> slot, std::shared_ptr<std::atomic<bool>
 }  // namespace
 
 std::optional<fs::path> seven_zip() {
-  if (auto hook = test_hook("JVR_TEST_7ZIP")) return hooked_program(*hook);
+  if (auto hook = test_hook(Hook::SevenZip)) return hooked_program(*hook);
   return jvr_extract::external::find_7zip(env("PATH").value_or(""));
 }
 
 std::optional<fs::path> mossbrook() {
-  if (auto hook = test_hook("JVR_TEST_MOSSBROOK")) return hooked_program(*hook);
+  if (auto hook = test_hook(Hook::Mossbrook)) return hooked_program(*hook);
   return jvr_extract::mossbrook::find_mossbrook(env("PATH").value_or(""));
 }
 
 bool to_trash(const std::vector<fs::path>& paths) {
-  if (auto folder = test_hook("JVR_TEST_TRASH_DIR"); folder && !folder->empty()) {
+  if (auto folder = test_hook(Hook::TrashDir); folder && !folder->empty()) {
     std::error_code ec;
     fs::create_directories(*folder, ec);
     if (ec) return false;
