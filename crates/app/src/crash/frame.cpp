@@ -45,6 +45,23 @@ struct Windows {
 };
 thread_local Windows windows_drawn;
 
+// The step of the running half that took longest so far, which a slow half is blamed on.
+struct Slowest {
+  Step current = Step::frame_start;
+  std::uint64_t since = 0;
+  Step step = Step::frame_start;
+  std::uint64_t took = 0;
+
+  void close(std::uint64_t now) {
+    const std::uint64_t spent = now > since ? now - since : 0;
+    if (spent >= took) {
+      took = spent;
+      step = current;
+    }
+  }
+};
+thread_local Slowest slowest;
+
 std::uint64_t ms_of(const timespec& t) {
   return static_cast<std::uint64_t>(t.tv_sec) * 1000 +
          static_cast<std::uint64_t>(t.tv_nsec) / 1'000'000;
@@ -61,17 +78,22 @@ std::uint64_t epoch_ms() {
 }
 
 void stretch_begin(std::uint8_t part) {
+  const std::uint64_t now = now_ms();
   marks::PART.store(part);
   marks::STEP.store(0);
-  marks::FRAME_START.store(now_ms() + 1);
+  marks::FRAME_START.store(now + 1);
+  slowest = Slowest{Step::frame_start, now, Step::frame_start, 0};
 }
 
 void stretch_end() {
   const std::uint64_t old = marks::FRAME_START.exchange(0);
-  const Marks at = marks::read();
+  const std::uint64_t now = now_ms();
+  slowest.close(now);
+  Marks at = marks::read();
+  at.step = slowest.step;
   const bool waking = marks::WAKING.exchange(false);
   const bool frozen = marks::FROZEN.exchange(false);
-  const Ended end = ended(old, now_ms(), at, waking, frozen);
+  const Ended end = ended(old, now, at, waking, frozen);
   log_lines(end.lines);
   if (end.answers) answers_again();
 }
@@ -115,6 +137,10 @@ void frame_end() {
 
 void step(Step s) {
   marks::STEP.store(static_cast<std::uint8_t>(s));
+  const std::uint64_t now = now_ms();
+  slowest.close(now);
+  slowest.current = s;
+  slowest.since = now;
 }
 
 void window(std::string_view name) {

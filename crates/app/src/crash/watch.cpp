@@ -84,15 +84,15 @@ Look Watch::look(std::uint64_t mono, std::uint64_t wall, const Marks& marks,
 Ended ended(std::uint64_t old, std::uint64_t now, const Marks& marks, bool waking, bool frozen) {
   Ended out;
   const std::uint64_t elapsed = old == 0 ? 0 : less(now, old - 1);
-  if (old != 0 && elapsed >= kSlow)
-    out.lines.push_back({Level::info, fmt::format("a slow frame: its {} took {} ms (at {})",
-                                                  half(marks.part), elapsed, label(marks.step))});
   if (frozen) {
     out.lines.push_back({Level::warn, "the window answers again"});
     out.answers = true;
   } else if (waking) {
     out.lines.push_back({Level::warn, "the window answers again (the computer had just woken)"});
   }
+  if (old != 0 && elapsed >= kSlow)
+    out.lines.push_back({Level::info, fmt::format("a slow frame: its {} took {} ms (at {})",
+                                                  half(marks.part), elapsed, label(marks.step))});
   return out;
 }
 

@@ -72,7 +72,8 @@ class Watch {
 };
 
 // The end of a half whose stamp was `old` (0: none ran), at `now`, with the flags the watchdog
-// left; `answers` tells whether the monitor hears "answers again".
+// left; a slow half is blamed on `marks.step`, the step that took longest. `answers` tells
+// whether the monitor hears "answers again".
 struct Ended {
   std::vector<Line> lines;
   bool answers = false;

@@ -24,10 +24,11 @@ constexpr auto kTick = 500ms;
 // utime and stime of /proc/self/task/<tid>/stat, in milliseconds, each converted alone.
 std::optional<std::uint64_t> thread_cpu_ms(std::uint32_t tid) {
   std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+  if (!in) return std::nullopt;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The name in parentheses may hold spaces; the fields count from its closing one.
   const auto close = text.rfind(')');
-  if (!in.eof() || close == std::string::npos) return std::nullopt;
+  if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(text.substr(close + 1));
   std::string field;
   // Fields 3 to 13 come before utime (14) and stime (15).
