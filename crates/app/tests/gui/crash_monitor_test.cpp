@@ -284,7 +284,26 @@ TEST_F(CrashMonitor, ASpinningWindowIsReportedFrozenAndAnswersAgain) {
   ASSERT_TRUE(jvr_test::until([&] { return crashes().size() == 2; }, 120s)) << log("monitor");
   const auto files = crashes();
   EXPECT_TRUE(files[0].string().ends_with("-freeze.dmp")) << files[0];
-  EXPECT_NE(read_or_empty(files[1]).find("Description: The window stopped responding"),
-            std::string::npos)
-      << read_or_empty(files[1]);
+  const std::string report = read_or_empty(files[1]);
+  EXPECT_NE(report.find("Description: The window stopped responding"), std::string::npos) << report;
+  // The dump read back: the window thread by its name and id, the modules, idle workers grouped.
+  EXPECT_NE(
+      report.find("-- Window thread (frozen): main (" + std::to_string(program_->pid()) + ") --"),
+      std::string::npos)
+      << report;
+  const auto modules = report.find("-- Modules --");
+  ASSERT_NE(modules, std::string::npos) << report;
+  EXPECT_NE(report.find("libc.so.6", modules), std::string::npos);
+  EXPECT_NE(report.find(" threads: "), std::string::npos) << report;
+  const auto unnamed = report.find("No symbols for: ");
+  ASSERT_NE(unnamed, std::string::npos) << report;
+  const std::string list = report.substr(unnamed + 16, report.find('\n', unnamed) - unnamed - 16);
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at <= list.size();) {
+    const auto comma = list.find(", ", at);
+    names.push_back(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 2;
+  }
+  EXPECT_TRUE(std::ranges::is_sorted(names)) << list;
 }
