@@ -213,22 +213,25 @@ TEST(MinidumpWriter, ThreadsRegistersNamesAndModulesAreThoseOfTheProcess) {
             std::string::npos);
 }
 
+// The dump of `child` asked for without a fault, into `file`.
+void dump_requested(const Child& child, const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  jvr_platform::crash::CrashContext request;
+  request.pid = static_cast<std::uint32_t>(child.pid);
+  request.tid = request.pid;
+  const auto written = write_minidump(fd, request);
+  ::close(fd);
+  ASSERT_TRUE(written) << written.error();
+}
+
 // Our reader against our writer, over the same child: what one writes the other reads back.
 TEST(MinidumpWriter, TheReaderReadsBackThreadsModulesMemoryAndTheRequest) {
   Child child;
   ASSERT_GT(child.pid, 0);
   jvr_test::TempDir dir;
   const fs::path file = dir / "child.dmp";
-  {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    jvr_platform::crash::CrashContext request;
-    request.pid = static_cast<std::uint32_t>(child.pid);
-    request.tid = request.pid;
-    const auto written = write_minidump(fd, request);
-    ::close(fd);
-    ASSERT_TRUE(written) << written.error();
-  }
+  ASSERT_NO_FATAL_FAILURE(dump_requested(child, file));
   const auto dump = analyze::Minidump::open(read_bytes(file));
   ASSERT_TRUE(dump) << dump.error();
 
@@ -316,16 +319,7 @@ TEST(MinidumpAnalysis, EveryThreadIsUnwoundThroughLibcAndNamedFromTheStore) {
   ASSERT_GT(child.pid, 0);
   jvr_test::TempDir dir;
   const fs::path file = dir / "child.dmp";
-  {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    jvr_platform::crash::CrashContext request;
-    request.pid = static_cast<std::uint32_t>(child.pid);
-    request.tid = request.pid;
-    const auto written = write_minidump(fd, request);
-    ::close(fd);
-    ASSERT_TRUE(written) << written.error();
-  }
+  ASSERT_NO_FATAL_FAILURE(dump_requested(child, file));
   const fs::path store = dir / "symbols" / "1.0";
   const auto bare = analyze::analyze(file, {store});
   ASSERT_TRUE(bare) << bare.error();
