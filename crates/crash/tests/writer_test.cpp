@@ -1,6 +1,7 @@
 // The minidump writer against a forked child of known threads, checked with ptrace and /proc.
 #include "jvr_crash/dump/writer.hpp"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -10,13 +11,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "dump_view.hpp"
+#include "jvr_crash/analyze/analyze.hpp"
+#include "jvr_crash/analyze/minidump.hpp"
 #include "jvr_test/temp_dir.hpp"
 
 namespace jvr_crash::dump {
@@ -205,6 +211,180 @@ TEST(MinidumpWriter, ThreadsRegistersNamesAndModulesAreThoseOfTheProcess) {
   EXPECT_EQ(dump.u32(system + 20), 0x8201u);
   EXPECT_NE(dump.text(kLinuxMapsStream).find(fs::read_symlink("/proc/self/exe").string()),
             std::string::npos);
+}
+
+// The dump of `child` asked for without a fault, into `file`.
+void dump_requested(const Child& child, const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  jvr_platform::crash::CrashContext request;
+  request.pid = static_cast<std::uint32_t>(child.pid);
+  request.tid = request.pid;
+  const auto written = write_minidump(fd, request);
+  ::close(fd);
+  ASSERT_TRUE(written) << written.error();
+}
+
+// Our reader against our writer, over the same child: what one writes the other reads back.
+TEST(MinidumpWriter, TheReaderReadsBackThreadsModulesMemoryAndTheRequest) {
+  Child child;
+  ASSERT_GT(child.pid, 0);
+  jvr_test::TempDir dir;
+  const fs::path file = dir / "child.dmp";
+  ASSERT_NO_FATAL_FAILURE(dump_requested(child, file));
+  const auto dump = analyze::Minidump::open(read_bytes(file));
+  ASSERT_TRUE(dump) << dump.error();
+
+  const auto threads = dump->threads();
+  ASSERT_TRUE(threads) << threads.error();
+  std::set<std::uint32_t> tids;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(child.pid) + "/task"))
+    tids.insert(static_cast<std::uint32_t>(std::stoul(task.path().filename().string())));
+  std::set<std::uint32_t> read_tids;
+  for (const analyze::DumpThread& t : *threads) {
+    read_tids.insert(t.id);
+    // The stack's first word is where the stack pointer of the saved context points.
+    const auto context = dump->at(t.context);
+    ASSERT_TRUE(context && context->size() == kContextSize);
+    const std::uint64_t rsp = modules::u64_at(*context, dump_test::kRspAt).value_or(0);
+    EXPECT_TRUE(dump->memory(rsp, 8)) << std::hex << rsp;
+    EXPECT_FALSE(dump->memory(t.stack_start + t.stack.size, 1));
+  }
+  EXPECT_EQ(read_tids, tids);
+
+  std::set<std::string> names;
+  for (const auto& [tid, name] : dump->thread_names())
+    names.insert(name);
+  EXPECT_TRUE(names.contains("worker-a") && names.contains("worker-b"));
+
+  const auto modules = dump->modules();
+  ASSERT_TRUE(modules) << modules.error();
+  const auto libc = std::ranges::find_if(
+      *modules, [](const analyze::DumpModule& m) { return m.path.ends_with("/libc.so.6"); });
+  ASSERT_NE(libc, modules->end());
+  ASSERT_TRUE(libc->debug_id);
+  EXPECT_EQ(libc->debug_id->size(), 33u);
+  EXPECT_EQ(libc->version, std::nullopt);
+  EXPECT_NE(dump->maps().find("libc.so.6"), std::string::npos);
+
+  const auto system = dump->system();
+  ASSERT_TRUE(system) << system.error();
+  EXPECT_EQ(analyze::os_name(system->platform), "linux");
+  EXPECT_EQ(analyze::cpu_name(system->arch), "amd64");
+  EXPECT_GE(system->cpu_count, 1u);
+
+  const auto exception = dump->exception();
+  ASSERT_TRUE(exception && *exception);
+  EXPECT_EQ((*exception)->thread_id, static_cast<std::uint32_t>(child.pid));
+  EXPECT_EQ(analyze::reason_text(**exception), "simulated exception 0x0cca11ed");
+}
+
+// The address this program's image starts at: that of its first loaded segment.
+std::uint64_t image_start(const std::string& exe) {
+  const std::vector<std::uint8_t> bytes = read_bytes(exe);
+  Elf64_Ehdr header{};
+  std::memcpy(&header, bytes.data(), sizeof header);
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr ph{};
+    std::memcpy(&ph, bytes.data() + header.e_phoff + i * sizeof ph, sizeof ph);
+    if (ph.p_type == PT_LOAD) return ph.p_vaddr & ~std::uint64_t{0xFFF};
+  }
+  return 0;
+}
+
+// A symbol file of this test program in Breakpad's text form, made from `nm -S`; its
+// addresses count from the image's start.
+std::string sym_of_this_program(const std::string& id) {
+  const std::string exe = fs::read_symlink("/proc/self/exe").string();
+  const std::uint64_t start = image_start(exe);
+  std::string text = "MODULE Linux x86_64 " + id + " " + fs::path(exe).filename().string() + "\n";
+  FILE* nm = ::popen(("nm -S -C --defined-only " + exe).c_str(), "r");
+  if (!nm) return text;
+  char line[4096];
+  while (std::fgets(line, sizeof line, nm)) {
+    std::istringstream in(line);
+    std::string address, size, type, name;
+    in >> address >> size >> type;
+    std::getline(in >> std::ws, name);
+    if (type != "t" && type != "T") continue;
+    text +=
+        fmt::format("FUNC {:x} {} 0 {}\n", std::stoull(address, nullptr, 16) - start, size, name);
+  }
+  ::pclose(nm);
+  return text;
+}
+
+TEST(MinidumpAnalysis, EveryThreadIsUnwoundThroughLibcAndNamedFromTheStore) {
+  Child child;
+  ASSERT_GT(child.pid, 0);
+  jvr_test::TempDir dir;
+  const fs::path file = dir / "child.dmp";
+  ASSERT_NO_FATAL_FAILURE(dump_requested(child, file));
+  const fs::path store = dir / "symbols" / "1.0";
+  const auto bare = analyze::analyze(file, {store});
+  ASSERT_TRUE(bare) << bare.error();
+  EXPECT_EQ(bare->os, "linux");
+  EXPECT_EQ(bare->cpu, "amd64");
+  EXPECT_TRUE(bare->requested);
+  EXPECT_EQ(bare->requesting_thread, static_cast<std::uint32_t>(child.pid));
+  const std::string self = fs::read_symlink("/proc/self/exe").filename().string();
+  ASSERT_EQ(bare->threads.size(), 3u);
+  for (const analyze::Thread& t : bare->threads) {
+    SCOPED_TRACE(t.id);
+    // Blocked in read: libc first, then this program's own frames beneath it.
+    ASSERT_GE(t.frames.size(), 2u);
+    EXPECT_EQ(t.frames[0].module, "libc.so.6");
+    EXPECT_TRUE(
+        std::ranges::any_of(t.frames, [&](const analyze::Frame& f) { return f.module == self; }));
+  }
+  EXPECT_TRUE(std::ranges::is_sorted(bare->no_symbols));
+  EXPECT_NE(std::ranges::find(bare->no_symbols, self), bare->no_symbols.end());
+
+  const auto module = std::ranges::find_if(
+      bare->modules, [&](const analyze::ModuleInfo& m) { return m.name == self; });
+  ASSERT_NE(module, bare->modules.end());
+  ASSERT_TRUE(module->debug_id && module->debug_file);
+  const fs::path sym = store / *module->debug_file / *module->debug_id / (self + ".sym");
+  fs::create_directories(sym.parent_path());
+  std::ofstream(sym) << sym_of_this_program(*module->debug_id);
+  const auto named = analyze::analyze(file, {store});
+  ASSERT_TRUE(named) << named.error();
+  // The main thread waits in the child's body, now named.
+  const analyze::Thread& main = named->threads[0];
+  EXPECT_TRUE(std::ranges::any_of(main.frames, [](const analyze::Frame& f) {
+    return f.function && f.function->contains("three_threads");
+  }));
+}
+
+TEST(MinidumpReader, RefusesWhatIsNoMinidumpAndNamesSignals) {
+  EXPECT_EQ(analyze::Minidump::open({'n', 'o', 'p', 'e'}).error(), "not a minidump");
+  std::vector<std::uint8_t> header{'M', 'D', 'M', 'P', 0x93, 0xa7, 0, 0, 5, 0, 0, 0, 32, 0, 0, 0};
+  EXPECT_EQ(analyze::Minidump::open(header).error(),
+            "the minidump's stream directory lies outside the file");
+  header[8] = 0;
+  header[12] = 16;
+  const auto empty = analyze::Minidump::open(header);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->threads().error(), "the minidump has no thread list");
+  const auto none = empty->exception();
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+
+  const std::tuple<std::uint32_t, std::uint32_t, const char*> reasons[] = {
+      {SIGSEGV, 1, "SIGSEGV /SEGV_MAPERR"},
+      {SIGSEGV, 2, "SIGSEGV /SEGV_ACCERR"},
+      {SIGBUS, 2, "SIGBUS /BUS_ADRERR"},
+      {SIGABRT, static_cast<std::uint32_t>(-6), "SIGABRT /SI_TKILL"},
+      {SIGFPE, 1, "SIGFPE /FPE_INTDIV"},
+      {SIGILL, 99, "SIGILL"},
+      {kRequestedCode, 0, "simulated exception 0x0cca11ed"},
+  };
+  for (const auto& [signal, code, text] : reasons) {
+    analyze::DumpException e;
+    e.code = signal;
+    e.flags = code;
+    EXPECT_EQ(analyze::reason_text(e), text);
+  }
 }
 
 TEST(MinidumpWriter, AProcessThatIsGoneIsAFailureWithTheSystemsText) {

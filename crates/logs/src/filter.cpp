@@ -69,6 +69,9 @@ std::vector<Directive> default_directives() {
                           "jvr_crash", "jvr_tools", "jvr_ipc", "jvr_remote"}) {
     out.push_back({own, spdlog::level::info});
   }
+  // The dump reader's own diagnostics are noise in a report's making; only its errors count.
+  for (const char* reader : {"jvr_crash::analyze", "jvr_crash::symbols"})
+    out.push_back({reader, spdlog::level::err});
   return out;
 }
 

@@ -46,6 +46,9 @@ TEST(LogFilter, DefaultListWarnsButTellsTheProgramsOwnInfo) {
   EXPECT_EQ(level_for(list, "jvr_ipc"), spdlog::level::info);
   EXPECT_EQ(level_for(list, "jvr_remote"), spdlog::level::info);
   EXPECT_EQ(level_for(list, "jvr_debrid"), spdlog::level::warn);
+  EXPECT_EQ(level_for(list, "jvr_crash::monitor"), spdlog::level::info);
+  EXPECT_EQ(level_for(list, "jvr_crash::analyze"), spdlog::level::err);
+  EXPECT_EQ(level_for(list, "jvr_crash::symbols::store"), spdlog::level::err);
 }
 
 }  // namespace

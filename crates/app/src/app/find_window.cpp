@@ -1,6 +1,7 @@
 // The Find window: its body in a dialog window of its own, and what a done find does.
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/dialogs/window.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 
@@ -8,7 +9,7 @@ namespace skerrydownloadmanager::app {
 
 void App::find_window(tk::Ui& ui) {
   if (!windows.find_bar) return;
-  main_state.windows.now.insert("find");
+  crash::window("find");
   const auto shown = dialogs::window<find::Query>(
       ui, "find", std::string(i18n::t("Find file")), find::kWindowSize, false,
       [&](tk::Ui& w, float, tk::Pos2 corner) -> dialogs::Outcome<find::Query> {

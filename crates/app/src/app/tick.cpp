@@ -11,37 +11,16 @@ namespace skerrydownloadmanager::app {
 namespace {
 
 constexpr auto kFrameAtLeast = std::chrono::seconds(2);
-constexpr auto kStateEvery = std::chrono::seconds(2);
 
-// The watchdog's step numbers.
-enum Step : std::uint32_t {
-  kFrameStart = 0,
-  kCommands = 1,
-  kNetworkSettings = 2,
-  kScreenReader = 3,
-  kAdapterWatch = 4,
-  kLimits = 5,
-  kProgress = 6,
-  kRemoteTorrents = 7,
-  kUpdateCheck = 8,
-  kClipboard = 9,
-  kTrayIcon = 10,
-  kTaskbar = 11,
-  kCrashRecord = 12,
-  kTorrents = 13,
-};
-
-void step(Step s) {
-  STEP.store(s, std::memory_order_relaxed);
-}
+using crash::Step;
 
 }  // namespace
 
 void App::tick(tk::Context& context) {
-  step(kFrameStart);
+  crash::logic_begin();
   next_frame_ = kFrameAtLeast;
 
-  step(kCommands);
+  crash::step(Step::commands);
   bool any = false;
   bool taken_in = false;
   std::vector<HeldAnswer> held;
@@ -77,39 +56,34 @@ void App::tick(tk::Context& context) {
   poll_imports();
   if (any) next_frame_ = Clock::duration::zero();
 
-  step(kNetworkSettings);
+  crash::step(Step::network_settings);
   share_network_settings();
-  if (!frames.headless) step(kScreenReader);
-  step(kAdapterWatch);
+  if (!frames.headless) crash::step(Step::screen_reader);
+  crash::step(Step::adapter_watch);
   network_adapter_tick();
-  step(kLimits);
+  crash::step(Step::limits);
   limit_restart_tick();
-  step(kProgress);
+  crash::step(Step::progress);
   poll();
-  step(kRemoteTorrents);
+  crash::step(Step::remote_torrents);
   windows.take_notices();
-  step(kLimits);
+  crash::step(Step::limits);
   apply_global_limit(Clock::now());
   if (!frames.headless) {
-    step(kUpdateCheck);
-    step(kClipboard);
+    crash::step(Step::update_check);
+    crash::step(Step::clipboard);
     watch_clipboard();
-    step(kTrayIcon);
-    step(kTaskbar);
+    crash::step(Step::tray_icon);
+    crash::step(Step::taskbar);
     taskbar_progress();
   }
 
-  step(kCrashRecord);
+  crash::step(Step::crash_record);
   crash::state(list.items.size(),
                static_cast<std::uint64_t>(std::ranges::count_if(list.items, has_job)),
                list.queues.size(), context.zoom());
-  const auto now = Clock::now();
-  if (!frames.last_state_sent || now - *frames.last_state_sent > kStateEvery) {
-    frames.last_state_sent = now;
-    step(kTorrents);
-  }
-
-  step(kFrameStart);
+  crash::step(Step::torrents);
+  crash::logic_end();
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -17,6 +17,7 @@
 #include "jvr_platform/process.hpp"
 #include "jvr_platform/system_info.hpp"
 #include "skerrydownloadmanager/win32/crash_handler.hpp"
+#include "watchdog.hpp"
 
 #ifndef JVR_COMMIT
 #define JVR_COMMIT "unknown"
@@ -114,6 +115,13 @@ void start(const fs::path& data, jvr_crash::protocol::Session note) {
     if (!client().reporter) client().reporter = std::move(started);
   }
   hook_panics();
+  start_watchdog(static_cast<std::uint32_t>(::gettid()),
+                 [](const jvr_crash::protocol::Freeze& note) {
+                   if (const auto r = reporter()) {
+                     r->freeze(note);
+                     dump_now();
+                   }
+                 });
   log().info("crash reports on");
 }
 
@@ -167,6 +175,13 @@ void test(std::string_view what) {
   if (what == "panic") jvr::panic("crash test: a panic on purpose");
   if (what == "crash") fault();
   if (what == "abort") ::_exit(7);
+  if (what == "spin") crash_test_spin();
+  if (what == "freeze") crash_test_freeze();
+}
+
+void answers_again() {
+  // A failed send is dropped: after a freeze dump the monitor has gone.
+  if (const auto r = reporter()) r->send(jvr_crash::protocol::kAnswersAgainNote, "");
 }
 
 }  // namespace skerrydownloadmanager::crash

@@ -10,6 +10,7 @@
 #include "jvr_toolkit/images.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/chrome/popup.hpp"
+#include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/droptarget/drop_target.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
@@ -43,7 +44,8 @@ constexpr float kDropOffset = 90;
 void App::paint_frame(tk::Ui& ui) {
   mainwindow::State& st = main_state;
   tk::Context& context = ui.context();
-  st.windows.now.insert("main");
+  crash::frame_begin();
+  crash::window("main");
 
   // Zoom.
   scale::keys(ui);
@@ -130,31 +132,30 @@ void App::paint_frame(tk::Ui& ui) {
   }
 
   // The theme, and the frame's colour after a change.
+  crash::step(crash::Step::theme);
   const theme::Followed followed =
       theme::update(context, list.settings.dark_mode_support, list.settings.always_dark);
   if (followed.dark_changed || followed.theme_applied || !st.title_bar_coloured) {
+    crash::step(crash::Step::title_bar);
     theme::apply_mode(context);
     st.title_bar_coloured = true;
   }
   if (followed.theme_applied) ui.request_repaint();
 
   // The main window in a panel without margins.
+  crash::step(crash::Step::main_window);
   const tk::Rect whole = info.inner_rect.value_or(tk::Rect{});
   winui::solid(ui, {{0, 0}, {whole.width(), whole.height()}}, theme::colors()[Role::window]);
   mainwindow::drawn_caption(ui, st);
   paint(ui);
   // The dialogs the frame's command asked for.
+  crash::step(crash::Step::dialogs);
   start_picks(ui);
 
   chrome::tell_screen_readers(ui);
   dialogs(ui);
 
-  // The windows that opened and closed this frame.
-  for (const std::string& name : st.windows.now)
-    if (!st.windows.last.contains(name)) log().info("window opened: {}", name);
-  for (const std::string& name : st.windows.last)
-    if (!st.windows.now.contains(name)) log().info("window closed: {}", name);
-  st.windows.last = std::exchange(st.windows.now, {});
+  crash::frame_end();
 }
 
 }  // namespace skerrydownloadmanager::app

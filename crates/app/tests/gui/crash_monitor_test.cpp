@@ -261,3 +261,49 @@ TEST_F(CrashMonitor, AnIncompleteMonitorLineStartsTheOrdinaryProgram) {
 }
 
 }  // namespace
+
+TEST_F(CrashMonitor, ASpinningWindowIsReportedFrozenAndAnswersAgain) {
+  ASSERT_NO_FATAL_FAILURE(start_watched());
+  EXPECT_TRUE(log_has("window opened: main")) << log();
+  hand_over({"-show", "crash-test:spin"});
+  ASSERT_TRUE(log_has("a slow frame: its logic took 12")) << log();
+  // The spin ran in the frame's first step; the slow frame is blamed on the step that took
+  // longest.
+  const std::string jvr = log();
+  std::size_t at = 0;
+  for (const std::string_view line :
+       {"crash test: spin",
+        "the window stopped responding (8 s into a frame, in its logic, at the commands that "
+        "came in)",
+        "the window thread ran ", " ms meanwhile (", " page faults)", "the window answers again",
+        "a slow frame: its logic took 12", " ms (at the commands that came in)"}) {
+    at = jvr.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << jvr;
+  }
+  // The freeze dump and its report, written while the window thread still spun.
+  ASSERT_TRUE(jvr_test::until([&] { return crashes().size() == 2; }, 120s)) << log("monitor");
+  const auto files = crashes();
+  EXPECT_TRUE(files[0].string().ends_with("-freeze.dmp")) << files[0];
+  const std::string report = read_or_empty(files[1]);
+  EXPECT_NE(report.find("Description: The window stopped responding"), std::string::npos) << report;
+  // The dump read back: the window thread by its name and id, the modules, idle workers grouped.
+  EXPECT_NE(
+      report.find("-- Window thread (frozen): main (" + std::to_string(program_->pid()) + ") --"),
+      std::string::npos)
+      << report;
+  const auto modules = report.find("-- Modules --");
+  ASSERT_NE(modules, std::string::npos) << report;
+  EXPECT_NE(report.find("libc.so.6", modules), std::string::npos);
+  EXPECT_NE(report.find(" threads: "), std::string::npos) << report;
+  const auto unnamed = report.find("No symbols for: ");
+  ASSERT_NE(unnamed, std::string::npos) << report;
+  const std::string list = report.substr(unnamed + 16, report.find('\n', unnamed) - unnamed - 16);
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at <= list.size();) {
+    const auto comma = list.find(", ", at);
+    names.push_back(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 2;
+  }
+  EXPECT_TRUE(std::ranges::is_sorted(names)) << list;
+}

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <thread>
 
+#include "jvr_crash/analyze/analyze.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_crash/monitor/serve.hpp"
 #include "jvr_crash/report/report.hpp"
+#include "jvr_crash/symbols/store.hpp"
 #include "kiln_os/unique_fd.hpp"
 
 namespace jvr_crash::monitor {
@@ -25,12 +27,15 @@ spdlog::logger& monitor_log() {
   return logs::logger("jvr_crash::monitor");
 }
 
-// Dumps are not read yet: the report goes on without their analysis.
+// The dump read with the symbols of the program's version, when its session named one.
 report::Made dump_report(Kind kind, protocol::Notes notes, const fs::path& data,
                          std::optional<fs::path> dump) {
   report::Sources sources = report::Sources::here(data);
   sources.dump = std::move(dump);
-  if (sources.dump) sources.take(std::unexpected(std::string("this build reads no minidumps yet")));
+  std::vector<fs::path> folders;
+  if (notes.session && !notes.session->version.empty())
+    folders.push_back(symbols::store(data, notes.session->version));
+  if (sources.dump) sources.take(analyze::analyze(*sources.dump, folders));
   return report::make(kind, std::move(notes), std::move(sources));
 }
 

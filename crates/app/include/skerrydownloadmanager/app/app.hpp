@@ -152,9 +152,6 @@ struct RunOnly {
   Keys applied;  // as the run set them
 };
 
-// The frame step the tick is in, for the freeze watchdog; 0 between steps.
-inline std::atomic<std::uint32_t> STEP{0};
-
 // Deletes a destination's resume state and part file and, with `with_file`, puts the file
 // itself in the trash; the outcome of the file's removal.
 std::error_code remove_files_of(const std::filesystem::path& dest, bool with_file);
@@ -475,7 +472,6 @@ class App {
     std::uint64_t transfer_taken = 0;  // the limiter's count at the last transfer update
     // Time since the user's last keyboard or mouse input; none when it cannot be read.
     std::function<std::optional<std::chrono::milliseconds>()> input_age;
-    std::optional<Clock::time_point> last_state_sent;
     bool headless = false;
     bool skip_duplicate_check = false;
     bool quitting = false;

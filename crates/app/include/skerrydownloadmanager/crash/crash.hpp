@@ -34,7 +34,50 @@ void hook_panics();
 void dump_now();
 // Tells the monitor the program ends by itself, then flushes the log.
 void clean_exit();
-// The crash tests: "panic", "crash" (a real fault) and "abort" (an end no handler sees).
+// The crash tests: "panic", "crash" (a real fault), "abort" (an end no handler sees), "spin"
+// and "freeze"; only with JVR_CRASH_TEST=1, each logged first.
 void test(std::string_view what);
+// Busy on the window thread for 12 seconds: a freeze that ends.
+void crash_test_spin();
+// Blocks the window thread for good.
+[[noreturn]] void crash_test_freeze();
+
+// Where the window thread is in its frame, for the freeze watchdog's reports.
+enum class Step : std::uint8_t {
+  frame_start,
+  commands,
+  network_settings,
+  screen_reader,
+  adapter_watch,
+  limits,
+  progress,
+  remote_torrents,
+  update_check,
+  clipboard,
+  tray_icon,
+  taskbar,
+  crash_record,
+  torrents,
+  theme,
+  title_bar,
+  main_window,
+  dialogs,
+};
+std::string_view label(Step step);
+
+// Milliseconds of the monotonic clock since the process's first reading.
+std::uint64_t now_ms();
+// Unix milliseconds of the wall clock.
+std::uint64_t wall_ms();
+
+// The two halves of a frame, each marked at its very start and end.
+void logic_begin();
+void logic_end();
+void frame_begin();
+// Also logs the windows that opened and closed since the last UI pass.
+void frame_end();
+void step(Step step);
+// The window `name` is drawn in this UI pass; each window and dialog calls it when shown.
+void window(std::string_view name);
 
 }  // namespace skerrydownloadmanager::crash

@@ -21,12 +21,6 @@ class DropTarget;
 
 namespace skerrydownloadmanager::mainwindow {
 
-// Names of the windows drawn in a frame, to log the ones that opened and closed.
-struct WindowLog {
-  std::set<std::string> now;
-  std::set<std::string> last;
-};
-
 struct State {
   bool drawn_caption_applied = false;
   bool drawn_caption_wanted = false;
@@ -43,7 +37,6 @@ struct State {
   std::string language;
   std::unique_ptr<droptarget::DropTarget> floating_drop;
   bool title_bar_coloured = false;
-  WindowLog windows;
   std::unique_ptr<tk::Images> images;
 
   State();

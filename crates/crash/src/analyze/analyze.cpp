@@ -1,0 +1,86 @@
+#include "jvr_crash/analyze/analyze.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "../symbols/sym_file.hpp"
+#include "jvr_crash/analyze/minidump.hpp"
+#include "jvr_crash/analyze/state.hpp"
+#include "jvr_crash/modules/mend.hpp"
+#include "unwind.hpp"
+
+namespace jvr_crash::analyze {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::expected<std::vector<std::uint8_t>, std::string> read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(std::generic_category().message(errno));
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+std::expected<Analysis, std::string> analyze(const fs::path& path,
+                                             const std::vector<fs::path>& symbol_folders) {
+  auto bytes = read_all(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto dump = Minidump::open(modules::mend(std::move(*bytes)));
+  if (!dump) return std::unexpected(dump.error());
+  const auto system = dump->system();
+  if (!system) return std::unexpected(system.error());
+  const auto modules = dump->modules();
+  if (!modules) return std::unexpected(modules.error());
+  const auto threads = dump->threads();
+  if (!threads) return std::unexpected(threads.error());
+  const auto exception = dump->exception();
+  if (!exception) return std::unexpected(exception.error());
+
+  std::vector<fs::path> folders;
+  for (const fs::path& folder : symbol_folders) {
+    std::error_code error;
+    if (fs::is_directory(folder, error)) folders.push_back(folder);
+  }
+
+  ProcessState state;
+  state.system = {std::string(os_name(system->platform)), system->os_version,
+                  std::string(cpu_name(system->arch)), system->cpu_info, system->cpu_count};
+  std::vector<std::optional<symbols::SymFile>> syms;
+  for (const DumpModule& m : *modules) {
+    const std::optional<std::string> debug_file =
+        m.debug_id ? std::optional(file_name(m.path)) : std::nullopt;
+    state.modules.push_back({m.path, m.version, debug_file, m.debug_id, m.base, m.size});
+    syms.push_back(debug_file && !folders.empty() ? symbols::find(folders, *debug_file, *m.debug_id)
+                                                  : std::nullopt);
+  }
+  const auto names = dump->thread_names();
+  Images images;
+  for (std::size_t i = 0; i < threads->size(); ++i) {
+    const DumpThread& t = (*threads)[i];
+    ProcessedThread thread{t.id, std::nullopt, {}};
+    for (const auto& [id, name] : names)
+      if (id == t.id) thread.name = name;
+    // Only the amd64 dumps this program writes carry contexts the unwinder reads.
+    const std::vector<std::uint64_t> addresses =
+        system->arch == 9 ? unwind(*dump, *modules, t, images) : std::vector<std::uint64_t>{};
+    for (const std::uint64_t address : addresses) {
+      ProcessedFrame frame{address, std::nullopt, {}, {}};
+      for (std::size_t m = 0; m < modules->size(); ++m) {
+        if (address < (*modules)[m].base || address - (*modules)[m].base >= (*modules)[m].size)
+          continue;
+        frame.module = m;
+        if (syms[m]) frame.named = syms[m]->name(address - (*modules)[m].base);
+        break;
+      }
+      thread.frames.push_back(std::move(frame));
+    }
+    if (*exception && (**exception).thread_id == t.id) state.requesting = i;
+    state.threads.push_back(std::move(thread));
+  }
+  if (*exception) state.exception = Exception{reason_text(**exception), (**exception).address};
+  return from_state(state);
+}
+
+}  // namespace jvr_crash::analyze
