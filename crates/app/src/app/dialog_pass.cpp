@@ -2,6 +2,7 @@
 // and what each one's result does.
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/dialogs/confirm.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -19,7 +20,7 @@ void App::dialogs(tk::Ui& ui) {
 
 void App::queue_choice_row(tk::Ui& ui) {
   if (!windows.queue_choice) return;
-  main_state.windows.now.insert("queue-pick");
+  crash::window("queue-pick");
   const auto shown = windows.queue_choice->second.show(ui);
   if (dialogs::is_open(shown)) return;
   auto [ids, pick] = std::move(*std::exchange(windows.queue_choice, std::nullopt));
@@ -38,7 +39,7 @@ void App::queue_choice_row(tk::Ui& ui) {
 
 void App::notice_row(tk::Ui& ui) {
   if (!windows.notice) return;
-  main_state.windows.now.insert("notice");
+  crash::window("notice");
   const auto shown =
       dialogs::message(windows.notice->title, windows.notice->message.value_or(""), ui);
   if (dialogs::is_open(shown)) return;

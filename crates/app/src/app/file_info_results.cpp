@@ -6,6 +6,7 @@
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/settings/categories.hpp"
 
@@ -144,13 +145,13 @@ void App::finish_stopped() {
 void App::file_info_row(tk::Ui& ui) {
   if (windows.file_info) {
     dialogs::FileInfo dialog = std::move(*std::exchange(windows.file_info, std::nullopt));
-    main_state.windows.now.insert("file-info");
+    crash::window("file-info");
     if (list.settings.start_immediately && !dialog.early && dialog.probed()) start_early(dialog);
     dialog.waiting = list.new_urls.size();
     const dialogs::Outcome<dialogs::Start> shown = dialog.show(ui);
     // The questions it asks in windows of their own.
-    if (dialog.gate.gate.follow) main_state.windows.now.insert("create-folder");
-    if (dialog.asking) main_state.windows.now.insert("cancel-waiting");
+    if (dialog.gate.gate.follow) crash::window("create-folder");
+    if (dialog.asking) crash::window("cancel-waiting");
     const auto* done = std::get_if<dialogs::Done<dialogs::Start>>(&shown);
     if (done) {
       const fs::path folder = dialog.dest().parent_path();
