@@ -15,6 +15,7 @@
 #include "jvr_extract/safe.hpp"
 #include "jvr_extract/volumes.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/fnv.hpp"
 #include "kiln_text/utf8.hpp"
 #include "volume_error.hpp"
 
@@ -30,15 +31,6 @@ constexpr std::string_view kPasswordVariable = "MOSSBROOK_PASSWORD";
 auto& log() {
   static auto logger = jvr_crash::logs::logger("skerrydownloadmanager::extract");
   return logger;
-}
-
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
 }
 
 // The first line of the error output that says something, less its "error:" prefixes.
@@ -131,7 +123,7 @@ std::string path_key(const fs::path& archive) {
 fs::path record_file(const fs::path& runs, const fs::path& archive) {
   char name[32];
   std::snprintf(name, sizeof name, "%016llx.run",
-                static_cast<unsigned long long>(fnv1a(path_key(archive))));
+                static_cast<unsigned long long>(kiln_text::fnv1a(path_key(archive))));
   return runs / name;
 }
 

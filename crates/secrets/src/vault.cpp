@@ -9,6 +9,7 @@
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/thread_name.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/fnv.hpp"
 
 namespace skerrydownloadmanager::secrets {
 
@@ -282,11 +283,7 @@ void Vault::loop(std::stop_token stop) {
 }
 
 std::string namespace_of(std::string_view data_folder) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (char c : data_folder) {
-    hash ^= static_cast<std::uint8_t>(kiln_text::ascii_lower(c));
-    hash *= 0x100000001b3ULL;
-  }
+  const std::uint64_t hash = kiln_text::fnv1a(kiln_text::ascii_lower(data_folder));
   const auto folded = static_cast<std::uint32_t>((hash >> 32) ^ hash);
   char text[9];
   std::snprintf(text, sizeof text, "%08x", folded);

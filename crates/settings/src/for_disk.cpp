@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kiln_i18n/fill.hpp"
+#include "kiln_text/fnv.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/secrets/vault.hpp"
 #include "skerrydownloadmanager/settings/sealed.hpp"
@@ -23,16 +24,7 @@ std::optional<std::string> seal_text(const std::string& secret) {
 }  // namespace
 
 std::string login_key(std::string_view site, std::string_view user) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  const auto add = [&](std::string_view bytes) {
-    for (char c : bytes) {
-      hash ^= static_cast<std::uint8_t>(c);
-      hash *= 0x100000001b3ULL;
-    }
-  };
-  add(site);
-  add("\n");
-  add(user);
+  const std::uint64_t hash = kiln_text::Fnv1a{}.add(site).add("\n").add(user).value();
   char digits[17];
   std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
   return "login/" + std::string(digits);

@@ -1,4 +1,5 @@
 #include "cache.hpp"
+#include "kiln_text/fnv.hpp"
 
 namespace jvr_engine::pac {
 
@@ -27,12 +28,7 @@ AnswerCache& answer_cache() {
 }
 
 std::uint64_t script_hash(std::string_view script) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : script) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
+  return kiln_text::fnv1a(script);
 }
 
 }  // namespace jvr_engine::pac
