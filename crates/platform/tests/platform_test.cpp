@@ -130,4 +130,36 @@ TEST(MarkDownloaded, RecordsTheAddressUpToItsFirstLineBreak) {
   EXPECT_FALSE(jvr_platform::mark_downloaded(dir / "missing", "https://example.org").has_value());
 }
 
+// The referrer is kept only when it is a web page, and a new mark replaces the old one whole.
+TEST(MarkDownloaded, KeepsAWebReferrerAndDropsAnOlderOne) {
+  jvr_test::TempDir dir;
+  const auto file = dir / "a.zip";
+  jvr_test::write_file(file, "bytes");
+  const auto referrer = [&]() -> std::optional<std::string> {
+    char value[256] = {};
+    const ssize_t size = ::getxattr(file.c_str(), "user.xdg.referrer.url", value, sizeof value - 1);
+    if (size < 0) return std::nullopt;
+    return std::string(value, static_cast<std::size_t>(size));
+  };
+  struct Case {
+    std::optional<std::string_view> given;
+    std::optional<std::string> kept;
+  };
+  const Case cases[] = {
+      {"https://example.org/page\nReferrerUrl=x", "https://example.org/page"},
+      {"http://example.org/", "http://example.org/"},
+      {std::nullopt, std::nullopt},
+      {"https://example.org/again", "https://example.org/again"},
+      {"", std::nullopt},
+      {"ftp://example.org/list", std::nullopt},
+      {"page.html", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.given.value_or("(none)")));
+    ASSERT_TRUE(
+        jvr_platform::mark_downloaded(file, "https://example.org/a.zip", c.given).has_value());
+    EXPECT_EQ(referrer(), c.kept);
+  }
+}
+
 }  // namespace

@@ -20,10 +20,11 @@ bool system_keeps() {
 }
 
 void mark(const std::filesystem::path& path, std::string_view address,
-          const std::optional<std::string>& /*referrer*/) {
+          const std::optional<std::string>& referrer) {
   if (!ON.load(std::memory_order_relaxed) || !system_keeps()) return;
   // A file system without user attributes keeps the file unmarked; the download is unaffected.
-  (void)jvr_platform::mark_downloaded(path, address);
+  (void)jvr_platform::mark_downloaded(
+      path, address, referrer ? std::optional<std::string_view>(*referrer) : std::nullopt);
 }
 
 }  // namespace skerrydownloadmanager::webmark

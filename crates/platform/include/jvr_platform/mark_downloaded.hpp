@@ -2,6 +2,7 @@
 // The mark of the web: where a downloaded file came from, for the desktop and its file managers.
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "jvr_platform/io_error.hpp"
@@ -9,7 +10,9 @@
 namespace jvr_platform {
 
 // Writes the address, cut at its first line break, as the file's "user.xdg.origin.url"
-// extended attribute.
-IoResult<void> mark_downloaded(const std::filesystem::path& path, std::string_view address);
+// extended attribute, and a referrer that begins with "http" as "user.xdg.referrer.url". A mark
+// replaces the file's earlier one whole: without such a referrer, an older one goes.
+IoResult<void> mark_downloaded(const std::filesystem::path& path, std::string_view address,
+                               std::optional<std::string_view> referrer = std::nullopt);
 
 }  // namespace jvr_platform
