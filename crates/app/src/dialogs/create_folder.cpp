@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "body.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/save_as.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"

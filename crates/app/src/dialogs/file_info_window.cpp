@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "body.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
+#include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/dialogs/queue_pick.hpp"
 #include "skerrydownloadmanager/dialogs/upkeep.hpp"

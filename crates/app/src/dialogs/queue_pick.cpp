@@ -1,6 +1,6 @@
 #include "skerrydownloadmanager/dialogs/queue_pick.hpp"
 
-#include "body.hpp"
+#include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/place.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/place.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
@@ -15,31 +16,11 @@ namespace {
 
 using palette::Role;
 
-constexpr float kLine = 13;
-constexpr float kButtonWidth = 73;
-constexpr float kButtonHeight = 21;
-
-// A rectangle at content position (x, y), mirrored across the content in right-to-left.
-tk::Rect at(tk::Pos2 corner, float width, float x, float y, float w, float h) {
-  if (winui::axis()) x = width - (x + w);
-  return tk::Rect::from_size({corner.x + x, corner.y + y}, {w, h});
-}
-
-bool plain(const tk::Modifiers& m) {
-  return !m.ctrl && !m.alt && !m.shift && !m.command;
-}
-
-// Takes the first press of the key with no modifier (or any, when `any_mods`) of this pass.
-bool take_key(tk::Ui& ui, tk::Key key, bool any_mods) {
-  auto& events = ui.events();
-  for (auto it = events.begin(); it != events.end(); ++it)
-    if (const auto* k = std::get_if<tk::ev::Key>(&*it))
-      if (k->key == key && k->pressed && (any_mods || plain(k->modifiers))) {
-        events.erase(it);
-        return true;
-      }
-  return false;
-}
+using body::at;
+using body::kButtonHeight;
+using body::kButtonWidth;
+using body::kLine;
+using body::take_key;
 
 // The wrapped text from content (x, y) to the right edge; the number of lines drawn.
 int paragraph_at(tk::Ui& ui, tk::Pos2 corner, float width, float x, float y, float right,

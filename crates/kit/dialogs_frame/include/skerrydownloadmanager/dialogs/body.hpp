@@ -1,5 +1,5 @@
 #pragma once
-// What the bodies of the new-download road's windows share: content positions mirrored for
+// What the bodies of dialog windows share: content positions mirrored for
 // right-to-left languages, the painter over the content, and the frame's plain key presses.
 
 #include <string_view>
