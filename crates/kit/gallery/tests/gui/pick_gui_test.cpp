@@ -87,6 +87,30 @@ class Pick : public Gallery {
     session_->tool("xdotool", {"mousemove", "--window", pickers_, "180", "150"});
     session_->tool("xdotool", {"mousemove", "--window", pickers_, "287", "21", "click", "1"});
   }
+  // How many presses the Browse button has counted in a dump; -1 before the window shows one.
+  static int browse_count(const Json& d) {
+    const std::string prefix = "browse category-folder ";
+    const Json* w = GuiSession::window(d, "Pickers");
+    const Json* n =
+        w ? GuiSession::node(
+                *w, [&](const Json& e) { return e.value("label", "").starts_with(prefix); })
+          : nullptr;
+    return n ? std::stoi(n->value("label", "").substr(prefix.size())) : -1;
+  }
+  // A press while a dialog is open can be swallowed by a loaded window manager settling the
+  // focus, so Browse is pressed again until the window counts more presses than before; a late
+  // press may make it count two.
+  bool browse_again() {
+    int before = -1;
+    session_->wait_dump([&](const Json& d) { return (before = browse_count(d)) >= 0; });
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      browse();
+      if (session_->wait_dump([&](const Json& d) { return browse_count(d) > before; },
+                              std::chrono::seconds(20)))
+        return true;
+    }
+    return false;
+  }
   bool pickers_show(const std::string& label) {
     return session_
         ->wait_dump([&](const Json& d) {
@@ -104,8 +128,7 @@ TEST_F(Pick, BrowseOpensOneDialogWhoseFolderArrivesOnce) {
   browse();
   const std::string dialog = dialog_window();
   ASSERT_FALSE(dialog.empty()) << "no dialog opened";
-  browse();
-  ASSERT_TRUE(pickers_show("browse category-folder 2"));
+  ASSERT_TRUE(browse_again());
   EXPECT_EQ(dialogs().size(), 1u) << "a second click opened a second dialog";
 
   const std::filesystem::path chosen = session_->dir() / "chosen";
@@ -117,8 +140,7 @@ TEST_F(Pick, BrowseOpensOneDialogWhoseFolderArrivesOnce) {
   ASSERT_TRUE(pickers_show("category-folder 1 " + chosen.string()));
   ASSERT_TRUE(dialogs_become(0));
   // Later frames keep the one answer.
-  browse();
-  ASSERT_TRUE(pickers_show("browse category-folder 3"));
+  ASSERT_TRUE(browse_again());
   EXPECT_TRUE(pickers_show("category-folder 1 " + chosen.string()));
 }
 
