@@ -87,13 +87,24 @@ class Runner {
   Runner() { options.clock = clock; }
 
   Ended run(Job job) {
+    return run(std::move(job), [] {});
+  }
+
+  // Runs `meanwhile` on this thread once the download waits on the clock, instead of moving it.
+  template <class F>
+  Ended run(Job job, F meanwhile, bool drive = true) {
     job.options = options;
     job.shared = shared;
+    auto job_shared = shared;
     auto ending = std::async(std::launch::async, [this, job = std::move(job)]() mutable {
       return runtime.block_on(download(std::move(job)));
     });
     while (ending.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
       if (!clock->await_sleepers(1, std::chrono::milliseconds(20))) continue;
+      if (!drive) {
+        meanwhile();
+        break;
+      }
       const auto left = clock->waits();
       if (left.empty()) continue;
       {
@@ -103,7 +114,7 @@ class Runner {
       clock->advance(left.front());
     }
     const Ended ended = ending.get();
-    auto got = shared->take_notes();
+    auto got = job_shared->take_notes();
     notes.insert(notes.end(), got.begin(), got.end());
     return ended;
   }
@@ -471,6 +482,81 @@ TEST_F(ScriptedPieces, OnlyWebAddressesAreFetched) {
   auto listed = runner_.runtime.block_on(streams::list_pieces(stream, {}));
   EXPECT_EQ(listed, (std::variant<std::vector<Piece>, streams::Helper, std::string>(
                         std::string("the playlist lists no pieces"))));
+}
+
+TEST_F(ScriptedPieces, AStopDuringABackOffEndsAtOnce) {
+  script(3, [](std::size_t piece, std::size_t) {
+    return piece == 1 ? HttpResponse::text(500, "broken") : body_of(piece);
+  });
+  std::stop_source stop;
+  auto work = job(1);
+  work.cancel = stop.get_token();
+  const Ended ended = runner_.run(
+      std::move(work), [&stop] { stop.request_stop(); }, false);
+  EXPECT_EQ(ended, Ended{Ended::Stopped{}});
+  EXPECT_TRUE(fs::exists(piece_file(folder(out_ / "video.mp4"), 0)));
+  EXPECT_EQ(attempts(1), 1u);
+}
+
+TEST_F(ScriptedPieces, PlaylistsAreReadOrRefusedAsAWhole) {
+  using Listing = std::variant<std::vector<Piece>, streams::Helper, std::string>;
+  server_.on("/media/list.m3u8",
+             HttpResponse::text(200,
+                                "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\"\n#EXTINF:1,\n"
+                                "s0.ts\n#EXT-X-ENDLIST\n"));
+  server_.on("/old/list.m3u8", HttpResponse::redirect(302, "/media/list.m3u8"));
+  server_.on("/live.m3u8", HttpResponse::text(200, "#EXTM3U\n#EXTINF:1,\na.ts\n"));
+  server_.on("/drm.m3u8", HttpResponse::text(200,
+                                             "#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"skd://x\"\n"
+                                             "a.ts\n#EXT-X-ENDLIST\n"));
+  server_.on("/master.m3u8",
+             HttpResponse::text(200, "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlow.m3u8\n"));
+  server_.on("/iv.m3u8", HttpResponse::text(200,
+                                            "#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0x\n"
+                                            "a.ts\n#EXT-X-ENDLIST\n"));
+  jvr_test::HttpResponse huge;
+  huge.body = jvr_test::Body::pattern(kPlaylistLimit + 1);
+  server_.on("/huge.m3u8", huge);
+  jvr_test::HttpResponse endless = huge;
+  endless.delivery.framing = jvr_test::Framing::kChunked;
+  server_.on("/endless.m3u8", endless);
+  const fs::path secret = out_ / "list.m3u8";
+  jvr_test::write_file(secret, "#EXTM3U\na.ts\n#EXT-X-ENDLIST\n");
+  server_.on("/to-file.m3u8", HttpResponse::redirect(302, "file://" + secret.string()));
+  const std::vector<Piece> media{Piece{address_of(server_.url("/media/s0.ts?seg=1")),
+                                       {},
+                                       Key{address_of(server_.url("/media/k?key=2")), {}}}};
+  struct Case {
+    std::string path;
+    streams::Kind kind;
+    Listing expect;
+  };
+  const streams::Kind hls{streams::Kind::Hls{"seg=1", "key=2"}};
+  const Case cases[] = {
+      {"/media/list.m3u8", hls, media},
+      // Relative addresses resolve against where the playlist was found.
+      {"/old/list.m3u8", hls, media},
+      {"/live.m3u8", hls, streams::Helper::Live},
+      {"/drm.m3u8", hls, streams::Helper::Protected},
+      {"/master.m3u8", hls, std::string("the playlist lists no pieces")},
+      {"/iv.m3u8", hls, std::string("the playlist gives a key a malformed IV")},
+      {"/none.m3u8", hls, std::string("the playlist: the server answered 404 Not Found")},
+      {"/huge.m3u8", hls, std::string("the playlist: more than 16 MiB")},
+      {"/endless.m3u8", hls, std::string("the playlist: more than 16 MiB")},
+      {"/media/list.m3u8", streams::Kind{streams::Kind::Whole{}},
+       std::string("not a stream in pieces")},
+      {"/media/list.m3u8", streams::Kind{streams::Kind::Listed{media}}, media},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    streams::Stream stream{address_of(server_.url(c.path)), {}, c.kind};
+    EXPECT_EQ(runner_.runtime.block_on(streams::list_pieces(stream, {})), c.expect);
+  }
+  streams::Stream to_file{address_of(server_.url("/to-file.m3u8")), {}, hls};
+  const auto refused = runner_.runtime.block_on(streams::list_pieces(to_file, {}));
+  ASSERT_TRUE(std::holds_alternative<std::string>(refused));
+  EXPECT_TRUE(std::get<std::string>(refused).starts_with("the playlist: "))
+      << std::get<std::string>(refused);
 }
 
 TEST_F(ScriptedPieces, CredentialsGoOnlyToThePlaylistsOrigin) {
