@@ -420,9 +420,10 @@ TEST_F(ScriptedPieces, ConnectionsGiveWayWhenTheServerAsksForFewer) {
   }
 }
 
-TEST_F(ScriptedPieces, ADeadAddressAsksForNewAddresses) {
+TEST_F(ScriptedPieces, DeadAddressesAskForNewAddressesOnce) {
+  // Every address but the first has expired; both connections find out.
   script(4, [](std::size_t piece, std::size_t) {
-    return piece == 2 ? HttpResponse::text(403, "expired") : body_of(piece);
+    return piece >= 1 ? HttpResponse::text(403, "expired") : body_of(piece);
   });
   server_.on_prefix("/fresh/", [](const HttpRequest& request) {
     return body_of(std::stoul(request.path().substr(7)));
@@ -436,8 +437,12 @@ TEST_F(ScriptedPieces, ADeadAddressAsksForNewAddresses) {
   const Ended ended = runner_.run(std::move(work));
   EXPECT_EQ(ended, Ended{Ended::Done{4000}});
   EXPECT_EQ(relisted.load(), 1);
-  EXPECT_TRUE(has_note(runner_.notes, "Piece 3: the piece: the server answered 403"));
+  EXPECT_TRUE(has_note(runner_.notes, "Piece 2: the piece: the server answered 403"));
   EXPECT_TRUE(has_note(runner_.notes, "Asking yt-dlp for the pieces' new addresses"));
+  std::string expected;
+  for (std::size_t i = 0; i < 4; ++i)
+    expected += std::string(1000, static_cast<char>('a' + i));
+  EXPECT_EQ(jvr_test::read_file(out_ / "video.mp4"), expected);
 }
 
 TEST_F(ScriptedPieces, ARelistOfAnotherLengthEndsTheDownload) {
@@ -482,6 +487,30 @@ TEST_F(ScriptedPieces, OnlyWebAddressesAreFetched) {
   auto listed = runner_.runtime.block_on(streams::list_pieces(stream, {}));
   EXPECT_EQ(listed, (std::variant<std::vector<Piece>, streams::Helper, std::string>(
                         std::string("the playlist lists no pieces"))));
+}
+
+TEST_F(ScriptedPieces, AKeyThatIsNotSixteenBytesIsAskedForAgain) {
+  const fs::path plain = out_ / "plain";
+  jvr_test::write_file(plain, std::string(1000, 'p'));
+  ASSERT_TRUE(shell("openssl aes-128-cbc -K 30313233343536373839616263646566 -iv "
+                    "00000000000000000000000000000000 -in '" +
+                    plain.string() + "' -out '" + plain.string() + ".enc'")
+                  .ok);
+  script(2, [body = jvr_test::read_file(plain.string() + ".enc")](std::size_t, std::size_t) {
+    return HttpResponse::text(200, body);
+  });
+  std::atomic<int> keys{0};
+  server_.on("/key", [&keys](const HttpRequest&) {
+    return HttpResponse::text(200, ++keys == 1 ? "0123456789abcde" : "0123456789abcdef");
+  });
+  auto work = job(1);
+  for (auto& piece : work.pieces)
+    piece.key = Key{address_of(server_.url("/key")), {}};
+  const Ended ended = runner_.run(std::move(work));
+  EXPECT_EQ(ended, Ended{Ended::Done{2000}});
+  EXPECT_TRUE(has_note(runner_.notes, "Connection 1: the key is 15 bytes, not 16; retrying"));
+  EXPECT_EQ(keys.load(), 2);
+  EXPECT_EQ(jvr_test::read_file(out_ / "video.mp4"), std::string(2000, 'p'));
 }
 
 TEST_F(ScriptedPieces, AStopDuringABackOffEndsAtOnce) {
