@@ -8,7 +8,7 @@
 #include "jvr_engine/http/client.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/commands.hpp"
-#include "jvr_tools/servers.hpp"
+#include "jvr_tools/prober.hpp"
 #include "jvr_tools/streams.hpp"
 
 namespace jvr_tools::servers {

@@ -6,7 +6,7 @@
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_tools/install.hpp"
-#include "jvr_tools/servers.hpp"
+#include "jvr_tools/prober.hpp"
 
 namespace jvr_tools::servers {
 namespace {
