@@ -34,11 +34,24 @@ std::optional<std::string> release_keys() {
   if (!in) return std::string();
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+std::optional<std::string> video_base() {
+  return test_env("JVR_TEST_VIDEO_BASE");
+}
+
+std::optional<std::string> video_suffix() {
+  return test_env("JVR_TEST_VIDEO_SUFFIX");
+}
 #else
 std::optional<std::string> release_base() {
   return std::nullopt;
 }
 std::optional<std::string> release_keys() {
+  return std::nullopt;
+}
+std::optional<std::string> video_base() {
+  return std::nullopt;
+}
+std::optional<std::string> video_suffix() {
   return std::nullopt;
 }
 #endif

@@ -11,5 +11,8 @@ namespace jvr_tools::hooks {
 std::optional<std::string> release_base();
 // The key block that stands in for every publisher's key.
 std::optional<std::string> release_keys();
+// The address the video-server prober's client is built for, and the video servers' host suffix.
+std::optional<std::string> video_base();
+std::optional<std::string> video_suffix();
 
 }  // namespace jvr_tools::hooks

@@ -1,0 +1,79 @@
+#pragma once
+// A chosen stream of a video job, the request headers it is fetched with, and what a job shares
+// with the window that may stop it. list_pieces.hpp turns a stream into its pieces.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "jvr_engine/http/headers.hpp"
+#include "jvr_engine/limiter/limiter.hpp"
+#include "jvr_engine/url/url.hpp"
+#include "jvr_tools/pieces.hpp"
+
+namespace jvr_tools::streams {
+
+struct Kind {
+  struct Whole {
+    bool operator==(const Whole&) const = default;
+  };
+  // yt-dlp's extra queries for segment and key addresses.
+  struct Hls {
+    std::optional<std::string> segment_query;
+    std::optional<std::string> key_query;
+    bool operator==(const Hls&) const = default;
+  };
+  struct Listed {
+    std::vector<pieces::Piece> pieces;
+    bool operator==(const Listed&) const = default;
+  };
+  std::variant<Whole, Hls, Listed> value;
+  bool operator==(const Kind&) const = default;
+};
+
+struct Stream {
+  jvr_engine::url::Url address;
+  std::vector<std::pair<std::string, std::string>> headers;  // as yt-dlp gave them
+  Kind kind;
+};
+
+// Why a job leaves a stream to yt-dlp.
+enum class Helper : std::uint8_t { Live, Protected };
+std::string_view english(Helper reason);
+
+// The pairs that are valid HTTP headers; a later name replaces an earlier one.
+jvr_engine::http::Headers header_map(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// What a video or gallery job shares with the window that may stop it.
+class Current {
+ public:
+  explicit Current(std::shared_ptr<jvr_engine::limiter::Limiter> limiter =
+                       std::make_shared<jvr_engine::limiter::Limiter>())
+      : limiter_(std::move(limiter)) {}
+
+  const std::shared_ptr<jvr_engine::limiter::Limiter>& limiter() const { return limiter_; }
+  // The running engine fetch's stop; none when none runs.
+  void set_fetch(std::optional<std::stop_source> stop);
+  // The running piece download's stop; none once it ended.
+  void set_pieces(std::optional<std::stop_source> stop);
+  bool pieces_running() const { return running_.load(std::memory_order_acquire); }
+  // Stops the engine fetch and the piece download that run now.
+  void cancel();
+
+ private:
+  std::shared_ptr<jvr_engine::limiter::Limiter> limiter_;
+  std::mutex fetch_lock_;
+  std::optional<std::stop_source> fetch_;
+  std::atomic<bool> running_{false};
+  std::mutex pieces_lock_;
+  std::optional<std::stop_source> pieces_;
+};
+
+}  // namespace jvr_tools::streams

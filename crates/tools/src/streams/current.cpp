@@ -1,0 +1,69 @@
+#include "jvr_tools/streams.hpp"
+
+namespace jvr_tools::streams {
+namespace {
+
+bool token_char(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool header_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!token_char(c)) return false;
+  return true;
+}
+
+// Visible ASCII, spaces and tabs only.
+bool header_value(std::string_view value) {
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 0x20 || byte > 0x7e)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view english(Helper reason) {
+  switch (reason) {
+    case Helper::Live:
+      return "a live stream still being recorded";
+    case Helper::Protected:
+      return "a protected stream";
+  }
+  return {};
+}
+
+jvr_engine::http::Headers header_map(
+    const std::vector<std::pair<std::string, std::string>>& pairs) {
+  jvr_engine::http::Headers out;
+  for (const auto& [name, value] : pairs) {
+    if (!header_name(name) || !header_value(value)) continue;
+    out.set(name, value);
+  }
+  return out;
+}
+
+void Current::set_fetch(std::optional<std::stop_source> stop) {
+  std::lock_guard guard(fetch_lock_);
+  fetch_ = std::move(stop);
+}
+
+void Current::set_pieces(std::optional<std::stop_source> stop) {
+  running_.store(stop.has_value(), std::memory_order_release);
+  std::lock_guard guard(pieces_lock_);
+  pieces_ = std::move(stop);
+}
+
+void Current::cancel() {
+  {
+    std::lock_guard guard(fetch_lock_);
+    if (fetch_) fetch_->request_stop();
+  }
+  std::lock_guard guard(pieces_lock_);
+  if (pieces_) pieces_->request_stop();
+}
+
+}  // namespace jvr_tools::streams

@@ -1,0 +1,66 @@
+#include "jvr_tools/list_pieces.hpp"
+
+#include "jvr_engine/download/client_with.hpp"
+#include "jvr_engine/http/status.hpp"
+#include "kiln_text/utf8.hpp"
+#include "pieces/guarded.hpp"
+
+namespace jvr_tools::streams {
+namespace {
+
+namespace http = jvr_engine::http;
+using Listing = std::variant<std::vector<pieces::Piece>, Helper, std::string>;
+
+std::string playlist_failure(std::string text) {
+  return "the playlist: " + text;
+}
+
+}  // namespace
+
+asio::awaitable<Listing> list_pieces(Stream stream, jvr_engine::download::Options options) {
+  if (std::holds_alternative<Kind::Whole>(stream.kind.value))
+    co_return std::string("not a stream in pieces");
+  if (const auto* listed = std::get_if<Kind::Listed>(&stream.kind.value)) co_return listed->pieces;
+  const auto& hls = std::get<Kind::Hls>(stream.kind.value);
+  if (!pieces::web_address(stream.address))
+    co_return playlist_failure("not an http or https address");
+
+  auto client = co_await jvr_engine::download::http_client(std::move(options), stream.address);
+  if (!client) co_return playlist_failure(client.error().text());
+  http::Request request;
+  request.url = stream.address;
+  request.headers = header_map(stream.headers);
+  // Redirects stay on http and https, and the credentials stay with the playlist's origin.
+  auto rules = pieces::guarded_rules(*client, stream.address);
+  auto answer = co_await client->client()->fetch(std::move(request), std::move(rules));
+  if (!answer)
+    co_return playlist_failure(jvr_engine::download::Error::from(std::move(answer.error())).text());
+  if (answer->status() < 200 || answer->status() > 299) {
+    co_return playlist_failure("the server answered " + std::to_string(answer->status()) + " " +
+                               std::string(http::reason(answer->status())));
+  }
+  if (answer->content_length() && *answer->content_length() > pieces::kPlaylistLimit)
+    co_return playlist_failure("more than 16 MiB");
+  std::string body;
+  while (true) {
+    auto chunk = co_await answer->chunk();
+    if (!chunk)
+      co_return playlist_failure(
+          jvr_engine::download::Error::from(std::move(chunk.error())).text());
+    if (chunk->empty()) break;
+    if (body.size() + chunk->size() > pieces::kPlaylistLimit)
+      co_return playlist_failure("more than 16 MiB");
+    body.append(reinterpret_cast<const char*>(chunk->data()), chunk->size());
+  }
+  const std::string text = kiln_text::lossy_utf8(body);
+  auto read = pieces::hls(text, answer->url(), hls.segment_query, hls.key_query);
+  if (auto* list = std::get_if<std::vector<pieces::Piece>>(&read)) co_return std::move(*list);
+  const auto& why = std::get<pieces::Unlisted>(read).value;
+  if (std::holds_alternative<pieces::Unlisted::Live>(why)) co_return Helper::Live;
+  if (std::holds_alternative<pieces::Unlisted::Protected>(why)) co_return Helper::Protected;
+  if (std::holds_alternative<pieces::Unlisted::BadIv>(why))
+    co_return std::string("the playlist gives a key a malformed IV");
+  co_return std::string("the playlist lists no pieces");
+}
+
+}  // namespace jvr_tools::streams
