@@ -194,6 +194,39 @@ TEST(MasterPlaylist, GivesNothingForWhatItDoesNotReadExactly) {
   EXPECT_EQ(s.server.request_count(), 0U);
 }
 
+TEST(MasterPlaylist, RenditionsNamesAndSubtitles) {
+  Scripted s;
+  s.master =
+      "#EXTM3U\n"
+      "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"English\",LANGUAGE=\"en\",URI=\"v1.m3u8\"\n"
+      "#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"s\",NAME=\"F\",LANGUAGE=\"fr\",URI=\"f.m3u8\"\n"
+      "#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"s\",NAME=\"F2\",LANGUAGE=\"fr\",URI=\"g.m3u8\"\n"
+      "#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"s\",NAME=\"U\",URI=\"u.m3u8\"\n"
+      "#EXT-X-STREAM-INF:BANDWIDTH=800000,RESOLUTION=1280x720,CODECS=\"avc1.4d401f,mp4a.40.2\","
+      "AUDIO=\"aud\",NAME=\"webm\"\nv720.m3u8\n"
+      "#EXT-X-STREAM-INF:AVERAGE-BANDWIDTH=300000,BANDWIDTH=400000,RESOLUTION=640x360,"
+      "CODECS=\"avc1.4d401e,mp4a.40.2\",AUDIO=\"aud\",NAME=\"same\"\nv360.m3u8\n"
+      "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=426x240,CODECS=\"avc1.4d401e,mp4a.40.2\","
+      "AUDIO=\"aud\",NAME=\"same\"\nv240.m3u8\n"
+      "#EXT-X-STREAM-INF:BANDWIDTH=200000,RESOLUTION=256x144,CODECS=\"avc1.4d401e\",NAME=\"mp4\""
+      "\nv144.m3u8\n";
+  s.serve();
+  Reader reader;
+  const auto video = reader.read(s.server.url("/p/master.m3u8"));
+  ASSERT_TRUE(video.has_value());
+  std::vector<std::string> ids;
+  for (const auto& f : video->formats)
+    ids.push_back(f.format_id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"aud-English", "mp4", "same-0", "same-1", "fwebm"}));
+  EXPECT_FALSE(video->formats[0].has_video);
+  EXPECT_EQ(video->formats[0].size, std::nullopt);
+  // The sound of these comes from the rendition beside them.
+  EXPECT_FALSE(video->formats[4].has_audio);
+  EXPECT_EQ(video->formats[4].acodec, "none");
+  EXPECT_EQ(video->formats[3].tbr, 300.0);  // the average bandwidth
+  EXPECT_EQ(video->subtitles, (std::vector<resolve::Track>{{"fr", "fr"}, {"und", "und"}}));
+}
+
 TEST(MasterPlaylist, ThePagesCookieRefererAndOriginStayWithItsOrigin) {
   Scripted s;
   s.serve();

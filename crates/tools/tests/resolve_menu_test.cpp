@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,23 @@ TEST(QualityMenu, SelectorsAndSubtitleOffers) {
                                                               {"de", "Deutsch", false},
                                                               {"fr-orig", "French", true},
                                                               {"pt-BR", "Portuguese", true}}));
+}
+
+// Debian's yt-dlp's record of an ffmpeg-made HLS master of three heights, recorded once.
+TEST(QualityMenu, ARecordedHlsMasterOfThreeHeights) {
+  std::ifstream in(std::string(JVR_TOOLS_TEST_DATA) + "/hls_master.info.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  const auto video = parse(text.str());
+  ASSERT_TRUE(video.has_value());
+  EXPECT_EQ(video->title, "master");
+  std::vector<std::string> merged = {"1080p", "720p", "360p"};
+  merged.insert(merged.end(), kMp3Labels.begin(), kMp3Labels.end());
+  EXPECT_EQ(labels(choices(*video, true)), merged);
+  EXPECT_EQ(
+      labels(choices(*video, false)),
+      (std::vector<std::string>{"1080p \u00b7 H.264", "720p \u00b7 H.264", "360p \u00b7 H.264"}));
+  EXPECT_EQ(choices(*video, false)[0].format, "2305/b[height=1080]");
 }
 
 }  // namespace
