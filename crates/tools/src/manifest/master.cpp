@@ -9,6 +9,7 @@
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
 #include "manifest/build.hpp"
+#include "resolve/sizes.hpp"
 
 namespace jvr_tools::manifest {
 namespace {
@@ -191,12 +192,6 @@ bool ties_are_harmless(const std::vector<resolve::Format>& formats) {
   return top_ties_harmless(sounds);
 }
 
-std::uint64_t saturated_bytes(double value) {
-  if (!(value > 0)) return 0;
-  if (value >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(value);
-}
-
 }  // namespace
 
 std::optional<Master> Master::parse(std::span<const std::string_view> lines, const url::Url& base,
@@ -283,7 +278,7 @@ std::optional<resolve::Video> video_of(const Master& master, double duration) {
     out.tbr = f.tbr;
     out.height = f.height;
     if (f.tbr && std::isfinite(*f.tbr) && *f.tbr > 0) {
-      out.size = saturated_bytes(125 * duration * *f.tbr);
+      out.size = resolve::saturated_bytes(125 * duration * *f.tbr);
     }
     out.approx = true;
     out.m3u8 = true;

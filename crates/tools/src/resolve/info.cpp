@@ -10,6 +10,7 @@
 #include "kiln_json/json_read.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
+#include "resolve/sizes.hpp"
 
 namespace jvr_tools::resolve {
 namespace {
@@ -63,13 +64,6 @@ std::optional<std::uint32_t> height(const Json& object) {
   throw Unreadable{};
 }
 
-// Bytes from a double, truncated toward zero and held inside the unsigned range.
-std::uint64_t saturated(double value) {
-  if (!(value > 0)) return 0;
-  if (value >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(value);
-}
-
 // Any odd value is no size.
 std::optional<std::uint64_t> size(const Json& object, std::string_view key) {
   const auto found = object.find(key);
@@ -79,7 +73,7 @@ std::optional<std::uint64_t> size(const Json& object, std::string_view key) {
     return n > 0 ? std::optional(n) : std::nullopt;
   }
   if (found->is_number_float()) {
-    const auto n = saturated(found->get<double>());
+    const auto n = saturated_bytes(found->get<double>());
     return n > 0 ? std::optional(n) : std::nullopt;
   }
   return std::nullopt;
@@ -118,7 +112,7 @@ Format format_of(const Json& raw, std::optional<double> estimating) {
   f.approx = !exact;
   f.size = exact ? exact : size(raw, "filesize_approx");
   if (!f.size && f.tbr && std::isfinite(*f.tbr) && *f.tbr > 0 && estimating) {
-    f.size = saturated(*f.tbr * *estimating * 125);
+    f.size = saturated_bytes(*f.tbr * *estimating * 125);
   }
   if (auto range = text(raw, "dynamic_range"); range && !kiln_text::same_ascii(*range, "SDR")) {
     f.dynamic_range = std::move(range);

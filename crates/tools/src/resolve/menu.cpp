@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "kiln_text/ascii.hpp"
+#include "resolve/sizes.hpp"
 
 namespace jvr_tools::resolve {
 namespace {
@@ -87,10 +88,7 @@ std::optional<std::uint32_t> whole(std::optional<double> value) {
 }
 
 std::uint64_t estimate(double seconds, double kbps) {
-  const double bytes = seconds * kbps * 125;
-  if (!(bytes > 0)) return 0;
-  if (bytes >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(bytes);
+  return saturated_bytes(seconds * kbps * 125);
 }
 
 std::string fill_height(std::string_view pattern, std::uint32_t h) {
