@@ -1,12 +1,10 @@
 #include "jvr_tools/resolve/info.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "kiln_i18n/case.hpp"
 #include "kiln_json/json_read.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
@@ -18,14 +16,6 @@ namespace {
 using Json = kiln_json::Value;
 
 struct Unreadable {};
-
-std::string unicode_lower(std::string_view s) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
-}
 
 // The member, or none when it is missing or null.
 const Json* member(const Json& object, std::string_view key) {
@@ -182,7 +172,7 @@ std::vector<Track> tracks(const std::map<std::string, std::vector<RawSub>>& subs
   }
   std::vector<std::pair<std::string, Track>> keyed;
   for (auto& t : out)
-    keyed.emplace_back(unicode_lower(t.name), std::move(t));
+    keyed.emplace_back(kiln_i18n::unicode_lower(t.name), std::move(t));
   std::ranges::stable_sort(keyed, {}, &std::pair<std::string, Track>::first);
   out.clear();
   for (auto& [key, t] : keyed)
