@@ -101,6 +101,8 @@ TEST(MasterPlaylist, FfmpegsVideoBehindThreeRedirectsWorstFirst) {
 
 // A master with two variants whose frame rates are given, and their one media playlist.
 struct Scripted {
+  Scripted() = default;
+  explicit Scripted(const jvr_test::HttpServer::Options& options) : server(options) {}
   jvr_test::HttpServer server;
   std::string master =
       "#EXTM3U\n"
@@ -228,7 +230,8 @@ TEST(MasterPlaylist, RenditionsNamesAndSubtitles) {
 }
 
 TEST(MasterPlaylist, ThePagesCookieRefererAndOriginStayWithItsOrigin) {
-  Scripted s;
+  // Another host of this computer.
+  Scripted s(jvr_test::HttpServer::Options{.second_loopback = true});
   s.serve();
   jvr_test::HttpServer first;
   first.on("/go.m3u8", jvr_test::HttpResponse::redirect(302, s.server.url("/p/master.m3u8")));
@@ -244,6 +247,7 @@ TEST(MasterPlaylist, ThePagesCookieRefererAndOriginStayWithItsOrigin) {
   EXPECT_EQ(asked[0].headers.get("origin"), "https://page.test");
   const auto elsewhere = s.server.requests();
   ASSERT_EQ(elsewhere.size(), 2U);  // the master and its media playlist
+  EXPECT_TRUE(elsewhere[0].headers.get("host").value_or("").starts_with("127.0.0.2:"));
   for (const auto& request : elsewhere) {
     EXPECT_FALSE(request.headers.has("cookie")) << request.target;
     EXPECT_FALSE(request.headers.has("referer")) << request.target;
