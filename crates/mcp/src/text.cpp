@@ -1,19 +1,13 @@
 #include "text.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <nlohmann/json.hpp>
+
+#include "kiln_i18n/case.hpp"
 
 namespace jvr_mcp::text {
 
 std::string lower(std::string_view s) {
-  auto text =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
-  text.toLower(icu::Locale::getRoot());
-  std::string out;
-  text.toUTF8String(out);
-  return out;
+  return kiln_i18n::unicode_lower(s);
 }
 
 std::string quoted(std::string_view s) {

@@ -35,7 +35,7 @@ using jvr_platform::UniqueFd;
 
 constexpr std::size_t kMaxHead = 64 * 1024;
 
-UniqueFd listen_on(int family, std::uint16_t port, int& error) {
+UniqueFd listen_on(int family, std::uint16_t port, int& error, in_addr_t ipv4 = INADDR_LOOPBACK) {
   UniqueFd fd(::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd) {
     error = errno;
@@ -53,7 +53,7 @@ UniqueFd listen_on(int family, std::uint16_t port, int& error) {
   } else {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_addr.s_addr = htonl(ipv4);
     addr.sin_port = htons(port);
     rc = ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   }
@@ -109,6 +109,7 @@ struct HttpServer::Impl {
   UniqueFd stop_write;
   std::uint16_t port = 0;
   bool ipv6 = false;
+  std::string host = "127.0.0.1";
 
   mutable std::mutex mutex;
   mutable std::condition_variable seen;
@@ -350,12 +351,14 @@ HttpServer::HttpServer(const Options& options) : impl_(std::make_unique<Impl>())
   // another pair is tried.
   for (int attempt = 0; attempt < 20; ++attempt) {
     int error = 0;
-    impl_->listen4 = listen_on(AF_INET, 0, error);
-    if (!impl_->listen4) throw std::runtime_error("cannot listen on 127.0.0.1");
+    impl_->listen4 =
+        listen_on(AF_INET, 0, error, options.second_loopback ? 0x7f000002U : INADDR_LOOPBACK);
+    if (!impl_->listen4) throw std::runtime_error("cannot listen on the loopback address");
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
     ::getsockname(impl_->listen4.get(), reinterpret_cast<sockaddr*>(&addr), &len);
     impl_->port = ntohs(addr.sin_port);
+    if (options.second_loopback) impl_->host = "127.0.0.2";
     if (!options.ipv6) break;
     impl_->listen6 = listen_on(AF_INET6, impl_->port, error);
     impl_->ipv6 = static_cast<bool>(impl_->listen6);
@@ -410,7 +413,7 @@ bool HttpServer::has_ipv6() const {
 }
 
 std::string HttpServer::url(std::string_view target) const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port) + std::string(target);
+  return "http://" + impl_->host + ":" + std::to_string(impl_->port) + std::string(target);
 }
 
 std::string HttpServer::url_v6(std::string_view target) const {

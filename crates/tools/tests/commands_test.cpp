@@ -213,6 +213,73 @@ TEST(HelperCommands, LookUpTrustsTheSystemsCertificatesAfterAnUntrustedOne) {
   EXPECT_TRUE(holds(all[2], "no-certifi"));
 }
 
+// Puts the process's browser-cookie choice back when a test ends.
+struct CookieChoice {
+  explicit CookieChoice(std::optional<BrowserCookies> choice) { share_browser_cookies(choice); }
+  ~CookieChoice() { share_browser_cookies(std::nullopt); }
+  CookieChoice(const CookieChoice&) = delete;
+  CookieChoice& operator=(const CookieChoice&) = delete;
+};
+
+TEST(HelperCommands, LookUpRetriesWithoutTheBrowsersCookiesWhenTheyGetInTheWay) {
+  struct Case {
+    const char* name;
+    bool choice;  // a browser-cookie choice is published
+    const char* address;
+    const char* with;     // the error of a run with the browser's cookies
+    const char* without;  // that of a run without them; empty: it works
+    bool retried;
+    bool works;
+  };
+  const Case cases[] = {
+      {"format", true, "https://a.org/v", "ERROR: [a] x: Requested format is not available", "",
+       true, true},
+      {"bot elsewhere", true, "https://a.org/v", "ERROR: Sign in to confirm you are not a bot", "",
+       false, false},
+      {"bot on YouTube", true, "https://www.youtube.com/watch?v=x",
+       "ERROR: Sign in to confirm you are Not A Bot", "", true, true},
+      {"private", true, "https://youtu.be/x", "ERROR: Private video. HTTP Error 403", "", false,
+       false},
+      {"no choice", false, "https://a.org/v", "", "ERROR: Requested format is not available", false,
+       false},
+      {"fails again", true, "https://a.org/v", "ERROR: Requested format is not available",
+       "ERROR: Unsupported URL", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::TempDir dir;
+    const std::string fail_without =
+        *c.without ? std::string("echo '") + c.without + "' >&2; exit 1; " : "";
+    const auto helper =
+        recorder(dir, "",
+                 std::string("case \" $* \" in *\" --cookies-from-browser \"*) echo '") + c.with +
+                     "' >&2; exit 1;; esac; " + fail_without +
+                     "echo '{\"id\":\"x\",\"formats\":[{\"ext\":\"PHP\",\"url\":"
+                     "\"https://cdn.test/clip.mp4\"},{\"ext\":\"mp4\"}]}'");
+    CookieChoice choice(c.choice ? cookie_choice("firefox", "") : std::nullopt);
+    const auto found = look_up(helper, {"-J", "--no-warnings"}, c.address);
+    const auto all = runs(helper);
+    ASSERT_EQ(all.size(), c.retried ? 2U : 1U);
+    if (c.retried) {
+      EXPECT_TRUE(holds(all[0], "--cookies-from-browser"));
+      EXPECT_FALSE(holds(all[1], "--cookies-from-browser"));
+      EXPECT_TRUE(holds(all[1], "--no-cookies-from-browser"));
+    }
+    ASSERT_EQ(found.has_value(), c.works);
+    if (found) {
+      EXPECT_TRUE(found->info.without_cookies);
+      // What the format holds names it, not the script that served it.
+      EXPECT_EQ(found->json,
+                R"({"formats":[{"ext":"mp4","url":"https://cdn.test/clip.mp4"},{"ext":"mp4"}],)"
+                R"("id":"x"})");
+    } else {
+      const std::string_view first = c.choice ? c.with : c.without;
+      EXPECT_NE(found.error().message().find(first.substr(7)), std::string::npos)
+          << found.error().message();
+    }
+  }
+}
+
 TEST(HelperCommands, DebiansYtDlpLooksALocalPageUp) {
   jvr_test::HttpServer server;
   jvr_test::FileResource clip;

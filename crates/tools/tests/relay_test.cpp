@@ -109,6 +109,26 @@ TEST(Relay, AsksForTheLoginAndForwardsWithIt) {
   }
 }
 
+TEST(Relay, AHeadPastItsLimitIsDroppedWithoutAReply) {
+  auto relay = relay::Relay::start([] {
+    return std::pair(std::optional(through_lo()), std::optional<jvr_engine::dns::DnsChoice>());
+  });
+  ASSERT_TRUE(relay.has_value());
+  const std::string start = "GET https://a.org/ HTTP/1.1\r\n" + login((*relay)->password());
+  // Just inside the limit the head is read and answered.
+  {
+    const auto fd = dial((*relay)->port());
+    const std::string filler(65'536 - start.size() - 11, 'a');
+    send_text(fd.get(), start + "X: " + filler + "\r\n\r\n");
+    EXPECT_TRUE(receive(fd.get()).starts_with("HTTP/1.1 400 Bad Request\r\n"));
+  }
+  const auto fd = dial((*relay)->port());
+  const std::string endless = start + "X: " + std::string(70'000, 'a');
+  // The relay may close before it has taken every byte.
+  (void)::send(fd.get(), endless.data(), endless.size(), MSG_NOSIGNAL);
+  EXPECT_EQ(receive(fd.get()), "");
+}
+
 TEST(Relay, ANewAdapterClosesOpenTunnelsAndANewDnsDoesNot) {
   jvr_test::HttpServer server;
   server.on("/page", jvr_test::HttpResponse::text(200, "hello"));

@@ -1,9 +1,9 @@
 #include "skerrydownloadmanager/list/filter.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 #include <algorithm>
 #include <cstdint>
+
+#include "kiln_i18n/case.hpp"
 
 namespace skerrydownloadmanager::list {
 namespace {
@@ -29,12 +29,7 @@ std::span<const std::string_view> filter_values(std::size_t column) {
 }
 
 std::string lower(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
+  return kiln_i18n::unicode_lower(text);
 }
 
 bool matches(const Filter& filter, std::string_view cell, std::string_view value) {

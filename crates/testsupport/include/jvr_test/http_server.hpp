@@ -165,6 +165,8 @@ class HttpServer {
 
   struct Options {
     bool ipv6 = false;  // also listen on [::1] at the same port when the system has it
+    // Listen on 127.0.0.2 instead: another host of this computer, for cross-host checks.
+    bool second_loopback = false;
   };
 
   HttpServer();
@@ -182,7 +184,8 @@ class HttpServer {
 
   std::uint16_t port() const;
   bool has_ipv6() const;
-  std::string url(std::string_view target = "/") const;     // "http://127.0.0.1:port" + target
+  // "http://127.0.0.1:port" + target (127.0.0.2 with second_loopback)
+  std::string url(std::string_view target = "/") const;
   std::string url_v6(std::string_view target = "/") const;  // "http://[::1]:port" + target
 
   // Every request read, in the order they arrived, recorded before its handler runs.

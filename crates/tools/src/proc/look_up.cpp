@@ -1,7 +1,11 @@
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_tools/commands.hpp"
+#include "jvr_tools/pages.hpp"
+#include "jvr_tools/resolve/retype.hpp"
+#include "jvr_tools/servers.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_tools::proc {
@@ -9,11 +13,34 @@ namespace {
 
 constexpr auto look_up_limit = std::chrono::seconds(90);
 
+// Formats that yt-dlp named by a page's or a script's extension get the one of what they hold.
+void retype_all(std::string& out) {
+  auto record = nlohmann::json::parse(out, nullptr, false);
+  if (record.is_discarded()) return;
+  bool changed = resolve::retype(record);
+  if (record.is_object()) {
+    for (const char* list : {"formats", "requested_formats"}) {
+      const auto found = record.find(list);
+      if (found == record.end() || !found->is_array()) continue;
+      for (auto& format : *found)
+        changed = resolve::retype(format) || changed;
+    }
+  }
+  if (!changed) return;
+  try {
+    out = record.dump();
+  } catch (const nlohmann::json::exception&) {
+    // Unwritable text stays as yt-dlp wrote it.
+  }
+}
+
 Result<Output> run_once(const std::filesystem::path& program, const Args& args,
                         std::string_view address) {
   auto command = ytdlp(program, args, address);
   if (!command) return std::unexpected(command.error());
-  return output_warned(std::move(*command), "yt-dlp", look_up_limit);
+  auto output = output_warned(std::move(*command), "yt-dlp", look_up_limit);
+  if (output) retype_all(output->out);
+  return output;
 }
 
 bool network_trouble(const ProcError& error) {
@@ -62,8 +89,24 @@ Result<LookUp> look_up(const std::filesystem::path& program, const Args& args,
       result = std::move(second);
     }
   }
-  if (!result) return std::unexpected(result.error());
-  return LookUp{std::move(result->out), LookedUp{std::move(result->warnings), false}};
+  if (result) return LookUp{std::move(result->out), LookedUp{std::move(result->warnings), false}};
+
+  const std::string first = result.error().message();
+  const bool cookie_trouble = servers::format_unavailable(first) ||
+                              (youtube::is_youtube(address) && youtube::refused_signed_in(first));
+  if (!cookie_trouble || !with_cookies(args, browser_cookies())) {
+    return std::unexpected(result.error());
+  }
+  auto bare = ask(program, without_cookies(args), address);
+  auto& log = jvr_crash::logs::logger("jvr_tools");
+  if (!bare) {
+    log.info("yt-dlp's look-up failed with the browser's cookies ({}), and without them ({})",
+             first, bare.error().message());
+    return std::unexpected(result.error());
+  }
+  log.info("yt-dlp's look-up failed with the browser's cookies ({}); without them, it worked",
+           first);
+  return LookUp{std::move(bare->out), LookedUp{std::move(bare->warnings), true}};
 }
 
 }  // namespace jvr_tools::proc
