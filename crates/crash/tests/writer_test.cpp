@@ -1,7 +1,6 @@
 // The minidump writer against a forked child of known threads, checked with ptrace and /proc.
 #include "jvr_crash/dump/writer.hpp"
 
-#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -15,14 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "dump_view.hpp"
 #include "jvr_crash/analyze/analyze.hpp"
 #include "jvr_crash/analyze/minidump.hpp"
+#include "jvr_test/nm_symbols.hpp"
 #include "jvr_test/temp_dir.hpp"
 
 // Calls fn(arg) from a frame without unwind tables or a frame pointer. Its frame holds a decoy
@@ -317,41 +314,6 @@ TEST(MinidumpWriter, TheReaderReadsBackThreadsModulesMemoryAndTheRequest) {
   EXPECT_EQ(analyze::reason_text(**exception), "simulated exception 0x0cca11ed");
 }
 
-// The address this program's image starts at: that of its first loaded segment.
-std::uint64_t image_start(const std::string& exe) {
-  const std::vector<std::uint8_t> bytes = read_bytes(exe);
-  Elf64_Ehdr header{};
-  std::memcpy(&header, bytes.data(), sizeof header);
-  for (std::size_t i = 0; i < header.e_phnum; ++i) {
-    Elf64_Phdr ph{};
-    std::memcpy(&ph, bytes.data() + header.e_phoff + i * sizeof ph, sizeof ph);
-    if (ph.p_type == PT_LOAD) return ph.p_vaddr & ~std::uint64_t{0xFFF};
-  }
-  return 0;
-}
-
-// A symbol file of this test program in Breakpad's text form, made from `nm -S`; its
-// addresses count from the image's start.
-std::string sym_of_this_program(const std::string& id) {
-  const std::string exe = fs::read_symlink("/proc/self/exe").string();
-  const std::uint64_t start = image_start(exe);
-  std::string text = "MODULE Linux x86_64 " + id + " " + fs::path(exe).filename().string() + "\n";
-  FILE* nm = ::popen(("nm -S -C --defined-only " + exe).c_str(), "r");
-  if (!nm) return text;
-  char line[4096];
-  while (std::fgets(line, sizeof line, nm)) {
-    std::istringstream in(line);
-    std::string address, size, type, name;
-    in >> address >> size >> type;
-    std::getline(in >> std::ws, name);
-    if (type != "t" && type != "T") continue;
-    text +=
-        fmt::format("FUNC {:x} {} 0 {}\n", std::stoull(address, nullptr, 16) - start, size, name);
-  }
-  ::pclose(nm);
-  return text;
-}
-
 TEST(MinidumpAnalysis, EveryThreadIsUnwoundThroughLibcAndNamedFromTheStore) {
   Child child;
   ASSERT_GT(child.pid, 0);
@@ -384,7 +346,8 @@ TEST(MinidumpAnalysis, EveryThreadIsUnwoundThroughLibcAndNamedFromTheStore) {
   ASSERT_TRUE(module->debug_id && module->debug_file);
   const fs::path sym = store / *module->debug_file / *module->debug_id / (self + ".sym");
   fs::create_directories(sym.parent_path());
-  std::ofstream(sym) << sym_of_this_program(*module->debug_id);
+  std::ofstream(sym) << jvr_test::sym_from_nm(fs::read_symlink("/proc/self/exe").string(),
+                                              *module->debug_id);
   const auto named = analyze::analyze(file, {store});
   ASSERT_TRUE(named) << named.error();
   // The main thread waits in the child's body, now named.

@@ -1,6 +1,5 @@
 // The crash monitor of the real windowed program under Xvfb: the copy it starts, what each
 // crash test and each end leaves in the data folder, and the monitor's own end.
-#include <elf.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -8,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "jvr_test/gui_session.hpp"
+#include "jvr_test/nm_symbols.hpp"
 #include "jvr_test/temp_dir.hpp"
 
 namespace {
@@ -403,43 +402,6 @@ std::vector<ReportFrame> eu_stack(pid_t pid, pid_t tid, std::size_t count) {
   return out;
 }
 
-// The address the image's first loaded segment asks for, that a module's offsets count from.
-std::uint64_t image_start(const std::string& exe) {
-  const std::string bytes = read_or_empty(exe);
-  Elf64_Ehdr header{};
-  if (bytes.size() < sizeof header) return 0;
-  std::memcpy(&header, bytes.data(), sizeof header);
-  for (std::size_t i = 0; i < header.e_phnum; ++i) {
-    Elf64_Phdr ph{};
-    if (header.e_phoff + (i + 1) * sizeof ph > bytes.size()) break;
-    std::memcpy(&ph, bytes.data() + header.e_phoff + i * sizeof ph, sizeof ph);
-    if (ph.p_type == PT_LOAD) return ph.p_vaddr & ~std::uint64_t{0xFFF};
-  }
-  return 0;
-}
-
-// A Breakpad symbol file of the program's functions, from `nm -S`.
-std::string sym_from_nm(const std::string& exe, const std::string& id) {
-  const std::uint64_t start = image_start(exe);
-  std::string text = "MODULE Linux x86_64 " + id + " " + fs::path(exe).filename().string() + "\n";
-  FILE* nm = ::popen(("nm -S -C --defined-only " + exe).c_str(), "r");
-  if (!nm) return text;
-  char buffer[8192];
-  while (std::fgets(buffer, sizeof buffer, nm)) {
-    std::istringstream in(buffer);
-    std::string address, size, type, name;
-    in >> address >> size >> type;
-    std::getline(in >> std::ws, name);
-    if ((type != "t" && type != "T") || name.empty()) continue;
-    std::ostringstream line;
-    line << "FUNC " << std::hex << (std::stoull(address, nullptr, 16) - start) << " " << size
-         << " 0 " << name << "\n";
-    text += line.str();
-  }
-  ::pclose(nm);
-  return text;
-}
-
 // The line of a report that starts with `prefix`, without it.
 std::string report_line(const std::string& report, const std::string& prefix) {
   std::istringstream in(report);
@@ -492,7 +454,7 @@ TEST_F(CrashMonitor, AFrozenWindowsFramesAreThoseOfAnOutsideUnwinderAndNamedFrom
   ASSERT_FALSE(version.empty()) << report;
   const fs::path sym = data() / "symbols" / version / program / id / (program + ".sym");
   fs::create_directories(sym.parent_path());
-  std::ofstream(sym) << sym_from_nm(exe, id);
+  std::ofstream(sym) << jvr_test::sym_from_nm(exe, id);
   TearDown();
   // A fresh start, its log and crashes its own; the store stays.
   fs::remove_all(data() / "logs");
