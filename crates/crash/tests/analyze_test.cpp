@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "jvr_crash/analyze/state.hpp"
 #include "jvr_crash/symbols/store.hpp"
+#include "jvr_crash/symbols/sym_file.hpp"
 #include "jvr_test/temp_dir.hpp"
 
 namespace jvr_crash::analyze {
@@ -110,6 +112,59 @@ TEST(Symbols, TheStoreCountsLowerCaseSymFilesThreeFoldersDown) {
   put(store / "skerrydownloadmanager-window" / "ABC0" / "skerrydownloadmanager-window.sym");
   EXPECT_TRUE(symbols::have(data.path(), "1.0.10"));
   EXPECT_EQ(symbols::fetch(store, "1.0.10", nullptr).error(), "this build publishes no symbols");
+}
+
+// tick() at 0x1000 inlines parse() (called from tick.cpp:20) over 0x1010..0x1040, and parse()
+// inlines digit() (called from parse.hpp:7) over 0x1020..0x1030 and again at 0x1038.
+TEST(Symbols, InlinedCallsComeInnermostFirstEachAtTheCallOfTheOneInsideIt) {
+  jvr_test::TempDir dir;
+  const auto file = dir.path() / "app.sym";
+  std::ofstream(file) << "MODULE Linux x86_64 ABC0 app\n"
+                         "FILE 0 tick.cpp\n"
+                         "FILE 1 parse.hpp\n"
+                         "FILE 2 digit.hpp\n"
+                         "INLINE_ORIGIN 0 parse()\n"
+                         "INLINE_ORIGIN 1 1 digit()\n"  // the older form, with a file
+                         "FUNC 1000 100 0 tick()\n"
+                         "INLINE 0 20 0 0 1010 30\n"
+                         "INLINE 1 7 1 1 1020 10 1038 4\n"
+                         "INLINE 1 bad\n"
+                         "1000 10 11 0\n"
+                         "1010 10 5 1\n"
+                         "1020 20 2 2\n"
+                         "PUBLIC 2000 0 helper\n";
+  const auto sym = symbols::SymFile::read(file);
+  ASSERT_TRUE(sym);
+  using I = std::vector<InlineFrame>;
+  const std::tuple<std::uint64_t, Named, I> cases[] = {
+      {0x1004, {"tick()", "tick.cpp", 11}, {}},
+      {0x1014, {"tick()", "tick.cpp", 20}, {{"parse()", "parse.hpp", 5}}},
+      {0x1024,
+       {"tick()", "tick.cpp", 20},
+       {{"digit()", "digit.hpp", 2}, {"parse()", "parse.hpp", 7}}},
+      // A second range of the same inlined call, its line from the function's line record.
+      {0x1039,
+       {"tick()", "tick.cpp", 20},
+       {{"digit()", "digit.hpp", 2}, {"parse()", "parse.hpp", 7}}},
+      {0x1034, {"tick()", "tick.cpp", 20}, {{"parse()", "digit.hpp", 2}}},
+      // Past the inlined calls and the line records: the function alone.
+      {0x1080, {"tick()", std::nullopt, std::nullopt}, {}},
+      {0x2345, {"helper", std::nullopt, std::nullopt}, {}},
+      {0x0800, {}, {}},
+  };
+  for (const auto& [offset, named, inlines] : cases) {
+    SCOPED_TRACE(offset);
+    const symbols::Lookup got = sym->look_up(offset);
+    EXPECT_EQ(got.named.function, named.function);
+    EXPECT_EQ(got.named.file, named.file);
+    EXPECT_EQ(got.named.line, named.line);
+    ASSERT_EQ(got.inlines.size(), inlines.size());
+    for (std::size_t i = 0; i < inlines.size(); ++i) {
+      EXPECT_EQ(got.inlines[i].function, inlines[i].function);
+      EXPECT_EQ(got.inlines[i].file, inlines[i].file);
+      EXPECT_EQ(got.inlines[i].line, inlines[i].line);
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The minidump writer against a forked child of known threads, checked with ptrace and /proc.
 #include "jvr_crash/dump/writer.hpp"
 
-#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -15,15 +14,38 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "dump_view.hpp"
 #include "jvr_crash/analyze/analyze.hpp"
 #include "jvr_crash/analyze/minidump.hpp"
+#include "jvr_test/nm_symbols.hpp"
 #include "jvr_test/temp_dir.hpp"
+
+// Calls fn(arg) from a frame without unwind tables or a frame pointer. Its frame holds a decoy
+// below the return address into its caller: an address inside it that follows no call.
+extern "C" void jvr_untabled_call(void (*fn)(void*), void* arg);
+asm(R"(
+  .text
+  .globl jvr_untabled_call
+  .type jvr_untabled_call, @function
+jvr_untabled_call:
+  push %rbp
+  xor %ebp, %ebp
+  lea .Ljvr_decoy(%rip), %r11
+  push %r11
+  push $0
+  mov %rdi, %rax
+  mov %rsi, %rdi
+  call *%rax
+  add $16, %rsp
+  pop %rbp
+  ret
+  .fill 8, 1, 0x90
+.Ljvr_decoy:
+  ret
+  .size jvr_untabled_call, .-jvr_untabled_call
+)");
 
 namespace jvr_crash::dump {
 namespace {
@@ -31,19 +53,32 @@ namespace {
 namespace fs = std::filesystem;
 using dump_test::View;
 
+struct Waiter {
+  int fd;
+  const char* name;
+};
+
+void wait_named(void* arg) {
+  const auto* w = static_cast<const Waiter*>(arg);
+  ::pthread_setname_np(::pthread_self(), w->name);
+  char c;
+  while (::read(w->fd, &c, 1) < 0) {
+  }
+}
+
 // A child with its main thread and two named threads, each blocked reading a pipe that never
-// brings anything; it says it is ready on `ready`.
+// brings anything, "worker-b" through a frame only a stack scan gets past; it says it is ready
+// on `ready`.
 [[noreturn]] void three_threads(int ready) {
   int never[2];
   if (::pipe(never) != 0) ::_exit(1);
-  auto wait = [fd = never[0]](const char* name) {
-    ::pthread_setname_np(::pthread_self(), name);
-    char c;
-    while (::read(fd, &c, 1) < 0) {
-    }
-  };
-  std::thread a(wait, "worker-a");
-  std::thread b(wait, "worker-b");
+  Waiter wa{never[0], "worker-a"};
+  Waiter wb{never[0], "worker-b"};
+  std::thread a(wait_named, &wa);
+  std::thread b([&wb] {
+    jvr_untabled_call(wait_named, &wb);
+    asm volatile("" ::: "memory");  // a call, never a jump, so that this frame stays
+  });
   // Both names are set once /proc shows them.
   for (const char* name : {"worker-a", "worker-b"}) {
     for (;;) {
@@ -279,41 +314,6 @@ TEST(MinidumpWriter, TheReaderReadsBackThreadsModulesMemoryAndTheRequest) {
   EXPECT_EQ(analyze::reason_text(**exception), "simulated exception 0x0cca11ed");
 }
 
-// The address this program's image starts at: that of its first loaded segment.
-std::uint64_t image_start(const std::string& exe) {
-  const std::vector<std::uint8_t> bytes = read_bytes(exe);
-  Elf64_Ehdr header{};
-  std::memcpy(&header, bytes.data(), sizeof header);
-  for (std::size_t i = 0; i < header.e_phnum; ++i) {
-    Elf64_Phdr ph{};
-    std::memcpy(&ph, bytes.data() + header.e_phoff + i * sizeof ph, sizeof ph);
-    if (ph.p_type == PT_LOAD) return ph.p_vaddr & ~std::uint64_t{0xFFF};
-  }
-  return 0;
-}
-
-// A symbol file of this test program in Breakpad's text form, made from `nm -S`; its
-// addresses count from the image's start.
-std::string sym_of_this_program(const std::string& id) {
-  const std::string exe = fs::read_symlink("/proc/self/exe").string();
-  const std::uint64_t start = image_start(exe);
-  std::string text = "MODULE Linux x86_64 " + id + " " + fs::path(exe).filename().string() + "\n";
-  FILE* nm = ::popen(("nm -S -C --defined-only " + exe).c_str(), "r");
-  if (!nm) return text;
-  char line[4096];
-  while (std::fgets(line, sizeof line, nm)) {
-    std::istringstream in(line);
-    std::string address, size, type, name;
-    in >> address >> size >> type;
-    std::getline(in >> std::ws, name);
-    if (type != "t" && type != "T") continue;
-    text +=
-        fmt::format("FUNC {:x} {} 0 {}\n", std::stoull(address, nullptr, 16) - start, size, name);
-  }
-  ::pclose(nm);
-  return text;
-}
-
 TEST(MinidumpAnalysis, EveryThreadIsUnwoundThroughLibcAndNamedFromTheStore) {
   Child child;
   ASSERT_GT(child.pid, 0);
@@ -346,7 +346,8 @@ TEST(MinidumpAnalysis, EveryThreadIsUnwoundThroughLibcAndNamedFromTheStore) {
   ASSERT_TRUE(module->debug_id && module->debug_file);
   const fs::path sym = store / *module->debug_file / *module->debug_id / (self + ".sym");
   fs::create_directories(sym.parent_path());
-  std::ofstream(sym) << sym_of_this_program(*module->debug_id);
+  std::ofstream(sym) << jvr_test::sym_from_nm(fs::read_symlink("/proc/self/exe").string(),
+                                              *module->debug_id);
   const auto named = analyze::analyze(file, {store});
   ASSERT_TRUE(named) << named.error();
   // The main thread waits in the child's body, now named.
@@ -354,6 +355,20 @@ TEST(MinidumpAnalysis, EveryThreadIsUnwoundThroughLibcAndNamedFromTheStore) {
   EXPECT_TRUE(std::ranges::any_of(main.frames, [](const analyze::Frame& f) {
     return f.function && f.function->contains("three_threads");
   }));
+  // Past the frame without tables by the scan, which takes the return address into its caller
+  // and not the decoy, and on to the thread's start in libc by the tables again.
+  const auto b = std::ranges::find(named->threads, std::optional<std::string>("worker-b"),
+                                   &analyze::Thread::name);
+  ASSERT_NE(b, named->threads.end());
+  const auto named_as = [](std::string_view part) {
+    return [part](const analyze::Frame& f) { return f.function && f.function->contains(part); };
+  };
+  const auto untabled = std::ranges::find_if(b->frames, named_as("jvr_untabled_call"));
+  ASSERT_NE(untabled, b->frames.end());
+  EXPECT_EQ(std::ranges::count_if(b->frames, named_as("jvr_untabled_call")), 1);
+  ASSERT_NE(untabled + 1, b->frames.end());
+  EXPECT_TRUE(named_as("three_threads")(*(untabled + 1))) << (untabled + 1)->function.value_or("?");
+  EXPECT_EQ(b->frames.back().module, "libc.so.6");
 }
 
 TEST(MinidumpReader, RefusesWhatIsNoMinidumpAndNamesSignals) {

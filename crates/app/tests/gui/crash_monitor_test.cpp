@@ -8,13 +8,16 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "jvr_test/gui_session.hpp"
+#include "jvr_test/nm_symbols.hpp"
 #include "jvr_test/temp_dir.hpp"
 
 namespace {
@@ -141,6 +144,23 @@ class CrashMonitor : public ::testing::Test {
       files.push_back(entry.path());
     std::ranges::sort(files);
     return files;
+  }
+
+  // The freeze report once it is in place (it is written under another name first), with its
+  // dump beside it.
+  std::optional<fs::path> freeze_report() const {
+    std::optional<fs::path> found;
+    jvr_test::until(
+        [&] {
+          const auto files = crashes();
+          const auto report = std::ranges::find_if(
+              files, [](const fs::path& f) { return f.string().ends_with("-freeze.txt"); });
+          if (report == files.end()) return false;
+          found = *report;
+          return true;
+        },
+        120s);
+    return found;
   }
 
   // The program up and its monitor listening, as both logs tell.
@@ -281,10 +301,12 @@ TEST_F(CrashMonitor, ASpinningWindowIsReportedFrozenAndAnswersAgain) {
     ASSERT_NE(at, std::string::npos) << line << "\n" << jvr;
   }
   // The freeze dump and its report, written while the window thread still spun.
-  ASSERT_TRUE(jvr_test::until([&] { return crashes().size() == 2; }, 120s)) << log("monitor");
+  const auto placed = freeze_report();
+  ASSERT_TRUE(placed) << log("monitor");
   const auto files = crashes();
+  ASSERT_EQ(files.size(), 2u);
   EXPECT_TRUE(files[0].string().ends_with("-freeze.dmp")) << files[0];
-  const std::string report = read_or_empty(files[1]);
+  const std::string report = read_or_empty(*placed);
   EXPECT_NE(report.find("Description: The window stopped responding"), std::string::npos) << report;
   // The dump read back: the window thread by its name and id, the modules, idle workers grouped.
   EXPECT_NE(
@@ -306,4 +328,148 @@ TEST_F(CrashMonitor, ASpinningWindowIsReportedFrozenAndAnswersAgain) {
     at = comma + 2;
   }
   EXPECT_TRUE(std::ranges::is_sorted(names)) << list;
+}
+
+namespace {
+
+// A report's frames of the thread under `header`: each frame's module and offset, or its
+// function where the frame is named.
+struct ReportFrame {
+  std::string module;
+  std::uint64_t offset = 0;
+  std::string function;
+};
+
+std::vector<ReportFrame> frames_under(const std::string& report, const std::string& header) {
+  std::vector<ReportFrame> out;
+  const auto at = report.find(header);
+  if (at == std::string::npos) return out;
+  std::istringstream in(report.substr(report.find('\n', at) + 1));
+  std::string line;
+  while (std::getline(in, line) && !line.empty()) {
+    const auto colon = line.find(": ");
+    if (colon == std::string::npos || line.starts_with("       at ")) continue;
+    const std::string text = line.substr(colon + 2);
+    const auto plus = text.rfind(" + 0x");
+    if (plus == std::string::npos) {
+      out.push_back({"", 0, text});
+    } else {
+      out.push_back({text.substr(0, plus), std::stoull(text.substr(plus + 5), nullptr, 16), ""});
+    }
+  }
+  return out;
+}
+
+// The first frames of thread `tid` as eu-stack unwinds the live process, as module and offset
+// from the lowest mapping of the module's file.
+std::vector<ReportFrame> eu_stack(pid_t pid, pid_t tid, std::size_t count) {
+  std::map<std::string, std::uint64_t> bases;
+  std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string>> maps;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, path;
+    fields >> range >> perms >> offset >> device >> inode;
+    std::getline(fields >> std::ws, path);
+    if (!path.starts_with("/")) continue;
+    const auto dash = range.find('-');
+    const std::uint64_t start = std::stoull(range.substr(0, dash), nullptr, 16);
+    const std::uint64_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+    maps.emplace_back(start, end, path);
+    auto [it, fresh] = bases.emplace(path, start);
+    if (!fresh) it->second = std::min(it->second, start);
+  }
+  std::vector<ReportFrame> out;
+  FILE* pipe = ::popen(
+      ("timeout 120 eu-stack -q -n 16 -p " + std::to_string(pid) + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return out;
+  bool ours = false;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe)) {
+    const std::string line(buffer);
+    if (line.starts_with("TID ")) ours = line == "TID " + std::to_string(tid) + ":\n";
+    if (!ours || !line.starts_with("#") || out.size() == count) continue;
+    const auto x = line.find("0x");
+    if (x == std::string::npos) continue;
+    const std::uint64_t pc = std::stoull(line.substr(x + 2), nullptr, 16);
+    ReportFrame frame{"?", pc, ""};
+    for (const auto& [start, end, path] : maps)
+      if (pc >= start && pc < end)
+        frame = {fs::path(path).filename().string(), pc - bases[path], ""};
+    out.push_back(frame);
+  }
+  ::pclose(pipe);
+  return out;
+}
+
+// The line of a report that starts with `prefix`, without it.
+std::string report_line(const std::string& report, const std::string& prefix) {
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(prefix)) return line.substr(prefix.size());
+  return {};
+}
+
+}  // namespace
+
+TEST_F(CrashMonitor, AFrozenWindowsFramesAreThoseOfAnOutsideUnwinderAndNamedFromTheStore) {
+  if (std::system("command -v eu-stack >/dev/null 2>&1") != 0) GTEST_SKIP() << "no eu-stack";
+  ASSERT_NO_FATAL_FAILURE(start_watched());
+  hand_over({"-show", "crash-test:freeze"});
+  const auto first = freeze_report();
+  ASSERT_TRUE(first) << log("monitor");
+  const std::string report = read_or_empty(*first);
+  const std::string header =
+      "-- Window thread (frozen): main (" + std::to_string(program_->pid()) + ") --";
+  const auto ours = frames_under(report, header);
+  ASSERT_GE(ours.size(), 5u) << report;
+  // The window thread waits for ever, so the live process still shows the dumped stack.
+  const auto theirs = eu_stack(program_->pid(), program_->pid(), 5);
+  ASSERT_EQ(theirs.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ours[i].module, theirs[i].module) << report;
+    // A caller is looked up by its call, one byte before the return address.
+    const bool same =
+        ours[i].offset == theirs[i].offset || (i > 0 && ours[i].offset + 1 == theirs[i].offset);
+    EXPECT_TRUE(same) << std::hex << ours[i].offset << " against " << theirs[i].offset;
+  }
+
+  // The program's symbols in the store of its version name its frames in the next report.
+  const std::string exe =
+      fs::read_symlink("/proc/" + std::to_string(program_->pid()) + "/exe").string();
+  const std::string program = fs::path(exe).filename().string();
+  const std::string modules = report.substr(report.find("-- Modules --"));
+  std::istringstream rows(modules);
+  std::string id;
+  for (std::string row; std::getline(rows, row);) {
+    std::istringstream fields(row);
+    std::string base, name, version, debug_id;
+    fields >> base >> name >> version >> debug_id;
+    if (name == program) id = debug_id.empty() ? version : debug_id;
+  }
+  ASSERT_FALSE(id.empty()) << modules;
+  const std::string jvr = report_line(report, "JVR: ");
+  const std::string version = jvr.substr(0, jvr.find(' '));
+  ASSERT_FALSE(version.empty()) << report;
+  const fs::path sym = data() / "symbols" / version / program / id / (program + ".sym");
+  fs::create_directories(sym.parent_path());
+  std::ofstream(sym) << jvr_test::sym_from_nm(exe, id);
+  TearDown();
+  // A fresh start, its log and crashes its own; the store stays.
+  fs::remove_all(data() / "logs");
+  fs::remove_all(data() / "crashes");
+  ASSERT_NO_FATAL_FAILURE(start_watched());
+  hand_over({"-show", "crash-test:freeze"});
+  const auto again = freeze_report();
+  ASSERT_TRUE(again) << log("monitor");
+  const std::string named = read_or_empty(*again);
+  const auto frames = frames_under(
+      named, "-- Window thread (frozen): main (" + std::to_string(program_->pid()) + ") --");
+  ASSERT_GE(frames.size(), 2u) << named;
+  EXPECT_NE(frames[1].function.find("crash_test_freeze"), std::string::npos) << named;
+  // Every frame of the window thread in the program is named.
+  EXPECT_TRUE(std::ranges::none_of(frames, [&](const ReportFrame& f) {
+    return f.module == program;
+  })) << named;
 }

@@ -4,10 +4,10 @@
 #include <iterator>
 #include <system_error>
 
-#include "../symbols/sym_file.hpp"
 #include "jvr_crash/analyze/minidump.hpp"
 #include "jvr_crash/analyze/state.hpp"
 #include "jvr_crash/modules/mend.hpp"
+#include "jvr_crash/symbols/sym_file.hpp"
 #include "unwind.hpp"
 
 namespace jvr_crash::analyze {
@@ -71,7 +71,11 @@ std::expected<Analysis, std::string> analyze(const fs::path& path,
         if (address < (*modules)[m].base || address - (*modules)[m].base >= (*modules)[m].size)
           continue;
         frame.module = m;
-        if (syms[m]) frame.named = syms[m]->name(address - (*modules)[m].base);
+        if (syms[m]) {
+          symbols::Lookup found = syms[m]->look_up(address - (*modules)[m].base);
+          frame.named = std::move(found.named);
+          frame.inlines = std::move(found.inlines);
+        }
         break;
       }
       thread.frames.push_back(std::move(frame));

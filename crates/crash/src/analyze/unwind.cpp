@@ -2,12 +2,14 @@
 // local unwinding, and this file needs its remote interface.
 #include "unwind.hpp"
 
+#include <capstone/capstone.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <libunwind.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cstring>
 
 #include "jvr_crash/modules/mend.hpp"
@@ -25,6 +27,11 @@ Image::~Image() {
 namespace {
 
 constexpr std::size_t kMaxFrames = 256;
+// How far up a stack scan looks for one return address, in words.
+constexpr std::size_t kScanWords = 1024;
+// The lengths of a near call, from "call reg" to "call [base+index*scale+disp32]" with prefixes.
+constexpr std::size_t kShortestCall = 2;
+constexpr std::size_t kLongestCall = 9;
 constexpr std::uint8_t kDatarelSdata4 = 0x3b;
 // Where a CONTEXT keeps rax..r15 and rip.
 constexpr std::size_t kRaxAt = 120;
@@ -63,12 +70,20 @@ std::shared_ptr<const Image> read_image(const std::string& path, std::uint64_t b
   return image;
 }
 
-// One word of the dumped process: from its memory, else from a module's image.
+// The registers of a frame in the CONTEXT's order (rax, rcx, rdx, rbx, rsp, rbp, rsi, rdi,
+// r8..r15), then rip.
+using Regs = std::array<std::uint64_t, 17>;
+constexpr std::size_t kRsp = 4;
+constexpr std::size_t kRbp = 5;
+constexpr std::size_t kRip = 16;
+
+// The dumped process as libunwind reads it: memory from the dump, else from a module's image,
+// and the registers of the frame its cursor started at.
 struct Unwinding {
   const Minidump& dump;
   const std::vector<DumpModule>& modules;
   Images& images;
-  std::span<const std::uint8_t> context;
+  Regs regs{};
 
   std::optional<std::size_t> module_of(std::uint64_t address) const {
     for (std::size_t i = 0; i < modules.size(); ++i)
@@ -81,22 +96,35 @@ struct Unwinding {
       it = images.emplace(index, read_image(modules[index].path, modules[index].base)).first;
     return it->second.get();
   }
-  std::optional<std::uint64_t> word(std::uint64_t address) {
-    if (const auto bytes = dump.memory(address, 8)) return modules::u64_at(*bytes, 0);
+  // `size` bytes of a module's loaded image.
+  std::optional<std::span<const std::uint8_t>> image_bytes(std::uint64_t address,
+                                                           std::size_t size) {
     const auto index = module_of(address);
     if (!index) return std::nullopt;
     const Image* img = image(*index);
     if (!img) return std::nullopt;
     const std::uint64_t vaddr = address - img->bias;
     for (const Image::Load& load : img->loads)
-      if (vaddr >= load.vaddr && vaddr + 8 <= load.vaddr + load.size)
-        return modules::u64_at(img->bytes, load.offset + (vaddr - load.vaddr));
+      if (vaddr >= load.vaddr && vaddr + size <= load.vaddr + load.size &&
+          load.offset + (vaddr - load.vaddr) + size <= img->bytes.size())
+        return img->bytes.subspan(load.offset + (vaddr - load.vaddr), size);
+    return std::nullopt;
+  }
+  std::optional<std::uint64_t> word(std::uint64_t address) {
+    if (const auto bytes = dump.memory(address, 8)) return modules::u64_at(*bytes, 0);
+    if (const auto bytes = image_bytes(address, 8)) return modules::u64_at(*bytes, 0);
     return std::nullopt;
   }
 };
 
 Unwinding& of(void* arg) {
   return *static_cast<Unwinding*>(arg);
+}
+
+void put_unwind_info(unw_addr_space_t, unw_proc_info_t* pi, void*) {
+  if (!pi->unwind_info) return;
+  std::free(pi->unwind_info);
+  pi->unwind_info = nullptr;
 }
 
 int find_proc_info(unw_addr_space_t as, unw_word_t ip, unw_proc_info_t* pi, int need, void* arg) {
@@ -120,13 +148,13 @@ int find_proc_info(unw_addr_space_t as, unw_word_t ip, unw_proc_info_t* pi, int 
   di.u.rti.segbase = hdr;
   di.u.rti.table_len = fdes * 8 / sizeof(unw_word_t);
   di.u.rti.table_data = hdr + 12;
-  return _Ux86_64_dwarf_search_unwind_table(as, ip, &di, pi, need, arg);
-}
-
-void put_unwind_info(unw_addr_space_t, unw_proc_info_t* pi, void*) {
-  if (!pi->unwind_info) return;
-  std::free(pi->unwind_info);
-  pi->unwind_info = nullptr;
+  const int found = _Ux86_64_dwarf_search_unwind_table(as, ip, &di, pi, need, arg);
+  // The table's search gives the nearest entry below; code that no entry covers has none.
+  if (found == 0 && (ip < pi->start_ip || ip >= pi->end_ip)) {
+    put_unwind_info(as, pi, arg);
+    return -UNW_ENOINFO;
+  }
+  return found;
 }
 
 int get_dyn_info_list_addr(unw_addr_space_t, unw_word_t*, void*) {
@@ -141,25 +169,20 @@ int access_mem(unw_addr_space_t, unw_word_t address, unw_word_t* value, int writ
   return 0;
 }
 
-// libunwind's register numbers to the CONTEXT's order (rax, rcx, rdx, rbx, rsp, rbp, rsi, rdi,
-// r8..r15).
-std::optional<std::size_t> context_at(unw_regnum_t reg) {
+// libunwind's register numbers to `Regs`.
+std::optional<std::size_t> regs_at(unw_regnum_t reg) {
   static constexpr std::size_t kOrder[] = {0, 2, 1, 3, 6, 7, 5, 4};
-  if (reg >= UNW_X86_64_RAX && reg <= UNW_X86_64_RSP)
-    return kRaxAt + 8 * kOrder[reg - UNW_X86_64_RAX];
-  if (reg >= UNW_X86_64_R8 && reg <= UNW_X86_64_R15)
-    return kRaxAt + 8 * static_cast<std::size_t>(reg);
-  if (reg == UNW_X86_64_RIP) return kRipAt;
+  if (reg >= UNW_X86_64_RAX && reg <= UNW_X86_64_RSP) return kOrder[reg - UNW_X86_64_RAX];
+  if (reg >= UNW_X86_64_R8 && reg <= UNW_X86_64_R15) return static_cast<std::size_t>(reg);
+  if (reg == UNW_X86_64_RIP) return kRip;
   return std::nullopt;
 }
 
 int access_reg(unw_addr_space_t, unw_regnum_t reg, unw_word_t* value, int write, void* arg) {
   if (write) return -UNW_EREADONLYREG;
-  const auto at = context_at(reg);
+  const auto at = regs_at(reg);
   if (!at) return -UNW_EBADREG;
-  const auto v = modules::u64_at(of(arg).context, *at);
-  if (!v) return -UNW_EBADREG;
-  *value = *v;
+  *value = of(arg).regs[*at];
   return 0;
 }
 
@@ -190,6 +213,83 @@ struct AddressSpace {
   AddressSpace& operator=(const AddressSpace&) = delete;
 };
 
+struct Disassembler {
+  csh handle = 0;
+  bool open = false;
+  Disassembler() : open(cs_open(CS_ARCH_X86, CS_MODE_64, &handle) == CS_ERR_OK) {}
+  ~Disassembler() {
+    if (open) cs_close(&handle);
+  }
+  Disassembler(const Disassembler&) = delete;
+  Disassembler& operator=(const Disassembler&) = delete;
+};
+
+// The instruction that ends at `address` is a call: one of its lengths decodes as exactly one.
+bool after_call(Unwinding& u, const Disassembler& cs, std::uint64_t address) {
+  if (!cs.open) return false;
+  for (std::size_t length = kShortestCall; length <= kLongestCall && length <= address; ++length) {
+    const auto code = u.image_bytes(address - length, length);
+    if (!code) continue;
+    cs_insn* insn = nullptr;
+    const std::size_t count =
+        cs_disasm(cs.handle, code->data(), length, address - length, 1, &insn);
+    const bool call = count == 1 && insn[0].size == length && insn[0].id == X86_INS_CALL;
+    if (count > 0) cs_free(insn, count);
+    if (call) return true;
+  }
+  return false;
+}
+
+// The caller by the frame-pointer chain, while it climbs the stack.
+std::optional<Regs> by_frame_pointer(Unwinding& u, const Regs& now) {
+  const std::uint64_t bp = now[kRbp];
+  if (bp <= now[kRsp] || bp - now[kRsp] >= (std::uint64_t{1} << 24)) return std::nullopt;
+  const auto caller_bp = u.word(bp);
+  const auto ret = u.word(bp + 8);
+  if (!caller_bp || !ret || *ret == 0 || !u.module_of(*ret)) return std::nullopt;
+  Regs next = now;
+  next[kRip] = *ret;
+  next[kRsp] = bp + 16;
+  next[kRbp] = *caller_bp;
+  return next;
+}
+
+// The caller by scanning the stack: the first word up from the stack pointer that points into
+// a module just past a call.
+std::optional<Regs> by_scan(Unwinding& u, const Disassembler& cs, const Regs& now) {
+  for (std::size_t i = 0; i < kScanWords; ++i) {
+    const std::uint64_t at = now[kRsp] + 8 * i;
+    const auto bytes = u.dump.memory(at, 8);
+    if (!bytes) return std::nullopt;  // past the dumped stack
+    const auto word = modules::u64_at(*bytes, 0);
+    if (!word || !u.module_of(*word) || !after_call(u, cs, *word)) continue;
+    Regs next = now;
+    next[kRip] = *word;
+    next[kRsp] = at + 8;
+    return next;
+  }
+  return std::nullopt;
+}
+
+// The unwind tables cover `ip`. libunwind's own answer can't tell: it makes up an entry for
+// code without one.
+bool has_table(unw_addr_space_t as, Unwinding& u, std::uint64_t ip) {
+  unw_proc_info_t info{};
+  if (find_proc_info(as, ip, &info, 0, &u) != 0) return false;
+  put_unwind_info(as, &info, &u);
+  return true;
+}
+
+Regs regs_of(unw_cursor_t& cursor, const Regs& before) {
+  Regs out = before;
+  for (unw_regnum_t reg = UNW_X86_64_RAX; reg <= UNW_X86_64_RIP; ++reg) {
+    unw_word_t value = 0;
+    if (const auto at = regs_at(reg); at && _Ux86_64_get_reg(&cursor, reg, &value) == 0)
+      out[*at] = value;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> unwind(const Minidump& dump, const std::vector<DumpModule>& modules,
@@ -197,39 +297,46 @@ std::vector<std::uint64_t> unwind(const Minidump& dump, const std::vector<DumpMo
   std::vector<std::uint64_t> out;
   const auto context = dump.at(thread.context);
   if (!context) return out;
-  Unwinding u{dump, modules, images, *context};
   const auto rip = modules::u64_at(*context, kRipAt);
-  const auto rsp = modules::u64_at(*context, kRaxAt + 8 * 4);
-  auto rbp = modules::u64_at(*context, kRaxAt + 8 * 5);
   if (!rip) return out;
+  Unwinding u{dump, modules, images, {}};
+  for (std::size_t i = 0; i < kRip; ++i)
+    u.regs[i] = modules::u64_at(*context, kRaxAt + 8 * i).value_or(0);
+  u.regs[kRip] = *rip;
   out.push_back(*rip);
-  std::uint64_t sp = rsp.value_or(0);
 
+  // Each caller by the unwind tables, else the frame-pointer chain, else a scan of the stack;
+  // after either of the last two, the tables again from the frame found.
   AddressSpace space;
+  const Disassembler cs;
   unw_cursor_t cursor;
-  if (space.as && _Ux86_64_init_remote(&cursor, space.as, &u) == 0) {
-    while (out.size() < kMaxFrames && _Ux86_64_step(&cursor) > 0) {
-      unw_word_t ip = 0;
-      unw_word_t next_sp = 0;
-      unw_word_t next_bp = 0;
-      _Ux86_64_get_reg(&cursor, UNW_X86_64_RIP, &ip);
-      _Ux86_64_get_reg(&cursor, UNW_X86_64_RSP, &next_sp);
-      _Ux86_64_get_reg(&cursor, UNW_X86_64_RBP, &next_bp);
-      if (ip == 0 || next_sp <= sp) break;
-      out.push_back(ip - 1);
-      sp = next_sp;
-      rbp = next_bp;
+  bool tables = space.as && _Ux86_64_init_remote(&cursor, space.as, &u) == 0;
+  bool fresh = true;
+  Regs now = u.regs;
+  while (out.size() < kMaxFrames) {
+    std::optional<Regs> next;
+    if (tables) {
+      // A caller's frame is looked up by its call, just before the return address.
+      const bool described = has_table(space.as, u, fresh ? now[kRip] : now[kRip] - 1);
+      const int stepped = _Ux86_64_step(&cursor);
+      fresh = false;
+      // Where the tables describe the frame and call it the last, the stack ends.
+      if (stepped == 0 && described) break;
+      if (stepped > 0) next = regs_of(cursor, now);
+      // libunwind's own guess for a frame without tables must at least land in a module.
+      if (next && !described && !u.module_of((*next)[kRip])) next.reset();
     }
-  }
-  // Where the tables end, the frame-pointer chain, while it climbs the stack.
-  std::uint64_t bp = rbp.value_or(0);
-  while (out.size() < kMaxFrames && bp > sp && bp - sp < (std::uint64_t{1} << 24)) {
-    const auto caller_bp = u.word(bp);
-    const auto ret = u.word(bp + 8);
-    if (!caller_bp || !ret || *ret == 0 || !u.module_of(*ret)) break;
-    out.push_back(*ret - 1);
-    sp = bp + 16;
-    bp = *caller_bp;
+    if (next && ((*next)[kRip] == 0 || (*next)[kRsp] <= now[kRsp])) next.reset();
+    if (!next) {
+      next = by_frame_pointer(u, now);
+      if (!next) next = by_scan(u, cs, now);
+      if (!next) break;
+      u.regs = *next;
+      tables = space.as && _Ux86_64_init_remote(&cursor, space.as, &u) == 0;
+      fresh = true;
+    }
+    now = *next;
+    out.push_back(now[kRip] - 1);
   }
   return out;
 }

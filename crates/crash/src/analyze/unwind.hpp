@@ -1,6 +1,7 @@
 #pragma once
 // The stack of one dumped thread, unwound with libunwind over the dump's memory and the
-// modules' images on disk, then by the frame-pointer chain where the unwind tables end.
+// modules' images on disk; where the unwind tables fail, by the frame-pointer chain, then by a
+// stack scan that takes only words just past a call.
 
 #include <cstdint>
 #include <map>

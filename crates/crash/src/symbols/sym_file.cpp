@@ -1,7 +1,9 @@
-#include "sym_file.hpp"
+#include "jvr_crash/symbols/sym_file.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace jvr_crash::symbols {
@@ -61,6 +63,32 @@ std::optional<SymFile> SymFile::read(const std::filesystem::path& path) {
       const auto size = number(w[1], 16);
       if (!address || !size) continue;
       func = &(sym.funcs_[*address] = Func{*size, std::string(w[3]), {}});
+    } else if (line.starts_with("INLINE_ORIGIN ")) {
+      // "INLINE_ORIGIN id name", or the older "INLINE_ORIGIN id file name".
+      auto w = words(line.substr(14), 2);
+      if (w.size() == 2) {
+        const auto id = number(w[0], 10);
+        if (const auto older = words(w[1], 2); older.size() == 2 && number(older[0], 10))
+          w[1] = older[1];
+        if (id) sym.origins_[static_cast<std::uint32_t>(*id)] = w[1];
+      }
+      func = nullptr;
+    } else if (line.starts_with("INLINE ")) {
+      if (!func) continue;
+      const auto w = words(line.substr(7), std::numeric_limits<std::size_t>::max());
+      if (w.size() < 6 || w.size() % 2 != 0) continue;
+      std::vector<std::uint64_t> n;
+      for (std::size_t i = 0; i < w.size(); ++i)
+        if (const auto v = number(w[i], i < 4 ? 10 : 16)) n.push_back(*v);
+      if (n.size() != w.size()) continue;
+      Inline in{static_cast<std::uint32_t>(n[0]),
+                static_cast<std::uint32_t>(n[1]),
+                static_cast<std::uint32_t>(n[2]),
+                static_cast<std::uint32_t>(n[3]),
+                {}};
+      for (std::size_t i = 4; i + 1 < n.size(); i += 2)
+        in.ranges.emplace_back(n[i], n[i + 1]);
+      func->inlines.push_back(std::move(in));
     } else if (line.starts_with("PUBLIC ")) {
       line.remove_prefix(7);
       if (line.starts_with("m ")) line.remove_prefix(2);
@@ -85,21 +113,52 @@ std::optional<SymFile> SymFile::read(const std::filesystem::path& path) {
   return sym;
 }
 
-analyze::Named SymFile::name(std::uint64_t offset) const {
-  analyze::Named out;
+std::optional<std::string> SymFile::file(std::uint32_t id) const {
+  if (const auto it = files_.find(id); it != files_.end()) return it->second;
+  return std::nullopt;
+}
+
+Lookup SymFile::look_up(std::uint64_t offset) const {
+  Lookup out;
   if (const auto f = covering(funcs_, offset);
       f != funcs_.end() && offset - f->first < f->second.size) {
-    out.function = f->second.name;
-    if (const auto l = covering(f->second.lines, offset);
-        l != f->second.lines.end() && offset - l->first < l->second.size) {
-      out.line = l->second.line;
-      if (const auto file = files_.find(l->second.file); file != files_.end())
-        out.file = file->second;
+    const Func& func = f->second;
+    // The innermost place: the line record, which speaks of the deepest inlined call.
+    analyze::Named place;
+    if (const auto l = covering(func.lines, offset);
+        l != func.lines.end() && offset - l->first < l->second.size) {
+      place.line = l->second.line;
+      place.file = file(l->second.file);
     }
+    // The chain of inlined calls covering the address, outermost first.
+    std::vector<const Inline*> chain;
+    for (bool found = true; found;) {
+      found = false;
+      for (const Inline& in : func.inlines) {
+        if (in.depth != chain.size()) continue;
+        const auto covers = [&](const auto& r) {
+          return offset >= r.first && offset - r.first < r.second;
+        };
+        if (std::ranges::any_of(in.ranges, covers)) {
+          chain.push_back(&in);
+          found = true;
+          break;
+        }
+      }
+    }
+    // Each frame sits at the call of the one inlined into it; the innermost at the line record.
+    for (std::size_t i = chain.size(); i-- > 0;) {
+      const auto origin = origins_.find(chain[i]->origin);
+      out.inlines.push_back(
+          {origin != origins_.end() ? origin->second : std::string("?"), place.file, place.line});
+      place = {std::nullopt, file(chain[i]->call_file), chain[i]->call_line};
+    }
+    out.named = {func.name, place.file, place.line};
     return out;
   }
   // A public symbol covers up to the next one.
-  if (const auto p = covering(publics_, offset); p != publics_.end()) out.function = p->second;
+  if (const auto p = covering(publics_, offset); p != publics_.end())
+    out.named.function = p->second;
   return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A Breakpad text symbol file: its functions, their lines and public symbols, looked up by an
-// address relative to the module.
+// A Breakpad text symbol file: its functions, their lines, the functions inlined into them and
+// public symbols, looked up by an address relative to the module.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,11 +13,17 @@
 
 namespace jvr_crash::symbols {
 
+// What an address names: its function, and the functions inlined at it, innermost first.
+struct Lookup {
+  analyze::Named named;
+  std::vector<analyze::InlineFrame> inlines;
+};
+
 class SymFile {
  public:
   // None when the file can't be read or holds no MODULE line.
   static std::optional<SymFile> read(const std::filesystem::path& path);
-  analyze::Named name(std::uint64_t offset) const;
+  Lookup look_up(std::uint64_t offset) const;
 
  private:
   struct Line {
@@ -25,12 +31,22 @@ class SymFile {
     std::uint32_t line = 0;
     std::uint32_t file = 0;
   };
+  struct Inline {
+    std::uint32_t depth = 0;  // 0 for a call inlined into the function itself
+    std::uint32_t call_line = 0;
+    std::uint32_t call_file = 0;
+    std::uint32_t origin = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // address, size
+  };
   struct Func {
     std::uint64_t size = 0;
     std::string name;
     std::map<std::uint64_t, Line> lines;
+    std::vector<Inline> inlines;
   };
+  std::optional<std::string> file(std::uint32_t id) const;
   std::map<std::uint32_t, std::string> files_;
+  std::map<std::uint32_t, std::string> origins_;
   std::map<std::uint64_t, Func> funcs_;
   std::map<std::uint64_t, std::string> publics_;
 };
