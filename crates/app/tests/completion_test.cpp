@@ -90,7 +90,7 @@ TEST_F(Completion, TheProgressWindowDecidesBetweenWhenDoneAndTheCompleteWindow) 
     EXPECT_EQ(app->frames.quitting, c.quits);
     EXPECT_EQ(app->frames.turn_off.has_value(), c.window && c.window->turn_off);
     if (c.opens) {
-      EXPECT_EQ(app->windows.complete_windows[0].path, app->list.items[0].dest);
+      EXPECT_EQ(app->windows.complete_windows[0].dest, app->list.items[0].dest);
     }
   }
 }
@@ -137,14 +137,14 @@ TEST_F(Completion, AGroupIsReportedOnceWhenItsLastMemberEnds) {
   app->take_completions(Ids{2}, Ids{}, Clock::now());
   EXPECT_EQ(complete_ids(), Ids{4});
   ASSERT_EQ(app->windows.group_done_windows.size(), 1u);
-  const later::GroupDone& window = app->windows.group_done_windows[0];
+  const dialogs::GroupDone& window = app->windows.group_done_windows[0];
   EXPECT_EQ(window.ids, (Ids{1, 2, 3}));
-  EXPECT_EQ(window.finished_count, 2u);
-  EXPECT_EQ(window.failed_count, 1u);
-  EXPECT_EQ(window.failed, (std::vector<later::FailedOne>{{"file3.bin", "The server refused"}}));
-  EXPECT_EQ(window.first_path, data_folder() / "file1.bin");
+  EXPECT_EQ(window.finished, 2u);
+  EXPECT_EQ(window.failed.size(), 1u);
+  EXPECT_EQ(window.failed, (std::vector<dialogs::FailedOne>{{"file3.bin", "The server refused"}}));
+  EXPECT_EQ(window.first, std::optional<std::uint64_t>(1));
   EXPECT_EQ(window.folder, data_folder());
-  EXPECT_EQ(window.total_size, 300u);
+  EXPECT_EQ(window.total_bytes, 300u);
   EXPECT_TRUE(app->list.groups.empty());
   EXPECT_TRUE(app->frames.group_finished.empty());
   for (const auto& r : app->list.items)

@@ -133,7 +133,7 @@ TEST_F(DeferredRenames, AFinishedFileTakesItsNewNameAndItsSideFilesFollow) {
     jvr_test::write_file(folder / name, name);
   auto& r = finished(1, folder / "Video.mp4", "Clip");
   r.produced = {folder / "Video.en.vtt", folder / "Video.jpg", folder / "Other.vtt"};
-  app->windows.complete_windows.push_back(later::Complete::of(r));
+  app->windows.complete_windows.push_back(dialogs::Complete::of(r));
 
   EXPECT_TRUE(app->apply_deferred_rename(1));
   EXPECT_FALSE(app->list.items[0].rename_on_complete.has_value());
@@ -141,7 +141,7 @@ TEST_F(DeferredRenames, AFinishedFileTakesItsNewNameAndItsSideFilesFollow) {
 
   EXPECT_EQ(app->list.items[0].dest, folder / "Clip.mp4");
   EXPECT_EQ(app->list.items[0].file_name, "Clip.mp4");
-  EXPECT_EQ(app->windows.complete_windows[0].path, folder / "Clip.mp4");
+  EXPECT_EQ(app->windows.complete_windows[0].dest, folder / "Clip.mp4");
   EXPECT_EQ(jvr_test::read_file(folder / "Clip.mp4"), "Video.mp4");
   EXPECT_EQ(jvr_test::read_file(folder / "Clip.en.vtt"), "Video.en.vtt");
   EXPECT_EQ(jvr_test::read_file(folder / "Clip.jpg"), "Video.jpg");
@@ -242,8 +242,8 @@ TEST_F(DeferredRenames, DownloadsFinishingThroughThePollAreRenamedAndReportedAsO
   EXPECT_EQ(app->list.items[1].dest, folder / "part2.bin");
   EXPECT_TRUE(app->windows.complete_windows.empty());
   ASSERT_EQ(app->windows.group_done_windows.size(), 1u);
-  EXPECT_EQ(app->windows.group_done_windows[0].finished_count, 2u);
-  EXPECT_EQ(app->windows.group_done_windows[0].total_size, 2 * body.size());
+  EXPECT_EQ(app->windows.group_done_windows[0].finished, 2u);
+  EXPECT_EQ(app->windows.group_done_windows[0].total_bytes, 2 * body.size());
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ TEST_F(DuplicatesTest, AnswersReplaceBringBackOrDrop) {
     a->handle_command(again());
     answer(*a, 3);
     EXPECT_EQ(rows_of(*a), 1u);
-    EXPECT_EQ(a->windows.pending_windows.completions, std::vector<std::uint64_t>{1});
+    ASSERT_EQ(a->windows.complete_windows.size(), 1u);
+    EXPECT_EQ(a->windows.complete_windows[0].id, 1u);
     EXPECT_EQ(a->list.selection.selected, std::vector<std::uint64_t>{1});
   }
   {

@@ -94,7 +94,7 @@ TEST_F(MoveFiles, AFinishedFileMovesWithItsRowWithinAndAcrossFileSystems) {
     const fs::path target = folder / "renamed.bin";
     app->list.items.clear();
     finished_row(1, source);
-    app->windows.complete_windows.push_back(later::Complete::of(app->list.items.back()));
+    app->windows.complete_windows.push_back(dialogs::Complete::of(app->list.items.back()));
 
     app->start_move(1, target);
     EXPECT_EQ(app->list.items[0].dest, source);  // until the worker has reported
@@ -105,7 +105,7 @@ TEST_F(MoveFiles, AFinishedFileMovesWithItsRowWithinAndAcrossFileSystems) {
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"renamed.bin"});
     EXPECT_EQ(app->list.items[0].dest, target);
     EXPECT_EQ(app->list.items[0].file_name, "renamed.bin");
-    EXPECT_EQ(app->windows.complete_windows[0].path, target);
+    EXPECT_EQ(app->windows.complete_windows[0].dest, target);
     EXPECT_EQ(app->list.items[0].log.back().text, "Moving the file...");
     EXPECT_FALSE(app->windows.notice.has_value());
     fs::remove(target);

@@ -107,6 +107,10 @@ TEST_F(ViewFixture, OpeningACompleteDownloadHandsItsFileToTheOpener) {
                                    asked.string() + "\"\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   jvr_test::ScopedEnv path("PATH", bin.path().c_str());
+  // Only a file that is there is handed on; without xdg-mime the desktop's opener gets it.
+  jvr_test::TempDir saved;
+  item(1).dest = saved / "Report.pdf";
+  jvr_test::write_file(item(1).dest, "%PDF");
 
   app->open_item(1);
   EXPECT_TRUE(app->windows.progress_windows.empty());
@@ -114,7 +118,7 @@ TEST_F(ViewFixture, OpeningACompleteDownloadHandsItsFileToTheOpener) {
   while (!std::filesystem::exists(asked) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(std::filesystem::exists(asked));
-  EXPECT_EQ(jvr_test::read_file(asked), "/downloads/Report.pdf");
+  EXPECT_EQ(jvr_test::read_file(asked), (saved / "Report.pdf").string());
 }
 
 TEST_F(ViewFixture, ChoosingTorrentFilesStoresTheChoiceOnce) {

@@ -117,7 +117,7 @@ void App::apply_finished_rename(std::uint64_t id, const RenameResult& result, bo
       take_place(*row, *outcome);
     }
     for (auto& window : windows.complete_windows) {
-      if (window.id == id) window.path = *outcome;
+      if (window.id == id) window.dest = *outcome;
     }
   }
   if (torrent_note && row) {

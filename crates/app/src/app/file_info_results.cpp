@@ -122,7 +122,8 @@ void App::finish_stopped() {
     };
     if (!change) {
       remove_later();
-      std::erase_if(windows.complete_windows, [&](const later::Complete& c) { return c.id == id; });
+      std::erase_if(windows.complete_windows,
+                    [&](const dialogs::Complete& c) { return c.id == id; });
       remove_downloads({id}, false);
     } else {
       const auto& [dest, start_it] = *change;

@@ -18,12 +18,12 @@ std::vector<const model::Item*> rows_of(const App& app, const std::vector<std::u
   return rows;
 }
 
-later::GroupDone group_window(const std::vector<const model::Item*>& finished,
-                              const std::vector<const model::Item*>& failed) {
-  later::GroupDone window;
+dialogs::GroupDone group_window(const std::vector<const model::Item*>& finished,
+                                const std::vector<const model::Item*>& failed) {
+  dialogs::GroupDone window;
   for (const auto* row : finished) {
     window.ids.push_back(row->id);
-    window.total_size += row->size.value_or(row->downloaded);
+    window.total_bytes += row->size.value_or(row->downloaded);
   }
   for (const auto* row : failed) {
     window.ids.push_back(row->id);
@@ -33,11 +33,10 @@ later::GroupDone group_window(const std::vector<const model::Item*>& finished,
                              : !failed.empty() ? failed.front()
                                                : nullptr;
   if (first != nullptr) {
-    window.first_path = first->dest;
+    window.first = first->id;
     window.folder = first->dest.parent_path();
   }
-  window.finished_count = finished.size();
-  window.failed_count = failed.size();
+  window.finished = finished.size();
   return window;
 }
 
@@ -85,8 +84,9 @@ void App::settle_groups() {
     if (const auto alone = finish::shown(settled)) {
       complete_window(*alone);
     } else {
-      windows.group_done_windows.push_back(
-          group_window(rows_of(*this, settled.finished), rows_of(*this, settled.failed)));
+      auto window = group_window(rows_of(*this, settled.finished), rows_of(*this, settled.failed));
+      window.id = windows.next_group_window++;
+      windows.group_done_windows.push_back(std::move(window));
     }
   }
 }

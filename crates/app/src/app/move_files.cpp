@@ -147,7 +147,7 @@ void App::poll_moves() {
     }
     if (row) take_place(*row, move.target);
     for (auto& window : windows.complete_windows) {
-      if (window.id == move.id) window.path = move.target;
+      if (window.id == move.id) window.dest = move.target;
     }
     links.list_dirty = true;
   }

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "skerrydownloadmanager/app/app.hpp"
-#include "skerrydownloadmanager/launch/launch.hpp"
+#include "skerrydownloadmanager/dialogs/open_file.hpp"
 
 namespace skerrydownloadmanager::app {
 
@@ -10,7 +10,7 @@ void App::open_item(std::uint64_t id) {
   auto* row = item(id);
   if (!row) return;
   if (row->status == model::Status::Complete) {
-    launch::open(row->dest.string());
+    dialogs::open_download(row->dest, row->moved_away);
     return;
   }
   const auto window = std::ranges::find(windows.progress_windows, id, &later::Progress::id);

@@ -279,7 +279,9 @@ void App::open_or_resume(std::uint64_t id) {
   list.selection.set(id);
   if (it->status == model::Status::Complete) {
     windows.pending_windows.main = true;
-    windows.pending_windows.completions.push_back(id);
+    if (std::ranges::find(windows.complete_windows, id, &dialogs::Complete::id) ==
+        windows.complete_windows.end())
+      windows.complete_windows.push_back(dialogs::Complete::of(*it));
     return;
   }
   if (!it->live) {

@@ -29,6 +29,7 @@ constexpr auto kPrepareShare = std::chrono::microseconds(500);
 }  // namespace
 
 void App::poll() {
+  take_drag_reports();
   poll_moves();
   poll_deferred_renames();
   if (!work.moves.empty() || !work.finished_renames.empty() || !work.deferred_waiting.empty()) {

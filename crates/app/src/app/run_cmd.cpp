@@ -6,6 +6,7 @@
 #include "jvr_platform/data_dir.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/dialogs/open_file.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/launch/launch.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
@@ -38,8 +39,6 @@ bool is_torrent_command(K kind) {
 // Commands that act on one download and wait for a window of their own.
 bool is_subject_window(K kind) {
   switch (kind) {
-    case K::OpenWith:
-    case K::OpenFolder:
     case K::Properties:
     case K::VerifyChecksum:
       return true;
@@ -104,6 +103,15 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
   }
 
   switch (kind) {
+    case K::OpenWith:
+    case K::OpenFolder:
+      if (const model::Item* it = subject_row()) {
+        if (kind == K::OpenWith)
+          dialogs::open_download_with(it->dest, it->moved_away);
+        else
+          dialogs::show_download_in_folder(it->dest, it->moved_away);
+      }
+      break;
     case K::Exit:
       log().info("quitting");
       quit();

@@ -40,6 +40,7 @@
 #include "skerrydownloadmanager/app/state_removals.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
+#include "skerrydownloadmanager/dialogs/complete.hpp"
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/dialogs/queue_pick.hpp"
 #include "skerrydownloadmanager/dialogs/turn_off.hpp"
@@ -489,8 +490,11 @@ class App {
     std::optional<later::ExistingFiles> existing_files;
     std::optional<later::Extension> extension_page;
     std::vector<later::Progress> progress_windows;
-    std::vector<later::Complete> complete_windows;
-    std::vector<later::GroupDone> group_done_windows;
+    std::vector<dialogs::Complete> complete_windows;
+    std::vector<dialogs::GroupDone> group_done_windows;
+    std::uint64_t next_group_window = 1;
+    // A file that would run as a program, opened from the list: the user is asked first.
+    std::optional<std::pair<std::filesystem::path, std::string>> run_confirm;
     std::optional<later::SpeedSettings> speed_dialog;
     std::optional<later::Scheduler> scheduler_window;
     std::optional<later::OptionsDialog> options_window;
@@ -652,6 +656,16 @@ class App {
   void dialogs(tk::Ui& ui);
   void queue_choice_row(tk::Ui& ui);
   void notice_row(tk::Ui& ui);
+  // Rows 34 and 35 (finished_rows.cpp): the notices of finished downloads and groups.
+  void complete_row(tk::Ui& ui);
+  void group_done_row(tk::Ui& ui);
+  void footer_choices(bool dont_show, std::optional<finish::SnoozeFor> snooze);
+  // Holds back download-complete windows for the chosen time; saved unless until a restart.
+  void start_snooze(finish::SnoozeFor choice);
+  // Brings the main window back and selects those of the downloads still listed.
+  void show_in_list(const std::vector<std::uint64_t>& ids, tk::Ui& ui);
+  // Applies what drags out of the download-complete windows learnt (the poll's step).
+  void take_drag_reports();
   // File information (file_info_results.cpp): the window, its early start and its answer.
   void file_info_row(tk::Ui& ui);
   void start_early(dialogs::FileInfo& dialog);

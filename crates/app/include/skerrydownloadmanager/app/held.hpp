@@ -43,7 +43,6 @@ struct PendingWindows {
   std::vector<jvr_ipc::Command> torrents;  // magnet links, torrent files, torrents on the web
   std::vector<jvr_ipc::Command> videos;    // video pages
   std::vector<jvr_ipc::Command> links;     // a page's links for the link grabber
-  std::vector<std::uint64_t> completions;  // download-complete windows of these rows
 };
 
 }  // namespace skerrydownloadmanager::app

@@ -83,36 +83,6 @@ struct Progress {
     return request;
   }
 };
-// A download-complete window: what it shows of the finished download.
-struct Complete {
-  std::uint64_t id = 0;
-  std::string name;
-  std::optional<std::uint64_t> size;
-  std::string address;
-  std::filesystem::path path;
-  bool gone = false;  // the file was dragged to a place not told
-
-  static Complete of(const model::Item& item) {
-    return Complete{item.id, item.file_name, item.size, item.url.str(), item.dest, false};
-  }
-};
-// A download of a group that failed: its file name and its last error.
-struct FailedOne {
-  std::string name;
-  std::optional<std::string> error;
-
-  bool operator==(const FailedOne&) const = default;
-};
-// The window of a settled download group.
-struct GroupDone {
-  std::vector<std::uint64_t> ids;  // finished first, then failed
-  std::vector<FailedOne> failed;
-  std::filesystem::path first_path;
-  std::filesystem::path folder;
-  std::size_t finished_count = 0;
-  std::size_t failed_count = 0;
-  std::uint64_t total_size = 0;  // of the finished ones
-};
 struct SpeedSettings {};
 struct Scheduler {};
 struct OptionsDialog {};

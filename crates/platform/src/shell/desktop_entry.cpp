@@ -1,0 +1,169 @@
+// Desktop entries as the freedesktop.org rules read them: the Exec key of the main group, its
+// string escapes, its quoting and its field codes.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+
+#include "jvr_platform/shell.hpp"
+#include "kiln_text/ascii.hpp"
+
+namespace jvr_platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The value with the string escapes of the file format undone; the backslashes of the Exec
+// quoting are left for the next stage.
+std::string unescape_value(std::string_view value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      out += value[i];
+      continue;
+    }
+    switch (const char next = value[++i]) {
+      case 's':
+        out += ' ';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      default:
+        out += '\\';
+        out += next;
+    }
+  }
+  return out;
+}
+
+// Splits at unquoted blanks; inside double quotes a backslash escapes the next character.
+// The flag of each word says whether it was quoted, where field codes are not expanded.
+std::optional<std::vector<std::pair<std::string, bool>>> words(std::string_view exec) {
+  std::vector<std::pair<std::string, bool>> out;
+  std::string word;
+  bool in_word = false;
+  bool quoted = false;
+  bool was_quoted = false;
+  for (std::size_t i = 0; i < exec.size(); ++i) {
+    const char c = exec[i];
+    if (quoted) {
+      if (c == '\\' && i + 1 < exec.size()) {
+        word += exec[++i];
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        word += c;
+      }
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (in_word) out.emplace_back(std::exchange(word, {}), was_quoted);
+      in_word = was_quoted = false;
+      continue;
+    }
+    in_word = true;
+    if (c == '"') {
+      quoted = was_quoted = true;
+    } else {
+      word += c;
+    }
+  }
+  if (quoted) return std::nullopt;
+  if (in_word) out.emplace_back(std::move(word), was_quoted);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> desktop_exec(std::string_view entry) {
+  bool in_main = false;
+  for (std::string_view rest = entry; !rest.empty();) {
+    const auto end = rest.find('\n');
+    std::string_view line = kiln_text::trim_ascii(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (line.starts_with('[')) {
+      in_main = line == "[Desktop Entry]";
+      continue;
+    }
+    if (!in_main || !line.starts_with("Exec")) continue;
+    std::string_view value = kiln_text::trim_ascii(line.substr(4));
+    if (!value.starts_with('=')) continue;
+    return unescape_value(kiln_text::trim_ascii(value.substr(1)));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> exec_argv(std::string_view exec, const fs::path& file) {
+  const auto split = words(exec);
+  if (!split || split->empty()) return std::nullopt;
+  std::vector<std::string> argv;
+  bool gave_file = false;
+  for (const auto& [word, quoted] : *split) {
+    if (quoted) {
+      argv.push_back(word);
+      continue;
+    }
+    std::string arg;
+    bool dropped = false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if (word[i] != '%' || i + 1 == word.size()) {
+        arg += word[i];
+        continue;
+      }
+      switch (const char code = word[++i]) {
+        case '%':
+          arg += '%';
+          break;
+        case 'f':
+        case 'F':
+        case 'u':
+        case 'U':
+          arg += file.string();
+          gave_file = true;
+          break;
+        default:
+          // %i, %c, %k and the deprecated codes: nothing of ours to give.
+          (void)code;
+          dropped = true;
+      }
+    }
+    if (dropped && arg.empty()) continue;
+    argv.push_back(std::move(arg));
+  }
+  if (argv.empty() || argv.front().empty()) return std::nullopt;
+  if (!gave_file) argv.push_back(file.string());
+  return argv;
+}
+
+bool runs_as_program(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return true;
+  const std::string ext = kiln_text::ascii_lower(file.extension().string());
+  static constexpr std::array<std::string_view, 16> kRunnable{
+      ".desktop", ".sh",  ".bash", ".csh", ".zsh", ".run", ".appimage", ".jar",
+      ".exe",     ".msi", ".bat",  ".cmd", ".com", ".ps1", ".py",       ".pl"};
+  if (std::ranges::find(kRunnable, ext) != kRunnable.end()) return true;
+  std::ifstream in(file, std::ios::binary);
+  std::array<char, 4> head{};
+  in.read(head.data(), head.size());
+  const std::string_view start(head.data(), static_cast<std::size_t>(in.gcount()));
+  return start.starts_with("#!") ||
+         start.starts_with(
+             "\x7f"
+             "ELF") ||
+         start.starts_with("MZ");
+}
+
+}  // namespace jvr_platform
