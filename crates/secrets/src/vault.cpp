@@ -292,8 +292,12 @@ std::string namespace_of(std::string_view data_folder) {
 
 Vault& global() {
   // The thread seals with the crypto library, which tears itself down at exit: set up first, its
-  // teardown comes after the vault's (which joins the thread).
-  static const bool crypto = OPENSSL_init_crypto(0, nullptr) == 1;
+  // teardown comes after the vault's (which joins the thread). Asked for no option, the library
+  // answers at once and sets nothing up, so its teardown would be registered later, by the
+  // thread's first use, and run before the vault's.
+  static const bool crypto =
+      OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr) ==
+      1;
   (void)crypto;
   static Vault vault = [] {
     const auto folder = jvr_platform::data_dir();
