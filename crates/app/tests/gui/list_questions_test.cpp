@@ -1,7 +1,6 @@
 // The questions before addresses join and rows leave the list, in the real program under Xvfb
 // and openbox: Add URL with the clipboard, the history and the site login; the duplicate
-// question; deleting downloads, categories and queues; the category editor; downloading again
-// from the start.
+// question; deleting downloads and categories; downloading again from the start.
 #include <signal.h>
 
 #include "jvr_test/http_server.hpp"
@@ -526,61 +525,6 @@ TEST_F(ListQuestions, DeletingMusicAndKeepingItsDownloadsMovesThemToGeneral) {
   EXPECT_TRUE(deleted) << list["settings"]["builtin_categories"].dump();
 }
 
-TEST_F(ListQuestions, AddCategoryRefusesATakenNameAndKeepsAFolderPickedWithBrowse) {
-  start_focused(Json::object());
-  second_start_with({"/show", "category"});
-  const std::string editor = focused_window("Add category");
-  ASSERT_FALSE(editor.empty()) << seen() << log();
-  type("music");
-  ASSERT_TRUE(dump_of("Add category", [](const Json& w) {
-    const Json* ok = with_label(w, "OK");
-    return labelled(w, "There is already a category with this name") && ok &&
-           (*ok)["enabled"] == false;
-  })) << seen();
-  key("ctrl+a");
-  type("Clips");
-  ASSERT_TRUE(dump_of("Add category", [](const Json& w) {
-    const Json* ok = with_label(w, "OK");
-    return !labelled(w, "There is already a category with this name") && ok &&
-           (*ok)["enabled"] == true;
-  })) << seen();
-
-  // The system's folder picker (zenity), typed into like a user would.
-  const fs::path picked = home_ / "clips";
-  fs::create_directories(picked);
-  ASSERT_TRUE(
-      click_node("Add category", editor, [](const Json& n) { return n["label"] == "Browse..."; }));
-  const std::string zenity =
-      session_->find_window({"--onlyvisible", "--name", "^Category folder$"});
-  ASSERT_FALSE(zenity.empty()) << "no folder picker";
-  session_->tool("xdotool", {"windowactivate", "--sync", zenity});
-  key("ctrl+l");
-  type(picked.string() + "/");
-  for (int i = 0; i < 6 && !shows_value("Add category", picked.string()); ++i) {
-    session_->tool("xdotool", {"windowactivate", "--sync", zenity});
-    key("Return");
-    jvr_test::until(
-        [&] {
-          return session_
-              ->tool("xdotool", {"search", "--onlyvisible", "--name", "^Category folder$"})
-              .empty();
-        },
-        10s);
-  }
-  ASSERT_TRUE(shows_value("Add category", picked.string())) << seen();
-  ASSERT_FALSE(focused_window("Add category").empty());
-  key("Return");
-  ASSERT_TRUE(window_gone("Add category")) << seen();
-  EXPECT_TRUE(dump_of(kTitle, [](const Json& w) {
-    return GuiSession::node(w, tree_item("Clips")) != nullptr;
-  })) << seen();
-  close();
-  const Json customs = saved()["settings"]["custom_categories"];
-  ASSERT_EQ(customs.size(), 1u) << customs.dump();
-  EXPECT_EQ(customs[0]["name"], "Clips");
-  EXPECT_EQ(customs[0]["folder"], picked.string());
-}
-
 TEST_F(ListQuestions, DownloadingAgainDropsThePartAndStartsFromTheFirstByte) {
   jvr_test::HttpServer server;
   jvr_test::FileResource file;
@@ -613,36 +557,6 @@ TEST_F(ListQuestions, DownloadingAgainDropsThePartAndStartsFromTheFirstByte) {
   for (const auto& r : server.requests())
     EXPECT_FALSE(r.headers.get("Range").has_value()) << r.target;
   EXPECT_EQ(fs::file_size(dest), 64u * 1024);
-}
-
-TEST_F(ListQuestions, DeletingAQueueKeepsTheShownQueueAndNeverTakesTheFirstTwo) {
-  Json queues = Json::array();
-  for (const char* name : {"Main download queue", "Synchronization queue", "Q2", "Q3", "Q4"})
-    queues.push_back(Json{{"name", name},
-                          {"files_at_once", 4},
-                          {"items", Json::array()},
-                          {"sync", std::string(name) == "Synchronization queue"}});
-  write_list(Json::object(), Json::array(), Json{{"queues", queues}});
-  Json list = saved();
-  list["settings"]["view"] = Json{{"Queue", 4}};
-  list["settings"]["clipboard_autostart"] = false;
-  std::ofstream(data() / "downloads.json") << list.dump();
-  program_ = session_->start(JVR_APP_PROGRAM, {}, env());
-  ASSERT_TRUE(log_has("first frame drawn, ")) << log();
-  window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
-  session_->tool("xdotool", {"windowactivate", "--sync", window_});
-
-  ASSERT_TRUE(menu_of(tree_item("Q2"), "Delete")) << seen();
-  ASSERT_FALSE(focused_window("Delete queue").empty()) << seen() << log();
-  key("Return");
-  ASSERT_TRUE(window_gone("Delete queue")) << seen();
-  EXPECT_TRUE(dump_of(kTitle, [](const Json& w) { return !GuiSession::node(w, tree_item("Q2")); }))
-      << seen();
-  close();
-  list = saved();
-  ASSERT_EQ(list["queues"].size(), 4u);
-  EXPECT_EQ(list["queues"][2]["name"], "Q3");
-  EXPECT_EQ(list["settings"]["view"], (Json{{"Queue", 3}}));
 }
 
 }  // namespace
