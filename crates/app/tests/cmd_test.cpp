@@ -209,7 +209,9 @@ TEST_F(RunTest, RemoveWithoutConfirmationTakesTheRowsAwayButNotRunningOnes) {
   a->list.items[0].live.reset();
   a->run(Cmd(K::RemoveWithFiles), 2, *context_);
   EXPECT_EQ(a->list.items.size(), 1u);
-  EXPECT_EQ(a->windows.pending_windows.commands, std::vector<Cmd>{Cmd(K::RemoveWithFiles)});
+  ASSERT_TRUE(a->windows.confirm_delete.has_value());
+  EXPECT_EQ(a->windows.confirm_delete->ids, std::vector<std::uint64_t>{2});
+  EXPECT_TRUE(a->windows.pending_windows.commands.empty());
 }
 
 TEST_F(RunTest, MoveRenameTakesSeveralTargetsWithoutASubject) {

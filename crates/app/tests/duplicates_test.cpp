@@ -93,11 +93,35 @@ TEST_F(DuplicatesTest, AnswersReplaceBringBackOrDrop) {
     auto a = with_finished(0);
     a->handle_command(again());
     answer(*a, 2);
-    ASSERT_EQ(rows_of(*a), 1u);
-    EXPECT_NE(a->list.items[0].id, 1u);
-    // The finished file stays until the new download has succeeded.
+    // The old row and its finished file stay until the new download has succeeded.
+    ASSERT_EQ(rows_of(*a), 2u);
+    EXPECT_EQ(a->list.items[0].id, 1u);
     EXPECT_EQ(jvr_test::read_file(folder_ / "f.zip"), "old");
-    EXPECT_EQ(a->overwrites.at(a->list.items[0].id), folder_ / "f.zip");
+    const model::Item& fresh = a->list.items[1];
+    EXPECT_EQ(a->overwrites.at(fresh.id), (Replacing{1, folder_ / "f.zip"}));
+    // Once complete, the new row takes the old one's place and its file's name.
+    const std::uint64_t id = fresh.id;
+    fs::create_directories(fresh.dest.parent_path());
+    jvr_test::write_file(fresh.dest, "new");
+    a->finish_overwrites({id});
+    ASSERT_EQ(rows_of(*a), 1u);
+    EXPECT_EQ(a->list.items[0].id, id);
+    EXPECT_EQ(a->list.items[0].dest, folder_ / "f.zip");
+    EXPECT_EQ(jvr_test::read_file(folder_ / "f.zip"), "new");
+  }
+  {
+    SCOPED_TRACE("overwrite, then the new download goes before it completes");
+    auto a = with_finished(2);
+    jvr_test::write_file(folder_ / "f.zip.jvr.part", "kept");
+    a->list.items[0].status = model::Status::Stopped;
+    a->handle_command(again());
+    ASSERT_EQ(rows_of(*a), 2u);
+    a->remove_download(a->list.items[1].id, false);
+    a->finish_overwrites({});
+    EXPECT_TRUE(a->overwrites.empty());
+    ASSERT_EQ(rows_of(*a), 1u);
+    EXPECT_EQ(a->list.items[0].id, 1u);
+    EXPECT_EQ(jvr_test::read_file(folder_ / "f.zip.jvr.part"), "kept");
   }
   {
     SCOPED_TRACE("bring back a finished row");

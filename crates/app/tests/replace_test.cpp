@@ -111,20 +111,26 @@ TEST_F(AppTest, AnOverwrittenFileIsReplacedOnlyWhenTheNewDownloadSucceeds) {
     Command again;
     again.url = server.url(c.path);
     a->handle_command(again);
-    ASSERT_EQ(a->list.items.size(), 1u);
-    const std::uint64_t id = a->list.items[0].id;
-    EXPECT_NE(id, 1u);
+    // The old row stays beside the new one until the new one has all of its bytes.
+    ASSERT_EQ(a->list.items.size(), 2u);
+    EXPECT_EQ(a->list.items[0].id, 1u);
+    const std::uint64_t id = a->list.items[1].id;
     EXPECT_EQ(jvr_test::read_file(tmp / "f.bin"), "old");
 
     ASSERT_TRUE(run_ends(*a, id));
-    const model::Item& row = a->list.items[0];
     if (c.succeeds) {
+      ASSERT_EQ(a->list.items.size(), 1u);
+      const model::Item& row = a->list.items[0];
+      EXPECT_EQ(row.id, id);
       EXPECT_EQ(row.status, model::Status::Complete) << row.error.value_or("");
       EXPECT_EQ(row.dest, tmp / "f.bin");
       EXPECT_EQ(jvr_test::read_file(tmp / "f.bin"), "new bytes");
       EXPECT_FALSE(fs::exists(tmp / "f (1).bin"));
     } else {
-      EXPECT_EQ(row.status, model::Status::Error);
+      ASSERT_EQ(a->list.items.size(), 2u);
+      EXPECT_EQ(a->list.items[0].id, 1u);
+      EXPECT_EQ(a->list.items[0].status, model::Status::Complete);
+      EXPECT_EQ(a->list.items[1].status, model::Status::Error);
       EXPECT_EQ(jvr_test::read_file(tmp / "f.bin"), "old");
     }
   }

@@ -1,5 +1,6 @@
 #include "skerrydownloadmanager/categories/category.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/categories/paths.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
 
 namespace skerrydownloadmanager::model {
 
@@ -213,7 +215,7 @@ std::string Category::label() const {
 
 std::string Category::shipped_shown() const {
   if (is_custom()) return {};
-  return std::string(variant_name(tag_));
+  return std::string(i18n::t(variant_name(tag_)));
 }
 
 std::string Category::shown() const {
@@ -226,7 +228,7 @@ std::string Category::shown() const {
 
 std::string Category::types_text() const {
   if (tag_ == Tag::General || tag_ == Tag::Torrents) {
-    return std::string(shipped_of(tag_).fixed_types);
+    return std::string(i18n::t(shipped_of(tag_).fixed_types));
   }
   return upper_list(extensions());
 }
@@ -392,6 +394,69 @@ bool delete_category(std::vector<model::BuiltinEdit>& builtin_categories,
   if (edit.deleted) return false;
   edit.deleted = true;
   return true;
+}
+
+namespace {
+
+std::string without_trailing_separators(std::string text) {
+  while (!text.empty() && (text.back() == '/' || text.back() == '\\'))
+    text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+model::Category apply(std::vector<model::BuiltinEdit>& builtin_categories,
+                      std::vector<model::CustomCategory>& custom_categories,
+                      model::CategoryDirs& category_dirs, const Edited& result,
+                      const std::filesystem::path& base) {
+  using Tag = model::Category::Tag;
+  model::Category category = result.category.value_or(model::Category{});
+  if (!result.category) {
+    std::uint32_t id = 0;
+    for (const auto& c : custom_categories)
+      id = std::max(id, c.id);
+    custom_categories.push_back({id + 1, result.name, result.types, std::nullopt});
+    category = model::Category::custom(id + 1);
+  } else if (category.is_custom()) {
+    const auto it = std::ranges::find(custom_categories, category.id(), &model::CustomCategory::id);
+    if (it == custom_categories.end()) return category;
+    it->name = result.name;
+    it->types = result.types;
+  } else if (category.tag() != Tag::General && category.tag() != Tag::Torrents) {
+    const std::string_view name = kiln_text::trim_unicode(result.name);
+    const bool shipped_name =
+        name.empty() || name == category.shipped_shown() || name == category.key();
+    const bool shipped_types =
+        kiln_text::same_ascii(normalize_types(result.types),
+                              normalize_types(model::upper_list(category.shipped_extensions())));
+    model::BuiltinEdit& edit = builtin_entry(builtin_categories, category);
+    edit.name = shipped_name ? std::nullopt : std::optional<std::string>(name);
+    edit.types = shipped_types ? std::nullopt : std::optional<std::string>(result.types);
+    std::erase_if(builtin_categories,
+                  [](const model::BuiltinEdit& e) { return !e.name && !e.types && !e.deleted; });
+    model::publish_builtin(builtin_categories);
+  }
+  model::set_custom(custom_categories);
+
+  // The folder is kept only where it differs from the category's default.
+  const std::string folder = without_trailing_separators(result.folder);
+  const std::filesystem::path parent =
+      category.tag() == Tag::General ? base : model::default_downloads(base, category_dirs);
+  const std::string reference =
+      without_trailing_separators(category.default_folder(parent).string());
+  std::optional<std::string> stored;
+  if (!folder.empty() && folder != reference) stored = folder;
+  if (category.is_custom()) {
+    const auto it = std::ranges::find(custom_categories, category.id(), &model::CustomCategory::id);
+    if (it != custom_categories.end()) it->folder = stored;
+  } else {
+    const std::string key(model::variant_name(category.tag()));
+    std::erase_if(category_dirs, [&](const auto& pair) { return pair.first == key; });
+    if (stored) category_dirs.emplace_back(key, *stored);
+  }
+  model::set_custom(custom_categories);
+  return category;
 }
 
 }  // namespace skerrydownloadmanager::categories

@@ -167,4 +167,68 @@ TEST_F(CategoryTest, Deleting) {
                                    Category::custom(2)}));
 }
 
+TEST_F(CategoryTest, ApplyingAnEditorsResult) {
+  const std::filesystem::path base = "/home/u/Downloads";
+  struct Case {
+    const char* name;
+    categories::Edited result;
+    Category made;
+    std::vector<BuiltinEdit> builtins;
+    std::vector<CustomCategory> customs;
+    model::CategoryDirs dirs;
+  };
+  const std::vector<CustomCategory> start{{1, "A", "a", std::nullopt}, {4, "B", "b", "/b"}};
+  const Case cases[] = {
+      {"a new category takes the next id after the largest",
+       {"New", "mp4 MKV", "/data/new", std::nullopt},
+       Category::custom(5),
+       {},
+       {start[0], start[1], {5, "New", "mp4 MKV", "/data/new"}},
+       {}},
+      {"a custom one is renamed and loses a folder equal to its default",
+       {"A2", "x", "/home/u/Downloads/A2/", Category::custom(1)},
+       Category::custom(1),
+       {},
+       {{1, "A2", "x", std::nullopt}, start[1]},
+       {}},
+      {"a built-in given its shipped name and types keeps no edit",
+       {"Music", "MP3 WAV WMA MPA RAM RA AAC AIF M4A TSA", "", Category(Tag::Music)},
+       Category(Tag::Music),
+       {},
+       start,
+       {}},
+      {"a built-in keeps only what differs, and its own folder",
+       {"Tunes", "mp3 wav wma mpa ram ra aac aif m4a tsa", "/mnt/music/", Category(Tag::Music)},
+       Category(Tag::Music),
+       {{Category(Tag::Music), "Tunes", std::nullopt, false}},
+       start,
+       {{"Music", "/mnt/music"}}},
+      {"General keeps its name and types; only the folder is stored",
+       {"Other", "zzz", "/mnt/all", Category()},
+       Category(),
+       {},
+       start,
+       {{"General", "/mnt/all"}}},
+      {"an unknown custom id changes nothing",
+       {"X", "x", "/x", Category::custom(9)},
+       Category::custom(9),
+       {},
+       start,
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    std::vector<BuiltinEdit> builtins;
+    std::vector<CustomCategory> customs = start;
+    model::CategoryDirs dirs;
+    EXPECT_EQ(categories::apply(builtins, customs, dirs, c.result, base), c.made);
+    EXPECT_EQ(builtins, c.builtins);
+    EXPECT_EQ(customs, c.customs);
+    EXPECT_EQ(dirs, c.dirs);
+    // What was stored is what the lookups now see.
+    EXPECT_EQ(model::custom(5).has_value(), !c.result.category.has_value());
+  }
+}
+
 }  // namespace

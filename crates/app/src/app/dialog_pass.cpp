@@ -8,8 +8,22 @@
 namespace skerrydownloadmanager::app {
 
 void App::dialogs(tk::Ui& ui) {
+  // Row 1: an address already in the list.
+  duplicate_row(ui);
   // Row 2: the queue of downloads put off.
   queue_choice_row(ui);
+  // Row 7: a category's name, types and folder.
+  category_dialog_row(ui);
+  // Row 8: deleting a category.
+  delete_category_row(ui);
+  // Row 9: a download again from its start.
+  redownload_row(ui);
+  // Row 10: deleting a queue.
+  delete_queue_row(ui);
+  // Row 11: Add URL.
+  add_url_row(ui);
+  // Row 12: deleting downloads.
+  confirm_delete_row(ui);
   // Row 17: Find.
   find_window(ui);
   // Row 18: the message window.

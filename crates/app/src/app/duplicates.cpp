@@ -7,6 +7,7 @@
 
 #include "app_log.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -66,14 +67,27 @@ DuplicateStep duplicate_step(bool gone, std::uint8_t action) {
 }
 
 bool App::duplicate_gate(std::string_view address, const jvr_ipc::Command& command) {
+  return duplicate_gate(address, Pending{command});
+}
+
+bool App::duplicate_gate(std::string_view address, Pending pending) {
   if (std::exchange(frames.skip_duplicate_check, false)) return true;
   const auto settled = settle(*this, address);
   if (!settled || settled->step == DuplicateStep::BringBack) return !settled;
   if (settled->step == DuplicateStep::Ask) {
-    ask_duplicate(settled->id, Pending{command});
+    ask_duplicate(settled->id, std::move(pending));
     return false;
   }
   return true;
+}
+
+void App::duplicate_row(tk::Ui& ui) {
+  bring_next_duplicate();
+  if (!list.duplicate_shown) return;
+  crash::window("duplicate");
+  if (dialogs::is_open(list.duplicate_shown->dialog.show(ui))) return;
+  resolve_duplicate();
+  ui.request_repaint();
 }
 
 std::optional<std::uint64_t> App::duplicate_without_window(std::string_view address) {

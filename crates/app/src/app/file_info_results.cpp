@@ -50,6 +50,7 @@ void App::keep_remembered(const dialogs::FileInfo& dialog) {
 void App::add(dialogs::FileInfo& dialog, dialogs::Start answer) {
   keep_remembered(dialog);
   const std::uint64_t id = push_file_info(dialog);
+  if (dialog.replaces) overwrites[id] = *dialog.replaces;
   if (auto* row = item(id)) {
     if (dialog.name_guessed()) row->name_from_url = true;
     row->direct = dialog.direct;
@@ -70,6 +71,7 @@ void App::adopt_early(std::uint64_t id, dialogs::FileInfo& dialog, dialogs::Star
   const fs::path dest = dialog.dest();
   auto* row = item(id);
   if (!row) return;
+  if (dialog.replaces) overwrites[id] = *dialog.replaces;
   row->category = dialog.category;
   row->description = dialog.description;
   const bool moved = row->dest != dest;
@@ -153,6 +155,10 @@ void App::file_info_row(tk::Ui& ui) {
     // The questions it asks in windows of their own.
     if (dialog.gate.gate.follow) crash::window("create-folder");
     if (dialog.asking) crash::window("cancel-waiting");
+    if (std::exchange(dialog.add_category, false)) {
+      windows.category_for_file_info = true;
+      run(Cmd(Cmd::Kind::AddCategory), std::nullopt, ui.context());
+    }
     const auto* done = std::get_if<dialogs::Done<dialogs::Start>>(&shown);
     if (done) {
       const fs::path folder = dialog.dest().parent_path();

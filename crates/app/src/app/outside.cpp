@@ -247,8 +247,8 @@ std::string App::remote_add(const jvr_ipc::Command& command) {
 }
 
 void App::open_file_info(NewUrl address, jvr_ipc::Command command) {
-  // The window decides again where the file goes.
-  overwrite_next_.reset();
+  // The row a duplicate's overwrite replaces goes with the address to its window.
+  if (auto next = std::exchange(overwrite_next_, std::nullopt)) address.replaces = std::move(next);
   windows.pending_windows.main = true;
   if (windows.file_info) {
     list.new_urls.emplace_back(std::move(address), std::move(command));
@@ -270,6 +270,7 @@ void App::open_file_info(NewUrl address, jvr_ipc::Command command) {
       .category_dirs = list.settings.category_dirs,
       .folder_history = list.settings.folder_history,
       .remember = list.settings.change_folder_on_last,
+      .replaces = std::move(address.replaces),
   });
 }
 

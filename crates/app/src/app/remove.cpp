@@ -54,12 +54,53 @@ void App::remove_download(std::uint64_t id, bool files_too) {
   for (auto& q : list.queues)
     std::erase(q.items, id);
   frames.held.erase(id);
+  list.selection.forget(id);
   links.list_dirty = true;
 }
 
 void App::remove_downloads(const std::vector<std::uint64_t>& ids, bool files_too) {
+  const std::vector<std::uint64_t> before = shown_ids();
   for (const std::uint64_t id : ids)
     remove_download(id, files_too);
+  if (!list.selection.selected.empty()) return;
+  // Nothing is left selected: the row after the first one gone, else the nearest before it.
+  const std::vector<std::uint64_t> after = shown_ids();
+  const auto still = [&](std::uint64_t id) { return std::ranges::find(after, id) != after.end(); };
+  const auto gone = std::ranges::find_if(before, [&](std::uint64_t id) { return !still(id); });
+  if (gone == before.end()) return;
+  if (const auto next = std::find_if(gone, before.end(), still); next != before.end()) {
+    list.selection.set(*next);
+    return;
+  }
+  const auto back = std::find_if(std::make_reverse_iterator(gone), before.rend(), still);
+  if (back != before.rend()) list.selection.set(*back);
+}
+
+void App::ask_delete(const std::vector<std::uint64_t>& ids, bool files_too) {
+  std::vector<std::uint64_t> kept;
+  for (const std::uint64_t id : ids)
+    if (const model::Item* row = item(id); row && !row->live) kept.push_back(id);
+  if (kept.empty()) return;
+  const bool files = list.settings.delete_files_too || files_too;
+  if (!list.settings.confirm_delete) {
+    remove_downloads(kept, files);
+    return;
+  }
+  const model::Item& first = *item(kept.front());
+  windows.confirm_delete = dialogs::ConfirmDelete{
+      .ids = kept,
+      .name = first.file_name,
+      .unfinished = kept.size() == 1 && first.status != model::Status::Complete,
+      .delete_files = files,
+      .remember_files = !files_too,
+  };
+}
+
+void App::delete_completed() {
+  std::vector<std::uint64_t> complete;
+  for (const model::Item& row : list.items)
+    if (row.status == model::Status::Complete) complete.push_back(row.id);
+  ask_delete(complete, false);
 }
 
 }  // namespace skerrydownloadmanager::app

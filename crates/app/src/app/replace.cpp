@@ -1,8 +1,6 @@
 // Clearing the way for a new download of an address the list already holds.
 #include "skerrydownloadmanager/app/replace.hpp"
 
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -18,13 +16,7 @@ namespace fs = std::filesystem;
 
 // Paths as text under the full Unicode lower-casing, so "Ä.bin" and "ä.bin" are one file.
 std::string folded(const fs::path& path) {
-  const std::string text = path.string();
-  std::string out;
-  icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-      .toLower()
-      .toUTF8String(out);
-  return out;
+  return jvr_engine::naming::unicode_lower(path.string());
 }
 
 std::vector<fs::path> files_of(const fs::path& target) {
@@ -59,21 +51,26 @@ std::vector<fs::path> replaced_files(std::span<const model::Item> rows, std::uin
 void App::replace(std::uint64_t id, bool overwrite) {
   auto* row = item(id);
   if (!row || row->live) return;
-  for (const auto& file : replaced_files(list.items, id, overwrite)) {
+  if (overwrite) {
+    // The old row, its part and its finished file stay until the new download has all of its
+    // bytes: a new download cancelled or failed loses nothing.
+    Replacing next{id, std::nullopt};
+    std::error_code ec;
+    if (row->status == model::Status::Complete && !row->moved_away &&
+        fs::is_regular_file(row->dest, ec) && !named_elsewhere(list.items, id, row->dest))
+      next.file = row->dest;
+    overwrite_next_ = std::move(next);
+    return;
+  }
+  for (const auto& file : replaced_files(list.items, id, false)) {
     std::error_code ignored;
     fs::remove(file, ignored);
-  }
-  // The user's finished file stays until the new download has all of its bytes.
-  std::error_code ec;
-  if (overwrite && row->status == model::Status::Complete && !row->moved_away &&
-      fs::is_regular_file(row->dest, ec) && !named_elsewhere(list.items, id, row->dest)) {
-    overwrite_next_ = row->dest;
   }
   remove_downloads({id}, false);
 }
 
 void App::take_overwrite(std::uint64_t id) {
-  if (auto target = std::exchange(overwrite_next_, std::nullopt)) overwrites[id] = *target;
+  if (auto next = std::exchange(overwrite_next_, std::nullopt)) overwrites[id] = std::move(*next);
 }
 
 void App::finish_overwrites(const std::vector<std::uint64_t>& completed) {
@@ -82,9 +79,19 @@ void App::finish_overwrites(const std::vector<std::uint64_t>& completed) {
   for (const std::uint64_t id : completed) {
     const auto entry = overwrites.find(id);
     if (entry == overwrites.end()) continue;
-    const fs::path target = entry->second;
+    const Replacing replacing = entry->second;
     overwrites.erase(entry);
+    // The old row goes now, with the part and state files no other row names.
+    if (const model::Item* old = item(replacing.id); old && !old->live) {
+      for (const auto& file : replaced_files(list.items, replacing.id, true)) {
+        std::error_code ignored;
+        fs::remove(file, ignored);
+      }
+      remove_downloads({replacing.id}, false);
+    }
     auto* row = item(id);
+    if (!row || !replacing.file) continue;
+    const fs::path target = *replacing.file;
     if (row->dest == target || named_elsewhere(list.items, id, target)) continue;
     std::error_code ec;
     fs::rename(row->dest, target, ec);
@@ -97,6 +104,7 @@ void App::finish_overwrites(const std::vector<std::uint64_t>& completed) {
     row->dest = target;
     row->file_name = target.filename().string();
     row->note("Replaced the earlier file");
+    mark_changed(*row);
     links.list_dirty = true;
   }
 }

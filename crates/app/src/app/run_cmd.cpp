@@ -79,21 +79,6 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     }
   };
 
-  // The delete question decides when it is on; rows that run are never removed.
-  const auto ask_delete = [&](const std::vector<std::uint64_t>& chosen, bool files_too) {
-    std::vector<std::uint64_t> kept;
-    for (const std::uint64_t id : chosen) {
-      auto* it = item(id);
-      if (it && !it->live) kept.push_back(id);
-    }
-    if (kept.empty()) return;
-    if (list.settings.confirm_delete) {
-      later_window();
-    } else {
-      remove_downloads(kept, list.settings.delete_files_too || files_too);
-    }
-  };
-
   const K kind = command.kind();
   if (is_subject_window(kind)) {
     const model::Item* item = subject_row();
@@ -133,14 +118,20 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     case K::StopAll:
       stop_all();
       break;
-    case K::DeleteCompleted: {
-      std::vector<std::uint64_t> complete;
-      for (const auto& item : list.items) {
-        if (item.status == model::Status::Complete) complete.push_back(item.id);
-      }
-      ask_delete(complete, false);
+    case K::DeleteCompleted:
+      delete_completed();
       break;
-    }
+    case K::AddCategory:
+      if (!windows.category_dialog) windows.category_dialog = categories::CategoryDialog{};
+      break;
+    case K::CategoryProps:
+      windows.category_dialog = categories::CategoryDialog::edit(
+          command.category(), model::category_folder(command.category(), list.download_dir.path,
+                                                     list.settings.category_dirs));
+      break;
+    case K::AddUrl:
+      windows.add_url = dialogs::AddUrl::from_clipboard(list.settings.url_history);
+      break;
     case K::StartQueue:
       start_queue(command.index());
       break;
@@ -167,7 +158,7 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     case K::DeleteCategory:
       if (command.category() != model::Category::Tag::General &&
           command.category() != model::Category::Tag::Torrents) {
-        later_window();
+        windows.delete_category = dialogs::DeleteCategory{command.category()};
       }
       break;
     case K::DeleteQueue:

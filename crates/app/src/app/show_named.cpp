@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app_log.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 
@@ -54,6 +55,17 @@ void App::show_named(std::string_view text) {
     run(Cmd::with(K::RssFeeds, argument == "rules"), std::nullopt, *links.ctx);
   } else if (name == "delete" || name == "checksum") {
     if (first) run(Cmd(name == "delete" ? K::Remove : K::VerifyChecksum), first, *links.ctx);
+  } else if (name == "category" || name == "category-delete" || name == "category-remove") {
+    // The category the argument names by its key, else Music.
+    model::Category category{model::Category::Tag::Music};
+    for (const model::Category& c : model::Category::all())
+      if (kiln_text::same_ascii(c.key(), argument)) category = c;
+    if (name == "category")
+      run(argument.empty() ? Cmd(K::AddCategory) : Cmd::of(K::CategoryProps, category),
+          std::nullopt, *links.ctx);
+    else if (category != model::Category::Tag::General &&
+             category != model::Category::Tag::Torrents)
+      windows.delete_category = dialogs::DeleteCategory{category, name == "category-remove"};
   } else if (name == "theme") {
     run(Cmd::named(K::Theme, std::string(argument)), std::nullopt, *links.ctx);
   } else if (name == "options") {
@@ -67,15 +79,12 @@ void App::show_named(std::string_view text) {
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 23> kLater{
-        "tray",           "minimized",       "zoom",
-        "menu",           "context",         "drop-target-menu",
-        "category",       "category-delete", "category-remove",
-        "progress",       "video-page",      "video-subs",
-        "video-adaptive", "video-playlist",  "video-helpers",
-        "gallery",        "existing-files",  "grabber",
-        "extension",      "safari-steps",    "helpers",
-        "theme-add",      "renderer-lost"};
+    static constexpr std::array<std::string_view, 20> kLater{
+        "tray",         "minimized",        "zoom",           "menu",
+        "context",      "drop-target-menu", "progress",       "video-page",
+        "video-subs",   "video-adaptive",   "video-playlist", "video-helpers",
+        "gallery",      "existing-files",   "grabber",        "extension",
+        "safari-steps", "helpers",          "theme-add",      "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
       windows.pending_windows.named.emplace_back(text);

@@ -42,6 +42,7 @@ FileInfo FileInfo::open(FileInfoStart from) {
   f.place = SaveAsPlace(from.repaint);
   f.command = std::move(from.command);
   f.login = std::move(from.login);
+  f.replaces = std::move(from.replaces);
   f.url = std::move(from.url);
   const bool browser = debrid::browser_started(f.command);
   if (f.request_for) f.request = f.request_for(f.url, f.login, f.command, browser);

@@ -7,6 +7,7 @@
 #include "kiln_i18n/fill.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
+#include "skerrydownloadmanager/chrome/shell_icons.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/dialogs/queue_pick.hpp"
@@ -20,6 +21,7 @@
 #include "skerrydownloadmanager/winui/edit.hpp"
 #include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
+#include "skerrydownloadmanager/winui/pick.hpp"
 #include "skerrydownloadmanager/winui/structure.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
@@ -32,6 +34,7 @@ using palette::Role;
 
 constexpr std::string_view kName = "file-info";
 constexpr float kLabelsEnd = 88;
+constexpr std::string_view kPickKey = "file-info-save-as";
 constexpr float kWaitForName = 0.05f;  // seconds a frame may wait for the name check
 
 // The label drawn so that it ends at content x `end`.
@@ -98,6 +101,9 @@ Outcome<Start> FileInfo::dialog(tk::Ui& ui, float width, tk::Pos2 corner) {
   if (auto picked =
           winui::combo_light(ui, at(96, 36, 174, 21), shown, selected, true, "file-info-category"))
     if (*picked < all.size()) set_category(all[*picked]);
+  if (winui::button(ui, at(276, 35, 22, 21), "+", winui::ButtonKind::normal, false, false, 0)
+          .clicked)
+    add_category = true;
 
   // Save As, with the folders chosen before.
   label(p, corner, width, kLabelsEnd, 77, i18n::t("Save As"));
@@ -107,6 +113,7 @@ Outcome<Start> FileInfo::dialog(tk::Ui& ui, float width, tk::Pos2 corner) {
     ui.request_focus(box.id);
   }
   if (box.changed) name_chosen = true;
+  winui::keep_keys(ui, box, false, true, history_open);
   const fs::path parent = dest().parent_path();
   std::optional<std::size_t> current;
   for (std::size_t i = 0; i < folder_history.size(); ++i)
@@ -114,7 +121,8 @@ Outcome<Start> FileInfo::dialog(tk::Ui& ui, float width, tk::Pos2 corner) {
       current = i;
       break;
     }
-  if (winui::combo_arrow(ui, at(415, 64, 16, 19), "save-as", history_open).clicked)
+  if (winui::combo_arrow(ui, at(415, 64, 16, 19), "save-as", history_open).clicked ||
+      winui::combo_keys(ui, box))
     history_open = !history_open;
   if (!history_open) {
     if (auto step = winui::history_keys(ui, box, folder_history.size(), current)) {
@@ -128,6 +136,15 @@ Outcome<Start> FileInfo::dialog(tk::Ui& ui, float width, tk::Pos2 corner) {
                                        i18n::t("No folders yet"), history_open))
       set_folder(folder_history[*chosen]);
   }
+
+  // The system's own save picker, starting from what the box holds.
+  if (winui::button(ui, at(439, 64, 22, 21), "...", winui::ButtonKind::normal, false, false, 0)
+          .clicked) {
+    const fs::path d = dest();
+    winui::start_pick(ui, kPickKey,
+                      winui::save_as_job(d.filename().string(), d.parent_path().string()));
+  }
+  if (auto chosen = winui::picked(ui, kPickKey)) set_saved(*chosen);
 
   // What the category keeps as its folder.
   const std::string remember_caption = kiln_i18n::fill(
@@ -143,6 +160,19 @@ Outcome<Start> FileInfo::dialog(tk::Ui& ui, float width, tk::Pos2 corner) {
   label(p, corner, width, kLabelsEnd - 1, 161, i18n::t("Description"));
   winui::edit(ui, at(96, 148, 366, 23), description, true, false);
 
+  // Whether the address goes through the debrid account that takes it.
+  if (route_label) {
+    bool through = !direct;
+    const std::string caption =
+        kiln_i18n::fill(i18n::t("Download through {service}"), {{"service", *route_label}});
+    winui::checkbox_light_until(ui, corner.x + 96, corner.y + 186, through, caption, true,
+                                corner.x + 462);
+    if (through == direct) {
+      direct = !through;
+      look_again();
+    }
+  }
+
   // The server line stays empty until the server's place can be told.
   label(p, corner, width, kLabelsEnd, 193 + extra_h, i18n::t("Server"));
   if (answer && std::holds_alternative<std::string>(*answer)) {
@@ -151,6 +181,14 @@ Outcome<Start> FileInfo::dialog(tk::Ui& ui, float width, tk::Pos2 corner) {
                corner.x + 462, "file-info-failed");
     winui::readable(ui, at(96, 180 + extra_h, 366, 16), "file-info-failed", error);
   }
+
+  // The file type, by the Save As text's extension.
+  if (!images) images = std::make_shared<tk::Images>(ui.context());
+  std::string extension = fs::path(save_as).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  chrome::ShellIcons::paint_in(ui, *images,
+                               {chrome::ShellIcons::LargeFile{kiln_text::ascii_lower(extension)}},
+                               corner.x + 500 + half, corner.y + 45);
 
   // The size.
   std::string size_text = "...";
@@ -180,20 +218,20 @@ Outcome<Start> FileInfo::dialog(tk::Ui& ui, float width, tk::Pos2 corner) {
   const std::string_view why =
       bad_address ? i18n::t("Invalid address") : i18n::t("Type the file's name in Save As");
   const float buttons_y = 206 + extra_h;
+  constexpr winui::DesignedButton kRow[] = {
+      {"Download Later", 97, 109}, {"Start Download", 225, 109}, {"Cancel", 352, 109}};
+  const std::vector<winui::Placed> placed = winui::button_row(ui.context(), kRow, 19, 11, 200);
+  const auto row_button = [&](std::size_t i, winui::ButtonKind kind) {
+    return winui::button(ui, at(placed[i].x, buttons_y, placed[i].width, 21), kRow[i].label, kind,
+                         false, false, 0);
+  };
   const tk::Response later = winui::why_disabled(
-      ui,
-      winui::button(ui, at(97, buttons_y, 109, 21), "Download Later",
-                    disabled ? winui::ButtonKind::disabled : winui::ButtonKind::normal, false,
-                    false, 0),
+      ui, row_button(0, disabled ? winui::ButtonKind::disabled : winui::ButtonKind::normal),
       disabled, why);
   const tk::Response now = winui::why_disabled(
-      ui,
-      winui::button(ui, at(225, buttons_y, 109, 21), "Start Download",
-                    disabled ? winui::ButtonKind::disabled : winui::ButtonKind::default_, false,
-                    false, 0),
+      ui, row_button(1, disabled ? winui::ButtonKind::disabled : winui::ButtonKind::default_),
       disabled, why);
-  const tk::Response cancel = winui::button(ui, at(352, buttons_y, 109, 21), "Cancel",
-                                            winui::ButtonKind::normal, false, false, 0);
+  const tk::Response cancel = row_button(2, winui::ButtonKind::normal);
   const bool lists_shut = !category_open && !history_open;
   if (cancel.clicked) return Closed{};
   if (lists_shut && body::take_key(ui, tk::Key::Escape, true)) return Closed{};
@@ -202,6 +240,11 @@ Outcome<Start> FileInfo::dialog(tk::Ui& ui, float width, tk::Pos2 corner) {
     return Done<Start>{Start::Now};
   if (later.clicked) return Done<Start>{Start::Later};
   return Open{};
+}
+
+void FileInfo::set_saved(const fs::path& chosen) {
+  save_as = display_path(chosen);
+  name_chosen = true;
 }
 
 Outcome<Start> FileInfo::show(tk::Ui& main) {

@@ -2,127 +2,21 @@
 // starts open "Download File Info", the server's answer fills it, Return downloads the file,
 // a missing folder is offered for creation, waiting addresses follow one another, and the
 // dialog pass's notice window.
-#include <gtest/gtest.h>
-#include <signal.h>
-
-#include <fstream>
 #include <future>
-#include <map>
-#include <nlohmann/json.hpp>
-#include <regex>
-#include <sstream>
-#include <string>
 
-#include "jvr_test/child.hpp"
-#include "jvr_test/gui_session.hpp"
 #include "jvr_test/http_server.hpp"
-#include "jvr_test/temp_dir.hpp"
+#include "program_fixture.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-using jvr_test::GuiSession;
-using Json = GuiSession::Json;
-using namespace std::chrono_literals;
-
-const std::string kTitle = "Skerry Download Manager 1.0.10";
+using namespace program_test;
 const std::string kFileInfo = "Download File Info";
 const std::string kCreateFolder = "Create folder";
 const std::string kWaiting = "There are 2 more downloads waiting. Cancel them too?";
 constexpr std::uint64_t kBig = 50ull << 20;
 
-std::string read_or_empty(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-class FileInfoRoad : public ::testing::Test {
+class FileInfoRoad : public program_test::ProgramTest {
  protected:
-  static void SetUpTestSuite() { session_ = new GuiSession(); }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-  }
-  void TearDown() override { program_.reset(); }
-
-  fs::path data() const { return home_ / "data"; }
-  fs::path downloads() const { return home_ / "Downloads"; }
-  std::string log() const { return read_or_empty(data() / "logs" / "jvr.log"); }
-  bool log_has(const std::string& part) const {
-    return jvr_test::until([&] { return log().find(part) != std::string::npos; });
-  }
-  std::map<std::string, std::string> env() const {
-    return {{"HOME", home_.path().string()},
-            {"XDG_CONFIG_HOME", (home_ / "config").string()},
-            {"XDG_DATA_HOME", (home_ / "share").string()},
-            {"JVR_DATA_DIR", data().string()},
-            {"JVR_KEYCHAIN_SERVICE", "JVR-test-file-info"}};
-  }
-
-  void write_list(Json settings) {
-    settings["window"] = Json::array({20, 20, 900, 560});
-    settings["language"] = "en";
-    fs::create_directories(data());
-    fs::create_directories(downloads());
-    Json list{{"version", 2}, {"next_id", 10}, {"items", Json::array()}, {"settings", settings}};
-    std::ofstream(data() / "downloads.json") << list.dump();
-  }
-  void start(Json settings) {
-    write_list(std::move(settings));
-    program_ = session_->start(JVR_APP_PROGRAM, {}, env());
-    ASSERT_TRUE(log_has("first frame drawn, ")) << log();
-    window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
-    ASSERT_FALSE(window_.empty());
-  }
-  // The program started again with the address: it hands it to the running copy and ends.
-  void second_start(const std::string& address) {
-    auto with = env();
-    with["DISPLAY"] = session_->display();
-    jvr_test::Child again(JVR_APP_PROGRAM, {"/d", address}, jvr_test::Child::Options{.env = with});
-    const auto status = again.wait(60s);
-    EXPECT_EQ(status, 0) << "the second start: " << again.read_all();
-  }
-  void close() {
-    program_->kill(SIGTERM);
-    EXPECT_EQ(program_->wait(60s), 0) << log();
-  }
-  void key(const std::string& keys) {
-    session_->tool("xdotool", {"key", "--clearmodifiers", keys});
-  }
-  // The shown window with that title, given the keyboard; empty when none shows.
-  std::string focused_window(const std::string& title) {
-    const std::string id =
-        session_->find_window({"--onlyvisible", "--name",
-                               "^" + std::regex_replace(title, std::regex("\\?"), "\\?") + "$"});
-    if (id.empty()) return id;
-    session_->tool("xdotool", {"windowactivate", "--sync", id});
-    const bool focused = session_
-                             ->wait_dump([&](const Json& d) {
-                               const Json* w = GuiSession::window(d, title);
-                               return w && (*w)["focused"] == true;
-                             })
-                             .has_value();
-    return focused ? id : std::string();
-  }
-  std::optional<Json> dump_of(const std::string& title, const GuiSession::Predicate& pred) {
-    return session_->wait_dump([&](const Json& d) {
-      const Json* w = GuiSession::window(d, title);
-      return w && pred(*w);
-    });
-  }
-  static bool labelled(const Json& w, const std::string& label) {
-    return GuiSession::node(w, [&](const Json& n) { return n["label"] == label; }) != nullptr;
-  }
-  bool window_gone(const std::string& title) {
-    return session_->wait_dump([&](const Json& d) { return !GuiSession::window(d, title); })
-        .has_value();
-  }
   // The whole dump as last written: which windows show what, for a check that waited in vain.
   std::string last_seen() const {
     const Json d = Json::parse(read_or_empty(session_->dump_path()), nullptr, false);
@@ -138,28 +32,6 @@ class FileInfoRoad : public ::testing::Test {
       });
     return out + "; rows: " + items().dump() + "\n";
   }
-  Geometry geometry(const std::string& window) {
-    const std::string out = session_->tool("xwininfo", {"-id", window});
-    auto field = [&](const std::string& name) {
-      std::smatch m;
-      const std::regex re(name + ":\\s+(-?\\d+)");
-      return std::regex_search(out, m, re) ? std::stoi(m[1]) : -1;
-    };
-    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
-            field("Height")};
-  }
-  // Clicks the middle of the window's node that fits.
-  bool click_node(const std::string& title, const std::string& window,
-                  const GuiSession::Predicate& fits) {
-    const auto d = dump_of(title, [&](const Json& w) { return GuiSession::node(w, fits); });
-    if (!d) return false;
-    const Json& r = (*GuiSession::node(*GuiSession::window(*d, title), fits))["rect"];
-    session_->tool("xdotool", {"mousemove", "--window", window,
-                               std::to_string(int((r[0].get<float>() + r[2].get<float>()) / 2)),
-                               std::to_string(int((r[1].get<float>() + r[3].get<float>()) / 2)),
-                               "click", "1"});
-    return true;
-  }
   // Types the address over the one the address box holds; true once the box shows it.
   bool retype_address(const std::string& window, const std::string& from, const std::string& to) {
     if (!click_node(kFileInfo, window, [&](const Json& n) { return n["value"] == from; }))
@@ -172,31 +44,7 @@ class FileInfoRoad : public ::testing::Test {
                    })
         .has_value();
   }
-  Json items() const {
-    const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
-    return list.is_object() ? list.value("items", Json::array()) : Json::array();
-  }
-  // The saved row with that file name once it fits; null when it never does.
-  Json saved_row(const std::string& file, const std::function<bool(const Json&)>& fits) {
-    Json found;
-    jvr_test::until([&] {
-      for (const Json& i : items())
-        if (i.value("file_name", "") == file && fits(i)) {
-          found = i;
-          return true;
-        }
-      return false;
-    });
-    return found;
-  }
-
-  static GuiSession* session_;
-  jvr_test::TempDir home_;
-  std::unique_ptr<jvr_test::Child> program_;
-  std::string window_;
 };
-
-GuiSession* FileInfoRoad::session_ = nullptr;
 
 jvr_test::FileResource big_file() {
   jvr_test::FileResource file;
@@ -537,6 +385,51 @@ TEST_F(FileInfoRoad, AFindThatMatchesNothingOpensTheNoticeInTheSameFrame) {
   ASSERT_FALSE(focused_window("Find file").empty());
   key("Return");
   EXPECT_TRUE(log_has("window closed: notice")) << log();
+  close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileInfoRoad, AnUnusableBrowserNameIsProbedAndAnUnfetchableFinalAddressIsNotTaken) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource small;
+  small.body = jvr_test::Body::pattern(4096);
+  server.on_file("/named.bin", small);
+  server.on_file("/given.bin", small);
+  start(Json{{"start_immediately", false}});
+
+  // A name of nothing but characters no file name may hold: the server is asked instead.
+  second_start_with({"/d", server.url("/named.bin"), "/f", "<>:?*|"});
+  ASSERT_FALSE(focused_window(kFileInfo).empty()) << last_seen() << log();
+  ASSERT_TRUE(server.wait_for_requests(1, 60s)) << "no probe for the unusable name";
+  ASSERT_TRUE(dump_of(kFileInfo, [](const Json& w) {
+    return GuiSession::node(w, [](const Json& n) {
+             return n["value"].is_string() && n["value"].get<std::string>().ends_with("/named.bin");
+           }) != nullptr;
+  })) << last_seen();
+  key("Escape");
+  ASSERT_TRUE(window_gone(kFileInfo)) << last_seen();
+
+  // The browser's own name and size with a final address the engine cannot fetch: the
+  // download keeps the address it came with.
+  auto host = session_->start(JVR_NMHOST_PROGRAM,
+                              {"chrome-extension://dnmkhgbjlcpeaohfkibgnlmdcjeaoefp/"}, env());
+  const Json message{{"url", server.url("/given.bin")},
+                     {"filename", "given.bin"},
+                     {"size", 4096},
+                     {"finalUrl", "file:///x.bin"}};
+  host->write_input(frame(R"({"hello":true,"v":"2.0","userAgent":"Mozilla/5.0 Firefox/121.0"})") +
+                    frame(message.dump()));
+  host->close_input();
+  ASSERT_FALSE(focused_window(kFileInfo).empty()) << last_seen() << log();
+  key("Return");
+  const Json row =
+      saved_row("given.bin", [](const Json& i) { return i.value("status", "") == "Complete"; });
+  ASSERT_FALSE(row.is_null()) << items().dump() << log();
+  EXPECT_EQ(row.value("url", ""), server.url("/given.bin"));
+  EXPECT_EQ(fs::file_size(row.value("dest", "")), 4096u);
   close();
 }
 

@@ -41,6 +41,9 @@
 #include "skerrydownloadmanager/app/view_keys.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
 #include "skerrydownloadmanager/dialogs/complete.hpp"
+#include "skerrydownloadmanager/dialogs/add_url.hpp"
+#include "skerrydownloadmanager/dialogs/category_dialog.hpp"
+#include "skerrydownloadmanager/dialogs/delete_questions.hpp"
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/dialogs/queue_pick.hpp"
 #include "skerrydownloadmanager/dialogs/turn_off.hpp"
@@ -483,7 +486,7 @@ class App {
   // Open windows and dialogs: a window is open exactly while its field holds a record.
   struct Windows {
     std::optional<dialogs::FileInfo> file_info;
-    std::optional<later::AddUrl> add_url;
+    std::optional<dialogs::AddUrl> add_url;
     std::optional<later::Updates> updates;
     std::optional<LanguagePrompt> language_prompt;
     std::optional<later::Helpers> helpers_window;
@@ -503,7 +506,8 @@ class App {
     std::optional<std::pair<std::vector<std::uint64_t>, dialogs::QueuePick>> queue_choice;
     std::optional<later::Grabber> grabber;
     later::LinkParts link_parts;
-    std::optional<later::CategoryDialog> category_dialog;
+    std::optional<categories::CategoryDialog> category_dialog;
+    bool category_for_file_info = false;  // the category made next goes to File information
     std::vector<later::Properties> properties_windows;
     std::vector<later::ChecksumDialog> checksum_dialogs;
     std::optional<later::Batch> batch_dialog;
@@ -516,7 +520,8 @@ class App {
     std::optional<later::AddTrackers> add_trackers;
     std::optional<later::TorrentFiles> torrent_files;
     std::optional<later::RssWindow> rss_window;
-    std::optional<later::ConfirmDelete> confirm_delete;
+    std::optional<dialogs::ConfirmDelete> confirm_delete;
+    std::optional<dialogs::DeleteCategory> delete_category;
     std::optional<std::pair<std::uint64_t, std::string>> queue_delete;
     std::optional<std::pair<std::uint64_t, std::string>> redownload;
     std::optional<find::Find> find_bar;
@@ -666,6 +671,27 @@ class App {
   void show_in_list(const std::vector<std::uint64_t>& ids, tk::Ui& ui);
   // Applies what drags out of the download-complete windows learnt (the poll's step).
   void take_drag_reports();
+  // The duplicate question (duplicates.cpp).
+  void duplicate_row(tk::Ui& ui);
+  // The questions before something leaves the list (delete_rows.cpp).
+  void category_dialog_row(tk::Ui& ui);
+  void delete_category_row(tk::Ui& ui);
+  void redownload_row(tk::Ui& ui);
+  void delete_queue_row(tk::Ui& ui);
+  void confirm_delete_row(tk::Ui& ui);
+  // Starts the download again from its first byte, dropping its part and state files.
+  void redownload(std::uint64_t id);
+  // Deletes a queue other than the first two; its downloads stay in the list.
+  void delete_queue(std::size_t index);
+  // Deletes a category after its question: its stopped downloads leave the list when
+  // `remove`, the rest move to General.
+  void delete_category_answered(const model::Category& category, bool remove);
+  // Add URL (add_url_row.cpp): the window, and where a confirmed address goes.
+  void add_url_row(tk::Ui& ui);
+  void route_new_url(NewUrl address);
+  // Asks before removing the downloads, or removes them, as the settings say (remove.cpp).
+  void ask_delete(const std::vector<std::uint64_t>& ids, bool files_too);
+  void delete_completed();
   // File information (file_info_results.cpp): the window, its early start and its answer.
   void file_info_row(tk::Ui& ui);
   void start_early(dialogs::FileInfo& dialog);
@@ -678,6 +704,7 @@ class App {
 
   // Addresses already in the list (duplicates.cpp). True: the caller goes on adding.
   bool duplicate_gate(std::string_view address, const jvr_ipc::Command& command);
+  bool duplicate_gate(std::string_view address, Pending pending);
   void ask_duplicate(std::uint64_t id, Pending pending);
   // The dialog dispatch's part: the next question on screen, then the answer acted on.
   void bring_next_duplicate();
@@ -689,9 +716,9 @@ class App {
 
   // Clears the way for a new download of a row's address (replace.cpp).
   void replace(std::uint64_t id, bool overwrite);
-  // New rows that take a finished file's place once they succeed, beside that file.
-  std::map<std::uint64_t, std::filesystem::path> overwrites;
-  // Moves each finished new row over the file it overwrites.
+  // New rows that take an old row's place once they succeed, beside what they replace.
+  std::map<std::uint64_t, Replacing> overwrites;
+  // Each finished new row takes its old row's place, and its file goes over the old file.
   void finish_overwrites(const std::vector<std::uint64_t>& completed);
 
  private:
@@ -699,8 +726,8 @@ class App {
   // changed in any way costs only a search for the rows that moved.
   mutable std::unordered_map<std::uint64_t, std::size_t> item_at_;
   const model::Item* find_item(std::uint64_t id) const;
-  // The finished file that the next added row overwrites on success (replace sets it).
-  std::optional<std::filesystem::path> overwrite_next_;
+  // The row the next added row replaces on success (replace sets it).
+  std::optional<Replacing> overwrite_next_;
   // Adds the row directly and starts or queues it; false when the folder is not allowed.
   void add_outside(const NewUrl& address, const jvr_ipc::Command& command);
   void take_overwrite(std::uint64_t id);

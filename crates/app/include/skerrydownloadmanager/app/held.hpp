@@ -11,6 +11,7 @@
 #include "jvr_ipc/command.hpp"
 #include "skerrydownloadmanager/app/cmd.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
+#include "skerrydownloadmanager/dialogs/duplicate.hpp"
 
 namespace skerrydownloadmanager::app {
 
@@ -20,14 +21,7 @@ struct Pending {
   std::variant<jvr_ipc::Command, NewUrl> what;
 };
 
-// The duplicate question window's state: the existing row's file name and the answer, 1 add
-// another, 2 overwrite the existing one, 3 bring the existing one back.
-struct Duplicate {
-  enum class State : std::uint8_t { Open, Answered, Cancelled };
-  std::string file_name;
-  std::uint8_t choice = 1;
-  State state = State::Open;
-};
+using Duplicate = dialogs::Duplicate;
 
 struct DuplicateQuestion {
   std::uint64_t id = 0;  // the existing row

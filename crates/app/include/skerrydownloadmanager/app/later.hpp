@@ -22,10 +22,20 @@
 
 namespace skerrydownloadmanager::app {
 
-// A new address waiting to be shown: the address and the login that came with it.
+// A row that a new download takes the place of once it completes: the old row, and its
+// finished file when the new file goes over it.
+struct Replacing {
+  std::uint64_t id = 0;
+  std::optional<std::filesystem::path> file;
+  bool operator==(const Replacing&) const = default;
+};
+
+// A new address waiting to be shown: the address and the login that came with it, and the
+// row it replaces when its duplicate was to be overwritten.
 struct NewUrl {
   jvr_engine::url::Url url;
   std::optional<model::Login> login;
+  std::optional<Replacing> replaces;
 };
 
 // A system file dialog asked for and not answered yet.
@@ -54,7 +64,6 @@ struct RssEvent {};
 struct UpdateFound {};
 struct Tray {};
 struct GlobalHotkey {};
-struct AddUrl {};
 struct Updates {};
 struct Helpers {};
 struct ExistingFiles {};
@@ -88,7 +97,6 @@ struct Scheduler {};
 struct OptionsDialog {};
 struct Grabber {};
 struct LinkParts {};
-struct CategoryDialog {};
 struct Properties {};
 struct ChecksumDialog {};
 struct Batch {};
@@ -101,7 +109,6 @@ struct TorrentSettings {};
 struct AddTrackers {};
 struct TorrentFiles {};
 struct RssWindow {};
-struct ConfirmDelete {};
 struct LimitNotice {};
 struct KeptAnswer {};
 

@@ -16,7 +16,9 @@
 
 #include "jvr_engine/url/url.hpp"
 #include "jvr_ipc/command.hpp"
+#include "jvr_toolkit/images.hpp"
 #include "jvr_toolkit/ui.hpp"
+#include "skerrydownloadmanager/app/later.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/debrid/route.hpp"
@@ -74,6 +76,7 @@ struct FileInfoStart {
   model::CategoryDirs category_dirs;
   std::vector<std::string> folder_history;
   bool remember = false;
+  std::optional<app::Replacing> replaces;
 };
 
 struct FileInfo {
@@ -92,6 +95,8 @@ struct FileInfo {
   model::CategoryDirs category_dirs;
   std::vector<std::string> folder_history;
   std::optional<model::Login> login;
+  // The old row the download takes the place of once it completes.
+  std::optional<app::Replacing> replaces;
   FolderGate<Start> gate;
   std::optional<std::string> route_label;
   SaveAsPlace place;
@@ -103,12 +108,14 @@ struct FileInfo {
   // The categories as the list offers them, read once a window.
   std::vector<model::Category> category_list;
   std::vector<std::string> category_names;
+  std::shared_ptr<tk::Images> images;  // the file-type icon's
   bool remember = false;
   bool bad_address = false;
   bool focus_sent = false;
   bool name_chosen = false;
   bool category_open = false;
   bool history_open = false;
+  bool add_category = false;    // one-shot: "+" asked for a new category
   bool asking = false;          // the cancel-waiting question is open
   bool cancel_waiting = false;  // it was answered yes
   bool direct = false;
@@ -130,6 +137,8 @@ struct FileInfo {
   void set_category(const model::Category& chosen);
   void set_folder(std::string_view folder);
   void look_again();
+  // A path the save picker handed back.
+  void set_saved(const std::filesystem::path& chosen);
   // The address box changed.
   void url_edited();
   // The body, in the window's own pass.

@@ -138,4 +138,21 @@ bool delete_category(std::vector<model::BuiltinEdit>& builtin_categories,
                      std::vector<model::CustomCategory>& custom_categories,
                      model::Category category);
 
+// What the category editor hands back: the name trimmed, the types normalised, the folder
+// trimmed, and the category edited (none for a new one).
+struct Edited {
+  std::string name;
+  std::string types;
+  std::string folder;
+  std::optional<model::Category> category;
+};
+// Stores an edit in the settings' lists and publishes them: a new category is appended with
+// the next free id, a built-in keeps only what differs from its shipped name and types, and
+// the folder is kept only when it differs from the category's default. The category edited
+// or made.
+model::Category apply(std::vector<model::BuiltinEdit>& builtin_categories,
+                      std::vector<model::CustomCategory>& custom_categories,
+                      model::CategoryDirs& category_dirs, const Edited& result,
+                      const std::filesystem::path& base);
+
 }  // namespace skerrydownloadmanager::categories

@@ -1,0 +1,44 @@
+// The Add URL window each frame, and the road a confirmed address takes.
+#include "app_log.hpp"
+#include "kiln_text/ascii.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/crash/crash.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+// A .torrent file on the web, by its address alone.
+bool torrent_address(const jvr_engine::url::Url& url) {
+  const bool web = url.scheme() == "http" || url.scheme() == "https";
+  return web && kiln_text::ascii_lower(url.path()).ends_with(".torrent");
+}
+
+}  // namespace
+
+void App::add_url_row(tk::Ui& ui) {
+  if (!windows.add_url) return;
+  crash::window("add-url");
+  const dialogs::SiteLogin look_up = [this](const jvr_engine::url::Url& url) {
+    return settings::Settings::site_login(list.settings.site_logins, url);
+  };
+  dialogs::Outcome<NewUrl> shown = windows.add_url->show(ui, look_up);
+  if (dialogs::is_open(shown)) return;
+  windows.add_url.reset();
+  if (auto* done = std::get_if<dialogs::Done<NewUrl>>(&shown))
+    route_new_url(std::move(done->value));
+  ui.request_repaint();
+}
+
+void App::route_new_url(NewUrl address) {
+  settings::remember(list.settings.url_history, address.url.str());
+  links.list_dirty = true;
+  // The torrent window is not part of this build: the address is kept in the history only.
+  if (address.url.scheme() == "magnet" || torrent_address(address.url)) {
+    log().info("add url: the torrent window isn't built yet");
+    return;
+  }
+  const std::string text = address.url.str();
+  if (duplicate_gate(text, Pending{address})) open_file_info(std::move(address), {});
+}
+
+}  // namespace skerrydownloadmanager::app

@@ -1,0 +1,168 @@
+#pragma once
+// The real program under Xvfb and openbox over a home folder of its own: its list file written
+// before it starts, its windows found, keyed and read through the accessibility dump.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "jvr_test/child.hpp"
+#include "jvr_test/gui_session.hpp"
+#include "jvr_test/temp_dir.hpp"
+
+namespace program_test {
+
+namespace fs = std::filesystem;
+using jvr_test::GuiSession;
+using Json = GuiSession::Json;
+using namespace std::chrono_literals;
+
+inline const std::string kTitle = "Skerry Download Manager 1.0.10";
+
+inline std::string read_or_empty(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session_ = new GuiSession(); }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  void TearDown() override { program_.reset(); }
+
+  fs::path data() const { return home_ / "data"; }
+  fs::path downloads() const { return home_ / "Downloads"; }
+  std::string log() const { return read_or_empty(data() / "logs" / "jvr.log"); }
+  bool log_has(const std::string& part) const {
+    return jvr_test::until([&] { return log().find(part) != std::string::npos; });
+  }
+  std::map<std::string, std::string> env() const {
+    return {{"HOME", home_.path().string()},
+            {"XDG_CONFIG_HOME", (home_ / "config").string()},
+            {"XDG_DATA_HOME", (home_ / "share").string()},
+            {"JVR_DATA_DIR", data().string()},
+            {"JVR_KEYCHAIN_SERVICE", "JVR-test-file-info"},
+            {"JVR_TEST_SHOW", "1"}};
+  }
+
+  void write_list(Json settings, Json rows = Json::array(), Json extra = Json::object()) {
+    settings["window"] = Json::array({20, 20, 900, 560});
+    settings["language"] = "en";
+    fs::create_directories(data());
+    fs::create_directories(downloads());
+    Json list{{"version", 2}, {"next_id", 10}, {"items", rows}, {"settings", settings}};
+    list.update(extra);
+    std::ofstream(data() / "downloads.json") << list.dump();
+  }
+  void start(Json settings, Json rows = Json::array(), Json extra = Json::object()) {
+    write_list(std::move(settings), std::move(rows), std::move(extra));
+    program_ = session_->start(JVR_APP_PROGRAM, {}, env());
+    ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+    window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
+    ASSERT_FALSE(window_.empty());
+  }
+  // The program started again with the address: it hands it to the running copy and ends.
+  void second_start(const std::string& address) { second_start_with({"/d", address}); }
+  void second_start_with(const std::vector<std::string>& args) {
+    auto with = env();
+    with["DISPLAY"] = session_->display();
+    jvr_test::Child again(JVR_APP_PROGRAM, args, jvr_test::Child::Options{.env = with});
+    const auto status = again.wait(60s);
+    EXPECT_EQ(status, 0) << "the second start: " << again.read_all();
+  }
+  void close() {
+    program_->kill(SIGTERM);
+    EXPECT_EQ(program_->wait(60s), 0) << log();
+  }
+  void key(const std::string& keys) {
+    session_->tool("xdotool", {"key", "--clearmodifiers", keys});
+  }
+  // The shown window with that title, given the keyboard; empty when none shows.
+  std::string focused_window(const std::string& title) {
+    const std::string id =
+        session_->find_window({"--onlyvisible", "--name",
+                               "^" + std::regex_replace(title, std::regex("\\?"), "\\?") + "$"});
+    if (id.empty()) return id;
+    session_->tool("xdotool", {"windowactivate", "--sync", id});
+    const bool focused = session_
+                             ->wait_dump([&](const Json& d) {
+                               const Json* w = GuiSession::window(d, title);
+                               return w && (*w)["focused"] == true;
+                             })
+                             .has_value();
+    return focused ? id : std::string();
+  }
+  std::optional<Json> dump_of(const std::string& title, const GuiSession::Predicate& pred) {
+    return session_->wait_dump([&](const Json& d) {
+      const Json* w = GuiSession::window(d, title);
+      return w && pred(*w);
+    });
+  }
+  static bool labelled(const Json& w, const std::string& label) {
+    return GuiSession::node(w, [&](const Json& n) { return n["label"] == label; }) != nullptr;
+  }
+  bool window_gone(const std::string& title) {
+    return session_->wait_dump([&](const Json& d) { return !GuiSession::window(d, title); })
+        .has_value();
+  }
+  Geometry geometry(const std::string& window) {
+    const std::string out = session_->tool("xwininfo", {"-id", window});
+    auto field = [&](const std::string& name) {
+      std::smatch m;
+      const std::regex re(name + ":\\s+(-?\\d+)");
+      return std::regex_search(out, m, re) ? std::stoi(m[1]) : -1;
+    };
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+            field("Height")};
+  }
+  // Clicks the middle of the window's node that fits.
+  bool click_node(const std::string& title, const std::string& window,
+                  const GuiSession::Predicate& fits) {
+    const auto d = dump_of(title, [&](const Json& w) { return GuiSession::node(w, fits); });
+    if (!d) return false;
+    const Json& r = (*GuiSession::node(*GuiSession::window(*d, title), fits))["rect"];
+    session_->tool("xdotool", {"mousemove", "--window", window,
+                               std::to_string(int((r[0].get<float>() + r[2].get<float>()) / 2)),
+                               std::to_string(int((r[1].get<float>() + r[3].get<float>()) / 2)),
+                               "click", "1"});
+    return true;
+  }
+  Json items() const {
+    const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+    return list.is_object() ? list.value("items", Json::array()) : Json::array();
+  }
+  // The saved row with that file name once it fits; null when it never does.
+  Json saved_row(const std::string& file, const std::function<bool(const Json&)>& fits) {
+    Json found;
+    jvr_test::until([&] {
+      for (const Json& i : items())
+        if (i.value("file_name", "") == file && fits(i)) {
+          found = i;
+          return true;
+        }
+      return false;
+    });
+    return found;
+  }
+
+  static inline GuiSession* session_ = nullptr;
+  jvr_test::TempDir home_;
+  std::unique_ptr<jvr_test::Child> program_;
+  std::string window_;
+};
+
+}  // namespace program_test
