@@ -34,11 +34,27 @@ std::optional<std::string> release_keys() {
   if (!in) return std::string();
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+std::optional<std::string> update_feed() {
+  const char* value = std::getenv("JVR_UPDATE_FEED");
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> install_kind() {
+  return test_env("JVR_TEST_INSTALL_KIND");
+}
 #else
 std::optional<std::string> release_base() {
   return std::nullopt;
 }
 std::optional<std::string> release_keys() {
+  return std::nullopt;
+}
+std::optional<std::string> update_feed() {
+  return std::nullopt;
+}
+std::optional<std::string> install_kind() {
   return std::nullopt;
 }
 #endif

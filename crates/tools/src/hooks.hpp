@@ -11,5 +11,9 @@ namespace jvr_tools::hooks {
 std::optional<std::string> release_base();
 // The key block that stands in for every publisher's key.
 std::optional<std::string> release_keys();
+// The update feed's address (JVR_UPDATE_FEED), read in every mode of a test build.
+std::optional<std::string> update_feed();
+// The install kind's word (JVR_TEST_INSTALL_KIND), off-screen only.
+std::optional<std::string> install_kind();
 
 }  // namespace jvr_tools::hooks

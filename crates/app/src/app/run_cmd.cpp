@@ -104,6 +104,18 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
   }
 
   switch (kind) {
+    case K::HelpPage:
+      help::open_page(command.name());
+      break;
+    case K::ReportProblem:
+      help::report_problem();
+      break;
+    case K::RateInStore:
+      help::rate_in_store();
+      break;
+    case K::Support:
+      help::support();
+      break;
     case K::Exit:
       log().info("quitting");
       quit();
