@@ -71,8 +71,6 @@ Outcome replace_appimage(const fs::path& file, const std::atomic<bool>& cancel) 
   return relaunch(target, cancel);
 }
 
-}  // namespace
-
 Outcome apply_for(Kind kind, const fs::path& file, const fs::path& program,
                   const std::atomic<bool>& cancel) {
   if (!program.has_parent_path()) return std::unexpected(std::string("no program folder"));
@@ -102,12 +100,6 @@ Outcome apply_for(Kind kind, const fs::path& file, const fs::path& program,
   return std::unexpected(std::string("built from source: update it from the repository"));
 }
 
-Outcome apply(Kind kind, const fs::path& file, const std::atomic<bool>& cancel) {
-  const auto program = jvr_platform::current_exe();
-  if (!program) return std::unexpected(std::string("the program's own path cannot be read"));
-  return apply_for(kind, file, *program, cancel);
-}
-
 void tidy_for(const fs::path& program) {
   jvr_tools::update::remove_old(program.parent_path());
   std::error_code ec;
@@ -117,6 +109,14 @@ void tidy_for(const fs::path& program) {
     fs::remove_all(old, ec);
   }
   if (const auto updates = folder()) fs::remove_all(*updates, ec);
+}
+
+}  // namespace
+
+Outcome apply(Kind kind, const fs::path& file, const std::atomic<bool>& cancel) {
+  const auto program = jvr_platform::current_exe();
+  if (!program) return std::unexpected(std::string("the program's own path cannot be read"));
+  return apply_for(kind, file, *program, cancel);
 }
 
 void tidy() {

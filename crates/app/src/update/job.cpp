@@ -7,6 +7,7 @@
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
 #include <exception>
+#include <functional>
 #include <system_error>
 
 #include "jvr_crash/logs/logs.hpp"
@@ -18,8 +19,8 @@
 namespace skerrydownloadmanager::update {
 
 struct Job::Task {
-  explicit Task(asio::any_io_executor executor) : strand(asio::make_strand(std::move(executor))) {}
-  asio::strand<asio::any_io_executor> strand;
+  explicit Task(asio::io_context& context) : strand(asio::make_strand(context)) {}
+  asio::strand<asio::io_context::executor_type> strand;
   asio::cancellation_signal signal;
 };
 
@@ -40,16 +41,15 @@ asio::awaitable<Outcome> download_and_apply(JobRequest request, std::shared_ptr<
   state->installing.store(true);
   repaint.request();
   job_log().info("update: {} is downloaded and checked; installing it", request.name);
-  const Kind kind = request.kind;
-  const auto program = request.program;
-  try {
-    co_return co_await jvr_engine::rt::blocking([kind, path = *file, program, state]() -> Outcome {
-      if (program) return apply_for(kind, path, *program, state->cancel);
+  // A named function, not a temporary closure: GCC 12 destroys a coroutine's temporaries twice.
+  std::function<Outcome()> step = [kind = request.kind, path = *file, state]() -> Outcome {
+    try {
       return apply(kind, path, state->cancel);
-    });
-  } catch (const std::exception& e) {
-    co_return std::unexpected(std::string(e.what()));
-  }
+    } catch (const std::exception& e) {
+      return std::unexpected(std::string(e.what()));
+    }
+  };
+  co_return co_await jvr_engine::rt::blocking(std::move(step));
 }
 
 asio::awaitable<void> run_job(JobRequest request, std::shared_ptr<JobState> state,
@@ -76,7 +76,7 @@ std::unique_ptr<Job> Job::start(JobRequest request, jvr_engine::rt::Runtime& run
   auto state = std::make_shared<JobState>();
   state->progress = std::make_shared<jvr_tools::Progress>();
   std::unique_ptr<Job> job(new Job(state));
-  job->task_ = std::make_shared<Task>(runtime.executor());
+  job->task_ = std::make_shared<Task>(runtime.context());
   // A dropped job's task ends at its next wait.
   asio::co_spawn(job->task_->strand, run_job(std::move(request), state, std::move(repaint)),
                  asio::bind_cancellation_slot(job->task_->signal.slot(), asio::detached));

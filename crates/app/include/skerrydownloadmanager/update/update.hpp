@@ -54,8 +54,6 @@ struct JobRequest {
   std::string name;
   std::string sha256;
   Kind kind = Kind::Source;
-  // The program file whose folder takes the new files; none: the running program.
-  std::optional<std::filesystem::path> program;
 };
 
 class Job {
@@ -82,12 +80,9 @@ class Job {
 
 // Puts a downloaded release file in place for the kind; blocks.
 Outcome apply(Kind kind, const std::filesystem::path& file, const std::atomic<bool>& cancel);
-Outcome apply_for(Kind kind, const std::filesystem::path& file,
-                  const std::filesystem::path& program, const std::atomic<bool>& cancel);
 
 // The start's clean-up of a finished update: the `.old` files beside the program, an old
 // bundle, and the updates folder. Errors are ignored.
 void tidy();
-void tidy_for(const std::filesystem::path& program);
 
 }  // namespace skerrydownloadmanager::update
