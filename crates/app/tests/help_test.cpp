@@ -244,6 +244,27 @@ TEST(UpdateFeed, NotesStandInForThePageAndTheText) {
   EXPECT_EQ(got->newer->date, "");
 }
 
+TEST(UpdateFeed, TheDownloadButtonOpensOnlyAnHttpsPageOnTheFeedsHost) {
+  struct Case {
+    const char* page;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"https://u.example/releases/1.0.11", true},
+      {"http://u.example/releases/1.0.11", false},
+      {"https://elsewhere.example/releases/1.0.11", false},
+      {"javascript:alert(1)", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    Release release;
+    release.page = c.page;
+    release.host = "u.example";
+    EXPECT_EQ(download_page(release).has_value(), c.opened);
+  }
+}
+
 // A check through the real client against a feed over https.
 class FeedCheck : public ::testing::Test {
  protected:

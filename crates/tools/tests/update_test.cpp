@@ -114,6 +114,47 @@ TEST(ReleaseNames, EachKindAndArchitecture) {
   }
 }
 
+TEST(FeedSource, TheEnvironmentNamesTheFeedOnlyInATestBuild) {
+  struct Case {
+    const char* value;
+    FeedSource test_build;
+  };
+  const Case cases[] = {
+      {"https://127.0.0.1:9/f.json", {"https://127.0.0.1:9/f.json", "127.0.0.1", true}},
+      {"not an address", {"not an address", std::string(kSiteHost), true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    jvr_test::ScopedEnv feed("JVR_UPDATE_FEED", c.value);
+    const FeedSource got = feed_source();
+    const FeedSource want =
+        test_hooks_built() ? c.test_build : FeedSource{std::string(kFeed), std::string(kSiteHost)};
+    EXPECT_EQ(got.address, want.address);
+    EXPECT_EQ(got.host, want.host);
+    EXPECT_EQ(got.given, want.given);
+  }
+  jvr_test::ScopedEnv none("JVR_UPDATE_FEED", nullptr);
+  EXPECT_EQ(feed_source().address, kFeed);
+  EXPECT_EQ(feed_source().host, kSiteHost);
+}
+
+TEST(FeedSource, PlainHttpOnlyToTheLoopbackOfATestBuild) {
+  struct Case {
+    const char* scheme;
+    const char* host;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"https", "skerrydownloadmanager.example", true}, {"https", "127.0.0.1", true},
+      {"http", "127.0.0.1", test_hooks_built()},        {"http", "localhost", test_hooks_built()},
+      {"http", "skerrydownloadmanager.example", false}, {"ftp", "127.0.0.1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scheme) + "://" + c.host);
+    EXPECT_EQ(safe_scheme(c.scheme, c.host), c.safe);
+  }
+}
+
 class FeedFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

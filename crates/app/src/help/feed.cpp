@@ -183,6 +183,12 @@ std::string notes_lines(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> download_page(const Release& release) {
+  const auto page = jvr_engine::url::Url::parse(release.page);
+  if (!page || page->scheme() != "https" || page->host_name() != release.host) return std::nullopt;
+  return release.page;
+}
+
 Updates found(Release release) {
   Updates updates;
   updates.state = std::move(release);

@@ -9,7 +9,6 @@
 #include "skerrydownloadmanager/help/help.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/launch/launch.hpp"
-#include "skerrydownloadmanager/root/offscreen.hpp"
 
 #ifndef JVR_COMMIT
 #define JVR_COMMIT "unknown"
@@ -69,20 +68,18 @@ std::string page_url(std::string_view page, std::string_view language) {
   return address;
 }
 
+// Each hands its page to the desktop, which the off-screen test mode only logs.
 void open_page(std::string_view page) {
-  if (offscreen()) return;
-  launch::open(page_url(page, i18n::code()));
+  launch::open_page(page_url(page, i18n::code()));
 }
 
 void support() {
-  if (offscreen()) return;
-  launch::open(std::string(kSite) + "/pricing.html");
+  launch::open_page(std::string(kSite) + "/pricing.html");
 }
 
 void rate_in_store() {
-  if (offscreen()) return;
   if (auto store = jvr_browser::extension::store_page()) {
-    launch::open(*store);
+    launch::open_page(*store);
   } else {
     open_page("browser-integration.md");
   }
@@ -132,11 +129,7 @@ std::string report_address(const ReportFacts& facts) {
 
 void report_problem() {
   // The system's description may take a look at files and a process; the UI goes on.
-  launch::spawn("report-problem", [] {
-    const std::string address = report_address(report_facts());
-    if (offscreen()) return;
-    launch::open(address);
-  });
+  launch::spawn("report-problem", [] { launch::open_page(report_address(report_facts())); });
 }
 
 std::string link_texts(std::string_view text) {

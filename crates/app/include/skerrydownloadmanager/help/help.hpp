@@ -65,6 +65,9 @@ struct Release {
   bool operator==(const Release&) const = default;
 };
 
+// The release's page as the "Download" button may open it: https, on the feed's own host.
+std::optional<std::string> download_page(const Release& release);
+
 // What a check found: none when this version is the newest, else the newer release.
 struct Found {
   std::optional<Release> newer;
