@@ -204,16 +204,7 @@ TEST(Extracting, TheMarkLeavesTheAddressesLoginOutAndFtpUnmarked) {
   jvr_test::Child server("/usr/bin/python3",
                          {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port), "-d",
                           run.src.string(), "-u", "user", "-P", "pass"});
-  const auto listening = [port] {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
-    ::close(fd);
-    return ok;
-  };
+  const auto listening = [port] { return jvr_test::loopback_accepts(port); };
   const auto deadline = std::chrono::steady_clock::now() + kGenerous;
   while (!listening() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(50ms);
