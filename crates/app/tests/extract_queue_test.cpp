@@ -177,6 +177,26 @@ TEST(ExtractQueue, APasswordErrorAsksOnceAndTheAnswerRunsFirst) {
   EXPECT_FALSE(queue.offered.contains(dir / "f.zip"));
 }
 
+TEST(ExtractQueue, APackagesPasswordOpensItsArchivesWithoutAsking) {
+  jvr_test::TempDir dir;
+  jvr_test::write_file(dir / "a.txt", "secret");
+  ASSERT_EQ(std::system(("cd '" + dir.path().string() +
+                         "' && 7zz a -bd -tzip -pright e.zip a.txt >/dev/null")
+                            .c_str()),
+            0);
+  fs::remove(dir / "a.txt");
+  std::vector<model::Item> items = {row(1, dir / "e.zip")};
+  items[0].package = model::PackageTag{5, "holiday", true, false, "right"};
+  Extracts queue;
+  queue.finished(1, items, {});
+  ASSERT_EQ(queue.jobs.size(), 1u);
+  EXPECT_EQ(queue.jobs.front().password, std::optional<std::string>("right"));
+  run_one(queue, items);
+  EXPECT_FALSE(queue.asking.has_value());
+  EXPECT_TRUE(noted_plain(items[0], "Extracted 1 file to " + dir.path().string()));
+  EXPECT_EQ(jvr_test::read_file(dir / "a.txt"), "secret");
+}
+
 TEST(ExtractQueue, AnExtractedArchiveIsOfferedAgainOnlyByExtract) {
   jvr_test::TempDir dir;
   fs::create_directories(dir / "in");

@@ -1,13 +1,18 @@
 // Finished archives extracted by the real headless program: what lands where, what its log
 // says, the trash after success, 7-Zip found or stood in for, and the origin mark.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
 
 #include "headless_run.hpp"
+#include "jvr_test/ports.hpp"
 
 namespace extracting_test {
 
@@ -99,9 +104,16 @@ struct Program {
       file.body = body;
       return jvr_test::file_response(file, request);
     });
+    return fetch_at(server.url("/" + name), name, until);
+  }
+
+  // Downloads the address, which names the file, and waits as fetch does.
+  std::optional<skerrydownloadmanager::model::Item> fetch_at(const std::string& address,
+                                                             const std::string& name,
+                                                             const std::string& until) {
     if (!switch_api_on(data)) return std::nullopt;
     jvr_ipc::Command command;
-    command.url = server.url("/" + name);
+    command.url = address;
     if (!jvr_ipc::send_at(data / "ipc.json", command)) return std::nullopt;
     // The note waited for, or the end of the run, whichever comes.
     const auto ended = [&](const skerrydownloadmanager::model::Item& row) {
@@ -160,6 +172,50 @@ TEST(Extracting, WithTheMarkOffNothingIsMarked) {
   if (!takes_user_attributes(folder)) GTEST_SKIP() << "no user attributes here";
   EXPECT_EQ(origin_of(folder / "m.zip"), std::nullopt);
   EXPECT_EQ(origin_of(folder / "m.txt"), std::nullopt);
+}
+
+TEST(Extracting, TheMarkLeavesTheAddressesLoginOutAndFtpUnmarked) {
+  Program run(R"("extract_auto": true)");
+  zip_one(run.src / "u.zip", "u.txt", "u");
+  const std::string body = jvr_test::read_file(run.src / "u.zip");
+  run.server.on("/u.zip", [body](const jvr_test::HttpRequest& request) {
+    jvr_test::FileResource file;
+    file.body = body;
+    return jvr_test::file_response(file, request);
+  });
+  const std::string plain_address = run.server.url("/u.zip");
+  const std::string with_login =
+      "http://u:pw@" + plain_address.substr(std::string("http://").size());
+  auto row = run.fetch_at(with_login, "u.zip", "Extracted 1 file to ");
+  ASSERT_TRUE(row.has_value());
+  const fs::path folder = row->dest.parent_path();
+  ASSERT_TRUE(has(plain_notes(*row), "Extracted 1 file to " + folder.string()));
+  const bool attributes = takes_user_attributes(folder);
+  if (attributes) {
+    EXPECT_EQ(origin_of(folder / "u.zip"), plain_address);
+    EXPECT_EQ(origin_of(folder / "u.txt"), plain_address);
+  }
+
+  const bool ftp = std::filesystem::exists("/usr/bin/python3") &&
+                   std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") == 0;
+  if (!ftp) GTEST_SKIP() << "pyftpdlib is not installed";
+  zip_one(run.src / "f.zip", "f.txt", "f");
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  jvr_test::Child server("/usr/bin/python3",
+                         {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port), "-d",
+                          run.src.string(), "-u", "user", "-P", "pass"});
+  const auto listening = [port] { return jvr_test::loopback_accepts(port); };
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  while (!listening() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(listening()) << "pyftpdlib never listened";
+  auto ftp_row = run.fetch_at("ftp://user:pass@127.0.0.1:" + std::to_string(port) + "/f.zip",
+                              "f.zip", "Extracted 1 file to ");
+  ASSERT_TRUE(ftp_row.has_value());
+  ASSERT_TRUE(has(plain_notes(*ftp_row), "Extracted 1 file to " + folder.string()));
+  if (!attributes) GTEST_SKIP() << "no user attributes here";
+  EXPECT_EQ(origin_of(folder / "f.zip"), std::nullopt);
+  EXPECT_EQ(origin_of(folder / "f.txt"), std::nullopt);
 }
 
 TEST(Extracting, AfterSuccessTheArchiveGoesToTheTrash) {

@@ -189,6 +189,17 @@ TEST(Item, WrittenThenReadGivesEveryMemberBack) {
   EXPECT_TRUE(back->same_record(item));
 }
 
+TEST(Item, APackagesPasswordStaysInMemory) {
+  auto item = Item::make(9, url("https://example.com/a.zip"), "/d/a.zip", Category::custom(2));
+  item.package = model::PackageTag{3, "holiday", true, true, "s3cr3t-word"};
+  const auto text = write(item);
+  EXPECT_EQ(text.find("s3cr3t-word"), std::string::npos) << text;
+  EXPECT_EQ(text.find("password"), std::string::npos) << text;
+  auto back = item_from(text);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->package, (model::PackageTag{3, "holiday", true, true}));
+}
+
 TEST(Item, LogKeepsFiftyLines) {
   Item item;
   for (int i = 0; i < 50; ++i)

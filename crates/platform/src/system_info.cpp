@@ -58,6 +58,24 @@ std::string os_version_of(std::string_view os_release, std::string_view kernel_r
   return name;
 }
 
+std::string os_name_of(std::string_view os_release) {
+  std::string name;
+  while (!os_release.empty()) {
+    const auto end = os_release.find('\n');
+    std::string_view line = trim(os_release.substr(0, end));
+    os_release = end == std::string_view::npos ? std::string_view{} : os_release.substr(end + 1);
+    constexpr std::string_view kKey = "NAME=";
+    if (line.starts_with(kKey)) name = unquote(line.substr(kKey.size()));
+  }
+  return name.empty() ? std::string("Linux") : name;
+}
+
+std::string os_name() {
+  std::string release = read_all("/etc/os-release");
+  if (release.empty()) release = read_all("/usr/lib/os-release");
+  return os_name_of(release);
+}
+
 std::string os_version() {
   std::string release = read_all("/etc/os-release");
   if (release.empty()) release = read_all("/usr/lib/os-release");

@@ -26,17 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool accepts(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // One connection's bytes, plain or through TLS.
 struct Conn {
   int fd = -1;
@@ -98,7 +87,7 @@ Dnsmasq::Dnsmasq(const std::vector<std::string>& records) {
   args.insert(args.end(), records.begin(), records.end());
   child_ = std::make_unique<Child>("/usr/sbin/dnsmasq", args);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!accepts(port_)) {
+  while (!loopback_accepts(port_)) {
     if (std::chrono::steady_clock::now() > deadline)
       throw std::runtime_error("dnsmasq did not start");
     std::this_thread::sleep_for(20ms);

@@ -41,6 +41,16 @@ std::optional<std::string> video_base() {
 std::optional<std::string> video_suffix() {
   return test_env("JVR_TEST_VIDEO_SUFFIX");
 }
+
+std::optional<std::string> update_feed() {
+  const char* value = std::getenv("JVR_UPDATE_FEED");
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> install_kind() {
+  return test_env("JVR_TEST_INSTALL_KIND");
+}
 #else
 std::optional<std::string> release_base() {
   return std::nullopt;
@@ -52,6 +62,12 @@ std::optional<std::string> video_base() {
   return std::nullopt;
 }
 std::optional<std::string> video_suffix() {
+  return std::nullopt;
+}
+std::optional<std::string> update_feed() {
+  return std::nullopt;
+}
+std::optional<std::string> install_kind() {
   return std::nullopt;
 }
 #endif

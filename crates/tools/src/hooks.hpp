@@ -14,5 +14,9 @@ std::optional<std::string> release_keys();
 // The address the video-server prober's client is built for, and the video servers' host suffix.
 std::optional<std::string> video_base();
 std::optional<std::string> video_suffix();
+// The update feed's address (JVR_UPDATE_FEED), read in every mode of a test build.
+std::optional<std::string> update_feed();
+// The install kind's word (JVR_TEST_INSTALL_KIND), off-screen only.
+std::optional<std::string> install_kind();
 
 }  // namespace jvr_tools::hooks

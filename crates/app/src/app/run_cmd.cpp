@@ -97,6 +97,18 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
           dialogs::show_download_in_folder(it->dest, it->moved_away);
       }
       break;
+    case K::HelpPage:
+      help::open_page(command.name());
+      break;
+    case K::ReportProblem:
+      help::report_problem();
+      break;
+    case K::RateInStore:
+      help::rate_in_store();
+      break;
+    case K::Support:
+      help::support();
+      break;
     case K::Exit:
       log().info("quitting");
       quit();

@@ -69,8 +69,9 @@ void App::tick(tk::Context& context) {
   windows.take_notices();
   crash::step(Step::limits);
   apply_global_limit(Clock::now());
+  crash::step(Step::update_check);
+  auto_update_check();
   if (!frames.headless) {
-    crash::step(Step::update_check);
     crash::step(Step::clipboard);
     watch_clipboard();
     crash::step(Step::tray_icon);

@@ -9,13 +9,13 @@
 #include <memory>
 #include <mutex>
 
-#include "install.hpp"
 #include "jvr_cli/grammar/grammar.hpp"
 #include "jvr_crash/client/reporter.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_crash/panic.hpp"
 #include "jvr_platform/process.hpp"
 #include "jvr_platform/system_info.hpp"
+#include "jvr_tools/install_kind.hpp"
 #include "skerrydownloadmanager/win32/crash_handler.hpp"
 #include "watchdog.hpp"
 
@@ -72,7 +72,7 @@ jvr_crash::protocol::Session session(const std::optional<std::string>& language,
   jvr_crash::protocol::Session s;
   s.version = jvr_cli::kVersion;
   s.commit = JVR_COMMIT;
-  s.install = std::string(jvr_tools::update::Install::detect().label());
+  s.install = std::string(jvr_tools::update::Install::find().description());
   s.os = "Linux";
   s.os_version = jvr_platform::os_version();
   s.arch = "x86_64";

@@ -104,6 +104,7 @@ void Extracts::offer(const model::Item& item, const std::vector<model::Item>& it
     job.volumes.push_back(member->dest);
   }
   job.archive = archive;
+  if (item.package) job.password = item.package->password;
   job.delete_after = item.package ? item.package->delete_after : settings.extract_delete;
   job.in_place = settings.extract_in_place;
   job.again = again;

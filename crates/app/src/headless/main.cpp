@@ -22,6 +22,7 @@
 #include "skerrydownloadmanager/headless/headless.hpp"
 #include "skerrydownloadmanager/remote/remote.hpp"
 #include "skerrydownloadmanager/settings/for_disk.hpp"
+#include "skerrydownloadmanager/update/update.hpp"
 #include "skerrydownloadmanager/win32/cli_console.hpp"
 
 #ifndef JVR_COMMIT
@@ -147,6 +148,8 @@ int main(std::span<const std::string> args) {
         fmt::format("Another Skerry Download Manager uses the data folder {}.\n", data->string()));
     return 1;
   }
+  // The copy an update replaced has let go of the lock: what it set aside can go.
+  update::tidy();
 
   jvr_crash::logs::init(*data, "jvr");
   log().info("Skerry Download Manager {} ({}) starting without a window", jvr_cli::kVersion,

@@ -22,6 +22,7 @@
 #include "skerrydownloadmanager/scale/scale.hpp"
 #include "skerrydownloadmanager/settings/for_disk.hpp"
 #include "skerrydownloadmanager/themeicons/set.hpp"
+#include "skerrydownloadmanager/update/update.hpp"
 #include "skerrydownloadmanager/windowed/windowed.hpp"
 
 #ifndef JVR_COMMIT
@@ -76,7 +77,9 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
     case entry::HandOver::Outcome::Ours:
       break;
   }
-  // `handed` holds the instance lock until the program ends.
+  // `handed` holds the instance lock until the program ends; the copy an update replaced has
+  // ended, so its files can go.
+  update::tidy();
   const bool hidden = startup && startup->startup;
 
   auto [sender, incoming] = jvr_ipc::make_channel<jvr_ipc::Incoming>();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -199,8 +201,8 @@ class MainWindow : public ::testing::Test {
   }
 
   // Starts the program with its window where the list file keeps it, found by its title and
-  // given the keyboard; `more` adds to its environment.
-  void start(const std::map<std::string, std::string>& more = {}) {
+  // given the keyboard unless `focus` is off; `more` adds to its environment.
+  void start(const std::map<std::string, std::string>& more = {}, bool focus = true) {
     // Cases of one test share the data folder: the log must speak of this start alone.
     fs::remove(data() / "logs" / "jvr.log");
     std::map<std::string, std::string> env = {{"HOME", home_.path().string()},
@@ -213,6 +215,7 @@ class MainWindow : public ::testing::Test {
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
     window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
     ASSERT_FALSE(window_.empty()) << "no window titled " << kTitle;
+    if (!focus) return;
     session_->tool("xdotool", {"windowactivate", "--sync", window_});
     ASSERT_TRUE(dump([](const Json& w) { return w["focused"] == true; }))
         << "the window never got the focus";
@@ -1276,3 +1279,92 @@ TEST_F(MainWindow, TheLauncherEntryShowsARunningDownloadsProgressAndCount) {
 }
 
 }  // namespace
+
+// The Help menu hands its pages to the desktop's opener, which stands in as a script first on
+// PATH that records each address; off-screen, it is never started.
+TEST_F(MainWindow, TheHelpMenuOpensItsPagesWithTheDesktopsOpener) {
+  jvr_test::TempDir bin;
+  const fs::path asked = bin / "asked";
+  const fs::path script = bin / "xdg-open";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << asked.string() << "'\n";
+  }
+  fs::permissions(script, fs::perms::owner_all);
+  const std::string path = bin.path().string() + ":" + std::string(std::getenv("PATH"));
+  const auto lines = [&] {
+    std::vector<std::string> out;
+    std::istringstream in(read_or_empty(asked));
+    for (std::string line; std::getline(in, line);)
+      out.push_back(line);
+    return out;
+  };
+  // What the report names this system by: os-release's NAME, as a form encodes it.
+  std::string os = "Linux";
+  {
+    std::ifstream release("/etc/os-release");
+    for (std::string line; std::getline(release, line);) {
+      if (!line.starts_with("NAME=")) continue;
+      os = line.substr(5);
+      if (os.size() >= 2 && (os.front() == '"' || os.front() == '\''))
+        os = os.substr(1, os.size() - 2);
+    }
+  }
+  std::string os_encoded;
+  for (const char c : os) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
+        c == '*') {
+      os_encoded += c;
+    } else if (c == ' ') {
+      os_encoded += '+';
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      os_encoded += hex;
+    }
+  }
+  const std::string base = "https://skerrydownloadmanager\\.example";
+  struct Case {
+    const char* entry;
+    std::string address;  // a pattern
+  };
+  const Case cases[] = {
+      {"Help contents", base + "/help/"},
+      {"Report a problem",
+       base + "/help\\.html#support&os=" +
+           std::regex_replace(os_encoded, std::regex("[+.*]"), "\\$&") +
+           "&os-version=[^&]+&version=1\\.0\\.10\\+%28[0-9a-z]{7}%29&language=en"
+           "&install=Built\\+from\\+source"},
+      {"Support JVR", base + "/pricing\\.html"},
+  };
+
+  write_list(Json::object());
+  start({{"PATH", path}});
+  ASSERT_TRUE(dump(has({"No downloads yet"})));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].entry);
+    key("alt+h");
+    ASSERT_FALSE(popup_with(cases[i].entry).empty()) << last_seen();
+    ASSERT_TRUE(choose_in_menu(cases[i].entry)) << last_seen();
+    ASSERT_TRUE(until([&] { return lines().size() > i; })) << "nothing opened";
+    EXPECT_TRUE(std::regex_match(lines()[i], std::regex(cases[i].address))) << lines()[i];
+  }
+  close();
+
+  // Off-screen the pages are only logged.
+  write_list(Json::object());
+  // An off-screen window never takes the focus itself: a click on its menu bar opens the menu.
+  start({{"PATH", path}, {"JVR_OFFSCREEN", "1"}, {"JVR_OFFSCREEN_AT", "20,20"}}, false);
+  const auto shown = dump(has({"No downloads yet", "Help"}));
+  ASSERT_TRUE(shown) << last_seen();
+  const Json* menu_bar_help = labelled(*GuiSession::window(*shown, kTitle), "Help");
+  ASSERT_NE(menu_bar_help, nullptr);
+  click(*menu_bar_help);
+  ASSERT_FALSE(popup_with("Support JVR").empty()) << last_seen();
+  ASSERT_TRUE(choose_in_menu("Support JVR")) << last_seen();
+  EXPECT_TRUE(
+      log_has("(off-screen, not opened): https://skerrydownloadmanager.example/pricing.html"))
+      << log();
+  close();
+  EXPECT_EQ(lines().size(), std::size(cases));
+}

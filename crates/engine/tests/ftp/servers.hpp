@@ -26,20 +26,9 @@
 
 namespace jvr_engine::ftp::testing {
 
-inline bool accepts(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
-}
-
 inline bool wait_for(std::uint16_t port) {
   for (int i = 0; i < 100; ++i) {
-    if (accepts(port)) return true;
+    if (jvr_test::loopback_accepts(port)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;

@@ -9,6 +9,8 @@ namespace jvr_test {
 
 // A TCP port on 127.0.0.1 that nothing listened on a moment ago.
 std::uint16_t free_loopback_port();
+// Whether something accepts connections on 127.0.0.1 at the port now.
+bool loopback_accepts(std::uint16_t port);
 
 // Sends the bytes to 127.0.0.1 at the port (then ends the sending side when `half_close`) and
 // reads until the server closes or the limit passes; empty when nothing listens.

@@ -72,6 +72,7 @@ std::expected<ArchiveReader, Error> ArchiveReader::open(std::span<const std::uin
   archive_read_support_format_zip(handle);
   archive_read_support_format_tar(handle);
   archive_read_support_filter_xz(handle);
+  archive_read_support_filter_gzip(handle);
   if (archive_read_open_memory(handle, bytes.data(), bytes.size()) != ARCHIVE_OK) {
     return std::unexpected(archive_error(handle));
   }

@@ -40,6 +40,10 @@ void make_tar_xz(const std::filesystem::path& path, const std::vector<Member>& m
   make("tar.xz", path, members);
 }
 
+void make_tar_gz(const std::filesystem::path& path, const std::vector<Member>& members) {
+  make("tar.gz", path, members);
+}
+
 std::string sums_of(const std::filesystem::path& folder, const std::vector<std::string>& names) {
   std::string command = "cd '" + folder.string() + "' && sha256sum";
   for (const auto& name : names)

@@ -19,6 +19,7 @@ struct Member {
 
 void make_zip(const std::filesystem::path& path, const std::vector<Member>& members);
 void make_tar_xz(const std::filesystem::path& path, const std::vector<Member>& members);
+void make_tar_gz(const std::filesystem::path& path, const std::vector<Member>& members);
 
 // "sha256sum"'s line for each file, as a publisher's checksum list has them.
 std::string sums_of(const std::filesystem::path& folder, const std::vector<std::string>& names);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes a ZIP or tar.xz archive that a test describes as JSON on standard input."""
+"""Writes a ZIP, tar.xz or tar.gz archive that a test describes as JSON on standard input."""
 import io
 import json
 import random
@@ -27,8 +27,8 @@ def write_zip(path, members):
             out.writestr(info, content(m) if m["kind"] != "symlink" else m["target"].encode())
 
 
-def write_tar(path, members):
-    with tarfile.open(path, "w:xz") as out:
+def write_tar(path, members, compression):
+    with tarfile.open(path, "w:" + compression) as out:
         for m in members:
             info = tarfile.TarInfo(m["name"])
             data = b""
@@ -48,4 +48,7 @@ def write_tar(path, members):
             out.addfile(info, io.BytesIO(data) if data else None)
 
 
-(write_zip if spec["format"] == "zip" else write_tar)(spec["path"], spec["members"])
+if spec["format"] == "zip":
+    write_zip(spec["path"], spec["members"])
+else:
+    write_tar(spec["path"], spec["members"], "gz" if spec["format"] == "tar.gz" else "xz")

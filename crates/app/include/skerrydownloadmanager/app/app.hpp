@@ -40,9 +40,9 @@
 #include "skerrydownloadmanager/app/state_removals.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
-#include "skerrydownloadmanager/dialogs/complete.hpp"
 #include "skerrydownloadmanager/dialogs/add_url.hpp"
 #include "skerrydownloadmanager/dialogs/category_dialog.hpp"
+#include "skerrydownloadmanager/dialogs/complete.hpp"
 #include "skerrydownloadmanager/dialogs/delete_questions.hpp"
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/dialogs/queue_pick.hpp"
@@ -50,6 +50,7 @@
 #include "skerrydownloadmanager/find/dialog.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
+#include "skerrydownloadmanager/help/help.hpp"
 #include "skerrydownloadmanager/list/row.hpp"
 #include "skerrydownloadmanager/list/state.hpp"
 #include "skerrydownloadmanager/mainwindow/state.hpp"
@@ -326,6 +327,9 @@ class App {
 
   // A copied download address goes on as a command of its own (desktop_steps.cpp).
   void watch_clipboard();
+  // Looks for a newer version shortly after the start and then once a day, and opens the
+  // Updates window on one it finds (update_check.cpp).
+  void auto_update_check();
   // The taskbar button shows the running downloads' progress; only changes are sent.
   void taskbar_progress();
   // The list answer's free space (answer.cpp).
@@ -427,7 +431,8 @@ class App {
     std::shared_ptr<std::vector<later::RssEvent>> rss_events =
         std::make_shared<std::vector<later::RssEvent>>();
     std::set<std::uint64_t> rss_fetches;
-    std::shared_ptr<later::UpdateFound> update_found;
+    // The running automatic update check's slot.
+    std::shared_ptr<help::Slot> update_found;
     wake::Waker wake;
     // The local seconds since midnight the queue runner's last tick saw.
     std::optional<std::uint32_t> last_tick_secs;
@@ -465,6 +470,10 @@ class App {
     // The keychain writes the vault had confirmed at the last look.
     std::uint64_t vault_confirmed = 0;
     std::optional<std::int64_t> last_update_check;
+    // When this state was made: the first automatic update check waits a little after it.
+    Clock::time_point created = Clock::now();
+    // The Updates window is raised once it is shown.
+    bool focus_updates = false;
     std::uint64_t debrid_fingerprint = 0;
     std::map<std::string, std::uint64_t> torrent_fetched;
     std::optional<std::uint64_t> torrent_cap;
@@ -487,7 +496,7 @@ class App {
   struct Windows {
     std::optional<dialogs::FileInfo> file_info;
     std::optional<dialogs::AddUrl> add_url;
-    std::optional<later::Updates> updates;
+    std::optional<help::Updates> updates;
     std::optional<LanguagePrompt> language_prompt;
     std::optional<later::Helpers> helpers_window;
     std::optional<later::ExistingFiles> existing_files;

@@ -62,6 +62,8 @@ struct PackageTag {
   std::string name;
   bool extract = false;
   bool delete_after = false;
+  // The archives' password, held in memory only: the list file never holds it.
+  std::optional<std::string> password;
 
   bool operator==(const PackageTag&) const = default;
 };
