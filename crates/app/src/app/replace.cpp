@@ -7,6 +7,7 @@
 #include "app_log.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/state/resume_state.hpp"
+#include "kiln_i18n/case.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 // Paths as text under the full Unicode lower-casing, so "Ä.bin" and "ä.bin" are one file.
 std::string folded(const fs::path& path) {
-  return jvr_engine::naming::unicode_lower(path.string());
+  return kiln_i18n::unicode_lower(path.string());
 }
 
 std::vector<fs::path> files_of(const fs::path& target) {

@@ -1,6 +1,6 @@
 #include "skerrydownloadmanager/dialogs/category_dialog.hpp"
 
-#include "jvr_engine/naming/destination.hpp"
+#include "kiln_i18n/case.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -21,7 +21,7 @@ using palette::Role;
 constexpr std::string_view kFolderPick = "category-folder";
 
 std::string name_key(std::string_view text) {
-  return jvr_engine::naming::unicode_lower(text);
+  return kiln_i18n::unicode_lower(text);
 }
 
 }  // namespace

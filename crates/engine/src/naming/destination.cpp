@@ -14,16 +14,6 @@
 #include "naming/words.hpp"
 
 namespace jvr_engine::naming {
-
-std::string unicode_lower(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-      .toLower()
-      .toUTF8String(out);
-  return out;
-}
-
 namespace {
 
 struct Active {
@@ -59,6 +49,15 @@ bool occupied(const std::filesystem::path& path) {
 
 bool taken(const std::filesystem::path& path) {
   return occupied(path) || (occupied(part_path(path)) && !orphan_part(path)) || is_reserved(path);
+}
+
+std::string unicode_lower(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+      .toLower()
+      .toUTF8String(out);
+  return out;
 }
 
 std::vector<std::string> entry_names(const std::filesystem::path& folder) {

@@ -50,9 +50,6 @@ bool is_reserved(const std::filesystem::path& path);
 // None when the path is already held; the check and the insertion are one step.
 std::optional<Reservation> reserve(const std::filesystem::path& path);
 
-// The text under the full Unicode lower-casing: names compared as their users read them.
-std::string unicode_lower(std::string_view text);
-
 // The folder joined with the name, or its first numbered variant that no file, part file or
 // reservation takes. Reserves nothing. Names are kept short enough for the part-file suffix.
 std::expected<std::filesystem::path, PlaceError> unique_path(const std::filesystem::path& folder,
