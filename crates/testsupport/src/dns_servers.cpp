@@ -19,23 +19,13 @@
 #include <stdexcept>
 
 #include "jvr_test/ports.hpp"
+#include "jvr_test/seeders.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_test {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool accepts(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
-}
 
 // One connection's bytes, plain or through TLS.
 struct Conn {

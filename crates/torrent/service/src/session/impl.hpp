@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,14 @@ struct Torrents::Impl {
   std::mutex events_lock;
   std::condition_variable events;
   std::uint64_t answered_saves = 0;
+  // Resume records written or refused, per torrent, under `events_lock`.
+  std::map<std::string, std::uint64_t, std::less<>> saves_of;
+  // The peers each torrent was given or connected to, for the times it is added again.
+  mutable std::mutex known_lock;
+  std::map<std::string, std::vector<Endpoint>, std::less<>> known;
+  // The piece order each torrent was given; the engine keeps only its flags.
+  mutable std::mutex orders_lock;
+  std::map<std::string, std::uint8_t, std::less<>> orders;
   std::chrono::steady_clock::time_point last_save = std::chrono::steady_clock::now();
   bool stopped = false;
 
@@ -54,6 +63,11 @@ struct Torrents::Impl {
   // Asks for the resume record of every torrent that changed; how many were asked.
   std::size_t save_all();
   void write_session_file();
+  // Asks for the torrent's resume record and waits until it is written, ten seconds at most.
+  void save_one(const lt::torrent_handle& handle);
+  std::uint8_t order_of(std::string_view id) const;
+  void know(const std::string& id, const std::vector<Endpoint>& peers);
+  std::vector<Endpoint> known_of(std::string_view id) const;
 };
 
 // The torrent's numbers, chosen files and handle, without its swarm.

@@ -100,13 +100,14 @@ std::expected<std::string, TorrentError> Torrents::add(std::span<const std::uint
   const std::span<const std::uint8_t> given =
       filtered ? std::span<const std::uint8_t>(*filtered) : bytes;
 
-  lt::add_torrent_params params;
+  lt::add_torrent_params params = resume::read_record(impl_->session_dir, expected_id);
   lt::error_code error;
   params.ti = std::make_shared<lt::torrent_info>(char_view(given), error, lt::from_span);
   if (error) return std::unexpected(TorrentError(TorrentError::NotATorrent{}));
   params.save_path = folder.string();
   params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
   if (paused) params.flags |= lt::torrent_flags::paused;
+  params.file_priorities.clear();
   if (files) {
     params.file_priorities.assign(static_cast<std::size_t>(params.ti->num_files()),
                                   lt::dont_download);
@@ -121,6 +122,7 @@ std::expected<std::string, TorrentError> Torrents::add(std::span<const std::uint
     const auto address = lt::make_address(peer.address, bad);
     if (!bad) params.peers.emplace_back(address, peer.port);
   }
+  impl_->know(expected_id, peers);
   apply_renames(*impl_, expected_id, params);
   resume::keep_torrent(impl_->session_dir, expected_id, given);
 
@@ -289,6 +291,10 @@ std::expected<void, TorrentError> Torrents::choose(std::string_view text,
 std::expected<void, TorrentError> Torrents::set_order(std::string_view text, std::uint8_t order) {
   const auto seen = impl_->watch->get(text);
   if (!seen || !seen->handle) return std::unexpected(TorrentError(TorrentError::Unknown{}));
+  {
+    std::lock_guard guard(impl_->orders_lock);
+    impl_->orders.insert_or_assign(watch::key(text), order);
+  }
   const auto& handle = seen->handle->torrent;
   // In order, ends first: sequential pieces with the first and last ones before them.
   if (order == 0 || order == 1) {
@@ -305,8 +311,7 @@ std::expected<void, TorrentError> Torrents::set_order(std::string_view text, std
   return {};
 }
 
-std::optional<std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>
-Torrents::torrent_limits(std::string_view text) const {
+std::optional<Limits> Torrents::torrent_limits(std::string_view text) const {
   const auto seen = impl_->watch->get(text);
   if (!seen || !seen->handle) return std::nullopt;
   const auto of = [](int value) -> std::optional<std::uint64_t> {
