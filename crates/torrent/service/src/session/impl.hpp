@@ -70,6 +70,8 @@ struct Torrents::Impl {
   std::vector<Endpoint> known_of(std::string_view id) const;
 };
 
+// The chosen files' indexes; none when every file is chosen.
+std::optional<std::vector<int>> chosen_of(const lt::torrent_handle& handle);
 // The torrent's numbers, chosen files and handle, without its swarm.
 std::shared_ptr<const watch::Seen> read_one(const lt::torrent_handle& handle, const std::string& id,
                                             Samples& samples);

@@ -44,19 +44,22 @@ EngineStatus engine_status(const lt::torrent_handle& handle, const lt::torrent_s
   return out;
 }
 
+std::optional<std::vector<int>> chosen_of(const lt::torrent_handle& handle) {
+  const auto priorities = handle.get_file_priorities();
+  std::vector<int> chosen;
+  for (std::size_t i = 0; i < priorities.size(); ++i) {
+    if (priorities[i] != lt::dont_download) chosen.push_back(static_cast<int>(i));
+  }
+  if (chosen.size() == priorities.size()) return std::nullopt;
+  return chosen;
+}
+
 std::shared_ptr<const watch::Seen> read_one(const lt::torrent_handle& handle, const std::string& id,
                                             Samples& samples) {
   auto seen = std::make_shared<watch::Seen>();
   const auto status = handle.status(lt::torrent_handle::query_torrent_file);
   seen->stats = stats_from(engine_status(handle, status), id, samples);
-  if (status.has_metadata) {
-    const auto priorities = handle.get_file_priorities();
-    std::vector<int> chosen;
-    for (std::size_t i = 0; i < priorities.size(); ++i) {
-      if (priorities[i] != lt::dont_download) chosen.push_back(static_cast<int>(i));
-    }
-    if (chosen.size() != priorities.size()) seen->only_files = std::move(chosen);
-  }
+  if (status.has_metadata) seen->only_files = chosen_of(handle);
   seen->handle = std::make_shared<watch::Handle>(watch::Handle{handle});
   return seen;
 }

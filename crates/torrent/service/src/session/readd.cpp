@@ -32,17 +32,6 @@ void put_bytes(const std::filesystem::path& path, const Bytes& bytes) {
                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::optional<std::vector<int>> chosen_of(const lt::torrent_handle& handle) {
-  if (!handle.torrent_file()) return std::nullopt;
-  const auto priorities = handle.get_file_priorities();
-  std::vector<int> chosen;
-  for (std::size_t i = 0; i < priorities.size(); ++i) {
-    if (priorities[i] != lt::dont_download) chosen.push_back(static_cast<int>(i));
-  }
-  if (chosen.size() == priorities.size()) return std::nullopt;
-  return chosen;
-}
-
 // Removes the record, retrying while something holds it; whether it is gone.
 bool drop_record(const std::filesystem::path& record) {
   for (int attempt = 0; attempt < kRecordTries; ++attempt) {
@@ -97,7 +86,7 @@ std::expected<std::string, TorrentError> Torrents::readd_now(std::string_view te
     return std::unexpected(engine(error.what()));
   }
   const std::filesystem::path folder = status.save_path;
-  const auto files = chosen_of(handle);
+  const auto files = handle.torrent_file() ? chosen_of(handle) : std::nullopt;
   const bool paused = static_cast<bool>(status.flags & lt::torrent_flags::paused);
   const auto limits = torrent_limits(key);
   const auto order = impl_->order_of(key);
@@ -162,7 +151,7 @@ std::expected<std::optional<DetachedTorrent>, TorrentError> Torrents::detach(
   if (!handle.is_valid()) return std::optional<DetachedTorrent>();
   const auto key = id_of(handle.info_hashes());
   DetachedTorrent out;
-  out.only_files = chosen_of(handle);
+  out.only_files = handle.torrent_file() ? chosen_of(handle) : std::nullopt;
   out.paused = static_cast<bool>(handle.flags() & lt::torrent_flags::paused);
   out.limits = torrent_limits(key);
   out.order = impl_->order_of(key);
