@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_torrent/config.hpp"
 #include "jvr_torrent/meta.hpp"
 #include "jvr_torrent/source.hpp"
 #include "jvr_torrent/stats.hpp"
@@ -29,31 +30,6 @@ namespace jvr_torrent {
 inline constexpr const char* kClientName = "SkerryDownloadManager/1.0";
 inline constexpr const char* kListenPortFile = "listen-port";
 inline constexpr const char* kDhtFile = "dht.json";
-
-// The local address every socket is bound to.
-struct Bind {
-  std::string address;
-  bool v4_only() const;
-  bool operator==(const Bind&) const = default;
-};
-
-struct Config {
-  std::filesystem::path folder;
-  bool incoming = true;
-  bool upnp = true;
-  // None: the remembered port, else one the system chooses.
-  std::optional<std::uint16_t> port;
-  bool dht = true;
-  bool lsd = true;
-  // "socks5://[user[:password]@]host:port" for every peer and tracker connection.
-  std::optional<std::string> proxy;
-  std::optional<std::filesystem::path> blocklist;
-  std::optional<Bind> bind;
-
-  // Everything on, nothing else set.
-  static Config in(std::filesystem::path folder);
-  bool operator==(const Config&) const = default;
-};
 
 // The four public DHT bootstrap nodes as "host:port".
 std::vector<std::string> bootstrap_nodes(const Config& config);

@@ -60,6 +60,7 @@ struct Torrents::Impl {
 
   // Reads and answers the alerts waiting now; the watch does it every pass.
   void pump();
+  void pump_once();
   // Asks for the resume record of every torrent that changed; how many were asked.
   std::size_t save_all();
   void write_session_file();

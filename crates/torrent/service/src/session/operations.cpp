@@ -217,7 +217,7 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
   return meta;
 }
 
-std::expected<void, TorrentError> Torrents::pause(std::string_view text) {
+std::expected<void, TorrentError> Torrents::pause(std::string_view text) try {
   auto ref = id(text);
   if (!ref) return std::unexpected(ref.error());
   auto handle = find(*impl_->session, *ref);
@@ -232,9 +232,12 @@ std::expected<void, TorrentError> Torrents::pause(std::string_view text) {
   }
   refresh(text);
   return {};
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
-std::expected<void, TorrentError> Torrents::resume(std::string_view text) {
+std::expected<void, TorrentError> Torrents::resume(std::string_view text) try {
   auto ref = id(text);
   if (!ref) return std::unexpected(ref.error());
   auto handle = find(*impl_->session, *ref);
@@ -248,6 +251,9 @@ std::expected<void, TorrentError> Torrents::resume(std::string_view text) {
   if (handle.status({}).flags & lt::torrent_flags::paused) handle.resume();
   refresh(text);
   return {};
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
 std::expected<void, TorrentError> Torrents::remove(std::string_view text, bool delete_files) {
@@ -269,7 +275,7 @@ std::expected<void, TorrentError> Torrents::remove(std::string_view text, bool d
 }
 
 std::expected<void, TorrentError> Torrents::choose(std::string_view text,
-                                                   const std::set<int>& chosen) {
+                                                   const std::set<int>& chosen) try {
   auto ref = id(text);
   if (!ref) return std::unexpected(ref.error());
   auto handle = find(*impl_->session, *ref);
@@ -286,9 +292,13 @@ std::expected<void, TorrentError> Torrents::choose(std::string_view text,
   handle.prioritize_files(priorities);
   refresh(text);
   return {};
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
-std::expected<void, TorrentError> Torrents::set_order(std::string_view text, std::uint8_t order) {
+std::expected<void, TorrentError> Torrents::set_order(std::string_view text,
+                                                      std::uint8_t order) try {
   const auto seen = impl_->watch->get(text);
   if (!seen || !seen->handle) return std::unexpected(TorrentError(TorrentError::Unknown{}));
   {
@@ -309,9 +319,12 @@ std::expected<void, TorrentError> Torrents::set_order(std::string_view text, std
     }
   }
   return {};
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
-std::optional<Limits> Torrents::torrent_limits(std::string_view text) const {
+std::optional<Limits> Torrents::torrent_limits(std::string_view text) const try {
   const auto seen = impl_->watch->get(text);
   if (!seen || !seen->handle) return std::nullopt;
   const auto of = [](int value) -> std::optional<std::uint64_t> {
@@ -320,11 +333,14 @@ std::optional<Limits> Torrents::torrent_limits(std::string_view text) const {
   };
   return std::pair{of(seen->handle->torrent.download_limit()),
                    of(seen->handle->torrent.upload_limit())};
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::nullopt;
 }
 
 std::expected<void, TorrentError> Torrents::set_torrent_limits(
     std::string_view text, std::optional<std::uint64_t> download,
-    std::optional<std::uint64_t> upload) {
+    std::optional<std::uint64_t> upload) try {
   const auto seen = impl_->watch->get(text);
   if (!seen || !seen->handle) return std::unexpected(TorrentError(TorrentError::Unknown{}));
   const auto& handle = seen->handle->torrent;
@@ -333,6 +349,9 @@ std::expected<void, TorrentError> Torrents::set_torrent_limits(
   if (std::max(handle.download_limit(), 0) != down) handle.set_download_limit(down);
   if (std::max(handle.upload_limit(), 0) != up) handle.set_upload_limit(up);
   return {};
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
 void Torrents::set_download_limit(std::optional<std::uint64_t> limit) {
@@ -368,16 +387,19 @@ Swarm Torrents::seen_swarm(std::string_view text) const {
   return *entry->swarm;
 }
 
-std::expected<Stats, TorrentError> Torrents::stats(std::string_view text) const {
+std::expected<Stats, TorrentError> Torrents::stats(std::string_view text) const try {
   auto ref = id(text);
   if (!ref) return std::unexpected(ref.error());
   auto handle = find(*impl_->session, *ref);
   if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
   const auto status = handle.status(lt::torrent_handle::query_torrent_file);
   return stats_from(engine_status(handle, status), id_of(handle.info_hashes()), impl_->samples);
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
-void Torrents::refresh(std::string_view text) {
+void Torrents::refresh(std::string_view text) try {
   auto ref = id(text);
   lt::torrent_handle handle;
   if (ref) handle = find(*impl_->session, *ref);
@@ -387,6 +409,9 @@ void Torrents::refresh(std::string_view text) {
   }
   const auto key = id_of(handle.info_hashes());
   impl_->watch->put(key, read_one(handle, key, impl_->samples));
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  impl_->watch->put(text, nullptr);
 }
 
 }  // namespace jvr_torrent

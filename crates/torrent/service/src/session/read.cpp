@@ -108,9 +108,11 @@ std::vector<bool> pieces_of(const lt::torrent_status& status) {
   return out;
 }
 
-watch::Map read_all(lt::session& session, Samples& samples, const watch::Asked& asked) {
-  watch::Map map;
-  for (const auto& handle : session.get_torrents()) {
+namespace {
+
+void read_into(watch::Map& map, const lt::torrent_handle& handle, Samples& samples,
+               const watch::Asked& asked) {
+  {
     const auto id = id_of(handle.info_hashes());
     auto seen = read_one(handle, id, samples);
     if (asked.contains(id)) {
@@ -120,6 +122,19 @@ watch::Map read_all(lt::session& session, Samples& samples, const watch::Asked& 
       seen = std::move(detailed);
     }
     map.insert_or_assign(id, std::move(seen));
+  }
+}
+
+}  // namespace
+
+watch::Map read_all(lt::session& session, Samples& samples, const watch::Asked& asked) {
+  watch::Map map;
+  for (const auto& handle : session.get_torrents()) {
+    try {
+      read_into(map, handle, samples, asked);
+    } catch (const std::exception&) {
+      // Removed while it was read: the next pass no longer lists it.
+    }
   }
   return map;
 }

@@ -72,7 +72,7 @@ std::expected<std::string, TorrentError> Torrents::readd(std::string_view text,
 
 std::expected<std::string, TorrentError> Torrents::readd_now(std::string_view text,
                                                              std::span<const std::uint8_t> bytes,
-                                                             bool recheck) {
+                                                             bool recheck) try {
   if (auto checked = check_bytes(bytes); !checked) return std::unexpected(checked.error());
   auto ref = id(text);
   if (!ref) return std::unexpected(ref.error());
@@ -122,9 +122,12 @@ std::expected<std::string, TorrentError> Torrents::readd_now(std::string_view te
   if (limits) (void)set_torrent_limits(*added, limits->first, limits->second);
   (void)set_order(*added, order);
   return added;
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
-std::expected<void, TorrentError> Torrents::reannounce(std::string_view text) {
+std::expected<void, TorrentError> Torrents::reannounce(std::string_view text) try {
   auto ref = id(text);
   if (!ref) return std::unexpected(ref.error());
   const auto handle = find(*impl_->session, *ref);
@@ -141,10 +144,13 @@ std::expected<void, TorrentError> Torrents::reannounce(std::string_view text) {
   }
   refresh(text);
   return {};
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
 std::expected<std::optional<DetachedTorrent>, TorrentError> Torrents::detach(
-    std::string_view text) {
+    std::string_view text) try {
   auto ref = id(text);
   if (!ref) return std::unexpected(ref.error());
   const auto handle = find(*impl_->session, *ref);
@@ -164,6 +170,9 @@ std::expected<std::optional<DetachedTorrent>, TorrentError> Torrents::detach(
     return std::unexpected(engine(error.what()));
   }
   return std::optional<DetachedTorrent>(std::move(out));
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
 std::expected<void, TorrentError> Torrents::attach(std::string_view text,
@@ -188,7 +197,7 @@ std::expected<void, TorrentError> Torrents::attach(std::string_view text,
   return {};
 }
 
-std::optional<SeenFiles> Torrents::seen_files(std::string_view text) const {
+std::optional<SeenFiles> Torrents::seen_files(std::string_view text) const try {
   const auto seen = impl_->watch->get(text);
   if (!seen || !seen->handle) return std::nullopt;
   const auto info = seen->handle->torrent.torrent_file();
@@ -199,6 +208,9 @@ std::optional<SeenFiles> Torrents::seen_files(std::string_view text) const {
   out.only_files = seen->only_files;
   out.piece_length = static_cast<std::uint32_t>(info->piece_length());
   return out;
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::nullopt;
 }
 
 }  // namespace jvr_torrent

@@ -68,22 +68,25 @@ void resume::keep_torrent(const std::filesystem::path& session_dir, const std::s
 
 void Torrents::Impl::write_session_file() {
   kiln_json::Value torrents = kiln_json::Value::object();
-  for (const auto& handle : session->get_torrents()) {
-    const auto status = handle.status({});
-    const auto id = id_of(handle.info_hashes());
-    kiln_json::Value entry = kiln_json::Value::object();
-    entry["info_hash"] = id;
-    entry["trackers"] = trackers_of(handle);
-    entry["paused"] = static_cast<bool>(status.flags & lt::torrent_flags::paused);
-    entry["save_path"] = status.save_path;
-    entry["added"] = static_cast<std::int64_t>(status.added_time);
-    // The peers of this session, so the next one need not wait for a tracker to find them.
-    kiln_json::Value peers = kiln_json::Value::array();
-    for (const auto& peer : peers_of(handle))
-      peers.push_back(peer.address);
-    entry["peers"] = std::move(peers);
-    torrents[id] = std::move(entry);
-  }
+  for (const auto& handle : session->get_torrents())
+    try {
+      const auto status = handle.status({});
+      const auto id = id_of(handle.info_hashes());
+      kiln_json::Value entry = kiln_json::Value::object();
+      entry["info_hash"] = id;
+      entry["trackers"] = trackers_of(handle);
+      entry["paused"] = static_cast<bool>(status.flags & lt::torrent_flags::paused);
+      entry["save_path"] = status.save_path;
+      entry["added"] = static_cast<std::int64_t>(status.added_time);
+      // The peers of this session, so the next one need not wait for a tracker to find them.
+      kiln_json::Value peers = kiln_json::Value::array();
+      for (const auto& peer : peers_of(handle))
+        peers.push_back(peer.address);
+      entry["peers"] = std::move(peers);
+      torrents[id] = std::move(entry);
+    } catch (const std::exception&) {
+      // Removed while it was read: it is no longer the session's.
+    }
   kiln_json::Value doc = {{"version", 2}, {"torrents", std::move(torrents)}};
   const auto text = doc.dump(-1, ' ', false, kiln_json::Value::error_handler_t::replace);
   const auto temp = session_dir / "session.json.jvr-tmp";
@@ -94,16 +97,27 @@ void Torrents::Impl::write_session_file() {
 
 std::size_t Torrents::Impl::save_all() {
   std::size_t asked = 0;
-  for (const auto& handle : session->get_torrents()) {
-    if (!handle.need_save_resume_data()) continue;
-    handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
-    ++asked;
-  }
+  for (const auto& handle : session->get_torrents())
+    try {
+      if (!handle.need_save_resume_data()) continue;
+      handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
+      ++asked;
+    } catch (const std::exception&) {
+      // Removed meanwhile: nothing of it is saved.
+    }
   last_save = std::chrono::steady_clock::now();
   return asked;
 }
 
 void Torrents::Impl::pump() {
+  try {
+    pump_once();
+  } catch (const std::exception&) {
+    // A torrent removed while its alert or its pause was handled: the next pump goes on.
+  }
+}
+
+void Torrents::Impl::pump_once() {
   std::lock_guard guard(alerts);
   std::vector<lt::alert*> popped;
   session->pop_alerts(&popped);

@@ -1,0 +1,285 @@
+// Torrent downloads of the list against aria2c seeding on 127.0.0.1, through the program's own
+// host of the session and the run of one download.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <iterator>
+
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_test/child.hpp"
+#include "jvr_test/ports.hpp"
+#include "jvr_test/seeders.hpp"
+#include "jvr_test/temp_dir.hpp"
+#include "jvr_torrent/metainfo.hpp"
+#include "jvr_torrent/torrents.hpp"
+#include "jvr_torrent/trackers.hpp"
+#include "skerrydownloadmanager/torrents/files.hpp"
+#include "skerrydownloadmanager/torrents/host.hpp"
+#include "skerrydownloadmanager/torrents/run.hpp"
+
+namespace {
+
+namespace torrents = skerrydownloadmanager::torrents;
+using DlState = jvr_engine::download::RunState;
+using Bytes = std::vector<std::uint8_t>;
+
+// The data folder and the off-screen mode are read once per process: set before any test.
+struct Environment {
+  jvr_test::TempDir data;
+  Environment() {
+    ::setenv("JVR_DATA_DIR", data.path().c_str(), 1);
+    ::setenv("JVR_OFFSCREEN", "1", 1);
+  }
+};
+Environment& environment() {
+  static Environment env;
+  return env;
+}
+const bool kSet = (environment(), true);
+
+Bytes read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  const auto bytes = read_bytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string output_of(const std::string& program, const std::vector<std::string>& args) {
+  jvr_test::Child child(program, args);
+  auto text = child.read_all();
+  child.wait();
+  return text;
+}
+
+// A session that reaches nobody past this computer.
+jvr_torrent::Config quiet() {
+  auto config = jvr_torrent::Config::in(*torrents::state_dir());
+  config.dht = false;
+  config.lsd = false;
+  config.upnp = false;
+  return config;
+}
+
+jvr_engine::url::Url url_of(const std::filesystem::path& torrent) {
+  return *jvr_engine::url::Url::parse("file://" + torrent.string());
+}
+
+torrents::Outcome outcome_of(const torrents::Host& host) {
+  std::vector<torrents::Outcome> taken;
+  EXPECT_TRUE(jvr_test::eventually([&] {
+    auto more = host.take_outcomes();
+    std::ranges::move(more, std::back_inserter(taken));
+    return !taken.empty();
+  })) << "the action never ended";
+  return taken.empty() ? torrents::Outcome{"", std::unexpected(std::string("none")), {}}
+                       : std::move(taken.front());
+}
+
+bool state_is(torrents::Run& run, DlState state) {
+  return run.snapshot({}).state == state;
+}
+
+// Whether an established TCP connection to the port exists.
+bool connected_to(std::uint16_t port) {
+  const auto text = output_of("/usr/bin/ss", {"-Htn", "state", "established"});
+  return text.find("127.0.0.1:" + std::to_string(port) + " ") != std::string::npos ||
+         text.find("127.0.0.1:" + std::to_string(port) + "\n") != std::string::npos;
+}
+
+// aria2c seeding one file on 127.0.0.1 as the only lab peer, its .torrent kept in the data
+// folder, and a quiet host over the data folder's torrents folder.
+struct Seeded {
+  jvr_test::TempDir dir;
+  std::string content;
+  std::filesystem::path torrent;
+  Bytes bytes;
+  std::string hash;
+  std::uint16_t port = 0;
+  std::unique_ptr<jvr_test::Child> seed;
+  jvr_engine::rt::Runtime runtime{2};
+  torrents::Host host = torrents::Host::make();
+
+  Seeded(const std::string& name, std::size_t size)
+      : content(jvr_test::payload(size)),
+        torrent(jvr_test::single_file_torrent(dir / "seed", name, content)),
+        bytes(read_bytes(torrent)),
+        hash(*jvr_torrent::hash_of(bytes)),
+        port(jvr_test::free_loopback_port()),
+        seed(jvr_test::aria2_seed(dir / "seed", torrent, port)) {
+    ::setenv("JVR_LAB_PEERS", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    host.set_config(quiet());
+    EXPECT_TRUE(torrents::save_torrent(hash, bytes));
+  }
+};
+
+}  // namespace
+
+TEST(LabPeers, CommaSeparatedAddressesWithTheirPortsInTheirOrder) {
+  using jvr_torrent::Endpoint;
+  struct Case {
+    const char* text;
+    std::vector<Endpoint> peers;
+  } const cases[] = {
+      {" 127.0.0.1:51413 , nope, [::1]:6881 ,1.2.3:4", {{"127.0.0.1", 51413}, {"::1", 6881}}},
+      {"", {}},
+      {"10.0.0.1:0,10.0.0.1:70000,10.0.0.1:+5,::1:6881,10.0.0.2:1", {{"10.0.0.2", 1}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(torrents::peers_of_text(c.text), c.peers) << c.text;
+  }
+}
+
+TEST(TorrentFiles, KeptTorrentsAreNamedOnlyByTrueHashes) {
+  const std::string hash = "0123456789abcdef0123456789abcdef01234567";
+  const auto path = torrents::torrent_file(hash);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, environment().data.path() / "torrents" / "files" / (hash + ".torrent"));
+  for (const char* bad : {"../../x", "0123456789ABCDEF0123456789abcdef01234567", ""}) {
+    EXPECT_FALSE(torrents::torrent_file(bad)) << bad;
+    EXPECT_FALSE(torrents::save_torrent(bad, Bytes{1, 2})) << bad;
+  }
+  ASSERT_TRUE(torrents::save_torrent(hash, Bytes{1, 2, 3}));
+  ASSERT_TRUE(torrents::save_torrent(hash, Bytes{4}));
+  EXPECT_EQ(read_bytes(*path), Bytes{4});
+  EXPECT_FALSE(std::filesystem::exists(path->parent_path() / (hash + ".torrent.tmp")));
+  const auto any = torrents::route_bind({});
+  ASSERT_TRUE(any);
+  EXPECT_FALSE(*any);
+  const auto gone = torrents::route_bind(jvr_engine::net::Route::Unavailable{"eth9"});
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), "the network adapter eth9 is not connected");
+}
+
+TEST(TorrentRun, ASavedTorrentDownloadsFromTheLabPeerAndTheHostsActionsReport) {
+  Seeded seeded("payload.bin", 6u * 1024 * 1024);
+  auto& [dir, content, torrent, bytes, hash, port, seed, runtime, host] = seeded;
+  EXPECT_EQ(read_bytes(*torrents::torrent_file(hash)), bytes);
+
+  const auto out = dir / "out";
+  torrents::TorrentSpec spec{.hash = hash, .folder = out};
+  auto run = torrents::Run::start(
+      {runtime.executor(), host, spec, {hash}, url_of(torrent), std::nullopt, true});
+  ASSERT_TRUE(jvr_test::eventually([&] { return state_is(*run, DlState::Complete); }))
+      << "never complete: " << static_cast<int>(run->snapshot({}).state) << " "
+      << run->snapshot({}).error_text.value_or("");
+  const auto file = out / "payload.bin";
+  EXPECT_TRUE(read_text(file) == content) << "the downloaded file differs from the seed's";
+  const auto snapshot = run->snapshot({});
+  EXPECT_EQ(snapshot.downloaded, content.size());
+  EXPECT_EQ(snapshot.size, content.size());
+  EXPECT_EQ(snapshot.resumable, jvr_engine::download::Resumable::Yes);
+  EXPECT_TRUE(jvr_test::eventually([&] {
+    return output_of("/usr/bin/getfattr", {"--only-values", "-n", "user.xdg.origin.url",
+                                           file.string()}) == url_of(torrent).str();
+  })) << "the file was not marked with the torrent's source";
+
+  // One byte overwritten in the middle, then a check of every piece fetches its piece again.
+  jvr_test::Child dd("/bin/dd", {"if=/dev/zero", "of=" + file.string(), "bs=1", "count=1",
+                                 "seek=3000000", "conv=notrunc", "status=none"});
+  ASSERT_EQ(dd.wait(), 0);
+  ASSERT_FALSE(read_text(file) == content);
+  host.act(runtime.executor(), spec, {torrents::Act::Recheck{}}, {hash});
+  auto rechecked = outcome_of(host);
+  ASSERT_TRUE(rechecked.result) << rechecked.result.error();
+  EXPECT_TRUE(std::holds_alternative<torrents::Done::Rechecked>(rechecked.result->what));
+  ASSERT_TRUE(jvr_test::eventually([&] {
+    return state_is(*run, DlState::Complete) && read_text(file) == content;
+  })) << "the spoiled piece never came again";
+
+  host.act(runtime.executor(), spec, {torrents::Act::Reannounce{}}, {hash});
+  const auto reannounced = outcome_of(host);
+  ASSERT_TRUE(reannounced.result) << reannounced.result.error();
+  EXPECT_TRUE(std::holds_alternative<torrents::Done::Reannounced>(reannounced.result->what));
+
+  const std::string tracker = "http://tracker.example/announce";
+  host.act(runtime.executor(), spec, {torrents::Act::AddTrackers{{tracker}}}, {hash});
+  const auto added = outcome_of(host);
+  ASSERT_TRUE(added.result) << added.result.error();
+  EXPECT_EQ(std::get<torrents::Done::TrackersAdded>(added.result->what).count, 1u);
+  const auto kept = read_bytes(*torrents::torrent_file(hash));
+  EXPECT_EQ(jvr_torrent::hash_of(kept), hash);
+  EXPECT_EQ(std::ranges::count(jvr_torrent::trackers::listed(kept), tracker), 1);
+  host.act(runtime.executor(), spec, {torrents::Act::AddTrackers{{tracker}}}, {hash});
+  const auto again = outcome_of(host);
+  ASSERT_TRUE(again.result) << again.result.error();
+  EXPECT_EQ(std::get<torrents::Done::TrackersAdded>(again.result->what).count, 0u);
+  EXPECT_EQ(read_bytes(*torrents::torrent_file(hash)), kept);
+
+  host.act(runtime.executor(), spec, {torrents::Act::Files{{0}, false}}, {hash});
+  const auto chosen = outcome_of(host);
+  ASSERT_TRUE(chosen.result) << chosen.result.error();
+  EXPECT_TRUE(std::holds_alternative<torrents::Done::FilesChosen>(chosen.result->what));
+  ASSERT_TRUE(jvr_test::eventually([&] { return state_is(*run, DlState::Complete); }));
+
+  // Sharing off: a finished torrent leaves the session and stays complete.
+  run.reset();
+  auto done = torrents::Run::start(
+      {runtime.executor(), host, spec, {hash}, url_of(torrent), std::nullopt, false});
+  ASSERT_TRUE(jvr_test::eventually([&] {
+    const auto session = host.get();
+    return state_is(*done, DlState::Complete) && session && !session->has(hash);
+  })) << "the finished torrent stayed in the session";
+  EXPECT_TRUE(jvr_test::eventually([&] { return !connected_to(port); }))
+      << "still connected to the seeder";
+  EXPECT_TRUE(state_is(*done, DlState::Complete));
+  host.stop_now(runtime.executor());
+}
+
+TEST(TorrentRun, AStopDuringTheStartLeavesTheTorrentPaused) {
+  Seeded seeded("stopped.bin", 8u * 1024 * 1024);
+  auto& [dir, content, torrent, bytes, hash, port, seed, runtime, host] = seeded;
+  torrents::TorrentSpec spec{.hash = hash, .folder = dir / "out"};
+  auto run = torrents::Run::start(
+      {runtime.executor(), host, spec, {hash}, url_of(torrent), std::nullopt, true});
+  run->cancel();
+  EXPECT_TRUE(state_is(*run, DlState::Stopped));
+  ASSERT_TRUE(jvr_test::eventually([&] {
+    const auto session = run->session();
+    const auto numbers = session ? session->seen(hash) : std::nullopt;
+    return numbers && numbers->phase == jvr_torrent::Phase::Paused;
+  })) << "the torrent the start put in was never paused";
+  EXPECT_TRUE(state_is(*run, DlState::Stopped));
+  const auto session = run->session();
+  const auto held = session->seen(hash)->progress;
+  EXPECT_TRUE(jvr_test::eventually([&] { return !connected_to(port); }))
+      << "still connected to the seeder";
+  EXPECT_EQ(session->seen(hash)->progress, held) << "the seeder sent more after the stop";
+  host.stop_now(runtime.executor());
+}
+
+TEST(TorrentHost, TheWantedConfigurationDecidesAndTheListsHashesAreKept) {
+  jvr_engine::rt::Runtime runtime(2);
+  auto host = torrents::Host::make();
+  EXPECT_FALSE(host.get());
+  EXPECT_FALSE(host.settings_changed());
+  host.set_config(std::nullopt);
+  const auto refused = runtime.block_on(host.session({}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "Torrent settings say to use the proxy, but Proxy / Socks has no SOCKS5 proxy");
+
+  // An upload cap set before the start is the session's from its start.
+  host.set_upload(100'000);
+  host.set_config(quiet());
+  // Two callers at once get one session.
+  auto first = std::async(std::launch::async, [&] { return runtime.block_on(host.session({})); });
+  auto second = runtime.block_on(host.session({}));
+  const auto one = first.get();
+  ASSERT_TRUE(one && second) << (one ? second.error() : one.error());
+  EXPECT_EQ(*one, *second);
+  EXPECT_EQ(host.get(), *one);
+  EXPECT_FALSE(host.settings_changed());
+  auto other = quiet();
+  other.incoming = false;
+  host.set_config(other);
+  EXPECT_TRUE(host.settings_changed());
+  host.stop_if_idle(runtime.executor(), false);
+  EXPECT_FALSE(host.get()) << "a stale session stayed at an idle moment";
+  EXPECT_FALSE(host.settings_changed());
+}
