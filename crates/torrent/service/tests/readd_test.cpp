@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "jvr_test/ports.hpp"
 #include "jvr_test/seeders.hpp"
@@ -158,4 +159,30 @@ TEST(TorrentSession, DetachAndAttachKeepFilesPauseLimitsAndOrder) {
   EXPECT_FALSE(phase_is(*torrents, *id, Phase::Paused));
   EXPECT_EQ(torrents->seen_files(*id)->only_files, std::vector<int>{1});
   EXPECT_EQ(torrents->torrent_limits(*id), (jvr_torrent::Limits{std::nullopt, std::nullopt}));
+}
+
+TEST(TorrentSession, ATorrentOfSeveralFilesIsWrittenBelowTheFolderItIsGivenWhateverItsName) {
+  jvr_test::TempDir dir;
+  const std::map<std::string, std::string> files{{"a.bin", jvr_test::payload(300'000)},
+                                                 {"sub/b.bin", jvr_test::payload(70'001)}};
+  const auto bytes = torrent_test::pack_folder(dir.path() / "seed" / "multi", files);
+  // The files are there already, below a folder of another name: a check finds them whole.
+  const auto folder = dir.path() / "out" / "My set";
+  for (const auto& [path, content] : files) {
+    std::filesystem::create_directories((folder / path).parent_path());
+    torrent_test::write_text(folder / path, content);
+  }
+  auto torrents = torrent_test::started(torrent_test::quiet(dir.path() / "state"));
+  ASSERT_TRUE(torrents);
+  const auto id = torrents->add(bytes, folder, std::nullopt, false, {});
+  ASSERT_TRUE(id) << id.error().debug();
+  ASSERT_TRUE(jvr_test::eventually([&] { return phase_is(*torrents, *id, Phase::Finished); }))
+      << "the files below the given folder were not found";
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "multi"));
+  // Put back after a recheck, it finds them there again.
+  const auto again = torrents->readd(*id, bytes, true);
+  ASSERT_TRUE(again) << again.error().debug();
+  ASSERT_TRUE(jvr_test::eventually([&] { return phase_is(*torrents, *id, Phase::Finished); }));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "multi"));
+  EXPECT_EQ(torrent_test::names_in(dir.path() / "out"), std::vector<std::string>{"My set"});
 }

@@ -347,7 +347,8 @@ TEST(TorrentPeers, OneChosenFileOfATransmissionSeedIsTheOnlyFileWritten) {
   EXPECT_EQ(listed->files[1].path, "b.bin");
 
   const auto out = dir.path() / "out";
-  const auto id = torrents->add(bytes, out, std::vector<int>{1}, false, {{"127.0.0.1", port}});
+  const auto id =
+      torrents->add(bytes, out / "multi", std::vector<int>{1}, false, {{"127.0.0.1", port}});
   ASSERT_TRUE(id) << id.error().debug();
   EXPECT_EQ(torrents->seen(*id)->phase == jvr_torrent::Phase::Error, false);
   ASSERT_TRUE(eventually([&] {

@@ -77,6 +77,11 @@ std::optional<std::vector<int>> chosen_of(const lt::torrent_handle& handle);
 std::shared_ptr<const watch::Seen> read_one(const lt::torrent_handle& handle, const std::string& id,
                                             Samples& samples);
 watch::Map read_all(lt::session& session, Samples& samples, const watch::Asked& asked);
+// libtorrent writes a torrent of several files below a folder of its name in the save path;
+// the program names that folder itself, so its files land at `folder` joined with their paths.
+void place_in(lt::add_torrent_params& params, const std::filesystem::path& folder);
+// The folder a torrent's files are below, as `place_in` was given it.
+std::filesystem::path folder_of(const lt::torrent_handle& handle, const std::string& save_path);
 // The remembered new path of a single-file torrent's file, for every add and every resume.
 void apply_renames(Torrents::Impl& impl, const std::string& id, lt::add_torrent_params& params);
 // The session's torrent of a parsed id; an invalid handle when it holds none.

@@ -67,6 +67,36 @@ lt::torrent_handle find(const lt::session& session, const TorrentRef& ref) {
   return all[index];
 }
 
+bool rooted(const lt::file_storage& files) {
+  return files.num_files() > 1 ||
+         files.file_path(lt::file_index_t(0)).find('/') != std::string::npos;
+}
+
+void place_in(lt::add_torrent_params& params, const std::filesystem::path& folder) {
+  auto normal = folder.lexically_normal();
+  if (normal.filename().empty()) normal = normal.parent_path();
+  const auto& files = params.ti->orig_files();
+  if (!rooted(files)) {
+    params.save_path = normal.string();
+    return;
+  }
+  params.save_path = normal.parent_path().string();
+  const auto root = normal.filename().string();
+  for (const auto index : files.file_range()) {
+    const auto path = files.file_path(index);
+    const auto slash = path.find('/');
+    if (slash == std::string::npos || path.substr(0, slash) == root) continue;
+    params.renamed_files[index] = root + path.substr(slash);
+  }
+}
+
+std::filesystem::path folder_of(const lt::torrent_handle& handle, const std::string& save_path) {
+  const auto info = handle.torrent_file();
+  if (!info || !rooted(info->orig_files())) return save_path;
+  const auto path = info->files().file_path(lt::file_index_t(0));
+  return std::filesystem::path(save_path) / path.substr(0, path.find('/'));
+}
+
 void apply_renames(Torrents::Impl& impl, const std::string& id, lt::add_torrent_params& params) {
   if (!params.ti) return;
   const auto renamed = impl.renames.get_renamed_file(impl.session_dir, id);
@@ -79,7 +109,8 @@ void apply_renames(Torrents::Impl& impl, const std::string& id, lt::add_torrent_
     only = index;
   }
   if (!only) return;
-  const auto name = files.file_path(*only);
+  const auto placed = params.renamed_files.find(*only);
+  const auto name = placed != params.renamed_files.end() ? placed->second : files.file_path(*only);
   const auto top = std::filesystem::path(name).begin()->string();
   // The file keeps the torrent's own folder, if it has one.
   params.renamed_files[*only] = files.num_files() > 1 || name.find('/') != std::string::npos
@@ -104,7 +135,8 @@ std::expected<std::string, TorrentError> Torrents::add(std::span<const std::uint
   lt::error_code error;
   params.ti = std::make_shared<lt::torrent_info>(char_view(given), error, lt::from_span);
   if (error) return std::unexpected(TorrentError(TorrentError::NotATorrent{}));
-  params.save_path = folder.string();
+  params.renamed_files.clear();
+  place_in(params, folder);
   params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
   if (paused) params.flags |= lt::torrent_flags::paused;
   params.file_priorities.clear();

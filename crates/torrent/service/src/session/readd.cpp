@@ -85,7 +85,7 @@ std::expected<std::string, TorrentError> Torrents::readd_now(std::string_view te
   } catch (const std::exception& error) {
     return std::unexpected(engine(error.what()));
   }
-  const std::filesystem::path folder = status.save_path;
+  const auto folder = folder_of(handle, status.save_path);
   const auto files = handle.torrent_file() ? chosen_of(handle) : std::nullopt;
   const bool paused = static_cast<bool>(status.flags & lt::torrent_flags::paused);
   const auto limits = torrent_limits(key);
