@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/rt/async_mutex.hpp"
@@ -14,6 +15,7 @@
 #include "jvr_torrent/torrents.hpp"
 #include "jvr_torrent/trackers.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "skerry_rename/rename.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
@@ -358,6 +360,96 @@ std::expected<Done, std::string> Host::act_with(
     }
   }
   return Done{Done::FilesChosen{}};
+}
+
+namespace {
+
+constexpr int kRenameTries = 6;
+constexpr auto kRenamePause = std::chrono::milliseconds(40);
+
+// The rename itself, retried while the engine may still be closing the files.
+std::expected<std::filesystem::path, std::string> rename_now(RenameAsk& ask) {
+  namespace rename = skerrydownloadmanager::deferred_rename;
+  auto renamed = rename::rename_entry_io(ask.from, ask.to);
+  for (int attempt = 1;
+       attempt < kRenameTries && !renamed && !renamed.error().is(std::errc::file_exists);
+       ++attempt) {
+    std::this_thread::sleep_for(kRenamePause);
+    renamed = rename::rename_entry_io(ask.from, ask.to);
+  }
+  if (renamed) {
+    ask.reservation.reset();
+    return ask.to;
+  }
+  if (renamed.error().is(std::errc::file_exists)) {
+    auto numbered = rename::rename_reserved_or_number(
+        ask.from, rename::ReservedTarget{ask.to, std::move(ask.reservation)}, ask.is_folder);
+    if (!numbered) return std::unexpected(numbered.error().message);
+    return *numbered;
+  }
+  ask.reservation.reset();
+  return std::unexpected(renamed.error().message);
+}
+
+RenameReply rename_with(RenameAsk& ask, const Session& session, std::optional<std::string> note) {
+  std::optional<jvr_torrent::DetachedTorrent> detached;
+  if (session) {
+    if (auto taken = session->detach(ask.id)) detached = std::move(*taken);
+  }
+  auto final_path = rename_now(ask);
+  // A renamed folder takes the torrent along; a renamed single file is found under its new
+  // name, so the torrent keeps sharing from where it was.
+  std::optional<std::filesystem::path> place;
+  if (final_path && ask.is_folder) {
+    place = *final_path;
+  } else if (final_path && detached && ask.keep_sharing && session) {
+    session->remember_rename(ask.id, final_path->lexically_relative(ask.folder));
+    place = ask.folder;
+  } else if (!final_path && detached) {
+    place = ask.folder;
+  }
+  if (ask.keep_sharing && place && session) {
+    if (const auto bytes = kept_bytes(ask.id); !bytes) {
+      note = bytes.error();
+    } else if (auto back = session->attach(ask.id, detached, *bytes, *place,
+                                           files_of({.files = ask.files}));
+               !back) {
+      note = errors::torrent(back.error());
+    }
+  }
+  return RenameReply{std::move(final_path), std::move(note)};
+}
+
+}  // namespace
+
+std::optional<RenameAsk> Host::rename_finished(const asio::any_io_executor& runtime, RenameAsk ask,
+                                               RenameSender reply, Keep keep) const {
+  {
+    std::lock_guard guard(state_->lock);
+    if (state_->busy_ids.contains(ask.id)) return ask;
+    state_->busy_ids.insert(ask.id);
+  }
+  auto shared = std::make_shared<RenameAsk>(std::move(ask));
+  const bool start = shared->keep_sharing && shared->is_folder;
+  auto finish = [host = *this, shared, reply = std::move(reply),
+                 start](std::expected<Session, std::string> got) {
+    std::optional<std::string> note;
+    if (start && !got) note = got.error();
+    auto answer = rename_with(*shared, got ? *got : nullptr, std::move(note));
+    {
+      std::lock_guard guard(host.state_->lock);
+      host.state_->busy_ids.erase(shared->id);
+    }
+    if (reply) reply(std::move(answer));
+  };
+  if (start) {
+    asio::co_spawn(runtime, with_session(*this, std::move(keep), std::move(finish)),
+                   asio::detached);
+  } else {
+    asio::post(jvr_engine::rt::blocking_pool(),
+               [finish = std::move(finish), session = get()] { finish(session); });
+  }
+  return std::nullopt;
 }
 
 std::vector<Outcome> Host::take_outcomes() const {

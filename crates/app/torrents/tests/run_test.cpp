@@ -1,6 +1,10 @@
 // Torrent downloads of the list against aria2c seeding on 127.0.0.1, through the program's own
 // host of the session and the run of one download.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include "jvr_torrent/torrents.hpp"
 #include "jvr_torrent/trackers.hpp"
 #include "lab.hpp"
+#include "log_lines.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
 #include "skerrydownloadmanager/torrents/run.hpp"
@@ -158,6 +163,29 @@ TEST(TorrentRun, ASavedTorrentDownloadsFromTheLabPeerAndTheHostsActionsReport) {
   EXPECT_TRUE(std::holds_alternative<torrents::Done::FilesChosen>(chosen.result->what));
   ASSERT_TRUE(jvr_test::eventually([&] { return state_is(*run, DlState::Complete); }));
 
+  // Renamed while it shares: the file moves and the torrent goes on under the new name.
+  const auto renamed = out / "renamed.bin";
+  std::promise<torrents::RenameReply> replied;
+  torrents::RenameAsk ask{hash, out, file, renamed, std::nullopt, std::nullopt, true, false};
+  EXPECT_FALSE(host.rename_finished(
+      runtime.executor(), std::move(ask),
+      [&](torrents::RenameReply reply) { replied.set_value(std::move(reply)); }, {hash}));
+  const auto reply = replied.get_future().get();
+  ASSERT_TRUE(reply.path) << reply.path.error();
+  EXPECT_EQ(*reply.path, renamed);
+  EXPECT_FALSE(reply.note) << *reply.note;
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(read_text(renamed) == content);
+  const auto sharing = host.get();
+  ASSERT_TRUE(sharing && sharing->has(hash)) << "the renamed torrent left the session";
+  EXPECT_TRUE(jvr_test::eventually([&] {
+    const auto numbers = sharing->seen(hash);
+    return numbers && numbers->phase == jvr_torrent::Phase::Finished &&
+           numbers->progress == content.size();
+  })) << "the torrent does not find its file under the new name";
+  EXPECT_EQ(sharing->seen_files(hash)->files[0].path, "renamed.bin");
+  EXPECT_FALSE(std::filesystem::exists(file)) << "the torrent wrote its file again";
+
   // Sharing off: a finished torrent leaves the session and stays complete.
   run.reset();
   auto done = torrents::Run::start(
@@ -223,4 +251,59 @@ TEST(TorrentHost, TheWantedConfigurationDecidesAndTheListsHashesAreKept) {
   host.stop_if_idle(runtime.executor(), false);
   EXPECT_FALSE(host.get()) << "a stale session stayed at an idle moment";
   EXPECT_FALSE(host.settings_changed());
+}
+
+TEST(TorrentHost, ARouteChangeDuringAStartStopsThatSessionOnceItHasStarted) {
+  // The start reads the remembered port from a pipe, so it waits there until the test writes.
+  const auto pipe = *torrents::state_dir() / "listen-port";
+  std::filesystem::create_directories(pipe.parent_path());
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Removed {
+    std::filesystem::path path;
+    ~Removed() { std::filesystem::remove(path); }
+  } const removed{pipe};
+  // A writer's open returns once the start opens the pipe to read, and holds the start in its
+  // read until the writer closes.
+  const auto holding = [&] {
+    auto opened =
+        std::async(std::launch::async, [&] { return ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC); });
+    if (opened.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+      ADD_FAILURE() << "the start never read the port";
+      // A reader of our own lets the open return.
+      const int unblock = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ::close(opened.get());
+      ::close(unblock);
+      return -1;
+    }
+    return opened.get();
+  };
+  torrent_test::LogLines log;
+  jvr_engine::rt::Runtime runtime(2);
+  auto host = torrents::Host::make();
+  auto config = quiet();
+  // No listener: the start would write the port back into the pipe.
+  config.incoming = false;
+  host.set_config(config);
+  auto started = std::async(std::launch::async, [&] { return runtime.block_on(host.session({})); });
+  const int first = holding();
+  host.stop_now(runtime.executor());
+  EXPECT_FALSE(host.get());
+  ::close(first);
+  const int second = holding();
+  ::close(second);
+  const auto session = started.get();
+  ASSERT_TRUE(session) << session.error();
+  const auto lines = log.lines();
+  EXPECT_EQ(
+      std::ranges::count(
+          lines, "info torrents: the network route changed while the session started; stopping it"),
+      1)
+      << testing::PrintToString(lines);
+  EXPECT_EQ(std::ranges::count(
+                lines, "info torrents: not listening for peers (Torrent settings or a proxy)"),
+            2)
+      << "the second start is the one that runs: " << testing::PrintToString(lines);
+  EXPECT_EQ(host.get(), *session);
+  host.stop_now(runtime.executor());
 }

@@ -131,6 +131,9 @@ class Torrents {
   bool has(std::string_view id) const;
   std::vector<std::string> hashes() const;
   std::optional<Stats> seen(std::string_view id) const;
+  // The single file of the torrent goes by this path below its folder from its next add on.
+  void remember_rename(std::string_view id, const std::filesystem::path& path);
+  void forget_rename(std::string_view id);
   // None when the snapshot does not hold the id or its file list is not known yet.
   std::optional<SeenFiles> seen_files(std::string_view id) const;
   Swarm seen_swarm(std::string_view id) const;

@@ -197,6 +197,14 @@ std::expected<void, TorrentError> Torrents::attach(std::string_view text,
   return {};
 }
 
+void Torrents::remember_rename(std::string_view text, const std::filesystem::path& path) {
+  impl_->renames.remember(impl_->session_dir, watch::key(text), path.generic_string());
+}
+
+void Torrents::forget_rename(std::string_view text) {
+  impl_->renames.remove_renamed_file(impl_->session_dir, watch::key(text));
+}
+
 std::optional<SeenFiles> Torrents::seen_files(std::string_view text) const try {
   const auto seen = impl_->watch->get(text);
   if (!seen || !seen->handle) return std::nullopt;

@@ -7,6 +7,8 @@
 #include <asio/awaitable.hpp>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "jvr_engine/naming/destination.hpp"
 #include "jvr_torrent/config.hpp"
 #include "skerrydownloadmanager/torrents/torrent_spec.hpp"
 
@@ -57,6 +60,26 @@ struct Outcome {
   Act act;
 };
 
+// A finished torrent's file or folder to rename.
+struct RenameAsk {
+  std::string id;
+  std::filesystem::path folder;  // where the torrent's files are
+  std::filesystem::path from;
+  std::filesystem::path to;
+  std::optional<std::vector<std::uint64_t>> files;
+  std::optional<jvr_engine::naming::Reservation> reservation;
+  bool keep_sharing = false;
+  bool is_folder = false;  // the torrent's own folder is renamed
+};
+
+// The renamed path or the sentence why not, and a note about the torrent when it could not be
+// put back in the session.
+struct RenameReply {
+  std::expected<std::filesystem::path, std::string> path;
+  std::optional<std::string> note;
+};
+using RenameSender = std::function<void(RenameReply)>;
+
 class Host {
  public:
   struct State;
@@ -91,6 +114,12 @@ class Host {
   std::expected<Done, std::string> act_with(const TorrentSpec& spec, const Act& act,
                                             const std::expected<Session, std::string>& got) const;
   std::vector<Outcome> take_outcomes() const;
+
+  // Renames on a task with the torrent taken out of the session, so its files are closed, and
+  // put back where its files now are while it is to keep sharing. A busy torrent starts
+  // nothing: the ask comes back with its reservation.
+  std::optional<RenameAsk> rename_finished(const asio::any_io_executor& runtime, RenameAsk ask,
+                                           RenameSender reply, Keep keep) const;
 
  private:
   explicit Host(std::shared_ptr<State> state) : state_(std::move(state)) {}
