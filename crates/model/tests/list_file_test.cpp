@@ -615,7 +615,8 @@ TEST_F(ListFileTest, SettingsOnly) {
 TEST_F(ListFileTest, ATorrentRowReadsEndsFirstAsTrueAndABadHashNamesNoFile) {
   const auto item = [&](int id, std::string_view torrent) {
     return std::string(R"({"id": )") + std::to_string(id) +
-           R"(, "url": "magnet:?xt=urn:btih:x", "file_name": "t", "dest": ")" + dir.string() +
+           R"(, "url": "magnet:?xt=urn:btih:x", "file_name": "t", "dest": ")" +
+           dir.path().string() +
            R"(", "downloaded": 0, "status": "Stopped", "category": "General", "description": "",
            "torrent": )" +
            std::string(torrent) + "}";

@@ -1,10 +1,14 @@
 #include "skerrydownloadmanager/torrents/files.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "jvr_platform/data_dir.hpp"
+#include "jvr_torrent/metainfo.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/torrents/torrent_spec.hpp"
 
@@ -45,6 +49,41 @@ std::expected<void, std::string> save_torrent(std::string_view hash,
   std::filesystem::rename(temp, *path, error);
   if (error) return std::unexpected(error.message());
   return {};
+}
+
+std::optional<std::string> magnet_of(std::string_view hash) {
+  const auto path = torrent_file(hash);
+  if (!path) return std::nullopt;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad()) return std::nullopt;
+  return jvr_torrent::magnet_link(bytes);
+}
+
+bool is_torrent_url(const jvr_engine::url::Url& address, std::optional<std::string_view> name,
+                    std::optional<std::string_view> content_type) {
+  if (address.scheme() != "http" && address.scheme() != "https") return false;
+  if (kiln_text::ascii_lower(address.path()).ends_with(".torrent")) return true;
+  if (name && kiln_text::ascii_lower(*name).ends_with(".torrent")) return true;
+  if (!content_type) return false;
+  const auto type = kiln_text::trim_ascii(content_type->substr(0, content_type->find(';')));
+  return kiln_text::ascii_lower(type) == "application/x-bittorrent";
+}
+
+std::filesystem::path dest_for(const jvr_torrent::Meta& meta, const std::filesystem::path& save,
+                               const std::optional<std::vector<std::uint64_t>>& chosen) {
+  const auto folder = meta.folder_in(save);
+  std::size_t real = 0;
+  std::vector<const jvr_torrent::FileEntry*> selected;
+  for (std::size_t index = 0; index < meta.files.size(); ++index) {
+    const auto& file = meta.files[index];
+    if (file.padding) continue;
+    ++real;
+    if (!chosen || std::ranges::find(*chosen, index) != chosen->end()) selected.push_back(&file);
+  }
+  if (selected.size() == 1 && real == 1) return folder / selected.front()->path;
+  return folder;
 }
 
 std::expected<std::optional<jvr_torrent::Bind>, std::string> route_bind(

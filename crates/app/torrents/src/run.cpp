@@ -365,4 +365,10 @@ std::optional<std::uint64_t> Run::fetched() const {
   return numbers->fetched;
 }
 
+std::optional<Details> Run::details() const {
+  const auto session = this->session();
+  if (!session) return std::nullopt;
+  return details_of(*session, shared_->id);
+}
+
 }  // namespace skerrydownloadmanager::torrents

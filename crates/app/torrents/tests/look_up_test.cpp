@@ -163,3 +163,38 @@ TEST(TorrentLookUp, ALookUpThatStartsTheSessionKeepsTheListsTorrents) {
   }));
   next.stop_now(runtime.executor());
 }
+
+TEST(TorrentFiles, AddressesNamingATorrentAndWhereAnAddedTorrentEndsUp) {
+  struct Named {
+    const char* address;
+    std::optional<std::string_view> name;
+    std::optional<std::string_view> type;
+    bool torrent;
+  } const named[] = {
+      {"ftp://h.example/a.torrent", std::nullopt, std::nullopt, false},
+      {"https://h.example/get?id=1", std::nullopt, " Application/X-BitTorrent ; charset=x", true},
+      {"http://h.example/x", "Film.TORRENT", std::nullopt, true},
+      {"http://h.example/A.Torrent", std::nullopt, std::nullopt, true},
+      {"http://h.example/x?f=a.torrent", std::nullopt, "text/html", false},
+  };
+  for (const auto& n : named) {
+    EXPECT_EQ(torrents::is_torrent_url(*jvr_engine::url::Url::parse(n.address), n.name, n.type),
+              n.torrent)
+        << n.address;
+  }
+
+  using jvr_torrent::FileEntry;
+  jvr_torrent::Meta single{"one.bin", std::string(40, 'a'), {{"one.bin", 5}}, {}, {}, 16384};
+  jvr_torrent::Meta padded{
+      "set", std::string(40, 'b'), {{"one.bin", 5}, {".pad/1", 3, true}}, {}, {}, 16384};
+  jvr_torrent::Meta two{"set", std::string(40, 'c'), {{"a", 1}, {"b", 2}}, {}, {}, 16384};
+  const std::filesystem::path save = "/save";
+  EXPECT_EQ(torrents::dest_for(single, save, std::nullopt), save / "one.bin");
+  EXPECT_EQ(torrents::dest_for(single, save, std::vector<std::uint64_t>{0}), save / "one.bin");
+  EXPECT_EQ(torrents::dest_for(padded, save, std::nullopt), save / "one.bin");
+  EXPECT_EQ(torrents::dest_for(two, save, std::vector<std::uint64_t>{1}), save / "set");
+  EXPECT_EQ(torrents::dest_for(two, save, std::nullopt), save / "set");
+
+  EXPECT_FALSE(torrents::magnet_of(std::string(40, 'd')));
+  EXPECT_FALSE(torrents::magnet_of("../../x"));
+}

@@ -22,6 +22,7 @@
 #include "jvr_torrent/trackers.hpp"
 #include "lab.hpp"
 #include "log_lines.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
 #include "skerrydownloadmanager/torrents/run.hpp"
@@ -116,6 +117,17 @@ TEST(TorrentRun, ASavedTorrentDownloadsFromTheLabPeerAndTheHostsActionsReport) {
       << run->snapshot({}).error_text.value_or("");
   const auto file = out / "payload.bin";
   EXPECT_TRUE(read_text(file) == content) << "the downloaded file differs from the seed's";
+  const auto details = run->details();
+  ASSERT_TRUE(details);
+  ASSERT_EQ(details->files.size(), 1u);
+  EXPECT_EQ(details->files[0].entry.path, "payload.bin");
+  EXPECT_TRUE(details->files[0].chosen);
+  EXPECT_EQ(details->files[0].done, content.size());
+  EXPECT_EQ(details->piece_length, 256u * 1024);
+  EXPECT_TRUE(jvr_test::eventually([&] {
+    const auto pieces = run->details()->pieces;
+    return pieces.size() == 24 && std::ranges::count(pieces, 1) == 24;
+  })) << "the swarm's pieces never showed";
   const auto snapshot = run->snapshot({});
   EXPECT_EQ(snapshot.downloaded, content.size());
   EXPECT_EQ(snapshot.size, content.size());
@@ -188,12 +200,24 @@ TEST(TorrentRun, ASavedTorrentDownloadsFromTheLabPeerAndTheHostsActionsReport) {
 
   // Sharing off: a finished torrent leaves the session and stays complete.
   run.reset();
+  // The list's row polls it as any other job.
   auto done = torrents::Run::start(
       {runtime.executor(), host, spec, {hash}, url_of(torrent), std::nullopt, false});
+  auto item = skerrydownloadmanager::model::Item::make(1, url_of(torrent), renamed, {});
+  item.status = skerrydownloadmanager::model::Status::Downloading;
+  item.torrent = spec;
+  item.live = std::make_shared<skerrydownloadmanager::model::Live>(
+      skerrydownloadmanager::model::Job::Torrent{hash, url_of(torrent), done}, 0);
   ASSERT_TRUE(jvr_test::eventually([&] {
+    item.poll();
     const auto session = host.get();
-    return state_is(*done, DlState::Complete) && session && !session->has(hash);
-  })) << "the finished torrent stayed in the session";
+    return item.status == skerrydownloadmanager::model::Status::Complete && session &&
+           !session->has(hash);
+  })) << "the finished torrent stayed in the session, or its row never completed: "
+      << item.error.value_or("");
+  EXPECT_EQ(item.downloaded, content.size());
+  EXPECT_EQ(item.size, content.size());
+  EXPECT_FALSE(item.error);
   EXPECT_TRUE(jvr_test::eventually([&] { return !connected_to(port); }))
       << "still connected to the seeder";
   EXPECT_TRUE(state_is(*done, DlState::Complete));

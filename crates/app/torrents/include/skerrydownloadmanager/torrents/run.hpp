@@ -18,6 +18,7 @@
 
 #include "jvr_torrent/meta.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
+#include "skerrydownloadmanager/torrents/details.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
 
 namespace skerrydownloadmanager::torrents {
@@ -69,6 +70,8 @@ class Run final : public model::Work {
   void set_order(std::uint8_t order);
   // Bytes received from peers in this session; none without numbers.
   std::optional<std::uint64_t> fetched() const;
+  // The details panel's figures; none without a session or numbers.
+  std::optional<Details> details() const;
 
   struct Shared;
   explicit Run(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
