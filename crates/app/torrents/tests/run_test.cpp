@@ -67,6 +67,13 @@ bool connected_to(std::uint16_t port) {
 
 }  // namespace
 
+// Only a test build hands a run's torrent to the peers the environment names.
+#ifdef JVR_TEST_HOOKS
+#define SKIP_WITHOUT_LAB_PEERS() static_cast<void>(0)
+#else
+#define SKIP_WITHOUT_LAB_PEERS() GTEST_SKIP() << "this build reads no lab peers"
+#endif
+
 TEST(LabPeers, CommaSeparatedAddressesWithTheirPortsInTheirOrder) {
   using jvr_torrent::Endpoint;
   struct Case {
@@ -104,6 +111,7 @@ TEST(TorrentFiles, KeptTorrentsAreNamedOnlyByTrueHashes) {
 }
 
 TEST(TorrentRun, ASavedTorrentDownloadsFromTheLabPeerAndTheHostsActionsReport) {
+  SKIP_WITHOUT_LAB_PEERS();
   Seeded seeded("payload.bin", 6u * 1024 * 1024);
   auto& [dir, content, torrent, bytes, hash, port, seed, runtime, host] = seeded;
   EXPECT_EQ(read_bytes(*torrents::torrent_file(hash)), bytes);
@@ -225,6 +233,7 @@ TEST(TorrentRun, ASavedTorrentDownloadsFromTheLabPeerAndTheHostsActionsReport) {
 }
 
 TEST(TorrentRun, AStopDuringTheStartLeavesTheTorrentPaused) {
+  SKIP_WITHOUT_LAB_PEERS();
   Seeded seeded("stopped.bin", 8u * 1024 * 1024);
   auto& [dir, content, torrent, bytes, hash, port, seed, runtime, host] = seeded;
   torrents::TorrentSpec spec{.hash = hash, .folder = dir / "out"};
@@ -289,7 +298,7 @@ TEST(TorrentHost, ARouteChangeDuringAStartStopsThatSessionOnceItHasStarted) {
   } const removed{pipe};
   // A writer's open returns once the start opens the pipe to read, and holds the start in its
   // read until the writer closes.
-  const auto holding = [&] {
+  const auto holding = [&]() -> int {
     auto opened =
         std::async(std::launch::async, [&] { return ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC); });
     if (opened.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
@@ -313,9 +322,10 @@ TEST(TorrentHost, ARouteChangeDuringAStartStopsThatSessionOnceItHasStarted) {
   const int first = holding();
   host.stop_now(runtime.executor());
   EXPECT_FALSE(host.get());
+  // The next start reads a plain file; the waiting one reads the end of the pipe it opened.
+  std::filesystem::remove(pipe);
+  std::ofstream(pipe) << "garbled";
   ::close(first);
-  const int second = holding();
-  ::close(second);
   const auto session = started.get();
   ASSERT_TRUE(session) << session.error();
   const auto lines = log.lines();
