@@ -97,8 +97,11 @@ TEST(TorrentSession, ARecheckWhoseRecordCannotGoFailsAndPutsTheTorrentBack) {
   EXPECT_NE(readded.error().text().find("can't be removed"), std::string::npos)
       << readded.error().text();
   ASSERT_TRUE(torrents->has(*id)) << "the failed re-add lost the torrent";
-  EXPECT_TRUE(phase_is(*torrents, *id, Phase::Paused));
-  EXPECT_EQ(torrents->seen(*id)->file_progress.size(), 2u);
+  // Back paused, once the engine has looked at what is on disk.
+  EXPECT_TRUE(jvr_test::eventually([&] {
+    const auto stats = torrents->seen(*id);
+    return stats && stats->phase == Phase::Paused && stats->file_progress.size() == 2;
+  }));
   const auto files = torrents->seen_files(*id);
   ASSERT_TRUE(files);
   EXPECT_EQ(files->only_files, std::vector<int>{1});
