@@ -611,3 +611,36 @@ TEST_F(ListFileTest, SettingsOnly) {
 }
 
 }  // namespace
+
+TEST_F(ListFileTest, ATorrentRowReadsEndsFirstAsTrueAndABadHashNamesNoFile) {
+  const auto item = [&](int id, std::string_view torrent) {
+    return std::string(R"({"id": )") + std::to_string(id) +
+           R"(, "url": "magnet:?xt=urn:btih:x", "file_name": "t", "dest": ")" +
+           dir.path().string() +
+           R"(", "downloaded": 0, "status": "Stopped", "category": "General", "description": "",
+           "torrent": )" +
+           std::string(torrent) + "}";
+  };
+  jvr_test::write_file(
+      list, R"({"next_id": 3, "items": [)" +
+                item(1, R"({"hash": "../../x", "folder": "/d", "in_order": true})") + ", " +
+                item(2, R"({"hash": "0123456789abcdef0123456789abcdef01234567", "folder": "/d",
+                          "ends_first": false})") +
+                "]}");
+  const auto loaded = store::load_from(list);
+  ASSERT_EQ(loaded.items.size(), 2u);
+  const auto& odd = loaded.items[0].torrent;
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->hash, "../../x");
+  EXPECT_TRUE(odd->ends_first) << "a row without the key reads the order's default";
+  EXPECT_FALSE(skerrydownloadmanager::torrents::names_files(odd->hash));
+  EXPECT_EQ(skerrydownloadmanager::torrents::order_of(*odd), 1);
+  const auto& plain = loaded.items[1].torrent;
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->ends_first);
+  EXPECT_TRUE(skerrydownloadmanager::torrents::names_files(plain->hash));
+  EXPECT_EQ(skerrydownloadmanager::torrents::order_of(*plain), 2);
+  for (const char* bad : {"0123456789ABCDEF0123456789abcdef01234567", "0123", ""}) {
+    EXPECT_FALSE(skerrydownloadmanager::torrents::names_files(bad)) << bad;
+  }
+}

@@ -300,3 +300,55 @@ TEST(VideoSettings, the_cookie_choice_reaches_the_next_yt_dlp_command) {
 }
 
 }  // namespace
+
+TEST(TorrentSettings, the_session_options_follow_the_torrent_settings_and_the_socks5_proxy) {
+  Settings s;
+  // Pinned both ways, so that a test run as root reads as any other.
+  s.torrent_incoming = false;
+  s.torrent_upnp = true;
+  s.torrent_port = 0;
+  s.torrent_dht = false;
+  EXPECT_FALSE(s.torrent_config(std::nullopt)) << "a session without a data folder";
+  const std::filesystem::path folder = "/data/torrents";
+  auto config = s.torrent_config(folder);
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->folder, folder);
+  EXPECT_FALSE(config->incoming);
+  EXPECT_TRUE(config->upnp);
+  EXPECT_FALSE(config->port);
+  EXPECT_FALSE(config->dht);
+  EXPECT_TRUE(config->lsd);
+  EXPECT_FALSE(config->proxy);
+  EXPECT_FALSE(config->blocklist);
+  EXPECT_FALSE(config->bind);
+
+  s.torrent_port = 6881;
+  s.torrent_blocklist = "  https://lists.example/level1.gz ";
+  s.torrent_proxy = true;
+  EXPECT_FALSE(s.torrent_config(folder)) << "asked for a SOCKS5 proxy that is not set";
+  s.proxy_mode = 3;
+  s.proxy_host = "http://10.0.0.1";
+  s.proxy_port = "3128";
+  EXPECT_FALSE(s.torrent_config(folder)) << "an HTTP proxy is no SOCKS5 proxy";
+  s.proxy_host = "socks5://10.0.0.1";
+  s.proxy_port = "1080";
+  config = s.torrent_config(folder);
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->proxy, "socks5://10.0.0.1:1080");
+  EXPECT_EQ(config->port, 6881);
+  EXPECT_EQ(config->blocklist, folder / "blocklist.p2p");
+  s.torrent_blocklist = " \t";
+  EXPECT_FALSE(s.torrent_config(folder)->blocklist);
+
+  struct Upload {
+    bool on;
+    std::uint64_t kb;
+    std::optional<std::uint64_t> limit;
+  } const uploads[] = {
+      {false, 100, std::nullopt}, {true, 0, 1024}, {true, 1, 1024}, {true, 100, 102400}};
+  for (const auto& u : uploads) {
+    s.torrent_upload_on = u.on;
+    s.torrent_upload_kb = u.kb;
+    EXPECT_EQ(s.torrent_upload_limit(), u.limit) << u.on << " " << u.kb;
+  }
+}

@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "jvr_test/ports.hpp"
+#include "jvr_test/seeders.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_test {

@@ -1,8 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,11 +6,13 @@
 
 #include "jvr_test/child.hpp"
 #include "jvr_test/ports.hpp"
+#include "jvr_test/seeders.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/torrents.hpp"
 #include "log_lines.hpp"
 #include "pack.hpp"
+#include "quiet_session.hpp"
 
 namespace jvr_torrent {
 void PrintTo(const Endpoint& endpoint, std::ostream* out) {
@@ -25,44 +22,14 @@ void PrintTo(const Endpoint& endpoint, std::ostream* out) {
 
 namespace {
 
+using jvr_test::accepts;
+using jvr_test::aria2_seed;
+using jvr_test::eventually;
+using jvr_test::payload;
+using jvr_test::single_file_torrent;
 using torrent_test::LogLines;
-
-// No traffic leaves this computer: no DHT, no local discovery, no router mapping.
-jvr_torrent::Config quiet(const std::filesystem::path& folder) {
-  auto config = jvr_torrent::Config::in(folder);
-  config.dht = false;
-  config.lsd = false;
-  config.upnp = false;
-  return config;
-}
-
-std::shared_ptr<jvr_torrent::Torrents> started(const jvr_torrent::Config& config) {
-  auto torrents = jvr_torrent::Torrents::start(config);
-  EXPECT_TRUE(torrents) << torrents.error().debug();
-  return torrents ? *torrents : nullptr;
-}
-
-bool accepts(std::uint16_t port, const char* ip = "127.0.0.1") {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  ::inet_pton(AF_INET, ip, &address.sin_addr);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
-}
-
-// Waits for what a peer program or the engine does, a minute at most.
-template <class Done>
-bool eventually(Done done, std::chrono::seconds limit = std::chrono::seconds(120)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+using torrent_test::quiet;
+using torrent_test::started;
 
 bool contains_any(const std::vector<std::string>& lines, std::initializer_list<std::string> words) {
   for (const auto& line : lines) {
@@ -222,51 +189,6 @@ TEST(TorrentSession, AMagnetNobodyServesRunsOutOfTime) {
   EXPECT_EQ(broken.error(), jvr_torrent::TorrentError(jvr_torrent::TorrentError::NotATorrent{}));
 }
 
-namespace {
-
-// Bytes that differ from piece to piece, the same in every run.
-std::string payload(std::size_t size) {
-  std::string out(size, '\0');
-  std::uint32_t state = 2463534242u;
-  for (auto& c : out) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    c = static_cast<char>(state);
-  }
-  return out;
-}
-
-// aria2c seeding one file of the folder on 127.0.0.1:port, without DHT or local discovery.
-std::unique_ptr<jvr_test::Child> aria2_seed(const std::filesystem::path& folder,
-                                            const std::filesystem::path& torrent,
-                                            std::uint16_t port) {
-  auto child = std::make_unique<jvr_test::Child>(
-      "/usr/bin/aria2c",
-      std::vector<std::string>{"-q", "--dir=" + folder.string(), "--seed-ratio=0.0",
-                               "--bt-seed-unverified=true", "--enable-dht=false",
-                               "--enable-dht6=false", "--bt-enable-lpd=false",
-                               "--enable-peer-exchange=false",
-                               "--listen-port=" + std::to_string(port), torrent.string()});
-  EXPECT_TRUE(eventually([&] { return accepts(port); }, std::chrono::seconds(60)))
-      << "aria2c never listened on " << port;
-  return child;
-}
-
-std::filesystem::path single_file_torrent(const std::filesystem::path& folder,
-                                          const std::string& name, const std::string& content) {
-  std::filesystem::create_directories(folder);
-  torrent_test::write_text(folder / name, content);
-  const auto torrent = folder.parent_path() / (name + ".torrent");
-  jvr_test::Child make(JVR_MKTORRENT,
-                       {"-l", "18", "-o", torrent.string(), (folder / name).string()});
-  make.read_all();
-  EXPECT_EQ(make.wait(), 0);
-  return torrent;
-}
-
-}  // namespace
-
 TEST(TorrentPeers, AMagnetWithAnAria2SeedDownloadsFromThatPeer) {
   jvr_test::TempDir dir;
   const auto content = payload(50u * 1024 * 1024);
@@ -425,7 +347,8 @@ TEST(TorrentPeers, OneChosenFileOfATransmissionSeedIsTheOnlyFileWritten) {
   EXPECT_EQ(listed->files[1].path, "b.bin");
 
   const auto out = dir.path() / "out";
-  const auto id = torrents->add(bytes, out, std::vector<int>{1}, false, {{"127.0.0.1", port}});
+  const auto id =
+      torrents->add(bytes, out / "multi", std::vector<int>{1}, false, {{"127.0.0.1", port}});
   ASSERT_TRUE(id) << id.error().debug();
   EXPECT_EQ(torrents->seen(*id)->phase == jvr_torrent::Phase::Error, false);
   ASSERT_TRUE(eventually([&] {

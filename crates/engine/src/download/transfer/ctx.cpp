@@ -43,27 +43,9 @@ asio::awaitable<void> Wake::wait() {
   co_await state->slot.async_receive(asio::use_awaitable);
 }
 
-struct RefreshGate::Waiters {
-  Waiters() : slot(count_only(), 1) { slot.try_send(asio::error_code(), true); }
-  Slot slot;
-};
-
-RefreshGate::RefreshGate() : waiters_(std::make_unique<Waiters>()) {}
-RefreshGate::~RefreshGate() = default;
-
-RefreshGate::Held::Held(Held&& other) noexcept : gate_(std::exchange(other.gate_, nullptr)) {}
-
-RefreshGate::Held::~Held() {
-  if (gate_ != nullptr) gate_->unlock();
-}
-
 asio::awaitable<RefreshGate::Held> RefreshGate::lock() {
-  co_await waiters_->slot.async_receive(asio::use_awaitable);
-  co_return Held(this);
-}
-
-void RefreshGate::unlock() {
-  waiters_->slot.try_send(asio::error_code(), true);
+  auto guard = co_await mutex_.lock();
+  co_return Held(this, std::move(guard));
 }
 
 Ctx::Ctx(Options options_, std::optional<DownloadClient> client_, PartFile part_,

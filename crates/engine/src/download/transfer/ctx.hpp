@@ -26,6 +26,7 @@
 #include "jvr_engine/download/shared.hpp"
 #include "jvr_engine/ftp/site.hpp"
 #include "jvr_engine/http/headers.hpp"
+#include "jvr_engine/rt/async_mutex.hpp"
 #include "jvr_engine/state/validators.hpp"
 #include "jvr_engine/url/url.hpp"
 
@@ -65,30 +66,20 @@ class RefreshGate {
 
   class Held {
    public:
-    Held(Held&& other) noexcept;
-    Held& operator=(Held&&) = delete;
-    ~Held();
     std::optional<Clock::time_point>& last_refresh() { return gate_->last_refresh_; }
 
    private:
     friend class RefreshGate;
-    explicit Held(RefreshGate* gate) : gate_(gate) {}
+    Held(RefreshGate* gate, rt::AsyncMutex::Guard guard) : gate_(gate), guard_(std::move(guard)) {}
     RefreshGate* gate_;
+    rt::AsyncMutex::Guard guard_;
   };
-
-  RefreshGate();
-  ~RefreshGate();
-  RefreshGate(const RefreshGate&) = delete;
-  RefreshGate& operator=(const RefreshGate&) = delete;
 
   // Waits for the gate; other holders wait here meanwhile.
   asio::awaitable<Held> lock();
 
  private:
-  void unlock();
-
-  struct Waiters;
-  std::unique_ptr<Waiters> waiters_;
+  rt::AsyncMutex mutex_;
   std::optional<Clock::time_point> last_refresh_;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jvr_engine/download/connections.hpp"
+#include "jvr_torrent/config.hpp"
 #include "skerrydownloadmanager/settings/debrid_account.hpp"
 #include "skerrydownloadmanager/settings/neighbours.hpp"
 #include "skerrydownloadmanager/settings/view.hpp"
@@ -238,6 +239,12 @@ struct Settings {
   jvr_engine::download::Proxy proxy() const;
   // The manual proxy's address when it is a SOCKS5 one, with its login inside.
   std::optional<std::string> socks5_proxy() const;
+  // The torrent session's options over the torrents folder, without an adapter binding; none
+  // without a data folder, or when the torrent settings ask for a SOCKS5 proxy there is not.
+  std::optional<jvr_torrent::Config> torrent_config(
+      const std::optional<std::filesystem::path>& torrents_folder) const;
+  // The session-wide upload cap in bytes per second; none when it is off.
+  std::optional<std::uint64_t> torrent_upload_limit() const;
   // The first saved login whose pattern matches the address: its scheme (https only unless
   // the pattern names http), its host, and its path on segment boundaries.
   static std::optional<std::pair<std::string, std::string>> site_login(

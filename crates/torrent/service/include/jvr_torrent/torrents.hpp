@@ -16,8 +16,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "jvr_torrent/config.hpp"
 #include "jvr_torrent/meta.hpp"
 #include "jvr_torrent/source.hpp"
 #include "jvr_torrent/stats.hpp"
@@ -28,31 +30,6 @@ namespace jvr_torrent {
 inline constexpr const char* kClientName = "SkerryDownloadManager/1.0";
 inline constexpr const char* kListenPortFile = "listen-port";
 inline constexpr const char* kDhtFile = "dht.json";
-
-// The local address every socket is bound to.
-struct Bind {
-  std::string address;
-  bool v4_only() const;
-  bool operator==(const Bind&) const = default;
-};
-
-struct Config {
-  std::filesystem::path folder;
-  bool incoming = true;
-  bool upnp = true;
-  // None: the remembered port, else one the system chooses.
-  std::optional<std::uint16_t> port;
-  bool dht = true;
-  bool lsd = true;
-  // "socks5://[user[:password]@]host:port" for every peer and tracker connection.
-  std::optional<std::string> proxy;
-  std::optional<std::filesystem::path> blocklist;
-  std::optional<Bind> bind;
-
-  // Everything on, nothing else set.
-  static Config in(std::filesystem::path folder);
-  bool operator==(const Config&) const = default;
-};
 
 // The four public DHT bootstrap nodes as "host:port".
 std::vector<std::string> bootstrap_nodes(const Config& config);
@@ -82,6 +59,26 @@ inline constexpr std::uint8_t kNormalOrder = 2;
 // None or 0 is no limit; any other value is kept between 16 KiB/s and 4 GiB/s.
 std::uint64_t normal_limit(std::optional<std::uint64_t> limit);
 
+// A download and an upload limit in bytes per second; none is no limit.
+using Limits = std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>;
+
+// What a torrent taken out of the session needs to come back as it was.
+struct DetachedTorrent {
+  std::optional<std::vector<int>> only_files;
+  bool paused = false;
+  std::optional<Limits> limits;
+  std::uint8_t order = kNormalOrder;
+  // The resume record as it was on disk.
+  std::optional<std::vector<std::uint8_t>> bitfield;
+};
+
+// A torrent's files as the snapshot's torrent holds them, renames applied.
+struct SeenFiles {
+  std::vector<FileEntry> files;
+  std::optional<std::vector<int>> only_files;
+  std::uint32_t piece_length = 0;
+};
+
 class Torrents {
  public:
   struct Impl;
@@ -107,18 +104,38 @@ class Torrents {
   std::expected<void, TorrentError> resume(std::string_view id);
   std::expected<void, TorrentError> remove(std::string_view id, bool delete_files);
   std::expected<void, TorrentError> choose(std::string_view id, const std::set<int>& chosen);
+  // Puts the torrent back with new bytes (more trackers, the same hash), where it was, with
+  // its files, pause, limits and order; `recheck` drops its record so every piece is checked.
+  std::expected<std::string, TorrentError> readd(std::string_view id,
+                                                 std::span<const std::uint8_t> bytes, bool recheck);
+  std::expected<std::string, TorrentError> readd_now(std::string_view id,
+                                                     std::span<const std::uint8_t> bytes,
+                                                     bool recheck);
+  // Asks the trackers again; a torrent that is not live is left alone.
+  std::expected<void, TorrentError> reannounce(std::string_view id);
+  // Takes the torrent out so its files are closed; none when the session does not hold it.
+  std::expected<std::optional<DetachedTorrent>, TorrentError> detach(std::string_view id);
+  std::expected<void, TorrentError> attach(std::string_view id,
+                                           const std::optional<DetachedTorrent>& detached,
+                                           std::span<const std::uint8_t> bytes,
+                                           const std::filesystem::path& folder,
+                                           std::optional<std::vector<int>> files);
   std::expected<void, TorrentError> set_order(std::string_view id, std::uint8_t order);
   std::expected<void, TorrentError> set_torrent_limits(std::string_view id,
                                                        std::optional<std::uint64_t> download,
                                                        std::optional<std::uint64_t> upload);
-  std::optional<std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>
-  torrent_limits(std::string_view id) const;
+  std::optional<Limits> torrent_limits(std::string_view id) const;
   void set_download_limit(std::optional<std::uint64_t> limit);
   void set_upload_limit(std::optional<std::uint64_t> limit);
 
   bool has(std::string_view id) const;
   std::vector<std::string> hashes() const;
   std::optional<Stats> seen(std::string_view id) const;
+  // The single file of the torrent goes by this path below its folder from its next add on.
+  void remember_rename(std::string_view id, const std::filesystem::path& path);
+  void forget_rename(std::string_view id);
+  // None when the snapshot does not hold the id or its file list is not known yet.
+  std::optional<SeenFiles> seen_files(std::string_view id) const;
   Swarm seen_swarm(std::string_view id) const;
   std::expected<Stats, TorrentError> stats(std::string_view id) const;
   void refresh(std::string_view id);

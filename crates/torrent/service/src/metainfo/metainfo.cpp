@@ -126,7 +126,8 @@ std::expected<std::shared_ptr<const lt::torrent_info>, TorrentError> parse_torre
 }
 
 std::vector<FileEntry> entries_of(const lt::torrent_info& info) {
-  const lt::file_storage& files = info.files();
+  // As the torrent names them: a session's torrent renames its folder and files on disk.
+  const lt::file_storage& files = info.orig_files();
   const std::string folder = files.name() + "/";
   std::vector<FileEntry> out;
   for (const auto index : files.file_range()) {

@@ -53,16 +53,6 @@ std::string percent_decoded(std::string_view text) {
 
 }  // namespace
 
-bool Bind::v4_only() const {
-  return address.find(':') == std::string::npos;
-}
-
-Config Config::in(std::filesystem::path folder) {
-  Config config;
-  config.folder = std::move(folder);
-  return config;
-}
-
 std::vector<std::string> bootstrap_nodes(const Config&) {
   return {"dht.libtorrent.org:25401", "router.bittorrent.com:6881", "router.utorrent.com:6881",
           "dht.transmissionbt.com:6881"};

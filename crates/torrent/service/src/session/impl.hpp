@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,20 +47,41 @@ struct Torrents::Impl {
   std::mutex events_lock;
   std::condition_variable events;
   std::uint64_t answered_saves = 0;
+  // Resume records written or refused, per torrent, under `events_lock`.
+  std::map<std::string, std::uint64_t, std::less<>> saves_of;
+  // The peers each torrent was given or connected to, for the times it is added again.
+  mutable std::mutex known_lock;
+  std::map<std::string, std::vector<Endpoint>, std::less<>> known;
+  // The piece order each torrent was given; the engine keeps only its flags.
+  mutable std::mutex orders_lock;
+  std::map<std::string, std::uint8_t, std::less<>> orders;
   std::chrono::steady_clock::time_point last_save = std::chrono::steady_clock::now();
   bool stopped = false;
 
   // Reads and answers the alerts waiting now; the watch does it every pass.
   void pump();
+  void pump_once();
   // Asks for the resume record of every torrent that changed; how many were asked.
   std::size_t save_all();
   void write_session_file();
+  // Asks for the torrent's resume record and waits until it is written, ten seconds at most.
+  void save_one(const lt::torrent_handle& handle);
+  std::uint8_t order_of(std::string_view id) const;
+  void know(const std::string& id, const std::vector<Endpoint>& peers);
+  std::vector<Endpoint> known_of(std::string_view id) const;
 };
 
+// The chosen files' indexes; none when every file is chosen.
+std::optional<std::vector<int>> chosen_of(const lt::torrent_handle& handle);
 // The torrent's numbers, chosen files and handle, without its swarm.
 std::shared_ptr<const watch::Seen> read_one(const lt::torrent_handle& handle, const std::string& id,
                                             Samples& samples);
 watch::Map read_all(lt::session& session, Samples& samples, const watch::Asked& asked);
+// libtorrent writes a torrent of several files below a folder of its name in the save path;
+// the program names that folder itself, so its files land at `folder` joined with their paths.
+void place_in(lt::add_torrent_params& params, const std::filesystem::path& folder);
+// The folder a torrent's files are below, as `place_in` was given it.
+std::filesystem::path folder_of(const lt::torrent_handle& handle, const std::string& save_path);
 // The remembered new path of a single-file torrent's file, for every add and every resume.
 void apply_renames(Torrents::Impl& impl, const std::string& id, lt::add_torrent_params& params);
 // The session's torrent of a parsed id; an invalid handle when it holds none.

@@ -67,6 +67,36 @@ lt::torrent_handle find(const lt::session& session, const TorrentRef& ref) {
   return all[index];
 }
 
+bool rooted(const lt::file_storage& files) {
+  return files.num_files() > 1 ||
+         files.file_path(lt::file_index_t(0)).find('/') != std::string::npos;
+}
+
+void place_in(lt::add_torrent_params& params, const std::filesystem::path& folder) {
+  auto normal = folder.lexically_normal();
+  if (normal.filename().empty()) normal = normal.parent_path();
+  const auto& files = params.ti->orig_files();
+  if (!rooted(files)) {
+    params.save_path = normal.string();
+    return;
+  }
+  params.save_path = normal.parent_path().string();
+  const auto root = normal.filename().string();
+  for (const auto index : files.file_range()) {
+    const auto path = files.file_path(index);
+    const auto slash = path.find('/');
+    if (slash == std::string::npos || path.substr(0, slash) == root) continue;
+    params.renamed_files[index] = root + path.substr(slash);
+  }
+}
+
+std::filesystem::path folder_of(const lt::torrent_handle& handle, const std::string& save_path) {
+  const auto info = handle.torrent_file();
+  if (!info || !rooted(info->orig_files())) return save_path;
+  const auto path = info->files().file_path(lt::file_index_t(0));
+  return std::filesystem::path(save_path) / path.substr(0, path.find('/'));
+}
+
 void apply_renames(Torrents::Impl& impl, const std::string& id, lt::add_torrent_params& params) {
   if (!params.ti) return;
   const auto renamed = impl.renames.get_renamed_file(impl.session_dir, id);
@@ -79,7 +109,8 @@ void apply_renames(Torrents::Impl& impl, const std::string& id, lt::add_torrent_
     only = index;
   }
   if (!only) return;
-  const auto name = files.file_path(*only);
+  const auto placed = params.renamed_files.find(*only);
+  const auto name = placed != params.renamed_files.end() ? placed->second : files.file_path(*only);
   const auto top = std::filesystem::path(name).begin()->string();
   // The file keeps the torrent's own folder, if it has one.
   params.renamed_files[*only] = files.num_files() > 1 || name.find('/') != std::string::npos
@@ -100,13 +131,15 @@ std::expected<std::string, TorrentError> Torrents::add(std::span<const std::uint
   const std::span<const std::uint8_t> given =
       filtered ? std::span<const std::uint8_t>(*filtered) : bytes;
 
-  lt::add_torrent_params params;
+  lt::add_torrent_params params = resume::read_record(impl_->session_dir, expected_id);
   lt::error_code error;
   params.ti = std::make_shared<lt::torrent_info>(char_view(given), error, lt::from_span);
   if (error) return std::unexpected(TorrentError(TorrentError::NotATorrent{}));
-  params.save_path = folder.string();
+  params.renamed_files.clear();
+  place_in(params, folder);
   params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
   if (paused) params.flags |= lt::torrent_flags::paused;
+  params.file_priorities.clear();
   if (files) {
     params.file_priorities.assign(static_cast<std::size_t>(params.ti->num_files()),
                                   lt::dont_download);
@@ -121,6 +154,7 @@ std::expected<std::string, TorrentError> Torrents::add(std::span<const std::uint
     const auto address = lt::make_address(peer.address, bad);
     if (!bad) params.peers.emplace_back(address, peer.port);
   }
+  impl_->know(expected_id, peers);
   apply_renames(*impl_, expected_id, params);
   resume::keep_torrent(impl_->session_dir, expected_id, given);
 
@@ -215,7 +249,7 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
   return meta;
 }
 
-std::expected<void, TorrentError> Torrents::pause(std::string_view text) {
+std::expected<void, TorrentError> Torrents::pause(std::string_view text) try {
   auto ref = id(text);
   if (!ref) return std::unexpected(ref.error());
   auto handle = find(*impl_->session, *ref);
@@ -230,9 +264,12 @@ std::expected<void, TorrentError> Torrents::pause(std::string_view text) {
   }
   refresh(text);
   return {};
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
-std::expected<void, TorrentError> Torrents::resume(std::string_view text) {
+std::expected<void, TorrentError> Torrents::resume(std::string_view text) try {
   auto ref = id(text);
   if (!ref) return std::unexpected(ref.error());
   auto handle = find(*impl_->session, *ref);
@@ -246,6 +283,9 @@ std::expected<void, TorrentError> Torrents::resume(std::string_view text) {
   if (handle.status({}).flags & lt::torrent_flags::paused) handle.resume();
   refresh(text);
   return {};
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
 std::expected<void, TorrentError> Torrents::remove(std::string_view text, bool delete_files) {
@@ -267,7 +307,7 @@ std::expected<void, TorrentError> Torrents::remove(std::string_view text, bool d
 }
 
 std::expected<void, TorrentError> Torrents::choose(std::string_view text,
-                                                   const std::set<int>& chosen) {
+                                                   const std::set<int>& chosen) try {
   auto ref = id(text);
   if (!ref) return std::unexpected(ref.error());
   auto handle = find(*impl_->session, *ref);
@@ -284,11 +324,19 @@ std::expected<void, TorrentError> Torrents::choose(std::string_view text,
   handle.prioritize_files(priorities);
   refresh(text);
   return {};
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
-std::expected<void, TorrentError> Torrents::set_order(std::string_view text, std::uint8_t order) {
+std::expected<void, TorrentError> Torrents::set_order(std::string_view text,
+                                                      std::uint8_t order) try {
   const auto seen = impl_->watch->get(text);
   if (!seen || !seen->handle) return std::unexpected(TorrentError(TorrentError::Unknown{}));
+  {
+    std::lock_guard guard(impl_->orders_lock);
+    impl_->orders.insert_or_assign(watch::key(text), order);
+  }
   const auto& handle = seen->handle->torrent;
   // In order, ends first: sequential pieces with the first and last ones before them.
   if (order == 0 || order == 1) {
@@ -303,10 +351,12 @@ std::expected<void, TorrentError> Torrents::set_order(std::string_view text, std
     }
   }
   return {};
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
-std::optional<std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>
-Torrents::torrent_limits(std::string_view text) const {
+std::optional<Limits> Torrents::torrent_limits(std::string_view text) const try {
   const auto seen = impl_->watch->get(text);
   if (!seen || !seen->handle) return std::nullopt;
   const auto of = [](int value) -> std::optional<std::uint64_t> {
@@ -315,11 +365,14 @@ Torrents::torrent_limits(std::string_view text) const {
   };
   return std::pair{of(seen->handle->torrent.download_limit()),
                    of(seen->handle->torrent.upload_limit())};
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::nullopt;
 }
 
 std::expected<void, TorrentError> Torrents::set_torrent_limits(
     std::string_view text, std::optional<std::uint64_t> download,
-    std::optional<std::uint64_t> upload) {
+    std::optional<std::uint64_t> upload) try {
   const auto seen = impl_->watch->get(text);
   if (!seen || !seen->handle) return std::unexpected(TorrentError(TorrentError::Unknown{}));
   const auto& handle = seen->handle->torrent;
@@ -328,6 +381,9 @@ std::expected<void, TorrentError> Torrents::set_torrent_limits(
   if (std::max(handle.download_limit(), 0) != down) handle.set_download_limit(down);
   if (std::max(handle.upload_limit(), 0) != up) handle.set_upload_limit(up);
   return {};
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
 void Torrents::set_download_limit(std::optional<std::uint64_t> limit) {
@@ -363,16 +419,19 @@ Swarm Torrents::seen_swarm(std::string_view text) const {
   return *entry->swarm;
 }
 
-std::expected<Stats, TorrentError> Torrents::stats(std::string_view text) const {
+std::expected<Stats, TorrentError> Torrents::stats(std::string_view text) const try {
   auto ref = id(text);
   if (!ref) return std::unexpected(ref.error());
   auto handle = find(*impl_->session, *ref);
   if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
   const auto status = handle.status(lt::torrent_handle::query_torrent_file);
   return stats_from(engine_status(handle, status), id_of(handle.info_hashes()), impl_->samples);
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
-void Torrents::refresh(std::string_view text) {
+void Torrents::refresh(std::string_view text) try {
   auto ref = id(text);
   lt::torrent_handle handle;
   if (ref) handle = find(*impl_->session, *ref);
@@ -382,6 +441,9 @@ void Torrents::refresh(std::string_view text) {
   }
   const auto key = id_of(handle.info_hashes());
   impl_->watch->put(key, read_one(handle, key, impl_->samples));
+} catch (const std::exception&) {
+  // libtorrent throws for a torrent removed while it was asked.
+  impl_->watch->put(text, nullptr);
 }
 
 }  // namespace jvr_torrent

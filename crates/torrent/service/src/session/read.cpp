@@ -44,19 +44,22 @@ EngineStatus engine_status(const lt::torrent_handle& handle, const lt::torrent_s
   return out;
 }
 
+std::optional<std::vector<int>> chosen_of(const lt::torrent_handle& handle) {
+  const auto priorities = handle.get_file_priorities();
+  std::vector<int> chosen;
+  for (std::size_t i = 0; i < priorities.size(); ++i) {
+    if (priorities[i] != lt::dont_download) chosen.push_back(static_cast<int>(i));
+  }
+  if (chosen.size() == priorities.size()) return std::nullopt;
+  return chosen;
+}
+
 std::shared_ptr<const watch::Seen> read_one(const lt::torrent_handle& handle, const std::string& id,
                                             Samples& samples) {
   auto seen = std::make_shared<watch::Seen>();
   const auto status = handle.status(lt::torrent_handle::query_torrent_file);
   seen->stats = stats_from(engine_status(handle, status), id, samples);
-  if (status.has_metadata) {
-    const auto priorities = handle.get_file_priorities();
-    std::vector<int> chosen;
-    for (std::size_t i = 0; i < priorities.size(); ++i) {
-      if (priorities[i] != lt::dont_download) chosen.push_back(static_cast<int>(i));
-    }
-    if (chosen.size() != priorities.size()) seen->only_files = std::move(chosen);
-  }
+  if (status.has_metadata) seen->only_files = chosen_of(handle);
   seen->handle = std::make_shared<watch::Handle>(watch::Handle{handle});
   return seen;
 }
@@ -105,9 +108,11 @@ std::vector<bool> pieces_of(const lt::torrent_status& status) {
   return out;
 }
 
-watch::Map read_all(lt::session& session, Samples& samples, const watch::Asked& asked) {
-  watch::Map map;
-  for (const auto& handle : session.get_torrents()) {
+namespace {
+
+void read_into(watch::Map& map, const lt::torrent_handle& handle, Samples& samples,
+               const watch::Asked& asked) {
+  {
     const auto id = id_of(handle.info_hashes());
     auto seen = read_one(handle, id, samples);
     if (asked.contains(id)) {
@@ -117,6 +122,19 @@ watch::Map read_all(lt::session& session, Samples& samples, const watch::Asked& 
       seen = std::move(detailed);
     }
     map.insert_or_assign(id, std::move(seen));
+  }
+}
+
+}  // namespace
+
+watch::Map read_all(lt::session& session, Samples& samples, const watch::Asked& asked) {
+  watch::Map map;
+  for (const auto& handle : session.get_torrents()) {
+    try {
+      read_into(map, handle, samples, asked);
+    } catch (const std::exception&) {
+      // Removed while it was read: the next pass no longer lists it.
+    }
   }
   return map;
 }

@@ -42,6 +42,24 @@ std::filesystem::path resume::record_path(const std::filesystem::path& session_d
   return session_dir / (kiln_text::ascii_lower(id) + ".bitv");
 }
 
+lt::add_torrent_params resume::read_record(const std::filesystem::path& session_dir,
+                                           const std::string& id) {
+  const auto record = files::whole_file(record_path(session_dir, id));
+  if (!record) return {};
+  lt::error_code error;
+  auto params = lt::read_resume_data(chars(*record), error);
+  if (error) return {};
+  // Only the pieces and the files' places: trackers, flags and limits are the caller's.
+  params.trackers.clear();
+  params.tracker_tiers.clear();
+  params.url_seeds.clear();
+  params.peers.clear();
+  params.flags = lt::torrent_flags::default_flags;
+  params.download_limit = -1;
+  params.upload_limit = -1;
+  return params;
+}
+
 void resume::keep_torrent(const std::filesystem::path& session_dir, const std::string& id,
                           std::span<const std::uint8_t> bytes) {
   files::write_whole(session_dir / (id + ".torrent"),
@@ -50,22 +68,25 @@ void resume::keep_torrent(const std::filesystem::path& session_dir, const std::s
 
 void Torrents::Impl::write_session_file() {
   kiln_json::Value torrents = kiln_json::Value::object();
-  for (const auto& handle : session->get_torrents()) {
-    const auto status = handle.status({});
-    const auto id = id_of(handle.info_hashes());
-    kiln_json::Value entry = kiln_json::Value::object();
-    entry["info_hash"] = id;
-    entry["trackers"] = trackers_of(handle);
-    entry["paused"] = static_cast<bool>(status.flags & lt::torrent_flags::paused);
-    entry["save_path"] = status.save_path;
-    entry["added"] = static_cast<std::int64_t>(status.added_time);
-    // The peers of this session, so the next one need not wait for a tracker to find them.
-    kiln_json::Value peers = kiln_json::Value::array();
-    for (const auto& peer : peers_of(handle))
-      peers.push_back(peer.address);
-    entry["peers"] = std::move(peers);
-    torrents[id] = std::move(entry);
-  }
+  for (const auto& handle : session->get_torrents())
+    try {
+      const auto status = handle.status({});
+      const auto id = id_of(handle.info_hashes());
+      kiln_json::Value entry = kiln_json::Value::object();
+      entry["info_hash"] = id;
+      entry["trackers"] = trackers_of(handle);
+      entry["paused"] = static_cast<bool>(status.flags & lt::torrent_flags::paused);
+      entry["save_path"] = status.save_path;
+      entry["added"] = static_cast<std::int64_t>(status.added_time);
+      // The peers of this session, so the next one need not wait for a tracker to find them.
+      kiln_json::Value peers = kiln_json::Value::array();
+      for (const auto& peer : peers_of(handle))
+        peers.push_back(peer.address);
+      entry["peers"] = std::move(peers);
+      torrents[id] = std::move(entry);
+    } catch (const std::exception&) {
+      // Removed while it was read: it is no longer the session's.
+    }
   kiln_json::Value doc = {{"version", 2}, {"torrents", std::move(torrents)}};
   const auto text = doc.dump(-1, ' ', false, kiln_json::Value::error_handler_t::replace);
   const auto temp = session_dir / "session.json.jvr-tmp";
@@ -76,16 +97,27 @@ void Torrents::Impl::write_session_file() {
 
 std::size_t Torrents::Impl::save_all() {
   std::size_t asked = 0;
-  for (const auto& handle : session->get_torrents()) {
-    if (!handle.need_save_resume_data()) continue;
-    handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
-    ++asked;
-  }
+  for (const auto& handle : session->get_torrents())
+    try {
+      if (!handle.need_save_resume_data()) continue;
+      handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
+      ++asked;
+    } catch (const std::exception&) {
+      // Removed meanwhile: nothing of it is saved.
+    }
   last_save = std::chrono::steady_clock::now();
   return asked;
 }
 
 void Torrents::Impl::pump() {
+  try {
+    pump_once();
+  } catch (const std::exception&) {
+    // A torrent removed while its alert or its pause was handled: the next pump goes on.
+  }
+}
+
+void Torrents::Impl::pump_once() {
   std::lock_guard guard(alerts);
   std::vector<lt::alert*> popped;
   session->pop_alerts(&popped);
@@ -93,16 +125,32 @@ void Torrents::Impl::pump() {
   bool news = false;
   for (const auto* alert : popped) {
     if (const auto* done = lt::alert_cast<lt::save_resume_data_alert>(alert)) {
-      const auto bytes = lt::write_resume_data_buf(done->params);
-      files::write_whole(resume::record_path(session_dir, id_of(done->params.info_hashes)),
-                         std::string_view(bytes.data(), bytes.size()));
+      const auto id = id_of(done->params.info_hashes);
+      // A record of a torrent removed since, or added again since, is not the torrent's now.
+      if (done->handle.is_valid() &&
+          session->find_torrent(done->handle.info_hash()) == done->handle) {
+        const auto bytes = lt::write_resume_data_buf(done->params);
+        files::write_whole(resume::record_path(session_dir, id),
+                           std::string_view(bytes.data(), bytes.size()));
+      }
       ++answered_saves;
+      {
+        std::lock_guard count(events_lock);
+        ++saves_of[id];
+      }
       saved = true;
-    } else if (lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
+    } else if (const auto* refused = lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
       ++answered_saves;
+      if (refused->handle.is_valid()) {
+        std::lock_guard count(events_lock);
+        ++saves_of[id_of(refused->handle.info_hashes())];
+      }
     } else if (const auto* paused = lt::alert_cast<lt::torrent_paused_alert>(alert)) {
       if (paused->handle.need_save_resume_data()) paused->handle.save_resume_data();
       saved = true;
+    } else if (const auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
+      // A finished torrent's record names every piece, so no later start checks them.
+      finished->handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
     } else if (lt::alert_cast<lt::metadata_received_alert>(alert) ||
                lt::alert_cast<lt::torrent_removed_alert>(alert)) {
       news = true;
@@ -140,6 +188,42 @@ void Torrents::Impl::pump() {
   }
 }
 
+void Torrents::Impl::save_one(const lt::torrent_handle& handle) {
+  const auto id = id_of(handle.info_hashes());
+  const auto count = [&] {
+    std::lock_guard guard(events_lock);
+    const auto it = saves_of.find(id);
+    return it == saves_of.end() ? std::uint64_t{0} : it->second;
+  };
+  const auto before = count();
+  handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (count() == before && std::chrono::steady_clock::now() < deadline) {
+    session->wait_for_alert(std::chrono::milliseconds(100));
+    pump();
+  }
+}
+
+std::uint8_t Torrents::Impl::order_of(std::string_view id) const {
+  std::lock_guard guard(orders_lock);
+  const auto it = orders.find(id);
+  return it == orders.end() ? kNormalOrder : it->second;
+}
+
+void Torrents::Impl::know(const std::string& id, const std::vector<Endpoint>& peers) {
+  std::lock_guard guard(known_lock);
+  auto& kept = known[id];
+  for (const auto& peer : peers) {
+    if (std::ranges::find(kept, peer) == kept.end()) kept.push_back(peer);
+  }
+}
+
+std::vector<Endpoint> Torrents::Impl::known_of(std::string_view id) const {
+  std::lock_guard guard(known_lock);
+  const auto it = known.find(id);
+  return it == known.end() ? std::vector<Endpoint>() : it->second;
+}
+
 void resume::save_and_wait(Torrents::Impl& impl) {
   std::uint64_t wanted = 0;
   {
@@ -167,12 +251,7 @@ void resume::restore(Torrents::Impl& impl) {
     const auto id = kiln_text::ascii_lower(hash->get<std::string>());
     const auto bytes = files::whole_file(impl.session_dir / (id + ".torrent"));
     if (!bytes) continue;
-    lt::add_torrent_params params;
-    if (const auto record = files::whole_file(record_path(impl.session_dir, id))) {
-      lt::error_code error;
-      params = lt::read_resume_data(chars(*record), error);
-      if (error) params = {};
-    }
+    auto params = read_record(impl.session_dir, id);
     lt::error_code error;
     auto info = std::make_shared<lt::torrent_info>(chars(*bytes), error, lt::from_span);
     if (error) continue;
@@ -182,8 +261,6 @@ void resume::restore(Torrents::Impl& impl) {
       if (path == torrent.end() || !path->is_string()) continue;
       params.save_path = path->get<std::string>();
     }
-    params.trackers.clear();
-    params.tracker_tiers.clear();
     if (const auto listed = torrent.find("trackers");
         listed != torrent.end() && listed->is_array()) {
       for (const auto& tracker : *listed) {
