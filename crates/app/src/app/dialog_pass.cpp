@@ -16,6 +16,8 @@ void App::dialogs(tk::Ui& ui) {
   notice_row(ui);
   // Row 32: file information, then the downloads whose jobs had to end first.
   file_info_row(ui);
+  // Row 33: the progress windows.
+  progress_row(ui);
 }
 
 void App::queue_choice_row(tk::Ui& ui) {
