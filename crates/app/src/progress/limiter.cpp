@@ -71,12 +71,17 @@ void Progress::limiter_page(tk::Ui& ui, float x, float y, const model::Item& ite
       number_field(ui, place::span(x + 33, y + 100, x + 110, y + 123), limit_text, use_limiter);
   winui::text(p, x + 118, y + 113, i18n::t("KBytes/sec"), label_colour(use_limiter));
 
-  winui::checkbox_light_until(ui, x + 33, y + 134, remember_limit, "", true);
+  const tk::Response remember =
+      winui::checkbox_light_until(ui, x + 33, y + 134, remember_limit, "", true);
+  const std::string remember_name =
+      std::string(i18n::t("Remember Speed Limiter settings for this file")) + " " +
+      std::string(i18n::t("on download stop/resume"));
   winui::text(p, x + 51, y + 137, i18n::t("Remember Speed Limiter settings for this file"),
               colours[Role::text]);
   winui::text(p, x + 51, y + 150, i18n::t("on download stop/resume"), colours[Role::text]);
   winui::caption_click(ui, place::span(x + 51, y + 127, x + 501, y + 154), "remember-limit",
                        remember_limit);
+  winui::expose(ui, remember, tk::Role::check_box, remember_name, true, remember_limit);
 
   bool upload_committed = false;
   if (item.torrent) {

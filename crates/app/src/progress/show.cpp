@@ -6,6 +6,7 @@
 
 #include "jvr_engine/download/snapshot.hpp"
 #include "jvr_platform/x11_frame.hpp"
+#include "jvr_toolkit/text/layer.hpp"
 #include "skerrydownloadmanager/chrome/popup.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/frames.hpp"
@@ -27,6 +28,7 @@ constexpr float kTall = 440;
 constexpr float kTorrentTall = 446;
 constexpr double kBarColumns = 511;
 constexpr double kQuarter = 0.25;
+constexpr int kEarlyFrames = 10;
 
 bool closing(const Action& a) {
   return std::holds_alternative<action::Close>(a) || std::holds_alternative<action::Cancel>(a) ||
@@ -122,6 +124,14 @@ Action Progress::show(tk::Ui& main, const model::Item& item) {
     }
     if (is_none(out)) out = take_pending();
 
+    // Letters drawn first in this window reach its picture a frame after they were made, and
+    // the fallback fonts come later still: its first frames are drawn again.
+    const tk::Id early = dialogs::record_key(key, "early-frames");
+    const int drawn_frames = w.memory().get<int>(early).value_or(0);
+    if (drawn_frames < kEarlyFrames || !tk::text::TextLayer::of(w.context()).settled()) {
+      w.memory().set(early, drawn_frames + 1);
+      w.request_repaint(std::chrono::milliseconds(100));
+    }
     const bool rescaled = dialogs::follow_scale(w, key);
     // Repaints as often as the bar grows by a pixel.
     const bool running = item.live != nullptr;

@@ -50,10 +50,11 @@ float width_of(tk::Ui& ui, std::string_view text) {
 }
 
 // One value: cut at the right edge, copyable, whole on hover when cut.
-void value_line(tk::Ui& ui, winui::Painter& p, float x, float y, float right, std::string_view text,
-                palette::Colour colour, std::string_view name) {
+void value_line(tk::Ui& ui, winui::Painter& p, float x, float y, float right,
+                std::string_view text, palette::Colour colour, std::string_view name) {
   const winui::Fitted f = winui::text_fit(p, x, y, text, colour, right);
-  winui::copyable(ui, f.rect, name, text, f.cut);
+  tk::Response r = winui::copyable(ui, f.rect, name, text, f.cut);
+  ui.describe(r, {.role = tk::Role::label, .label = std::string(text)});
 }
 
 bool finishing(const Snapshot& s) {

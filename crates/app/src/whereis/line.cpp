@@ -134,7 +134,7 @@ void line(tk::Ui& ui, float x, float y, float right, const std::optional<Seen>& 
   if (!seen) {
     const tk::Rect r = winui::text(p, x, y, "...", colours[Role::text_muted]);
     tk::Response area = ui.interact(r, key, tk::Sense::hover());
-    (void)area;
+    ui.describe(area, {.role = tk::Role::label, .label = "..."});
     return;
   }
   const Place place =
@@ -157,6 +157,7 @@ void line(tk::Ui& ui, float x, float y, float right, const std::optional<Seen>& 
   }
   tk::Response area = ui.interact(hover, key, tk::Sense::hover());
   ui.hover_text(area, f.cut ? text + "\n" + tooltip(*seen) : tooltip(*seen));
+  ui.describe(area, {.role = tk::Role::label, .label = text});
 }
 
 }  // namespace skerrydownloadmanager::whereis
