@@ -27,6 +27,22 @@ using Pos = std::array<float, 2>;
 constexpr std::string_view kTabTitles[] = {"Download status", "Speed Limiter",
                                            "Options on completion"};
 
+// Shift+F10 or the menu key, taken from the input.
+bool menu_key_pressed(tk::Ui& ui) {
+  auto& events = ui.events();
+  for (auto it = events.begin(); it != events.end(); ++it)
+    if (const auto* k = std::get_if<tk::ev::Key>(&*it); k && k->pressed) {
+      const tk::Modifiers& m = k->modifiers;
+      const bool shift_only = m.shift && !m.ctrl && !m.alt && !m.command;
+      if ((k->key == tk::Key::F10 && shift_only) ||
+          (k->key == tk::Key::Menu && dialogs::body::plain(m))) {
+        events.erase(it);
+        return true;
+      }
+    }
+  return false;
+}
+
 bool finishing_phase(const jvr_engine::download::Snapshot* s) {
   using jvr_engine::download::RunState;
   return s && (s->state == RunState::Verifying || s->state == RunState::Merging);
@@ -70,6 +86,12 @@ Action Progress::body(tk::Ui& ui, float x, float y, const model::Item& item,
     if (const auto* b = std::get_if<tk::ev::PointerButton>(&e))
       if (b->pressed && b->button == tk::PointerButton::Secondary && strip.contains(b->pos))
         ui.memory().set(menu_key, Pos{b->pos.x, b->pos.y});
+  // From the keyboard, while a tab of the strip has the focus: under that tab.
+  if (const auto focused = ui.focused())
+    if (const tk::AccessNode* n = ui.access().find(*focused); n && strip.contains(n->rect.center()))
+      if (menu_key_pressed(ui))
+        ui.memory().set(menu_key,
+                        Pos{winui::axis() ? n->rect.max.x : n->rect.min.x, n->rect.max.y});
   if (const auto at = ui.memory().get<Pos>(menu_key)) {
     using E = chrome::MenuEntry<int>;
     chrome::PopupOutcome<int> out;

@@ -4,6 +4,8 @@
 #include "jvr_engine/download/snapshot.hpp"
 #include "progress/place.hpp"
 #include "skerrydownloadmanager/categories/paths.hpp"
+#include "skerrydownloadmanager/fileicons/paint.hpp"
+#include "skerrydownloadmanager/fileicons/what.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
@@ -101,8 +103,12 @@ void Progress::completion_page(tk::Ui& ui, float x, float y, const model::Item& 
   winui::Painter p{ui, tk::Layer::Middle, {{x, y}, {x + 548, y + 1e5f}}, winui::axis()};
   const tk::Rect label = winui::fit(p, x + 33, y + 45, i18n::t("Save To:"), colours[Role::text],
                                     x + 270, "save-to-label");
-  const float folder_x =
-      std::max((winui::axis() ? x + 548 - label.min.x + x : label.max.x) + 6, x + 90) + 20;
+  const float label_end = winui::axis() ? *winui::axis() - label.min.x : label.max.x;
+  const float icon_x = std::max(label_end + 6, x + 90);
+  if (!images) images = std::make_shared<tk::Images>(ui.context());
+  fileicons::paint_at(ui, *images, fileicons::What::file(item.file_name), icon_x, y + 33, 16,
+                      winui::axis());
+  const float folder_x = icon_x + 20;
   const std::string folder = model::display_path(item.dest.parent_path());
   const std::string shown =
       winui::ellipsize_middle(ui.context(), winui::tahoma(), folder, x + 507 - folder_x);

@@ -50,8 +50,8 @@ float width_of(tk::Ui& ui, std::string_view text) {
 }
 
 // One value: cut at the right edge, copyable, whole on hover when cut.
-void value_line(tk::Ui& ui, winui::Painter& p, float x, float y, float right,
-                std::string_view text, palette::Colour colour, std::string_view name) {
+void value_line(tk::Ui& ui, winui::Painter& p, float x, float y, float right, std::string_view text,
+                palette::Colour colour, std::string_view name) {
   const winui::Fitted f = winui::text_fit(p, x, y, text, colour, right);
   tk::Response r = winui::copyable(ui, f.rect, name, text, f.cut);
   ui.describe(r, {.role = tk::Role::label, .label = std::string(text)});
@@ -153,7 +153,8 @@ void Progress::status_page(tk::Ui& ui, float x, float y, const model::Item& item
     if (snapshot && snapshot->server) seen = whereis::Seen::from(*snapshot->server);
     winui::text(p, x + 33, y + 161, i18n::t("Server"), colours[Role::text]);
     const float at = std::max(shared, std::ceil(width_of(ui, i18n::t("Server"))) + 39);
-    whereis::line(ui, x + at, y + 161, x + kRight, seen, "progress-" + std::to_string(id));
+    if (!images) images = std::make_shared<tk::Images>(ui.context());
+    whereis::line(ui, *images, x + at, y + 161, x + kRight, seen, "progress-" + std::to_string(id));
   }
   rename_row(ui, x, y, item, shared);
 }

@@ -5,6 +5,8 @@
 #include "jvr_engine/net/ip.hpp"
 #include "jvr_geo/country.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "skerrydownloadmanager/chrome/shell_icons.hpp"
+#include "skerrydownloadmanager/fileicons/what.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/winui/ids.hpp"
@@ -126,8 +128,8 @@ std::string tooltip(const Seen& seen) {
   return out;
 }
 
-void line(tk::Ui& ui, float x, float y, float right, const std::optional<Seen>& seen,
-          std::string_view id) {
+void line(tk::Ui& ui, tk::Images& images, float x, float y, float right,
+          const std::optional<Seen>& seen, std::string_view id) {
   const palette::Palette& colours = theme::colors();
   winui::Painter p{ui, tk::Layer::Middle, {{x, y - 16}, {right, y + 8}}, winui::axis()};
   const tk::Id key = tk::Id::of("server-line", id);
@@ -140,12 +142,27 @@ void line(tk::Ui& ui, float x, float y, float right, const std::optional<Seen>& 
   const Place place =
       place_of(seen->ip ? std::optional<std::string_view>(*seen->ip) : std::nullopt);
   const std::string text = place_text(place, seen->proxied);
+  // The icon follows the address even when the text names the proxy.
+  std::optional<tk::Rect> icon;
+  if (place.where == Where::this_computer || place.where == Where::local_network) {
+    const auto pixels =
+        static_cast<std::uint32_t>(std::clamp(16.f * ui.info().pixels_per_point, 1.f, 512.f));
+    const fileicons::Source source = fileicons::tango_source(
+        place.where == Where::this_computer ? "computer" : "network-workgroup", pixels);
+    icon = winui::axis() ? tk::Rect{{*winui::axis() - x - 16, y - 11}, {*winui::axis() - x, y + 5}}
+                         : tk::Rect{{x, y - 11}, {x + 16, y + 5}};
+    chrome::paint_image(ui, images, {source.uri, source.bytes}, *icon);
+    x += 21;
+  }
   const std::optional<std::string> time = time_text(*seen);
   float time_w = 0;
   if (time) time_w = winui::text_width_font(ui.context(), winui::tahoma(), *time).x + 12;
   const float text_right = std::max(right - time_w, x + kNarrowest);
   const winui::Fitted f = winui::text_fit(p, x, y, text, colours[Role::text], text_right);
   tk::Rect hover = f.rect;
+  if (icon)
+    hover = {{std::min(hover.min.x, icon->min.x), std::min(hover.min.y, icon->min.y)},
+             {std::max(hover.max.x, icon->max.x), std::max(hover.max.y, icon->max.y)}};
   if (time) {
     const float dot_x = f.rect.max.x + 6;
     const tk::Rect dot = winui::text(p, dot_x, y, "\u00b7", colours[Role::text_muted]);

@@ -152,6 +152,22 @@ class ProgressWindow : public ::testing::Test {
     click(window, *GuiSession::node(*w, fits), button);
     return true;
   }
+  // Clicks the field until the window says it has the focus.
+  bool focus_field(const std::string& window, const GuiSession::Predicate& field) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      session_->tool("xdotool", {"windowactivate", "--sync", window});
+      if (!click_in(window, kBigTitle, field)) return false;
+      if (progress_dump(
+              kBigTitle,
+              [&](const Json& w) {
+                const Json* f = GuiSession::node(w, field);
+                return f && (*f)["focused"] == true;
+              },
+              10s))
+        return true;
+    }
+    return false;
+  }
   // Picks the tab until the window shows it picked.
   bool select_tab(const std::string& window, const std::string& tab) {
     auto tab_node = [tab](const Json& n) { return n["role"] == "tab" && n["label"] == tab; };
@@ -360,9 +376,9 @@ TEST_F(ProgressWindow, TheSpeedLimiterHoldsTheDownloadAndItsTabHides) {
     return n["role"] == "check box" &&
            n["label"] == "Remember Speed Limiter settings for this file on download stop/resume";
   }));
-  ASSERT_TRUE(click_in(window, kBigTitle, [](const Json& n) {
+  ASSERT_TRUE(focus_field(window, [](const Json& n) {
     return n["role"] == "text input" && n["enabled"] == true;
-  }));
+  })) << last_seen();
   key("ctrl+a");
   type("50");
   key("Return");
@@ -420,9 +436,9 @@ TEST_F(ProgressWindow, ALimitTypedBeforePauseIsKeptAndTheDownloadPauses) {
   ASSERT_TRUE(click_in(window, kBigTitle, [](const Json& n) {
     return n["role"] == "check box" && n["label"] == "Use Speed Limiter";
   }));
-  ASSERT_TRUE(click_in(window, kBigTitle, [](const Json& n) {
+  ASSERT_TRUE(focus_field(window, [](const Json& n) {
     return n["role"] == "text input" && n["enabled"] == true;
-  }));
+  })) << last_seen();
   key("ctrl+a");
   type("60");
   ASSERT_TRUE(progress_dump(kBigTitle, [](const Json& w) {
@@ -440,16 +456,17 @@ TEST_F(ProgressWindow, ALimitTypedBeforePauseIsKeptAndTheDownloadPauses) {
 }
 
 TEST_F(ProgressWindow, ARenameTypedInTheWindowNamesTheFinishedFile) {
-  constexpr std::uint64_t kSmall = 24ull << 20;
+  // Two connections at 64 KiB/s each: long enough to type, short enough to wait for.
+  constexpr std::uint64_t kSmall = 6ull << 20;
   jvr_test::HttpServer server;
-  server.on_file("/big.bin", paced(kSmall, 48u << 10));
-  start(Json{{"start_immediately", false}, {"show_complete", true}});
-  const std::string window = forward_big(server.url("/big.bin"), "24.00  MB");
+  server.on_file("/big.bin", paced(kSmall, 64u << 10));
+  start(Json{{"start_immediately", false}, {"show_complete", true}, {"max_connections", 2}});
+  const std::string window = forward_big(server.url("/big.bin"), "6.00  MB");
   ASSERT_FALSE(window.empty()) << "no progress window\n" << last_seen() << log();
   auto field = [](const Json& n) { return n["role"] == "text input" && n["label"] == "Rename"; };
 
   // A name ending in a dot: the field says why, and Confirm stays off.
-  ASSERT_TRUE(click_in(window, kBigTitle, field));
+  ASSERT_TRUE(focus_field(window, field)) << last_seen();
   type("bad.");
   EXPECT_TRUE(progress_dump(kBigTitle, [](const Json& w) {
     const Json* confirm = labelled_role(w, "Confirm", "button");

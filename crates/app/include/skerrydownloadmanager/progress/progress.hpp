@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "jvr_toolkit/images.hpp"
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/launch/launch.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
@@ -133,7 +135,9 @@ struct Progress {
   Glide glide;
   std::vector<Piece> shown_pieces;  // the glided segments of this frame
   bool slow_pace = true;
-  bool raise = false;  // the controller asked for the window to come forward
+  bool raise = false;
+  std::shared_ptr<tk::Images>
+      images;  // the server line's icons  // the controller asked for the window to come forward
   std::optional<Action> pending_action;
 
   static Progress make(std::uint64_t id, bool show_complete);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "jvr_toolkit/images.hpp"
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/whereis/seen.hpp"
 
@@ -31,8 +32,9 @@ std::optional<std::string> time_text(const Seen& seen);
 // The hover text of the line, one line per fact and the table's credit last.
 std::string tooltip(const Seen& seen);
 
-// Draws the line from x to `right` with its baseline row at y; `id` keys its hover area.
-void line(tk::Ui& ui, float x, float y, float right, const std::optional<Seen>& seen,
-          std::string_view id);
+// Draws the line from x to `right` with its baseline row at y; `id` keys its hover area. The
+// icons come through `images`.
+void line(tk::Ui& ui, tk::Images& images, float x, float y, float right,
+          const std::optional<Seen>& seen, std::string_view id);
 
 }  // namespace skerrydownloadmanager::whereis
