@@ -42,7 +42,7 @@ class Completion : public AppTest {
 
 TEST_F(Completion, VisibleProgressWindowsCloseAfterAPauseOthersAtOnce) {
   const auto t0 = Clock::now();
-  const std::vector<later::Progress> windows = {{.id = 1}, {.id = 2, .hidden = true}, {.id = 3}};
+  const std::vector<progress::Progress> windows = {{.id = 1}, {.id = 2, .hidden = true}, {.id = 3}};
   std::vector<std::pair<std::uint64_t, Clock::time_point>> closing;
   auto complete = [](std::uint64_t id) { return id != 3; };  // 3 restarted meanwhile
 
@@ -56,7 +56,7 @@ TEST_F(Completion, VisibleProgressWindowsCloseAfterAPauseOthersAtOnce) {
 TEST_F(Completion, TheProgressWindowDecidesBetweenWhenDoneAndTheCompleteWindow) {
   struct Case {
     const char* what;
-    std::optional<later::Progress> window;
+    std::optional<progress::Progress> window;
     bool show_complete_setting;
     bool tied_file_info;
     bool opens;
@@ -64,12 +64,14 @@ TEST_F(Completion, TheProgressWindowDecidesBetweenWhenDoneAndTheCompleteWindow) 
   };
   const Case cases[] = {
       {"no progress window", std::nullopt, true, false, true, false},
-      {"box ticked", later::Progress{.id = 1, .exit = true}, true, false, true, false},
-      {"box unticked, exit ticked", later::Progress{.id = 1, .show_complete = false, .exit = true},
-       true, false, false, true},
+      {"box ticked", progress::Progress{.id = 1, .exit_when_done = true}, true, false, true, false},
+      {"box unticked, exit ticked",
+       progress::Progress{.id = 1, .show_complete = false, .exit_when_done = true}, true, false,
+       false, true},
       {"exit beside a turn-off does not quit",
-       later::Progress{.id = 1, .show_complete = false, .exit = true, .turn_off = true}, true,
-       false, false, false},
+       progress::Progress{
+           .id = 1, .show_complete = false, .exit_when_done = true, .turn_off = true},
+       true, false, false, false},
       {"windows turned off", std::nullopt, false, false, false, false},
       {"the file information dialog of this download", std::nullopt, true, true, false, false},
   };

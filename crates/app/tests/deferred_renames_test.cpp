@@ -153,10 +153,11 @@ TEST_F(DeferredRenames, ATakenNameIsNumberedAndTheNameTypedInTheProgressWindowWi
   jvr_test::write_file(folder / "video.mp4", "mine");
   jvr_test::write_file(folder / "Trip.mp4", "someone else's");
   finished(1, folder / "video.mp4", "Ignored");
-  app->windows.progress_windows.push_back(later::Progress{.id = 1, .rename = "Trip"});
+  app->windows.progress_windows.push_back(progress::Progress{.id = 1});
+  app->windows.progress_windows[0].commit_rename("Trip");
 
   EXPECT_TRUE(app->apply_deferred_rename(1));
-  EXPECT_TRUE(app->windows.progress_windows[0].rename.empty());
+  EXPECT_FALSE(app->windows.progress_windows[0].rename_request.has_value());
   renames_end();
 
   EXPECT_EQ(app->list.items[0].dest, folder / "Trip (1).mp4");

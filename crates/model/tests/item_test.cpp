@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
 #include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "jvr_engine/server/seen.hpp"
 
 #include "address.hpp"
 #include "kiln_json/reader.hpp"
@@ -141,8 +147,6 @@ TEST(Item, ReadingErrors) {
       {"log line not a pair", object(req + R"(, "log": [[1]])"), "invalid length 1"},
       {"checksum of the wrong length",
        object(req + R"(, "checksum": {"algo": "Md5", "value": "abcd"})"), "invalid checksum value"},
-      {"server address not an address", object(req + R"(, "server": {"ip": "not an ip"})"),
-       "invalid IP address syntax"},
       {"custom category with two keys",
        object(R"("id": 3, "url": "https://e.x/", "file_name": "a", "dest": "/a",
            "downloaded": 0, "status": "Stopped", "category": {"Custom": 1, "x": 2},
@@ -160,6 +164,54 @@ TEST(Item, ReadingErrors) {
     ASSERT_FALSE(item);
     EXPECT_TRUE(item.error().starts_with(c.error_start)) << item.error();
   }
+}
+
+// A server record is only what the program saw of a server: one that does not read once cost
+// its download, and with it the whole list.
+TEST(Item, AServerRecordThatDoesNotReadCostsOnlyItself) {
+  std::ostringstream logged;
+  auto previous = spdlog::default_logger();
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>(
+      "test", std::make_shared<spdlog::sinks::ostream_sink_mt>(logged)));
+  const std::string req(kRequired);
+  const struct {
+    const char* name;
+    std::string server;
+    const char* why;
+  } cases[] = {
+      {"not an address", R"({"ip": "nope"})", "invalid IP address syntax"},
+      {"a number", "3", "invalid type"},
+      {"a time of the wrong type", R"({"ip": "10.0.0.1", "rtt_ms": "slow"})", "invalid type"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logged.str("");
+    auto item = item_from(object(req + R"(, "server": )" + c.server + R"(, "group": 5)"));
+    ASSERT_TRUE(item) << item.error();
+    EXPECT_FALSE(item->server);
+    EXPECT_EQ(item->group, 5u);
+    EXPECT_EQ(item->file_name, "a.zip");
+    EXPECT_NE(logged.str().find("server: "), std::string::npos) << logged.str();
+    EXPECT_NE(logged.str().find(c.why), std::string::npos) << logged.str();
+    EXPECT_NE(logged.str().find("the record is dropped"), std::string::npos) << logged.str();
+  }
+  spdlog::set_default_logger(previous);
+}
+
+TEST(Item, ServerRecordsFromTheEngine) {
+  using jvr_engine::server::Server;
+  namespace whereis = skerrydownloadmanager::whereis;
+  Server none;
+  EXPECT_EQ(whereis::Seen::from(none), whereis::Seen{});
+  Server full;
+  full.address = jvr_engine::net::IpAddr::parse("2001:db8::1");
+  full.rtt = std::chrono::seconds(1) + std::chrono::nanoseconds(2'999'999);
+  full.proxied = true;
+  full.cdn = "Fastly";
+  EXPECT_EQ(whereis::Seen::from(full), (whereis::Seen{"2001:db8::1", 1002, true, "Fastly"}));
+  Server slow;
+  slow.rtt = std::chrono::seconds(5'000'000);
+  EXPECT_EQ(whereis::Seen::from(slow).rtt_ms, 4294967295u);
 }
 
 TEST(Item, UnknownKeysAreSkippedAtTheirLevel) {

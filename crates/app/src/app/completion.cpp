@@ -16,14 +16,14 @@ constexpr auto kSnoozeFrameAtMost = std::chrono::seconds(60);
 }  // namespace
 
 std::vector<std::uint64_t> finished_windows(
-    std::span<const std::uint64_t> completed, std::span<const later::Progress> progress_windows,
+    std::span<const std::uint64_t> completed, std::span<const progress::Progress> progress_windows,
     std::vector<std::pair<std::uint64_t, Clock::time_point>>& closing_windows,
     Clock::time_point now, const std::function<bool(std::uint64_t)>& is_complete) {
   std::vector<std::uint64_t> due;
   const std::size_t waiting_before = closing_windows.size();
   for (const std::uint64_t id : completed) {
     const bool visible = std::ranges::any_of(
-        progress_windows, [&](const later::Progress& w) { return w.id == id && !w.hidden; });
+        progress_windows, [&](const progress::Progress& w) { return w.id == id && !w.hidden; });
     if (visible) {
       closing_windows.emplace_back(id, now);
     } else {
@@ -47,14 +47,17 @@ std::vector<std::uint64_t> finished_windows(
 void App::close_finished(std::span<const std::uint64_t> due) {
   for (const std::uint64_t id : due) {
     bool may_open = true;
-    const auto window = std::ranges::find(windows.progress_windows, id, &later::Progress::id);
-    if (window != windows.progress_windows.end() && !window->show_complete) {
+    const auto window = std::ranges::find(windows.progress_windows, id, &progress::Progress::id);
+    const auto order =
+        window != windows.progress_windows.end() ? window->when_done() : std::nullopt;
+    if (order) {
       may_open = false;
-      const queue::WhenDone request = window->when_done();
-      std::erase_if(windows.progress_windows, [&](const later::Progress& w) { return w.id == id; });
-      when_done(request);
+      std::erase_if(windows.progress_windows,
+                    [&](const progress::Progress& w) { return w.id == id; });
+      when_done(*order);
     } else {
-      std::erase_if(windows.progress_windows, [&](const later::Progress& w) { return w.id == id; });
+      std::erase_if(windows.progress_windows,
+                    [&](const progress::Progress& w) { return w.id == id; });
     }
     // The file information dialog of this very download reports it itself.
     if (windows.file_info && windows.file_info->early == id) continue;

@@ -61,12 +61,12 @@ RenameResult rename_finished(const fs::path& old_path, const std::string& wanted
 
 bool App::apply_deferred_rename(std::uint64_t id) {
   auto* row = item(id);
-  const auto window = std::ranges::find(windows.progress_windows, id, &later::Progress::id);
-  if (window != windows.progress_windows.end() && !window->rename.empty()) {
-    std::string typed = std::exchange(window->rename, {});
-    if (row) row->rename_on_complete = std::move(typed);
-    links.list_dirty = true;
-  }
+  const auto window = std::ranges::find(windows.progress_windows, id, &progress::Progress::id);
+  if (window != windows.progress_windows.end())
+    if (auto typed = window->take_confirmed_rename()) {
+      if (row) row->rename_on_complete = std::move(*typed);
+      links.list_dirty = true;
+    }
   if (!row || !row->rename_on_complete) return false;
 
   const bool folder =

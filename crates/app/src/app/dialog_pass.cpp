@@ -30,6 +30,8 @@ void App::dialogs(tk::Ui& ui) {
   notice_row(ui);
   // Row 32: file information, then the downloads whose jobs had to end first.
   file_info_row(ui);
+  // Row 33: the progress windows.
+  progress_row(ui);
   // Row 34: download complete.
   complete_row(ui);
   // Row 35: downloads complete, for a group.

@@ -84,10 +84,8 @@ void App::adopt_early(std::uint64_t id, dialogs::FileInfo& dialog, dialogs::Star
       if (list.settings.show_complete) complete_window(id);
     } else if (!row->live) {
       start(id, true);
-    } else if (list.settings.show_progress &&
-               std::ranges::find(windows.progress_windows, id, &later::Progress::id) ==
-                   windows.progress_windows.end()) {
-      windows.progress_windows.push_back(later::Progress{id, false, list.settings.show_complete});
+    } else {
+      show_progress_window(id);
     }
   } else {
     stop(id);

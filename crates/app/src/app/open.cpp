@@ -13,13 +13,15 @@ void App::open_item(std::uint64_t id) {
     dialogs::open_download(row->dest, row->moved_away);
     return;
   }
-  const auto window = std::ranges::find(windows.progress_windows, id, &later::Progress::id);
+  const auto window = std::ranges::find(windows.progress_windows, id, &progress::Progress::id);
   if (window != windows.progress_windows.end()) {
-    // A shown window is raised once the progress window is drawn natively.
-    window->hidden = false;
+    if (window->hidden)
+      window->hidden = false;
+    else
+      window->raise = true;
     return;
   }
-  windows.progress_windows.push_back(later::Progress{id, false, list.settings.show_complete});
+  windows.progress_windows.push_back(progress::Progress::make(id, list.settings.show_complete));
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -289,11 +289,7 @@ void App::open_or_resume(std::uint64_t id) {
     start(id, true);
     return;
   }
-  if (list.settings.show_progress &&
-      std::ranges::find(windows.progress_windows, id, &later::Progress::id) ==
-          windows.progress_windows.end()) {
-    windows.progress_windows.push_back(later::Progress{id, false, list.settings.show_complete});
-  }
+  show_progress_window(id);
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -71,6 +71,17 @@ void App::show_named(std::string_view text) {
   } else if (name == "options") {
     run(Cmd(K::Options), std::nullopt, *links.ctx);
     if (!argument.empty()) windows.pending_windows.named.emplace_back(text);
+  } else if (name == "progress") {
+    // The last row's window, on the named tab.
+    if (list.items.empty()) return;
+    const std::uint64_t id = list.items.back().id;
+    if (list.items.back().status == model::Status::Complete) return;
+    open_item(id);
+    const auto w = std::ranges::find(windows.progress_windows, id, &progress::Progress::id);
+    if (w != windows.progress_windows.end()) {
+      w->hidden = false;
+      if (!argument.empty()) w->show_tab(argument);
+    }
   } else if (name == "import") {
     import_file(std::string(argument));
   } else if (name == "crash-test") {
@@ -79,12 +90,12 @@ void App::show_named(std::string_view text) {
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 20> kLater{
-        "tray",         "minimized",        "zoom",           "menu",
-        "context",      "drop-target-menu", "progress",       "video-page",
-        "video-subs",   "video-adaptive",   "video-playlist", "video-helpers",
-        "gallery",      "existing-files",   "grabber",        "extension",
-        "safari-steps", "helpers",          "theme-add",      "renderer-lost"};
+    static constexpr std::array<std::string_view, 19> kLater{
+        "tray",           "minimized",        "zoom",          "menu",
+        "context",        "drop-target-menu", "video-page",    "video-subs",
+        "video-adaptive", "video-playlist",   "video-helpers", "gallery",
+        "existing-files", "grabber",          "extension",     "safari-steps",
+        "helpers",        "theme-add",        "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
       windows.pending_windows.named.emplace_back(text);

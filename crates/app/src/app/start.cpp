@@ -47,7 +47,6 @@ std::optional<std::string> not_available(const model::Item& row) {
 }  // namespace
 
 void App::start(std::uint64_t id, bool show) {
-  (void)show;  // progress windows come with the windowed program
   frames.held.erase(id);
   auto* it = item(id);
   if (!it) return;
@@ -115,6 +114,7 @@ void App::start(std::uint64_t id, bool show) {
       return;
     }
     running(*this, row, model::Job::Engine{std::move(*resumed)});
+    if (show) show_progress_window(id);
     return;
   } else if (!row.dest.has_parent_path() || fs::is_directory(row.dest.parent_path(), ec)) {
     row.downloaded = 0;
@@ -132,6 +132,15 @@ void App::start(std::uint64_t id, bool show) {
   running(*this, row,
           model::Job::Engine{download::Download::start_with(
               links.runtime->executor(), std::move(request), std::move(parts.options))});
+  if (show) show_progress_window(id);
+}
+
+void App::show_progress_window(std::uint64_t id) {
+  if (!list.settings.show_progress || frames.headless) return;
+  if (std::ranges::find(windows.progress_windows, id, &progress::Progress::id) !=
+      windows.progress_windows.end())
+    return;
+  windows.progress_windows.push_back(progress::Progress::make(id, list.settings.show_complete));
 }
 
 }  // namespace skerrydownloadmanager::app

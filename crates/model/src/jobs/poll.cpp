@@ -15,18 +15,6 @@ using jvr_engine::download::RunState;
 using jvr_engine::download::Snapshot;
 using Clock = std::chrono::steady_clock;
 
-whereis::Seen seen_of(const jvr_engine::server::Server& server) {
-  whereis::Seen seen;
-  if (server.address) seen.ip = server.address->to_string();
-  if (server.rtt) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*server.rtt).count();
-    seen.rtt_ms = static_cast<std::uint32_t>(std::clamp<long long>(ms, 0, UINT32_MAX));
-  }
-  seen.proxied = server.proxied;
-  seen.cdn = server.cdn;
-  return seen;
-}
-
 void sample_speed(Live& live, const Snapshot& s, bool torrent, Clock::time_point now) {
   if (!torrent && every_byte_in(s)) {
     live.speed = 0;
@@ -141,7 +129,7 @@ bool Item::poll_at(Clock::time_point now) {
   if (remote && !remote->transfer && l.job.get_if<Job::Remote>() != nullptr) {
     if (const auto id = l.job.work()->transfer_id()) remote->transfer = *id;
   }
-  if (s.server) server = seen_of(*s.server);
+  if (s.server) server = whereis::Seen::from(*s.server);
   if (video && !l.address_taken && !(s.url == url)) {
     l.address_taken = true;
     file_url = s.url;

@@ -1,8 +1,10 @@
 #include "skerrydownloadmanager/model/item.hpp"
+#include "jvr_engine/server/seen.hpp"
 #include "kiln_text/utf8.hpp"
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <tuple>
@@ -91,6 +93,18 @@ bool Item::same_record(const Item& other) const {
 }  // namespace skerrydownloadmanager::model
 
 namespace skerrydownloadmanager::whereis {
+
+Seen Seen::from(const jvr_engine::server::Server& server) {
+  Seen seen;
+  if (server.address) seen.ip = server.address->to_string();
+  if (server.rtt) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*server.rtt).count();
+    seen.rtt_ms = static_cast<std::uint32_t>(std::clamp<long long>(ms, 0, UINT32_MAX));
+  }
+  seen.proxied = server.proxied;
+  seen.cdn = server.cdn;
+  return seen;
+}
 
 std::optional<std::string> normal_ip(std::string_view text) {
   const std::string s(text);

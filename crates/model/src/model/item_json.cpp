@@ -1,5 +1,7 @@
 #include "model/item_json.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <array>
 
 #include "kiln_json/fields.hpp"
@@ -579,8 +581,19 @@ bool read_member(Reader& r, K key, Item& it) {
       return read_optional(r, it.package, read_package);
     case K::group:
       return read_optional(r, it.group, json::read_u64);
-    case K::server:
-      return read_optional(r, it.server, read_seen);
+    case K::server: {
+      // A server record that does not read costs only itself, not its download.
+      Reader trial = r;
+      if (read_optional(trial, it.server, read_seen)) {
+        r = std::move(trial);
+        return true;
+      }
+      const std::string why = trial.error() + " at " + trial.where();
+      it.server.reset();
+      if (!r.skip()) return false;
+      spdlog::warn("list file: download {}: server: {}; the record is dropped", it.id, why);
+      return true;
+    }
     case K::direct:
       return r.boolean(it.direct);
     case K::remote:

@@ -55,6 +55,7 @@
 #include "skerrydownloadmanager/list/state.hpp"
 #include "skerrydownloadmanager/mainwindow/state.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
+#include "skerrydownloadmanager/progress/progress.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
 #include "skerrydownloadmanager/quota/quota.hpp"
 #include "skerrydownloadmanager/selection/selection.hpp"
@@ -164,7 +165,7 @@ std::error_code remove_files_of(const std::filesystem::path& dest, bool with_fil
 // The progress windows of downloads completed this frame close at once, or after a short pause
 // when they are visible; the ids whose windows are due now, in order.
 std::vector<std::uint64_t> finished_windows(
-    std::span<const std::uint64_t> completed, std::span<const later::Progress> progress_windows,
+    std::span<const std::uint64_t> completed, std::span<const progress::Progress> progress_windows,
     std::vector<std::pair<std::uint64_t, Clock::time_point>>& closing_windows,
     Clock::time_point now, const std::function<bool(std::uint64_t)>& is_complete);
 
@@ -501,7 +502,7 @@ class App {
     std::optional<later::Helpers> helpers_window;
     std::optional<later::ExistingFiles> existing_files;
     std::optional<later::Extension> extension_page;
-    std::vector<later::Progress> progress_windows;
+    std::vector<progress::Progress> progress_windows;
     std::vector<dialogs::Complete> complete_windows;
     std::vector<dialogs::GroupDone> group_done_windows;
     std::uint64_t next_group_window = 1;
@@ -701,6 +702,16 @@ class App {
   // Asks before removing the downloads, or removes them, as the settings say (remove.cpp).
   void ask_delete(const std::vector<std::uint64_t>& ids, bool files_too);
   void delete_completed();
+  // Progress windows (progress_row.cpp): each shown with what the controller tells it, then
+  // their actions applied in the order shown.
+  void progress_row(tk::Ui& ui);
+  void rename_guard(progress::Progress& window, const model::Item& row, std::uint64_t stamp,
+                    tk::Ui& ui);
+  void apply_progress(std::uint64_t id, progress::Action action);
+  // A new progress window for the download, unless the setting says no or one is open.
+  void show_progress_window(std::uint64_t id);
+  // Changes whenever a download's place, or a setting that decides places, changes.
+  std::uint64_t progress_rename_guard_stamp() const;
   // File information (file_info_results.cpp): the window, its early start and its answer.
   void file_info_row(tk::Ui& ui);
   void start_early(dialogs::FileInfo& dialog);

@@ -66,30 +66,6 @@ struct GlobalHotkey {};
 struct Helpers {};
 struct ExistingFiles {};
 struct Extension {};
-// A download's progress window: kept open here until the window itself is drawn.
-struct Progress {
-  std::uint64_t id = 0;
-  bool hidden = false;
-  bool show_complete = true;  // "Show download complete dialog"
-  bool hang_up = false;
-  bool exit = false;
-  bool turn_off = false;
-  int turn_off_kind = 0;  // the menu's position: shut down, sleep, hibernate
-  bool force = false;
-  std::string rename;  // typed in the window, not yet the row's
-
-  // The choices ticked in the window, as the when-done actions take them.
-  queue::WhenDone when_done() const {
-    queue::WhenDone request{.hang_up = hang_up, .exit = exit};
-    if (turn_off) {
-      constexpr queue::TurnOff kKinds[] = {queue::TurnOff::ShutDown, queue::TurnOff::Sleep,
-                                           queue::TurnOff::Hibernate};
-      request.turn_off = kKinds[turn_off_kind >= 0 && turn_off_kind <= 2 ? turn_off_kind : 0];
-      request.force = force;
-    }
-    return request;
-  }
-};
 struct SpeedSettings {};
 struct Scheduler {};
 struct OptionsDialog {};

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace jvr_engine::server {
+struct Server;
+}
+
 namespace skerrydownloadmanager::whereis {
 
 struct Seen {
@@ -14,6 +18,9 @@ struct Seen {
   std::optional<std::uint32_t> rtt_ms;
   bool proxied = false;
   std::optional<std::string> cdn;
+
+  // The engine's record: the connection time in whole milliseconds, saturated.
+  static Seen from(const jvr_engine::server::Server& server);
 
   bool operator==(const Seen&) const = default;
 };
