@@ -59,6 +59,8 @@ void App::show_named(std::string_view text) {
   } else if (name == "options") {
     run(Cmd(K::Options), std::nullopt, *links.ctx);
     if (!argument.empty()) windows.pending_windows.named.emplace_back(text);
+  } else if (name == "extension") {
+    if (!windows.extension_page) windows.extension_page.emplace();
   } else if (name == "import") {
     import_file(std::string(argument));
   } else if (name == "crash-test") {
@@ -67,14 +69,14 @@ void App::show_named(std::string_view text) {
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 23> kLater{
+    static constexpr std::array<std::string_view, 22> kLater{
         "tray",           "minimized",       "zoom",
         "menu",           "context",         "drop-target-menu",
         "category",       "category-delete", "category-remove",
         "progress",       "video-page",      "video-subs",
         "video-adaptive", "video-playlist",  "video-helpers",
         "gallery",        "existing-files",  "grabber",
-        "extension",      "safari-steps",    "helpers",
+        "safari-steps",   "helpers",
         "theme-add",      "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())

@@ -58,6 +58,7 @@
 #include "skerrydownloadmanager/store/saver.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
+#include "skerrydownloadmanager/extension/page.hpp"
 #include "skerrydownloadmanager/wake/wake.hpp"
 
 namespace jvr_engine::rt {
@@ -487,7 +488,8 @@ class App {
     std::optional<LanguagePrompt> language_prompt;
     std::optional<later::Helpers> helpers_window;
     std::optional<later::ExistingFiles> existing_files;
-    std::optional<later::Extension> extension_page;
+    std::optional<extension::Extension> extension_page;
+    bool extension_checked = false;  // the first run's offer was considered in this run
     std::vector<later::Progress> progress_windows;
     std::vector<later::Complete> complete_windows;
     std::vector<later::GroupDone> group_done_windows;
@@ -650,6 +652,7 @@ class App {
   // The dialog pass (dialog_pass.cpp): every open dialog once a frame, in a fixed order, and
   // what each result does.
   void dialogs(tk::Ui& ui);
+  void extension_row(tk::Ui& ui);
   void queue_choice_row(tk::Ui& ui);
   void notice_row(tk::Ui& ui);
   // File information (file_info_results.cpp): the window, its early start and its answer.

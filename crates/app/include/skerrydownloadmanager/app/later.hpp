@@ -58,7 +58,6 @@ struct AddUrl {};
 struct Updates {};
 struct Helpers {};
 struct ExistingFiles {};
-struct Extension {};
 // A download's progress window: kept open here until the window itself is drawn.
 struct Progress {
   std::uint64_t id = 0;
