@@ -76,8 +76,8 @@ void App::show_named(std::string_view text) {
         "progress",       "video-page",      "video-subs",
         "video-adaptive", "video-playlist",  "video-helpers",
         "gallery",        "existing-files",  "grabber",
-        "safari-steps",   "helpers",
-        "theme-add",      "renderer-lost"};
+        "safari-steps",   "helpers",         "theme-add",
+        "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
       windows.pending_windows.named.emplace_back(text);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "jvr_browser/extension.hpp"
 #include "jvr_browser/installed.hpp"
+#include "jvr_crash/logs/logs.hpp"
 #include "jvr_platform/shell.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/grow.hpp"
@@ -37,9 +40,9 @@ constexpr float kRight = 502;
 
 // The shared order of known browsers; the Firefox family starts at "Mozilla Firefox".
 constexpr std::array<std::string_view, 14> kKnown = {
-    "Google Chrome", "Chromium",        "Microsoft Edge", "Brave",    "Vivaldi",
-    "Opera",         "Helium",          "Thorium",        "Arc",      "Mozilla Firefox",
-    "Zen Browser",   "LibreWolf",       "Floorp",         "Waterfox"};
+    "Google Chrome", "Chromium",  "Microsoft Edge", "Brave",   "Vivaldi",
+    "Opera",         "Helium",    "Thorium",        "Arc",     "Mozilla Firefox",
+    "Zen Browser",   "LibreWolf", "Floorp",         "Waterfox"};
 constexpr std::size_t kFirstFirefox = 9;
 
 std::size_t rank(std::string_view name) {
@@ -113,8 +116,8 @@ void Extension::refresh(tk::Ui& main) {
 
 dialogs::Outcome<dialogs::Nothing> Extension::show(tk::Ui& main) {
   refresh(main);
-  const float height = 34.0f * static_cast<float>(browsers_.size()) + 204 +
-                       banner_growth(main.context());
+  const float height =
+      34.0f * static_cast<float>(browsers_.size()) + 204 + banner_growth(main.context());
   return dialogs::window<dialogs::Nothing>(
       main, kName, std::string(i18n::t("Add Skerry Download Manager to your browser")),
       {520, height}, false,
@@ -128,10 +131,10 @@ dialogs::Outcome<dialogs::Nothing> Extension::body(tk::Ui& ui, float width, tk::
   const auto& colours = theme::colors();
   tk::Context& ctx = ui.context();
   // What the banner grew by: everything below it moves down as much.
-  const float b = winui::banner(ui, p, *images_, corner.x, corner.y, kBanner,
-                    i18n::t("Catch downloads from your browser"),
-                    i18n::t("Add the free extension: files you download in your browser come "
-                            "here, and videos get a Download button."));
+  const float b = winui::banner(
+      ui, p, *images_, corner.x, corner.y, kBanner, i18n::t("Catch downloads from your browser"),
+      i18n::t("Add the free extension: files you download in your browser come "
+              "here, and videos get a Download button."));
   const float h = 34.0f * static_cast<float>(browsers_.size()) + 204;
 
   for (std::size_t i = 0; i < browsers_.size(); ++i) {
@@ -146,10 +149,9 @@ dialogs::Outcome<dialogs::Nothing> Extension::body(tk::Ui& ui, float width, tk::
     const std::string_view label = address ? "Add the extension" : "Show me how";
     const winui::FitButton fit[] = {{label, 150}};
     const auto placed = winui::buttons_to_right(ctx, kRight, 8, fit, 220).front();
-    const tk::Response pressed =
-        winui::button(ui, body::at(corner, width, placed.x, top, placed.width, 25), label,
-                      i == 0 ? winui::ButtonKind::accent : winui::ButtonKind::normal, false,
-                      false, 0);
+    const tk::Response pressed = winui::button(
+        ui, body::at(corner, width, placed.x, top, placed.width, 25), label,
+        i == 0 ? winui::ButtonKind::accent : winui::ButtonKind::normal, false, false, 0);
     if (std::ranges::find(names_seen_, reported_name(row.name)) != names_seen_.end()) {
       const std::string mark = "\u2714 " + std::string(i18n::t("Connected"));
       const winui::Fitted drawn = winui::text_right_within(
@@ -158,8 +160,11 @@ dialogs::Outcome<dialogs::Nothing> Extension::body(tk::Ui& ui, float width, tk::
     }
     if (pressed.clicked) {
       const std::string target = address.value_or(help_page(i18n::code()));
-      if (!row.program || !jvr_platform::open_in(*row.program, target)) {
+      if (!row.program) {
         launch::open_page(target);
+      } else if (!jvr_platform::open_in(*row.program, target)) {
+        jvr_crash::logs::logger("skerrydownloadmanager::app")
+            .warn("open browser: no thread to run it on: {}", std::strerror(EAGAIN));
       }
     }
   }
@@ -202,9 +207,8 @@ dialogs::Outcome<dialogs::Nothing> Extension::body(tk::Ui& ui, float width, tk::
   for (std::size_t i = 0; i < bottom.size(); ++i) {
     const bool is_close = i + 1 == bottom.size();
     const tk::Response r = winui::button(
-        ui, body::at(corner, width, placed[i].x, b + h - 36, placed[i].width, 25),
-        bottom[i].label, is_close ? winui::ButtonKind::default_ : winui::ButtonKind::normal,
-        is_close, false, 0);
+        ui, body::at(corner, width, placed[i].x, b + h - 36, placed[i].width, 25), bottom[i].label,
+        is_close ? winui::ButtonKind::default_ : winui::ButtonKind::normal, is_close, false, 0);
     (is_close ? close : never) = r.clicked;
   }
   if (close || body::take_key(ui, tk::Key::Enter, false)) return dialogs::Closed{};

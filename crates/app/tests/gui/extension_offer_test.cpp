@@ -72,9 +72,8 @@ class ExtensionOffer : public ::testing::Test {
             {"JVR_KEYCHAIN_SERVICE", "JVR-test-extension-offer"}};
   }
   void start(const Json& more = Json::object()) {
-    Json settings = {{"window", Json::array({20, 20, 900, 560})},
-                     {"language", "en"},
-                     {"language_asked", true}};
+    Json settings = {
+        {"window", Json::array({20, 20, 900, 560})}, {"language", "en"}, {"language_asked", true}};
     settings.update(more);
     fs::create_directories(data());
     if (!fs::exists(data() / "downloads.json")) {
@@ -97,6 +96,20 @@ class ExtensionOffer : public ::testing::Test {
   }
   static const Json* labelled(const Json& w, const std::string& label) {
     return GuiSession::node(w, [&](const Json& n) { return n["label"] == label; });
+  }
+  // Clicks the page's button with that label, `times` times, once the page has the keyboard.
+  void click_button(const std::string& label, int times) {
+    const auto shown = page([&](const Json& w) { return labelled(w, label) != nullptr; });
+    ASSERT_TRUE(shown) << read_or_empty(session_->dump_path());
+    const std::string id = session_->find_window({"--onlyvisible", "--name", "^" + kPage + "$"});
+    ASSERT_FALSE(id.empty());
+    session_->tool("xdotool", {"windowactivate", "--sync", id});
+    ASSERT_TRUE(page([](const Json& w) { return w["focused"] == true; }));
+    const Json& r = (*labelled(*GuiSession::window(*shown, kPage), label))["rect"];
+    session_->tool("xdotool", {"mousemove", "--window", id,
+                               std::to_string(int((r[0].get<float>() + r[2].get<float>()) / 2)),
+                               std::to_string(int((r[1].get<float>() + r[3].get<float>()) / 2)),
+                               "click", "--repeat", std::to_string(times), "--delay", "80", "1"});
   }
   Json saved_settings() const {
     const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
@@ -130,9 +143,8 @@ TEST_F(ExtensionOffer, TheFirstRunOffersTheExtensionAndFollowsItsConnection) {
   // The extension in Chromium reports itself as Google Chrome; no input comes meanwhile.
   std::ofstream(data() / "extension-seen") << "Google Chrome\t1.2.3\n";
   const auto connected = page([](const Json& w) {
-    return GuiSession::node(w, [](const Json& n) {
-             return n["label"] == "\u2714 Connected";
-           }) != nullptr &&
+    return GuiSession::node(w, [](const Json& n) { return n["label"] == "\u2714 Connected"; }) !=
+               nullptr &&
            !labelled(w, "Don't ask again");
   });
   ASSERT_TRUE(connected) << read_or_empty(session_->dump_path());
@@ -141,17 +153,7 @@ TEST_F(ExtensionOffer, TheFirstRunOffersTheExtensionAndFollowsItsConnection) {
 
 TEST_F(ExtensionOffer, DontAskAgainIsRemembered) {
   start();
-  const auto shown = page([](const Json& w) { return labelled(w, "Don't ask again"); });
-  ASSERT_TRUE(shown) << read_or_empty(session_->dump_path());
-  const std::string id = session_->find_window({"--onlyvisible", "--name", "^" + kPage + "$"});
-  ASSERT_FALSE(id.empty());
-  session_->tool("xdotool", {"windowactivate", "--sync", id});
-  ASSERT_TRUE(page([](const Json& w) { return w["focused"] == true; }));
-  const Json& r = (*labelled(*GuiSession::window(*shown, kPage), "Don't ask again"))["rect"];
-  session_->tool("xdotool", {"mousemove", "--window", id,
-                             std::to_string(int((r[0].get<float>() + r[2].get<float>()) / 2)),
-                             std::to_string(int((r[1].get<float>() + r[3].get<float>()) / 2)),
-                             "click", "1"});
+  ASSERT_NO_FATAL_FAILURE(click_button("Don't ask again", 1));
   ASSERT_TRUE(session_->wait_dump([](const Json& d) { return !GuiSession::window(d, kPage); }));
   close();
   EXPECT_EQ(saved_settings()["extension_never_ask"], true) << saved_settings().dump();
@@ -163,6 +165,56 @@ TEST_F(ExtensionOffer, DontAskAgainIsRemembered) {
   const Json d = Json::parse(read_or_empty(session_->dump_path()), nullptr, false);
   EXPECT_FALSE(GuiSession::window(d, kPage));
   close();
+}
+
+// Two quick clicks on "Set it up" start one run of the host; the stand-in host waits for the
+// test's word before it answers, so both clicks land while the run is under way.
+TEST_F(ExtensionOffer, TwoQuickSetUpClicksStartOneRun) {
+  // A copy of the program beside a stand-in host, in the build tree: a copy in the system's
+  // folder of temporary files would never register.
+  const fs::path bin = fs::path(JVR_APP_PROGRAM).parent_path();
+  const fs::path copy =
+      bin.parent_path() / "test-copies" / ("set-up-" + std::to_string(::getpid()));
+  fs::remove_all(copy);
+  fs::create_directories(copy);
+  for (const char* name : {"skerrydownloadmanager", "skerrydownloadmanager-window"})
+    fs::create_hard_link(bin / name, copy / name);
+  const fs::path runs = home_ / "runs.txt";
+  const fs::path release = home_ / "release";
+  std::ofstream(copy / "skerrydownloadmanager-nmhost")
+      << "#!/bin/sh\necho \"$1\" >> '" << runs.string() << "'\nwhile [ ! -e '" << release.string()
+      << "' ]; do sleep 0.1; done\necho registered\n";
+  ::chmod((copy / "skerrydownloadmanager-nmhost").c_str(), 0755);
+  std::ofstream(release) << "";
+
+  Json settings = {
+      {"window", Json::array({20, 20, 900, 560})}, {"language", "en"}, {"language_asked", true}};
+  fs::create_directories(data());
+  std::ofstream(data() / "downloads.json") << Json{
+      {"version", 2},
+      {"next_id", 10},
+      {"items", Json::array()},
+      {"settings", settings}}.dump();
+  program_ = session_->start(copy / "skerrydownloadmanager", {}, env());
+  // The start's own run, which nothing holds up.
+  ASSERT_TRUE(log_has("browser integration: registered for this user (registered)")) << log();
+  fs::remove(release);
+
+  ASSERT_NO_FATAL_FAILURE(click_button("Set it up", 2));
+  // Input is taken in order: once the page shows what came after the clicks, both were seen.
+  std::ofstream(data() / "extension-seen") << "Google Chrome\t1.2.3\n";
+  ASSERT_TRUE(page([](const Json& w) { return labelled(w, "\u2714 Connected") != nullptr; }));
+  std::ofstream(release) << "";
+  ASSERT_TRUE(jvr_test::until([&] {
+    const std::string text = log();
+    const auto first = text.find("browser integration set up: registered");
+    return first != std::string::npos &&
+           text.find("browser integration set up: registered", first + 1) != std::string::npos;
+  })) << log();
+  close();
+  EXPECT_EQ(read_or_empty(runs), "--register\n--register\n");
+  std::error_code ec;
+  fs::remove_all(copy, ec);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/dialogs/queue_pick.hpp"
 #include "skerrydownloadmanager/dialogs/turn_off.hpp"
+#include "skerrydownloadmanager/extension/page.hpp"
 #include "skerrydownloadmanager/find/dialog.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
@@ -58,7 +59,6 @@
 #include "skerrydownloadmanager/store/saver.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
-#include "skerrydownloadmanager/extension/page.hpp"
 #include "skerrydownloadmanager/wake/wake.hpp"
 
 namespace jvr_engine::rt {
