@@ -12,6 +12,7 @@
 #include "jvr_platform/thread_name.hpp"
 #include "kiln_text/space.hpp"
 #include "kiln_text/utf8.hpp"
+#include "registration.hpp"
 #include "skerrydownloadmanager/extension/state.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 

@@ -1,5 +1,7 @@
 #include "skerrydownloadmanager/extension/state.hpp"
 
+#include "registration.hpp"
+
 #include <mutex>
 
 #include "jvr_browser/browsers.hpp"

@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "jvr_browser/host_folders.hpp"
-
 namespace skerrydownloadmanager::settings {
 struct Settings;
 }
 
 namespace skerrydownloadmanager::extension {
 
-jvr_browser::browsers::Registration registration();
+// Whether every registration a browser has leads to a host program, and one exists.
 bool registered();
 // The browser names of "extension-seen" in file order, repeats and empty names kept.
 std::vector<std::string> seen_names();
