@@ -109,8 +109,9 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
   if (loaded.settings.proxy_mode == 2 && runtime) {
     pacfetch::refresh(loaded.settings.proxy_script, jvr_engine::net::Route{}, *runtime);
   }
-  // Only a running program (it always has a runtime) touches the desktop and the browsers.
-  if (runtime) take_desktop_registrations(loaded.settings);
+  // Only the program itself touches the desktop and the browsers: its threads outlive a
+  // controller that another program (a test) builds and drops at once.
+  if (runtime && win32::is_the_program()) take_desktop_registrations(loaded.settings);
   loaded.settings.publish_categories(settings::published_categories());
   std::optional<jvr_remote::Remote> remote;
   if (runtime) remote = remote::start(loaded.settings, std::move(sink), runtime);

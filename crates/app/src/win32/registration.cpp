@@ -29,6 +29,11 @@ std::optional<fs::path> program_path() {
   return exe;
 }
 
+bool is_the_program() {
+  const auto exe = jvr_platform::current_exe();
+  return exe && exe->filename() == kWindowProgram;
+}
+
 std::optional<std::string> run_value() {
   return jvr_platform::autostart::run_value(offscreen());
 }

@@ -12,6 +12,8 @@ namespace skerrydownloadmanager::win32 {
 // The program the user starts (the front beside the window program); none when the system
 // cannot tell the running program.
 std::optional<std::filesystem::path> program_path();
+// Whether this process is the window program (every role but the command line runs in it).
+bool is_the_program();
 
 // The autostart entry's name; none in the off-screen test mode without a test name.
 std::optional<std::string> run_value();
