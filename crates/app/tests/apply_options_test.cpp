@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "jvr_platform/desktop_entry.hpp"
+#include "jvr_platform/run_captured.hpp"
 #include "jvr_test/ports.hpp"
+#include "jvr_test/temp_dir.hpp"
 #include "scripted_job.hpp"
 #include "skerrydownloadmanager/app/apply_options.hpp"
 
@@ -77,6 +80,68 @@ TEST_F(AppTest, AppliedOptionsRestartTheRemoteControlOnlyWhenItsSettingsChange) 
   apply_options(*a, merged);
   EXPECT_EQ(a->work.remote->generation(), 2u);
   a.reset();
+}
+
+}  // namespace
+}  // namespace skerrydownloadmanager::app
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+// The Options window's start-with-the-system and handler choices reach the desktop in a
+// fresh home, and turning them off takes back only what names this program.
+TEST_F(AppTest, AppliedOptionsRegisterAndUnregisterWithTheDesktop) {
+  using namespace std::chrono_literals;
+  jvr_test::TempDir home;
+  jvr_test::ScopedEnv home_env("HOME", home.path().c_str());
+  jvr_test::ScopedEnv config("XDG_CONFIG_HOME", (home / ".config").c_str());
+  jvr_test::ScopedEnv data("XDG_DATA_HOME", (home / ".local/share").c_str());
+  jvr_test::ScopedEnv system("XDG_DATA_DIRS", (home / "system").c_str());
+  jvr_test::ScopedEnv config_dirs("XDG_CONFIG_DIRS", (home / "system-config").c_str());
+  jvr_test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", nullptr);
+  jvr_test::ScopedEnv session("DESKTOP_SESSION", nullptr);
+  const fs::path autostart = home / ".config/autostart/SkerryDownloadManager.desktop";
+  const fs::path handler = home / ".local/share/applications/skerrydownloadmanager.desktop";
+  auto query = [](const char* type) {
+    auto out =
+        jvr_platform::run_captured("/usr/bin/xdg-mime", {"query", "default", type}, 60s, 4096);
+    return out ? out->out : std::string();
+  };
+  auto valid = [](const fs::path& file) {
+    auto out =
+        jvr_platform::run_captured("/usr/bin/desktop-file-validate", {file.string()}, 60s, 4096);
+    return out && out->exit_code == 0 && out->out.empty();
+  };
+
+  auto a = make();
+  settings::Settings merged = a->list.settings;
+  merged.launch_on_startup = true;
+  merged.torrent_handler = true;
+  apply_options(*a, merged);
+  ASSERT_TRUE(fs::exists(autostart));
+  const auto entry = jvr_platform::desktop::read_entry(autostart);
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->exec.ends_with(" /startup")) << entry->exec;
+  EXPECT_TRUE(valid(autostart));
+  EXPECT_TRUE(valid(handler));
+  EXPECT_EQ(query("x-scheme-handler/magnet"), "skerrydownloadmanager.desktop\n");
+  EXPECT_EQ(query("application/x-bittorrent"), "skerrydownloadmanager.desktop\n");
+
+  // Another program's .torrent choice stays when ours goes.
+  fs::create_directories(home / ".local/share/applications");
+  jvr_test::write_file(home / ".local/share/applications/other.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\n"
+                       "MimeType=application/x-bittorrent;\n");
+  ASSERT_TRUE(jvr_platform::run_captured(
+      "/usr/bin/xdg-mime", {"default", "other.desktop", "application/x-bittorrent"}, 60s, 4096));
+  merged.launch_on_startup = false;
+  merged.torrent_handler = false;
+  apply_options(*a, merged);
+  EXPECT_FALSE(fs::exists(autostart));
+  EXPECT_FALSE(fs::exists(handler));
+  EXPECT_EQ(query("x-scheme-handler/magnet"), "");
+  EXPECT_EQ(query("application/x-bittorrent"), "other.desktop\n");
+  EXPECT_TRUE(fs::exists(home / ".local/share/applications/other.desktop"));
 }
 
 }  // namespace

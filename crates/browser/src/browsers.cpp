@@ -122,6 +122,8 @@ std::vector<fs::path> temporary_folders() {
   if (const char* root = std::getenv("SystemRoot"); root != nullptr) {
     candidates.push_back(fs::path(root) / "Temp");
   }
+  // Kept across restarts, yet cleaned by the system's timers all the same.
+  candidates.emplace_back("/var/tmp");
   std::vector<fs::path> out;
   for (fs::path& folder : candidates) {
     if (folder.is_absolute()) out.push_back(std::move(folder));

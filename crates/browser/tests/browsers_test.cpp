@@ -113,13 +113,15 @@ TEST(BrowsersTemporary, FoldersFromTheEnvironment) {
   ScopedEnv tempdir("TEMPDIR", nullptr);
   {
     ScopedEnv root("SystemRoot", nullptr);
-    EXPECT_EQ(temporary_folders(), (std::vector<fs::path>{dir.path(), "/some/temp", dir.path()}));
+    EXPECT_EQ(temporary_folders(),
+              (std::vector<fs::path>{dir.path(), "/some/temp", dir.path(), "/var/tmp"}));
     EXPECT_TRUE(in_temporary_folder(dir / "unpacked/prog.exe"));
     EXPECT_FALSE(in_temporary_folder("/nonexistent-root-folder/prog.exe"));
   }
   ScopedEnv root("SystemRoot", "/windows");
   ScopedEnv empty_temp("TEMP", "");
-  EXPECT_EQ(temporary_folders(), (std::vector<fs::path>{dir.path(), dir.path(), "/windows/Temp"}));
+  EXPECT_EQ(temporary_folders(),
+            (std::vector<fs::path>{dir.path(), dir.path(), "/windows/Temp", "/var/tmp"}));
 }
 
 TEST(BrowsersHolder, ManifestStates) {

@@ -118,6 +118,10 @@ TEST(MarkDownloaded, RecordsTheAddressUpToItsFirstLineBreak) {
       {"https://example.org/a.zip", "https://example.org/a.zip"},
       {"https://example.org/b.zip\r\nZoneId=0", "https://example.org/b.zip"},
       {"https://example.org/c.zip\nnext", "https://example.org/c.zip"},
+      // Anyone who can read the file reads its attributes: no login, no fragment.
+      {"http://u:pw@h.test/a.bin#x", "http://h.test/a.bin"},
+      {"https://someone@h.test:8443/d?q=a@b", "https://h.test:8443/d?q=a@b"},
+      {"https://h.test/e#u:pw@x\nmore", "https://h.test/e"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);

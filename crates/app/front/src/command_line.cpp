@@ -1,9 +1,15 @@
 #include "skerrydownloadmanager/entry/command_line.hpp"
 
+#include <chrono>
+
+#include "jvr_cli/grammar/grammar.hpp"
 #include "jvr_cli/launch/launch.hpp"
 #include "jvr_cli/run/main_with.hpp"
+#include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/naming/limits.hpp"
 #include "jvr_engine/net/source.hpp"
+#include "jvr_platform/data_dir.hpp"
+#include "skerrydownloadmanager/defaultbrowser/probe.hpp"
 #include "skerrydownloadmanager/win32/cli_console.hpp"
 
 namespace skerrydownloadmanager::entry {
@@ -15,11 +21,22 @@ void set_up_process() {
 }
 
 std::optional<int> command_line(std::span<const std::string> args) {
+  using namespace std::chrono_literals;
   auto launch = jvr_cli::launched(args);
   if (!launch) return std::nullopt;
+  const bool downloads = jvr_cli::downloads(launch->args);
+  // A download here keeps its own log beside the window's, which another process may be
+  // rolling: the probe's line tells which browser its requests pass for.
+  if (downloads) {
+    if (const auto data = jvr_platform::data_dir()) jvr_crash::logs::init(*data, "cli");
+  }
+  const defaultbrowser::Signal probed = defaultbrowser::start();
+  if (downloads) (void)probed.wait(3s);
   win32::cli_console(launch->launcher);
   // No debrid accounts in this build yet: downloads go to their addresses directly.
-  return jvr_cli::main_with(launch->args, nullptr);
+  const int code = jvr_cli::main_with(launch->args, nullptr);
+  if (downloads) jvr_crash::logs::flush(2s);
+  return code;
 }
 
 }  // namespace skerrydownloadmanager::entry

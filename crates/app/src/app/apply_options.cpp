@@ -1,14 +1,24 @@
 #include "skerrydownloadmanager/app/apply_options.hpp"
 
+#include "jvr_platform/data_dir.hpp"
 #include "skerrydownloadmanager/app/webmark.hpp"
 #include "skerrydownloadmanager/pacfetch/refresh.hpp"
 #include "skerrydownloadmanager/regional/regional.hpp"
 #include "skerrydownloadmanager/remote/remote.hpp"
+#include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/settings/categories.hpp"
+#include "skerrydownloadmanager/win32/registration.hpp"
 
 namespace skerrydownloadmanager::app {
 
 void apply_options(App& app, settings::Settings merged) {
+  // A portable copy leaves the desktop as it found it.
+  const bool installed = !jvr_platform::portable_dir();
+  if (installed && merged.launch_on_startup != app.list.settings.launch_on_startup)
+    win32::set_run_at_startup(merged.launch_on_startup);
+  if (installed && !offscreen() && merged.torrent_handler &&
+      merged.torrent_handler != app.list.settings.torrent_handler)
+    win32::set_torrent_handlers(*merged.torrent_handler);
   merged.publish_categories(settings::published_categories());
   app.list.settings = std::move(merged);
   regional::set(app.list.settings.regional);

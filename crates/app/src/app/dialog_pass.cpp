@@ -4,10 +4,13 @@
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/dialogs/confirm.hpp"
+#include "skerrydownloadmanager/extension/state.hpp"
 
 namespace skerrydownloadmanager::app {
 
 void App::dialogs(tk::Ui& ui) {
+  // Row 0, its first-run browser-extension offer and the extension window.
+  extension_row(ui);
   // Row 1: an address already in the list.
   duplicate_row(ui);
   // Row 2: the queue of downloads put off.
@@ -36,6 +39,25 @@ void App::dialogs(tk::Ui& ui) {
   complete_row(ui);
   // Row 35: downloads complete, for a group.
   group_done_row(ui);
+}
+
+void App::extension_row(tk::Ui& ui) {
+  auto& s = list.settings;
+  if (!windows.language_prompt && !windows.helpers_window && s.language_asked &&
+      !windows.extension_checked) {
+    windows.extension_checked = true;
+    if (extension::worth_asking(s) && !windows.extension_page) windows.extension_page.emplace();
+  }
+  if (!windows.extension_page) return;
+  crash::window("extension");
+  const auto shown = windows.extension_page->show(ui);
+  if (dialogs::is_open(shown)) return;
+  windows.extension_page.reset();
+  if (std::holds_alternative<dialogs::Done<dialogs::Nothing>>(shown)) {
+    s.extension_never_ask = true;
+    links.list_dirty = true;
+  }
+  ui.request_repaint();
 }
 
 void App::queue_choice_row(tk::Ui& ui) {

@@ -2,26 +2,33 @@
 #include <chrono>
 #include <utility>
 
+#include <algorithm>
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+
+#include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/dial_up.hpp"
 #include "jvr_platform/known_folders.hpp"
 #include "jvr_platform/last_input.hpp"
+#include "jvr_platform/registry.hpp"
 #include "jvr_platform/wake.hpp"
 #include "kiln_atomic/private_write.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
 #include "skerrydownloadmanager/app/webmark.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
+#include "skerrydownloadmanager/extension/host_runs.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/i18n/languages.hpp"
 #include "skerrydownloadmanager/netwatch/netwatch.hpp"
 #include "skerrydownloadmanager/pacfetch/refresh.hpp"
 #include "skerrydownloadmanager/regional/regional.hpp"
 #include "skerrydownloadmanager/remote/remote.hpp"
+#include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/settings/categories.hpp"
+#include "skerrydownloadmanager/win32/registration.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -60,6 +67,31 @@ View checked_view(const std::optional<View>& saved, std::size_t queue_count) {
   return fine ? *saved : View{View::All{}};
 }
 
+// The installer's language choice, taken over once: the value goes whatever becomes of it.
+void take_installer_language(settings::Settings& settings) {
+  if (jvr_platform::portable_dir()) return;
+  const auto registry = jvr_platform::Registry::user();
+  if (!registry) return;
+  auto value = registry->string(jvr_platform::kInstallerKey, "InstallLanguage");
+  if (!value) return;
+  registry->erase(jvr_platform::kInstallerKey, "InstallLanguage");
+  std::string code = value->starts_with("lang_") ? value->substr(5) : *value;
+  std::ranges::replace(code, '_', '-');
+  if (settings.language_asked || !i18n::info(code)) return;
+  settings.language = code == i18n::system_code() ? std::nullopt : std::optional(code);
+  settings.language_asked = true;
+}
+
+// Starting with the session and the handlers follow what the desktop holds; the browser
+// integration is mended once per start.
+void take_desktop_registrations(settings::Settings& settings) {
+  settings.launch_on_startup = win32::run_at_startup();
+  if (settings.launch_on_startup && !jvr_platform::portable_dir()) win32::update_run_at_startup();
+  if (settings.torrent_handler == true && !jvr_platform::portable_dir() && !offscreen())
+    win32::renew_torrent_handlers();
+  extension::repair_at_start();
+}
+
 }  // namespace
 
 App::App(jvr_ipc::Receiver<jvr_ipc::Incoming> incoming_end) : incoming(std::move(incoming_end)) {}
@@ -70,12 +102,16 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
                                store::Loaded loaded, int start_mode) {
   // The speed limit applies from the start when the user asked for it.
   if (loaded.settings.limiter_on_startup) loaded.settings.speed_limit_on = true;
+  take_installer_language(loaded.settings);
 
   i18n::set_lang(loaded.settings.language);
   regional::set(loaded.settings.regional);
   if (loaded.settings.proxy_mode == 2 && runtime) {
     pacfetch::refresh(loaded.settings.proxy_script, jvr_engine::net::Route{}, *runtime);
   }
+  // Only the program itself touches the desktop and the browsers: its threads outlive a
+  // controller that another program (a test) builds and drops at once.
+  if (runtime && win32::is_the_program()) take_desktop_registrations(loaded.settings);
   loaded.settings.publish_categories(settings::published_categories());
   std::optional<jvr_remote::Remote> remote;
   if (runtime) remote = remote::start(loaded.settings, std::move(sink), runtime);

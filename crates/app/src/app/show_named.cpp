@@ -82,6 +82,8 @@ void App::show_named(std::string_view text) {
       w->hidden = false;
       if (!argument.empty()) w->show_tab(argument);
     }
+  } else if (name == "extension") {
+    if (!windows.extension_page) windows.extension_page.emplace();
   } else if (name == "import") {
     import_file(std::string(argument));
   } else if (name == "crash-test") {
@@ -90,12 +92,12 @@ void App::show_named(std::string_view text) {
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 19> kLater{
+    static constexpr std::array<std::string_view, 18> kLater{
         "tray",           "minimized",        "zoom",          "menu",
         "context",        "drop-target-menu", "video-page",    "video-subs",
         "video-adaptive", "video-playlist",   "video-helpers", "gallery",
-        "existing-files", "grabber",          "extension",     "safari-steps",
-        "helpers",        "theme-add",        "renderer-lost"};
+        "existing-files", "grabber",          "safari-steps",  "helpers",
+        "theme-add",      "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
       windows.pending_windows.named.emplace_back(text);

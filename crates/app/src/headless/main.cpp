@@ -19,6 +19,7 @@
 #include "jvr_toolkit/context.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/defaultbrowser/probe.hpp"
 #include "skerrydownloadmanager/headless/headless.hpp"
 #include "skerrydownloadmanager/remote/remote.hpp"
 #include "skerrydownloadmanager/settings/for_disk.hpp"
@@ -154,6 +155,8 @@ int main(std::span<const std::string> args) {
   jvr_crash::logs::init(*data, "jvr");
   log().info("Skerry Download Manager {} ({}) starting without a window", jvr_cli::kVersion,
              JVR_COMMIT);
+  // Downloads added from the start go as the default browser would ask for them.
+  const defaultbrowser::Signal probed = defaultbrowser::start();
 
   auto [sender, incoming] = jvr_ipc::make_channel<jvr_ipc::Incoming>();
   auto [waker, woken] = jvr_ipc::make_channel<bool>();
@@ -218,6 +221,7 @@ int main(std::span<const std::string> args) {
   loaded.settings.show_complete = false;
   run_only.applied = app::RunOnly::Keys::of(loaded.settings);
 
+  (void)probed.wait(std::chrono::seconds(3));
   auto context = std::make_shared<tk::Context>();
   auto app = app::App::make(context, runtime, std::move(incoming), jvr_ipc::Sink(sender, wake),
                             std::move(loaded), 0);

@@ -1,6 +1,7 @@
 #include "skerrydownloadmanager/app/webmark.hpp"
 
 #include "jvr_platform/mark_downloaded.hpp"
+#include "jvr_platform/shell.hpp"
 
 namespace skerrydownloadmanager::webmark {
 
@@ -16,7 +17,7 @@ bool keeps_zones(std::optional<std::uint32_t> policy) {
 }
 
 bool system_keeps() {
-  return keeps_zones(std::nullopt);
+  return keeps_zones(jvr_platform::zone_policy());
 }
 
 void mark(const std::filesystem::path& path, std::string_view address,

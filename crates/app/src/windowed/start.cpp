@@ -15,6 +15,7 @@
 #include "skerrydownloadmanager/clock/clock.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/crashui/monitor.hpp"
+#include "skerrydownloadmanager/defaultbrowser/probe.hpp"
 #include "skerrydownloadmanager/entry/handover.hpp"
 #include "skerrydownloadmanager/renderer/choice.hpp"
 #include "skerrydownloadmanager/renderer/run.hpp"
@@ -97,6 +98,8 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
     jvr_crash::logs::init(*data, "jvr");
     log().info("Skerry Download Manager {} ({}) starting", jvr_cli::kVersion, JVR_COMMIT);
   }
+  // The window never waits for it: downloads before it answers use the fallback agent.
+  (void)defaultbrowser::start();
   store::Loaded loaded = store::load();
   if (loaded.recovery) log().warn("list: {}", *loaded.recovery);
   if (data) {

@@ -17,8 +17,9 @@ struct BrowserProgram {
   std::string_view name;         // the browser's display name
 };
 
-// Searched in this order: chrome.exe stands for three browsers, told apart by their folders.
-inline constexpr std::array<BrowserProgram, 13> PROGRAMS = {{
+// Searched in this order: chrome.exe (and Linux's chrome) stands for several browsers, told
+// apart by their folders. The Windows file names come first, then the Linux program names.
+inline constexpr std::array<BrowserProgram, 35> PROGRAMS = {{
     {"chrome.exe", "\\google\\chrome\\", "Google Chrome"},
     {"chrome.exe", "\\imput\\helium\\", "Helium"},
     {"chrome.exe", "\\chromium\\", "Chromium"},
@@ -32,9 +33,32 @@ inline constexpr std::array<BrowserProgram, 13> PROGRAMS = {{
     {"librewolf.exe", "", "LibreWolf"},
     {"floorp.exe", "", "Floorp"},
     {"waterfox.exe", "", "Waterfox"},
+    {"google-chrome", "", "Google Chrome"},
+    {"google-chrome-stable", "", "Google Chrome"},
+    {"chrome", "/google/chrome/", "Google Chrome"},
+    {"chromium", "", "Chromium"},
+    {"chromium-browser", "", "Chromium"},
+    {"chrome", "/chromium/", "Chromium"},
+    {"microsoft-edge", "", "Microsoft Edge"},
+    {"microsoft-edge-stable", "", "Microsoft Edge"},
+    {"brave-browser", "", "Brave"},
+    {"brave", "", "Brave"},
+    {"vivaldi", "", "Vivaldi"},
+    {"vivaldi-stable", "", "Vivaldi"},
+    {"opera", "", "Opera"},
+    {"helium", "", "Helium"},
+    {"thorium-browser", "", "Thorium"},
+    {"firefox", "", "Mozilla Firefox"},
+    {"firefox-esr", "", "Mozilla Firefox"},
+    {"zen-browser", "", "Zen Browser"},
+    {"zen", "", "Zen Browser"},
+    {"librewolf", "", "LibreWolf"},
+    {"floorp", "", "Floorp"},
+    {"waterfox", "", "Waterfox"},
 }};
 
-// The display name of a known browser's program file (a Windows path); none for any other.
+// The display name of a known browser's program file (a Windows or a Linux path); none for any
+// other.
 std::optional<std::string> windows_named(std::string_view path);
 
 // The path made absolute and canonical where it exists: the longest existing leading part is

@@ -13,6 +13,7 @@
 #include "jvr_cli/download/opts.hpp"
 #include "jvr_cli/download/through_account.hpp"
 #include "jvr_cli/download/watch.hpp"
+#include "jvr_engine/agent/automatic.hpp"
 #include "jvr_engine/download/download.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
@@ -57,6 +58,9 @@ asio::awaitable<std::expected<void, Failure>> get(Cmd::Get command,
 
   dl::Request request;
   request.headers = std::move(*headers);
+  // An address given by hand goes as the default browser would ask for it.
+  if (!request.headers.contains("User-Agent"))
+    request.headers.append("User-Agent", jvr_engine::agent::automatic());
   request.dest = command.output;
   request.names_file = !folder;
   request.url = std::move(command.url);

@@ -11,33 +11,12 @@
 #include <vector>
 
 #include "jvr_browser/browser_holder.hpp"
+#include "jvr_browser/host_folders.hpp"
 
 namespace skerrydownloadmanager_nmhost {
 
-// One browser's folders: it counts as installed when its profile root exists.
-struct BrowserHosts {
-  std::string_view name;
-  bool firefox = false;
-  std::string_view user_root;      // under $HOME
-  std::string_view user_hosts;     // under $HOME
-  std::string_view machine_root;   // absolute; empty: no machine-wide folder known
-  std::string_view machine_hosts;  // absolute
-};
-
-inline constexpr BrowserHosts kBrowsers[] = {
-    {"Google Chrome", false, ".config/google-chrome", ".config/google-chrome/NativeMessagingHosts",
-     "/etc/opt/chrome", "/etc/opt/chrome/native-messaging-hosts"},
-    {"Chromium", false, ".config/chromium", ".config/chromium/NativeMessagingHosts",
-     "/etc/chromium", "/etc/chromium/native-messaging-hosts"},
-    {"Microsoft Edge", false, ".config/microsoft-edge",
-     ".config/microsoft-edge/NativeMessagingHosts", "/etc/opt/edge",
-     "/etc/opt/edge/native-messaging-hosts"},
-    {"Brave", false, ".config/BraveSoftware/Brave-Browser",
-     ".config/BraveSoftware/Brave-Browser/NativeMessagingHosts", "", ""},
-    {"Vivaldi", false, ".config/vivaldi", ".config/vivaldi/NativeMessagingHosts", "", ""},
-    {"Mozilla Firefox", true, ".mozilla", ".mozilla/native-messaging-hosts", "/usr/lib/mozilla",
-     "/usr/lib/mozilla/native-messaging-hosts"},
-};
+using jvr_browser::browsers::BrowserHosts;
+using jvr_browser::browsers::kBrowsers;
 
 // Where the registrations go: the user's home folder, or the computer's folders.
 struct Places {

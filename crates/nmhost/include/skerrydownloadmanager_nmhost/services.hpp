@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "jvr_browser/host_folders.hpp"
+
 namespace skerrydownloadmanager_nmhost {
 
 inline constexpr std::string_view kVersion = "1.0.10";
 // The host's reverse-domain name: the manifests' "name" and their file names.
-inline constexpr std::string_view kHostName = "com.skerrydownloadmanager.nmhost";
+using jvr_browser::browsers::kHostName;
 inline constexpr std::string_view kProgramName = "skerrydownloadmanager-nmhost";
 // The host's own log in the data folder's "logs": the GUI program alone rolls its jvr.log.
 inline constexpr std::string_view kLogFile = "nmhost.log";

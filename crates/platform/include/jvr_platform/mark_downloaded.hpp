@@ -9,9 +9,11 @@
 
 namespace jvr_platform {
 
-// Writes the address, cut at its first line break, as the file's "user.xdg.origin.url"
-// extended attribute, and a referrer that begins with "http" as "user.xdg.referrer.url". A mark
-// replaces the file's earlier one whole: without such a referrer, an older one goes.
+// Writes the address, cut at its first line break and without a user name, password or
+// fragment, as the file's "user.xdg.origin.url" extended attribute, and a referrer that begins
+// with "http" (cut the same way) as "user.xdg.referrer.url". A mark replaces the file's earlier
+// one whole: without such a referrer, an older one goes. Callers pass over a failure: a file
+// system without user attributes keeps no mark.
 IoResult<void> mark_downloaded(const std::filesystem::path& path, std::string_view address,
                                std::optional<std::string_view> referrer = std::nullopt);
 

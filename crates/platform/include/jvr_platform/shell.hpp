@@ -1,8 +1,9 @@
 #pragma once
-// Handing a finished file to the desktop: its default handler, the portal's "Open with"
-// chooser, and the file manager showing it in its folder. Nothing goes through a shell line:
-// every program gets its arguments as a list.
+// Calls into the desktop: handing a finished file to its default handler, the portal's "Open
+// with" chooser and the file manager, starting a browser, and the attachment policy. Nothing
+// goes through a shell line: every program gets its arguments as a list.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "jvr_platform/io_error.hpp"
+#include "jvr_platform/registry.hpp"
 
 namespace jvr_platform {
 
@@ -57,5 +59,17 @@ class Shell {
  private:
   std::optional<std::string> bus_;
 };
+
+// Threads that ask the desktop for file icons or open files call this first; the desktop here
+// needs nothing per thread.
+void com_on_this_thread();
+
+// Starts the program with the one argument (an argv, never a shell) on a thread named
+// "open browser"; whether it started is not reported. False when no thread could be had.
+bool open_in(const std::filesystem::path& program, const std::string& argument);
+
+// "SaveZoneInformation" of the attachment policy in the registry model; none when unset.
+std::optional<std::uint32_t> zone_policy();
+std::optional<std::uint32_t> zone_policy_in(const Registry& registry);
 
 }  // namespace jvr_platform

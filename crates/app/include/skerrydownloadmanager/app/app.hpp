@@ -47,6 +47,7 @@
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/dialogs/queue_pick.hpp"
 #include "skerrydownloadmanager/dialogs/turn_off.hpp"
+#include "skerrydownloadmanager/extension/page.hpp"
 #include "skerrydownloadmanager/find/dialog.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
@@ -501,7 +502,8 @@ class App {
     std::optional<LanguagePrompt> language_prompt;
     std::optional<later::Helpers> helpers_window;
     std::optional<later::ExistingFiles> existing_files;
-    std::optional<later::Extension> extension_page;
+    std::optional<extension::Extension> extension_page;
+    bool extension_checked = false;  // the first run's offer was considered in this run
     std::vector<progress::Progress> progress_windows;
     std::vector<dialogs::Complete> complete_windows;
     std::vector<dialogs::GroupDone> group_done_windows;
@@ -669,6 +671,7 @@ class App {
   // The dialog pass (dialog_pass.cpp): every open dialog once a frame, in a fixed order, and
   // what each result does.
   void dialogs(tk::Ui& ui);
+  void extension_row(tk::Ui& ui);
   void queue_choice_row(tk::Ui& ui);
   void notice_row(tk::Ui& ui);
   // Rows 34 and 35 (finished_rows.cpp): the notices of finished downloads and groups.

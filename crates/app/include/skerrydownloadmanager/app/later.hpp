@@ -65,7 +65,6 @@ struct Tray {};
 struct GlobalHotkey {};
 struct Helpers {};
 struct ExistingFiles {};
-struct Extension {};
 struct SpeedSettings {};
 struct Scheduler {};
 struct OptionsDialog {};

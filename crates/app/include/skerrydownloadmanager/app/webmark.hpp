@@ -20,7 +20,7 @@ void set(bool on);
 // Marks one saved file with the address it came from, or leaves it alone; never fails.
 void mark(const std::filesystem::path& path, std::string_view address,
           const std::optional<std::string>& referrer);
-// Whether the system keeps where files came from; it has no policy saying otherwise here.
+// Whether the system keeps where files came from: not when the attachment policy says 1.
 bool system_keeps();
 bool keeps_zones(std::optional<std::uint32_t> policy);
 

@@ -1,0 +1,180 @@
+#include "skerrydownloadmanager/extension/host_runs.hpp"
+
+#include <system_error>
+#include <thread>
+
+#include "jvr_browser/browsers.hpp"
+#include "jvr_browser/host_folders.hpp"
+#include "jvr_crash/logs/logs.hpp"
+#include "jvr_platform/data_dir.hpp"
+#include "jvr_platform/process.hpp"
+#include "jvr_platform/run_captured.hpp"
+#include "jvr_platform/thread_name.hpp"
+#include "kiln_text/space.hpp"
+#include "kiln_text/utf8.hpp"
+#include "registration.hpp"
+#include "skerrydownloadmanager/extension/state.hpp"
+#include "skerrydownloadmanager/root/offscreen.hpp"
+
+namespace skerrydownloadmanager::extension {
+
+std::atomic<bool> SETTING_UP{false};        // NOLINT: shared with every window that shows it
+std::atomic<std::uint64_t> SET_UP_DONE{0};  // NOLINT: as above
+LastError REGISTER_ERROR;                   // NOLINT: as above
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kLimit = 20s;
+// The host prints a few lines; more is not an answer worth keeping.
+constexpr std::size_t kMaxOutput = 64 * 1024;
+
+spdlog::logger& log() {
+  return jvr_crash::logs::logger("skerrydownloadmanager::app");
+}
+
+std::string valid_text(std::string text) {
+  return kiln_text::valid_utf8(text) ? std::move(text) : std::string();
+}
+
+// The words of the output, joined by single spaces.
+std::string one_line(std::string_view text) {
+  std::string out;
+  for (const std::string_view word : kiln_text::unicode_words(text)) {
+    if (!out.empty()) out += ' ';
+    out += word;
+  }
+  return out;
+}
+
+template <typename Body>
+bool on_thread(const char* name, Body body) {
+  try {
+    std::thread([name, body = std::move(body)]() mutable {
+      jvr_platform::set_current_thread_name(name);
+      body();
+    }).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+void register_at_start() {
+  try {
+    std::thread([] {
+      jvr_platform::set_current_thread_name("register-browsers");
+      HostOutcome outcome = std::unexpected(std::string());
+      if (auto host = host_program()) {
+        outcome = run_host(*host, "--register");
+      } else {
+        outcome = std::unexpected(host.error());
+      }
+      if (outcome) {
+        log().info("browser integration: registered for this user ({})", *outcome);
+      } else {
+        log().warn("browser integration: could not register: {}", outcome.error());
+      }
+      registered_as(outcome);
+    }).detach();
+  } catch (const std::system_error& e) {
+    log().warn("browser integration: not registered, no thread for it: {}", e.what());
+  }
+}
+
+void repair_browsers() {
+  try {
+    std::thread([] {
+      jvr_platform::set_current_thread_name("repair-browsers");
+      bool broken = false;
+      for (const auto& row : jvr_browser::browsers::host_holders()) {
+        const auto& holder = row.effective();
+        broken = broken || (holder && !holder->alive());
+      }
+      if (!broken) return;
+      auto host = host_program();
+      registered_as(host ? run_host(*host, "--repair")
+                         : HostOutcome(std::unexpected(host.error())));
+    }).detach();
+  } catch (const std::system_error& e) {
+    log().warn("browser integration: not repaired, no thread for it: {}", e.what());
+  }
+}
+
+}  // namespace
+
+std::expected<fs::path, std::string> host_program() {
+  const auto exe = jvr_platform::current_exe();
+  if (!exe) return std::unexpected(std::string("the running program's path is unknown"));
+  return exe->parent_path() / kHostProgram;
+}
+
+HostOutcome run_host_for(const fs::path& program, std::string_view argument,
+                         std::chrono::milliseconds limit) {
+  auto ran = jvr_platform::run_captured(program, {std::string(argument)}, limit, kMaxOutput);
+  if (!ran) return std::unexpected(program.string() + ": " + ran.error());
+  std::string output = valid_text(std::move(ran->out));
+  output += '\n';
+  output += valid_text(std::move(ran->err));
+  output = one_line(output);
+  const std::string run = program.string() + " " + std::string(argument);
+  if (ran->timed_out) {
+    log().warn("a program still running after 20s was ended");
+    return std::unexpected(run + ": no answer in 20s");
+  }
+  if (ran->signal) return std::unexpected(run + ": " + jvr_platform::signal_text(*ran->signal));
+  if (ran->exit_code != 0) {
+    return std::unexpected(run + ": exit code: " + std::to_string(ran->exit_code.value_or(-1)) +
+                           ": " + output);
+  }
+  return output;
+}
+
+HostOutcome run_host(const fs::path& program, std::string_view argument) {
+  return run_host_for(program, argument, kLimit);
+}
+
+void registered_as(const HostOutcome& outcome) {
+  if (outcome) {
+    log().info("browser integration set up: {}", *outcome);
+  } else {
+    log().warn("browser integration not set up: {}", outcome.error());
+  }
+  std::lock_guard lock(REGISTER_ERROR.lock);
+  REGISTER_ERROR.text = outcome ? std::nullopt : std::optional<std::string>(outcome.error());
+}
+
+void set_up(tk::RepaintHandle repaint) {
+  if (SETTING_UP.exchange(true)) return;
+  const bool started = on_thread("set-up", [repaint = std::move(repaint)] {
+    auto host = host_program();
+    registered_as(host ? run_host(*host, "--register")
+                       : HostOutcome(std::unexpected(host.error())));
+    SETTING_UP.store(false, std::memory_order_release);
+    SET_UP_DONE.fetch_add(1);
+    repaint.request();
+  });
+  if (!started) SETTING_UP.store(false, std::memory_order_release);
+}
+
+void repair_at_start() {
+  if (jvr_platform::portable_dir()) return;
+  if (offscreen()) return;
+  if (temporary_copy()) {
+    const auto exe = jvr_platform::current_exe();
+    log().warn(
+        "browser integration: not set up, this copy runs from a temporary folder ({}), deleted "
+        "once it quits: extract it to a folder of its own",
+        exe ? exe->string() : std::string());
+    return;
+  }
+  if (std::holds_alternative<jvr_browser::browsers::Nothing>(registration())) {
+    register_at_start();
+  } else {
+    repair_browsers();
+  }
+}
+
+}  // namespace skerrydownloadmanager::extension

@@ -1,0 +1,47 @@
+#pragma once
+// Desktop entry files: what the desktop knows of a program (its name, its command line, the
+// links and file types it opens), and where such files live.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jvr_platform::desktop {
+
+struct Entry {
+  std::string name;  // Name=
+  std::string exec;  // Exec=, string escapes undone, field codes and quoting kept
+  std::vector<std::string> mime_types;
+  std::vector<std::string> categories;
+};
+
+// The "Desktop Entry" group of the file; none when it cannot be read or has no such group.
+std::optional<Entry> read_entry(const std::filesystem::path& file);
+
+// The words of an Exec= value, quoting undone; field codes ("%u") stay as words.
+std::vector<std::string> exec_words(std::string_view exec);
+// One argument as an Exec= value holds it: in double quotes, with the characters the quoting
+// reserves escaped, and with the string escape of the file for backslashes.
+std::string exec_quoted(std::string_view argument);
+
+// The program of a command word: as given when it holds a "/", else the first executable file
+// of that name on PATH.
+std::optional<std::filesystem::path> on_path(std::string_view word);
+
+// $XDG_CONFIG_HOME, else ~/.config; $XDG_DATA_HOME, else ~/.local/share.
+std::filesystem::path config_home();
+std::filesystem::path data_home();
+// The system data folders: $XDG_DATA_DIRS, else /usr/local/share and /usr/share.
+std::vector<std::filesystem::path> data_dirs();
+
+// The file of a desktop id ("firefox.desktop"): the user's applications folder first, then the
+// system's; none when no folder holds it.
+std::optional<std::filesystem::path> find_application(std::string_view id);
+
+// Runs one of the desktop's own tools (xdg-mime, xdg-settings) with an argv and no shell, and
+// gives its standard output; none when it does not run or fails.
+std::optional<std::string> tool_output(const std::vector<std::string>& argv);
+
+}  // namespace jvr_platform::desktop
