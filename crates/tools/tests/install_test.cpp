@@ -301,6 +301,16 @@ TEST_F(Installs, AKilledInstallGoesOnWithARangeRequest) {
     child.kill(SIGKILL);
     child.wait();
   }
+  // nginx logs the killed run's request only once it sees the connection close; that line
+  // belongs before the new run's.
+  const auto logged_killed = [&] {
+    for (const auto& line : server_->since(start_))
+      if (line.path == archive) return true;
+    return false;
+  };
+  for (int i = 0; i < 3000 && !logged_killed(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(logged_killed()) << "the killed run's request never reached the log";
   start_ = server_->log().size();
   const auto got = install(tools);
   ASSERT_TRUE(got.has_value()) << got.error().text();
