@@ -53,10 +53,19 @@ bool first_frame_held_back() {
   return v == "1" || (v == "opengl" && running() == Api::OpenGl);
 }
 
-// JVR_TEST_FIRST_FRAME_LIMIT (whole seconds) replaces the limit in the off-screen mode: a test
-// machine under load can take longer than a desktop for a first frame of its software driver.
+// JVR_TEST_FIRST_FRAME_LIMIT (whole seconds) replaces the limit in the off-screen mode, and in a
+// test build for shown windows too: a test machine under load can take longer than a desktop for
+// a first frame of its software driver, and a start again there would only lose the test's copy.
+bool limit_variable_read() {
+#ifdef JVR_TEST_HOOKS
+  return true;
+#else
+  return offscreen();
+#endif
+}
+
 std::chrono::seconds first_frame_limit() {
-  const char* value = offscreen() ? std::getenv("JVR_TEST_FIRST_FRAME_LIMIT") : nullptr;
+  const char* value = limit_variable_read() ? std::getenv("JVR_TEST_FIRST_FRAME_LIMIT") : nullptr;
   if (!value) return kFirstFrameLimit;
   const std::string_view v = value;
   long long seconds = 0;
