@@ -51,6 +51,12 @@ class ListQuestions : public ProgramTest {
     session_->tool("xdotool", {"windowactivate", "--sync", window_});
     ASSERT_TRUE(dump_of(kTitle, [](const Json& w) { return w["focused"] == true; }));
   }
+  // The command line against the running program; it must end well.
+  void cli(const std::vector<std::string>& args) {
+    jvr_test::Child run(JVR_CLI_LAUNCHER, args, jvr_test::Child::Options{.env = env()});
+    const auto status = run.wait(60s);
+    EXPECT_EQ(status, 0) << "skerrydownloadmanager-cli: " << run.read_all();
+  }
   // xclip owns the clipboard while it runs.
   std::unique_ptr<jvr_test::Child> hold_clipboard(const std::string& text) {
     auto xclip = std::make_unique<jvr_test::Child>(
@@ -355,9 +361,6 @@ TEST_F(ListQuestions, TheDuplicateQuestionAddsBringsBackOrDropsTheNewDownload) {
 }
 
 TEST_F(ListQuestions, AQuestionWhoseOldDownloadIsGoneIsNeverShown) {
-  // A click on the list while the first question is open does not select the row under Xvfb
-  // here, so the old download cannot be removed the way a user would remove it.
-  GTEST_SKIP() << "a row of the list cannot be selected while a question is open";
   jvr_test::HttpServer server;
   jvr_test::FileResource file;
   file.body = jvr_test::Body::pattern(4096);
@@ -374,11 +377,9 @@ TEST_F(ListQuestions, AQuestionWhoseOldDownloadIsGoneIsNeverShown) {
   second_start(server.url("/a.zip"));
   ASSERT_FALSE(focused_window(kDuplicate).empty()) << seen() << log();
   second_start(server.url("/b.zip"));
-  // The old download of the waiting question leaves the list.
-  session_->tool("xdotool", {"windowactivate", "--sync", window_});
-  ASSERT_TRUE(click_row("b.zip"));
-  ASSERT_TRUE(row_selected("b.zip"));
-  key("Delete");
+  // The old download of the waiting question leaves the list from the command line.
+  cli({"api", "on"});
+  cli({"remove", "2"});
   ASSERT_TRUE(saved_fits([](const Json& l) { return l["items"].size() == 1; })) << seen();
   ASSERT_FALSE(focused_window(kDuplicate).empty());
   key("Escape");
