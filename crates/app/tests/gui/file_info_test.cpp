@@ -2,6 +2,7 @@
 // starts open "Download File Info", the server's answer fills it, Return downloads the file,
 // a missing folder is offered for creation, waiting addresses follow one another, and the
 // dialog pass's notice window.
+#include <algorithm>
 #include <future>
 
 #include "jvr_test/http_server.hpp"
@@ -224,6 +225,51 @@ TEST_F(FileInfoRoad, AddressesWaitForOneWindowAndCancelAsksAboutThem) {
     EXPECT_EQ(items().size(), 0u) << items().dump();
     close();
   }
+}
+
+// Addresses nothing answers at, so that the windows show the same text on every run.
+TEST_F(FileInfoRoad, TheRoadsWindowsComeForwardOverAnotherProgramAndMatchTheirPictures) {
+  start(Json{{"start_immediately", false}});
+  // Another program's window over the main window, and the keyboard with it.
+  jvr_test::Child clock(jvr_test::find_tool("xclock"),
+                        {"-geometry", "400x300+40+40", "-title", "clock"},
+                        jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
+  const std::string other = session_->find_window({"--onlyvisible", "--name", "^clock$"});
+  ASSERT_FALSE(other.empty());
+  session_->tool("xdotool", {"windowactivate", "--sync", other});
+
+  second_start("http://127.0.0.1:9/one.bin");
+  second_start("http://127.0.0.1:9/two.bin");
+  second_start("http://127.0.0.1:9/three.bin");
+  ASSERT_TRUE(log_has("window opened: file-info")) << log();
+  const std::string dialog =
+      session_->find_window({"--onlyvisible", "--name", "^" + kFileInfo + "$"});
+  ASSERT_FALSE(dialog.empty()) << last_seen();
+  const auto above = [&] {
+    const auto order = stacking();
+    const auto at = [&](const std::string& id) {
+      return std::ranges::find(order, std::stoul(id)) - order.begin();
+    };
+    return at(dialog) < static_cast<long>(order.size()) && at(dialog) > at(other);
+  };
+  EXPECT_TRUE(jvr_test::until(above))
+      << session_->tool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+
+  ASSERT_FALSE(focused_window(kFileInfo).empty()) << last_seen();
+  EXPECT_TRUE(matches_shot("shot-Download_File_Info.png", fs::path(APP_REFS) / "file-info.png",
+                           fs::path(APP_KEEP)));
+  key("Escape");
+  ASSERT_TRUE(dump_of("Skerry Download Manager", [](const Json& w) {
+    return labelled(w, kWaiting);
+  })) << last_seen();
+  EXPECT_TRUE(matches_shot("shot-Skerry_Download_Manager.png",
+                           fs::path(APP_REFS) / "file-info-waiting.png", fs::path(APP_KEEP)));
+  const std::string asked = focused_window("Skerry Download Manager");
+  ASSERT_FALSE(asked.empty());
+  session_->tool("xdotool", {"mousemove", "--window", asked, "40", "20", "click", "1"});
+  key("Return");
+  EXPECT_TRUE(window_gone(kFileInfo)) << last_seen();
+  close();
 }
 
 TEST_F(FileInfoRoad, AnEarlyStartRunsWhileTheWindowIsOpenAndCancelTakesItAway) {

@@ -10,6 +10,9 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "jvr_test/child.hpp"
 #include "jvr_test/gui_session.hpp"
@@ -157,6 +160,41 @@ class ProgramTest : public ::testing::Test {
       return false;
     });
     return found;
+  }
+
+  // The window's screenshot against its reference, once its frame settled. JVR_UPDATE_REFS=1
+  // writes the reference from a window that had time to settle.
+  ::testing::AssertionResult matches_shot(const std::string& shot_name, const fs::path& reference,
+                                          const fs::path& keep) {
+    const fs::path shot = session_->dir() / shot_name;
+    if (std::getenv("JVR_UPDATE_REFS")) {
+      std::this_thread::sleep_for(10s);
+      std::string before;
+      jvr_test::until(
+          [&] {
+            const std::string now = read_or_empty(shot);
+            return !now.empty() && std::exchange(before, now) == now;
+          },
+          30s);
+    }
+    ::testing::AssertionResult same = ::testing::AssertionFailure() << "no screenshot " << shot;
+    jvr_test::until(
+        [&] {
+          same = jvr_test::matches_reference(shot, reference, keep);
+          return bool(same);
+        },
+        60s);
+    return same;
+  }
+  // The client windows from the bottom of the window manager's stacking order to its top.
+  std::vector<unsigned long> stacking() {
+    const std::string out = session_->tool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    std::vector<unsigned long> ids;
+    const std::regex id("0x[0-9a-fA-F]+");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), id); it != std::sregex_iterator();
+         ++it)
+      ids.push_back(std::stoul(it->str(), nullptr, 16));
+    return ids;
   }
 
   static inline GuiSession* session_ = nullptr;
