@@ -20,6 +20,10 @@ struct Entry {
 // The "Desktop Entry" group of the file; none when it cannot be read or has no such group.
 std::optional<Entry> read_entry(const std::filesystem::path& file);
 
+// A value with the file format's string escapes (\s \n \t \r \\) undone; the backslashes of
+// the Exec quoting are left for its parser.
+std::string unescape_value(std::string_view value);
+
 // The words of an Exec= value, quoting undone; field codes ("%u") stay as words.
 std::vector<std::string> exec_words(std::string_view exec);
 // One argument as an Exec= value holds it: in double quotes, with the characters the quoting

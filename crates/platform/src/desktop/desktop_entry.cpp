@@ -13,8 +13,36 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The value's string escapes (\s \n \t \r \\) undone; Exec's own quoting is left for its parser.
-std::string unescaped(std::string_view value) {
+std::vector<std::string> list_of(std::string_view value) {
+  std::vector<std::string> out;
+  while (!value.empty()) {
+    const auto semi = value.find(';');
+    if (std::string_view part = value.substr(0, semi); !part.empty()) out.emplace_back(part);
+    if (semi == std::string_view::npos) break;
+    value.remove_prefix(semi + 1);
+  }
+  return out;
+}
+
+std::string value_of(const IniSection& group, std::string_view key) {
+  const auto it = group.find(key);
+  return it == group.end() ? std::string() : it->second;
+}
+
+fs::path home() {
+  const char* h = std::getenv("HOME");
+  return h ? fs::path(h) : fs::path("/");
+}
+
+fs::path xdg_folder(const char* variable, const char* fallback) {
+  const char* v = std::getenv(variable);
+  if (v && *v == '/') return v;
+  return home() / fallback;
+}
+
+}  // namespace
+
+std::string unescape_value(std::string_view value) {
   std::string out;
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] != '\\' || i + 1 == value.size()) {
@@ -45,43 +73,15 @@ std::string unescaped(std::string_view value) {
   return out;
 }
 
-std::vector<std::string> list_of(std::string_view value) {
-  std::vector<std::string> out;
-  while (!value.empty()) {
-    const auto semi = value.find(';');
-    if (std::string_view part = value.substr(0, semi); !part.empty()) out.emplace_back(part);
-    if (semi == std::string_view::npos) break;
-    value.remove_prefix(semi + 1);
-  }
-  return out;
-}
-
-std::string value_of(const IniSection& group, std::string_view key) {
-  const auto it = group.find(key);
-  return it == group.end() ? std::string() : it->second;
-}
-
-fs::path home() {
-  const char* h = std::getenv("HOME");
-  return h ? fs::path(h) : fs::path("/");
-}
-
-fs::path xdg_folder(const char* variable, const char* fallback) {
-  const char* v = std::getenv(variable);
-  if (v && *v == '/') return v;
-  return home() / fallback;
-}
-
-}  // namespace
-
 std::optional<Entry> read_entry(const fs::path& file) {
   const auto ini = read_ini(file);
   if (!ini) return std::nullopt;
   const auto group = ini->find("Desktop Entry");
   if (group == ini->end()) return std::nullopt;
-  return Entry{
-      unescaped(value_of(group->second, "Name")), unescaped(value_of(group->second, "Exec")),
-      list_of(value_of(group->second, "MimeType")), list_of(value_of(group->second, "Categories"))};
+  return Entry{unescape_value(value_of(group->second, "Name")),
+               unescape_value(value_of(group->second, "Exec")),
+               list_of(value_of(group->second, "MimeType")),
+               list_of(value_of(group->second, "Categories"))};
 }
 
 std::vector<std::string> exec_words(std::string_view exec) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <fstream>
 
+#include "jvr_platform/desktop_entry.hpp"
 #include "jvr_platform/shell.hpp"
 #include "kiln_text/ascii.hpp"
 
@@ -13,39 +14,6 @@ namespace jvr_platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The value with the string escapes of the file format undone; the backslashes of the Exec
-// quoting are left for the next stage.
-std::string unescape_value(std::string_view value) {
-  std::string out;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '\\' || i + 1 == value.size()) {
-      out += value[i];
-      continue;
-    }
-    switch (const char next = value[++i]) {
-      case 's':
-        out += ' ';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case '\\':
-        out += '\\';
-        break;
-      default:
-        out += '\\';
-        out += next;
-    }
-  }
-  return out;
-}
 
 // Splits at unquoted blanks; inside double quotes a backslash escapes the next character.
 // The flag of each word says whether it was quoted, where field codes are not expanded.
@@ -99,7 +67,7 @@ std::optional<std::string> desktop_exec(std::string_view entry) {
     if (!in_main || !line.starts_with("Exec")) continue;
     std::string_view value = kiln_text::trim_ascii(line.substr(4));
     if (!value.starts_with('=')) continue;
-    return unescape_value(kiln_text::trim_ascii(value.substr(1)));
+    return desktop::unescape_value(kiln_text::trim_ascii(value.substr(1)));
   }
   return std::nullopt;
 }
