@@ -375,6 +375,39 @@ TEST_F(ProgressWindow, AStoppedRowNamesTheCountryItsServerStandsIn) {
   close();
 }
 
+// A screen lower than the window: the window takes the room there is and scrolls the rest.
+class ProgressOnASmallScreen : public ProgressWindow {
+ protected:
+  static void SetUpTestSuite() { session_ = new GuiSession("640x400"); }
+};
+
+TEST_F(ProgressOnASmallScreen, TheWheelScrollsAWindowTallerThanTheScreen) {
+  start(Json{{"start_immediately", false}},
+        Json::array({row(1, "low.bin", "Stopped", "http://127.0.0.1:9/low.bin", downloads())}));
+  ASSERT_TRUE(open_row("low.bin"));
+  const std::regex title("^25% low\\.bin$");
+  const auto cancel_top = [](const Json& w) {
+    const Json* c = labelled_role(w, "Cancel", "button");
+    return c ? std::optional((*c)["rect"][1].get<float>()) : std::nullopt;
+  };
+  const auto first = progress_dump(title, [&](const Json& w) { return cancel_top(w).has_value(); });
+  ASSERT_TRUE(first) << last_seen();
+  const float before = *cancel_top(*first);
+  const std::string id = session_->find_window({"--onlyvisible", "--name", "^25% low\\.bin$"});
+  ASSERT_FALSE(id.empty());
+  const std::string info = session_->tool("xwininfo", {"-id", id});
+  std::smatch height;
+  ASSERT_TRUE(std::regex_search(info, height, std::regex("Height:\\s+(\\d+)")));
+  EXPECT_LT(std::stoi(height[1]), 440) << info;
+  session_->tool("xdotool", {"mousemove", "--window", id, "200", "120"});
+  session_->tool("xdotool", {"click", "--repeat", "3", "5"});
+  EXPECT_TRUE(progress_dump(title, [&](const Json& w) {
+    const auto now = cancel_top(w);
+    return now && *now < before;
+  })) << last_seen();
+  close();
+}
+
 TEST_F(ProgressWindow, TheSpeedLimiterHoldsTheDownloadAndItsTabHides) {
   jvr_test::HttpServer server;
   server.on_file("/big.bin", paced(kBig, 64u << 10));
