@@ -133,7 +133,7 @@ TEST_F(DeferredRenames, AFinishedFileTakesItsNewNameAndItsSideFilesFollow) {
     jvr_test::write_file(folder / name, name);
   auto& r = finished(1, folder / "Video.mp4", "Clip");
   r.produced = {folder / "Video.en.vtt", folder / "Video.jpg", folder / "Other.vtt"};
-  app->windows.complete_windows.push_back(dialogs::Complete::of(r));
+  app->windows.complete_windows.push_back(dialogs::Complete::of(r, {}));
 
   EXPECT_TRUE(app->apply_deferred_rename(1));
   EXPECT_FALSE(app->list.items[0].rename_on_complete.has_value());

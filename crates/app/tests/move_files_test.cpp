@@ -94,7 +94,7 @@ TEST_F(MoveFiles, AFinishedFileMovesWithItsRowWithinAndAcrossFileSystems) {
     const fs::path target = folder / "renamed.bin";
     app->list.items.clear();
     finished_row(1, source);
-    app->windows.complete_windows.push_back(dialogs::Complete::of(app->list.items.back()));
+    app->windows.complete_windows.push_back(dialogs::Complete::of(app->list.items.back(), {}));
 
     app->start_move(1, target);
     EXPECT_EQ(app->list.items[0].dest, source);  // until the worker has reported

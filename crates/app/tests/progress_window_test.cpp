@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app_fixture.hpp"
+#include "scripted_job.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 #include "skerrydownloadmanager/progress/glide.hpp"
 #include "skerrydownloadmanager/progress/progress.hpp"
@@ -90,6 +91,34 @@ TEST(ProgressFields, AFrameReturnsALimitBeforeWhatWasWaiting) {
   EXPECT_EQ(p.take_pending(), Action(act::None{}));
   p.commit_rename(std::nullopt);
   EXPECT_EQ(p.take_pending(), Action(act::Rename{std::nullopt}));
+}
+
+TEST(ProgressFields, TheLimiterLoadsTheJobsLimitThenTheOwnOne) {
+  auto job = std::make_shared<ScriptedJob>();
+  model::Item item;
+  item.live = std::make_shared<model::Live>(model::Job::Video{item.url, job}, 0);
+  const struct {
+    const char* what;
+    std::optional<std::uint64_t> job_limit, own_limit;
+    bool ticked, remembered;
+    const char* text;
+  } cases[] = {
+      {"no limit anywhere", std::nullopt, std::nullopt, false, false, "10"},
+      {"the job's limit, below a KB", 500, std::nullopt, true, false, "1"},
+      {"the job's limit", 1536, std::nullopt, true, false, "1"},
+      {"the download's own limit wins", 1536, 51200, true, true, "50"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    job->limit = c.job_limit;
+    item.own_limit = c.own_limit;
+    Progress p = Progress::make(1, false);
+    p.load_limiter(item);
+    EXPECT_TRUE(p.limiter_loaded);
+    EXPECT_EQ(p.use_limiter, c.ticked);
+    EXPECT_EQ(p.remember_limit, c.remembered);
+    EXPECT_EQ(p.limit_text, c.text);
+  }
 }
 
 TEST(ProgressFields, TheRenameAutosave) {
@@ -258,7 +287,10 @@ TEST(ServerLine, PlacesReachesAndTheTooltip) {
   const whereis::Place here{Where::this_computer, {}};
   EXPECT_EQ(whereis::place_text(here, false), "this computer");
   EXPECT_EQ(whereis::place_text(here, true), "through a proxy");
-  EXPECT_EQ(whereis::place_text({Where::country, "DE"}, true), "through a proxy in DE");
+  // A country by its name; a code the names do not know, by itself.
+  EXPECT_EQ(whereis::place_text({Where::country, "DE"}, false), "Germany");
+  EXPECT_EQ(whereis::place_text({Where::country, "DE"}, true), "through a proxy in Germany");
+  EXPECT_EQ(whereis::place_text({Where::country, "QZ"}, false), "QZ");
 
   const std::string tip = whereis::tooltip(whereis::Seen{"127.0.0.1", 12, true, "Fastly"});
   EXPECT_EQ(tip,

@@ -26,6 +26,7 @@ struct ScriptedJob : model::Work {
     if (ends_on_cancel) next.state = jvr_engine::download::RunState::Stopped;
   }
   void set_speed_limit(std::optional<std::uint64_t> l) override { limit = l; }
+  std::optional<std::uint64_t> speed_limit() const override { return limit; }
   bool is_helper() const override { return helper; }
 };
 

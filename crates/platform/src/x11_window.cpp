@@ -39,6 +39,13 @@ void start_move(Window w, int root_x, int root_y) {
   XFlush(d);
 }
 
+void release_pointer(Window w) {
+  if (!w.display) return;
+  auto* d = static_cast<Display*>(w.display);
+  XUngrabPointer(d, CurrentTime);
+  XFlush(d);
+}
+
 bool primary_button_down(Window w) {
   if (!w.display || !w.window) return false;
   ::Window root = 0, child = 0;

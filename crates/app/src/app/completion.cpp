@@ -73,7 +73,7 @@ void App::complete_window(std::uint64_t id) {
   }
   auto* row = item(id);
   if (!row) return;
-  windows.complete_windows.push_back(dialogs::Complete::of(*row));
+  windows.complete_windows.push_back(dialogs::Complete::of(*row, list.category_folders()));
 }
 
 void App::end_snooze() {

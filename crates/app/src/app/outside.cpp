@@ -282,7 +282,7 @@ void App::open_or_resume(std::uint64_t id) {
     windows.pending_windows.main = true;
     if (std::ranges::find(windows.complete_windows, id, &dialogs::Complete::id) ==
         windows.complete_windows.end())
-      windows.complete_windows.push_back(dialogs::Complete::of(*it));
+      windows.complete_windows.push_back(dialogs::Complete::of(*it, list.category_folders()));
     return;
   }
   if (!it->live) {

@@ -43,8 +43,9 @@ void handle_face(winui::Painter& p, tk::Rect r) {
 
 }  // namespace
 
-Complete Complete::of(const model::Item& item) {
+Complete Complete::of(const model::Item& item, std::vector<fs::path> watched) {
   Complete c;
+  c.watched = std::move(watched);
   c.address = item.url.str();
   c.dest = item.dest;
   c.notes = item.notices;
@@ -128,7 +129,7 @@ Outcome<Nothing> Complete::show(tk::Ui& main) {
                      .label = std::string(i18n::t("Drag the file into a folder or an app"))});
         if (handle.hovered) ui.set_cursor(tk::Cursor::Hand);
         handle_face(p, handle.rect);
-        if (handle.drag_started) drag_file_out(ui, id, dest);
+        if (handle.drag_started) drag_file_out(ui, id, dest, watched);
 
         const bool dragging = dragging_out();
         bool opened = false;

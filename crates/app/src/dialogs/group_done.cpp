@@ -73,8 +73,11 @@ Outcome<GroupAction> GroupDone::show(tk::Ui& main, const std::filesystem::path& 
             const std::string line = f.error && !f.error->empty()
                                          ? i18n::isolate(f.name) + ": " + *f.error
                                          : i18n::isolate(f.name);
-            winui::fit(p, corner.x + 24, corner.y + 137 + 17 * static_cast<float>(i), line,
-                       colours[Role::error], corner.x + 444, "group-failed-" + std::to_string(i));
+            const std::string key = "group-failed-" + std::to_string(i);
+            const tk::Rect r =
+                winui::fit(p, corner.x + 24, corner.y + 137 + 17 * static_cast<float>(i), line,
+                           colours[Role::error], corner.x + 444, key);
+            winui::readable(ui, r, key, line);
           }
           if (failed.size() > 3) {
             const std::string more = i18n::tn(failed.size() - 3, "and {n} more", "and {n} more");

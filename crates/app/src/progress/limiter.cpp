@@ -44,6 +44,11 @@ void Progress::load_limiter(const model::Item& item) {
     limit_uploads = true;
     upload_text = kb_text(*item.torrent->upload_limit);
   }
+  if (item.live)
+    if (const auto rate = item.live->job.speed_limit()) {
+      use_limiter = true;
+      limit_text = kb_text(*rate);
+    }
   if (item.own_limit) {
     use_limiter = true;
     remember_limit = true;

@@ -110,7 +110,10 @@ Action Progress::show(tk::Ui& main, const model::Item& item) {
       if (win32::window_menu(w, {.minimize_box = true}) == win32::WindowCommand::close)
         out = action::Close{};
     }
-    Action body_out = body(w, 0, caption, item, snapshot, fraction);
+    // A window the screen cannot hold whole scrolls its content.
+    Action body_out = action::None{};
+    dialogs::pane(w, key, {{0, caption}, size}, {kWidth, body_h},
+                  [&](tk::Pos2 at) { body_out = body(w, at.x, at.y, item, snapshot, fraction); });
     if (!is_none(body_out)) out = std::move(body_out);
     if (is_none(out) && dialogs::body::take_key(w, tk::Key::Escape, false)) out = action::Close{};
     if (close_asked) out = action::Close{};

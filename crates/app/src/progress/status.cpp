@@ -206,6 +206,9 @@ void Progress::rename_row(tk::Ui& ui, float x, float y, const model::Item& item,
     tk::Response on_button = confirm;
     ui.hover_text(on_button, reason);
   }
+  // Typing into the field, the user learns at once why the name does not do.
+  if (!message.empty() && enabled && edit.has_focus)
+    ui.text_at({field.min.x, field.max.y + 2}, message);
   if (saved && enabled)
     winui::text(p, x + kRight - saved_w, y + 184, i18n::t("Saved"), colours[Role::success]);
 }

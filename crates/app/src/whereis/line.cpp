@@ -6,6 +6,7 @@
 #include "jvr_geo/country.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/chrome/shell_icons.hpp"
+#include "skerrydownloadmanager/countries/countries.hpp"
 #include "skerrydownloadmanager/fileicons/what.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
@@ -13,6 +14,7 @@
 #include "skerrydownloadmanager/winui/surface.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
+#include "whereis/flag.hpp"
 
 namespace skerrydownloadmanager::whereis {
 namespace {
@@ -81,10 +83,12 @@ Reach reach_of(std::uint32_t rtt_ms) {
 }
 
 std::string place_text(const Place& place, bool proxied) {
-  if (place.where == Where::country)
+  if (place.where == Where::country) {
+    const std::string country(countries::name(place.code).value_or(place.code));
     return proxied
-               ? kiln_i18n::fill(i18n::t("through a proxy in {country}"), {{"country", place.code}})
-               : place.code;
+               ? kiln_i18n::fill(i18n::t("through a proxy in {country}"), {{"country", country}})
+               : country;
+  }
   if (proxied) return std::string(i18n::t("through a proxy"));
   switch (place.where) {
     case Where::this_computer:
@@ -153,6 +157,14 @@ void line(tk::Ui& ui, tk::Images& images, float x, float y, float right,
                          : tk::Rect{{x, y - 11}, {x + 16, y + 5}};
     chrome::paint_image(ui, images, {source.uri, source.bytes}, *icon);
     x += 21;
+  } else if (place.where == Where::country) {
+    const tk::Rect flag =
+        winui::axis() ? tk::Rect{{*winui::axis() - x - 16, y - 10}, {*winui::axis() - x, y + 2}}
+                      : tk::Rect{{x, y - 10}, {x + 16, y + 2}};
+    if (paint_flag(ui, images, place.code, flag)) {
+      icon = flag;
+      x += 21;
+    }
   }
   const std::optional<std::string> time = time_text(*seen);
   float time_w = 0;

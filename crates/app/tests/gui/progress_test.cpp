@@ -152,6 +152,20 @@ class ProgressWindow : public ::testing::Test {
     click(window, *GuiSession::node(*w, fits), button);
     return true;
   }
+  // Double-clicks the list row of the file once the list shows it.
+  bool open_row(const std::string& file) {
+    const auto is_row = [&](const Json& n) {
+      return n["role"] == "list box option" &&
+             n["label"].get<std::string>().starts_with(file + ", ");
+    };
+    const auto d = session_->wait_dump([&](const Json& d) {
+      const Json* w = GuiSession::window(d, kTitle);
+      return w && GuiSession::node(*w, is_row);
+    });
+    if (!d) return false;
+    click(main_, *GuiSession::node(*GuiSession::window(*d, kTitle), is_row), 1, 2);
+    return true;
+  }
   // Clicks the field until the window says it has the focus.
   bool focus_field(const std::string& window, const GuiSession::Predicate& field) {
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -311,19 +325,7 @@ TEST_F(ProgressWindow, ADoubleClickedStoppedRowOpensItsWindow) {
   start(Json{{"start_immediately", false}},
         Json::array(
             {row(1, "stopped.bin", "Stopped", "http://127.0.0.1:9/stopped.bin", downloads())}));
-  const auto d = session_->wait_dump([](const Json& d) {
-    const Json* w = GuiSession::window(d, kTitle);
-    return w && GuiSession::node(*w, [](const Json& n) {
-             return n["role"] == "list box option" &&
-                    n["label"].get<std::string>().starts_with("stopped.bin, ");
-           });
-  });
-  ASSERT_TRUE(d);
-  const Json* option = GuiSession::node(*GuiSession::window(*d, kTitle), [](const Json& n) {
-    return n["role"] == "list box option" &&
-           n["label"].get<std::string>().starts_with("stopped.bin, ");
-  });
-  click(main_, *option, 1, 2);
+  ASSERT_TRUE(open_row("stopped.bin"));
   const std::regex title("^25% stopped\\.bin$");
   const auto w = progress_dump(title, [](const Json& w) {
     return labelled(w, "Paused") && labelled_role(w, "Resume", "button");
@@ -358,6 +360,51 @@ TEST_F(ProgressWindow, ADoubleClickedStoppedRowOpensItsWindow) {
   key("Escape");
   EXPECT_TRUE(session_->wait_dump([&](const Json& d) { return !progress_of(d, title); }))
       << last_seen();
+  close();
+}
+
+TEST_F(ProgressWindow, AStoppedRowNamesTheCountryItsServerStandsIn) {
+  Json stopped = row(1, "far.bin", "Stopped", "http://127.0.0.1:9/far.bin", downloads());
+  stopped["server"] =
+      Json{{"ip", "1.0.0.1"}, {"rtt_ms", 120}, {"proxied", false}, {"cdn", nullptr}};
+  start(Json{{"start_immediately", false}}, Json::array({stopped}));
+  ASSERT_TRUE(open_row("far.bin"));
+  EXPECT_TRUE(progress_dump(std::regex("^25% far\\.bin$"), [](const Json& w) {
+    return labelled(w, "Australia");
+  })) << last_seen();
+  close();
+}
+
+// A screen lower than the window: the window takes the room there is and scrolls the rest.
+class ProgressOnASmallScreen : public ProgressWindow {
+ protected:
+  static void SetUpTestSuite() { session_ = new GuiSession("640x400"); }
+};
+
+TEST_F(ProgressOnASmallScreen, TheWheelScrollsAWindowTallerThanTheScreen) {
+  start(Json{{"start_immediately", false}},
+        Json::array({row(1, "low.bin", "Stopped", "http://127.0.0.1:9/low.bin", downloads())}));
+  ASSERT_TRUE(open_row("low.bin"));
+  const std::regex title("^25% low\\.bin$");
+  const auto cancel_top = [](const Json& w) {
+    const Json* c = labelled_role(w, "Cancel", "button");
+    return c ? std::optional((*c)["rect"][1].get<float>()) : std::nullopt;
+  };
+  const auto first = progress_dump(title, [&](const Json& w) { return cancel_top(w).has_value(); });
+  ASSERT_TRUE(first) << last_seen();
+  const float before = *cancel_top(*first);
+  const std::string id = session_->find_window({"--onlyvisible", "--name", "^25% low\\.bin$"});
+  ASSERT_FALSE(id.empty());
+  const std::string info = session_->tool("xwininfo", {"-id", id});
+  std::smatch height;
+  ASSERT_TRUE(std::regex_search(info, height, std::regex("Height:\\s+(\\d+)")));
+  EXPECT_LT(std::stoi(height[1]), 440) << info;
+  session_->tool("xdotool", {"mousemove", "--window", id, "200", "120"});
+  session_->tool("xdotool", {"click", "--repeat", "3", "5"});
+  EXPECT_TRUE(progress_dump(title, [&](const Json& w) {
+    const auto now = cancel_top(w);
+    return now && *now < before;
+  })) << last_seen();
   close();
 }
 
@@ -468,6 +515,8 @@ TEST_F(ProgressWindow, ARenameTypedInTheWindowNamesTheFinishedFile) {
   // A name ending in a dot: the field says why, and Confirm stays off.
   ASSERT_TRUE(focus_field(window, field)) << last_seen();
   type("bad.");
+  // The reason shows while the field has the focus, wherever the pointer is.
+  session_->tool("xdotool", {"mousemove", "1", "1"});
   EXPECT_TRUE(progress_dump(kBigTitle, [](const Json& w) {
     const Json* confirm = labelled_role(w, "Confirm", "button");
     return confirm && (*confirm)["enabled"] == false &&
@@ -487,6 +536,10 @@ TEST_F(ProgressWindow, ARenameTypedInTheWindowNamesTheFinishedFile) {
       << saved_item(0).dump() << log();
   EXPECT_TRUE(session_->wait_dump([](const Json& d) { return !progress_of(d, kBigTitle); }))
       << last_seen();
+  // With "Show download complete dialog" ticked, the notice takes over.
+  EXPECT_TRUE(session_->wait_dump([](const Json& d) {
+    return GuiSession::window(d, "Download complete") != nullptr;
+  })) << last_seen();
   EXPECT_TRUE(jvr_test::until([&] { return fs::exists(downloads() / "new.bin"); }))
       << saved_item(0).dump();
   const Json seen = saved_item(0).value("server", Json());

@@ -28,6 +28,15 @@ void Job::set_speed_limit(std::optional<std::uint64_t> bytes_per_second) {
   }
 }
 
+std::optional<std::uint64_t> Job::speed_limit() const {
+  if (const auto* engine = get_if<Engine>()) {
+    const std::uint64_t rate = engine->download.shared()->limiter.get();
+    return rate == 0 ? std::nullopt : std::optional(rate);
+  }
+  if (const Work* w = work()) return w->speed_limit();
+  return std::nullopt;
+}
+
 bool Job::is_helper() const {
   const Work* w = work();
   return w != nullptr && w->is_helper();

@@ -19,6 +19,9 @@ void raise_without_focus(Window w);
 // root_x and root_y are where the pointer is on the screen, in pixels.
 void start_move(Window w, int root_x, int root_y);
 
+// Lets go of the pointer that a press in the window holds.
+void release_pointer(Window w);
+
 // Whether the primary button is held now, as the server sees it (not as the events queued so
 // far tell).
 bool primary_button_down(Window w);

@@ -37,6 +37,8 @@ class Ui {
   }
   // Shows the text beside a response hovered long enough; asks for the frame that shows it.
   void hover_text(Response& r, std::string_view text);
+  // Shows the text as a tooltip at once, its top-left corner at `at`, wherever the pointer is.
+  void text_at(Pos2 at, std::string_view text) { vp_.text_at(at, text); }
   void set_cursor(Cursor c) { vp_.set_cursor(c); }
   void set_layer(Layer l) { vp_.set_layer(l); }
   Layer layer() const { return vp_.layer(); }

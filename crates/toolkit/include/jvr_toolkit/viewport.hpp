@@ -92,6 +92,8 @@ struct Decorations {
   bool on = true;
 };
 struct StartDrag {};
+// Lets the pointer go that a press in the window holds, so that another connection may take it.
+struct ReleasePointer {};
 struct Close {};
 struct SetHitRegions {
   HitRegions regions;
@@ -105,8 +107,8 @@ struct WindowTheme {
 using ViewportCommand =
     std::variant<cmd::Title, cmd::Show, cmd::Hide, cmd::Focus, cmd::RaiseWithoutFocus,
                  cmd::Minimize, cmd::Maximize, cmd::Restore, cmd::Move, cmd::Resize,
-                 cmd::AlwaysOnTop, cmd::Decorations, cmd::StartDrag, cmd::Close, cmd::SetHitRegions,
-                 cmd::WindowTheme>;
+                 cmd::AlwaysOnTop, cmd::Decorations, cmd::StartDrag, cmd::ReleasePointer,
+                 cmd::Close, cmd::SetHitRegions, cmd::WindowTheme>;
 
 // What the host knows of a native window at the start of a pass.
 struct ViewportInfo {

@@ -41,6 +41,8 @@ class ViewportState {
   std::vector<ViewportCommand> take_commands() { return std::exchange(commands_, {}); }
   std::optional<Cursor> cursor() const { return cursor_; }
   const std::optional<std::string>& tooltip() const { return tooltip_; }
+  // Where a tooltip shown without the pointer stands; none: beside the pointer.
+  const std::optional<Pos2>& tooltip_at() const { return tooltip_at_; }
   // This pass's tree; it stays readable until the next pass begins.
   AccessTree& access() { return access_; }
   const AccessTree& access() const { return access_; }
@@ -55,6 +57,10 @@ class ViewportState {
 
   Response interact(Rect rect, Id id, Sense sense);
   void hover_text(Response& r, std::string_view text, double* wait_left);
+  void text_at(Pos2 at, std::string_view text) {
+    tooltip_ = std::string(text);
+    tooltip_at_ = at;
+  }
   void set_layer(Layer l) { layer_ = l; }
   Layer layer() const { return layer_; }
   void set_cursor(Cursor c) { cursor_ = c; }
@@ -127,6 +133,7 @@ class ViewportState {
   std::unordered_map<Id, KeyFilter> filters_;
   std::optional<Cursor> cursor_;
   std::optional<std::string> tooltip_;
+  std::optional<Pos2> tooltip_at_;
   AccessTree access_;
 };
 

@@ -24,6 +24,7 @@ void ViewportState::begin_pass(std::vector<Event> events, double time) {
   drag_stops_.clear();
   cursor_.reset();
   tooltip_.reset();
+  tooltip_at_.reset();
   access_.clear();
   last_pointer_ = input_.pointer;
   events_ = std::move(events);

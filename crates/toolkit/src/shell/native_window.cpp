@@ -248,13 +248,15 @@ void NativeWindow::begin_frame() {
 
 void NativeWindow::end_frame(const ViewportState& vp, const Look& look) {
   make_current();
-  if (const auto& tip = vp.tooltip(); tip && vp.input().pointer) {
+  if (const auto& tip = vp.tooltip(); tip && (vp.tooltip_at() || vp.input().pointer)) {
     const Visuals& v = look.visuals();
     const Style& s = look.style();
     ImDrawList* l = layer(Layer::Tooltip);
-    const ImVec2 at(vp.input().pointer->x + 12, vp.input().pointer->y + 16);
-    const ImVec2 size = ImGui::CalcTextSize(tip->c_str(), nullptr, false, s.tooltip_width);
     const Margin& m = s.popup_margin;
+    const ImVec2 at = vp.tooltip_at()
+                          ? ImVec2(vp.tooltip_at()->x + m.left, vp.tooltip_at()->y + m.top)
+                          : ImVec2(vp.input().pointer->x + 12, vp.input().pointer->y + 16);
+    const ImVec2 size = ImGui::CalcTextSize(tip->c_str(), nullptr, false, s.tooltip_width);
     const ImVec2 from(at.x - m.left, at.y - m.top);
     const ImVec2 to(at.x + size.x + m.right, at.y + size.y + m.bottom);
     const float rounding = v.window_radius[0];
@@ -403,6 +405,8 @@ void NativeWindow::apply(const ViewportCommand& c) {
           int gx = 0, gy = 0;
           SDL_GetGlobalMouseState(&gx, &gy);
           jvr_platform::x11::start_move({x11_display(), x11_window()}, gx, gy);
+        } else if constexpr (std::is_same_v<T, cmd::ReleasePointer>) {
+          jvr_platform::x11::release_pointer({x11_display(), x11_window()});
         } else if constexpr (std::is_same_v<T, cmd::Close>) {
           close_requested = true;
         } else if constexpr (std::is_same_v<T, cmd::SetHitRegions>) {

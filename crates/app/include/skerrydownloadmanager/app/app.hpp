@@ -395,6 +395,8 @@ class App {
     std::vector<std::uint64_t> targets(std::optional<std::uint64_t> clicked) const;
     // The folder, resolved, when it lies inside a download folder or one the user chose before.
     std::optional<std::filesystem::path> inside_download_folders(std::string_view dir) const;
+    // The download folder and every category's folder.
+    std::vector<std::filesystem::path> category_folders() const;
     finish::Snooze snooze() const { return {complete_snoozed_until, complete_snoozed_to_restart}; }
   };
   List list;

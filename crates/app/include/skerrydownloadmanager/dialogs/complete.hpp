@@ -65,7 +65,10 @@ struct Complete {
   std::string confirm_text;
   launch::Asked<int, bool> chooser;
 
-  static Complete of(const model::Item& item);
+  // Folders a move of the dragged-out file is followed into, besides the desktop's own.
+  std::vector<std::filesystem::path> watched;
+
+  static Complete of(const model::Item& item, std::vector<std::filesystem::path> watched);
   std::string name() const { return "complete-" + std::to_string(id); }
   Outcome<Nothing> show(tk::Ui& main);
 };

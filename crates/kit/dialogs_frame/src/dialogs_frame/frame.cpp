@@ -101,6 +101,75 @@ Bars overflow(tk::Vec2 view, tk::Vec2 content, float ppp) {
   return b;
 }
 
+void pane(tk::Ui& ui, tk::Id key, tk::Rect area, tk::Vec2 content,
+          const std::function<void(tk::Pos2)>& body) {
+  const bool rtl = winui::interface_language().rtl;
+  const float ppp = ui.info().pixels_per_point;
+  const Bars bars = overflow({area.width(), area.height()}, content, ppp);
+  if (!bars.vertical && !bars.horizontal) {
+    body(area.min);
+    return;
+  }
+  const float left = bars.vertical && rtl ? area.min.x + kScrollBar : area.min.x;
+  const float right = bars.vertical && !rtl ? area.max.x - kScrollBar : area.max.x;
+  const float top = area.min.y;
+  const float bottom = bars.horizontal ? area.max.y - kScrollBar : area.max.y;
+  const tk::Rect view{{left, top}, {right, bottom}};
+  const float w = right - left, h = bottom - top;
+  const float most_x = std::max(content.x - w, 0.f), most_y = std::max(content.y - h, 0.f);
+  using Offsets = std::array<float, 2>;
+  const tk::Id pane = record_key(key, "pane");
+  Offsets off = ui.memory().get<Offsets>(pane).value_or(Offsets{0, 0});
+  off[0] = std::clamp(off[0], 0.f, most_x);
+  off[1] = std::clamp(off[1], 0.f, most_y);
+  auto origin = [&](const Offsets& o) {
+    return tk::Pos2{std::round(rtl ? right - content.x + o[0] : left - o[0]),
+                    std::round(top - o[1])};
+  };
+  const tk::Pos2 at = origin(off);
+  {
+    ImDrawList* list = ui.painter(tk::Layer::Middle);
+    if (list) list->PushClipRect({view.min.x, view.min.y}, {view.max.x, view.max.y}, true);
+    body(at);
+    if (list) list->PopClipRect();
+  }
+  // A control reached with the keyboard scrolls into view; a click into it again does not.
+  const tk::Id pane_focus = record_key(key, "pane-focus");
+  const tk::Id focused = ui.focused().value_or(tk::Id{});
+  if (ui.memory().get<tk::Id>(pane_focus) != focused) {
+    ui.memory().set(pane_focus, focused);
+    if (!focused.is_none())
+      if (const tk::AccessNode* n = ui.access().find(focused)) {
+        const tk::Vec2 d = scale::into_view(n->rect, view, rtl);
+        off[0] += d.x;
+        off[1] += d.y;
+      }
+  }
+  if (bars.vertical && ui.input().pointer) {
+    const tk::Pos2 p = *ui.input().pointer;
+    const bool over =
+        p.x >= view.min.x && p.x <= view.max.x && p.y >= view.min.y && p.y <= view.max.y;
+    if (over && !winui::wheel_taken(ui))
+      off[1] += kScrollStep *
+                winui::wheel_rows(ui, kScrollStep, std::max(std::floor(h / kScrollStep), 1.f));
+  }
+  // The bars stand in screen coordinates: the vertical one at the window's left in RTL.
+  const float bx = rtl ? area.min.x : area.max.x - kScrollBar;
+  if (bars.vertical)
+    scrollbar::bar(ui, record_key(key, "pane-v"), {{bx, top}, {bx + kScrollBar, bottom}}, true,
+                   content.y, h, kScrollStep, off[1]);
+  if (bars.horizontal)
+    scrollbar::bar(ui, record_key(key, "pane-h"), {{left, bottom}, {right, area.max.y}}, false,
+                   content.x, w, kScrollStep, off[0]);
+  if (bars.vertical && bars.horizontal)
+    winui::solid(ui, {{bx, bottom}, {bx + kScrollBar, area.max.y}},
+                 theme::colors()[Role::scroll_corner]);
+  off[0] = std::clamp(off[0], 0.f, most_x);
+  off[1] = std::clamp(off[1], 0.f, most_y);
+  if (origin(off) != at) ui.request_repaint();
+  ui.memory().set(pane, off);
+}
+
 Code frame(tk::Ui& ui, const Frame& f, const BodyCode& body) {
   const bool rtl = winui::interface_language().rtl;
   const tk::Rect panel{{0, 0}, f.shown};
@@ -119,72 +188,8 @@ Code frame(tk::Ui& ui, const Frame& f, const BodyCode& body) {
   }
   const tk::Rect area{{panel.min.x, panel.min.y + f.caption}, panel.max};
   scale::keys(ui);
-  const float ppp = ui.info().pixels_per_point;
-  const tk::Vec2 content = f.content;
-  const Bars bars = overflow({area.width(), area.height()}, content, ppp);
   Code out = Code::open;
-  if (!bars.vertical && !bars.horizontal) {
-    out = body(ui, content.x, area.min);
-  } else {
-    const float left = bars.vertical && rtl ? area.min.x + kScrollBar : area.min.x;
-    const float right = bars.vertical && !rtl ? area.max.x - kScrollBar : area.max.x;
-    const float top = area.min.y;
-    const float bottom = bars.horizontal ? area.max.y - kScrollBar : area.max.y;
-    const tk::Rect view{{left, top}, {right, bottom}};
-    const float w = right - left, h = bottom - top;
-    const float most_x = std::max(content.x - w, 0.f), most_y = std::max(content.y - h, 0.f);
-    using Offsets = std::array<float, 2>;
-    const tk::Id pane = record_key(f.key, "pane");
-    Offsets off = ui.memory().get<Offsets>(pane).value_or(Offsets{0, 0});
-    off[0] = std::clamp(off[0], 0.f, most_x);
-    off[1] = std::clamp(off[1], 0.f, most_y);
-    auto origin = [&](const Offsets& o) {
-      return tk::Pos2{std::round(rtl ? right - content.x + o[0] : left - o[0]),
-                      std::round(top - o[1])};
-    };
-    const tk::Pos2 at = origin(off);
-    {
-      ImDrawList* list = ui.painter(tk::Layer::Middle);
-      if (list) list->PushClipRect({view.min.x, view.min.y}, {view.max.x, view.max.y}, true);
-      out = body(ui, content.x, at);
-      if (list) list->PopClipRect();
-    }
-    // A control reached with the keyboard scrolls into view; a click into it again does not.
-    const tk::Id pane_focus = record_key(f.key, "pane-focus");
-    const tk::Id focused = ui.focused().value_or(tk::Id{});
-    if (ui.memory().get<tk::Id>(pane_focus) != focused) {
-      ui.memory().set(pane_focus, focused);
-      if (!focused.is_none())
-        if (const tk::AccessNode* n = ui.access().find(focused)) {
-          const tk::Vec2 d = scale::into_view(n->rect, view, rtl);
-          off[0] += d.x;
-          off[1] += d.y;
-        }
-    }
-    if (bars.vertical && ui.input().pointer) {
-      const tk::Pos2 p = *ui.input().pointer;
-      const bool over =
-          p.x >= view.min.x && p.x <= view.max.x && p.y >= view.min.y && p.y <= view.max.y;
-      if (over && !winui::wheel_taken(ui))
-        off[1] += kScrollStep *
-                  winui::wheel_rows(ui, kScrollStep, std::max(std::floor(h / kScrollStep), 1.f));
-    }
-    // The bars stand in screen coordinates: the vertical one at the window's left in RTL.
-    const float bx = rtl ? area.min.x : area.max.x - kScrollBar;
-    if (bars.vertical)
-      scrollbar::bar(ui, record_key(f.key, "pane-v"), {{bx, top}, {bx + kScrollBar, bottom}}, true,
-                     content.y, h, kScrollStep, off[1]);
-    if (bars.horizontal)
-      scrollbar::bar(ui, record_key(f.key, "pane-h"), {{left, bottom}, {right, area.max.y}}, false,
-                     content.x, w, kScrollStep, off[0]);
-    if (bars.vertical && bars.horizontal)
-      winui::solid(ui, {{bx, bottom}, {bx + kScrollBar, area.max.y}},
-                   theme::colors()[Role::scroll_corner]);
-    off[0] = std::clamp(off[0], 0.f, most_x);
-    off[1] = std::clamp(off[1], 0.f, most_y);
-    if (origin(off) != at) ui.request_repaint();
-    ui.memory().set(pane, off);
-  }
+  pane(ui, f.key, area, f.content, [&](tk::Pos2 at) { out = body(ui, f.content.x, at); });
   return close ? Code::closed : out;
 }
 

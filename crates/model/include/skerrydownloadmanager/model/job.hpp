@@ -46,6 +46,8 @@ class Work {
   // Asks the job to stop and returns at once; a later snapshot shows the end.
   virtual void cancel() = 0;
   virtual void set_speed_limit(std::optional<std::uint64_t> bytes_per_second) = 0;
+  // The limit in force; none: unlimited, or a job that keeps none of its own.
+  virtual std::optional<std::uint64_t> speed_limit() const { return std::nullopt; }
   // A helper program does the transfer itself, out of reach of the engine's limiters.
   virtual bool is_helper() const { return false; }
   virtual Leftovers leftovers() const { return {}; }
@@ -99,6 +101,8 @@ class Job {
   void cancel();
   // The per-download limit; none: unlimited.
   void set_speed_limit(std::optional<std::uint64_t> bytes_per_second);
+  // The limit in force; none: unlimited.
+  std::optional<std::uint64_t> speed_limit() const;
   bool is_helper() const;
 
   // The job's progress copy; `item_url` stands in for jobs without an address of their own.

@@ -65,7 +65,7 @@ class Run final : public model::Work {
   jvr_engine::download::Snapshot snapshot(const jvr_engine::url::Url& item_url) override;
   void cancel() override;
   void set_speed_limit(std::optional<std::uint64_t> bytes_per_second) override;
-  std::optional<std::uint64_t> speed_limit() const;
+  std::optional<std::uint64_t> speed_limit() const override;
   void set_upload_limit(std::optional<std::uint64_t> bytes_per_second);
   void set_order(std::uint8_t order);
   // Bytes received from peers in this session; none without numbers.

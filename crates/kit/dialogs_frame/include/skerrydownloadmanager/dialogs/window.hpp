@@ -31,6 +31,11 @@ struct Bars {
   bool operator==(const Bars&) const = default;
 };
 Bars overflow(tk::Vec2 view, tk::Vec2 content, float pixels_per_point);
+// Runs `body` with the content's top-left corner: the area's own when the content fits, else
+// scrolled in a pane with bars, the wheel and the keyboard focus kept in view. `key` keeps the
+// pane's place ("pane", "pane-focus", "pane-v", "pane-h").
+void pane(tk::Ui& ui, tk::Id key, tk::Rect area, tk::Vec2 content,
+          const std::function<void(tk::Pos2)>& body);
 
 // The drawn title bar, filled in by the title-bar painter. It draws the bar over `bar`
 // (screen points), reports the button clicked this frame and fills `hits` in pixels from the
