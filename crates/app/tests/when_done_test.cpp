@@ -85,7 +85,7 @@ TEST_F(WhenDoneTest, QuickActionsAtOnceATurnOffOnlyArmed) {
     EXPECT_EQ(a->frames.quitting, c.quits);
     ASSERT_EQ(a->frames.turn_off.has_value(), c.armed.has_value());
     if (c.armed) {
-      EXPECT_EQ(a->frames.turn_off->kind, *c.armed);
+      EXPECT_EQ(a->frames.turn_off->action, *c.armed);
       EXPECT_EQ(a->frames.turn_off->force, c.force);
       EXPECT_GE(a->frames.turn_off->deadline, before + 30s);
       EXPECT_LE(a->frames.turn_off->deadline, Clock::now() + 30s);
@@ -105,7 +105,7 @@ TEST_F(WhenDoneTest, ANewerTurnOffReplacesThePendingOne) {
   const auto before = Clock::now();
   a->when_done({.turn_off = TurnOff::Sleep});
   ASSERT_TRUE(a->frames.turn_off);
-  EXPECT_EQ(a->frames.turn_off->kind, TurnOff::Sleep);
+  EXPECT_EQ(a->frames.turn_off->action, TurnOff::Sleep);
   EXPECT_FALSE(a->frames.turn_off->force);
   EXPECT_GE(a->frames.turn_off->deadline, before + 30s);
   EXPECT_GE(a->frames.turn_off->deadline, first->deadline);
@@ -194,7 +194,7 @@ TEST_F(WhenDoneTest, QueuesEndingTogetherActInListOrder) {
   EXPECT_FALSE(a->list.queues[0].running);
   EXPECT_FALSE(a->list.queues[1].running);
   ASSERT_TRUE(a->frames.turn_off.has_value());
-  EXPECT_EQ(a->frames.turn_off->kind, TurnOff::Hibernate);
+  EXPECT_EQ(a->frames.turn_off->action, TurnOff::Hibernate);
   EXPECT_EQ(dial_up_->wait_for(2).size(), 2u);
 }
 

@@ -27,10 +27,16 @@ void App::dialogs(tk::Ui& ui) {
   add_url_row(ui);
   // Row 12: deleting downloads.
   confirm_delete_row(ui);
+  // Row 13: the download limit stopped the downloads.
+  limit_notice_row(ui);
+  // Row 14: the countdown before the computer is turned off.
+  turn_off_row(ui);
   // Row 17: Find.
-  find_window(ui);
+  find_row(ui);
   // Row 18: the message window.
   notice_row(ui);
+  // Row 31: the Speed Limiter settings.
+  speed_settings_row(ui);
   // Row 32: file information, then the downloads whose jobs had to end first.
   file_info_row(ui);
   // Row 33: the progress windows.

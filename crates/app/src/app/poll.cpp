@@ -8,6 +8,7 @@
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/i18n/numbers.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/secrets/vault.hpp"
 
@@ -25,6 +26,18 @@ constexpr auto kExtractFrame = std::chrono::milliseconds(100);
 constexpr auto kKeychainFrame = std::chrono::milliseconds(250);
 // What a frame spends on encoding a list loaded at start ahead of its first save.
 constexpr auto kPrepareShare = std::chrono::microseconds(500);
+
+// The notice's two sentences: the limit, and the local time at which it leaves room again.
+dialogs::LimitNotice limit_reached_notice(const quota::Quota& count, const settings::Settings& s,
+                                          Clock::time_point now, const quota::Limit& limit) {
+  const Clock::time_point room = count.room_at(now, limit.window, limit.bytes);
+  return dialogs::LimitNotice{
+      kiln_i18n::fill(
+          i18n::t("The download limit ({mb} MBytes every {hours} hours) has been reached."),
+          {{"mb", i18n::integer(s.limits_mb)}, {"hours", i18n::integer(s.limits_hours)}}),
+      kiln_i18n::fill(i18n::t("Downloads stopped and will resume automatically at {time}."),
+                      {{"time", quota::room_text(room, now)}})};
+}
 
 }  // namespace
 
@@ -200,6 +213,8 @@ void App::check_limits(Clock::time_point now, std::uint64_t gained) {
         if (auto* row = item(id)) set_status(*row, model::Status::Queued);
       }
       log().info("the download limit is reached: {} downloads wait", list.quota.stopped.size());
+      if (list.settings.limits_warn)
+        windows.limit_notice = limit_reached_notice(list.quota.count, list.settings, now, limit);
       links.list_dirty = true;
     } else if (used < limit.bytes && list.quota.reached) {
       resume = true;

@@ -302,6 +302,9 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       list.settings.speed_limit_on = kind == K::LimiterOn;
       links.list_dirty = true;
       break;
+    case K::LimiterSettings:
+      if (!windows.speed_dialog) windows.speed_dialog = dialogs::SpeedSettings::make(list.settings);
+      break;
     case K::RefreshAddress:
       if (const model::Item* item = subject_row()) {
         if (auto page = item->web_page()) launch::open_page(*page);

@@ -89,4 +89,20 @@ Outcome Find::body(tk::Ui& ui, float x, float y) {
                     winui::enter_pressed(ui));
 }
 
+dialogs::Outcome<dialogs::Nothing> Find::show(tk::Ui& main) {
+  return dialogs::window<dialogs::Nothing>(
+      main, "find", std::string(i18n::t("Find file")), kWindowSize, false,
+      [&](tk::Ui& w, float, tk::Pos2 corner) -> dialogs::Outcome<dialogs::Nothing> {
+        switch (body(w, corner.x, corner.y)) {
+          case Outcome::done:
+            return dialogs::Done<dialogs::Nothing>{};
+          case Outcome::closed:
+            return dialogs::Closed{};
+          case Outcome::open:
+            break;
+        }
+        return dialogs::Open{};
+      });
+}
+
 }  // namespace skerrydownloadmanager::find

@@ -129,7 +129,7 @@ class Probe : public tk::App {
       app_->run(*cmd, from_row, ui.context());
       ui.request_repaint();
     }
-    app_->find_window(ui);
+    app_->find_row(ui);
     chrome::tell_screen_readers(ui);
     // A save held back by the spacing between saves needs a later poll; the frame cleared the
     // repaints asked for before it, so the next one is asked for here.

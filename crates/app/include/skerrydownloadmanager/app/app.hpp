@@ -46,6 +46,7 @@
 #include "skerrydownloadmanager/dialogs/delete_questions.hpp"
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/dialogs/queue_pick.hpp"
+#include "skerrydownloadmanager/dialogs/speed_settings.hpp"
 #include "skerrydownloadmanager/dialogs/turn_off.hpp"
 #include "skerrydownloadmanager/extension/page.hpp"
 #include "skerrydownloadmanager/find/dialog.hpp"
@@ -59,6 +60,7 @@
 #include "skerrydownloadmanager/progress/progress.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
 #include "skerrydownloadmanager/quota/quota.hpp"
+#include "skerrydownloadmanager/scheduler/action.hpp"
 #include "skerrydownloadmanager/selection/selection.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
@@ -512,7 +514,7 @@ class App {
     std::uint64_t next_group_window = 1;
     // A file that would run as a program, opened from the list: the user is asked first.
     std::optional<std::pair<std::filesystem::path, std::string>> run_confirm;
-    std::optional<later::SpeedSettings> speed_dialog;
+    std::optional<dialogs::SpeedSettings> speed_dialog;
     std::optional<later::Scheduler> scheduler_window;
     std::optional<later::OptionsDialog> options_window;
     std::vector<std::pair<std::uint64_t, std::optional<std::pair<std::filesystem::path, bool>>>>
@@ -541,7 +543,7 @@ class App {
     std::optional<find::Find> find_bar;
     std::optional<find::Query> last_find;
     std::optional<Notice> notice;
-    std::optional<later::LimitNotice> limit_notice;
+    std::optional<dialogs::LimitNotice> limit_notice;
     PendingWindows pending_windows;
     std::optional<std::uint64_t> move_pending;  // the row of the open Move/Rename save dialog
     std::vector<Pick> picks;                    // file dialogs asked for, not answered yet
@@ -666,9 +668,14 @@ class App {
   std::optional<PendingPopup> popup;
   std::uint64_t popup_serial = 0;
   chrome::MenuBarState menu_bar;
-  // The Find window while it is open (find_window.cpp): done keeps the query and finds the
-  // next download it matches.
-  void find_window(tk::Ui& ui);
+  // Rows 13, 14 and 17 (notice_rows.cpp): the download-limit notice, the turn-off countdown,
+  // and the Find window, whose done keeps the query and finds the next download it matches.
+  void limit_notice_row(tk::Ui& ui);
+  void turn_off_row(tk::Ui& ui);
+  void find_row(tk::Ui& ui);
+  // Row 31 and the Scheduler's actions (scheduler_results.cpp).
+  void speed_settings_row(tk::Ui& ui);
+  void scheduler_action(const scheduler::Action& action);
 
   // The dialog pass (dialog_pass.cpp): every open dialog once a frame, in a fixed order, and
   // what each result does.

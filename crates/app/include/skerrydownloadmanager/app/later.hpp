@@ -65,7 +65,6 @@ struct Tray {};
 struct GlobalHotkey {};
 struct Helpers {};
 struct ExistingFiles {};
-struct SpeedSettings {};
 struct Scheduler {};
 struct OptionsDialog {};
 struct Grabber {};
@@ -82,7 +81,6 @@ struct TorrentSettings {};
 struct AddTrackers {};
 struct TorrentFiles {};
 struct RssWindow {};
-struct LimitNotice {};
 struct KeptAnswer {};
 
 }  // namespace later

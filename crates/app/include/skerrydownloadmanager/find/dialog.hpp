@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "jvr_toolkit/ui.hpp"
+#include "skerrydownloadmanager/dialogs/window.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
 
 namespace skerrydownloadmanager::find {
@@ -32,6 +33,8 @@ struct Find {
   static Find make(const std::optional<Query>& previous);
   // Draws at (x, y) of the current surface.
   Outcome body(tk::Ui& ui, float x, float y);
+  // The window "find" for one frame; on done `query` holds what to find.
+  dialogs::Outcome<dialogs::Nothing> show(tk::Ui& main);
 };
 
 }  // namespace skerrydownloadmanager::find
