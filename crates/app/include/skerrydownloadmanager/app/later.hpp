@@ -74,7 +74,6 @@ struct Properties {};
 struct ChecksumDialog {};
 struct Batch {};
 struct VideoDialog {};
-struct VideoLookups {};
 struct GalleryDialog {};
 struct TorrentDialog {};
 struct TorrentRemote {};
