@@ -1,5 +1,6 @@
 // The Add URL window each frame, and the road a confirmed address takes.
 #include "app_log.hpp"
+#include "jvr_tools/pages.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
@@ -35,6 +36,16 @@ void App::route_new_url(NewUrl address) {
   // The torrent window is not part of this build: the address is kept in the history only.
   if (address.url.scheme() == "magnet" || torrent_address(address.url)) {
     log().info("add url: the torrent window isn't built yet");
+    return;
+  }
+  // Video pages go to the video window and gallery pages to the gallery window, video first;
+  // neither window is part of this build, and a plain download of the page would save HTML.
+  if (jvr_tools::pages::is_video_page(address.url)) {
+    log().info("add url: the video window isn't built yet");
+    return;
+  }
+  if (jvr_tools::pages::is_gallery_page(address.url)) {
+    log().info("add url: the gallery window isn't built yet");
     return;
   }
   const std::string text = address.url.str();

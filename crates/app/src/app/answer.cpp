@@ -67,7 +67,7 @@ std::string App::answer(const jvr_ipc::Command& command) {
   if (command.pair && !command.from_remote) return pair_answer(work.remote);
   if (!command.from_remote) {
     if (command.video_lookup || command.video_poll || command.video_pick) {
-      return error_line("video look-ups are not available in this build", "unsupported");
+      return api::line(quality_menu(command));
     }
     if (command.api) {
       list.settings.automation_api = *command.api;

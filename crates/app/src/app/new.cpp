@@ -28,6 +28,7 @@
 #include "skerrydownloadmanager/remote/remote.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/settings/categories.hpp"
+#include "skerrydownloadmanager/videodlg/helpers.hpp"
 #include "skerrydownloadmanager/win32/registration.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -124,6 +125,8 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
           asio::post(*pool, std::move(task));
         });
   }
+  // Once per process, whichever way the program runs.
+  if (runtime) videodlg::auto_update(*runtime);
   app->links.runtime = std::move(runtime);
   app->links.ctx = std::move(context);
   assemble(*app, std::move(loaded), start_mode);

@@ -67,6 +67,7 @@ void App::tick(tk::Context& context) {
   poll();
   crash::step(Step::remote_torrents);
   windows.take_notices();
+  windows.video_lookups.prune(Clock::now());
   crash::step(Step::limits);
   apply_global_limit(Clock::now());
   crash::step(Step::update_check);

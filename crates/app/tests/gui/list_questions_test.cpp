@@ -301,6 +301,26 @@ TEST_F(ListQuestions, AConfirmedMagnetIsRememberedAndOpensNothingYet) {
   close();
 }
 
+TEST_F(ListQuestions, VideoAndGalleryPagesAreRememberedAndOpenNoFileInformation) {
+  start_focused(Json{{"start_immediately", false}});
+  auto held = hold_clipboard("nothing to take");
+  // A page that is both goes to the video window.
+  for (const auto& [page, window] :
+       {std::pair<std::string, std::string>{"https://www.youtube.com/watch?v=abc", "video"},
+        {"https://www.flickr.com/photos/someone", "gallery"}}) {
+    SCOPED_TRACE(page);
+    ASSERT_FALSE(open_add_url().empty()) << seen();
+    type(page);
+    ASSERT_TRUE(shows_value(kAddUrl, page)) << seen();
+    key("Return");
+    ASSERT_TRUE(log_has("add url: the " + window + " window isn't built yet")) << log();
+    EXPECT_TRUE(window_gone(kAddUrl));
+    EXPECT_TRUE(saved_fits([&](const Json& l) { return newest_address(l) == page; })) << seen();
+  }
+  EXPECT_EQ(log().find("window opened: file-info"), std::string::npos) << log();
+  close();
+}
+
 TEST_F(ListQuestions, TheDuplicateQuestionAddsBringsBackOrDropsTheNewDownload) {
   jvr_test::HttpServer server;
   jvr_test::FileResource file;

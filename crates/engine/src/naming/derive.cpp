@@ -243,6 +243,16 @@ std::optional<std::string> type_extension(std::string_view content_type) {
   return std::nullopt;
 }
 
+std::vector<std::string_view> media_extensions() {
+  std::vector<std::string_view> out;
+  for (const TypeRow& row : kTypes) {
+    const bool media = row.type.starts_with("video/") || row.type.starts_with("audio/") ||
+                       row.type == "application/ogg";
+    if (media && std::ranges::find(out, row.ext) == out.end()) out.push_back(row.ext);
+  }
+  return out;
+}
+
 std::optional<std::string> disposition_name(std::string_view value) {
   std::string_view text;
   auto semicolon = value.find(';');

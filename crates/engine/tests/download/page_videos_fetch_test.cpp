@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "download/request/page_videos.hpp"
+#include "jvr_engine/download/page_videos.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/http_server.hpp"
 

@@ -13,12 +13,23 @@
 #include <variant>
 #include <vector>
 
+#include "jvr_engine/download/options.hpp"
 #include "jvr_engine/http/headers.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "jvr_tools/pieces.hpp"
 
+namespace jvr_engine::rt {
+class Runtime;
+}  // namespace jvr_engine::rt
+
 namespace jvr_tools::streams {
+
+// What tools code needs for requests of its own: the runtime to run them on and the options.
+struct Engine {
+  std::shared_ptr<jvr_engine::rt::Runtime> runtime;
+  jvr_engine::download::Options options;
+};
 
 struct Kind {
   struct Whole {

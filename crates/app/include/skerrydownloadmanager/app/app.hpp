@@ -67,6 +67,7 @@
 #include "skerrydownloadmanager/store/saver.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
+#include "skerrydownloadmanager/videolookup/lookups.hpp"
 #include "skerrydownloadmanager/wake/wake.hpp"
 
 namespace jvr_engine::rt {
@@ -215,6 +216,8 @@ class App {
   void tick(tk::Context& ctx);
   // The answer line of a request that waits for one.
   std::string answer(const jvr_ipc::Command& command);
+  // The browser's in-page quality menu: a look-up, a poll or a pick.
+  jvr_ipc::api::VideoLookupAnswer quality_menu(const jvr_ipc::Command& command);
   // Offers a new pairing code of the service and answers it with the addresses and a QR code;
   // the "remote-off" error while it listens nowhere.
   static std::string pair_answer(const std::optional<jvr_remote::Remote>& service);
@@ -528,7 +531,7 @@ class App {
     std::vector<later::ChecksumDialog> checksum_dialogs;
     std::optional<later::Batch> batch_dialog;
     std::optional<later::VideoDialog> video_dialog;
-    later::VideoLookups video_lookups;
+    videolookup::Lookups video_lookups;
     std::optional<later::GalleryDialog> gallery_dialog;
     std::optional<later::TorrentDialog> torrent_dialog;
     std::deque<std::pair<std::string, std::optional<later::TorrentRemote>>> torrent_dialog_queue;

@@ -73,7 +73,6 @@ struct Properties {};
 struct ChecksumDialog {};
 struct Batch {};
 struct VideoDialog {};
-struct VideoLookups {};
 struct GalleryDialog {};
 struct TorrentDialog {};
 struct TorrentRemote {};

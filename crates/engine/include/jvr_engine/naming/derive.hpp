@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jvr_engine/url/url.hpp"
 
@@ -47,5 +48,8 @@ bool is_script_name(std::string_view name);
 bool is_typed_extension(std::string_view extension);
 // The extension of a known media type (parameters ignored).
 std::optional<std::string> type_extension(std::string_view content_type);
+// The extensions of the table's sound and picture types ("video/", "audio/", "application/ogg"),
+// in table order, each once.
+std::vector<std::string_view> media_extensions();
 
 }  // namespace jvr_engine::naming

@@ -1,4 +1,4 @@
-#include "download/request/page_videos.hpp"
+#include "jvr_engine/download/page_videos.hpp"
 
 #include "download/request/body_reads.hpp"
 #include "download/request/classify.hpp"

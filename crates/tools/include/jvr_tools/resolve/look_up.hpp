@@ -31,6 +31,9 @@ struct Kept {
 proc::Result<Kept> look_up_kept(const std::filesystem::path& program, std::string_view page,
                                 const proc::FromBrowser& cookies);
 
+// Whether the title is only the address's file name without its extension.
+bool named_after_address(std::string_view title, std::string_view address);
+
 // Whether a container can carry embedded subtitles.
 bool holds_subtitles(std::string_view ext);
 

@@ -1,0 +1,233 @@
+// The listing's yt-dlp run and its reading thread.
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+
+#include "jvr_platform/unique_fd.hpp"
+#include "jvr_tools/commands.hpp"
+#include "jvr_tools/playlist.hpp"
+#include "kiln_json/json_read.hpp"
+#include "kiln_text/space.hpp"
+
+namespace jvr_tools::playlist {
+namespace {
+
+constexpr std::size_t kBuffer = 8192;
+constexpr std::size_t kMaxLine = 262'144;
+constexpr auto kWaitStep = std::chrono::milliseconds(100);
+
+struct RawEntry {
+  std::optional<std::string> id, url, webpage_url, title, playlist_title, availability;
+  std::optional<double> duration;
+  std::optional<std::uint64_t> playlist_index, playlist_count;
+};
+
+std::optional<RawEntry> raw_entry(std::string_view line) {
+  const auto value = kiln_json::parse(line, kiln_json::Shape::only({{"id", {}},
+                                                                    {"url", {}},
+                                                                    {"webpage_url", {}},
+                                                                    {"title", {}},
+                                                                    {"playlist_title", {}},
+                                                                    {"availability", {}},
+                                                                    {"duration", {}},
+                                                                    {"playlist_index", {}},
+                                                                    {"playlist_count", {}}}));
+  if (!value || !value->is_object()) return std::nullopt;
+  kiln_json::ObjectReader reader(*value);
+  RawEntry raw{reader.opt_text("id"),
+               reader.opt_text("url"),
+               reader.opt_text("webpage_url"),
+               reader.opt_text("title"),
+               reader.opt_text("playlist_title"),
+               reader.opt_text("availability"),
+               reader.opt_number("duration"),
+               reader.opt_u64("playlist_index"),
+               reader.opt_u64("playlist_count")};
+  if (!reader.ok()) return std::nullopt;
+  return raw;
+}
+
+bool unavailable(const std::string& title, const std::optional<std::string>& availability) {
+  if (title == "[Private video]" || title == "[Deleted video]" || title == "[Unavailable video]") {
+    return true;
+  }
+  return availability == "private" || availability == "needs_auth" ||
+         availability == "premium_only" || availability == "subscriber_only";
+}
+
+std::optional<std::pair<Entry, RawEntry>> entry_of(std::string_view line, std::uint64_t position) {
+  auto raw = raw_entry(line);
+  if (!raw) return std::nullopt;
+  std::string address = raw->webpage_url ? *raw->webpage_url : raw->url.value_or("");
+  if (!address.starts_with("http://") && !address.starts_with("https://")) return std::nullopt;
+  Entry entry;
+  const std::string title = raw->title.value_or("");
+  const std::string_view trimmed = kiln_text::trim_unicode(title);
+  entry.title = !trimmed.empty() ? std::string(trimmed) : raw->id ? *raw->id : address;
+  entry.unavailable = unavailable(entry.title, raw->availability);
+  if (raw->duration && std::isfinite(*raw->duration) && *raw->duration >= 0) {
+    entry.duration = raw->duration;
+  }
+  entry.index = raw->playlist_index.value_or(position);
+  entry.address = std::move(address);
+  return std::pair{std::move(entry), std::move(*raw)};
+}
+
+// False once the reading is to stop.
+bool take(Parts& parts, Entry entry, const RawEntry& raw) {
+  std::lock_guard hold(parts.state_lock);
+  Shared& state = parts.state;
+  if (state.done) return false;
+  if (state.entries.size() >= kMaxEntries) {
+    state.capped = true;
+    return false;
+  }
+  if (!state.total) state.total = raw.playlist_count;
+  if (!state.title && raw.playlist_title && !kiln_text::trim_unicode(*raw.playlist_title).empty()) {
+    state.title = raw.playlist_title;
+  }
+  state.entries.push_back(std::move(entry));
+  state.listed = state.entries.size();
+  return true;
+}
+
+// Line by line; an overlong line is dropped whole.
+void read_lines(int fd, Parts& parts, std::uint64_t position) {
+  std::string line;
+  bool skipping = false;
+  char buffer[kBuffer];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    std::string_view chunk(buffer, static_cast<std::size_t>(got));
+    while (!chunk.empty()) {
+      const std::size_t feed = chunk.find('\n');
+      const std::string_view piece = chunk.substr(0, feed);
+      chunk.remove_prefix(feed == std::string_view::npos ? chunk.size() : feed + 1);
+      if (!skipping) line.append(piece);
+      if (line.size() >= kMaxLine) {
+        line.clear();
+        skipping = true;
+      }
+      if (feed == std::string_view::npos) break;
+      if (!skipping) {
+        if (auto entry = entry_of(line, position)) {
+          if (!take(parts, std::move(entry->first), entry->second)) return;
+          ++position;
+        }
+      }
+      line.clear();
+      skipping = false;
+    }
+  }
+}
+
+std::optional<std::string> outcome(Parts& parts) {
+  while (true) {
+    {
+      std::lock_guard hold(parts.child_lock);
+      if (!parts.child) return std::nullopt;
+      const auto code = parts.child->child().try_wait();
+      if (!code) return std::nullopt;
+      if (*code) {
+        if (**code == 0) return std::nullopt;
+        parts.child->settle();
+        return parts.child->failure().message();
+      }
+    }
+    std::this_thread::sleep_for(kWaitStep);
+  }
+}
+
+void reading(std::shared_ptr<Parts> parts, jvr_platform::UniqueFd out,
+             std::optional<proc::CookieFile> file, std::uint64_t from) {
+  read_lines(out.get(), *parts, from);
+  bool capped = false;
+  {
+    std::lock_guard hold(parts->state_lock);
+    capped = parts->state.capped;
+  }
+  if (capped) {
+    std::lock_guard hold(parts->child_lock);
+    if (parts->child) parts->child->kill();
+  }
+  auto error = outcome(*parts);
+  {
+    std::lock_guard hold(parts->child_lock);
+    parts->child.reset();
+  }
+  file.reset();
+  std::lock_guard hold(parts->state_lock);
+  if (!parts->state.capped) parts->state.error = std::move(error);
+  parts->state.done = true;
+}
+
+}  // namespace
+
+proc::Result<Listing> Listing::start(const std::filesystem::path& program, std::string_view page,
+                                     const proc::FromBrowser& cookies, std::uint64_t from,
+                                     std::optional<std::uint64_t> to) {
+  from = std::max<std::uint64_t>(from, 1);
+  std::string range = std::to_string(from) + ":";
+  if (to) range += std::to_string(std::max(*to, from));
+  proc::Args args{"--flat-playlist", "--lazy-playlist", "-j", "--playlist-items", range,
+                  "--no-warnings"};
+  auto identity = cookies.args(page);
+  if (!identity) return std::unexpected(identity.error());
+  args.insert(args.end(), identity->args.begin(), identity->args.end());
+  auto command = proc::ytdlp(program, args, page);
+  if (!command) return std::unexpected(command.error());
+  auto spawned = proc::spawn(std::move(*command), "yt-dlp");
+  if (!spawned) return std::unexpected(spawned.error());
+  jvr_platform::UniqueFd out = spawned->child().take_stdout();
+  auto parts = std::make_shared<Parts>();
+  parts->child.emplace(std::move(*spawned));
+  std::thread reader(reading, parts, std::move(out), std::move(identity->file), from);
+  return Listing(std::move(parts), std::move(reader));
+}
+
+Listing& Listing::operator=(Listing&& other) noexcept {
+  if (this != &other) {
+    cancel();
+    if (reader_.joinable()) reader_.join();
+    parts_ = std::move(other.parts_);
+    reader_ = std::move(other.reader_);
+  }
+  return *this;
+}
+
+Listing::~Listing() {
+  cancel();
+  if (reader_.joinable()) reader_.join();
+}
+
+Progress Listing::progress() const {
+  std::lock_guard hold(parts_->state_lock);
+  const Shared& s = parts_->state;
+  return Progress{s.total, s.title, s.error, s.listed, s.done, s.capped};
+}
+
+std::vector<Entry> Listing::entries_from(std::size_t first) const {
+  std::lock_guard hold(parts_->state_lock);
+  const auto& all = parts_->state.entries;
+  if (first >= all.size()) return {};
+  return {all.begin() + static_cast<std::ptrdiff_t>(first), all.end()};
+}
+
+void Listing::cancel() {
+  if (!parts_) return;
+  std::optional<proc::Spawned> child;
+  {
+    std::lock_guard hold(parts_->child_lock);
+    child = std::move(parts_->child);
+    parts_->child.reset();
+  }
+  if (child) child->kill();
+  std::lock_guard hold(parts_->state_lock);
+  parts_->state.done = true;
+}
+
+}  // namespace jvr_tools::playlist
