@@ -66,6 +66,7 @@ void App::tick(tk::Context& context) {
   crash::step(Step::progress);
   poll();
   crash::step(Step::remote_torrents);
+  remote_torrents_tick();
   windows.take_notices();
   crash::step(Step::limits);
   apply_global_limit(Clock::now());
@@ -84,6 +85,7 @@ void App::tick(tk::Context& context) {
                static_cast<std::uint64_t>(std::ranges::count_if(list.items, has_job)),
                list.queues.size(), context.zoom());
   crash::step(Step::torrents);
+  torrent_tick();
   crash::logic_end();
 }
 
