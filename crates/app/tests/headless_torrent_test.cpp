@@ -61,6 +61,21 @@ struct Seeder {
   }
 };
 
+// What `ss` lists for the filter: sockets in that state on that port.
+std::string sockets(const std::string& state, std::uint16_t port) {
+  const std::string p = std::to_string(port);
+  jvr_test::Child ss("/usr/bin/ss",
+                     {"-tnH", "state", state, "( sport = :" + p + " or dport = :" + p + " )"});
+  const std::string out = ss.read_all(kGenerous);
+  (void)ss.wait(kGenerous);
+  return out;
+}
+
+bool noted_starting(const skerrydownloadmanager::model::Item& row, std::string_view start) {
+  return std::ranges::any_of(row.log,
+                             [&](const auto& line) { return line.text.starts_with(start); });
+}
+
 const skerrydownloadmanager::model::Item* torrent_row(const store::ListFile& list) {
   const auto it =
       std::ranges::find_if(list.items, [](const auto& row) { return row.torrent.has_value(); });
@@ -129,20 +144,61 @@ TEST(HeadlessTorrent, AMagnetOnTheChannelDownloadsAndTheCommandLineDeletesIt) {
             std::string::npos);
 }
 
-TEST(HeadlessTorrent, ANameWithASpaceIsFormEncodedInTheAddress) {
+// Done, not sharing, nothing else to do: a minute later the session stops listening.
+TEST(HeadlessTorrent, ANameWithASpaceIsFormEncodedAndAnIdleSessionStops) {
   Seeder seeder("a b");
   jvr_test::TempDir tmp;
   const fs::path data = tmp / "data";
-  save_settings(data, quiet_torrents());
+  Settings settings = quiet_torrents();
+  settings.torrent_incoming = true;
+  settings.torrent_port = jvr_test::free_loopback_port();
+  save_settings(data, settings);
   auto program = start({"--data", data.string(), "--downloads", (tmp / "dl").string()});
   ASSERT_TRUE(switch_api_on(data));
   jvr_ipc::Command add;
   add.url = seeder.magnet("a%20b");
   ASSERT_TRUE(jvr_ipc::send_at(data / "ipc.json", add).has_value());
-  const auto listed =
-      saved_when(data, [](const auto& list) { return torrent_row(list) != nullptr; });
-  ASSERT_TRUE(listed);
-  EXPECT_EQ(torrent_row(*listed)->url.str(), "magnet:?xt=urn:btih:" + seeder.hash + "&dn=a+b");
+  const auto done = saved_when(data, [](const store::ListFile& list) {
+    const auto* row = torrent_row(list);
+    return row && row->status == skerrydownloadmanager::model::Status::Complete;
+  });
+  ASSERT_TRUE(done);
+  EXPECT_EQ(torrent_row(*done)->url.str(), "magnet:?xt=urn:btih:" + seeder.hash + "&dn=a+b");
+  // Still there right after the end, gone once the minute without work has passed.
+  EXPECT_FALSE(sockets("listening", settings.torrent_port).empty());
+  EXPECT_TRUE(jvr_test::eventually(
+      [&] { return sockets("listening", settings.torrent_port).empty(); }, 150s))
+      << sockets("listening", settings.torrent_port);
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+}
+
+// Kept sharing with a time limit of 0 minutes, taken as one: the sharing ends and the seeder
+// loses its peer.
+TEST(HeadlessTorrent, TheSharingTimeLimitEndsTheSharing) {
+  Seeder seeder("f.bin");
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  Settings settings = quiet_torrents();
+  settings.torrent_keep_sharing = true;
+  settings.torrent_stop_minutes_on = true;
+  settings.torrent_stop_minutes = 0;
+  save_settings(data, settings);
+  auto program = start({"--data", data.string(), "--downloads", (tmp / "dl").string()});
+  ASSERT_TRUE(switch_api_on(data));
+  jvr_ipc::Command add;
+  add.url = seeder.magnet("f.bin");
+  ASSERT_TRUE(jvr_ipc::send_at(data / "ipc.json", add).has_value());
+  const auto stopped = saved_when(data, [](const store::ListFile& list) {
+    const auto* row = torrent_row(list);
+    return row && noted_starting(*row, "Sharing stopped after sharing for");
+  });
+  ASSERT_TRUE(stopped) << jvr_test::read_file(data / "downloads.json");
+  const auto& row = *torrent_row(*stopped);
+  EXPECT_EQ(row.status, skerrydownloadmanager::model::Status::Complete);
+  EXPECT_GE(row.torrent->seeded_secs, 60u);
+  EXPECT_TRUE(jvr_test::eventually([&] { return sockets("established", seeder.port).empty(); }))
+      << sockets("established", seeder.port);
   program->kill(SIGTERM);
   EXPECT_EQ(program->wait(kGenerous), 0);
 }

@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 
 #include "app_fixture.hpp"
 #include "item_log.hpp"
+#include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_ipc/api.hpp"
 #include "jvr_test/seeders.hpp"
 #include "jvr_torrent/metainfo.hpp"
+#include "jvr_torrent/torrents.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
+#include "skerrydownloadmanager/torrents/host.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -215,6 +222,40 @@ TEST_F(TorrentGlueTest, ADecidedAddKeepsTheTorrentAndQueuesTheRow) {
   // Removed: the kept .torrent goes with it.
   a->remove_download(id, false);
   EXPECT_FALSE(fs::exists(*torrents::torrent_file(meta.hash)));
+}
+
+TEST_F(TorrentGlueTest, UnderAGlobalLimitTheSessionGetsTheTorrentCapAndTheTransfersTheRest) {
+  auto a = with({});
+  settings::Settings quiet = settings::Settings::defaults();
+  quiet.torrent_dht = false;
+  quiet.torrent_lsd = false;
+  quiet.torrent_upnp = false;
+  a->list.settings = quiet;
+  a->torrent_tick();
+  std::promise<std::expected<torrents::Session, std::string>> started;
+  asio::co_spawn(
+      runtime_->executor(),
+      [host = *a->work.torrents, &started]() -> asio::awaitable<void> {
+        started.set_value(co_await host.session({}));
+      },
+      asio::detached);
+  const auto session = started.get_future().get();
+  ASSERT_TRUE(session) << session.error();
+  EXPECT_EQ((*session)->download_limit(), std::nullopt);
+
+  // Torrents alone under 1000 KB/s: the cap is a multiple of an eighth of the limit.
+  a->list.settings.global_limit_on = true;
+  a->list.settings.global_limit_kb = 1000;
+  a->apply_global_limit(Clock::now());
+  EXPECT_EQ((*session)->download_limit(), 1'024'000u);
+  EXPECT_EQ(a->frames.torrent_cap, 1'024'000u);
+  EXPECT_EQ(a->work.limiter->get(), 1'024'000u);
+
+  a->list.settings.global_limit_on = false;
+  a->apply_global_limit(Clock::now());
+  EXPECT_EQ((*session)->download_limit(), std::nullopt);
+  EXPECT_EQ(a->work.limiter->get(), 0u);
+  a->work.torrents->stop_now(runtime_->executor());
 }
 
 }  // namespace

@@ -334,6 +334,7 @@ std::expected<Done, std::string> Host::act_with(
             // Added paused: the engine checks what is there and fetches nothing.
             : worded(ended(torrents.add(*bytes, spec.folder, files_of(spec), true, {})));
     if (!done) return std::unexpected(done.error());
+    (void)torrents.check_only(id);
     return Done{Done::Rechecked{}};
   }
   const Session session = got ? *got : nullptr;
