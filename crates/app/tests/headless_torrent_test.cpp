@@ -189,11 +189,21 @@ TEST(HeadlessTorrent, TheSharingTimeLimitEndsTheSharing) {
   jvr_ipc::Command add;
   add.url = seeder.magnet("f.bin");
   ASSERT_TRUE(jvr_ipc::send_at(data / "ipc.json", add).has_value());
-  const auto stopped = saved_when(data, [](const store::ListFile& list) {
+  const auto done = saved_when(data, [](const store::ListFile& list) {
     const auto* row = torrent_row(list);
-    return row && noted_starting(*row, "Sharing stopped after sharing for");
+    return row && row->status == skerrydownloadmanager::model::Status::Complete;
   });
-  ASSERT_TRUE(stopped) << jvr_test::read_file(data / "downloads.json");
+  ASSERT_TRUE(done);
+  // A minute of sharing, counted while the session reports it finished, then its save.
+  std::optional<store::ListFile> stopped;
+  EXPECT_TRUE(jvr_test::eventually(
+      [&] {
+        stopped = list_of(data);
+        const auto* row = stopped ? torrent_row(*stopped) : nullptr;
+        return row && noted_starting(*row, "Sharing stopped after sharing for");
+      },
+      180s));
+  ASSERT_TRUE(stopped && torrent_row(*stopped)) << jvr_test::read_file(data / "downloads.json");
   const auto& row = *torrent_row(*stopped);
   EXPECT_EQ(row.status, skerrydownloadmanager::model::Status::Complete);
   EXPECT_GE(row.torrent->seeded_secs, 60u);

@@ -246,6 +246,8 @@ void App::torrent_accounts() {
               limit_reached(limits, spec.uploaded, seen->progress, spec.seeded_secs)) {
         on_pool(session, spec.hash, true);
         counted = true;
+        // The note is saved at once, not with the next counters: none may follow.
+        links.list_dirty = true;
         row.note(
             *reached == Reached::Ratio
                 ? kiln_i18n::fill(
