@@ -328,13 +328,18 @@ std::expected<Done, std::string> Host::act_with(
     const auto bytes = kept_bytes(id);
     if (!bytes) return std::unexpected(bytes.error());
     auto& torrents = **got;
+    // The engine holds the check of a paused torrent: it then checks in upload mode.
+    bool held = !torrents.has(id);
+    if (const auto before = torrents.stats(id); !held && before) {
+      held = before->phase == jvr_torrent::Phase::Paused;
+    }
     const auto done =
         torrents.has(id)
             ? worded(ended(torrents.readd(id, *bytes, true)))
             // Added paused: the engine checks what is there and fetches nothing.
             : worded(ended(torrents.add(*bytes, spec.folder, files_of(spec), true, {})));
     if (!done) return std::unexpected(done.error());
-    (void)torrents.check_only(id);
+    if (held) (void)torrents.check_only(id);
     return Done{Done::Rechecked{}};
   }
   const Session session = got ? *got : nullptr;
