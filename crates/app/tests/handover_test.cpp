@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "headless_run.hpp"
+#include "skerrydownloadmanager/settings/settings.hpp"
 
 namespace {
 
@@ -39,6 +40,13 @@ TEST(HandOver, ASecondStartAddsItsAddressOnceAndOnlyIntoAllowedFolders) {
   const fs::path downloads = tmp / "downloads";
   fs::create_directories(downloads / "sub");
   fs::create_directories(tmp / "elsewhere");
+  // Nobody can be asked headless: the setting keeps the download already listed.
+  auto settings = skerrydownloadmanager::settings::Settings::defaults();
+  settings.duplicate_action = 3;
+  fs::create_directories(data);
+  const auto bytes = store::encode(data / "downloads.json", 1, {}, std::nullopt, settings, {});
+  ASSERT_TRUE(bytes);
+  ASSERT_TRUE(store::write(data / "downloads.json", *bytes));
   auto program = start({"--data", data.string(), "--downloads", downloads.string()});
   ASSERT_TRUE(switch_api_on(data).has_value());
 

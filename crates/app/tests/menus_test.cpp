@@ -11,6 +11,9 @@
 #include "app_fixture.hpp"
 #include "skerrydownloadmanager/app/menus.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
+#include "skerrydownloadmanager/torrents/host.hpp"
+
+#include <asio/io_context.hpp>
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -186,8 +189,10 @@ TEST_F(MenusTest, ARunningTorrentWithAnActionUnderWay) {
   std::vector<model::Item> rows;
   rows.push_back(std::move(t));
   auto app = with(std::move(rows));
-  app->work.torrents.busy.insert("0123abcd");
-  app->work.torrents.live.insert("0123abcd");
+  // A recheck on a runtime that never runs stays under way.
+  asio::io_context idle;
+  app->work.torrents->act(idle.get_executor(), *app->item(1)->torrent,
+                          torrents::Act{torrents::Act::Recheck{}}, {});
   app->list.selection.set(1);
   const std::string lines[] = {
       "item | Open | disabled",

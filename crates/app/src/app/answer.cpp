@@ -80,8 +80,7 @@ std::string App::answer(const jvr_ipc::Command& command) {
   } else if (!list.settings.remote_on) {
     return error_line("the remote control is off", "remote-off");
   } else if (command.url || command.torrent_file) {
-    return error_line("adding downloads from the remote control is not available in this build",
-                      "unsupported");
+    return remote_add(command);
   }
 
   if (!command.action) {

@@ -11,6 +11,7 @@ void App::choose_files(std::uint64_t id, std::vector<std::uint64_t> chosen, bool
   auto* row = item(id);
   if (!row || !row->torrent) return;
   const auto count = chosen.size();
+  torrents::Act::Files act{std::vector<int>(chosen.begin(), chosen.end()), !row->live};
   std::optional<std::vector<std::uint64_t>> choice;
   if (!all) choice = std::move(chosen);
   if (choice == row->torrent->files) return;
@@ -18,7 +19,7 @@ void App::choose_files(std::uint64_t id, std::vector<std::uint64_t> chosen, bool
   row->size = size;
   row->note(i18n::tn(count, "{n} file chosen to download", "{n} files chosen to download"));
   links.list_dirty = true;
-  // The running torrent session takes the new choice once it is part of this program.
+  torrent_act(id, torrents::Act{std::move(act)});
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -6,6 +6,7 @@
 
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/naming/fit.hpp"
+#include "jvr_engine/rt/runtime.hpp"
 #include "jvr_platform/thread_name.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerry_rename/name.hpp"
@@ -13,6 +14,7 @@
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/place.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/torrents/host.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -79,9 +81,8 @@ bool App::apply_deferred_rename(std::uint64_t id) {
     links.list_dirty = true;
     return false;
   }
-  // A torrent's files belong to the torrent service, which renames them itself; until it
-  // runs, the wanted name waits on the row.
-  if (row->torrent) return false;
+  // A torrent's files belong to the torrent service, which renames them itself.
+  if (row->torrent) return rename_torrent(id, folder);
 
   const std::string wanted = *std::exchange(row->rename_on_complete, std::nullopt);
   links.list_dirty = true;
@@ -114,6 +115,8 @@ void App::apply_finished_rename(std::uint64_t id, const RenameResult& result, bo
   } else {
     if (row) {
       row->rename_on_complete.reset();
+      // A torrent's renamed folder is where the session finds its files from now on.
+      if (row->torrent && row->torrent->folder == row->dest) row->torrent->folder = *outcome;
       take_place(*row, *outcome);
     }
     for (auto& window : windows.complete_windows) {
@@ -127,8 +130,44 @@ void App::apply_finished_rename(std::uint64_t id, const RenameResult& result, bo
   work.extracts.finished(id, list.items, list.settings);
 }
 
+bool App::rename_torrent(std::uint64_t id, bool folder) {
+  auto* row = item(id);
+  if (!work.torrents || !links.runtime) return false;
+  auto target = dr::reserve_target_path(row->dest, *row->rename_on_complete, folder);
+  if (!target) {
+    row->rename_on_complete.reset();
+    links.list_dirty = true;
+    return false;
+  }
+  const torrents::Keep keep = session_hashes();
+  auto [sender, receiver] = jvr_ipc::make_channel<RenameResult>();
+  torrents::RenameAsk ask{
+      .id = row->torrent->hash,
+      .folder = row->torrent->folder,
+      .from = row->dest,
+      .to = target->path,
+      .files = row->torrent->files,
+      .reservation = std::move(target->reservation),
+      .keep_sharing = keep.contains(row->torrent->hash),
+      .is_folder = folder,
+  };
+  auto reply = [sender = std::make_shared<jvr_ipc::Sender<RenameResult>>(std::move(sender))](
+                   torrents::RenameReply done) {
+    sender->send(RenameResult{std::move(done.path), std::move(done.note)});
+  };
+  // A torrent busy with an action keeps its wanted name until the next pass.
+  if (work.torrents->rename_finished(links.runtime->executor(), std::move(ask), std::move(reply),
+                                     keep)) {
+    work.deferred_waiting.push_back(id);
+    return true;
+  }
+  row->rename_on_complete.reset();
+  links.list_dirty = true;
+  work.finished_renames.push_back(FinishedRename{id, std::move(receiver)});
+  return true;
+}
+
 void App::poll_deferred_renames() {
-  // No torrent service runs in this build, so no torrent is ever busy with another rename.
   for (const std::uint64_t id : std::exchange(work.deferred_waiting, {})) {
     if (std::ranges::find(work.finished_renames, id, &FinishedRename::id) !=
         work.finished_renames.end())

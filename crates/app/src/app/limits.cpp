@@ -8,6 +8,8 @@
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
+#include "skerrydownloadmanager/torrents/host.hpp"
+#include "skerrydownloadmanager/torrents/run.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -122,10 +124,30 @@ void App::apply_global_limit(Clock::time_point now) {
     }
   }
 
-  // No torrent session reports statistics in this build.
-  frames.torrent_fetched.clear();
-  frames.torrent_rate = 0;
+  // The torrents' speed from what each running torrent received since the last frame.
+  std::map<std::string, std::uint64_t> fetched;
+  std::uint64_t gained = 0;
+  for (const model::Item& row : list.items) {
+    const auto* job = row.live ? row.live->job.get_if<model::Job::Torrent>() : nullptr;
+    const auto* run = job ? dynamic_cast<const torrents::Run*>(job->work.get()) : nullptr;
+    if (!run || !run->session()) continue;
+    const auto count = run->fetched();
+    if (!count) continue;
+    if (const auto before = frames.torrent_fetched.find(job->hash);
+        before != frames.torrent_fetched.end()) {
+      gained += *count >= before->second ? *count - before->second : *count;
+    }
+    fetched[job->hash] = *count;
+  }
+  const double torrent_dt = seconds(now - frames.torrent_rate_since);
   frames.torrent_rate_since = now;
+  if (fetched.empty()) {
+    frames.torrent_rate = 0;
+  } else if (torrent_dt > 0) {
+    frames.torrent_rate = limit_split::smoothed(
+        frames.torrent_rate, static_cast<double>(gained) / torrent_dt, torrent_dt);
+  }
+  frames.torrent_fetched = std::move(fetched);
 
   const double dt = seconds(now - frames.transfer_rate_since);
   if (dt > 0 && work.limiter) {
@@ -147,6 +169,8 @@ void App::apply_global_limit(Clock::time_point now) {
   if (limit_split::cap_moves(cap, frames.torrent_cap, frames.torrent_cap_since, now)) {
     frames.torrent_cap = cap;
     frames.torrent_cap_since = now;
+    // Kept by the host for a session it starts later, and applied to the one that runs.
+    if (work.torrents) work.torrents->set_cap(cap);
   }
 
   if (!work.limiter) return;

@@ -7,6 +7,8 @@
 #include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_torrent/blocklist_refresh.hpp"
+#include "skerrydownloadmanager/torrents/host.hpp"
 
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/dial_up.hpp"
@@ -178,6 +180,8 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
   }
 
   app.work.limiter = std::make_shared<jvr_engine::limiter::Limiter>();
+  app.work.torrents = std::make_shared<torrents::Host>(torrents::Host::make());
+  app.work.blocklist_busy = std::make_shared<jvr_torrent::blocklist::RefreshState>();
   app.work.host_limits = std::make_shared<jvr_engine::hosts::HostLimits>();
   app.work.net_watch = std::make_shared<netwatch::NetWatch>();
   app.frames.input_age = jvr_platform::since_last_input;

@@ -12,6 +12,7 @@
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_ipc/api.hpp"
 #include "jvr_toolkit/context.hpp"
+#include "jvr_torrent/source.hpp"
 #include "kiln_text/ascii.hpp"
 #include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -219,16 +220,38 @@ void App::add_outside(const NewUrl& address, const jvr_ipc::Command& command) {
   }
 }
 
-std::string App::remote_add(const jvr_ipc::Command& command) {
-  if (command.category && !category_named(command.category)) {
-    return error_line("no such category", "unknown-category");
+std::string App::remote_add(const jvr_ipc::Command& request) {
+  jvr_ipc::Command command = request;
+  std::optional<model::Category> category;
+  if (command.category) {
+    category = category_named(command.category);
+    if (!category) return error_line("no such category", "unknown-category");
   }
-  if (command.queue &&
-      std::ranges::find(list.queues, *command.queue, &queue::Queue::name) == list.queues.end()) {
-    return error_line("no such queue", "unknown-queue");
+  std::size_t queue = 0;
+  if (command.queue) {
+    const auto it = std::ranges::find(list.queues, *command.queue, &queue::Queue::name);
+    if (it == list.queues.end()) return error_line("no such queue", "unknown-queue");
+    queue = static_cast<std::size_t>(it - list.queues.begin());
   }
-  if (magnet_or_torrent_file(command.url)) {
-    windows.pending_windows.torrents.push_back(command);
+  auto uploaded = std::exchange(command.torrent_file, std::nullopt);
+  const std::string trimmed(kiln_text::trim_ascii(command.url.value_or("")));
+  auto magnet = jvr_torrent::Source::magnet(trimmed);
+  // A path names a file of this computer: only a local caller may hand one over.
+  const bool torrent_path =
+      !command.from_remote && !magnet && !uploaded && magnet_or_torrent_file(command.url);
+  if (uploaded || magnet || torrent_path) {
+    RemoteTorrent waiting{.category = category,
+                          .later = command.later,
+                          .queue = queue,
+                          .from_magnet = magnet.has_value()};
+    if (torrent_path) {
+      waiting.slot = look_up_path(trimmed);
+    } else {
+      waiting.slot = look_up_torrent(
+          uploaded ? jvr_torrent::Source(jvr_torrent::Source::File{std::move(*uploaded)})
+                   : std::move(*magnet));
+    }
+    work.remote_lookups.push_back(std::move(waiting));
     return api::line(api::AddAnswer::waiting_for_files());
   }
   auto address = address_of(command);
@@ -239,11 +262,36 @@ std::string App::remote_add(const jvr_ipc::Command& command) {
         "the folder " + debug_quoted(*command.dir) + " is not inside the download folders",
         "bad-folder");
   }
-  if (auto existing = duplicate_without_window(address->url.str())) {
-    return api::line(api::AddAnswer::added(*existing));
+  const auto same = std::ranges::find_if(
+      list.items, [&](const model::Item& row) { return row.url.str() == address->url.str(); });
+  if (same != list.items.end()) {
+    // Nobody can be asked: 3 keeps the download there, 2 replaces it, anything else adds one.
+    if (list.settings.duplicate_action == 3) return api::line(api::AddAnswer::added(same->id));
+    if (list.settings.duplicate_action == 2) replace(same->id, true);
   }
-  add_outside(*address, command);
-  return api::line(api::AddAnswer::added(list.items.back().id));
+  if (!command.from_remote) {
+    add_outside(*address, command);
+    return api::line(api::AddAnswer::added(list.items.back().id));
+  }
+  const std::string name = naming::sanitize(naming::answer_name(address->url, {}));
+  const model::Category kind = category.value_or(model::Category::of(name));
+  const fs::path folder =
+      model::category_folder(kind, list.download_dir.path, list.settings.category_dirs);
+  fs::path dest = naming::destination(folder, name).value_or(folder / name);
+  command.from_remote = false;
+  const bool later = command.later;
+  const std::uint64_t id = push_item(address->url, std::move(dest), kind, {}, std::nullopt,
+                                     address->login, std::move(command), "from a paired device");
+  list.items.back().name_from_url = true;
+  mark_changed(list.items.back());
+  take_overwrite(id);
+  if (later) {
+    list.queues[queue].items.push_back(id);
+  } else {
+    start(id, false);
+  }
+  links.list_dirty = true;
+  return api::line(api::AddAnswer::added(id));
 }
 
 void App::open_file_info(NewUrl address, jvr_ipc::Command command) {

@@ -3,11 +3,14 @@
 
 #include "app_log.hpp"
 #include "jvr_engine/naming/destination.hpp"
+#include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/place.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/torrents/files.hpp"
+#include "skerrydownloadmanager/torrents/host.hpp"
 #include "trash.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -30,8 +33,20 @@ void App::remove_download(std::uint64_t id, bool files_too) {
   if (!it || it->live) return;
   // An extraction of the row's archive ends with it.
   work.extracts.forget({id});
-  // Torrent rows keep their files until the torrent service forgets them; galleries keep their
-  // folder.
+  if (it->torrent) {
+    // The torrent service deletes a torrent's files itself, when it runs; the kept .torrent
+    // goes in any case.
+    if (work.torrents && links.runtime) {
+      work.torrents->forget(links.runtime->executor(), it->torrent->hash, files_too);
+    } else {
+      torrent_rename::on_forget_torrent(it->torrent->hash);
+    }
+    if (const auto kept = torrents::torrent_file(it->torrent->hash)) {
+      std::error_code ignored;
+      fs::remove(*kept, ignored);
+    }
+  }
+  // Galleries keep their folder.
   if (files_too && !it->torrent && !it->gallery) {
     const model::Item& row = *it;
     // The finished file goes only while it is still this row's own: a file moved away, or one

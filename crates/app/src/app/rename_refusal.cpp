@@ -1,12 +1,17 @@
 // Why a finished download's file or folder must keep its name: the rename would harm files
 // that are not the download's alone.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "jvr_platform/known_folders.hpp"
+#include "jvr_torrent/metainfo.hpp"
+#include "jvr_torrent/renames.hpp"
 #include "skerry_rename/refusal.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
+#include "skerrydownloadmanager/torrents/files.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -74,6 +79,22 @@ bool split_volume(const model::Item& row, std::span<const model::Item> rows) {
   return dest_name != row.file_name && dr::is_split_archive_name(dest_name, folder, others);
 }
 
+// The files a torrent row's kept .torrent names in its folder; none without the file.
+std::optional<std::vector<fs::path>> torrent_paths(const model::Item& row) {
+  const auto kept = torrents::torrent_file(row.torrent->hash);
+  if (!kept) return std::nullopt;
+  std::ifstream in(*kept, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  const jvr_torrent::rename_plugin::RenameMap none;
+  const auto entries = jvr_torrent::files_from_bytes(bytes, none);
+  if (!entries) return std::nullopt;
+  std::vector<fs::path> out;
+  for (const auto& entry : *entries)
+    if (!entry.padding) out.push_back(row.dest / fs::path(entry.path));
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string_view> deferred_rename_disabled_reason_with(
@@ -84,6 +105,10 @@ std::optional<std::string_view> deferred_rename_disabled_reason_with(
     if (row.preexisting_folder) return kForeign;
     if (row.written_files && dr::folder_has_untracked_files(row.dest, *row.written_files)) {
       return kForeign;
+    }
+    if (row.torrent) {
+      const auto files = torrent_paths(row);
+      if (files && dr::folder_has_untracked_files(row.dest, *files)) return kForeign;
     }
     return std::nullopt;
   }

@@ -5,9 +5,11 @@
 #include <filesystem>
 
 #include "has_job.hpp"
+#include "jvr_torrent/torrents.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/torrents/host.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -49,8 +51,14 @@ Entries queue_entries(const App& app, const Items& chosen) {
 
 Entries torrent_entries(const App& app, const model::Item& item) {
   const torrents::TorrentSpec& t = *item.torrent;
-  const bool busy = app.work.torrents.busy.contains(t.hash);
-  const bool live = app.work.torrents.live.contains(t.hash);
+  const bool busy = app.work.torrents && app.work.torrents->busy(t.hash);
+  // Trackers are asked only for a torrent the session runs.
+  bool live = false;
+  if (const auto session = app.work.torrents ? app.work.torrents->get() : nullptr) {
+    const auto seen = session->seen(t.hash);
+    live = seen && (seen->phase == jvr_torrent::Phase::Downloading ||
+                    seen->phase == jvr_torrent::Phase::Finished);
+  }
   return {
       Item{"Files...", K::TorrentFiles},
       Separator{},

@@ -11,9 +11,12 @@
 #include "skerrydownloadmanager/launch/launch.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/renderer/choice.hpp"
+#include "skerrydownloadmanager/root/clipboard.hpp"
+#include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/theme/apply.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
+#include "skerrydownloadmanager/torrents/files.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -41,9 +44,11 @@ bool is_subject_window(K kind) {
   switch (kind) {
     case K::Properties:
     case K::VerifyChecksum:
+    case K::TorrentAddTrackers:
+    case K::TorrentFiles:
       return true;
     default:
-      return is_torrent_command(kind);
+      return false;
   }
 }
 
@@ -61,8 +66,31 @@ bool App::can_redownload(std::uint64_t id) const {
   return it && !it->live && !it->torrent && !it->video;
 }
 
+void App::torrent_command(Cmd::Kind kind, std::uint64_t id, tk::Context& context) {
+  switch (kind) {
+    case K::TorrentRecheck:
+      torrent_act(id, torrents::Act{torrents::Act::Recheck{}});
+      break;
+    case K::TorrentReannounce:
+      torrent_act(id, torrents::Act{torrents::Act::Reannounce{}});
+      break;
+    case K::TorrentInOrder:
+    case K::TorrentEndsFirst:
+      toggle_torrent_order(id, kind == K::TorrentInOrder);
+      break;
+    case K::TorrentCopyMagnet: {
+      const model::Item* row = item(id);
+      // The kept .torrent's link names its trackers too; without it the row's own address.
+      std::string link = torrents::magnet_of(row->torrent->hash).value_or(row->url.str());
+      if (auto text = write_clipboard(offscreen(), std::move(link))) context.copy_text(*text);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context& context) {
-  (void)context;
   log().info("command {}", command.debug());
   const std::vector<std::uint64_t> ids = list.targets(row);
   std::optional<std::uint64_t> subject = row;
@@ -84,6 +112,12 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     const model::Item* item = subject_row();
     if (!item || (is_torrent_command(kind) && !item->torrent)) return;
     later_window();
+    return;
+  }
+  if (is_torrent_command(kind)) {
+    const model::Item* item = subject_row();
+    if (!item || !item->torrent) return;
+    torrent_command(kind, item->id, context);
     return;
   }
 

@@ -39,8 +39,9 @@ std::optional<std::string> not_available(const model::Item& row) {
   if (row.gallery) {
     return "gallery-dl is not installed (Add URL with a gallery's address installs it)";
   }
-  if (row.torrent) return "Torrent downloads are not available in this build";
-  if (row.remote) return "Downloads through a debrid account are not available in this build";
+  if (row.remote && !row.torrent) {
+    return "Downloads through a debrid account are not available in this build";
+  }
   return std::nullopt;
 }
 
@@ -60,6 +61,10 @@ void App::start(std::uint64_t id, bool show) {
     return;
   }
   links.list_dirty = true;
+  if (it->torrent) {
+    start_torrent(id, show);
+    return;
+  }
   if (auto sentence = not_available(*it)) {
     set_status(*it, model::Status::Error);
     it->error = std::move(*sentence);

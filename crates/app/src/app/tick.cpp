@@ -66,6 +66,7 @@ void App::tick(tk::Context& context) {
   crash::step(Step::progress);
   poll();
   crash::step(Step::remote_torrents);
+  remote_torrents_tick();
   windows.take_notices();
   windows.video_lookups.prune(Clock::now());
   crash::step(Step::limits);
@@ -85,6 +86,7 @@ void App::tick(tk::Context& context) {
                static_cast<std::uint64_t>(std::ranges::count_if(list.items, has_job)),
                list.queues.size(), context.zoom());
   crash::step(Step::torrents);
+  torrent_tick();
   crash::logic_end();
 }
 

@@ -50,9 +50,8 @@ double share_ratio(const model::Item& item) {
 }
 
 TorrentFigures torrent_figures(const model::Item& item) {
-  // The torrent service reports no peers or upload speed in this build.
-  (void)item;
-  return {};
+  if (!item.torrent) return {};
+  return {item.torrent->peers, item.torrent->upload_rate};
 }
 
 SortKey sort_key(const model::Item& item, std::size_t column,

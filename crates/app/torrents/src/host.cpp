@@ -12,14 +12,35 @@
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/rt/async_mutex.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_torrent/renames.hpp"
 #include "jvr_torrent/torrents.hpp"
 #include "jvr_torrent/trackers.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_text/ascii.hpp"
 #include "skerry_rename/rename.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
+
+namespace skerrydownloadmanager::torrent_rename {
+
+std::optional<std::filesystem::path> session_dir() {
+  const auto folder = torrents::state_dir();
+  if (!folder) return std::nullopt;
+  return *folder / "session";
+}
+
+void on_forget_torrent(std::string_view id) {
+  const auto folder = session_dir();
+  if (!folder) return;
+  auto map = jvr_torrent::rename_plugin::load_disk_map(*folder);
+  const auto key = kiln_text::ascii_lower(kiln_text::trim_ascii(id));
+  if (map.erase(key) == 0 && map.erase(std::string(id)) == 0) return;
+  jvr_torrent::rename_plugin::save_disk_map(*folder, map);
+}
+
+}  // namespace skerrydownloadmanager::torrent_rename
 
 namespace skerrydownloadmanager::torrents {
 
@@ -242,9 +263,12 @@ void Host::stop_now(const asio::any_io_executor&) const {
 }
 
 void Host::forget(const asio::any_io_executor&, std::string id, bool delete_files) const {
+  torrent_rename::on_forget_torrent(id);
   auto session = get();
   if (!session) return;
   asio::post(jvr_engine::rt::blocking_pool(), [session, id = std::move(id), delete_files] {
+    // The running session's own memory of the name goes too.
+    session->forget_rename(id);
     (void)session->remove(id, delete_files);
   });
 }
@@ -304,12 +328,18 @@ std::expected<Done, std::string> Host::act_with(
     const auto bytes = kept_bytes(id);
     if (!bytes) return std::unexpected(bytes.error());
     auto& torrents = **got;
+    // The engine holds the check of a paused torrent: it then checks in upload mode.
+    bool held = !torrents.has(id);
+    if (const auto before = torrents.stats(id); !held && before) {
+      held = before->phase == jvr_torrent::Phase::Paused;
+    }
     const auto done =
         torrents.has(id)
             ? worded(ended(torrents.readd(id, *bytes, true)))
             // Added paused: the engine checks what is there and fetches nothing.
             : worded(ended(torrents.add(*bytes, spec.folder, files_of(spec), true, {})));
     if (!done) return std::unexpected(done.error());
+    if (held) (void)torrents.check_only(id);
     return Done{Done::Rechecked{}};
   }
   const Session session = got ? *got : nullptr;

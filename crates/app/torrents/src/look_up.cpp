@@ -82,6 +82,16 @@ asio::awaitable<void> look_up_task(Host host, Keep keep, Wanted wanted,
              });
 }
 
+asio::awaitable<void> source_task(Host host, Keep keep, jvr_torrent::Source source,
+                                  std::shared_ptr<LookupSlot> slot) {
+  auto starting = host.session(std::move(keep));
+  auto session = co_await std::move(starting);
+  asio::post(jvr_engine::rt::blocking_pool(),
+             [slot, source = std::move(source), session = std::move(session)] {
+               list_in(slot, nullptr, nullptr, source, session);
+             });
+}
+
 }  // namespace
 
 std::optional<LookupResult> LookupSlot::take() {
@@ -124,6 +134,15 @@ LookUp look_up(const asio::any_io_executor& runtime, std::string_view source,
                               out.lookup, std::move(repaint)),
                  asio::detached);
   return out;
+}
+
+std::shared_ptr<LookupSlot> look_up_source(const asio::any_io_executor& runtime,
+                                           jvr_torrent::Source source, const Host& host,
+                                           Keep known_hashes) {
+  auto slot = std::make_shared<LookupSlot>();
+  asio::co_spawn(runtime, source_task(host, std::move(known_hashes), std::move(source), slot),
+                 asio::detached);
+  return slot;
 }
 
 }  // namespace skerrydownloadmanager::torrents

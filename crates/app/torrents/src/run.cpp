@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
@@ -33,6 +35,7 @@ struct Run::Shared {
   bool keep_sharing = false;
   Marker mark;
   std::optional<std::vector<std::uint64_t>> files;
+  std::vector<jvr_torrent::Endpoint> peers;
 
   std::mutex stopped_lock;
   bool stopped = false;
@@ -103,7 +106,11 @@ std::expected<void, std::string> put_in(const std::shared_ptr<Run::Shared>& shar
   if (!bytes) return std::unexpected(std::string(i18n::t("the .torrent file kept for it is gone")));
   std::optional<std::vector<int>> chosen;
   if (files) chosen.emplace(files->begin(), files->end());
-  auto added = session->add(*bytes, shared->folder, std::move(chosen), false, lab_peers());
+  auto peers = shared->peers;
+  for (auto& peer : lab_peers()) {
+    if (std::ranges::find(peers, peer) == peers.end()) peers.push_back(std::move(peer));
+  }
+  auto added = session->add(*bytes, shared->folder, std::move(chosen), false, peers);
   if (!added) return std::unexpected(errors::torrent(added.error()));
   return {};
 }
@@ -194,6 +201,7 @@ std::shared_ptr<Run> Run::start(Start start) {
   shared->limits = {start.download_limit, start.spec.upload_limit};
   shared->order = order_of(start.spec);
   shared->files = start.spec.files;
+  shared->peers = std::move(start.peers);
   asio::co_spawn(start.runtime, start_task(shared, std::move(start.keep)), asio::detached);
   return std::make_shared<Run>(std::move(shared));
 }

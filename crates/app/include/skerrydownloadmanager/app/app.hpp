@@ -37,6 +37,7 @@
 #include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
 #include "skerrydownloadmanager/app/menus.hpp"
+#include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/app/state_removals.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
@@ -66,6 +67,8 @@
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "skerrydownloadmanager/store/saver.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
+#include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
+#include "skerrydownloadmanager/torrents/act.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
 #include "skerrydownloadmanager/videolookup/lookups.hpp"
 #include "skerrydownloadmanager/wake/wake.hpp"
@@ -81,6 +84,16 @@ class HostLimits;
 }
 namespace skerrydownloadmanager::netwatch {
 class NetWatch;
+}
+namespace skerrydownloadmanager::torrents {
+class Host;
+struct LookupSlot;
+}  // namespace skerrydownloadmanager::torrents
+namespace jvr_torrent {
+class Source;
+}
+namespace jvr_torrent::blocklist {
+class RefreshState;
 }
 namespace jvr_platform {
 class DialUp;
@@ -140,8 +153,6 @@ struct QuotaState {
   bool holds(std::uint64_t id) const { return std::ranges::find(stopped, id) != stopped.end(); }
 };
 
-struct RequestParts;
-
 // Settings a run changes for itself alone (headless mode's). The list file keeps the values
 // they had before, unless the run changed them again on purpose.
 struct RunOnly {
@@ -160,6 +171,16 @@ struct RunOnly {
   };
   Keys saved;    // as the list file held them
   Keys applied;  // as the run set them
+};
+
+// A torrent that a remote request or a headless add handed over: its metadata look-up and what
+// the request chose for it.
+struct RemoteTorrent {
+  std::shared_ptr<torrents::LookupSlot> slot;
+  std::optional<model::Category> category;
+  bool later = false;
+  std::size_t queue = 0;
+  bool from_magnet = false;
 };
 
 // Deletes a destination's resume state and part file and, with `with_file`, puts the file
@@ -246,6 +267,30 @@ class App {
   // Starts or resumes the row; every start goes through here. `show` asks for its progress
   // window.
   void start(std::uint64_t id, bool show);
+  // Torrents (torrent_*.cpp). A torrent row's start: its run put in the session.
+  void start_torrent(std::uint64_t id, bool show);
+  // Hands a user action to the torrent host unless one runs for that torrent.
+  void torrent_act(std::uint64_t id, torrents::Act act);
+  // `in_order` flips the row's in-order flag, else its ends-first flag.
+  void toggle_torrent_order(std::uint64_t id, bool in_order);
+  // A new torrent row from a decided add, started or queued; false when it was not added.
+  std::pair<bool, std::uint64_t> add_torrent(torrentdlg::TorrentAdd add);
+  // Lists the source's metadata on a task; the slot fills once.
+  std::shared_ptr<torrents::LookupSlot> look_up_torrent(const jvr_torrent::Source& source);
+  // The same for a .torrent's path on this computer, read on the blocking pool.
+  std::shared_ptr<torrents::LookupSlot> look_up_path(std::string_view path);
+  // The per-pass torrent work: session options, limits, outcomes, numbers, blocklist, idle stop.
+  void torrent_tick();
+  void torrent_outcomes();
+  void torrent_accounts();
+  // Adds the waiting remote torrents whose metadata has come.
+  void remote_torrents_tick();
+  // The torrents the session may keep.
+  torrents::Keep session_hashes() const;
+  // The complete torrents still below their share limits, in list order.
+  std::vector<std::string> complete_torrents() const;
+  static std::set<std::string> torrent_hashes(std::span<const model::Item> rows);
+
   // Gives the row a numbered name when another row already owns its file.
   void claim_place(std::uint64_t id);
   // The engine options and extra headers of a request for `address`.
@@ -427,14 +472,24 @@ class App {
     std::optional<jvr_engine::dns::DnsChoice> dns_in_force;
     std::shared_ptr<netwatch::NetWatch> net_watch;
     std::shared_ptr<FreeSpace> free_space_slot = std::make_shared<FreeSpace>();
-    later::TorrentHost torrents;
-    std::shared_ptr<std::atomic<bool>> torrent_flag = std::make_shared<std::atomic<bool>>(false);
-    std::map<std::string, bool> torrent_table;
-    std::map<std::string, bool> torrent_second_table;
+    // The one torrent session's host; none only before the assembly.
+    std::shared_ptr<torrents::Host> torrents;
+    // Set while a blocklist refresh runs: at most one at a time.
+    std::shared_ptr<jvr_torrent::blocklist::RefreshState> blocklist_busy;
+    // Torrents whose last action may start a piece check; true: its end is noted.
+    std::map<std::string, bool> torrent_checks;
+    // The session's upload total of each torrent as last seen.
+    std::map<std::string, std::uint64_t> sent_totals;
+    Clock::time_point accounted_at = Clock::now();
+    Clock::time_point counts_saved_at = Clock::now();
+    std::optional<Clock::time_point> idle_since;
+    // Peers a look-up met, handed to the first start of the torrent it added.
+    std::map<std::string, std::vector<jvr_torrent::Endpoint>> first_peers;
     later::Debrid debrid;
     // The remote-control service; none without a data folder or a runtime.
     std::optional<jvr_remote::Remote> remote;
-    std::vector<later::RemoteLookup> remote_lookups;
+    // Torrents a remote request or a headless add handed over, waiting for their metadata.
+    std::vector<RemoteTorrent> remote_lookups;
     later::Cnl cnl;
     later::RssStore rss;
     std::shared_ptr<std::vector<later::RssEvent>> rss_events =
@@ -534,7 +589,8 @@ class App {
     videolookup::Lookups video_lookups;
     std::optional<later::GalleryDialog> gallery_dialog;
     std::optional<later::TorrentDialog> torrent_dialog;
-    std::deque<std::pair<std::string, std::optional<later::TorrentRemote>>> torrent_dialog_queue;
+    // Sources that wait while the add-torrent window is open, oldest first.
+    std::deque<std::pair<std::string, std::optional<RequestParts>>> waiting_torrents;
     std::optional<later::TorrentSettings> torrent_settings;
     std::optional<later::AddTrackers> add_trackers;
     std::optional<later::TorrentFiles> torrent_files;
@@ -628,6 +684,8 @@ class App {
   // Applies the row's wanted name; true when a rename started or waits (what follows the
   // rename then waits for its end).
   bool apply_deferred_rename(std::uint64_t id);
+  // Hands a finished torrent's rename to the torrent host.
+  bool rename_torrent(std::uint64_t id, bool folder);
   // Takes in one ended rename; `in_flow` inside the poll, false at shut-down.
   void apply_finished_rename(std::uint64_t id, const RenameResult& result, bool in_flow);
   // Retries the waiting renames and takes in the ended ones.
@@ -641,10 +699,13 @@ class App {
 
   // UI commands and outside commands (run_cmd.cpp, outside.cpp, show_named.cpp).
   void run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context& context);
+  // The row menu's torrent commands that need no window.
+  void torrent_command(Cmd::Kind kind, std::uint64_t id, tk::Context& context);
   // A test or screenshot window by name, "name:argument".
   void show_named(std::string_view name);
-  // Headless additions: the answer line.
-  std::string remote_add(const jvr_ipc::Command& command);
+  // Additions from a paired device or in headless mode: the answer line. Torrents wait for
+  // their metadata among the pending remote torrents.
+  std::string remote_add(const jvr_ipc::Command& request);
   void stop_by_hand(std::uint64_t id);
   bool can_redownload(std::uint64_t id) const;
   // The file information window for a new address, or a place in the line behind it.

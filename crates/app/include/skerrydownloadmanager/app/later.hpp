@@ -50,14 +50,7 @@ struct Pick {
 
 namespace later {
 
-// What the menus read of the torrent session until it runs here: the info hashes with a user
-// action under way, and those the session reports downloading or finished.
-struct TorrentHost {
-  std::set<std::string> busy;
-  std::set<std::string> live;
-};
 struct Debrid {};
-struct RemoteLookup {};
 struct Cnl {};
 struct RssStore {};
 struct RssEvent {};
@@ -75,7 +68,6 @@ struct Batch {};
 struct VideoDialog {};
 struct GalleryDialog {};
 struct TorrentDialog {};
-struct TorrentRemote {};
 struct TorrentSettings {};
 struct AddTrackers {};
 struct TorrentFiles {};

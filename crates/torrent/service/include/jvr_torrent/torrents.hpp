@@ -102,6 +102,8 @@ class Torrents {
   // A torrent still starting is paused once it has started, unless a resume comes first.
   std::expected<void, TorrentError> pause(std::string_view id);
   std::expected<void, TorrentError> resume(std::string_view id);
+  // Lets a paused torrent's pieces be checked without fetching any; a resume ends that.
+  std::expected<void, TorrentError> check_only(std::string_view id);
   std::expected<void, TorrentError> remove(std::string_view id, bool delete_files);
   std::expected<void, TorrentError> choose(std::string_view id, const std::set<int>& chosen);
   // Puts the torrent back with new bytes (more trackers, the same hash), where it was, with
@@ -126,6 +128,8 @@ class Torrents {
                                                        std::optional<std::uint64_t> upload);
   std::optional<Limits> torrent_limits(std::string_view id) const;
   void set_download_limit(std::optional<std::uint64_t> limit);
+  // The session-wide download limit in force; none without one.
+  std::optional<std::uint64_t> download_limit() const;
   void set_upload_limit(std::optional<std::uint64_t> limit);
 
   bool has(std::string_view id) const;

@@ -280,11 +280,30 @@ std::expected<void, TorrentError> Torrents::resume(std::string_view text) try {
       impl_->pausing.erase(it);
     }
   }
+  // A torrent that only had its pieces checked downloads again.
+  handle.unset_flags(lt::torrent_flags::upload_mode);
   if (handle.status({}).flags & lt::torrent_flags::paused) handle.resume();
   refresh(text);
   return {};
 } catch (const std::exception&) {
   // libtorrent throws for a torrent removed while it was asked.
+  return std::unexpected(TorrentError(TorrentError::Unknown{}));
+}
+
+std::expected<void, TorrentError> Torrents::check_only(std::string_view text) try {
+  auto ref = id(text);
+  if (!ref) return std::unexpected(ref.error());
+  auto handle = find(*impl_->session, *ref);
+  if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
+  // The engine holds the check of a paused torrent; in upload mode it checks and fetches
+  // nothing.
+  if (handle.status({}).flags & lt::torrent_flags::paused) {
+    handle.set_flags(lt::torrent_flags::upload_mode);
+    handle.resume();
+  }
+  refresh(text);
+  return {};
+} catch (const std::exception&) {
   return std::unexpected(TorrentError(TorrentError::Unknown{}));
 }
 
@@ -388,6 +407,12 @@ std::expected<void, TorrentError> Torrents::set_torrent_limits(
 
 void Torrents::set_download_limit(std::optional<std::uint64_t> limit) {
   set_session_limit(*impl_->session, lt::settings_pack::download_rate_limit, limit);
+}
+
+std::optional<std::uint64_t> Torrents::download_limit() const {
+  const int value = impl_->session->get_settings().get_int(lt::settings_pack::download_rate_limit);
+  if (value <= 0) return std::nullopt;
+  return static_cast<std::uint64_t>(value);
 }
 
 void Torrents::set_upload_limit(std::optional<std::uint64_t> limit) {

@@ -28,7 +28,8 @@ EngineStatus engine_status(const lt::torrent_handle& handle, const lt::torrent_s
   if (const auto info = status.torrent_file.lock()) {
     out.total = static_cast<std::uint64_t>(info->total_size());
   }
-  out.uploaded = static_cast<std::uint64_t>(status.all_time_upload);
+  // This session's count: the all-time one comes back from the resume record after a restart.
+  out.uploaded = static_cast<std::uint64_t>(status.total_payload_upload);
   if (status.has_metadata && !starting && out.state != State::Error) {
     std::vector<std::int64_t> files;
     handle.file_progress(files, lt::torrent_handle::piece_granularity);

@@ -19,46 +19,25 @@
 
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_torrent/config.hpp"
+#include "skerrydownloadmanager/torrents/act.hpp"
 #include "skerrydownloadmanager/torrents/torrent_spec.hpp"
 
 namespace jvr_torrent {
 class Torrents;
 }
 
+namespace skerrydownloadmanager::torrent_rename {
+
+// `<data>/torrents/session`; none without a data folder.
+std::optional<std::filesystem::path> session_dir();
+// Forgets the new name remembered for a torrent the list no longer holds.
+void on_forget_torrent(std::string_view id);
+
+}  // namespace skerrydownloadmanager::torrent_rename
+
 namespace skerrydownloadmanager::torrents {
 
-// The hashes the download list still wants in the session.
-using Keep = std::set<std::string, std::less<>>;
 using Session = std::shared_ptr<jvr_torrent::Torrents>;
-
-struct Act {
-  struct Recheck {};
-  struct Reannounce {};
-  struct AddTrackers {
-    std::vector<std::string> trackers;
-  };
-  struct Files {
-    std::vector<int> chosen;
-    bool paused = false;
-  };
-  std::variant<Recheck, Reannounce, AddTrackers, Files> what;
-};
-
-struct Done {
-  struct Rechecked {};
-  struct Reannounced {};
-  struct TrackersAdded {
-    std::size_t count = 0;
-  };
-  struct FilesChosen {};
-  std::variant<Rechecked, Reannounced, TrackersAdded, FilesChosen> what;
-};
-
-struct Outcome {
-  std::string id;
-  std::expected<Done, std::string> result;
-  Act act;
-};
 
 // A finished torrent's file or folder to rename.
 struct RenameAsk {

@@ -56,6 +56,8 @@ class Run final : public model::Work {
     std::optional<std::uint64_t> download_limit;
     bool keep_sharing = false;
     Marker mark = mark_always;
+    // Peers met while its file list was fetched: the first ones asked when it is added.
+    std::vector<jvr_torrent::Endpoint> peers;
   };
 
   static std::shared_ptr<Run> start(Start start);
