@@ -151,8 +151,7 @@ TEST(HelperCommands, ProxyLoginOnlyInTheEnvironment) {
   }
   set_proxy(Proxy::None{});
 
-  set_route(jvr_engine::net::Route(
-      jvr_engine::net::Route::Unavailable{"the network adapter eth9 is not connected"}));
+  set_route(jvr_engine::net::Route(jvr_engine::net::Route::Unavailable{"eth9"}));
   const auto refused = ytdlp("/bin/yt-dlp", {}, "https://a.org/");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message(), "the network adapter eth9 is not connected");

@@ -1,6 +1,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "jvr_engine/net/net_error.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "jvr_platform/system_proxy.hpp"
 #include "jvr_tools/commands.hpp"
@@ -144,8 +145,11 @@ Result<Args> through_adapter(Command& command, bool gallery_dl,
                              const std::optional<std::string>& address) {
   const auto now = route();
   if (now) {
-    if (const auto* unavailable = now->get_if<jvr_engine::net::Route::Unavailable>())
-      return std::unexpected(ProcError(ProcError::Adapter{unavailable->text}));
+    // The route names the adapter; the sentence is the network layer's.
+    if (const auto* unavailable = now->get_if<jvr_engine::net::Route::Unavailable>()) {
+      return std::unexpected(
+          ProcError(ProcError::Adapter{jvr_engine::net::NetError::Down{unavailable->text}.text()}));
+    }
     if (now->get_if<jvr_engine::net::Route::Bound>()) {
       const auto url = relay_url();
       if (!url)
