@@ -186,6 +186,17 @@ void add_status(CLI::App& root) {
                       "on`)");
 }
 
+// The number parser would wrap a negative number around to a huge one.
+CLI::Validator digits_check(const char* what) {
+  return CLI::Validator(
+      [what](std::string& value) -> std::string {
+        const bool digits = !value.empty() &&
+                            std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
+        return digits ? std::string() : "invalid value '" + value + "': " + what;
+      },
+      "", "");
+}
+
 // "0,2" as the numbers 0 and 2.
 std::expected<std::vector<std::size_t>, std::string> file_numbers(std::string_view text) {
   std::vector<std::size_t> numbers;
@@ -241,7 +252,8 @@ void add_torrents(CLI::App& root, Matches& m) {
       ->check(reader_check(file_numbers));
   once(get->add_option("--seconds", m.torrent_get.seconds,
                        "Stop after this many seconds (a test run)")
-           ->type_name("SECONDS"));
+           ->type_name("SECONDS")
+           ->check(digits_check("not a number of seconds")));
   once(get->add_flag("--use-existing", m.torrent_get.use_existing,
                      "Use the torrent's files already in the folder: what matches the torrent is "
                      "kept, the rest downloaded into them. Without it, such files stop the "
@@ -260,24 +272,13 @@ constexpr Action kActions[] = {
     {"delete", "Take downloads off the running app's list and delete their files (automation API)"},
 };
 
-// The number parser would wrap a negative id around to a huge one.
-CLI::Validator id_check() {
-  return CLI::Validator(
-      [](std::string& value) -> std::string {
-        const bool digits = !value.empty() &&
-                            std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
-        return digits ? std::string() : "invalid value '" + value + "': not a download id";
-      },
-      "", "");
-}
-
 void add_actions(CLI::App& root, Matches& m) {
   for (const auto& action : kActions) {
     CLI::App* command = root.add_subcommand(action.name, action.about);
     command->add_option("ids", m.ids, "Download ids")
         ->type_name("IDS")
         ->required()
-        ->check(id_check());
+        ->check(digits_check("not a download id"));
   }
 }
 
