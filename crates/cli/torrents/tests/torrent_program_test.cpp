@@ -144,12 +144,17 @@ TEST_F(TorrentCommands, MadeListedAndFetchedFromASeederThenRefusedOverTheFilesTh
       {"torrent-get", (t() / "f.torrent").string(), "-o", (t() / "dl").string(), "--use-existing"});
   EXPECT_EQ(kept.status, 0) << kept.err;
   EXPECT_EQ(kept.out, "saved in " + (t() / "dl").string() + "\n");
+  // Each report starts over the last on the console; the end of the run ends the line.
+  static const std::regex kReports(
+      "(\r(Checking|Downloading|Finished) [0-9]+ / [0-9]+  [0-9]+ KB/s  peers [0-9]+/[0-9]+      )+"
+      "\n");
+  EXPECT_TRUE(std::regex_match(kept.err, kReports)) << kept.err;
   EXPECT_EQ(jvr_test::read_file(t() / "dl" / "file.bin"), content);
   EXPECT_TRUE(sessions_left().empty());
 }
 
 TEST_F(TorrentCommands, WithoutPeersTheLimitStopsTheRunAndAFolderInTheFilesWayFails) {
-  const std::string hash = created(jvr_test::payload(300 * 1024));
+  created(jvr_test::payload(300 * 1024));
   const Ran stopped = cli({"torrent-get", (t() / "f.torrent").string(), "--seconds", "3", "-o",
                            (t() / "none").string()});
   EXPECT_EQ(stopped.status, 0) << stopped.err;
@@ -175,7 +180,7 @@ TEST_F(TorrentCommands, WithoutPeersTheLimitStopsTheRunAndAFolderInTheFilesWayFa
   EXPECT_TRUE(sessions_left().empty());
 }
 
-// "d...e" of the listed entries, keys in order.
+// A bencoded string.
 std::string bencoded(const std::string& text) {
   return std::to_string(text.size()) + ":" + text;
 }

@@ -2,6 +2,7 @@
 #include <shared_mutex>
 
 #include "jvr_engine/net/net_error.hpp"
+#include "jvr_engine/pac/routes.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "jvr_platform/system_proxy.hpp"
 #include "jvr_tools/commands.hpp"
@@ -106,8 +107,15 @@ std::optional<Decided> decide_proxy(const jvr_engine::download::Proxy& proxy,
     return Decided{*found, false};
   };
   if (proxy.get_if<jvr_engine::download::Proxy::System>()) return system();
-  // A script that is not run for helpers falls back to the system's proxy, as with no address.
-  if (proxy.get_if<jvr_engine::download::Proxy::Pac>()) return system();
+  if (const auto* pac = proxy.get_if<jvr_engine::download::Proxy::Pac>()) {
+    // Without an address, or without an answer of the script, the system's proxy serves.
+    if (!address || !pac->script) return system();
+    const auto routes = jvr_engine::pac::routes(*pac->script, address->str());
+    if (!routes || routes->empty()) return system();
+    if (const auto* via = routes->front().get_if<jvr_engine::pac::Route::Via>())
+      return Decided{via->address, false};
+    return std::nullopt;
+  }
   if (const auto* manual = proxy.get_if<jvr_engine::download::Proxy::Manual>()) {
     if (!(scheme == "https" ? manual->https : manual->http)) return std::nullopt;
     if (manual->login) return Decided{with_login(manual->url, *manual->login), true};
