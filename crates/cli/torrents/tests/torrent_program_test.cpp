@@ -54,6 +54,12 @@ class TorrentCommands : public ::testing::Test {
                     {"JVR_TEST_TORRENT_LOOPBACK", "1"}};
   }
 
+  void SetUp() override {
+#ifndef JVR_TEST_HOOKS
+    GTEST_SKIP() << "without the test hooks the sessions would reach past this computer";
+#endif
+  }
+
   fs::path t() const { return dir_.path(); }
   fs::path tmp() const { return dir_ / "tmp"; }
   const jvr_test::Child::Options& options() const { return options_; }
