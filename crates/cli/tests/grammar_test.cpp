@@ -192,6 +192,41 @@ TEST(Grammar, AutomationSubcommandsReadTheirArguments) {
   }
 }
 
+TEST(Grammar, TorrentSubcommandsReadTheirArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    Cmd command;
+  };
+  const Case cases[] = {
+      {{"torrent-create", "share/", "-o", "s.torrent"}, Cmd::TorrentCreate{"share/", "s.torrent"}},
+      {{"torrent-info", "magnet:?xt=urn:btih:ab"}, Cmd::TorrentInfo{"magnet:?xt=urn:btih:ab"}},
+      {{"torrent-get", "f.torrent"}, Cmd::TorrentGet{"f.torrent", ".", {}, std::nullopt, false}},
+      {{"torrent-get", "--files", "2", "--files", "0,1", "-o", "d", "--seconds", "0",
+        "--use-existing", "f.torrent"},
+       Cmd::TorrentGet{"f.torrent", "d", {2, 0, 1}, 0, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    auto cli = parse_of(c.args);
+    ASSERT_TRUE(cli.has_value()) << cli.error().text;
+    EXPECT_EQ(cli->command, c.command);
+  }
+  for (const auto& args : {std::vector<std::string>{"torrent-create", "share"},
+                           {"torrent-info"},
+                           {"torrent-get", "f.torrent", "--files", "1,,2"},
+                           {"torrent-get", "f.torrent", "--files", "-1"},
+                           {"torrent-get", "f.torrent", "--seconds", "-3"},
+                           {"torrent-get", "f.torrent", "--seconds", "1", "--seconds", "2"}}) {
+    SCOPED_TRACE(args.back());
+    auto cli = parse_of(args);
+    ASSERT_FALSE(cli.has_value());
+    EXPECT_EQ(cli.error().status, 2);
+  }
+  EXPECT_TRUE(uses_torrents(std::vector<std::string>{"--json", "torrent-get", "f.torrent"}));
+  EXPECT_FALSE(uses_torrents(std::vector<std::string>{"torrent-get"}));
+  EXPECT_FALSE(uses_torrents(std::vector<std::string>{"get", "http://a.example/"}));
+}
+
 TEST(Grammar, JsonStandsBeforeOrAfterTheSubcommand) {
   for (const auto& args : {std::vector<std::string>{"--json", "get", "http://a.example/"},
                            std::vector<std::string>{"get", "http://a.example/", "--json"},
@@ -254,6 +289,14 @@ TEST(Grammar, HelpAndVersionPrintOnStandardOutput) {
         "/help/command-line.html", "Download a URL. Ctrl+C pauses; continue later with `resume`",
         "Continue a paused or interrupted download from its `.jvr.json` state file", "--json"}) {
     EXPECT_NE(root.error().text.find(text), std::string::npos) << text;
+  }
+  // The subcommands in their order.
+  std::size_t at = 0;
+  for (const char* name : {"get", "status", "torrent-create", "torrent-info", "torrent-get",
+                           "pause", "start", "remove", "delete", "pair", "api", "resume"}) {
+    const auto found = root.error().text.find("\n  " + std::string(name) + " ", at);
+    ASSERT_NE(found, std::string::npos) << name;
+    at = found;
   }
 
   for (const auto& args :

@@ -36,7 +36,7 @@ TEST(RunnerValues, SubtitleProblemsKeepTheirOrderAndSortTheirKeys) {
 TEST(RunnerValues, TorrentFilesSkipPaddingButCountIt) {
   struct Case {
     const char* name;
-    std::vector<TorrentFileEntry> files;
+    std::vector<jvr_torrent::FileEntry> files;
     std::vector<std::string> values;
   };
   const Case cases[] = {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,12 +152,28 @@ TEST(HelperCommands, ProxyLoginOnlyInTheEnvironment) {
   }
   set_proxy(Proxy::None{});
 
-  set_route(jvr_engine::net::Route(
-      jvr_engine::net::Route::Unavailable{"the network adapter eth9 is not connected"}));
+  set_route(jvr_engine::net::Route(jvr_engine::net::Route::Unavailable{"eth9"}));
   const auto refused = ytdlp("/bin/yt-dlp", {}, "https://a.org/");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message(), "the network adapter eth9 is not connected");
   set_route(std::nullopt);
+}
+
+TEST(HelperCommands, AProxyScriptIsAskedForTheAddress) {
+  const jvr_test::ScopedEnv runner("JVR_TEST_PAC_RUNNER", JVR_PAC_RUNNER_PATH);
+  set_proxy(Proxy::Pac{std::make_shared<const std::string>(
+      "function FindProxyForURL(url, host) {"
+      "  return host == 'a.org' ? 'PROXY 127.0.0.1:3128; DIRECT' : 'DIRECT'; }")});
+  Command via;
+  const auto proxied = through_adapter(via, false, "https://a.org/v");
+  ASSERT_TRUE(proxied.has_value()) << proxied.error().message();
+  EXPECT_EQ(*proxied, (Args{"--proxy", "http://127.0.0.1:3128"}));
+  Command direct;
+  const auto straight = through_adapter(direct, false, "https://b.org/v");
+  ASSERT_TRUE(straight.has_value()) << straight.error().message();
+  EXPECT_TRUE(straight->empty());
+  EXPECT_TRUE(direct.env.empty());
+  set_proxy(Proxy::None{});
 }
 
 TEST(HelperCommands, LookUpRetriesPatientlyAfterATimeOut) {

@@ -1,6 +1,7 @@
 #include "skerrydownloadmanager/entry/command_line.hpp"
 
 #include <chrono>
+#include <utility>
 
 #include "jvr_cli/grammar/grammar.hpp"
 #include "jvr_cli/launch/launch.hpp"
@@ -20,10 +21,13 @@ void set_up_process() {
   jvr_engine::naming::set_long_paths(true);
 }
 
-std::optional<int> command_line(std::span<const std::string> args) {
+std::optional<int> command_line(std::span<const std::string> args,
+                                std::shared_ptr<const jvr_cli::TorrentCommands> torrents) {
   using namespace std::chrono_literals;
   auto launch = jvr_cli::launched(args);
   if (!launch) return std::nullopt;
+  // The window program brings the BitTorrent engine.
+  if (!torrents && jvr_cli::uses_torrents(launch->args)) return std::nullopt;
   const bool downloads = jvr_cli::downloads(launch->args);
   // A download here keeps its own log beside the window's, which another process may be
   // rolling: the probe's line tells which browser its requests pass for.
@@ -34,7 +38,7 @@ std::optional<int> command_line(std::span<const std::string> args) {
   if (downloads) (void)probed.wait(3s);
   win32::cli_console(launch->launcher);
   // No debrid accounts in this build yet: downloads go to their addresses directly.
-  const int code = jvr_cli::main_with(launch->args, nullptr);
+  const int code = jvr_cli::main_with(launch->args, nullptr, std::move(torrents));
   if (downloads) jvr_crash::logs::flush(2s);
   return code;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "jvr_cli/output/emit.hpp"
+#include "jvr_cli/torrents/commands.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "skerrydownloadmanager/entry/command_line.hpp"
 #include "skerrydownloadmanager/entry/handover.hpp"
@@ -33,7 +34,7 @@ int main(std::span<char* const> argv) {
   entry::set_up_process();
 
   const std::vector<std::string> args(argv.begin(), argv.end());
-  if (auto code = entry::command_line(args)) return *code;
+  if (auto code = entry::command_line(args, jvr_cli::torrent_commands())) return *code;
   if (args.size() > 1 && args[1] == "--forget-sign-ins") return forget_sign_ins();
 
   const std::span<const std::string> rest =

@@ -26,7 +26,7 @@ std::string right_aligned(std::size_t number, std::size_t width) {
 
 std::string Failure::chain() const {
   const auto* message = std::get_if<Message>(&value_);
-  if (message == nullptr) return Reported{}.text();
+  if (message == nullptr) return interrupted() ? Interrupted{}.text() : Reported{}.text();
   std::string out = message->text;
   for (const auto& cause : message->causes)
     out += ": " + cause;
@@ -35,7 +35,7 @@ std::string Failure::chain() const {
 
 std::string Failure::rendering() const {
   const auto* message = std::get_if<Message>(&value_);
-  if (message == nullptr) return Reported{}.text();
+  if (message == nullptr) return chain();
   std::string out = message->text;
   if (message->causes.empty()) return out;
   out += "\n\nCaused by:";

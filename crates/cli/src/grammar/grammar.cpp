@@ -1,9 +1,11 @@
 #include "jvr_cli/grammar/grammar.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -77,6 +79,17 @@ struct Matches {
     std::string adapter;
     bool direct = false;
   } get;
+  struct {
+    std::string path;
+    std::string output;
+  } torrent_create;
+  std::string torrent_source;  // of torrent-info or torrent-get
+  struct {
+    std::string output = ".";
+    std::vector<std::string> files;
+    std::uint64_t seconds = 0;
+    bool use_existing = false;
+  } torrent_get;
   std::vector<std::uint64_t> ids;  // of whichever action subcommand was given
   std::string api_state;
   struct {
@@ -173,6 +186,80 @@ void add_status(CLI::App& root) {
                       "on`)");
 }
 
+// The number parser would wrap a negative number around to a huge one.
+CLI::Validator digits_check(const char* what) {
+  return CLI::Validator(
+      [what](std::string& value) -> std::string {
+        const bool digits = !value.empty() &&
+                            std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
+        return digits ? std::string() : "invalid value '" + value + "': " + what;
+      },
+      "", "");
+}
+
+// "0,2" as the numbers 0 and 2.
+std::expected<std::vector<std::size_t>, std::string> file_numbers(std::string_view text) {
+  std::vector<std::size_t> numbers;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view part = text.substr(start, comma - start);
+    std::size_t number = 0;
+    const auto* end = part.data() + part.size();
+    const auto read = std::from_chars(part.data(), end, number);
+    if (part.empty() || read.ec != std::errc() || read.ptr != end)
+      return std::unexpected("`" + std::string(part) + "`: not a file number");
+    numbers.push_back(number);
+    if (comma == std::string_view::npos) return numbers;
+    start = comma + 1;
+  }
+}
+
+CLI::Option* source_option(CLI::App& command, std::string& store) {
+  return command.add_option("source", store, "A magnet link or a .torrent file")
+      ->type_name("SOURCE")
+      ->required()
+      ->check(text_check());
+}
+
+void add_torrents(CLI::App& root, Matches& m) {
+  CLI::App* create =
+      root.add_subcommand("torrent-create",
+                          "Make a .torrent of a file or folder (no trackers; peers find it through "
+                          "the DHT)");
+  create->add_option("path", m.torrent_create.path, "The file or folder to share")
+      ->type_name("PATH")
+      ->required();
+  once(create->add_option("-o,--output", m.torrent_create.output, "The .torrent file to write")
+           ->type_name("OUTPUT")
+           ->required()
+           ->check(output_check()));
+
+  CLI::App* info = root.add_subcommand("torrent-info",
+                                       "What a torrent holds: its name, files (numbered) and size");
+  source_option(*info, m.torrent_source);
+
+  CLI::App* get = root.add_subcommand("torrent-get", "Download a torrent");
+  source_option(*get, m.torrent_source);
+  once(get->add_option("-o,--output", m.torrent_get.output, "Folder to save into")
+           ->type_name("OUTPUT")
+           ->default_str(".")
+           ->check(output_check()));
+  get->add_option("--files", m.torrent_get.files,
+                  "Only these files, by their numbers in `torrent-info` (e.g. 0,2); all by default")
+      ->type_name("FILES")
+      ->allow_extra_args(false)
+      ->check(reader_check(file_numbers));
+  once(get->add_option("--seconds", m.torrent_get.seconds,
+                       "Stop after this many seconds (a test run)")
+           ->type_name("SECONDS")
+           ->check(digits_check("not a number of seconds")));
+  once(get->add_flag("--use-existing", m.torrent_get.use_existing,
+                     "Use the torrent's files already in the folder: what matches the torrent is "
+                     "kept, the rest downloaded into them. Without it, such files stop the "
+                     "download"));
+}
+
 struct Action {
   const char* name;
   const char* about;
@@ -185,24 +272,13 @@ constexpr Action kActions[] = {
     {"delete", "Take downloads off the running app's list and delete their files (automation API)"},
 };
 
-// The number parser would wrap a negative id around to a huge one.
-CLI::Validator id_check() {
-  return CLI::Validator(
-      [](std::string& value) -> std::string {
-        const bool digits = !value.empty() &&
-                            std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
-        return digits ? std::string() : "invalid value '" + value + "': not a download id";
-      },
-      "", "");
-}
-
 void add_actions(CLI::App& root, Matches& m) {
   for (const auto& action : kActions) {
     CLI::App* command = root.add_subcommand(action.name, action.about);
     command->add_option("ids", m.ids, "Download ids")
         ->type_name("IDS")
         ->required()
-        ->check(id_check());
+        ->check(digits_check("not a download id"));
   }
 }
 
@@ -234,6 +310,7 @@ void augment(CLI::App& root, Matches& m) {
       "`stopped`, for a download; one object for a question), `{\"error\": …}` on failure"));
   add_get(root, m);
   add_status(root);
+  add_torrents(root, m);
   add_actions(root, m);
   add_pair_and_api(root, m);
   add_resume(root, m);
@@ -280,6 +357,23 @@ std::expected<Cli, ParseExit> read(CLI::App& root, const Matches& m) {
     cli.command = std::move(get);
   } else if (root.got_subcommand("status")) {
     cli.command = Cmd::Status{};
+  } else if (root.got_subcommand("torrent-create")) {
+    cli.command = Cmd::TorrentCreate{m.torrent_create.path, m.torrent_create.output};
+  } else if (root.got_subcommand("torrent-info")) {
+    cli.command = Cmd::TorrentInfo{m.torrent_source};
+  } else if (root.got_subcommand("torrent-get")) {
+    Cmd::TorrentGet get;
+    get.source = m.torrent_source;
+    get.output = m.torrent_get.output;
+    for (const std::string& given : m.torrent_get.files) {
+      auto numbers = file_numbers(given);
+      if (!numbers) return std::unexpected(usage_error("--files: " + numbers.error()));
+      get.files.insert(get.files.end(), numbers->begin(), numbers->end());
+    }
+    if (root.get_subcommand("torrent-get")->count("--seconds") > 0)
+      get.seconds = m.torrent_get.seconds;
+    get.use_existing = m.torrent_get.use_existing;
+    cli.command = std::move(get);
   } else if (root.got_subcommand("pause")) {
     cli.command = Cmd::Pause{m.ids};
   } else if (root.got_subcommand("start")) {
@@ -345,6 +439,14 @@ std::expected<Cli, ParseExit> parse(std::span<const std::string> args) {
   }
   if (root.got_subcommand("help")) return std::unexpected(help_of(root, m.help));
   return read(root, m);
+}
+
+bool uses_torrents(std::span<const std::string> args) {
+  auto cli = parse(args);
+  if (!cli) return false;
+  return cli->command.get_if<Cmd::TorrentCreate>() != nullptr ||
+         cli->command.get_if<Cmd::TorrentInfo>() != nullptr ||
+         cli->command.get_if<Cmd::TorrentGet>() != nullptr;
 }
 
 bool downloads(std::span<const std::string> args) {

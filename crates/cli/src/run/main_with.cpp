@@ -15,7 +15,7 @@ namespace jvr_cli {
 namespace {
 
 void report(const Failure& failure, bool json) {
-  if (failure.reported()) return;
+  if (failure.reported() || failure.interrupted()) return;
   if (json) {
     nlohmann::json object = nlohmann::json::object();
     object["error"] = failure.chain();
@@ -27,7 +27,8 @@ void report(const Failure& failure, bool json) {
 
 }  // namespace
 
-int main_with(std::span<const std::string> args, std::shared_ptr<const Accounts> accounts) {
+int main_with(std::span<const std::string> args, std::shared_ptr<const Accounts> accounts,
+              std::shared_ptr<const TorrentCommands> torrents) {
   auto cli = parse(args);
   if (!cli) {
     if (cli.error().to_stderr) {
@@ -44,14 +45,14 @@ int main_with(std::span<const std::string> args, std::shared_ptr<const Accounts>
     // carry it, and two blocking workers its file work, where one per core would only cost
     // their start and their stop.
     jvr_engine::rt::Runtime runtime{2, 2};
-    result = runtime.block_on(run(std::move(*cli), std::move(accounts)));
+    result = runtime.block_on(run(std::move(*cli), std::move(accounts), std::move(torrents)));
   } catch (const std::exception& e) {
     // A fault inside the run, or a runtime the system refused threads for.
     result = std::unexpected(Failure::of(e.what()));
   }
   if (result) return 0;
   report(result.error(), json);
-  return 1;
+  return result.error().status();
 }
 
 }  // namespace jvr_cli

@@ -30,12 +30,31 @@ std::optional<std::expected<void, Failure>> automation(const Cmd& command) {
   return std::nullopt;
 }
 
+bool torrent_command(const Cmd& command) {
+  return command.get_if<Cmd::TorrentCreate>() != nullptr ||
+         command.get_if<Cmd::TorrentInfo>() != nullptr ||
+         command.get_if<Cmd::TorrentGet>() != nullptr;
+}
+
+asio::awaitable<std::expected<void, Failure>> torrent(const Cmd& command, bool json,
+                                                      const TorrentCommands& torrents) {
+  if (const auto* c = command.get_if<Cmd::TorrentCreate>())
+    co_return co_await torrents.create(*c, json);
+  if (const auto* c = command.get_if<Cmd::TorrentInfo>())
+    co_return co_await torrents.info(*c, json);
+  co_return co_await torrents.get(*command.get_if<Cmd::TorrentGet>(), json);
+}
+
 }  // namespace
 
-asio::awaitable<std::expected<void, Failure>> run(Cli cli,
-                                                  std::shared_ptr<const Accounts> accounts) {
+asio::awaitable<std::expected<void, Failure>> run(Cli cli, std::shared_ptr<const Accounts> accounts,
+                                                  std::shared_ptr<const TorrentCommands> torrents) {
   if (const auto* command = cli.command.get_if<Cmd::Get>()) {
     co_return co_await get(*command, std::move(accounts), cli.json);
+  }
+  if (torrent_command(cli.command)) {
+    if (!torrents) co_return std::unexpected(Failure::of("this program runs no torrents"));
+    co_return co_await torrent(cli.command, cli.json, *torrents);
   }
   if (auto asked = automation(cli.command)) co_return std::move(*asked);
   co_return co_await resume(*cli.command.get_if<Cmd::Resume>(), std::move(accounts), cli.json);

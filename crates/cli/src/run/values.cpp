@@ -14,12 +14,12 @@ std::vector<nlohmann::json> subtitle_problem_values(std::span<const SubtitleProb
   return values;
 }
 
-std::vector<nlohmann::json> torrent_file_values(std::span<const TorrentFileEntry> files) {
+std::vector<nlohmann::json> torrent_file_values(std::span<const jvr_torrent::FileEntry> files) {
   std::vector<nlohmann::json> values;
   for (std::size_t index = 0; index < files.size(); ++index) {
-    const TorrentFileEntry& file = files[index];
+    const jvr_torrent::FileEntry& file = files[index];
     if (file.padding) continue;
-    values.push_back({{"index", index}, {"path", file.path.string()}, {"size", file.size}});
+    values.push_back({{"index", index}, {"path", file.path}, {"size", file.size}});
   }
   return values;
 }

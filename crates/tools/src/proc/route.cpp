@@ -1,6 +1,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "jvr_engine/net/net_error.hpp"
+#include "jvr_engine/pac/routes.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "jvr_platform/system_proxy.hpp"
 #include "jvr_tools/commands.hpp"
@@ -105,8 +107,15 @@ std::optional<Decided> decide_proxy(const jvr_engine::download::Proxy& proxy,
     return Decided{*found, false};
   };
   if (proxy.get_if<jvr_engine::download::Proxy::System>()) return system();
-  // A script that is not run for helpers falls back to the system's proxy, as with no address.
-  if (proxy.get_if<jvr_engine::download::Proxy::Pac>()) return system();
+  if (const auto* pac = proxy.get_if<jvr_engine::download::Proxy::Pac>()) {
+    // Without an address, or without an answer of the script, the system's proxy serves.
+    if (!address || !pac->script) return system();
+    const auto routes = jvr_engine::pac::routes(*pac->script, address->str());
+    if (!routes || routes->empty()) return system();
+    if (const auto* via = routes->front().get_if<jvr_engine::pac::Route::Via>())
+      return Decided{via->address, false};
+    return std::nullopt;
+  }
   if (const auto* manual = proxy.get_if<jvr_engine::download::Proxy::Manual>()) {
     if (!(scheme == "https" ? manual->https : manual->http)) return std::nullopt;
     if (manual->login) return Decided{with_login(manual->url, *manual->login), true};
@@ -144,8 +153,11 @@ Result<Args> through_adapter(Command& command, bool gallery_dl,
                              const std::optional<std::string>& address) {
   const auto now = route();
   if (now) {
-    if (const auto* unavailable = now->get_if<jvr_engine::net::Route::Unavailable>())
-      return std::unexpected(ProcError(ProcError::Adapter{unavailable->text}));
+    // The route names the adapter; the sentence is the network layer's.
+    if (const auto* unavailable = now->get_if<jvr_engine::net::Route::Unavailable>()) {
+      return std::unexpected(
+          ProcError(ProcError::Adapter{jvr_engine::net::NetError::Down{unavailable->text}.text()}));
+    }
     if (now->get_if<jvr_engine::net::Route::Bound>()) {
       const auto url = relay_url();
       if (!url)

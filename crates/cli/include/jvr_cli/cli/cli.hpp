@@ -1,6 +1,7 @@
 #pragma once
 // The command line as read: the global switches and one subcommand with its arguments.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,25 @@ class Cmd {
   struct Status {
     bool operator==(const Status&) const = default;
   };
+  struct TorrentCreate {
+    std::filesystem::path path;    // the file or folder to share
+    std::filesystem::path output;  // the .torrent file to write
+    bool operator==(const TorrentCreate&) const = default;
+  };
+  // `source` is a magnet link or the path of a .torrent file.
+  struct TorrentInfo {
+    std::string source;
+    bool operator==(const TorrentInfo&) const = default;
+  };
+  struct TorrentGet {
+    std::string source;
+    std::filesystem::path output = ".";
+    // By their numbers in the torrent's list; empty for every file.
+    std::vector<std::size_t> files;
+    std::optional<std::uint64_t> seconds;
+    bool use_existing = false;
+    bool operator==(const TorrentGet&) const = default;
+  };
   // The automation actions on downloads, by id in the order given.
   struct Pause {
     std::vector<std::uint64_t> ids;
@@ -64,7 +84,8 @@ class Cmd {
     bool direct = false;
     bool operator==(const Resume&) const = default;
   };
-  using Variant = std::variant<Get, Status, Pause, Start, Remove, Delete, Pair, Api, Resume>;
+  using Variant = std::variant<Get, Status, TorrentCreate, TorrentInfo, TorrentGet, Pause, Start,
+                               Remove, Delete, Pair, Api, Resume>;
 
   template <class V>
   requires std::is_constructible_v<Variant, V&&> Cmd(V&& value) : value_(std::forward<V>(value)) {}

@@ -15,6 +15,13 @@ struct Reported {
   bool operator==(const Reported&) const = default;
 };
 
+// Ctrl+C or a termination request ended the command after it had put away what it held:
+// nothing more is printed for it, and the command ends with status 130.
+struct Interrupted {
+  std::string text() const { return "interrupted"; }
+  bool operator==(const Interrupted&) const = default;
+};
+
 // Why a command failed.
 class Failure {
  public:
@@ -24,7 +31,7 @@ class Failure {
     std::vector<std::string> causes;
     bool operator==(const Message&) const = default;
   };
-  using Variant = std::variant<Reported, Message>;
+  using Variant = std::variant<Reported, Message, Interrupted>;
 
   template <class V>
   requires std::is_constructible_v<Variant, V&&> Failure(V&& value)
@@ -34,6 +41,9 @@ class Failure {
 
   const Variant& value() const { return value_; }
   bool reported() const { return std::holds_alternative<Reported>(value_); }
+  bool interrupted() const { return std::holds_alternative<Interrupted>(value_); }
+  // The exit status the command ends with: 130 when interrupted, else 1.
+  int status() const { return interrupted() ? 130 : 1; }
 
   // The message and every cause after it, joined by ": ".
   std::string chain() const;

@@ -26,6 +26,9 @@ std::expected<Cli, ParseExit> parse(std::span<const std::string> args);
 // Whether the arguments parse as a command that downloads in this process (get, resume).
 bool downloads(std::span<const std::string> args);
 
+// Whether the arguments parse as a torrent subcommand, which runs over the BitTorrent engine.
+bool uses_torrents(std::span<const std::string> args);
+
 inline constexpr const char* kProgramName = "skerrydownloadmanager-cli";
 inline constexpr const char* kVersion = "1.0.10";
 

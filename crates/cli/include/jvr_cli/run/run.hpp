@@ -9,11 +9,14 @@
 #include "jvr_cli/accounts/accounts.hpp"
 #include "jvr_cli/cli/cli.hpp"
 #include "jvr_cli/failure/failure.hpp"
+#include "jvr_cli/run/torrent_commands.hpp"
 
 namespace jvr_cli {
 
-// Runs the subcommand; without accounts no account is asked.
-asio::awaitable<std::expected<void, Failure>> run(Cli cli,
-                                                  std::shared_ptr<const Accounts> accounts);
+// Runs the subcommand; without accounts no account is asked, and without torrent commands a
+// torrent subcommand fails.
+asio::awaitable<std::expected<void, Failure>> run(
+    Cli cli, std::shared_ptr<const Accounts> accounts,
+    std::shared_ptr<const TorrentCommands> torrents = nullptr);
 
 }  // namespace jvr_cli

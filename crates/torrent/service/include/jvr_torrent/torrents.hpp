@@ -51,6 +51,8 @@ struct Lookup {
   std::atomic<bool> dht_on{false};
   std::atomic<std::uint32_t> peers_found{0};
   std::atomic<std::uint32_t> peers_connected{0};
+  // Set by the caller to give up early: the look-up then ends as one that ran out of time.
+  std::atomic<bool> given_up{false};
 };
 
 // The piece order: 0 in order, 1 in order with the first and last pieces first, 2 the engine's.

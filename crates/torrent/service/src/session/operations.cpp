@@ -230,6 +230,7 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
       lookup->peers_connected = static_cast<std::uint32_t>(now.size());
     }
     if (info || std::chrono::steady_clock::now() >= deadline) break;
+    if (lookup && lookup->given_up) break;
     std::unique_lock wait(impl_->events_lock);
     impl_->events.wait_for(
         wait, std::min<std::chrono::steady_clock::duration>(
