@@ -338,6 +338,68 @@ TEST(Extracting, RemovingTheDownloadEndsTheRunning7Zip) {
   EXPECT_FALSE(fs::exists(row->dest.parent_path() / "one.txt"));
 }
 
+TEST(Extracting, RemovingALaterVolumeStopsTheRunAndTheFirstVolumeSaysSo) {
+  jvr_test::TempDir stand_in_dir;
+  const fs::path stand_in = stand_in_dir / "7zz";
+  const fs::path group = stand_in_dir / "group";
+  jvr_test::write_file(stand_in, "#!/bin/sh\necho $$ > '" + (group.string() + ".tmp") + "'\nmv '" +
+                                     group.string() + ".tmp' '" + group.string() +
+                                     "'\nsleep 600 &\nwait\n");
+  fs::permissions(stand_in, fs::perms::owner_all);
+  Program run(R"("extract_auto": true)", {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_7ZIP", stand_in}});
+  jvr_test::write_file(run.src / "v.txt", std::string(4096, 'v'));
+  sh("cd '" + run.src.string() +
+     "' && 7zz a -bd v.7z v.txt >/dev/null && head -c 64 v.7z > v.7z.001 " +
+     "&& tail -c +65 v.7z > v.7z.002");
+  for (const char* name : {"v.7z.001", "v.7z.002"}) {
+    const std::string body = jvr_test::read_file(run.src / name);
+    run.server.on(std::string("/") + name, [body](const jvr_test::HttpRequest& request) {
+      jvr_test::FileResource file;
+      file.body = body;
+      return jvr_test::file_response(file, request);
+    });
+  }
+  ASSERT_TRUE(switch_api_on(run.data));
+  const auto send = [&](const char* name) {
+    jvr_ipc::Command command;
+    command.url = run.server.url(std::string("/") + name);
+    return jvr_ipc::send_at(run.data / "ipc.json", command).has_value();
+  };
+  const auto first_says = [](const store::ListFile& f, const std::string& text) {
+    return std::ranges::any_of(f.items, [&](const auto& row) {
+      return row.file_name == "v.7z.001" && has(plain_notes(row), text);
+    });
+  };
+  ASSERT_TRUE(send("v.7z.001"));
+  ASSERT_TRUE(saved_when(run.data, [](const store::ListFile& f) {
+    return std::ranges::any_of(f.items, [](const auto& row) {
+      return row.file_name == "v.7z.001" &&
+             row.status == skerrydownloadmanager::model::Status::Complete;
+    });
+  }));
+  ASSERT_TRUE(send("v.7z.002"));
+  auto list = saved_when(run.data, [&](const store::ListFile& f) {
+    return first_says(f, "Extracting the archive...");
+  });
+  ASSERT_TRUE(list.has_value());
+  ASSERT_TRUE(appears(group));
+  const pid_t pgid = static_cast<pid_t>(std::stol(jvr_test::read_file(group)));
+  jvr_ipc::Command remove;
+  remove.action = "remove";
+  remove.ids = {
+      std::ranges::find(list->items, "v.7z.002", &skerrydownloadmanager::model::Item::file_name)
+          ->id};
+  ASSERT_TRUE(jvr_ipc::exchange_at(run.data / "ipc.json", remove, 30s).has_value());
+  EXPECT_TRUE(saved_when(run.data, [&](const store::ListFile& f) {
+    return first_says(f, "Couldn't extract v.7z.001: it was stopped");
+  }));
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  while (::kill(-pgid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_NE(::kill(-pgid, 0), 0) << "the stand-in's group is still there";
+}
+
 #endif
 
 }  // namespace extracting_test

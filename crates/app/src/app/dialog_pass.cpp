@@ -27,6 +27,8 @@ void App::dialogs(tk::Ui& ui) {
   add_url_row(ui);
   // Row 12: deleting downloads.
   confirm_delete_row(ui);
+  // The link grabber's intake, checks and page reads; its window comes later.
+  grabber_step();
   // Row 17: Find.
   find_window(ui);
   // Row 18: the message window.

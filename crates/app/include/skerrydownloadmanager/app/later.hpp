@@ -68,8 +68,6 @@ struct ExistingFiles {};
 struct SpeedSettings {};
 struct Scheduler {};
 struct OptionsDialog {};
-struct Grabber {};
-struct LinkParts {};
 struct Properties {};
 struct ChecksumDialog {};
 struct Batch {};
