@@ -360,35 +360,34 @@ TEST(Extracting, RemovingALaterVolumeStopsTheRunAndTheFirstVolumeSaysSo) {
     });
   }
   ASSERT_TRUE(switch_api_on(run.data));
-  const auto send = [&](const char* name) {
+  // Both volumes are in the list before either finishes, as the last to finish starts the run.
+  for (const char* name : {"v.7z.001", "v.7z.002"}) {
     jvr_ipc::Command command;
     command.url = run.server.url(std::string("/") + name);
-    return jvr_ipc::send_at(run.data / "ipc.json", command).has_value();
-  };
+    command.later = true;
+    ASSERT_TRUE(jvr_ipc::send_at(run.data / "ipc.json", command).has_value());
+  }
+  ASSERT_TRUE(saved_when(run.data, [](const store::ListFile& f) { return f.items.size() == 2; }));
+  jvr_ipc::Command start_queue;
+  start_queue.start_queue = true;
+  ASSERT_TRUE(jvr_ipc::send_at(run.data / "ipc.json", start_queue).has_value());
   const auto first_says = [](const store::ListFile& f, const std::string& text) {
     return std::ranges::any_of(f.items, [&](const auto& row) {
       return row.file_name == "v.7z.001" && has(plain_notes(row), text);
     });
   };
-  ASSERT_TRUE(send("v.7z.001"));
-  ASSERT_TRUE(saved_when(run.data, [](const store::ListFile& f) {
-    return std::ranges::any_of(f.items, [](const auto& row) {
-      return row.file_name == "v.7z.001" &&
-             row.status == skerrydownloadmanager::model::Status::Complete;
-    });
-  }));
-  ASSERT_TRUE(send("v.7z.002"));
   auto list = saved_when(run.data, [&](const store::ListFile& f) {
     return first_says(f, "Extracting the archive...");
   });
   ASSERT_TRUE(list.has_value());
+  const auto second =
+      std::ranges::find(list->items, "v.7z.002", &skerrydownloadmanager::model::Item::file_name);
+  ASSERT_NE(second, list->items.end());
   ASSERT_TRUE(appears(group));
   const pid_t pgid = static_cast<pid_t>(std::stol(jvr_test::read_file(group)));
   jvr_ipc::Command remove;
   remove.action = "remove";
-  remove.ids = {
-      std::ranges::find(list->items, "v.7z.002", &skerrydownloadmanager::model::Item::file_name)
-          ->id};
+  remove.ids = {second->id};
   ASSERT_TRUE(jvr_ipc::exchange_at(run.data / "ipc.json", remove, 30s).has_value());
   EXPECT_TRUE(saved_when(run.data, [&](const store::ListFile& f) {
     return first_says(f, "Couldn't extract v.7z.001: it was stopped");
