@@ -327,5 +327,26 @@ TEST_F(GrabbingTest, PickedPackagesBecomeDownloadsWithTheirTagAndAreExtractedOnc
   EXPECT_EQ(a->windows.grabber->packages[0].name, "Already in the list");
 }
 
+TEST_F(GrabbingTest, AddToQueueQueuesWithoutStartingAndMagnetLinksGoToTheTorrentWindow) {
+  auto a = fresh(false);
+  a->list.settings.grabber_check = false;
+  const std::string magnet = "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567";
+  a->handle_command(links_command({"http://127.0.0.1:9/q.bin", magnet}));
+  a->grabber_done(false);
+  ASSERT_EQ(a->list.items.size(), 1u);
+  EXPECT_EQ(a->list.items[0].file_name, "q.bin");
+  EXPECT_FALSE(a->list.items[0].live);
+  EXPECT_EQ(a->list.queues[0].items, std::vector<std::uint64_t>{a->list.items[0].id});
+  EXPECT_FALSE(a->list.queues[0].running);
+  ASSERT_EQ(a->windows.pending_windows.torrents.size(), 1u);
+  EXPECT_EQ(a->windows.pending_windows.torrents[0].url, magnet);
+
+  // Cancel drops the grabber and everything in it.
+  a->handle_command(links_command({"http://127.0.0.1:9/r.bin"}));
+  a->grabber_done(std::nullopt);
+  EXPECT_FALSE(a->windows.grabber.has_value());
+  EXPECT_EQ(a->list.items.size(), 1u);
+}
+
 }  // namespace
 }  // namespace skerrydownloadmanager::app
