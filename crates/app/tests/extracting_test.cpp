@@ -311,42 +311,50 @@ TEST(Extracting, TheHooksNameTheProgramAndTheTrashOnlyInATestBuild) {
 }
 
 #ifdef JVR_TEST_HOOKS
+// A 7-Zip stand-in that writes one file, tells its process group in `group` and sleeps.
+struct Sleeping7Zip {
+  jvr_test::TempDir dir;
+  fs::path program = dir / "7zz";
+  fs::path group = dir / "group";
+
+  Sleeping7Zip() {
+    jvr_test::write_file(program, "#!/bin/sh\necho one > one.txt\necho $$ > '" +
+                                      (group.string() + ".tmp") + "'\nmv '" + group.string() +
+                                      ".tmp' '" + group.string() + "'\nsleep 600 &\nwait\n");
+    fs::permissions(program, fs::perms::owner_all);
+  }
+  // Whether the group it told of ends in time.
+  bool ends() const {
+    const pid_t pgid = static_cast<pid_t>(std::stol(jvr_test::read_file(group)));
+    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+    while (::kill(-pgid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+    return ::kill(-pgid, 0) != 0;
+  }
+};
+
 TEST(Extracting, RemovingTheDownloadEndsTheRunning7Zip) {
-  jvr_test::TempDir stand_in_dir;
-  const fs::path stand_in = stand_in_dir / "7zz";
-  const fs::path group = stand_in_dir / "group";
-  jvr_test::write_file(stand_in, "#!/bin/sh\necho one > one.txt\necho $$ > '" +
-                                     (group.string() + ".tmp") + "'\nmv '" + group.string() +
-                                     ".tmp' '" + group.string() + "'\nsleep 600 &\nwait\n");
-  fs::permissions(stand_in, fs::perms::owner_all);
-  Program run(R"("extract_auto": true)", {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_7ZIP", stand_in}});
+  Sleeping7Zip stand_in;
+  Program run(R"("extract_auto": true)",
+              {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_7ZIP", stand_in.program}});
   jvr_test::write_file(run.src / "s.txt", "s");
   sh("cd '" + run.src.string() + "' && 7zz a -bd s.7z s.txt >/dev/null");
   auto row = run.fetch("s.7z", "Extracting the archive...");
   ASSERT_TRUE(row.has_value());
-  ASSERT_TRUE(appears(group));
-  const pid_t pgid = static_cast<pid_t>(std::stol(jvr_test::read_file(group)));
+  ASSERT_TRUE(appears(stand_in.group));
   jvr_ipc::Command remove;
   remove.action = "delete";
   remove.ids = {row->id};
   ASSERT_TRUE(jvr_ipc::exchange_at(run.data / "ipc.json", remove, 30s).has_value());
-  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-  while (::kill(-pgid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_NE(::kill(-pgid, 0), 0) << "the stand-in's group is still there";
+  EXPECT_TRUE(stand_in.ends()) << "the stand-in's group is still there";
   EXPECT_FALSE(fs::exists(row->dest.parent_path() / "one.txt"));
 }
 
 TEST(Extracting, RemovingALaterVolumeStopsTheRunAndTheFirstVolumeSaysSo) {
-  jvr_test::TempDir stand_in_dir;
-  const fs::path stand_in = stand_in_dir / "7zz";
-  const fs::path group = stand_in_dir / "group";
-  jvr_test::write_file(stand_in, "#!/bin/sh\necho $$ > '" + (group.string() + ".tmp") + "'\nmv '" +
-                                     group.string() + ".tmp' '" + group.string() +
-                                     "'\nsleep 600 &\nwait\n");
-  fs::permissions(stand_in, fs::perms::owner_all);
-  Program run(R"("extract_auto": true)", {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_7ZIP", stand_in}});
+  Sleeping7Zip stand_in;
+  Program run(R"("extract_auto": true)",
+              {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_7ZIP", stand_in.program}});
   jvr_test::write_file(run.src / "v.txt", std::string(4096, 'v'));
   sh("cd '" + run.src.string() +
      "' && 7zz a -bd v.7z v.txt >/dev/null && head -c 64 v.7z > v.7z.001 " +
@@ -383,8 +391,7 @@ TEST(Extracting, RemovingALaterVolumeStopsTheRunAndTheFirstVolumeSaysSo) {
   const auto second =
       std::ranges::find(list->items, "v.7z.002", &skerrydownloadmanager::model::Item::file_name);
   ASSERT_NE(second, list->items.end());
-  ASSERT_TRUE(appears(group));
-  const pid_t pgid = static_cast<pid_t>(std::stol(jvr_test::read_file(group)));
+  ASSERT_TRUE(appears(stand_in.group));
   jvr_ipc::Command remove;
   remove.action = "remove";
   remove.ids = {second->id};
@@ -392,11 +399,7 @@ TEST(Extracting, RemovingALaterVolumeStopsTheRunAndTheFirstVolumeSaysSo) {
   EXPECT_TRUE(saved_when(run.data, [&](const store::ListFile& f) {
     return first_says(f, "Couldn't extract v.7z.001: it was stopped");
   }));
-  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-  while (::kill(-pgid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_NE(::kill(-pgid, 0), 0) << "the stand-in's group is still there";
+  EXPECT_TRUE(stand_in.ends()) << "the stand-in's group is still there";
 }
 
 #endif
