@@ -285,6 +285,15 @@ TEST(MarkHook, MarksWebFilesWithTheAddressLessItsSecretsAndOnlyWhenOn) {
                                           std::nullopt)(file);
     EXPECT_EQ(origin(), c.mark);
   }
+  // A torrent's files follow the same switch.
+  const std::string magnet = "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567";
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    ::removexattr(file.c_str(), "user.xdg.origin.url");
+    skerrydownloadmanager::webmark::set(on);
+    skerrydownloadmanager::webmark::mark_torrent_file(file, magnet);
+    EXPECT_EQ(origin(), on ? std::optional(magnet) : std::nullopt);
+  }
   skerrydownloadmanager::webmark::set(true);
 }
 

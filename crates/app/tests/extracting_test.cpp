@@ -311,31 +311,95 @@ TEST(Extracting, TheHooksNameTheProgramAndTheTrashOnlyInATestBuild) {
 }
 
 #ifdef JVR_TEST_HOOKS
+// A 7-Zip stand-in that writes one file, tells its process group in `group` and sleeps.
+struct Sleeping7Zip {
+  jvr_test::TempDir dir;
+  fs::path program = dir / "7zz";
+  fs::path group = dir / "group";
+
+  Sleeping7Zip() {
+    jvr_test::write_file(program, "#!/bin/sh\necho one > one.txt\necho $$ > '" +
+                                      (group.string() + ".tmp") + "'\nmv '" + group.string() +
+                                      ".tmp' '" + group.string() + "'\nsleep 600 &\nwait\n");
+    fs::permissions(program, fs::perms::owner_all);
+  }
+  // Whether the group it told of ends in time.
+  bool ends() const {
+    const pid_t pgid = static_cast<pid_t>(std::stol(jvr_test::read_file(group)));
+    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+    while (::kill(-pgid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+    return ::kill(-pgid, 0) != 0;
+  }
+};
+
 TEST(Extracting, RemovingTheDownloadEndsTheRunning7Zip) {
-  jvr_test::TempDir stand_in_dir;
-  const fs::path stand_in = stand_in_dir / "7zz";
-  const fs::path group = stand_in_dir / "group";
-  jvr_test::write_file(stand_in, "#!/bin/sh\necho one > one.txt\necho $$ > '" +
-                                     (group.string() + ".tmp") + "'\nmv '" + group.string() +
-                                     ".tmp' '" + group.string() + "'\nsleep 600 &\nwait\n");
-  fs::permissions(stand_in, fs::perms::owner_all);
-  Program run(R"("extract_auto": true)", {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_7ZIP", stand_in}});
+  Sleeping7Zip stand_in;
+  Program run(R"("extract_auto": true)",
+              {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_7ZIP", stand_in.program}});
   jvr_test::write_file(run.src / "s.txt", "s");
   sh("cd '" + run.src.string() + "' && 7zz a -bd s.7z s.txt >/dev/null");
   auto row = run.fetch("s.7z", "Extracting the archive...");
   ASSERT_TRUE(row.has_value());
-  ASSERT_TRUE(appears(group));
-  const pid_t pgid = static_cast<pid_t>(std::stol(jvr_test::read_file(group)));
+  ASSERT_TRUE(appears(stand_in.group));
   jvr_ipc::Command remove;
   remove.action = "delete";
   remove.ids = {row->id};
   ASSERT_TRUE(jvr_ipc::exchange_at(run.data / "ipc.json", remove, 30s).has_value());
-  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-  while (::kill(-pgid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_NE(::kill(-pgid, 0), 0) << "the stand-in's group is still there";
+  EXPECT_TRUE(stand_in.ends()) << "the stand-in's group is still there";
   EXPECT_FALSE(fs::exists(row->dest.parent_path() / "one.txt"));
+}
+
+TEST(Extracting, RemovingALaterVolumeStopsTheRunAndTheFirstVolumeSaysSo) {
+  Sleeping7Zip stand_in;
+  Program run(R"("extract_auto": true)",
+              {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_7ZIP", stand_in.program}});
+  jvr_test::write_file(run.src / "v.txt", std::string(4096, 'v'));
+  sh("cd '" + run.src.string() +
+     "' && 7zz a -bd v.7z v.txt >/dev/null && head -c 64 v.7z > v.7z.001 " +
+     "&& tail -c +65 v.7z > v.7z.002");
+  for (const char* name : {"v.7z.001", "v.7z.002"}) {
+    const std::string body = jvr_test::read_file(run.src / name);
+    run.server.on(std::string("/") + name, [body](const jvr_test::HttpRequest& request) {
+      jvr_test::FileResource file;
+      file.body = body;
+      return jvr_test::file_response(file, request);
+    });
+  }
+  ASSERT_TRUE(switch_api_on(run.data));
+  // Both volumes are in the list before either finishes, as the last to finish starts the run.
+  for (const char* name : {"v.7z.001", "v.7z.002"}) {
+    jvr_ipc::Command command;
+    command.url = run.server.url(std::string("/") + name);
+    command.later = true;
+    ASSERT_TRUE(jvr_ipc::send_at(run.data / "ipc.json", command).has_value());
+  }
+  ASSERT_TRUE(saved_when(run.data, [](const store::ListFile& f) { return f.items.size() == 2; }));
+  jvr_ipc::Command start_queue;
+  start_queue.start_queue = true;
+  ASSERT_TRUE(jvr_ipc::send_at(run.data / "ipc.json", start_queue).has_value());
+  const auto first_says = [](const store::ListFile& f, const std::string& text) {
+    return std::ranges::any_of(f.items, [&](const auto& row) {
+      return row.file_name == "v.7z.001" && has(plain_notes(row), text);
+    });
+  };
+  auto list = saved_when(run.data, [&](const store::ListFile& f) {
+    return first_says(f, "Extracting the archive...");
+  });
+  ASSERT_TRUE(list.has_value());
+  const auto second =
+      std::ranges::find(list->items, "v.7z.002", &skerrydownloadmanager::model::Item::file_name);
+  ASSERT_NE(second, list->items.end());
+  ASSERT_TRUE(appears(stand_in.group));
+  jvr_ipc::Command remove;
+  remove.action = "remove";
+  remove.ids = {second->id};
+  ASSERT_TRUE(jvr_ipc::exchange_at(run.data / "ipc.json", remove, 30s).has_value());
+  EXPECT_TRUE(saved_when(run.data, [&](const store::ListFile& f) {
+    return first_says(f, "Couldn't extract v.7z.001: it was stopped");
+  }));
+  EXPECT_TRUE(stand_in.ends()) << "the stand-in's group is still there";
 }
 
 #endif

@@ -17,6 +17,7 @@
 #include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
 
@@ -26,6 +27,22 @@ namespace {
 namespace fs = std::filesystem;
 namespace api = jvr_ipc::api;
 namespace naming = jvr_engine::naming;
+
+// The page's cookies go with a link of the page's own host, never from an https page to a
+// link that is not https.
+std::optional<std::string> page_data_for(std::string_view link,
+                                         const std::optional<std::string>& page,
+                                         const std::optional<std::string>& cookies) {
+  if (!page || !cookies) return std::nullopt;
+  const auto to = jvr_engine::url::Url::parse(kiln_text::trim_ascii(link));
+  const auto from = jvr_engine::url::Url::parse(kiln_text::trim_ascii(*page));
+  if (!to || !from || to->host().empty() || from->host().empty()) return std::nullopt;
+  if (kiln_text::ascii_lower(to->host()) != kiln_text::ascii_lower(from->host())) {
+    return std::nullopt;
+  }
+  if (from->scheme() == "https" && to->scheme() != "https") return std::nullopt;
+  return cookies;
+}
 
 // A magnet link, or the path of an existing torrent file (quotes around it allowed).
 bool magnet_or_torrent_file(const std::optional<std::string>& url) {
@@ -126,10 +143,31 @@ void App::handle_command(jvr_ipc::Command command) {
     select_download_of(*command.show_download);
     return;
   }
-  if (command.links_part || !command.links.empty()) {
-    // The link grabber joins the parts of a long list and offers the links.
+  if (command.links_part) {
+    auto joined = windows.link_parts.add(std::move(command), Clock::now());
+    if (const auto* waiting = std::get_if<linkparts::Waiting>(&joined)) {
+      log().debug("browser integration: {} of {} parts of a page's links", waiting->got,
+                  waiting->of);
+      return;
+    }
+    auto* whole = std::get_if<linkparts::Joined>(&joined);
+    if (!whole || whole->command.links.empty()) return;
+    command = std::move(whole->command);
+  }
+  if (!command.links.empty()) {
     windows.pending_windows.main = true;
-    windows.pending_windows.links.push_back(std::move(command));
+    std::vector<transfer::Imported> rows;
+    rows.reserve(command.links.size());
+    for (auto& link : command.links) {
+      transfer::Imported row;
+      row.cookie = page_data_for(link, command.referer, command.cookies);
+      row.url = std::move(link);
+      row.referer = command.referer;
+      row.user_agent = command.user_agent;
+      row.private_window = command.is_private;
+      rows.push_back(std::move(row));
+    }
+    show_import(rows, i18n::t("Links from the browser"));
     return;
   }
   if (command.exclude_site) {

@@ -28,6 +28,10 @@ void mark(const std::filesystem::path& path, std::string_view address,
       path, address, referrer ? std::optional<std::string_view>(*referrer) : std::nullopt);
 }
 
+void mark_torrent_file(const std::filesystem::path& path, std::string_view address) {
+  mark(path, address, std::nullopt);
+}
+
 }  // namespace skerrydownloadmanager::webmark
 
 namespace skerrydownloadmanager::app {

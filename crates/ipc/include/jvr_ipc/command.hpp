@@ -28,6 +28,8 @@ struct LinksPart {
   std::uint32_t index = 0;
   std::uint32_t count = 0;
 
+  // A name of 1 to 64 letters, digits and "-", 1 to 256 parts, and an index below the count.
+  bool valid() const;
   bool operator==(const LinksPart&) const = default;
 };
 

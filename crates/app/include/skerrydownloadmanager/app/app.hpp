@@ -34,8 +34,10 @@
 #include "jvr_remote/remote.hpp"
 #include "skerrydownloadmanager/app/cmd.hpp"
 #include "skerrydownloadmanager/app/extractq.hpp"
+#include "skerrydownloadmanager/app/grabber.hpp"
 #include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
+#include "skerrydownloadmanager/app/linkparts.hpp"
 #include "skerrydownloadmanager/app/menus.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/app/state_removals.hpp"
@@ -326,6 +328,17 @@ class App {
   void remove_download(std::uint64_t id, bool files_too);
   void remove_downloads(const std::vector<std::uint64_t>& ids, bool files_too);
 
+  // The link grabber (grabbing.cpp): links shown in it, opening it when it is closed; the
+  // checks and page reads due now; its per-frame step before its window shows; its outcome
+  // (none: cancelled or closed; else whether the picked downloads start); the picked packages
+  // as downloads.
+  void show_import(const std::vector<transfer::Imported>& rows, std::string_view source);
+  void grabber_checks();
+  void grabber_reads();
+  void grabber_step();
+  void grabber_done(std::optional<bool> start);
+  void add_grabbed(const std::vector<grabber::Picked>& picked, bool start);
+
   // Reads a list file of addresses on a worker thread.
   void import_file(const std::filesystem::path& path);
   // Takes in the list reads that finished.
@@ -578,8 +591,8 @@ class App {
     std::vector<std::pair<std::uint64_t, std::optional<std::pair<std::filesystem::path, bool>>>>
         stops_to_finish;
     std::optional<std::pair<std::vector<std::uint64_t>, dialogs::QueuePick>> queue_choice;
-    std::optional<later::Grabber> grabber;
-    later::LinkParts link_parts;
+    std::optional<grabber::Grabber> grabber;
+    linkparts::LinkParts link_parts;
     std::optional<categories::CategoryDialog> category_dialog;
     bool category_for_file_info = false;  // the category made next goes to File information
     std::vector<later::Properties> properties_windows;

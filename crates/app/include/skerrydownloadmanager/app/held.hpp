@@ -36,7 +36,6 @@ struct PendingWindows {
   std::vector<std::string> named;          // test and screenshot windows by name
   std::vector<jvr_ipc::Command> torrents;  // magnet links, torrent files, torrents on the web
   std::vector<jvr_ipc::Command> videos;    // video pages
-  std::vector<jvr_ipc::Command> links;     // a page's links for the link grabber
 };
 
 }  // namespace skerrydownloadmanager::app

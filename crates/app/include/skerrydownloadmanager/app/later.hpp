@@ -60,8 +60,6 @@ struct Helpers {};
 struct ExistingFiles {};
 struct Scheduler {};
 struct OptionsDialog {};
-struct Grabber {};
-struct LinkParts {};
 struct Properties {};
 struct ChecksumDialog {};
 struct Batch {};

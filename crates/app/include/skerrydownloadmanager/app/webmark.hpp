@@ -20,6 +20,9 @@ void set(bool on);
 // Marks one saved file with the address it came from, or leaves it alone; never fails.
 void mark(const std::filesystem::path& path, std::string_view address,
           const std::optional<std::string>& referrer);
+// A torrent run's mark on a file it saved: the setting and the system's policy hold for
+// torrents too; they have no referring page.
+void mark_torrent_file(const std::filesystem::path& path, std::string_view address);
 // Whether the system keeps where files came from: not when the attachment policy says 1.
 bool system_keeps();
 bool keeps_zones(std::optional<std::uint32_t> policy);
