@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::uint64_t kTorrentKb = 1024;
 
-// The mark of the web as the settings want it, with the torrent's address as the origin.
-void mark_if_on(const std::filesystem::path& file, std::string_view address) {
-  if (webmark::ON.load()) torrents::mark_always(file, address);
-}
-
 torrents::Run* torrent_run_of(model::Item& row) {
   if (!row.live) return nullptr;
   auto* torrent = row.live->job.get_if<model::Job::Torrent>();
@@ -50,7 +45,7 @@ void App::start_torrent(std::uint64_t id, bool show) {
       .url = row->url,
       .download_limit = limit,
       .keep_sharing = share_after,
-      .mark = mark_if_on,
+      .mark = webmark::mark_torrent_file,
   };
   if (const auto met = work.first_peers.find(row->torrent->hash); met != work.first_peers.end()) {
     start.peers = std::move(met->second);
