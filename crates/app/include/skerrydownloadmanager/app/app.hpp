@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_debrid/debrid.hpp"
 #include "jvr_engine/dns/choice.hpp"
 #include "jvr_engine/download/proxy.hpp"
 #include "jvr_engine/net/route.hpp"
@@ -424,7 +425,8 @@ class App {
     std::shared_ptr<std::atomic<bool>> torrent_flag = std::make_shared<std::atomic<bool>>(false);
     std::map<std::string, bool> torrent_table;
     std::map<std::string, bool> torrent_second_table;
-    later::Debrid debrid;
+    // The program's one debrid registry; tasks get copies of its handles.
+    jvr_debrid::Debrid debrid;
     // The remote-control service; none without a data folder or a runtime.
     std::optional<jvr_remote::Remote> remote;
     std::vector<later::RemoteLookup> remote_lookups;

@@ -56,7 +56,6 @@ struct TorrentHost {
   std::set<std::string> busy;
   std::set<std::string> live;
 };
-struct Debrid {};
 struct RemoteLookup {};
 struct Cnl {};
 struct RssStore {};
