@@ -1,6 +1,7 @@
 #pragma once
 // AllDebrid: every answer in an envelope of a status word, the data and an error code.
 
+#include <asio/awaitable.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "jvr_debrid/answer.hpp"
 #include "jvr_debrid/fault.hpp"
+#include "jvr_debrid/http.hpp"
 
 namespace jvr_debrid::alldebrid {
 
@@ -36,6 +38,23 @@ struct Domains {
   static answer::Read<Domains> read(const answer::Value& v);
 };
 
+// The data of "v4/link/unlock".
+struct Unlock {
+  std::string link;
+  std::optional<std::string> filename;
+  std::int64_t filesize = 0;
+  std::optional<std::int64_t> delayed;  // a delayed link's id
+  static answer::Read<Unlock> read(const answer::Value& v);
+};
+
+// The data of "v4/link/delayed": 2 ready, 3 failed, others still preparing.
+struct Delayed {
+  std::int64_t status = 0;
+  std::int64_t time_left = 0;
+  std::optional<std::string> link;
+  static answer::Read<Delayed> read(const answer::Value& v);
+};
+
 Fault fault_of(std::string_view code, std::string_view message);
 
 template <class T>
@@ -49,5 +68,9 @@ std::expected<T, Fault> read(std::uint16_t status, std::string_view body,
     return std::unexpected(fault_of(envelope->error->code, envelope->error->message));
   return std::unexpected(Fault(ServiceFault::ServiceDown{}));
 }
+
+// One poll of a delayed link.
+asio::awaitable<std::expected<Delayed, Fault>> delayed(const Http& http, std::string token,
+                                                       std::int64_t id);
 
 }  // namespace jvr_debrid::alldebrid

@@ -43,6 +43,10 @@ struct Reads<std::int64_t> {
   static Read<std::int64_t> read(const Value& v) { return kiln_json::as_i64(v); }
 };
 template <>
+struct Reads<double> {
+  static Read<double> read(const Value& v) { return kiln_json::as_number(v); }
+};
+template <>
 struct Reads<Value> {
   static Read<Value> read(const Value& v) { return v; }
 };

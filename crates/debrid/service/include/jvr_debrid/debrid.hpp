@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "jvr_debrid/account.hpp"
+#include "jvr_debrid/account_unlocker.hpp"
 #include "jvr_debrid/fault.hpp"
 #include "jvr_debrid/http.hpp"
 #include "jvr_debrid/session.hpp"
@@ -45,6 +46,8 @@ class Debrid {
   // The first account, in account order, whose host list takes the address's host.
   std::optional<Named> account_for(const jvr_engine::url::Url& address) const;
   std::shared_ptr<Session> session(std::uint64_t id) const;
+  // The unlocker of the account that takes the address, or none.
+  std::shared_ptr<AccountUnlocker> unlocker_for(const jvr_engine::url::Url& address) const;
   // The first account that may take a torrent: any service but Mega-Debrid.
   std::optional<Named> torrent_account() const;
   // The sessions in account order.

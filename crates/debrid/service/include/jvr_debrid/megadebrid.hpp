@@ -5,6 +5,7 @@
 #include <asio/awaitable.hpp>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,12 @@ struct Hosters {
   static answer::Read<Hosters> read(const answer::Value& v);
 };
 
+// The answer of "getLink".
+struct Link {
+  std::string debridLink;
+  static answer::Read<Link> read(const answer::Value& v);
+};
+
 Fault fault_of(std::string_view code, std::string_view text);
 
 template <class T>
@@ -73,5 +80,10 @@ Request post(const Http& http, std::string_view action,
 
 // Whether the service still takes a session token.
 asio::awaitable<std::expected<void, Fault>> token_works(const Http& http, std::string token);
+
+asio::awaitable<std::expected<Link, Fault>> get_link(std::shared_ptr<Http> http, std::string token,
+                                                     jvr_engine::url::Url address);
+// The direct address of a "getLink" answer: white space and surrounding quotes cut.
+std::string cleaned_link(std::string_view text);
 
 }  // namespace jvr_debrid::megadebrid

@@ -1,6 +1,7 @@
 #pragma once
 // Premiumize: a status record first; on success the data is the whole body.
 
+#include <asio/awaitable.hpp>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "jvr_debrid/answer.hpp"
 #include "jvr_debrid/fault.hpp"
+#include "jvr_debrid/http.hpp"
 
 namespace jvr_debrid::premiumize {
 
@@ -25,6 +27,18 @@ struct Services {
   std::vector<std::string> directdl;
   std::map<std::string, std::vector<std::string>> aliases;
   static answer::Read<Services> read(const answer::Value& v);
+};
+
+// One file of "transfer/directdl".
+struct Entry {
+  std::string path;
+  std::int64_t size = 0;
+  std::string link;
+  static answer::Read<Entry> read(const answer::Value& v);
+};
+struct DirectDl {
+  std::vector<Entry> content;
+  static answer::Read<DirectDl> read(const answer::Value& v);
 };
 
 // The domains of a host list: each dotted entry, then the aliases listed under it.
@@ -43,5 +57,9 @@ std::expected<T, Fault> read(std::uint16_t status, std::string_view body,
   if (!data) return std::unexpected(unreadable());
   return std::move(*data);
 }
+
+asio::awaitable<std::expected<std::vector<Entry>, Fault>> direct(const Http& http,
+                                                                 std::string token,
+                                                                 jvr_engine::url::Url address);
 
 }  // namespace jvr_debrid::premiumize

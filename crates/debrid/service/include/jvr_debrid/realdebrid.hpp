@@ -5,6 +5,7 @@
 #include <asio/awaitable.hpp>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,5 +39,18 @@ struct Token {
 // access token.
 asio::awaitable<std::expected<Token, Fault>> token(const Http& http, std::string client_id,
                                                    std::string client_secret, std::string code);
+
+// The answer of "unrestrict/link".
+struct Unrestricted {
+  std::optional<std::string> download;
+  std::optional<std::string> filename;
+  std::int64_t filesize = 0;
+  std::int64_t chunks = 0;
+  static answer::Read<Unrestricted> read(const answer::Value& v);
+};
+
+asio::awaitable<std::expected<Unrestricted, Fault>> unrestrict(std::shared_ptr<Http> http,
+                                                               std::string token,
+                                                               jvr_engine::url::Url address);
 
 }  // namespace jvr_debrid::realdebrid

@@ -17,6 +17,7 @@
 #include "jvr_debrid/fault.hpp"
 #include "jvr_debrid/http.hpp"
 #include "jvr_engine/rt/async_mutex.hpp"
+#include "jvr_engine/unlock/unlocker.hpp"
 
 namespace jvr_debrid {
 
@@ -42,6 +43,12 @@ class Session {
   // out again. One exchange per session runs at a time; callers waiting meanwhile get its
   // token.
   asio::awaitable<std::expected<std::string, Fault>> token(std::optional<std::string> stale);
+
+  // A direct link for the address, or none when the service does not take it. `report` hears
+  // what the service is doing while it prepares the file; a wait between polls ends when the
+  // awaiting coroutine is cancelled.
+  asio::awaitable<std::expected<std::optional<jvr_engine::unlock::Unlocked>, Fault>> unlock(
+      jvr_engine::url::Url address, jvr_engine::unlock::Progress report);
 
   // Runs a token-bearing call; when it is refused with SignIn and the token came from an
   // exchange, runs it once more with a fresh token.
