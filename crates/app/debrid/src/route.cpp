@@ -18,4 +18,10 @@ std::optional<std::string> Route::through(const jvr_engine::url::Url& address) c
   return label;
 }
 
+std::shared_ptr<jvr_debrid::AccountUnlocker> Route::unlocker(const jvr_engine::url::Url& address,
+                                                             bool direct) const {
+  if (direct || !on || !debrid.account_for(address)) return nullptr;
+  return debrid.unlocker_for(address);
+}
+
 }  // namespace skerrydownloadmanager::debrid

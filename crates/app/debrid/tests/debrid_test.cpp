@@ -79,6 +79,15 @@ TEST_F(DebridGlue, LabelsNameTheUserInsideAnIsolate) {
   const Route off{registry, users, false};
   EXPECT_EQ(off.through(*Url::parse("https://a.test/f")), std::nullopt);
   EXPECT_EQ(Route{}.through(*Url::parse("https://a.test/f")), std::nullopt);
+
+  // A direct download, or routing off, takes no unlocker; the label still names the account.
+  const auto address = *Url::parse("https://r.test/f");
+  const auto unlocker = route.unlocker(address, false);
+  ASSERT_TRUE(unlocker);
+  EXPECT_EQ(unlocker->name(), "Real-Debrid");
+  EXPECT_FALSE(route.unlocker(address, true));
+  EXPECT_FALSE(off.unlocker(address, false));
+  EXPECT_FALSE(route.unlocker(*Url::parse("https://x.test/f"), false));
 }
 
 #ifdef JVR_TEST_HOOKS

@@ -1,5 +1,6 @@
 // Each service's list of the file hosts it takes.
 
+#include "heed.hpp"
 #include "jvr_debrid/alldebrid.hpp"
 #include "jvr_debrid/debrid.hpp"
 #include "jvr_debrid/megadebrid.hpp"
@@ -27,7 +28,9 @@ asio::awaitable<Hosts> all_debrid(const Http& http) {
   auto got = co_await http.send(ServiceKind::AllDebrid,
                                 http.get(below(http.services().alldebrid, "v4/hosts/domains")));
   if (!got) co_return std::unexpected(std::move(got.error()));
-  auto domains = alldebrid::read<alldebrid::Domains>(got->status, got->body, got->retry_after);
+  auto domains =
+      heed(http, ServiceKind::AllDebrid,
+           alldebrid::read<alldebrid::Domains>(got->status, got->body, got->retry_after));
   if (!domains) co_return std::unexpected(std::move(domains.error()));
   co_return std::move(domains->hosts);
 }
@@ -40,7 +43,9 @@ asio::awaitable<Hosts> premiumize_hosts(Session& session) {
   Http::bearer(request, *token);
   auto got = co_await http.send(ServiceKind::Premiumize, std::move(request));
   if (!got) co_return std::unexpected(std::move(got.error()));
-  auto services = premiumize::read<premiumize::Services>(got->status, got->body, got->retry_after);
+  auto services =
+      heed(http, ServiceKind::Premiumize,
+           premiumize::read<premiumize::Services>(got->status, got->body, got->retry_after));
   if (!services) co_return std::unexpected(std::move(services.error()));
   co_return premiumize::domains_of(*services);
 }
@@ -60,7 +65,9 @@ asio::awaitable<Hosts> mega_debrid(const Http& http) {
   auto got =
       co_await http.send(ServiceKind::MegaDebrid, megadebrid::post(http, "getHostersList", {}));
   if (!got) co_return std::unexpected(std::move(got.error()));
-  auto hosters = megadebrid::read<megadebrid::Hosters>(got->status, got->body, got->retry_after);
+  auto hosters =
+      heed(http, ServiceKind::MegaDebrid,
+           megadebrid::read<megadebrid::Hosters>(got->status, got->body, got->retry_after));
   if (!hosters) co_return std::unexpected(std::move(hosters.error()));
   std::vector<std::string> out;
   for (auto& h : hosters->hosters)

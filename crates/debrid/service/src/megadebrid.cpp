@@ -1,4 +1,5 @@
 #include "jvr_debrid/megadebrid.hpp"
+#include "heed.hpp"
 
 #include <charconv>
 #include <utility>
@@ -62,7 +63,8 @@ asio::awaitable<std::expected<void, Fault>> token_works(const Http& http, std::s
   Request request = post(http, "getUserHistory", {{"token", std::move(token)}, {"limit", "1"}});
   auto got = co_await http.send(ServiceKind::MegaDebrid, std::move(request));
   if (!got) co_return std::unexpected(std::move(got.error()));
-  auto read = megadebrid::read<answer::Value>(got->status, got->body, got->retry_after);
+  auto read = heed(http, ServiceKind::MegaDebrid,
+                   megadebrid::read<answer::Value>(got->status, got->body, got->retry_after));
   if (!read) co_return std::unexpected(std::move(read.error()));
   co_return std::expected<void, Fault>();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "heed.hpp"
 #include "jvr_debrid/megadebrid.hpp"
 #include "jvr_debrid/realdebrid.hpp"
 
@@ -62,7 +63,8 @@ asio::awaitable<std::expected<std::string, Fault>> Session::sign_in(
   auto got = co_await http_->send(ServiceKind::MegaDebrid, std::move(request));
   if (!got) co_return std::unexpected(std::move(got.error()));
   auto connected =
-      megadebrid::read<megadebrid::Connected>(got->status, got->body, got->retry_after);
+      heed(*http_, ServiceKind::MegaDebrid,
+           megadebrid::read<megadebrid::Connected>(got->status, got->body, got->retry_after));
   if (!connected) co_return std::unexpected(std::move(connected.error()));
   token_cache_ = Cached{connected->token, http_->clock()->now()};
   {

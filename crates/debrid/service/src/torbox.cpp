@@ -1,4 +1,5 @@
 #include "jvr_debrid/torbox.hpp"
+#include "heed.hpp"
 
 #include <array>
 #include <utility>
@@ -71,7 +72,7 @@ std::expected<answer::Value, Fault> read(std::uint16_t status, std::string_view 
 asio::awaitable<std::expected<answer::Value, Fault>> call(const Http& http, Request request) {
   auto got = co_await http.send(ServiceKind::TorBox, std::move(request));
   if (!got) co_return std::unexpected(std::move(got.error()));
-  co_return read(got->status, got->body, got->retry_after);
+  co_return heed(http, ServiceKind::TorBox, read(got->status, got->body, got->retry_after));
 }
 
 jvr_engine::url::Url url(const Services& services, std::string_view path) {

@@ -105,6 +105,21 @@ TEST_F(Budgets, TwoAccountsOfOneServiceShareThePause) {
   EXPECT_EQ(run(host_list(debrid.session(2))).error().debug(), "Service(TooManyRequests(30s))");
 }
 
+TEST_F(Budgets, AnAnswerReadAsTooManyRequestsAlsoPausesTheService) {
+  stand_in.script(nlohmann::json::parse(R"({
+      "GET /alldebrid/v4/hosts/domains": {"status": 503},
+      "GET /premiumize/api/services/list": {"body": {"status": "error", "code": "rate_limit_reached"}}})"));
+  Debrid debrid;
+  debrid.set_accounts({Account{Credential(Credential::Token{"a"}), 1, ServiceKind::AllDebrid},
+                       Account{Credential(Credential::Token{"p"}), 2, ServiceKind::Premiumize}},
+                      http);
+  EXPECT_EQ(run(debrid.refresh_hosts()).error().second.debug(), "Service(TooManyRequests(none))");
+  clock->advance(1s);
+  EXPECT_EQ(send(ServiceKind::AllDebrid).error().debug(), "Service(TooManyRequests(59s))");
+  EXPECT_EQ(run(host_list(debrid.session(2))).error().debug(), "Service(TooManyRequests(59s))");
+  EXPECT_EQ(stand_in.calls().size(), 2u);
+}
+
 TEST_F(Budgets, ARefusedConnectionIsServiceDownAndUsesASlot) {
   auto nobody = make_http(*Services::below(
       "https://127.0.0.1:" + std::to_string(jvr_test::free_loopback_port()) + "/", "*.test"));

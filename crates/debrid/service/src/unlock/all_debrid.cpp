@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "heed.hpp"
 #include "jvr_debrid/alldebrid.hpp"
 #include "unlock.hpp"
 
@@ -26,7 +27,8 @@ asio::awaitable<std::expected<Delayed, Fault>> delayed(const Http& http, std::st
   Http::bearer(request, token);
   auto got = co_await http.send(ServiceKind::AllDebrid, std::move(request));
   if (!got) co_return std::unexpected(std::move(got.error()));
-  co_return read<Delayed>(got->status, got->body, got->retry_after);
+  co_return heed(http, ServiceKind::AllDebrid,
+                 read<Delayed>(got->status, got->body, got->retry_after));
 }
 
 }  // namespace alldebrid
@@ -69,7 +71,8 @@ asio::awaitable<Result> all_debrid(Session& session, Url address, Progress repor
   Http::bearer(request, *token);
   auto got = co_await http.send(ServiceKind::AllDebrid, std::move(request));
   if (!got) co_return std::unexpected(std::move(got.error()));
-  auto unlock = alldebrid::read<alldebrid::Unlock>(got->status, got->body, got->retry_after);
+  auto unlock = heed(http, ServiceKind::AllDebrid,
+                     alldebrid::read<alldebrid::Unlock>(got->status, got->body, got->retry_after));
   if (!unlock) co_return untaken_or(std::move(unlock.error()));
   std::string link = unlock->link;
   if (unlock->delayed) {

@@ -1,3 +1,4 @@
+#include "heed.hpp"
 #include "jvr_debrid/megadebrid.hpp"
 #include "unlock.hpp"
 
@@ -13,7 +14,8 @@ asio::awaitable<std::expected<Link, Fault>> get_link(std::shared_ptr<Http> http,
   Request request = post(*http, "getLink", {{"token", std::move(token)}, {"link", address.str()}});
   auto got = co_await http->send(ServiceKind::MegaDebrid, std::move(request));
   if (!got) co_return std::unexpected(std::move(got.error()));
-  co_return read<Link>(got->status, got->body, got->retry_after);
+  co_return heed(*http, ServiceKind::MegaDebrid,
+                 read<Link>(got->status, got->body, got->retry_after));
 }
 
 std::string cleaned_link(std::string_view text) {

@@ -1,4 +1,5 @@
 #include "jvr_debrid/premiumize.hpp"
+#include "heed.hpp"
 #include "unlock.hpp"
 
 namespace jvr_debrid {
@@ -22,7 +23,8 @@ asio::awaitable<std::expected<std::vector<Entry>, Fault>> direct(const Http& htt
   Http::bearer(request, token);
   auto got = co_await http.send(ServiceKind::Premiumize, std::move(request));
   if (!got) co_return std::unexpected(std::move(got.error()));
-  auto read = premiumize::read<DirectDl>(got->status, got->body, got->retry_after);
+  auto read = heed(http, ServiceKind::Premiumize,
+                   premiumize::read<DirectDl>(got->status, got->body, got->retry_after));
   if (!read) co_return std::unexpected(std::move(read.error()));
   co_return std::move(read->content);
 }

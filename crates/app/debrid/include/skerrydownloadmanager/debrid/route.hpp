@@ -27,6 +27,10 @@ struct Route {
   // The label of the account the address would go through: the service's name, with the
   // account's user name in a left-to-right isolate when it has one.
   std::optional<std::string> through(const jvr_engine::url::Url& address) const;
+  // The unlocker to hand the transfer engine, unless the download is `direct` (not through an
+  // account) or routing is off.
+  std::shared_ptr<jvr_debrid::AccountUnlocker> unlocker(const jvr_engine::url::Url& address,
+                                                        bool direct) const;
 };
 
 // The browser already started this download: it handed over a type or a size.
