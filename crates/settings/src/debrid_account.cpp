@@ -3,6 +3,16 @@
 #include "records.hpp"
 #include "skerrydownloadmanager/settings/sealed.hpp"
 
+namespace skerrydownloadmanager::settings {
+
+std::optional<jvr_debrid::Account> DebridAccount::account() const {
+  auto credential = jvr_debrid::Credential::read(secret);
+  if (!credential) return std::nullopt;
+  return jvr_debrid::Account{std::move(*credential), id, service};
+}
+
+}  // namespace skerrydownloadmanager::settings
+
 namespace skerrydownloadmanager::settings::codec {
 namespace {
 

@@ -83,6 +83,12 @@ TEST(SealedSecrets, the_list_text_holds_no_secret_in_the_clear_and_reads_them_ba
   auto back = skerrydownloadmanager::settings::read_text(first);
   ASSERT_TRUE(back.has_value()) << back.error();
   EXPECT_EQ(*back, s);
+  // The opened secret gives the registry the account it was saved as.
+  const auto account = back->debrid_accounts.at(0).account();
+  ASSERT_TRUE(account);
+  EXPECT_EQ(*account, (jvr_debrid::Account{
+                          jvr_debrid::Credential(jvr_debrid::Credential::Token{"debrid-Secret-3"}),
+                          5, jvr_debrid::ServiceKind::TorBox}));
 
   // Once the vault has them in the keychain, the file holds references only.
   auto& vault = secrets::global();
@@ -122,6 +128,15 @@ TEST(SealedSecrets, the_list_text_holds_no_secret_in_the_clear_and_reads_them_ba
                 std::string::npos)
           << log;
     }
+  }
+}
+
+TEST(SealedSecrets, an_account_whose_secret_is_no_credential_gives_none) {
+  for (const char* secret :
+       {"", "debrid-Secret-3", R"({"kind":"token"})", R"({"kind":"token","token":"a"} {})"}) {
+    EXPECT_FALSE(
+        (DebridAccount{5, jvr_debrid::ServiceKind::TorBox, true, "", "", secret}.account()))
+        << secret;
   }
 }
 

@@ -1,5 +1,8 @@
 #include "jvr_engine/unlock/service_fault.hpp"
 
+#include <array>
+#include <string_view>
+
 namespace jvr_engine::unlock {
 
 namespace {
@@ -49,7 +52,39 @@ struct FaultText {
   std::string operator()(const ServiceFault::Other& fault) const { return fault.text; }
 };
 
+constexpr std::array<std::string_view, std::variant_size_v<ServiceFault::Variant>> kNames = {
+    "SignIn",          "NeedsApproval",      "AccountBlocked", "NotPremium",
+    "HostDown",        "LimitReached",       "TooManyActive",  "IpRefused",
+    "FileUnavailable", "FileRefused",        "PasswordNeeded", "TooManyRequests",
+    "ServiceDown",     "TorrentUnavailable", "UnsafeName",     "Other"};
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
+std::string wait_text(std::chrono::milliseconds wait) {
+  if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + "s";
+  return std::to_string(wait.count()) + "ms";
+}
+
 }  // namespace
+
+std::string ServiceFault::debug() const {
+  std::string out(kNames[value_.index()]);
+  if (const auto* many = get_if<TooManyRequests>()) {
+    out += "(" + (many->wait ? wait_text(*many->wait) : std::string("none")) + ")";
+  } else if (const auto* name = get_if<UnsafeName>()) {
+    out += "(" + quoted(name->name) + ")";
+  } else if (const auto* other = get_if<Other>()) {
+    out += "(" + quoted(other->text) + ")";
+  }
+  return out;
+}
 
 std::string ServiceFault::text() const {
   return std::visit(FaultText{}, value_);

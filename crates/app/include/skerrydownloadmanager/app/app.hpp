@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_debrid/debrid.hpp"
 #include "jvr_engine/dns/choice.hpp"
 #include "jvr_engine/download/proxy.hpp"
 #include "jvr_engine/net/route.hpp"
@@ -498,7 +499,8 @@ class App {
     std::optional<Clock::time_point> idle_since;
     // Peers a look-up met, handed to the first start of the torrent it added.
     std::map<std::string, std::vector<jvr_torrent::Endpoint>> first_peers;
-    later::Debrid debrid;
+    // The program's one debrid registry; tasks get copies of its handles.
+    jvr_debrid::Debrid debrid;
     // The remote-control service; none without a data folder or a runtime.
     std::optional<jvr_remote::Remote> remote;
     // Torrents a remote request or a headless add handed over, waiting for their metadata.

@@ -50,7 +50,6 @@ struct Pick {
 
 namespace later {
 
-struct Debrid {};
 struct Cnl {};
 struct RssStore {};
 struct RssEvent {};

@@ -79,6 +79,9 @@ class ServiceFault {
   }
 
   std::string text() const;
+  // The variant's name, with a carried value in parentheses: "TooManyRequests(7s)",
+  // "Other(\"cancelled\")".
+  std::string debug() const;
 
   // How long to wait before trying again (zero: the engine's back-off decides), or none when
   // trying again is pointless.

@@ -21,6 +21,8 @@ struct Unlocked {
   http::Headers headers;              // what the direct link needs
   url::Url url;
   std::optional<std::string> name;  // the file name the service reported
+  // The most parallel connections the service allows for the link.
+  std::optional<std::uint32_t> connections;
 };
 
 // A status text and, when known, the fraction done (0 to 1).

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "skerrydownloadmanager/settings/neighbours.hpp"
+#include "jvr_debrid/account.hpp"
+#include "jvr_debrid/service_kind.hpp"
 
 namespace skerrydownloadmanager::settings {
 
@@ -16,6 +18,10 @@ struct DebridAccount {
   std::string state;  // status text shown in the account list
   // The credential JSON; plain in memory, sealed in the list file.
   std::string secret;
+
+  // The account the registry takes: the credential the opened secret holds, with this id and
+  // service; none when the secret is no credential.
+  std::optional<jvr_debrid::Account> account() const;
 
   bool operator==(const DebridAccount&) const = default;
 };

@@ -30,9 +30,3 @@ struct Subs {
 };
 
 }  // namespace jvr_tools::video
-
-namespace jvr_debrid {
-
-enum class ServiceKind : std::uint8_t { RealDebrid, AllDebrid, Premiumize, TorBox, MegaDebrid };
-
-}  // namespace jvr_debrid
