@@ -61,8 +61,6 @@ struct RemoteLookup {};
 struct Cnl {};
 struct RssStore {};
 struct RssEvent {};
-struct Tray {};
-struct GlobalHotkey {};
 struct Helpers {};
 struct ExistingFiles {};
 struct SpeedSettings {};
