@@ -5,6 +5,7 @@
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/dialogs/window.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/renderer/live.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -19,8 +20,11 @@ void App::language_row(tk::Ui& ui) {
   crash::window("language");
   const bool asked = list.settings.language_asked;
   tk::Context& ctx = ui.context();
-  // Every native name of the list draws in its own script.
+  // Every native name of the list draws in its own script. Reading them is the program's own
+  // work, not the drawing way's, when the window opens with the first frame.
+  renderer::own_work_begin();
   (void)theme::load_fonts(ctx, true);
+  renderer::own_work_end();
   langpick::Picker& picker = *windows.language_picker;
   const std::string title(i18n::t(picker.first_run ? "Choose a language" : "Language"));
   const auto shown = dialogs::window<langpick::Row>(

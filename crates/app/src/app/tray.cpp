@@ -72,6 +72,7 @@ void App::show_window(tk::Context& ctx) {
   if (root.info().minimized) root.command(tk::cmd::Restore{});
   root.command(tk::cmd::Focus{});
   main_window.window_hidden = false;
+  main_window.restoring = true;
   main_window.login_wait.reset();
   main_window.next_trim.reset();
   ctx.request_repaint(tk::Context::root_id());
@@ -239,7 +240,7 @@ void App::tray_commands(tk::Context& ctx, Clock::time_point now) {
                         .hidden = main_window.window_hidden,
                         .recently_focused =
                             main_window.last_focus && now - *main_window.last_focus < kRecentFocus};
-        if (!view.hidden && !view.minimized && view.focused != true)
+        if (!view.hidden && view.minimized != true && view.focused != true)
           view.covered = jvr_platform::x11::covered(info.native_handle);
         if (click_shows(view))
           show_window(ctx);
@@ -294,8 +295,10 @@ void App::tray(tk::Context& ctx) {
   if (main_viewport(ctx).info().focused == true) main_window.last_focus = now;
   if (main_window.tray_icon) tray_commands(ctx, now);
   // The close itself is turned down or let through in the UI pass, where the toolkit reports it.
+  if (main_window.restoring && !main_viewport(ctx).info().minimized) main_window.restoring = false;
   main_window.minimize.to_tray = main_window.tray_icon && list.settings.minimize_to_tray &&
-                                 !frames.quitting && tray_icon_now() != ptray::Icon::Gone;
+                                 !frames.quitting && !main_window.restoring &&
+                                 tray_icon_now() != ptray::Icon::Gone;
   if (std::exchange(main_window.minimize.asked, false) && !main_window.window_hidden) {
     log().info("minimized to the notification area");
     main_window.window_hidden = true;

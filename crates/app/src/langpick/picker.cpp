@@ -259,9 +259,14 @@ dialogs::Outcome<Row> Picker::show(tk::Ui& ui, tk::Pos2 corner) {
                 winui::ellipsize(ctx, winui::tahoma(), primary, std::max(room, 0.F)), main);
   }
   ui.access().pop_parent();
-  if (n == 0)
-    winui::text(p, x0 + kList.min.x + 10, y0 + kList.min.y + 20, i18n::t("No language matches."),
-                pal[Role::text_muted]);
+  if (n == 0) {
+    const std::string_view none = i18n::t("No language matches.");
+    const tk::Rect drawn =
+        winui::text(p, x0 + kList.min.x + 10, y0 + kList.min.y + 20, none, pal[Role::text_muted]);
+    const tk::Response said =
+        ui.interact(drawn, tk::Id::with(ui.viewport_id(), "language-none"), tk::Sense::hover());
+    ui.describe(said, {.role = tk::Role::label, .label = std::string(none)});
+  }
   if (moved) ui.request_repaint();
 
   tk::Response ok = winui::button(ui, screen(214, kButtonsY, kButtonWidth, kButtonHeight), "OK",

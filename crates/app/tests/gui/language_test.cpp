@@ -64,6 +64,7 @@ TEST_F(LanguageTest, TheFirstRunAsksAtTheStartAndSavesTheChoice) {
   })) << "the first run has no system row";
 
   // Page Down from the first row selects the fourteenth.
+  key("ctrl+Home");
   key("Page_Down");
   EXPECT_TRUE(dump_of(kFirstRun, [](const Json& w) {
     for (const Json* n : options(w))
@@ -87,11 +88,13 @@ TEST_F(LanguageTest, TheFirstRunAsksAtTheStartAndSavesTheChoice) {
   ASSERT_TRUE(rows_are(kFirstRun, {"Deutsch, German"}));
   key("Return");
   ASSERT_TRUE(window_gone(kFirstRun));
-  close();
-  const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
-  ASSERT_TRUE(list.is_object());
-  EXPECT_EQ(list["settings"]["language"], "de");
-  EXPECT_EQ(list["settings"]["language_asked"], true);
+  Json settings;
+  EXPECT_TRUE(jvr_test::until([&] {
+    const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+    if (!list.is_object()) return false;
+    settings = list["settings"];
+    return settings.value("language", "") == "de" && settings.value("language_asked", false);
+  })) << settings.dump();
 }
 
 TEST_F(LanguageTest, ViewLanguageOpensTheWindowWithTheSystemRowFirst) {

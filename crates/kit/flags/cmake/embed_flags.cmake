@@ -1,4 +1,4 @@
-# Writes OUT, a C++ source that holds every DIR/ID.svg for flags::svg(ID), sorted by ID.
+# Writes OUT, a C++ source that holds every DIR/ID.svg for flags::svg(ID), by file name.
 file(GLOB files RELATIVE "${DIR}" "${DIR}/*.svg")
 list(SORT files)
 set(arrays "")

@@ -455,6 +455,9 @@ class App {
     std::optional<LoginWait> login_wait;
     std::optional<jvr_platform::hotkey::GlobalHotkey> hotkey;
     win32::MainMinimize minimize;
+    // Shown again from the tray: the window system may still report it minimized for a while,
+    // which is no new minimize.
+    bool restoring = false;
 
     // Branches 1 to 4 of the category tree; 0 does nothing.
     void toggle(std::size_t branch);

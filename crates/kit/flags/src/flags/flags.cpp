@@ -6,9 +6,8 @@ namespace skerrydownloadmanager::flags {
 
 std::span<const std::uint8_t> svg(std::string_view id) {
   const auto set = all();
-  const auto at = std::ranges::lower_bound(set, id, {}, &Flag::id);
-  if (at == set.end() || at->id != id) return {};
-  return at->svg;
+  const auto at = std::ranges::find(set, id, &Flag::id);
+  return at == set.end() ? std::span<const std::uint8_t>{} : at->svg;
 }
 
 }  // namespace skerrydownloadmanager::flags

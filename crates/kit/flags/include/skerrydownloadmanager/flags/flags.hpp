@@ -12,7 +12,7 @@ struct Flag {
   std::span<const std::uint8_t> svg;
 };
 
-// Every embedded flag, sorted by identifier.
+// Every embedded flag, in the order of their file names.
 std::span<const Flag> all();
 // The flag's SVG text; empty when the set has none of that identifier.
 std::span<const std::uint8_t> svg(std::string_view id);

@@ -97,11 +97,35 @@ TEST_F(TrayTest, TheIconSitsInTheTrayAndALeftClickHidesAndShowsTheWindow) {
       jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
   const std::string clock_window = session_->find_window({"--onlyvisible", "--class", "XClock"});
   ASSERT_FALSE(clock_window.empty());
-  session_->tool("xdotool", {"windowactivate", "--sync", clock_window});
+  // The clock takes no focus of the window manager's: it is given the keyboard directly.
+  session_->tool("xdotool", {"windowraise", clock_window});
+  session_->tool("xdotool", {"windowfocus", "--sync", clock_window});
   ASSERT_TRUE(dump_of(kTitle, [](const Json& w) { return w["focused"] == false; }));
+  // A focus lost less than half a second before the click counts as taken by the click itself.
+  std::this_thread::sleep_for(1s);
   click_icon(1);
   EXPECT_TRUE(dump_of(kTitle, [](const Json& w) { return w["focused"] == true; })) << log();
   EXPECT_TRUE(shown());
+}
+
+TEST_F(TrayTest, ThePointerOnTheIconShowsTheTooltipPopup) {
+  start_in_tray({{"show_progress", false}});
+  session_->tool("xdotool", {"mousemove", "--window", icon_, "4", "4"});
+  const std::string tip = session_->find_window({"--onlyvisible", "--name", "^" + kTooltip + "$"});
+  ASSERT_FALSE(tip.empty()) << log();
+  ASSERT_TRUE(dump_of(kTooltip, [](const Json& w) { return labelled(w, kTitle); }));
+  // The popup takes the width of its text once that is measured.
+  ASSERT_TRUE(jvr_test::until([&] { return geometry(tip).width > 100; })) << geometry(tip).width;
+  const fs::path actual = session_->dir() / "tooltip.png";
+  const fs::path ref = fs::path(GUI_REFS) / "tray-tooltip.png";
+  ::testing::AssertionResult last = ::testing::AssertionFailure();
+  // The text may still be loading its fonts: the shot settles on the reference.
+  jvr_test::until([&] {
+    session_->tool("import", {"-window", tip, actual.string()});
+    last = jvr_test::matches_reference(actual, ref, fs::path(GUI_KEEP));
+    return bool(last);
+  });
+  EXPECT_TRUE(last) << session_->tool("xwininfo", {"-id", tip});
 }
 
 TEST_F(TrayTest, TheRightClickMenuHoldsTheEntriesAndTurnOnSavesTheLimiter) {
