@@ -7,7 +7,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "x11_errors.hpp"
 
@@ -96,7 +100,103 @@ std::optional<unsigned long> first_item(Display* d, ::Window w, Atom property, A
   return out;
 }
 
+// Every 32-bit item of a window property of that type; empty when it has none.
+std::vector<unsigned long> whole_list(Display* d, ::Window w, Atom property, Atom type) {
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> out;
+  if (XGetWindowProperty(d, w, property, 0, 1L << 16, False, type, &actual, &format, &count, &after,
+                         &data) != Success)
+    return out;
+  if (data && actual == type && format == 32) {
+    const auto* first = reinterpret_cast<unsigned long*>(data);
+    out.assign(first, first + count);
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool overlaps(const Box& o) const {
+    return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+  }
+};
+
+// The window's rectangle on the root window; none when it cannot be read or it is not shown.
+std::optional<Box> shown_box(Display* d, ::Window w) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return std::nullopt;
+  int x = 0, y = 0;
+  ::Window child = 0;
+  if (!XTranslateCoordinates(d, w, a.root, 0, 0, &x, &y, &child)) return std::nullopt;
+  return Box{x, y, a.width, a.height};
+}
+
+// The windows above `w` in stacking order, lowest first: the window manager's list when it
+// names `w`, else the root's children above the one that holds `w`.
+std::vector<::Window> windows_above(Display* d, ::Window w) {
+  const ::Window root = DefaultRootWindow(d);
+  const auto stacking =
+      whole_list(d, root, XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW);
+  if (const auto at = std::ranges::find(stacking, w); at != stacking.end())
+    return {std::next(at), stacking.end()};
+  // The top-level window that holds `w`.
+  ::Window top = w;
+  for (;;) {
+    ::Window r = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, top, &r, &parent, &children, &n)) return {};
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    top = parent;
+  }
+  ::Window r = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  std::vector<::Window> out;
+  if (!XQueryTree(d, root, &r, &parent, &children, &n)) return out;
+  const std::vector<::Window> all(children, children + n);
+  if (children) XFree(children);
+  if (const auto at = std::ranges::find(all, top); at != all.end())
+    out.assign(std::next(at), all.end());
+  return out;
+}
+
 }  // namespace
+
+bool covered(std::uintptr_t window) {
+  Display* d = hints_display();
+  if (!d || !window) return true;
+  const auto own = static_cast<::Window>(window);
+  const auto box = shown_box(d, own);
+  if (!box || box->width <= 0 || box->height <= 0) return true;
+  const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+  const Atom hidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
+  const Atom above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+  const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
+  const auto pid = static_cast<unsigned long>(::getpid());
+  constexpr std::size_t kMostWindows = 4096;
+  bool found = false;
+  std::size_t looked = 0;
+  for (const ::Window w : windows_above(d, own)) {
+    if (++looked > kMostWindows) break;
+    const auto other = shown_box(d, w);
+    if (!other || other->width <= 0 || other->height <= 0) continue;
+    const auto states = whole_list(d, w, state, XA_ATOM);
+    if (std::ranges::find(states, hidden) != states.end() ||
+        std::ranges::find(states, above) != states.end())
+      continue;
+    if (first_item(d, w, pid_atom, XA_CARDINAL) == pid) continue;
+    if (other->overlaps(*box)) {
+      found = true;
+      break;
+    }
+  }
+  XSync(d, False);
+  return found;
+}
 
 void keep_from_foreground(std::uintptr_t window) {
   static std::mutex lock;

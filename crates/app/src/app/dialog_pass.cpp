@@ -9,8 +9,8 @@
 namespace skerrydownloadmanager::app {
 
 void App::dialogs(tk::Ui& ui) {
-  // Row 0, its first-run browser-extension offer and the extension window.
-  extension_row(ui);
+  // Row 0: the language window, the first run's offers and the extension window.
+  help_dialogs(ui);
   // Row 1: an address already in the list.
   duplicate_row(ui);
   // Row 2: the queue of downloads put off.
@@ -51,7 +51,7 @@ void App::dialogs(tk::Ui& ui) {
 
 void App::extension_row(tk::Ui& ui) {
   auto& s = list.settings;
-  if (!windows.language_prompt && !windows.helpers_window && s.language_asked &&
+  if (!windows.language_picker && !windows.helpers_window && s.language_asked &&
       !windows.extension_checked) {
     windows.extension_checked = true;
     if (extension::worth_asking(s) && !windows.extension_page) windows.extension_page.emplace();

@@ -133,10 +133,8 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
   app->links.ctx = std::move(context);
   assemble(*app, std::move(loaded), start_mode);
 
-  if (!app->list.settings.language_asked) {
-    const std::string system = i18n::system_code();
-    app->windows.language_prompt = LanguagePrompt{"", i18n::info(system) ? system : "en"};
-  }
+  if (!app->list.settings.language_asked)
+    app->windows.language_picker = langpick::Picker::first_start();
   return app;
 }
 
@@ -198,8 +196,8 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
   app.links.last_list_save = now;
   if (start_mode == 1) {
     app.main_window.window_hidden = true;
-    app.main_window.hidden_at = now;
-    app.main_window.tray_deadline = now + std::chrono::seconds(2);
+    app.main_window.login_wait = LoginWait{.began = now};
+    app.start_trimming();
   }
   app.links.list_saver = store::Saver::writing("list saver", store::write);
   app.links.rss_saver = store::Saver::writing("rss saver", kiln_atomic::private_write);

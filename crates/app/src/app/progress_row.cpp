@@ -105,7 +105,9 @@ std::uint64_t App::progress_rename_guard_stamp() const {
 
 void App::progress_row(tk::Ui& ui) {
   if (windows.progress_windows.empty()) return;
-  const bool can_hide = main_window.tray.has_value() || tk::offscreen();
+  const bool can_hide =
+      (main_window.tray_icon && tray_icon_now() != jvr_platform::tray::Icon::Gone) ||
+      tk::offscreen();
   const std::uint64_t stamp = progress_rename_guard_stamp();
   std::vector<std::pair<std::uint64_t, progress::Action>> results;
   for (progress::Progress& w : windows.progress_windows) {

@@ -189,8 +189,10 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       links.list_dirty = true;
       break;
     case K::ShowMain:
-      main_window.window_hidden = false;
-      windows.pending_windows.main = true;
+      if (frames.headless)
+        main_window.window_hidden = false;
+      else
+        show_window(context);
       break;
     case K::Redownload:
       if (const model::Item* item = subject_row(); item && can_redownload(item->id)) {
@@ -299,10 +301,15 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       if (!frames.headless && theme::classic_text(context, list.settings.smooth_text))
         context.request_repaint(tk::Context::root_id());
       break;
+    case K::ChooseLanguage:
+      if (!windows.language_picker)
+        windows.language_picker = langpick::Picker::chosen(list.settings.language);
+      break;
     case K::Language:
       list.settings.language = command.code();
       list.settings.language_asked = true;
       i18n::set_lang(list.settings.language);
+      if (main_window.tray_icon) main_window.tray_icon->menu.relabel();
       links.list_dirty = true;
       if (!frames.headless) {
         (void)theme::language_fonts(context);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app_log.hpp"
+#include "jvr_toolkit/context.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
@@ -82,6 +83,10 @@ void App::show_named(std::string_view text) {
       w->hidden = false;
       if (!argument.empty()) w->show_tab(argument);
     }
+  } else if (name == "tray") {
+    hide_to_tray(*links.ctx);
+  } else if (name == "minimized") {
+    links.ctx->viewport(tk::Context::root_id()).command(tk::cmd::Minimize{});
   } else if (name == "extension") {
     if (!windows.extension_page) windows.extension_page.emplace();
   } else if (name == "import") {
@@ -92,12 +97,11 @@ void App::show_named(std::string_view text) {
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 18> kLater{
-        "tray",           "minimized",        "zoom",          "menu",
-        "context",        "drop-target-menu", "video-page",    "video-subs",
-        "video-adaptive", "video-playlist",   "video-helpers", "gallery",
-        "existing-files", "grabber",          "safari-steps",  "helpers",
-        "theme-add",      "renderer-lost"};
+    static constexpr std::array<std::string_view, 16> kLater{
+        "zoom",          "menu",       "context",        "drop-target-menu",
+        "video-page",    "video-subs", "video-adaptive", "video-playlist",
+        "video-helpers", "gallery",    "existing-files", "grabber",
+        "safari-steps",  "helpers",    "theme-add",      "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
       windows.pending_windows.named.emplace_back(text);

@@ -77,6 +77,7 @@ void App::tick(tk::Context& context) {
     crash::step(Step::clipboard);
     watch_clipboard();
     crash::step(Step::tray_icon);
+    tray(context);
     crash::step(Step::taskbar);
     taskbar_progress();
   }

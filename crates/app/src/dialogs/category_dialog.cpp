@@ -1,4 +1,5 @@
 #include "skerrydownloadmanager/dialogs/category_dialog.hpp"
+#include "skerrydownloadmanager/winui/focus.hpp"
 
 #include "kiln_i18n/case.hpp"
 #include "kiln_text/space.hpp"

@@ -109,7 +109,7 @@ void drawn_caption(tk::Ui& ui, State& state) {
   double_presses(ui, width);
   if (bar.clicked == CaptionButton::maximize) toggle_maximized(ui);
   if (bar.clicked == CaptionButton::minimize) dialogs::minimize(ui);
-  if (close || bar.clicked == CaptionButton::close) ui.command(tk::cmd::Close{});
+  if (close || bar.clicked == CaptionButton::close) state.close_asked = true;
 }
 
 }  // namespace skerrydownloadmanager::mainwindow

@@ -148,6 +148,7 @@ void App::paint_frame(tk::Ui& ui) {
   winui::solid(ui, {{0, 0}, {whole.width(), whole.height()}}, theme::colors()[Role::window]);
   mainwindow::drawn_caption(ui, st);
   paint(ui);
+  tray_pass(ui);
   // The dialogs the frame's command asked for.
   crash::step(crash::Step::dialogs);
   start_picks(ui);

@@ -190,6 +190,8 @@ class MainWindow : public ::testing::Test {
   void write_list(Json settings, Json items = Json::array(), Json queues = nullptr) {
     if (!settings.contains("window")) settings["window"] = kWindow;
     if (!settings.contains("language")) settings["language"] = "en";
+    // The first run's language window belongs to its own checks.
+    if (!settings.contains("language_asked")) settings["language_asked"] = true;
     fs::create_directories(data());
     Json list{{"version", 2}, {"next_id", 10}, {"items", items}, {"settings", settings}};
     if (!queues.is_null()) list["queues"] = queues;

@@ -65,6 +65,8 @@ class ProgramTest : public ::testing::Test {
   void write_list(Json settings, Json rows = Json::array(), Json extra = Json::object()) {
     settings["window"] = Json::array({20, 20, 900, 560});
     settings["language"] = "en";
+    // The first run's language window belongs to its own checks.
+    if (!settings.contains("language_asked")) settings["language_asked"] = true;
     fs::create_directories(data());
     fs::create_directories(downloads());
     Json list{{"version", 2}, {"next_id", 10}, {"items", rows}, {"settings", settings}};

@@ -42,5 +42,10 @@ bool set_property_once(std::uintptr_t window, std::string_view name);
 // The process id that the window named by the root's _NET_ACTIVE_WINDOW carries in its
 // _NET_WM_PID; none when either is missing.
 std::optional<std::uint32_t> active_window_pid();
+// Whether a window of another program lies over part of the window: one above it in the
+// stacking order (the window manager's _NET_CLIENT_LIST_STACKING, else the root's children),
+// mapped, neither hidden nor kept above the others, not empty and overlapping it strictly.
+// True when the window or its rectangle cannot be read.
+bool covered(std::uintptr_t window);
 
 }  // namespace jvr_platform::x11

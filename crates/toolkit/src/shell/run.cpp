@@ -47,6 +47,9 @@ struct SdlSession {
     // X's own grab on a press already sends the release to the pressed window; SDL's
     // capture may grab for another of our windows and steal the release.
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    // A window's close request goes to its own pass, which may turn it down; a quit comes only
+    // from an interrupt.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!ok) return;
     // The program's own drop target feeds drops; SDL's would duplicate them.
@@ -203,6 +206,7 @@ class Loop {
     // An interrupt from the terminal: the root is asked to close, as by its close button.
     if (e.type == SDL_QUIT) {
       shell_.root().close_requested = true;
+      interrupted_ = true;
       return true;
     }
     if (e.type == SDL_WINDOWEVENT) {
@@ -236,8 +240,9 @@ class Loop {
         std::fprintf(stderr, "clipboard: still in use elsewhere in JVR, not read or written\n");
     }
     app_.frame_done(ctx_);
-    // A close asked of the root by the window manager or by a Close command ends the run.
-    root_closing_ = close || shell_.root().close_requested;
+    // A close asked of the root by the window manager or by a Close command ends the run,
+    // unless the window turned it down; an interrupt always does.
+    root_closing_ = close || interrupted_ || shell_.root().close_requested;
   }
 
   Context& ctx_;
@@ -248,6 +253,7 @@ class Loop {
   TestSwitches tests_;
   shell::HeldEvents held_;
   bool root_closing_ = false;
+  bool interrupted_ = false;
 };
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "skerrydownloadmanager/app/menus.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/app/state_removals.hpp"
+#include "skerrydownloadmanager/app/tray_state.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
 #include "skerrydownloadmanager/dialogs/add_url.hpp"
@@ -57,6 +58,7 @@
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
 #include "skerrydownloadmanager/help/help.hpp"
+#include "skerrydownloadmanager/langpick/picker.hpp"
 #include "skerrydownloadmanager/list/row.hpp"
 #include "skerrydownloadmanager/list/state.hpp"
 #include "skerrydownloadmanager/mainwindow/state.hpp"
@@ -135,11 +137,6 @@ struct FreeSpace {
   std::mutex lock;
   std::optional<Clock::time_point> measured;
   std::optional<std::uint64_t> bytes;
-};
-
-struct LanguagePrompt {
-  std::string text;
-  std::string code;
 };
 
 struct Notice {
@@ -522,11 +519,22 @@ class App {
   struct MainWindow {
     bool show_categories = true;
     std::array<bool, 4> branches{};
-    std::optional<later::Tray> tray;
+    // The notification-area icon; none until made, and for good when making it failed.
+    std::optional<TrayRecord> tray_icon;
+    // The limiter state the icon's menu shows; none until the icon was tried.
+    std::optional<bool> limiter_shown;
+    // Hidden in the notification area.
     bool window_hidden = false;
-    std::optional<Clock::time_point> hidden_at;
-    std::optional<Clock::time_point> tray_deadline;
-    std::optional<later::GlobalHotkey> hotkey;
+    std::optional<Clock::time_point> last_focus;
+    std::optional<Clock::time_point> next_trim;
+    std::uint32_t trims = 0;
+    // Present only after a start with the session, until the icon shows or the wait ends.
+    std::optional<LoginWait> login_wait;
+    std::optional<jvr_platform::hotkey::GlobalHotkey> hotkey;
+    win32::MainMinimize minimize;
+    // Shown again from the tray: the window system may still report it minimized for a while,
+    // which is no new minimize.
+    bool restoring = false;
 
     // Branches 1 to 4 of the category tree; 0 does nothing.
     void toggle(std::size_t branch);
@@ -576,7 +584,7 @@ class App {
     std::optional<dialogs::FileInfo> file_info;
     std::optional<dialogs::AddUrl> add_url;
     std::optional<help::Updates> updates;
-    std::optional<LanguagePrompt> language_prompt;
+    std::optional<langpick::Picker> language_picker;
     std::optional<later::Helpers> helpers_window;
     std::optional<later::ExistingFiles> existing_files;
     std::optional<extension::Extension> extension_page;
@@ -712,6 +720,30 @@ class App {
   void paint(tk::Ui& ui);
   mainwindow::State main_state;
 
+  // The notification area (tray.cpp, tray_pass.cpp). The tick's step, in its order: the icon
+  // made once, the hot key, the menu kept in step, the start with the session, the rescue, the
+  // focus stamp, the icon's commands, minimizing to the tray and trimming.
+  void tray(tk::Context& ctx);
+  // The main window's pass of it: a close or minimize to the tray, the icon's menu and tooltip.
+  void tray_pass(tk::Ui& ui);
+  // What the shell shows of the icon now; There without an icon.
+  jvr_platform::tray::Icon tray_icon_now();
+  // Shows, restores and focuses the main window; ends the session-start wait and the trims.
+  void show_window(tk::Context& ctx);
+  // Hides the main window in the notification area and starts the trims.
+  void hide_to_tray(tk::Context& ctx);
+  // The main window back in the taskbar, minimized.
+  void show_minimized(tk::Context& ctx);
+  // The hot key's show or hide.
+  void toggle_window(tk::Context& ctx);
+  void start_trimming();
+  void make_tray_icon(tk::Context& ctx);
+  void tray_hotkey(tk::Context& ctx);
+  void tray_menu_state(Clock::time_point now);
+  void settle_at_login(tk::Context& ctx, Clock::time_point now);
+  void tray_rescue(tk::Context& ctx, Clock::time_point now);
+  void tray_commands(tk::Context& ctx, Clock::time_point now);
+
   // UI commands and outside commands (run_cmd.cpp, outside.cpp, show_named.cpp).
   void run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context& context);
   // The row menu's torrent commands that need no window.
@@ -759,6 +791,10 @@ class App {
   // The dialog pass (dialog_pass.cpp): every open dialog once a frame, in a fixed order, and
   // what each result does.
   void dialogs(tk::Ui& ui);
+  // Row 0 (help_row.cpp): the language window, then the first run's offers and the extension
+  // window.
+  void help_dialogs(tk::Ui& ui);
+  void language_row(tk::Ui& ui);
   void extension_row(tk::Ui& ui);
   void queue_choice_row(tk::Ui& ui);
   void notice_row(tk::Ui& ui);

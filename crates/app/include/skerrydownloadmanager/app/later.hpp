@@ -53,8 +53,6 @@ namespace later {
 struct Cnl {};
 struct RssStore {};
 struct RssEvent {};
-struct Tray {};
-struct GlobalHotkey {};
 struct Helpers {};
 struct ExistingFiles {};
 struct Scheduler {};

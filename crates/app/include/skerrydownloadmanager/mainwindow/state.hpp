@@ -37,6 +37,8 @@ struct State {
   std::string language;
   std::unique_ptr<droptarget::DropTarget> floating_drop;
   bool title_bar_coloured = false;
+  // The drawn bar's Close, taken as the window manager's close request.
+  bool close_asked = false;
   std::unique_ptr<tk::Images> images;
 
   State();

@@ -165,7 +165,7 @@ void window_command(tk::Ui& window, WindowCommand command, tk::Pos2 root) {
 
 void main_minimize(tk::Ui& main, MainMinimize& state) {
   if (!state.to_tray || !main.info().minimized) return;
-  main.command(tk::cmd::Restore{});
+  // Withdrawn straight from its icon: a restore first would map it again behind the hide.
   main.command(tk::cmd::Hide{});
   state.asked = true;
 }

@@ -95,7 +95,7 @@ namespace {
 
 namespace win32 = skerrydownloadmanager::win32;
 
-TEST(MainMinimize, AMinimizeThatGoesToTheTrayIsUndoneAndAsked) {
+TEST(MainMinimize, AMinimizeThatGoesToTheTrayBecomesAHideAndIsAsked) {
   struct Case {
     const char* name;
     bool to_tray, minimized, asked;
@@ -110,7 +110,7 @@ TEST(MainMinimize, AMinimizeThatGoesToTheTrayIsUndoneAndAsked) {
     h.frame({}, [&](tk::Ui& ui) { win32::main_minimize(ui, state); });
     EXPECT_EQ(state.asked, c.asked);
     const auto commands = h.root().take_commands();
-    EXPECT_EQ(count_of<tk::cmd::Restore>(commands), c.asked ? 1 : 0);
+    EXPECT_EQ(count_of<tk::cmd::Restore>(commands), 0);
     EXPECT_EQ(count_of<tk::cmd::Hide>(commands), c.asked ? 1 : 0);
   }
 }

@@ -1,5 +1,7 @@
 #include "skerrydownloadmanager/tray/menu.hpp"
 
+#include <algorithm>
+
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 
 namespace skerrydownloadmanager::tray {
@@ -95,6 +97,11 @@ void Menu::set_limiter(bool on) {
   limiter->children[1].checked = !on;
 }
 
+void Menu::set_queue_running(bool running) {
+  find("Start main download queue")->enabled = !running;
+  find("Stop main download queue")->enabled = running;
+}
+
 void Menu::set_in_progress(const std::vector<std::pair<std::uint64_t, std::string>>& downloads) {
   Entry* in_progress = find(kInProgress);
   in_progress->children.clear();
@@ -103,6 +110,23 @@ void Menu::set_in_progress(const std::vector<std::pair<std::uint64_t, std::strin
     in_progress->children.push_back(
         Entry{.label = name, .cmd = TrayCmd{.kind = TrayCmd::Kind::ShowDownload, .download = id}});
   in_progress->enabled = !downloads.empty();
+}
+
+std::string shorten(std::string_view name) {
+  constexpr std::size_t kShown = 48;
+  std::string out;
+  std::size_t characters = 0;
+  std::size_t i = 0;
+  while (i < name.size() && characters < kShown) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    len = std::min(len, name.size() - i);
+    out.append(name.substr(i, len));
+    i += len;
+    ++characters;
+  }
+  if (i < name.size()) out += "\u2026";
+  return out;
 }
 
 }  // namespace skerrydownloadmanager::tray

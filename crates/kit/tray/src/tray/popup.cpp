@@ -1,8 +1,10 @@
 #include "skerrydownloadmanager/tray/popup.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "jvr_toolkit/host.hpp"
 #include "skerrydownloadmanager/chrome/popup.hpp"
 #include "skerrydownloadmanager/theme/palette.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
@@ -71,8 +73,12 @@ void show_tooltip(tk::Ui& ui, const jvr_platform::tray::Hover& at, std::string_v
   const tk::Vec2 size = winui::text_width_font(ui.context(), font, text);
   const float ppp = ui.info().pixels_per_point > 0 ? ui.info().pixels_per_point : 1;
   const tk::Vec2 outer{std::ceil(size.x) + 8, 19};
-  // Below the pointer's tip, as system tooltips sit.
-  const tk::Pos2 place{float(at.x) / ppp, float(at.y) / ppp + 20};
+  // Below the pointer's tip, as system tooltips sit, and kept on the screen: an icon at the
+  // screen's right edge would push it past it.
+  tk::Pos2 place{float(at.x) / ppp, float(at.y) / ppp + 20};
+  if (const auto area = tk::work_area(at.x, at.y))
+    place.x =
+        std::max(float(area->left) / ppp, std::min(place.x, float(area->right) / ppp - outer.x));
   auto builder = tk::window_builder()
                      .with_title(std::string(kTooltipTitle))
                      .with_kind(tk::ViewportKind::Tooltip)

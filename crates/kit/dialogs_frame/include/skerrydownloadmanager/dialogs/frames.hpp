@@ -87,8 +87,8 @@ struct MainMinimize {
   bool to_tray = false;
   bool asked = false;
 };
-// Each frame of the main window: a minimize while `to_tray` holds is undone at once (restore,
-// then hide) and noted in `asked`.
+// Each frame of the main window: a minimize while `to_tray` holds becomes a hide at once and is
+// noted in `asked`.
 void main_minimize(tk::Ui& main, MainMinimize& state);
 
 }  // namespace skerrydownloadmanager::win32

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,8 @@ class Menu {
   // Translates every label again, after a change of the interface language.
   void relabel();
   void set_limiter(bool on);
+  // Start is enabled while the main queue stands, Stop while it runs.
+  void set_queue_running(bool running);
   // The "Downloads in progress" submenu: one entry per (download id, name); disabled when
   // empty.
   void set_in_progress(const std::vector<std::pair<std::uint64_t, std::string>>& downloads);
@@ -64,5 +67,9 @@ class Menu {
   Entry* find(std::string_view source);
   std::vector<Entry> entries_;
 };
+
+// A download's name as its entry shows it: the first 48 characters, then "…" when there were
+// more. The popup shows an "&" of the name as itself, never as an access key.
+std::string shorten(std::string_view name);
 
 }  // namespace skerrydownloadmanager::tray

@@ -1,0 +1,226 @@
+// The notification area of the real program under Xvfb, openbox and trayer: the icon in the
+// tray, its left click and menu, close and minimize to the tray, the rescue when the tray goes,
+// the show/hide hot key and the start with the session.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "program_fixture.hpp"
+
+namespace {
+
+using namespace program_test;
+
+const std::string kMenu0 = "skerrydownloadmanager menu 0";
+const std::string kMenu1 = "skerrydownloadmanager menu 1";
+const std::string kTooltip = "skerrydownloadmanager tray tooltip";
+// The X tray icon's own window.
+const std::string kIconName = "^Skerry Download Manager$";
+
+std::string first_line(const std::string& s) {
+  return s.substr(0, s.find('\n'));
+}
+
+class TrayTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    if (jvr_test::find_tool("trayer").empty()) GTEST_SKIP() << "trayer is not installed";
+  }
+  void TearDown() override {
+    program_.reset();
+    trayer_.reset();
+  }
+  void start_trayer() {
+    trayer_ = std::make_unique<jvr_test::Child>(
+        jvr_test::find_tool("trayer"),
+        std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "request",
+                                 "--height", "24"},
+        jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
+  }
+  // The program with the tray up, once its icon sits in the tray.
+  void start_in_tray(Json settings, const std::vector<std::string>& args = {}) {
+    start_trayer();
+    write_list(std::move(settings));
+    program_ = session_->start(JVR_APP_PROGRAM, args, env());
+    ASSERT_TRUE(log_has("tray icon: placed true, held by the shell true")) << log();
+    icon_ = session_->find_window({"--name", kIconName});
+    ASSERT_FALSE(icon_.empty());
+    if (args.empty()) {
+      window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
+      ASSERT_FALSE(window_.empty());
+    }
+  }
+  bool shown() {
+    return !first_line(session_->tool("xdotool",
+                                      {"search", "--onlyvisible", "--name", "^" + kTitle + "$"}))
+                .empty();
+  }
+  bool becomes_shown(bool wanted) {
+    return jvr_test::until([&] { return shown() == wanted; });
+  }
+  void click_icon(int button) {
+    session_->tool("xdotool",
+                   {"mousemove", "--window", icon_, "4", "4", "click", std::to_string(button)});
+  }
+  std::string wm_state(const std::string& window) {
+    return session_->tool("xprop", {"-id", window, "WM_STATE"});
+  }
+  Json saved_settings() const {
+    const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+    return list.is_object() ? list.value("settings", Json::object()) : Json::object();
+  }
+
+  std::unique_ptr<jvr_test::Child> trayer_;
+  std::string icon_;
+};
+
+TEST_F(TrayTest, TheIconSitsInTheTrayAndALeftClickHidesAndShowsTheWindow) {
+  start_in_tray({{"show_progress", false}});
+  EXPECT_TRUE(log_has("tray icon shown"));
+  // trayer holds the icon's window.
+  const std::string tree = session_->tool("xwininfo", {"-root", "-tree"});
+  EXPECT_NE(tree.find("\"Skerry Download Manager\""), std::string::npos) << tree;
+
+  ASSERT_FALSE(focused_window(kTitle).empty());
+  click_icon(1);
+  EXPECT_TRUE(becomes_shown(false)) << log();
+  EXPECT_TRUE(log_has("tray: Toggle"));
+  click_icon(1);
+  EXPECT_TRUE(becomes_shown(true)) << log();
+
+  // Behind another program's window and without the focus, a click brings it forward.
+  const Geometry g = geometry(window_);
+  jvr_test::Child clock(
+      "/usr/bin/xclock",
+      {"-geometry", "300x300+" + std::to_string(g.x + 40) + "+" + std::to_string(g.y + 40)},
+      jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
+  const std::string clock_window = session_->find_window({"--onlyvisible", "--class", "XClock"});
+  ASSERT_FALSE(clock_window.empty());
+  // The clock takes no focus of the window manager's: it is given the keyboard directly.
+  session_->tool("xdotool", {"windowraise", clock_window});
+  session_->tool("xdotool", {"windowfocus", "--sync", clock_window});
+  ASSERT_TRUE(dump_of(kTitle, [](const Json& w) { return w["focused"] == false; }));
+  // A focus lost less than half a second before the click counts as taken by the click itself.
+  std::this_thread::sleep_for(1s);
+  click_icon(1);
+  EXPECT_TRUE(dump_of(kTitle, [](const Json& w) { return w["focused"] == true; })) << log();
+  EXPECT_TRUE(shown());
+}
+
+TEST_F(TrayTest, ThePointerOnTheIconShowsTheTooltipPopup) {
+  start_in_tray({{"show_progress", false}});
+  session_->tool("xdotool", {"mousemove", "--window", icon_, "4", "4"});
+  const std::string tip = session_->find_window({"--onlyvisible", "--name", "^" + kTooltip + "$"});
+  ASSERT_FALSE(tip.empty()) << log();
+  ASSERT_TRUE(dump_of(kTooltip, [](const Json& w) { return labelled(w, kTitle); }));
+  // The popup takes the width of its text once that is measured.
+  ASSERT_TRUE(jvr_test::until([&] { return geometry(tip).width > 100; })) << geometry(tip).width;
+  const fs::path actual = session_->dir() / "tooltip.png";
+  const fs::path ref = fs::path(GUI_REFS) / "tray-tooltip.png";
+  ::testing::AssertionResult last = ::testing::AssertionFailure();
+  // The text may still be loading its fonts: the shot settles on the reference.
+  jvr_test::until([&] {
+    session_->tool("import", {"-window", tip, actual.string()});
+    last = jvr_test::matches_reference(actual, ref, fs::path(GUI_KEEP));
+    return bool(last);
+  });
+  EXPECT_TRUE(last) << session_->tool("xwininfo", {"-id", tip});
+}
+
+TEST_F(TrayTest, TheRightClickMenuHoldsTheEntriesAndTurnOnSavesTheLimiter) {
+  start_in_tray({{"show_progress", false}, {"speed_limit_on", false}});
+  click_icon(3);
+  const auto top = dump_of(kMenu0, [](const Json& w) {
+    return GuiSession::node(w, [](const Json& n) { return n["label"] == "Exit"; }) != nullptr;
+  });
+  ASSERT_TRUE(top) << log();
+  std::vector<std::string> labels;
+  std::function<void(const Json&)> collect = [&](const Json& nodes) {
+    for (const Json& n : nodes) {
+      if (n["role"] == "menu item") labels.push_back(n["label"]);
+      collect(n["children"]);
+    }
+  };
+  collect((*GuiSession::window(*top, kMenu0))["nodes"]);
+  EXPECT_EQ(labels, (std::vector<std::string>{
+                        "Open Skerry Download Manager", "Add new download", "Add batch download",
+                        "Add batch download from clipboard", "Downloads in progress",
+                        "Speed Limiter", "Scheduler", "Start main download queue",
+                        "Stop main download queue", "Options", "Exit"}));
+
+  const std::string menu = session_->find_window({"--onlyvisible", "--name", "^" + kMenu0 + "$"});
+  ASSERT_FALSE(menu.empty());
+  ASSERT_TRUE(
+      click_node(kMenu0, menu, [](const Json& n) { return n["label"] == "Speed Limiter"; }));
+  const std::string sub = session_->find_window({"--onlyvisible", "--name", "^" + kMenu1 + "$"});
+  ASSERT_FALSE(sub.empty());
+  ASSERT_TRUE(click_node(kMenu1, sub, [](const Json& n) { return n["label"] == "Turn on"; }));
+  EXPECT_TRUE(log_has("tray: LimiterOn")) << log();
+  EXPECT_TRUE(jvr_test::until([&] { return saved_settings().value("speed_limit_on", false); }))
+      << read_or_empty(data() / "downloads.json");
+}
+
+TEST_F(TrayTest, CloseHidesToTheTrayAndTheWindowComesBackMinimizedWhenTheTrayGoes) {
+  start_in_tray({{"show_progress", false}, {"close_to_tray", true}});
+  session_->tool("wmctrl", {"-i", "-c", window_});
+  EXPECT_TRUE(log_has("close: hidden to the notification area (tray icon: There)")) << log();
+  EXPECT_TRUE(becomes_shown(false));
+  trayer_.reset();
+  EXPECT_TRUE(
+      log_has("hidden, and the shell has no tray icon of JVR's: back in the taskbar, minimized"))
+      << log();
+  EXPECT_TRUE(jvr_test::until([&] {
+    return wm_state(window_).find("Iconic") != std::string::npos;
+  })) << wm_state(window_);
+}
+
+TEST_F(TrayTest, WithoutCloseToTrayCloseQuits) {
+  start_in_tray({{"show_progress", false}, {"close_to_tray", false}});
+  session_->tool("wmctrl", {"-i", "-c", window_});
+  EXPECT_EQ(program_->wait(60s), 0) << log();
+  EXPECT_NE(log().find("close: quitting"), std::string::npos) << log();
+}
+
+TEST_F(TrayTest, MinimizeToTrayHidesTheWindow) {
+  start_in_tray({{"show_progress", false}, {"minimize_to_tray", true}});
+  session_->tool("xdotool", {"windowminimize", window_});
+  EXPECT_TRUE(log_has("minimized to the notification area")) << log();
+  EXPECT_TRUE(becomes_shown(false));
+  click_icon(1);
+  EXPECT_TRUE(becomes_shown(true)) << log();
+}
+
+TEST_F(TrayTest, TheHotKeyHidesAndShowsTheWindow) {
+  start_in_tray({{"show_progress", false}, {"show_hide_hotkey", "Ctrl+Alt+J"}});
+  ASSERT_FALSE(focused_window(kTitle).empty());
+  // The grab is made on its own thread: a press before it lands goes to the window instead.
+  ASSERT_TRUE(jvr_test::until([&] {
+    session_->tool("xdotool", {"key", "ctrl+alt+j"});
+    return jvr_test::until([&] { return !shown(); }, std::chrono::seconds(2));
+  })) << log();
+  session_->tool("xdotool", {"key", "ctrl+alt+j"});
+  EXPECT_TRUE(becomes_shown(true)) << log();
+}
+
+TEST_F(TrayTest, AStartWithTheSessionOpensHiddenInTheTray) {
+  start_in_tray({{"show_progress", false}}, {"/startup"});
+  EXPECT_TRUE(log_has("started with the session: in the notification area")) << log();
+  EXPECT_FALSE(shown());
+  click_icon(1);
+  EXPECT_TRUE(becomes_shown(true)) << log();
+}
+
+TEST_F(TrayTest, TheOffScreenModeMakesNoIcon) {
+  start_trayer();
+  write_list({{"show_progress", false}, {"show_hide_hotkey", "Ctrl+Alt+J"}});
+  auto with = env();
+  with["JVR_OFFSCREEN"] = "1";
+  program_ = session_->start(JVR_APP_PROGRAM, {}, with);
+  ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+  const std::string grabbed = session_->tool("xdotool", {"search", "--name", kIconName});
+  EXPECT_TRUE(first_line(grabbed).empty()) << grabbed;
+  EXPECT_EQ(log().find("tray icon shown"), std::string::npos) << log();
+}
+
+}  // namespace
