@@ -8,6 +8,7 @@
 #include "progress/place.hpp"
 #include "skerry_rename/name.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 #include "skerrydownloadmanager/progress/progress.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
