@@ -90,6 +90,12 @@ class CrashMonitor : public ::testing::Test {
   void start(const std::vector<std::string>& args = {}) {
     fs::create_directories(run_dir());
     fs::permissions(run_dir(), fs::perms::owner_all);
+    // The first run's language window and browser offer belong to their own checks.
+    fs::create_directories(data());
+    if (!fs::exists(data() / "downloads.json"))
+      std::ofstream(data() / "downloads.json")
+          << R"({"version":2,"next_id":1,"items":[],"settings":{"language":"en",)"
+             R"("language_asked":true,"extension_never_ask":true}})";
     program_ = session_->start(JVR_APP_PROGRAM, args, env());
   }
   // A second start that hands its command to the running program.

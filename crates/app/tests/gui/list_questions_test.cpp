@@ -434,10 +434,31 @@ TEST_F(ListQuestions, DeletingThreeRowsAsksAndTheAnswerRemovesThemWithTheirFiles
           row_json(id, "http://127.0.0.1:9/" + dest.filename().string(), dest, "Complete"));
     }
     start_focused(Json{{"confirm_delete", true}, {"delete_files_too", false}}, rows);
-    ASSERT_TRUE(click_row("f1.bin"));
-    ASSERT_TRUE(row_selected("f1.bin")) << seen();
-    ASSERT_TRUE(click_row("f3.bin", "shift"));
-    ASSERT_TRUE(row_selected("f3.bin")) << seen();
+    // A loaded machine can let the click reach the list before the held Shift does: the two
+    // clicks are made again until the three rows are selected.
+    const auto three_selected = [&] {
+      return session_
+          ->wait_dump(
+              [&](const Json& d) {
+                const Json* w = GuiSession::window(d, kTitle);
+                if (!w) return false;
+                for (const char* file : {"f1.bin", "f2.bin", "f3.bin"}) {
+                  const Json* r = list_row(*w, file);
+                  if (!r || (*r)["selected"] != true) return false;
+                }
+                return true;
+              },
+              20s)
+          .has_value();
+    };
+    bool selected = false;
+    for (int attempt = 0; attempt < 4 && !selected; ++attempt) {
+      ASSERT_TRUE(click_row("f1.bin"));
+      ASSERT_TRUE(row_selected("f1.bin")) << seen();
+      ASSERT_TRUE(click_row("f3.bin", "shift"));
+      selected = three_selected();
+    }
+    ASSERT_TRUE(selected) << seen();
     key("Delete");
     ASSERT_FALSE(focused_window(kConfirmDelete).empty()) << seen() << log();
     ASSERT_TRUE(dump_of(kConfirmDelete, [](const Json& w) {

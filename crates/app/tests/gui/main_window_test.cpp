@@ -190,8 +190,9 @@ class MainWindow : public ::testing::Test {
   void write_list(Json settings, Json items = Json::array(), Json queues = nullptr) {
     if (!settings.contains("window")) settings["window"] = kWindow;
     if (!settings.contains("language")) settings["language"] = "en";
-    // The first run's language window belongs to its own checks.
+    // The first run's language window and browser offer belong to their own checks.
     if (!settings.contains("language_asked")) settings["language_asked"] = true;
+    if (!settings.contains("extension_never_ask")) settings["extension_never_ask"] = true;
     fs::create_directories(data());
     Json list{{"version", 2}, {"next_id", 10}, {"items", items}, {"settings", settings}};
     if (!queues.is_null()) list["queues"] = queues;

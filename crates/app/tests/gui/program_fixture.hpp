@@ -65,8 +65,9 @@ class ProgramTest : public ::testing::Test {
   void write_list(Json settings, Json rows = Json::array(), Json extra = Json::object()) {
     settings["window"] = Json::array({20, 20, 900, 560});
     settings["language"] = "en";
-    // The first run's language window belongs to its own checks.
+    // The first run's language window and browser offer belong to their own checks.
     if (!settings.contains("language_asked")) settings["language_asked"] = true;
+    if (!settings.contains("extension_never_ask")) settings["extension_never_ask"] = true;
     fs::create_directories(data());
     fs::create_directories(downloads());
     Json list{{"version", 2}, {"next_id", 10}, {"items", rows}, {"settings", settings}};
