@@ -77,7 +77,9 @@ class ProgramTest : public ::testing::Test {
   void start(Json settings, Json rows = Json::array(), Json extra = Json::object()) {
     write_list(std::move(settings), std::move(rows), std::move(extra));
     program_ = session_->start(JVR_APP_PROGRAM, {}, env());
-    ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+    // A program that never draws shows where each of its threads waits.
+    ASSERT_TRUE(log_has("first frame drawn, "))
+        << log() << session_->tool("eu-stack", {"-p", std::to_string(program_->pid())});
     window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
     ASSERT_FALSE(window_.empty());
   }
