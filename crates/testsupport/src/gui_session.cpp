@@ -162,7 +162,11 @@ std::unique_ptr<Child> GuiSession::start(const std::filesystem::path& program,
                  // first frame; the tests of that watch set their own limit.
                  {"JVR_TEST_FIRST_FRAME_LIMIT", "300"},
                  // The GL driver leaks at exit from libraries unloaded by then.
-                 {"ASAN_OPTIONS", "detect_leaks=0"}};
+                 {"ASAN_OPTIONS", "detect_leaks=0"},
+                 // Without a session bus, libdbus would start one through X for the window
+                 // library, and on a loaded machine that start can hang the first frame for good;
+                 // the checks of a bus give their own.
+                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir() / "no-bus").string()}};
   for (const auto& [k, v] : env)
     options.env[k] = v;
   return std::make_unique<Child>(program, args, options);
