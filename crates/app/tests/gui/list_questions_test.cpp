@@ -572,6 +572,75 @@ TEST_F(ListQuestions, DeletingMusicAndKeepingItsDownloadsMovesThemToGeneral) {
   EXPECT_TRUE(deleted) << list["settings"]["builtin_categories"].dump();
 }
 
+TEST_F(ListQuestions, AddCategoryRefusesATakenNameAndTakesAFolderFromThePicker) {
+  if (jvr_test::find_tool("zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  const fs::path picked = home_ / "picked";
+  fs::create_directories(picked);
+  start_focused(Json::object());
+  second_start_with({"/show", "category"});
+  const std::string editor = focused_window("Add category");
+  ASSERT_FALSE(editor.empty()) << seen() << log();
+  const auto ok_enabled = [&](bool enabled) {
+    return dump_of("Add category", [&](const Json& w) {
+      const Json* ok = GuiSession::node(
+          w, [](const Json& n) { return n["role"] == "button" && n["label"] == "OK"; });
+      return ok && (*ok)["enabled"] == enabled;
+    });
+  };
+  type("Music");
+  EXPECT_TRUE(dump_of("Add category", [](const Json& w) {
+    return labelled(w, "There is already a category with this name");
+  })) << seen();
+  EXPECT_TRUE(ok_enabled(false)) << seen();
+  key("ctrl+a");
+  type("Boxes");
+  ASSERT_TRUE(shows_value("Add category", "Boxes")) << seen();
+  ASSERT_TRUE(ok_enabled(true)) << seen();
+
+  // The real folder picker opens in the folder the box names, and is answered through its
+  // location box.
+  ASSERT_TRUE(click_node("Add category", editor, [](const Json& n) {
+    return n["role"] == "text input" && n["label"] == "Folder";
+  })) << seen();
+  type(home_.path().string());
+  ASSERT_TRUE(shows_value("Add category", home_.path().string())) << seen();
+  ASSERT_TRUE(
+      click_node("Add category", editor, [](const Json& n) { return n["label"] == "Browse..."; }));
+  const std::string picker =
+      session_->find_window({"--onlyvisible", "--name", "^Category folder$"});
+  ASSERT_FALSE(picker.empty()) << "no folder picker";
+  session_->tool("xdotool", {"windowactivate", "--sync", picker});
+  key("ctrl+l");
+  type(picked.string());
+  // A Return may go to the location's completion first: pressed again while the picker stays.
+  const auto picker_shown = [&] {
+    return !session_->tool("xdotool", {"search", "--onlyvisible", "--name", "^Category folder$"})
+                .empty();
+  };
+  for (int i = 0; i < 6 && picker_shown(); ++i) {
+    session_->tool("xdotool", {"windowactivate", "--sync", picker});
+    key("Return");
+    jvr_test::until([&] { return !picker_shown(); }, 10s);
+  }
+  ASSERT_TRUE(shows_value("Add category", picked.string())) << seen();
+  ASSERT_FALSE(focused_window("Add category").empty()) << seen();
+  ASSERT_TRUE(click_node("Add category", editor, [](const Json& n) {
+    return n["role"] == "button" && n["label"] == "OK";
+  }));
+  ASSERT_TRUE(window_gone("Add category")) << seen();
+  EXPECT_TRUE(dump_of(kTitle, [](const Json& w) {
+    return GuiSession::node(w, tree_item("Boxes"));
+  })) << seen();
+  ASSERT_TRUE(saved_fits([&](const Json& l) {
+    for (const Json& c : l["settings"].value("custom_categories", Json::array()))
+      if (c.value("name", "") == "Boxes") return true;
+    return false;
+  })) << saved()["settings"].dump();
+  close();
+  EXPECT_NE(saved()["settings"].dump().find(picked.string()), std::string::npos)
+      << saved()["settings"].dump();
+}
+
 TEST_F(ListQuestions, DownloadingAgainDropsThePartAndStartsFromTheFirstByte) {
   jvr_test::HttpServer server;
   jvr_test::FileResource file;
