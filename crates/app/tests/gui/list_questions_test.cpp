@@ -641,6 +641,49 @@ TEST_F(ListQuestions, AddCategoryRefusesATakenNameAndTakesAFolderFromThePicker) 
       << saved()["settings"].dump();
 }
 
+TEST_F(ListQuestions, DeletingAQueueAboveTheShownOneKeepsShowingIt) {
+  const Json schedule{{"start_on_startup", false},
+                      {"start_at", nullptr},
+                      {"days", Json::array({true, true, true, true, true, true, true})},
+                      {"stop_at", nullptr},
+                      {"retries", nullptr},
+                      {"once", nullptr},
+                      {"open_when_done", nullptr},
+                      {"hang_up", false},
+                      {"exit_when_done", false},
+                      {"turn_off", nullptr},
+                      {"force_close", false},
+                      {"wake", false}};
+  Json queues = Json::array();
+  for (const char* name : {"Main download queue", "Synchronization queue", "Two", "Three", "Four"})
+    queues.push_back({{"name", name},
+                      {"files_at_once", 1},
+                      {"items", Json::array()},
+                      {"sync", false},
+                      {"schedule", schedule}});
+  start_focused(
+      Json{{"view", {{"Queue", 4}}}, {"branches", Json::array({false, false, false, true})}},
+      Json::array(), Json{{"queues", queues}});
+  const auto selected = [&](const std::string& name) {
+    return dump_of(kTitle, [&](const Json& w) {
+      const Json* n = GuiSession::node(w, tree_item(name));
+      return n && (*n)["selected"] == true;
+    });
+  };
+  ASSERT_TRUE(selected("Four")) << seen();
+
+  ASSERT_TRUE(menu_of(tree_item("Two"), "Delete")) << seen();
+  ASSERT_FALSE(focused_window("Delete queue").empty()) << seen() << log();
+  key("Return");
+  ASSERT_TRUE(window_gone("Delete queue")) << seen();
+  EXPECT_TRUE(dump_of(kTitle, [](const Json& w) { return !GuiSession::node(w, tree_item("Two")); }))
+      << seen();
+  EXPECT_TRUE(selected("Four")) << seen();
+  ASSERT_TRUE(saved_fits([](const Json& l) { return l["queues"].size() == 4; })) << seen();
+  close();
+  EXPECT_EQ(saved()["settings"]["view"], Json({{"Queue", 3}}));
+}
+
 TEST_F(ListQuestions, DownloadingAgainDropsThePartAndStartsFromTheFirstByte) {
   jvr_test::HttpServer server;
   jvr_test::FileResource file;
