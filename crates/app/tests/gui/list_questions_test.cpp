@@ -330,12 +330,18 @@ TEST_F(ListQuestions, TheDuplicateQuestionAddsBringsBackOrDropsTheNewDownload) {
   struct Case {
     const char* what;
     std::vector<std::string> keys;  // in the question
+    const char* file_info;          // the key for Download File Info, when it opens
     std::size_t rows_after;
   };
   const Case cases[] = {
-      {"answer 3 brings the old download back", {"Down", "Down", "Return"}, 2},
-      {"closing it adds nothing", {"Escape"}, 2},
-      {"answer 1 adds a numbered name", {"Return"}, 3},
+      {"answer 3 brings the old download back", {"Down", "Down", "Return"}, nullptr, 2},
+      {"closing it adds nothing", {"Escape"}, nullptr, 2},
+      {"answer 1 adds a numbered name", {"Return"}, "Return", 3},
+      {"answer 2 cancelled keeps the old download and its file", {"Down", "Return"}, "Escape", 2},
+      {"answer 2 replaces the old download once the new file is complete",
+       {"Down", "Return"},
+       "Return",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -360,15 +366,27 @@ TEST_F(ListQuestions, TheDuplicateQuestionAddsBringsBackOrDropsTheNewDownload) {
     for (const std::string& k : c.keys)
       key(k);
     ASSERT_TRUE(window_gone(kDuplicate)) << seen();
-    if (c.rows_after == 3) {
+    if (c.file_info) {
       ASSERT_FALSE(focused_window(kFileInfo).empty()) << seen() << log();
-      key("Return");
-      EXPECT_TRUE(saved_fits([](const Json& l) {
-        for (const Json& i : l["items"])
-          if (i.value("file_name", "") == "a (1).zip" && i.value("status", "") == "Complete")
-            return true;
-        return false;
-      })) << seen();
+      key(c.file_info);
+      ASSERT_TRUE(window_gone(kFileInfo)) << seen();
+      const std::string name = c.rows_after == 3 ? "a (1).zip" : "a.zip";
+      const bool replaces = std::string(c.what).starts_with("answer 2 replaces");
+      if (c.rows_after == 3 || replaces) {
+        EXPECT_TRUE(saved_fits([&](const Json& l) {
+          bool old_gone = true;
+          for (const Json& i : l["items"])
+            old_gone = old_gone && !(replaces && i.value("id", 0) == 1);
+          for (const Json& i : l["items"])
+            if (i.value("file_name", "") == name && i.value("status", "") == "Complete")
+              return old_gone;
+          return false;
+        })) << seen();
+      }
+      if (std::string(c.what).starts_with("answer 2")) {
+        EXPECT_EQ(read_or_empty(folder / "a.zip"),
+                  replaces ? jvr_test::pattern_bytes(0, 4096) : "old");
+      }
     } else {
       EXPECT_FALSE(GuiSession::window(*frames_later(window_, 5), kFileInfo));
     }
