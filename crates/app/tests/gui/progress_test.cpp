@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -277,6 +278,23 @@ class ProgressWindow : public ::testing::Test {
       return share.has_value();
     });
     return share;
+  }
+
+  // The window's top-left corner on the screen.
+  std::pair<int, int> corner(const std::string& window) {
+    const std::string out = session_->tool("xwininfo", {"-id", window});
+    auto field = [&](const std::string& name) {
+      std::smatch m;
+      return std::regex_search(out, m, std::regex(name + ":\\s+(-?\\d+)")) ? std::stoi(m[1]) : -1;
+    };
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y")};
+  }
+  // The corner comes within a few points of that place, window frames allowing.
+  bool comes_near(const std::string& window, std::pair<int, int> place) {
+    return jvr_test::until([&] {
+      const auto [x, y] = corner(window);
+      return std::abs(x - place.first) <= 30 && std::abs(y - place.second) <= 30;
+    });
   }
 
   static GuiSession* session_;
@@ -584,6 +602,41 @@ TEST_F(ProgressWindow, EscapeClosesTheWindowAndAMinimizeHidesItOffScreen) {
   ASSERT_TRUE(before) << last_seen();
   EXPECT_TRUE(jvr_test::until([&] { return list_share() > before; })) << log();
   EXPECT_EQ(saved_item(0).value("status", ""), "Downloading");
+  close();
+}
+
+// Closed by Cancel, which stops its download, a window forgets its place: the next one is placed
+// afresh over the main window, which has moved meanwhile.
+TEST_F(ProgressWindow, CancelStopsTheDownloadAndTheNextWindowIsPlacedAfresh) {
+  jvr_test::HttpServer server;
+  server.on_file("/big.bin", paced(kBig, 64u << 10));
+  start(Json{{"start_immediately", false}});
+  std::string window = forward_big(server.url("/big.bin"));
+  ASSERT_FALSE(window.empty()) << "no progress window\n" << last_seen() << log();
+  const auto cancel = [](const Json& n) { return n["role"] == "button" && n["label"] == "Cancel"; };
+  ASSERT_TRUE(progress_dump(kBigTitle, [&](const Json& w) { return GuiSession::node(w, cancel); }))
+      << last_seen();
+  const auto first = corner(window);
+
+  session_->tool("xdotool", {"windowactivate", "--sync", window});
+  ASSERT_TRUE(click_in(window, kBigTitle, cancel)) << last_seen();
+  ASSERT_TRUE(session_->wait_dump([](const Json& d) { return !progress_of(d, kBigTitle); }))
+      << last_seen();
+  ASSERT_TRUE(jvr_test::until([&] { return saved_item(0).value("status", "") == "Stopped"; }))
+      << saved_list().dump();
+
+  const auto main_at = corner(main_);
+  const std::pair main_moved{main_at.first + 120, main_at.second + 90};
+  session_->tool("xdotool", {"windowmove", main_, std::to_string(main_moved.first),
+                             std::to_string(main_moved.second)});
+  ASSERT_TRUE(comes_near(main_, main_moved)) << corner(main_).first << "," << corner(main_).second;
+  ASSERT_TRUE(open_row("big.bin"));
+  window = session_->find_window({"--onlyvisible", "--name", "^[0-9]+% big\\.bin$"});
+  ASSERT_FALSE(window.empty()) << last_seen();
+  const auto [x, y] = corner(main_);
+  EXPECT_TRUE(
+      comes_near(window, {first.first + x - main_at.first, first.second + y - main_at.second}))
+      << corner(window).first << "," << corner(window).second;
   close();
 }
 
