@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,16 @@ using jvr_engine::net::IpAddr;
 
 std::optional<std::string> of(const char* ip) {
   return country(*IpAddr::parse(ip));
+}
+
+TEST(GeoCountry, PreparedTheTableBecomesReadyWithoutALookUp) {
+  prepare();
+  prepare();  // once per process
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!ready() && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(ready());
+  EXPECT_EQ(of("1.0.1.1"), JVR_GEO_HAVE_DATA ? std::optional<std::string>("CN") : std::nullopt);
 }
 
 TEST(GeoCountry, BuiltInTableAnswersPlausibly) {

@@ -1,6 +1,7 @@
 #include "skerrydownloadmanager/whereis/line.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include "jvr_engine/net/ip.hpp"
 #include "jvr_geo/country.hpp"
@@ -137,7 +138,13 @@ void line(tk::Ui& ui, tk::Images& images, float x, float y, float right,
   const palette::Palette& colours = theme::colors();
   winui::Painter p{ui, tk::Layer::Middle, {{x, y - 16}, {right, y + 8}}, winui::axis()};
   const tk::Id key = tk::Id::of("server-line", id);
-  if (!seen) {
+  // The country table unpacks off this thread; the line waits for it a frame at a time.
+  const bool waits = seen && seen->ip && !jvr_geo::ready();
+  if (waits) {
+    jvr_geo::prepare();
+    ui.request_repaint(std::chrono::milliseconds(100));
+  }
+  if (!seen || waits) {
     const tk::Rect r = winui::text(p, x, y, "...", colours[Role::text_muted]);
     tk::Response area = ui.interact(r, key, tk::Sense::hover());
     ui.describe(area, {.role = tk::Role::label, .label = "..."});
