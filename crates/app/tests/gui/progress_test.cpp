@@ -618,9 +618,15 @@ TEST_F(ProgressWindow, CancelStopsTheDownloadAndTheNextWindowIsPlacedAfresh) {
       << last_seen();
   const auto first = corner(window);
 
-  session_->tool("xdotool", {"windowactivate", "--sync", window});
-  ASSERT_TRUE(click_in(window, kBigTitle, cancel)) << last_seen();
-  ASSERT_TRUE(session_->wait_dump([](const Json& d) { return !progress_of(d, kBigTitle); }))
+  // A loaded window manager may swallow a click while it activates the window: click again.
+  bool gone = false;
+  for (int attempt = 0; attempt < 5 && !gone; ++attempt) {
+    session_->tool("xdotool", {"windowactivate", "--sync", window});
+    if (!click_in(window, kBigTitle, cancel)) break;  // gone meanwhile
+    gone = session_->wait_dump([](const Json& d) { return !progress_of(d, kBigTitle); }, 15s)
+               .has_value();
+  }
+  ASSERT_TRUE(gone || session_->wait_dump([](const Json& d) { return !progress_of(d, kBigTitle); }))
       << last_seen();
   ASSERT_TRUE(jvr_test::until([&] { return saved_item(0).value("status", "") == "Stopped"; }))
       << saved_list().dump();
