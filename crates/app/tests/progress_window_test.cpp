@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app_fixture.hpp"
+#include "harness.hpp"
 #include "scripted_job.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 #include "skerrydownloadmanager/progress/glide.hpp"
@@ -247,6 +248,36 @@ TEST(ProgressTables, TheWheelScrollsWholeRowsAndKeepsTheRest) {
   EXPECT_EQ(progress::scroll_rows(12, 0, 5, 20, 6).first, 14u);
   EXPECT_EQ(progress::scroll_rows(1, 0, -3, 20, 6).first, 0u);
   EXPECT_EQ(progress::scroll_rows(0, 0, 2, 4, 6).first, 0u);
+}
+
+TEST(ProgressTables, RowsPastTheTickListHaveNoTickBox) {
+  tktest::Harness h;
+  const std::vector<std::vector<std::string>> rows = {
+      {"a.bin", "1 KB", "0%"}, {"b.bin", "2 KB", "0%"}, {"c.bin", "3 KB", "0%"}};
+  const bool ticked[] = {false};
+  std::optional<std::size_t> clicked;
+  std::vector<tk::AccessNode> boxes;
+  const auto frame = [&](std::vector<tk::Event> events) {
+    h.frame(std::move(events), [&](tk::Ui& ui) {
+      winui::Painter p{ui, tk::Layer::Middle, {{0, 0}, {548, 1e5f}}, winui::axis()};
+      clicked = progress::files_table(ui, p, 0, 0, "files", rows, ticked, 6);
+      boxes.clear();
+      for (const tk::AccessNode& n : ui.access().nodes())
+        if (n.role == tk::Role::check_box) boxes.push_back(n);
+    });
+  };
+  frame({});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].label, "a.bin");
+  const tk::Pos2 c = boxes[0].rect.center();
+  frame({tktest::move(c.x, c.y), tktest::down(c.x, c.y)});
+  frame({tktest::up(c.x, c.y)});
+  EXPECT_EQ(clicked, std::optional<std::size_t>(0));
+  // Where the second row's box would stand, nothing answers.
+  const float below = c.y + progress::kRowHeight;
+  frame({tktest::move(c.x, below), tktest::down(c.x, below)});
+  frame({tktest::up(c.x, below)});
+  EXPECT_EQ(clicked, std::nullopt);
 }
 
 TEST(ServerLine, PlacesReachesAndTheTooltip) {

@@ -53,6 +53,13 @@ std::string info_of(const ConnStatus& status) {
 
 }  // namespace
 
+SegmentColumns segment_columns(std::uint64_t start, double done, std::uint64_t size) {
+  const double s_all = double(size);
+  return {std::floor(double(start) / s_all * kColumns),
+          std::min(std::floor(kColumns * std::min(double(start) + done, s_all) / s_all) - 1,
+                   kColumns - 1)};
+}
+
 void segment_bar(tk::Ui& ui, float x, float y, std::span<const Piece> segments,
                  std::optional<std::uint64_t> size) {
   const palette::Palette& colours = theme::colors();
@@ -73,11 +80,8 @@ void segment_bar(tk::Ui& ui, float x, float y, std::span<const Piece> segments,
     winui::solid(ui, place::span(x + 18, y + 278 + float(j), x + 529, y + 279 + float(j)),
                  colours.segments_missing[j]);
   if (!size || *size == 0) return;
-  const double s_all = double(*size);
   for (const auto& [start, done] : segments) {
-    const double a = std::floor(double(start) / s_all * kColumns);
-    const double e =
-        std::min(std::floor(kColumns * std::min(double(start) + done, s_all) / s_all) - 1, 510.0);
+    const auto [a, e] = segment_columns(start, done, *size);
     for (std::size_t j = 0; j < palette::kRampSize; ++j) {
       const float row = y + 278 + float(j);
       if (a < e)

@@ -176,6 +176,13 @@ struct Progress {
 };
 
 // The connection view under the buttons (connections.cpp).
+// A segment's columns of the bar's 511 for a file of `size` bytes (not 0): its start marker's, and
+// the last one its done part fills (none past the marker when `last` is not above `start`).
+struct SegmentColumns {
+  double start = 0;
+  double last = 0;
+};
+SegmentColumns segment_columns(std::uint64_t start, double done, std::uint64_t size);
 void segment_bar(tk::Ui& ui, float x, float y, std::span<const Piece> segments,
                  std::optional<std::uint64_t> size);
 void connections(tk::Ui& ui, float x, float y, const jvr_engine::download::Snapshot* snapshot);
