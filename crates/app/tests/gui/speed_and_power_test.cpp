@@ -318,8 +318,12 @@ TEST_F(SpeedAndPower, AConfirmedFindKeepsItsTextAndAClosedOneLeavesIt) {
   key("Return");
   ASSERT_TRUE(log_has("window closed: notice"));
   const auto opens_with_zzz = [&] {
-    session_->tool("xdotool", {"windowactivate", "--sync", window_});
-    key("ctrl+f");
+    // A loaded window manager may hand the key to the window that just closed: press again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      session_->tool("xdotool", {"windowactivate", "--sync", window_});
+      key("ctrl+f");
+      if (!session_->find_window({"--onlyvisible", "--name", "^Find file$"}, 10s).empty()) break;
+    }
     return !focused_window("Find file").empty() &&
            dump_of("Find file", [](const Json& w) {
              return GuiSession::node(w, [](const Json& n) { return n["value"] == "zzz"; });
