@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace jvr_test {
 namespace {
@@ -65,6 +66,36 @@ std::filesystem::path find_tool(const std::string& name) {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
+}
+
+::testing::AssertionResult settles_on_reference(const std::filesystem::path& shot,
+                                                const std::filesystem::path& reference,
+                                                const std::filesystem::path& keep,
+                                                std::chrono::seconds limit) {
+  const auto bytes = [&] {
+    std::ifstream in(shot, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  };
+  if (std::getenv("JVR_UPDATE_REFS")) {
+    std::string before;
+    until(
+        [&] {
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+          const std::string now = bytes();
+          return !now.empty() && std::exchange(before, now) == now;
+        },
+        std::chrono::seconds(30));
+  }
+  ::testing::AssertionResult last = ::testing::AssertionFailure() << "no screenshot " << shot;
+  until(
+      [&] {
+        last = matches_reference(shot, reference, keep);
+        return bool(last);
+      },
+      limit);
+  return last;
 }
 
 ::testing::AssertionResult matches_reference(const std::filesystem::path& actual,

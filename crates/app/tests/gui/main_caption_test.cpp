@@ -118,23 +118,9 @@ TEST_F(MainCaption, LunaDrawsItsBarInPlaceOfTheWindowManagersFrame) {
     return w &&
            GuiSession::node(*w, [](const Json& n) { return n["label"] == "No downloads yet"; });
   })) << "the window's texts never showed";
-  const fs::path ref = fs::path(MAIN_REFS) / "main-caption-luna.png";
-  if (std::getenv("JVR_UPDATE_REFS")) {
-    // Two equal screenshots a second apart stand for a settled window.
-    std::string before;
-    until([&] {
-      std::this_thread::sleep_for(1s);
-      const std::string now = read_or_empty(session_->shot_path());
-      return !now.empty() && std::exchange(before, now) == now;
-    });
-  }
-  ::testing::AssertionResult last = ::testing::AssertionFailure() << "no screenshot";
-  // The pictures load on their own threads: the shot settles on the reference.
-  until([&] {
-    last = jvr_test::matches_reference(session_->shot_path(), ref, fs::path(MAIN_KEEP));
-    return bool(last);
-  });
-  EXPECT_TRUE(last);
+  EXPECT_TRUE(jvr_test::settles_on_reference(session_->shot_path(),
+                                             fs::path(MAIN_REFS) / "main-caption-luna.png",
+                                             fs::path(MAIN_KEEP), std::chrono::seconds(90)));
   program_->kill(SIGTERM);
   EXPECT_EQ(program_->wait(60s), 0);
 }

@@ -346,25 +346,8 @@ class MainWindow : public ::testing::Test {
   }
   // The screenshot matches the reference once the frame after the fonts settled is drawn.
   ::testing::AssertionResult shot_matches(const std::string& name) {
-    const fs::path ref = fs::path(MAIN_REFS) / (name + ".png");
-    ::testing::AssertionResult last = ::testing::AssertionFailure() << "no screenshot";
-    if (std::getenv("JVR_UPDATE_REFS")) {
-      // Two equal screenshots in a row stand for a settled window.
-      std::string before;
-      until(
-          [&] {
-            const std::string now = read_or_empty(session_->shot_path());
-            return !now.empty() && std::exchange(before, now) == now;
-          },
-          30s);
-    }
-    until(
-        [&] {
-          last = jvr_test::matches_reference(session_->shot_path(), ref, fs::path(MAIN_KEEP));
-          return bool(last);
-        },
-        60s);
-    return last;
+    return jvr_test::settles_on_reference(
+        session_->shot_path(), fs::path(MAIN_REFS) / (name + ".png"), fs::path(MAIN_KEEP));
   }
 
   // Another program owns the clipboard with the text until the result ends; once a read of the

@@ -171,25 +171,7 @@ class ProgramTest : public ::testing::Test {
   // writes the reference from a window that had time to settle.
   ::testing::AssertionResult matches_shot(const std::string& shot_name, const fs::path& reference,
                                           const fs::path& keep) {
-    const fs::path shot = session_->dir() / shot_name;
-    if (std::getenv("JVR_UPDATE_REFS")) {
-      std::this_thread::sleep_for(10s);
-      std::string before;
-      jvr_test::until(
-          [&] {
-            const std::string now = read_or_empty(shot);
-            return !now.empty() && std::exchange(before, now) == now;
-          },
-          30s);
-    }
-    ::testing::AssertionResult same = ::testing::AssertionFailure() << "no screenshot " << shot;
-    jvr_test::until(
-        [&] {
-          same = jvr_test::matches_reference(shot, reference, keep);
-          return bool(same);
-        },
-        60s);
-    return same;
+    return jvr_test::settles_on_reference(session_->dir() / shot_name, reference, keep);
   }
   // The client windows from the bottom of the window manager's stacking order to its top.
   std::vector<unsigned long> stacking() {

@@ -352,27 +352,9 @@ TEST_F(ProgressWindow, ADoubleClickedStoppedRowOpensItsWindow) {
   });
   ASSERT_TRUE(w) << last_seen();
   // The window as drawn, once its frame settled.
-  const fs::path shot = session_->dir() / "shot-25__stopped.bin.png";
-  if (std::getenv("JVR_UPDATE_REFS")) {
-    // A reference is written from a window that had its time to settle.
-    std::this_thread::sleep_for(10s);
-    std::string before;
-    jvr_test::until(
-        [&] {
-          const std::string now = read_or_empty(shot);
-          return !now.empty() && std::exchange(before, now) == now;
-        },
-        30s);
-  }
-  ::testing::AssertionResult same = ::testing::AssertionFailure() << "no screenshot " << shot;
-  jvr_test::until(
-      [&] {
-        same = jvr_test::matches_reference(shot, fs::path(PROGRESS_REFS) / "progress-stopped.png",
-                                           fs::path(PROGRESS_KEEP));
-        return bool(same);
-      },
-      60s);
-  EXPECT_TRUE(same);
+  EXPECT_TRUE(jvr_test::settles_on_reference(session_->dir() / "shot-25__stopped.bin.png",
+                                             fs::path(PROGRESS_REFS) / "progress-stopped.png",
+                                             fs::path(PROGRESS_KEEP)));
   // Escape closes it; the row stays as it was.
   const std::string id = session_->find_window({"--onlyvisible", "--name", "^25% stopped\\.bin$"});
   ASSERT_FALSE(id.empty());

@@ -40,6 +40,13 @@ std::optional<Png> read_png(const std::filesystem::path& path);
                                              const std::filesystem::path& reference,
                                              const std::filesystem::path& keep);
 
+// The screenshot the program keeps rewriting at `shot` against its reference, asked again until
+// it matches (pictures and fonts load on threads of their own) or `limit` passes. To write a
+// reference, JVR_UPDATE_REFS=1 first waits for two equal shots a second apart.
+::testing::AssertionResult settles_on_reference(
+    const std::filesystem::path& shot, const std::filesystem::path& reference,
+    const std::filesystem::path& keep, std::chrono::seconds limit = std::chrono::seconds(60));
+
 // Polls a condition until it holds: false once `limit` has passed without it.
 bool until(const std::function<bool()>& done,
            std::chrono::seconds limit = std::chrono::seconds(90));
