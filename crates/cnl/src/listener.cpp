@@ -3,6 +3,7 @@
 #include <asio/detached.hpp>
 #include <asio/dispatch.hpp>
 #include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <future>
 
@@ -15,14 +16,63 @@ namespace {
 
 using asio::ip::tcp;
 
+constexpr auto kIdle = std::chrono::seconds(60);
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+
+// A connection whose reads and writes each end within the idle limit: a client that stalls
+// gives its socket back.
+class IdleStream final : public jvr_http::Stream, public std::enable_shared_from_this<IdleStream> {
+ public:
+  explicit IdleStream(tcp::socket socket)
+      : timer_(socket.get_executor()), stream_(std::move(socket)) {}
+
+  asio::awaitable<std::size_t> read_some(asio::mutable_buffer buffer) override {
+    arm();
+    auto reading = stream_.read_some(buffer);
+    const std::size_t got = co_await std::move(reading);
+    timer_.cancel();
+    co_return got;
+  }
+  asio::awaitable<void> write(asio::const_buffer bytes) override {
+    arm();
+    auto writing = stream_.write(bytes);
+    co_await std::move(writing);
+    timer_.cancel();
+  }
+  asio::awaitable<void> shutdown() override {
+    auto closing = stream_.shutdown();
+    co_await std::move(closing);
+  }
+
+ private:
+  void arm() {
+    timer_.expires_after(kIdle);
+    timer_.async_wait([weak = weak_from_this()](std::error_code ec) {
+      auto self = weak.lock();
+      if (ec || !self || self->timer_.expiry() > std::chrono::steady_clock::now()) return;
+      std::error_code ignored;
+      self->stream_.socket().cancel(ignored);
+    });
+  }
+
+  asio::steady_timer timer_;
+  jvr_http::TcpStream stream_;
+};
+
 asio::awaitable<void> connection(tcp::socket socket,
                                  std::shared_ptr<const jvr_http::Router> router) {
   std::error_code ec;
   const auto peer = socket.remote_endpoint(ec);
   if (ec) co_return;
-  jvr_http::TcpStream stream(std::move(socket));
-  auto serving = jvr_http::serve(stream, std::move(router), peer);
+  auto stream = std::make_shared<IdleStream>(std::move(socket));
+  auto serving = jvr_http::serve(*stream, std::move(router), peer);
   co_await std::move(serving);
+}
+
+// Errors of one connection or of a passing shortage: the receiver goes on after a pause.
+bool passing(const std::error_code& ec) {
+  return ec == asio::error::connection_aborted || ec == asio::error::no_descriptors ||
+         ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
 }
 
 }  // namespace
@@ -39,6 +89,13 @@ struct Listener::Loop : std::enable_shared_from_this<Listener::Loop> {
                                              asio::redirect_error(asio::use_awaitable, ec));
       tcp::socket socket = co_await std::move(accepting);
       if (stopped) co_return;
+      if (ec && passing(ec)) {
+        asio::steady_timer pause(strand, kAcceptPause);
+        std::error_code paused;
+        auto pausing = pause.async_wait(asio::redirect_error(asio::use_awaitable, paused));
+        co_await std::move(pausing);
+        continue;
+      }
       if (ec) {
         cnl_log().warn("Click'n'Load stopped: {}", ec.message());
         co_return;
