@@ -66,7 +66,7 @@ std::optional<std::vector<Directive>> parse_directives(std::string_view text) {
 std::vector<Directive> default_directives() {
   std::vector<Directive> out{{std::nullopt, spdlog::level::warn}};
   for (const char* own : {"jvr", "jvr_app", "skerrydownloadmanager", "jvr_engine", "jvr_torrent",
-                          "jvr_crash", "jvr_tools", "jvr_ipc", "jvr_remote"}) {
+                          "jvr_crash", "jvr_tools", "jvr_ipc", "jvr_remote", "jvr_cnl"}) {
     out.push_back({own, spdlog::level::info});
   }
   // The dump reader's own diagnostics are noise in a report's making; only its errors count.

@@ -33,6 +33,7 @@ void apply_options(App& app, settings::Settings merged) {
   app.apply_speed_limit();
   // An unchanged configuration restarts nothing.
   if (app.work.remote) app.work.remote->apply(remote::config(app.list.settings));
+  app.cnl_listen(app.list.settings.cnl_on);
   app.links.list_dirty = true;
 }
 

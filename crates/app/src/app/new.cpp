@@ -1,5 +1,8 @@
 // Building the application state from what the start-up prepared.
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include <algorithm>
@@ -95,6 +98,20 @@ void take_desktop_registrations(settings::Settings& settings) {
   extension::repair_at_start();
 }
 
+// The Click'n'Load port; a test build's checks may move it off the one fixed port, so that
+// they can run side by side.
+std::uint16_t cnl_port() {
+#ifdef JVR_TEST_HOOKS
+  if (const char* text = std::getenv("JVR_TEST_CNL_PORT")) {
+    std::uint16_t port = 0;
+    const std::string_view value(text);
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+    if (ec == std::errc() && end == value.data() + value.size()) return port;
+  }
+#endif
+  return jvr_cnl::kPort;
+}
+
 }  // namespace
 
 App::App(jvr_ipc::Receiver<jvr_ipc::Incoming> incoming_end) : incoming(std::move(incoming_end)) {}
@@ -129,9 +146,13 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
   }
   // Once per process, whichever way the program runs.
   if (runtime) videodlg::auto_update(*runtime);
+  const tk::RepaintHandle repaint = context ? context->repaint_handle() : tk::RepaintHandle{};
+  app->work.cnl = cnl::Cnl(runtime, repaint, cnl_port());
+  app->work.cnl_held = start_mode == kNoWindow;
   app->links.runtime = std::move(runtime);
   app->links.ctx = std::move(context);
   assemble(*app, std::move(loaded), start_mode);
+  app->cnl_listen(app->list.settings.cnl_on);
 
   if (!app->list.settings.language_asked)
     app->windows.language_picker = langpick::Picker::first_start();

@@ -224,9 +224,11 @@ int main(std::span<const std::string> args) {
   (void)probed.wait(std::chrono::seconds(3));
   auto context = std::make_shared<tk::Context>();
   auto app = app::App::make(context, runtime, std::move(incoming), jvr_ipc::Sink(sender, wake),
-                            std::move(loaded), 0);
+                            std::move(loaded), app::App::kNoWindow);
   app->frames.run_only = run_only;
   app->frames.headless = true;
+  // Without a window nobody could be asked about a site: Click'n'Load stays off.
+  app->cnl_listen(false);
   if (downloads_dir) app->list.download_dir = app::DownloadDir{*downloads_dir, true};
   say(remote_lines(app->work.remote, remote_on == false));
 

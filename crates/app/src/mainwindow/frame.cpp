@@ -83,6 +83,9 @@ void App::paint_frame(tk::Ui& ui) {
   // The file dialogs' answers.
   poll_picks(ui);
 
+  // The posts Click'n'Load received since the last frame.
+  cnl_posts(context);
+
   // The floating drop window, then the main window's own drops.
   if (!list.settings.drop_target) {
     st.floating_drop.reset();

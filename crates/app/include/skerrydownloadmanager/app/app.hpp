@@ -45,6 +45,7 @@
 #include "skerrydownloadmanager/app/tray_state.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
+#include "skerrydownloadmanager/cnl/cnl.hpp"
 #include "skerrydownloadmanager/dialogs/add_url.hpp"
 #include "skerrydownloadmanager/dialogs/category_dialog.hpp"
 #include "skerrydownloadmanager/dialogs/complete.hpp"
@@ -220,7 +221,9 @@ struct EndedState {
 class App {
  public:
   // Builds the state from what the start-up prepared; never fails. `sink` feeds the
-  // remote-control server. `start_mode` 1: the window starts hidden in the tray.
+  // remote-control server. `start_mode` 1: the window starts hidden in the tray; kNoWindow:
+  // there is no window at all (headless mode).
+  static constexpr int kNoWindow = 2;
   static std::unique_ptr<App> make(std::shared_ptr<tk::Context> context,
                                    std::shared_ptr<jvr_engine::rt::Runtime> runtime,
                                    jvr_ipc::Receiver<jvr_ipc::Incoming> incoming,
@@ -336,6 +339,12 @@ class App {
   void grabber_step();
   void grabber_done(std::optional<bool> start);
   void add_grabbed(const std::vector<grabber::Picked>& picked, bool start);
+
+  // Click'n'Load (cnl_steps.cpp): the receiver switched on or off, a failure to start becoming
+  // the "Click'n'Load" notice; the frame's intake of posts; the user's answer to the question.
+  void cnl_listen(bool on);
+  void cnl_posts(tk::Context& ctx);
+  void cnl_answered(cnl::Answer answer);
 
   // Reads a list file of addresses on a worker thread.
   void import_file(const std::filesystem::path& path);
@@ -502,7 +511,9 @@ class App {
     std::optional<jvr_remote::Remote> remote;
     // Torrents a remote request or a headless add handed over, waiting for their metadata.
     std::vector<RemoteTorrent> remote_lookups;
-    later::Cnl cnl;
+    // The Click'n'Load receiver and its questions; `cnl_held` keeps it off for the whole run.
+    cnl::Cnl cnl;
+    bool cnl_held = false;
     later::RssStore rss;
     std::shared_ptr<std::vector<later::RssEvent>> rss_events =
         std::make_shared<std::vector<later::RssEvent>>();

@@ -50,7 +50,6 @@ struct Pick {
 
 namespace later {
 
-struct Cnl {};
 struct RssStore {};
 struct RssEvent {};
 struct Helpers {};
