@@ -51,8 +51,6 @@ struct Pick {
 namespace later {
 
 struct Cnl {};
-struct RssStore {};
-struct RssEvent {};
 struct Helpers {};
 struct ExistingFiles {};
 struct Scheduler {};
