@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/rss/file.hpp"
 
@@ -99,6 +100,33 @@ TEST_F(RssTick, FetchResultsReachTheFeedAndTheRules) {
   app->rss_tick();
   EXPECT_EQ(app->work.rss.feeds[0].error, "gone");
   EXPECT_EQ(app->work.rss.feeds[0].seen, std::vector<std::string>{"g"});
+}
+
+// A feed asked for again while its fetch runs is fetched once; the answer ends the fetch.
+TEST_F(RssTick, AFeedHasOneFetchAtATime) {
+  jvr_test::HttpServer server;
+  server.on("/feed.xml",
+            jvr_test::HttpResponse::text(200,
+                                         "<rss><channel><title>T</title><item><guid>g</guid></item>"
+                                         "</channel></rss>"));
+  app = make({}, std::make_shared<jvr_engine::rt::Runtime>(2));
+  rss::Feed feed;
+  feed.id = 1;
+  feed.url = server.url("/feed.xml");
+  app->work.rss.feeds.push_back(feed);
+  app->rss_fetch(1);
+  app->rss_fetch(1);
+  app->rss_fetch(5);
+  EXPECT_EQ(app->work.rss_fetches, std::set<std::uint64_t>{1});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!app->work.rss.feeds[0].fetched && std::chrono::steady_clock::now() < deadline) {
+    app->rss_tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(app->work.rss.feeds[0].seen, std::vector<std::string>{"g"});
+  EXPECT_EQ(app->work.rss.feeds[0].title, "T");
+  EXPECT_TRUE(app->work.rss_fetches.empty());
+  EXPECT_EQ(server.request_count(), 1u);
 }
 
 }  // namespace
