@@ -77,6 +77,15 @@ TEST_F(DeferredRenames, ARefusedRenameKeepsTheNameAndSaysWhy) {
          return t.finished(1, t.folder / "both", "Mine");
        },
        "This folder is shared with another download or save folder"},
+      {"a folder an RSS rule saves into",
+       [](DeferredRenames& t) -> model::Item& {
+         fs::create_directories(t.folder / "shows");
+         rss::Rule rule = rss::Rule::make(1, "Shows");
+         rule.folder = " " + (t.folder / "shows").string() + " ";
+         t.app->work.rss.rules.push_back(std::move(rule));
+         return t.finished(1, t.folder / "shows", "Episodes");
+       },
+       "This folder is shared with another download or save folder"},
       {"a folder that held files before",
        [](DeferredRenames& t) -> model::Item& {
          fs::create_directories(t.folder / "old");

@@ -16,50 +16,13 @@
 #include "jvr_test/seeders.hpp"
 #include "jvr_torrent/metainfo.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
+#include "torrent_seeder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace headless_run;
 using skerrydownloadmanager::settings::Settings;
-
-// The torrent side reaches nobody past this computer.
-Settings quiet_torrents() {
-  Settings s = Settings::defaults();
-  s.torrent_dht = false;
-  s.torrent_lsd = false;
-  s.torrent_upnp = false;
-  s.automation_api = true;
-  return s;
-}
-
-void save_settings(const fs::path& data, const Settings& settings) {
-  fs::create_directories(data);
-  const auto bytes = store::encode(data / "downloads.json", 1, {}, std::nullopt, settings, {});
-  ASSERT_TRUE(bytes);
-  ASSERT_TRUE(store::write(data / "downloads.json", *bytes));
-}
-
-struct Seeder {
-  jvr_test::TempDir dir;
-  std::string content = jvr_test::payload(700 * 1024);
-  fs::path torrent;
-  std::string hash;
-  std::uint16_t port = jvr_test::free_loopback_port();
-  std::unique_ptr<jvr_test::Child> seed;
-
-  explicit Seeder(const std::string& name) {
-    torrent = jvr_test::single_file_torrent(dir / "seed", name, content);
-    const std::string bytes = jvr_test::read_file(torrent);
-    hash = jvr_torrent::hash_of(
-               std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
-               .value_or("");
-    seed = jvr_test::aria2_seed(dir / "seed", torrent, port);
-  }
-  std::string magnet(const std::string& dn) const {
-    return "magnet:?xt=urn:btih:" + hash + "&dn=" + dn + "&x.pe=127.0.0.1:" + std::to_string(port);
-  }
-};
 
 // What `ss` lists for the filter: sockets in that state on that port.
 std::string sockets(const std::string& state, std::uint16_t port) {

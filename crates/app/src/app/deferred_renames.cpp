@@ -74,8 +74,8 @@ bool App::apply_deferred_rename(std::uint64_t id) {
   const bool folder =
       dr::is_folder_target({row->dest, row->gallery.has_value(),
                             row->torrent ? std::optional(row->torrent->folder) : std::nullopt});
-  if (const auto reason = deferred_rename_disabled_reason_with(*row, folder, list.download_dir.path,
-                                                               list.settings, list.items)) {
+  if (const auto reason = deferred_rename_disabled_reason_with(
+          *row, folder, list.download_dir.path, list.settings, list.items, work.rss)) {
     row->rename_on_complete.reset();
     row->note(std::string(i18n::t(*reason)));
     links.list_dirty = true;

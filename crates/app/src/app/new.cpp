@@ -19,7 +19,6 @@
 #include "jvr_platform/last_input.hpp"
 #include "jvr_platform/registry.hpp"
 #include "jvr_platform/wake.hpp"
-#include "kiln_atomic/private_write.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
 #include "skerrydownloadmanager/app/webmark.hpp"
@@ -32,6 +31,7 @@
 #include "skerrydownloadmanager/regional/regional.hpp"
 #include "skerrydownloadmanager/remote/remote.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
+#include "skerrydownloadmanager/rss/file.hpp"
 #include "skerrydownloadmanager/settings/categories.hpp"
 #include "skerrydownloadmanager/videodlg/helpers.hpp"
 #include "skerrydownloadmanager/win32/registration.hpp"
@@ -136,8 +136,12 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
   std::optional<jvr_remote::Remote> remote;
   if (runtime) remote = remote::start(loaded.settings, std::move(sink), runtime);
 
+  rss::Loaded feeds = rss::load(rss::Store::path());
+
   std::unique_ptr<App> app(new App(std::move(incoming)));
   app->work.remote = std::move(remote);
+  app->work.rss = std::move(feeds.store);
+  app->work.rss_hold = std::move(feeds.hold);
   if (runtime) {
     app->links.state_removals =
         StateRemovals([pool = &runtime->blocking_pool()](std::function<void()> task) {
@@ -221,7 +225,7 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
     app.start_trimming();
   }
   app.links.list_saver = store::Saver::writing("list saver", store::write);
-  app.links.rss_saver = store::Saver::writing("rss saver", kiln_atomic::private_write);
+  app.links.rss_saver = store::Saver::writing("rss saver", rss::write);
 }
 
 }  // namespace skerrydownloadmanager::app

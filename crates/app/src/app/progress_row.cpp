@@ -144,15 +144,18 @@ void App::rename_guard(progress::Progress& w, const model::Item& row, std::uint6
   const bool folder = deferred_rename::is_folder_target(
       {row.dest, row.gallery.has_value(),
        row.torrent ? std::optional(row.torrent->folder) : std::nullopt});
-  w.guard.get(
-      stamp, std::nullopt, ui.context().repaint_handle(),
-      [row = row.place_copy(), folder, root = list.download_dir.path, settings = list.settings,
-       places = std::move(places)](const std::uint64_t&) -> std::optional<std::string> {
-        const auto reason =
-            deferred_rename_disabled_reason_with(row, folder, root, settings, places);
-        if (!reason) return std::nullopt;
-        return std::string(*reason);
-      });
+  // The rules' folders are all the check reads of the feeds.
+  rss::Store rules;
+  rules.rules = work.rss.rules;
+  w.guard.get(stamp, std::nullopt, ui.context().repaint_handle(),
+              [row = row.place_copy(), folder, root = list.download_dir.path,
+               settings = list.settings, places = std::move(places),
+               rules = std::move(rules)](const std::uint64_t&) -> std::optional<std::string> {
+                const auto reason = deferred_rename_disabled_reason_with(row, folder, root,
+                                                                         settings, places, rules);
+                if (!reason) return std::nullopt;
+                return std::string(*reason);
+              });
 }
 
 void App::apply_progress(std::uint64_t id, progress::Action action) {

@@ -8,6 +8,7 @@
 #include "jvr_platform/known_folders.hpp"
 #include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/renames.hpp"
+#include "kiln_text/space.hpp"
 #include "skerry_rename/refusal.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
@@ -25,7 +26,8 @@ constexpr std::string_view kVolume = "Split archive volumes keep their names for
 constexpr std::string_view kTorrent = "A single-file torrent keeps its name";
 
 // Every folder the program saves into by itself, and the user's own main folders.
-std::vector<fs::path> save_folders(const fs::path& download_dir, const settings::Settings& s) {
+std::vector<fs::path> save_folders(const fs::path& download_dir, const settings::Settings& s,
+                                   const rss::Store& feeds) {
   std::vector<fs::path> folders{download_dir};
   using Tag = model::Category::Tag;
   for (const Tag tag : {Tag::General, Tag::Compressed, Tag::Documents, Tag::Music, Tag::Programs,
@@ -41,6 +43,10 @@ std::vector<fs::path> save_folders(const fs::path& download_dir, const settings:
   }
   for (const auto& folder : s.folder_history)
     folders.emplace_back(folder);
+  for (const rss::Rule& rule : feeds.rules) {
+    const std::string_view folder = kiln_text::trim_unicode(rule.folder);
+    if (!folder.empty()) folders.emplace_back(folder);
+  }
   using jvr_platform::KnownFolder;
   for (const KnownFolder known : {KnownFolder::Profile, KnownFolder::Desktop,
                                   KnownFolder::Downloads, KnownFolder::Documents}) {
@@ -50,8 +56,9 @@ std::vector<fs::path> save_folders(const fs::path& download_dir, const settings:
 }
 
 bool shared_folder(const model::Item& row, const fs::path& download_dir,
-                   const settings::Settings& s, std::span<const model::Item> rows) {
-  const auto folders = save_folders(download_dir, s);
+                   const settings::Settings& s, std::span<const model::Item> rows,
+                   const rss::Store& feeds) {
+  const auto folders = save_folders(download_dir, s, feeds);
   if (std::ranges::any_of(folders, [&](const fs::path& f) {
         return !f.empty() && dr::paths_refer_to_same_dir(row.dest, f);
       })) {
@@ -99,9 +106,10 @@ std::optional<std::vector<fs::path>> torrent_paths(const model::Item& row) {
 
 std::optional<std::string_view> deferred_rename_disabled_reason_with(
     const model::Item& row, bool folder, const fs::path& download_dir,
-    const settings::Settings& settings, std::span<const model::Item> rows) {
+    const settings::Settings& settings, std::span<const model::Item> rows,
+    const rss::Store& feeds) {
   if (folder) {
-    if (shared_folder(row, download_dir, settings, rows)) return kShared;
+    if (shared_folder(row, download_dir, settings, rows, feeds)) return kShared;
     if (row.preexisting_folder) return kForeign;
     if (row.written_files && dr::folder_has_untracked_files(row.dest, *row.written_files)) {
       return kForeign;

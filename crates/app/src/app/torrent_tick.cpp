@@ -133,6 +133,12 @@ std::set<std::string> App::torrent_hashes(std::span<const model::Item> rows) {
 }
 
 void App::torrent_tick() {
+  torrent_session_tick();
+  // Feeds are read whether or not a session runs.
+  rss_tick();
+}
+
+void App::torrent_session_tick() {
   if (!work.torrents) return;
   const torrents::Host& host = *work.torrents;
   host.set_config(list.settings.torrent_config(torrents::state_dir()));

@@ -41,6 +41,7 @@
 #include "skerrydownloadmanager/app/linkparts.hpp"
 #include "skerrydownloadmanager/app/menus.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
+#include "skerrydownloadmanager/app/rss_event.hpp"
 #include "skerrydownloadmanager/app/state_removals.hpp"
 #include "skerrydownloadmanager/app/tray_state.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
@@ -67,6 +68,7 @@
 #include "skerrydownloadmanager/progress/progress.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
 #include "skerrydownloadmanager/quota/quota.hpp"
+#include "skerrydownloadmanager/rss/store.hpp"
 #include "skerrydownloadmanager/scheduler/action.hpp"
 #include "skerrydownloadmanager/selection/selection.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
@@ -202,7 +204,7 @@ Notice cant_move_notice();
 // may be renamed. `folder` tells whether the rename acts on a folder.
 std::optional<std::string_view> deferred_rename_disabled_reason_with(
     const model::Item& row, bool folder, const std::filesystem::path& download_dir,
-    const settings::Settings& settings, std::span<const model::Item> rows);
+    const settings::Settings& settings, std::span<const model::Item> rows, const rss::Store& feeds);
 
 // Answers that tell a caller of a change, held until the save that holds it has ended.
 struct HeldAnswer {
@@ -283,7 +285,9 @@ class App {
   // The same for a .torrent's path on this computer, read on the blocking pool.
   std::shared_ptr<torrents::LookupSlot> look_up_path(std::string_view path);
   // The per-pass torrent work: session options, limits, outcomes, numbers, blocklist, idle stop.
+  // Then the feed work.
   void torrent_tick();
+  void torrent_session_tick();
   void torrent_outcomes();
   void torrent_accounts();
   // Adds the waiting remote torrents whose metadata has come.
@@ -293,6 +297,17 @@ class App {
   // The complete torrents still below their share limits, in list order.
   std::vector<std::string> complete_torrents() const;
   static std::set<std::string> torrent_hashes(std::span<const model::Item> rows);
+
+  // Feeds (rss_*.cpp): the per-pass feed work at the end of the torrent tick.
+  void rss_tick();
+  // Starts fetching the feed unless a fetch of it is in flight.
+  void rss_fetch(std::uint64_t feed);
+  // Starts looking up the torrent of an entry the rule took.
+  void rss_look_up(std::uint64_t rule, std::uint64_t feed, const rss::Article& article);
+  // Turns a looked-up torrent into a download, or notes why not.
+  void rss_add(RssEvent::LookedUp event);
+  // Hands the store to the "rss saver".
+  void save_rss();
 
   // Gives the row a numbered name when another row already owns its file.
   void claim_place(std::uint64_t id);
@@ -514,10 +529,12 @@ class App {
     // The Click'n'Load receiver and its questions; `cnl_held` keeps it off for the whole run.
     cnl::Cnl cnl;
     bool cnl_held = false;
-    later::RssStore rss;
-    std::shared_ptr<std::vector<later::RssEvent>> rss_events =
-        std::make_shared<std::vector<later::RssEvent>>();
+    rss::Store rss;
+    std::shared_ptr<RssEvents> rss_events = std::make_shared<RssEvents>();
+    // Feeds whose fetch is in flight.
     std::set<std::uint64_t> rss_fetches;
+    // Why the store must not be saved: its file could neither be read nor set aside.
+    std::optional<std::string> rss_hold;
     // The running automatic update check's slot.
     std::shared_ptr<help::Slot> update_found;
     wake::Waker wake;

@@ -50,8 +50,6 @@ struct Pick {
 
 namespace later {
 
-struct RssStore {};
-struct RssEvent {};
 struct Helpers {};
 struct ExistingFiles {};
 struct Scheduler {};
