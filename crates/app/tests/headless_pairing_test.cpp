@@ -13,31 +13,14 @@
 #include "jvr_test/child.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "remote_phone.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace headless_run;
+using namespace remote_phone;
 using Json = nlohmann::json;
-
-constexpr char kPairingPrompt[] =
-    "No device is paired yet. Open the address (or scan this) and enter the code ";
-
-// A program's whole output and how it ended, its standard error joined to its output.
-struct Ended {
-  std::optional<int> status;
-  std::string out;
-};
-
-Ended run_to_end(const std::vector<std::string>& command, const jvr_test::Child::Options& options) {
-  std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>&1"};
-  shell.insert(shell.end(), command.begin(), command.end());
-  jvr_test::Child child("/bin/sh", shell, options);
-  Ended ran;
-  ran.out = child.read_all(kGenerous);
-  ran.status = child.wait(kGenerous);
-  return ran;
-}
 
 Ended cli_pair(const fs::path& data, std::vector<std::string> more = {}) {
   std::vector<std::string> command{JVR_CLI_LAUNCHER, "pair"};
@@ -74,19 +57,6 @@ void expect_qr_text(const std::vector<std::string>& lines) {
     }
     EXPECT_EQ(rest, "") << line;
   }
-}
-
-std::unique_ptr<jvr_test::Child> start_listening(const fs::path& data, std::uint16_t port) {
-  return start({"--data", data.string()}, clean_env({{"JVR_REMOTE_LISTEN", "127.0.0.1"},
-                                                     {"JVR_REMOTE_PORT", std::to_string(port)}}));
-}
-
-// The output up to the fingerprint line.
-void read_past_fingerprint(jvr_test::Child& program) {
-  while (auto line = program.read_line(kGenerous)) {
-    if (line->starts_with("Its certificate's SHA-256 fingerprint: ")) return;
-  }
-  ADD_FAILURE() << "no fingerprint line";
 }
 
 TEST(HeadlessPairing, PromptsUntilADeviceIsPairedAndThePhoneKeepsOnlyItsToken) {
