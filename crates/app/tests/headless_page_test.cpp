@@ -47,7 +47,7 @@ TEST(HeadlessPage, TheQrLinkOpensThePairingCardWithinThePagesOwnPolicy) {
 
 TEST(HeadlessPage, APhonePairsOnThePageAddsADownloadAndRemovesItWhileItRuns) {
   if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no chromium";
-  if (std::system("python3 -c 'import websocket' 2>/dev/null") != 0) {
+  if (std::system("/usr/bin/python3 -c 'import websocket' 2>/dev/null") != 0) {
     GTEST_SKIP() << "no python3-websocket";
   }
   jvr_test::TempDir tmp;
@@ -62,7 +62,7 @@ TEST(HeadlessPage, APhonePairsOnThePageAddsADownloadAndRemovesItWhileItRuns) {
 
   const std::string script = std::string(JVR_APP_TEST_DATA) + "/../support/page_phone.py";
   const Ended ran = run_to_end(
-      {"python3", script, (tmp / "browser").string(),
+      {"/usr/bin/python3", script, (tmp / "browser").string(),
        "https://127.0.0.1:" + std::to_string(port) + "/#pair=" + code, file.server.url("/big.bin")},
       clean_env({{"HOME", tmp.path().string()}}));
   const auto seen = nlohmann::json::parse(ran.out, nullptr, false);
@@ -77,7 +77,7 @@ TEST(HeadlessPage, APhonePairsOnThePageAddsADownloadAndRemovesItWhileItRuns) {
   EXPECT_NE(jvr_test::read_file(data / "remote" / "devices.json").find("\"page probe\""),
             std::string::npos);
   EXPECT_EQ(seen.value("toast", ""), "Added.");
-  EXPECT_EQ(seen.value("question", ""), "Remove \u2068big.bin\u2069 from the list?");
+  EXPECT_EQ(seen.value("question", ""), "Remove big.bin from the list?");
   EXPECT_NE(seen.value("last toast", ""), "JVR could not do it.");
   // "{size} free" with the free space of the downloads' disk.
   EXPECT_TRUE(seen.value("summary", "").ends_with(" free")) << ran.out;

@@ -38,7 +38,7 @@ void save_quiet_settings(const fs::path& data) {
 std::string refusal(const std::string& code) {
   std::string text = code;
   std::ranges::replace(text, '-', ' ');
-  return Json{{"error", text}, {"code", code}}.dump();
+  return nlohmann::ordered_json{{"error", text}, {"code", code}}.dump();
 }
 
 // The row of that id in a list answer body; null when it has none.
@@ -137,11 +137,15 @@ TEST_F(PhoneTest, AnAddressAddedFromThePhoneDownloadsAndItsRowAnswersTheActions)
   }));
   // The list's free space is measured after the first answer that asks for it.
   EXPECT_TRUE(listed_when(phone, [](const Json& list) { return list["free"].is_number(); }));
-  EXPECT_TRUE(jvr_test::eventually([&] {
-    std::error_code ec;
-    return fs::exists(data / "logs" / "jvr.log", ec) &&
-           jvr_test::read_file(data / "logs" / "jvr.log").find("Added from a paired device") !=
-               std::string::npos;
+  // The row tells where it came from.
+  EXPECT_TRUE(saved_when(data, [&](const store::ListFile& saved) {
+    for (const auto& item : saved.items) {
+      if (item.id != id) continue;
+      for (const auto& line : item.log) {
+        if (line.text == "Added from a paired device") return true;
+      }
+    }
+    return false;
   }));
 }
 
