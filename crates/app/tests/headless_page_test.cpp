@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "headless_run.hpp"
+#include "jvr_test/gui_session.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "remote_phone.hpp"
@@ -87,6 +88,40 @@ TEST(HeadlessPage, APhonePairsOnThePageAddsADownloadAndRemovesItWhileItRuns) {
   const auto list = nlohmann::json::parse(phone.get("/api/list").body, nullptr, false);
   ASSERT_TRUE(list.is_object());
   EXPECT_TRUE(list["downloads"].empty()) << list.dump();
+
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+}
+
+// The page's look on a phone-sized screen, light, dark and right to left, over one fixed list.
+TEST(HeadlessPage, LooksAsItsReferencesInLightDarkAndRightToLeft) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no chromium";
+  if (std::system("/usr/bin/python3 -c 'import websocket' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no python3-websocket";
+  }
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  auto program = start_listening(data, port);
+  const std::string code = prompted_code(*program);
+  ASSERT_EQ(code.size(), 8u);
+  const Phone phone = paired(port, code, "looks");
+  ASSERT_EQ(phone.token.size(), 64u);
+
+  const std::string script = std::string(JVR_APP_TEST_DATA) + "/../support/page_looks.py";
+  fs::create_directories(tmp / "shots");
+  const Ended ran = run_to_end(
+      {"/usr/bin/python3", script, (tmp / "browser").string(),
+       "https://127.0.0.1:" + std::to_string(port) + "/", phone.token, (tmp / "shots").string()},
+      clean_env({{"HOME", tmp.path().string()}}));
+  EXPECT_EQ(ran.out, "{}\n");
+  const fs::path refs = fs::path(JVR_APP_TEST_DATA) / "remote-page";
+  const fs::path keep = fs::temp_directory_path() / "jvr-remote-page";
+  for (const char* look : {"light", "dark", "rtl"}) {
+    SCOPED_TRACE(look);
+    EXPECT_TRUE(jvr_test::matches_reference(tmp / "shots" / (std::string(look) + ".png"),
+                                            refs / (std::string(look) + ".png"), keep));
+  }
 
   program->kill(SIGTERM);
   EXPECT_EQ(program->wait(kGenerous), 0);

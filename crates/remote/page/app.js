@@ -16,11 +16,15 @@
   let toastTimer = null;
   const kMaxTorrent = 10 * 1024 * 1024;
 
-  const t = (text) => (Object.prototype.hasOwnProperty.call(TX, text) ? TX[text] : text);
+  const has = (object, key) => Object.prototype.hasOwnProperty.call(object, key);
+  const t = (text) => (has(TX, text) ? TX[text] : text);
   const fill = (text, values) =>
-    text.replace(/\{([A-Za-z0-9_]+)\}/g, (all, name) =>
-      Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : all);
-  const unit = (template, n) => t("unit:" + template).replace("{n}", n);
+    text.replace(/\{([A-Za-z0-9_]+)\}/g, (all, name) => (has(values, name) ? String(values[name]) : all));
+  // Without a translation the unit is its English template, never the key.
+  const unit = (template, n) => {
+    const key = "unit:" + template;
+    return (has(TX, key) ? TX[key] : template).replace("{n}", n);
+  };
 
   function number(n, decimals) {
     try {
