@@ -11,14 +11,11 @@ object: {} or {"failed": the step whose wait ran out}.
 import base64
 import json
 import os
-import subprocess
 import sys
-import time
-import urllib.request
 
-import websocket
-
-LIMIT = 90  # seconds for each wait
+sys.dont_write_bytecode = True  # nothing written beside the sources
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cdp_page import browser  # noqa: E402
 
 LIST = {
     "downloads": [
@@ -43,86 +40,33 @@ LIST = {
 }
 
 
-class Page:
-    def __init__(self, socket):
-        self.socket = socket
-        self.next_id = 0
-        self.rtl = False
-
-    def send(self, method, **params):
-        self.next_id += 1
-        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
-        return self.next_id
-
-    def paused(self, params):
+def answer_from_list(page, rtl):
+    """Answers the page's list requests with LIST, and its texts requests right to left
+    while rtl[0] is set; lets every other request through."""
+    def paused(params):
         url = params["request"]["url"]
         answer = None
         if "/api/list" in url:
             answer = LIST
-        elif "/api/texts" in url and self.rtl:
+        elif "/api/texts" in url and rtl[0]:
             answer = {"lang": "en", "rtl": True, "texts": {}}
         if answer is None:
-            self.send("Fetch.continueRequest", requestId=params["requestId"])
+            page.send("Fetch.continueRequest", requestId=params["requestId"])
             return
         body = base64.b64encode(json.dumps(answer).encode()).decode()
-        self.send("Fetch.fulfillRequest", requestId=params["requestId"], responseCode=200,
+        page.send("Fetch.fulfillRequest", requestId=params["requestId"], responseCode=200,
                   responseHeaders=[{"name": "content-type", "value": "application/json"}],
                   body=body)
-
-    def call(self, method, **params):
-        wanted = self.send(method, **params)
-        while True:
-            message = json.loads(self.socket.recv())
-            if message.get("method") == "Fetch.requestPaused":
-                self.paused(message["params"])
-            elif message.get("id") == wanted:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
-                return message.get("result", {})
-
-    def js(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, awaitPromise=True,
-                           returnByValue=True)
-        if "exceptionDetails" in result:
-            raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
-        return result["result"].get("value")
-
-    def wait(self, step, expression):
-        deadline = time.monotonic() + LIMIT
-        while time.monotonic() < deadline:
-            value = self.js(expression)
-            if value:
-                return value
-            time.sleep(0.1)
-        raise TimeoutError(step)
-
-    def shot(self, path):
-        data = self.call("Page.captureScreenshot", format="png")["data"]
-        with open(path, "wb") as out:
-            out.write(base64.b64decode(data))
+    page.events["Fetch.requestPaused"] = paused
 
 
-def browser(profile):
-    process = subprocess.Popen(
-        ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-         "--ignore-certificate-errors", "--remote-debugging-port=0", "--hide-scrollbars",
-         "--font-render-hinting=none", f"--user-data-dir={profile}", "about:blank"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    port_file = os.path.join(profile, "DevToolsActivePort")
-    deadline = time.monotonic() + LIMIT
-    while not os.path.exists(port_file) or not open(port_file).read().strip():
-        if time.monotonic() > deadline:
-            raise TimeoutError("browser start")
-        time.sleep(0.1)
-    port = open(port_file).read().split()[0]
-    with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=LIMIT) as answer:
-        targets = json.load(answer)
-    target = next(t for t in targets if t["type"] == "page")
-    return process, Page(websocket.create_connection(target["webSocketDebuggerUrl"],
-                                                     timeout=LIMIT))
+def shot(page, path):
+    data = page.call("Page.captureScreenshot", format="png")["data"]
+    with open(path, "wb") as out:
+        out.write(base64.b64decode(data))
 
 
-def shown(page, scheme, path):
+def shown(page, scheme, rtl, path):
     page.call("Emulation.setEmulatedMedia", features=[
         {"name": "prefers-color-scheme", "value": scheme},
         {"name": "prefers-reduced-motion", "value": "reduce"}])
@@ -130,15 +74,17 @@ def shown(page, scheme, path):
     page.wait("main view", "(m => !!m && !m.hidden)(document.getElementById('main')) && "
                            "document.querySelectorAll('#list .item').length === 3")
     page.wait("texts", "document.documentElement.dir === " + json.dumps(
-        "rtl" if page.rtl else "ltr"))
+        "rtl" if rtl[0] else "ltr"))
     # No focus ring, no caret: the same picture in every run.
     page.js("document.activeElement && document.activeElement.blur(), true")
-    page.shot(path)
+    shot(page, path)
 
 
 def main():
     profile, address, token, out = sys.argv[1:5]
-    process, page = browser(profile)
+    process, page = browser(profile, "--hide-scrollbars", "--font-render-hinting=none")
+    rtl = [False]
+    answer_from_list(page, rtl)
     seen = {}
     try:
         page.call("Page.enable")
@@ -149,10 +95,10 @@ def main():
         page.call("Page.navigate", url=address)
         page.wait("page", "document.readyState === 'complete'")
         page.js(f"localStorage.setItem('jvr-token', {json.dumps(token)}), true")
-        shown(page, "light", os.path.join(out, "light.png"))
-        shown(page, "dark", os.path.join(out, "dark.png"))
-        page.rtl = True
-        shown(page, "light", os.path.join(out, "rtl.png"))
+        shown(page, "light", rtl, os.path.join(out, "light.png"))
+        shown(page, "dark", rtl, os.path.join(out, "dark.png"))
+        rtl[0] = True
+        shown(page, "light", rtl, os.path.join(out, "rtl.png"))
     except (TimeoutError, RuntimeError) as failure:
         seen["failed"] = str(failure)
     finally:

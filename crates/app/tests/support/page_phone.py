@@ -10,66 +10,11 @@ run with the step's name in "failed".
 """
 import json
 import os
-import subprocess
 import sys
-import time
-import urllib.request
 
-import websocket
-
-LIMIT = 90  # seconds for each wait
-
-
-class Page:
-    def __init__(self, socket):
-        self.socket = socket
-        self.next_id = 0
-
-    def call(self, method, **params):
-        self.next_id += 1
-        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.socket.recv())
-            if message.get("id") == self.next_id:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
-                return message.get("result", {})
-
-    def js(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, awaitPromise=True,
-                           returnByValue=True)
-        if "exceptionDetails" in result:
-            raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
-        return result["result"].get("value")
-
-    def wait(self, step, expression):
-        deadline = time.monotonic() + LIMIT
-        while time.monotonic() < deadline:
-            value = self.js(expression)
-            if value:
-                return value
-            time.sleep(0.1)
-        raise TimeoutError(step)
-
-
-def browser(profile):
-    process = subprocess.Popen(
-        ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-         "--ignore-certificate-errors", "--remote-debugging-port=0", f"--user-data-dir={profile}",
-         "about:blank"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    port_file = os.path.join(profile, "DevToolsActivePort")
-    deadline = time.monotonic() + LIMIT
-    while not os.path.exists(port_file) or not open(port_file).read().strip():
-        if time.monotonic() > deadline:
-            raise TimeoutError("browser start")
-        time.sleep(0.1)
-    port = open(port_file).read().split()[0]
-    with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=LIMIT) as answer:
-        targets = json.load(answer)
-    target = next(t for t in targets if t["type"] == "page")
-    return process, Page(websocket.create_connection(target["webSocketDebuggerUrl"],
-                                                     timeout=LIMIT))
+sys.dont_write_bytecode = True  # nothing written beside the sources
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cdp_page import browser  # noqa: E402
 
 
 def main():
