@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -104,6 +105,19 @@ TEST(HeadlessPairing, PromptsUntilADeviceIsPairedAndThePhoneKeepsOnlyItsToken) {
   EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << told;
   lines.resize(lines.size() - 3);
   expect_qr_text(lines);
+  // A barcode reader reads the drawing as the pairing link.
+  if (std::system("command -v zbarimg >/dev/null && /usr/bin/python3 -c 'import PIL'") == 0) {
+    std::string drawing;
+    for (const auto& line : lines)
+      drawing += line + "\n";
+    jvr_test::write_file(tmp / "qr.txt", drawing);
+    const std::string script = std::string(JVR_APP_TEST_DATA) + "/../support/qr_png.py";
+    const Ended read = run_to_end(
+        {"sh", "-c",
+         "/usr/bin/python3 \"$0\" \"$1\" < \"$2\" && zbarimg -q --raw \"$1\" 2>/dev/null", script,
+         (tmp / "qr.png").string(), (tmp / "qr.txt").string()});
+    EXPECT_EQ(read.out, address + "#pair=" + code + "\n");
+  }
 
   const Ended paired = curl_pair(
       port, R"({"code":")" + code.substr(0, 4) + " " + code.substr(4) + R"(","name":"probe"})");
