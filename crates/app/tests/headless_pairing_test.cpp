@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -13,31 +14,14 @@
 #include "jvr_test/child.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "remote_phone.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace headless_run;
+using namespace remote_phone;
 using Json = nlohmann::json;
-
-constexpr char kPairingPrompt[] =
-    "No device is paired yet. Open the address (or scan this) and enter the code ";
-
-// A program's whole output and how it ended, its standard error joined to its output.
-struct Ended {
-  std::optional<int> status;
-  std::string out;
-};
-
-Ended run_to_end(const std::vector<std::string>& command, const jvr_test::Child::Options& options) {
-  std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>&1"};
-  shell.insert(shell.end(), command.begin(), command.end());
-  jvr_test::Child child("/bin/sh", shell, options);
-  Ended ran;
-  ran.out = child.read_all(kGenerous);
-  ran.status = child.wait(kGenerous);
-  return ran;
-}
 
 Ended cli_pair(const fs::path& data, std::vector<std::string> more = {}) {
   std::vector<std::string> command{JVR_CLI_LAUNCHER, "pair"};
@@ -74,19 +58,6 @@ void expect_qr_text(const std::vector<std::string>& lines) {
     }
     EXPECT_EQ(rest, "") << line;
   }
-}
-
-std::unique_ptr<jvr_test::Child> start_listening(const fs::path& data, std::uint16_t port) {
-  return start({"--data", data.string()}, clean_env({{"JVR_REMOTE_LISTEN", "127.0.0.1"},
-                                                     {"JVR_REMOTE_PORT", std::to_string(port)}}));
-}
-
-// The output up to the fingerprint line.
-void read_past_fingerprint(jvr_test::Child& program) {
-  while (auto line = program.read_line(kGenerous)) {
-    if (line->starts_with("Its certificate's SHA-256 fingerprint: ")) return;
-  }
-  ADD_FAILURE() << "no fingerprint line";
 }
 
 TEST(HeadlessPairing, PromptsUntilADeviceIsPairedAndThePhoneKeepsOnlyItsToken) {
@@ -134,6 +105,19 @@ TEST(HeadlessPairing, PromptsUntilADeviceIsPairedAndThePhoneKeepsOnlyItsToken) {
   EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << told;
   lines.resize(lines.size() - 3);
   expect_qr_text(lines);
+  // A barcode reader reads the drawing as the pairing link.
+  if (std::system("command -v zbarimg >/dev/null && /usr/bin/python3 -c 'import PIL'") == 0) {
+    std::string drawing;
+    for (const auto& line : lines)
+      drawing += line + "\n";
+    jvr_test::write_file(tmp / "qr.txt", drawing);
+    const std::string script = std::string(JVR_APP_TEST_DATA) + "/../support/qr_png.py";
+    const Ended read = run_to_end(
+        {"sh", "-c",
+         "/usr/bin/python3 \"$0\" \"$1\" < \"$2\" && zbarimg -q --raw \"$1\" 2>/dev/null", script,
+         (tmp / "qr.png").string(), (tmp / "qr.txt").string()});
+    EXPECT_EQ(read.out, address + "#pair=" + code + "\n");
+  }
 
   const Ended paired = curl_pair(
       port, R"({"code":")" + code.substr(0, 4) + " " + code.substr(4) + R"(","name":"probe"})");

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ struct Inner;
 namespace jvr_remote::http {
 
 inline constexpr std::size_t kBodyLimit = 65536;
+// An uploaded torrent file may be this large.
+inline constexpr std::size_t kTorrentLimit = 10485760;
 // How long a request waits for the controller's answer.
 inline constexpr auto kAskWait = std::chrono::seconds(5);
 
@@ -43,6 +46,8 @@ asio::awaitable<jvr_http::Response> guard(const State& state, jvr_http::Request 
                                           jvr_http::Next next);
 
 std::shared_ptr<const jvr_http::Router> router(State state);
+// GET "/", "/app.js", "/app.css", "/icon.png" and "/manifest.webmanifest".
+void page_routes(jvr_http::Router& routes);
 
 jvr_engine::net::IpAddr ip_of(const asio::ip::address& address);
 
@@ -63,11 +68,21 @@ std::expected<devices::Device, jvr_http::Response> paired(const State& state,
 // it came (200), or 503 "no-answer" when none comes within kAskWait.
 asio::awaitable<jvr_http::Response> ask(const State& state, jvr_ipc::Command command);
 
+// The pairs of a URL query, decoded as a form; none when a key comes twice.
+std::optional<std::map<std::string, std::string, std::less<>>> query_pairs(std::string_view query);
+
 // GET "/api/texts?lang=…": the page's texts; a repeated query key is 400.
 jvr_http::Response texts(const State& state, const jvr_http::Request& request);
 
 asio::awaitable<jvr_http::Response> pair(const State& state, jvr_http::Request request,
                                          jvr_http::Peer peer);
 asio::awaitable<jvr_http::Response> forget(const State& state, jvr_http::Request request);
+
+// The list and what a paired phone asks of it, each one command through the ask bridge.
+asio::awaitable<jvr_http::Response> list(const State& state, jvr_http::Request request);
+asio::awaitable<jvr_http::Response> add(const State& state, jvr_http::Request request);
+asio::awaitable<jvr_http::Response> torrent(const State& state, jvr_http::Request request);
+asio::awaitable<jvr_http::Response> act(const State& state, jvr_http::Request request);
+asio::awaitable<jvr_http::Response> queue(const State& state, jvr_http::Request request);
 
 }  // namespace jvr_remote::http

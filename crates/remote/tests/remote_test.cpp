@@ -254,7 +254,7 @@ TEST(Remote, PlainHttpIsSentToTheHttpsAddressOfAnAllowedHost) {
   }
 }
 
-TEST(Remote, ServesTls12And13AndAnswersEveryPathWithNotFoundForNow) {
+TEST(Remote, ServesTls12And13AndAnswersAnUnknownPathWithNotFound) {
   Service service;
   const std::uint16_t port = jvr_test::free_loopback_port();
   service.remote->apply(on_loopback(port));
@@ -681,4 +681,48 @@ TEST(Remote, ThePageTextsComeFromTheProviderForTheAskedLanguageCutTo200Character
   asked->clear();
   EXPECT_EQ(guarded::status_line(get("?lang=de&lang=en")), "HTTP/1.1 400 Bad Request");
   EXPECT_TRUE(asked->empty());
+}
+
+TEST(Remote, ThePageIsServedFromTheProgramWithItsTypesAndTheSecurityHeaders) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  const fs::path page = JVR_REMOTE_PAGE;
+  struct Case {
+    std::string path;
+    std::string type;
+    std::optional<fs::path> file;  // the served bytes, when checked in
+  };
+  const std::vector<Case> cases{
+      {"/", "text/html; charset=utf-8", page / "index.html"},
+      {"/app.js", "text/javascript; charset=utf-8", page / "app.js"},
+      {"/app.css", "text/css; charset=utf-8", page / "app.css"},
+      {"/manifest.webmanifest", "application/manifest+json", page / "manifest.webmanifest"},
+      {"/icon.png", "image/png", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto answer =
+        tls_exchange(port, TLS1_3_VERSION,
+                     "GET " + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(guarded::status_line(*answer), "HTTP/1.1 200 OK");
+    EXPECT_NE(answer->find("content-type: " + c.type + "\r\n"), std::string::npos);
+    EXPECT_EQ(guarded::secured(*answer), true);
+    const std::string body = guarded::body(*answer);
+    if (c.file) {
+      EXPECT_EQ(body, jvr_test::read_file(*c.file));
+    } else {
+      // A PNG whose header gives 256 by 256 pixels.
+      ASSERT_GE(body.size(), 24u);
+      EXPECT_EQ(body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+      EXPECT_EQ(body.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));
+    }
+  }
+  // Only the page's own files: no folder beneath it is served.
+  const auto other =
+      tls_exchange(port, TLS1_3_VERSION,
+                   "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(guarded::status_line(*other), "HTTP/1.1 404 Not Found");
 }
