@@ -148,7 +148,9 @@ TEST_F(SigningIn, RealDebridByCodeEndsDoneWithTheOauthCredential) {
   ASSERT_EQ(polls.size(), 3u);
   for (std::size_t i = 0; i < polls.size(); ++i) {
     EXPECT_EQ(polls[i].query, "client_id=R7KD2QWNM8TPB&code=DEV");
-    if (i > 0) EXPECT_GE(polls[i].at - polls[i - 1].at, 1s);
+    if (i > 0) {
+      EXPECT_GE(polls[i].at - polls[i - 1].at, 1s);
+    }
   }
   jvr_crash::logs::flush(60s);
   bool opened = false;

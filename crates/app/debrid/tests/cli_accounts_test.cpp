@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "jvr_test/child.hpp"
 #include "jvr_test/debrid_stand_in.hpp"
 #include "jvr_test/http_server.hpp"
+#include "jvr_test/seeders.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/settings/json.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
@@ -71,7 +73,8 @@ class CliThroughAccounts : public ::testing::Test {
   }
   void save(const Json& settings) { save("downloads.json", settings); }
 
-  Ran get(const std::string& address) {
+  // `while_running` is called once the program runs, with the launcher's process id.
+  Ran get(const std::string& address, const std::function<void(int)>& while_running = {}) {
     const fs::path errors = out_dir.path() / "stderr";
     const std::string script = "exec \"$0\" \"$@\" 2>'" + errors.string() + "'";
     jvr_test::Child::Options options;
@@ -84,6 +87,7 @@ class CliThroughAccounts : public ::testing::Test {
                           {"-c", script, JVR_CLI_LAUNCHER, "--json", "get", address, "-o",
                            (out_dir.path() / "out").string() + "/"},
                           options);
+    if (while_running) while_running(child.pid());
     Ran ran;
     ran.out = child.read_all(120s);
     ran.status = child.wait(120s);
@@ -114,8 +118,25 @@ TEST_F(CliThroughAccounts, AnAllDebridDelayedLinkIsWaitedForAndDownloaded) {
             {{"body", {{"status", "success"}, {"data", {{"status", 2}, {"link", link()}}}}}}})},
   });
   save(list_with({token(ServiceKind::AllDebrid, "ad-key")}));
-  const Ran ran = get("https://filehost.test/x");
+  // While the link is prepared, the program's front holds the accounts' libraries but neither
+  // the BitTorrent engine nor the helper programs' archive library.
+  std::string maps;
+  const Ran ran = get("https://filehost.test/x", [&](int launcher) {
+    ASSERT_TRUE(jvr_test::eventually([&] {
+      return std::ranges::any_of(stand_in.calls(), [](const jvr_test::DebridCall& call) {
+        return call.path == "/alldebrid/v4/link/delayed";
+      });
+    }));
+    const std::string task =
+        "/proc/" + std::to_string(launcher) + "/task/" + std::to_string(launcher) + "/children";
+    const std::string children = jvr_test::read_file(task);
+    ASSERT_FALSE(children.empty());
+    maps = jvr_test::read_file("/proc/" + children.substr(0, children.find(' ')) + "/maps");
+  });
   ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+  EXPECT_NE(maps.find("libcurl"), std::string::npos);
+  EXPECT_EQ(maps.find("libtorrent"), std::string::npos);
+  EXPECT_EQ(maps.find("libarchive"), std::string::npos);
   EXPECT_NE(ran.out.find(R"({"event":"through","service":"AllDebrid"})"), std::string::npos)
       << ran.out;
   EXPECT_EQ(jvr_test::read_file(saved()), served());
