@@ -49,8 +49,9 @@ asio::awaitable<AccountAnswer> CliAccounts::unlocker(jvr_engine::url::Url addres
   if (accounts.empty()) co_return AccountAnswer::NoUnlocker{};
   // The download's own options carry the command's proxy, name resolution and adapter.
   options.unlocker = nullptr;
-  auto http =
-      co_await jvr_debrid::Http::create(std::move(options), jvr_debrid::Services::defaults());
+  // Named, not a temporary: GCC 12 may destroy a temporary of an awaited call twice.
+  auto creating = jvr_debrid::Http::create(std::move(options), jvr_debrid::Services::defaults());
+  auto http = co_await std::move(creating);
   if (!http) co_return AccountAnswer::Failed{std::move(http.error())};
   const jvr_debrid::Debrid registry;
   registry.set_accounts(std::move(accounts), std::move(*http));

@@ -14,11 +14,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "jvr_engine/download/download.hpp"
+#include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/debrid_stand_in.hpp"
 #include "jvr_test/http_server.hpp"
 #include "jvr_test/seeders.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "skerrydownloadmanager/debrid/cli_accounts.hpp"
 #include "skerrydownloadmanager/settings/json.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 
@@ -149,6 +152,56 @@ TEST_F(CliThroughAccounts, AnAllDebridDelayedLinkIsWaitedForAndDownloaded) {
   EXPECT_GE(polls[1].at - polls[0].at, 5s);
 }
 
+#ifdef JVR_TEST_HOOKS
+// The same accounts in this process: the run's events tell of the wait, as the program's windows
+// show them.
+asio::awaitable<jvr_engine::download::Snapshot> fetched_through_accounts(
+    std::string address, std::filesystem::path folder) {
+  namespace dl = jvr_engine::download;
+  const auto url = *jvr_engine::url::Url::parse(address);
+  // Named, not temporaries: GCC 12 may destroy a temporary of an awaited call twice.
+  const CliAccounts accounts;
+  dl::Options options;
+  auto asking = accounts.unlocker(url, options);
+  auto answer = co_await std::move(asking);
+  if (const auto* through = std::get_if<jvr_cli::AccountAnswer::Through>(&answer.value())) {
+    options.unlocker = through->unlocker;
+  }
+  dl::Request request;
+  request.url = url;
+  request.dest = std::move(folder);
+  dl::Download download = dl::Download::start_with(
+      co_await asio::this_coro::executor, std::move(request), std::move(options), std::nullopt);
+  const auto shared = download.shared();
+  auto waiting = std::move(download).wait();
+  co_await std::move(waiting);
+  co_return shared->snapshot();
+}
+
+TEST_F(CliThroughAccounts, TheRunsEventsTellOfTheWaitForTheLink) {
+  stand_in.script(Json::parse(
+      R"({"POST /alldebrid/v4/link/unlock": {"body": {"status": "success", "data": {"delayed": 77}}}})"));
+  stand_in.script(
+      {{"POST /alldebrid/v4/link/delayed",
+        Json::array(
+            {{{"body", {{"status", "success"}, {"data", {{"status", 0}, {"time_left", 10}}}}}},
+             {{"body", {{"status", "success"}, {"data", {{"status", 2}, {"link", link()}}}}}}})}});
+  save(list_with({token(ServiceKind::AllDebrid, "ad-key")}));
+  jvr_test::ScopedEnv offscreen("JVR_OFFSCREEN", "1");
+  jvr_test::ScopedEnv own_data("JVR_DATA_DIR", data.path().c_str());
+  jvr_test::ScopedEnv base("JVR_TEST_DEBRID_BASE", stand_in.base().c_str());
+  jvr_test::ScopedEnv trust("SSL_CERT_FILE", stand_in.ca_file().c_str());
+  jvr_engine::rt::Runtime runtime{2, 1};
+  fs::create_directories(out_dir.path() / "out");
+  const auto snapshot =
+      runtime.block_on(fetched_through_accounts("https://filehost.test/x", out_dir.path() / "out"));
+  EXPECT_EQ(jvr_test::read_file(saved()), served());
+  EXPECT_TRUE(std::ranges::any_of(snapshot.events, [](const jvr_engine::download::Event& e) {
+    return e.text == "AllDebrid is preparing the link (about 10 s)";
+  }));
+}
+#endif
+
 TEST_F(CliThroughAccounts, HostListsThatFailAreAWarningAndTheAddressIsFetchedItself) {
   for (const char* route :
        {"GET /alldebrid/v4/hosts/domains", "GET /realdebrid/rest/1.0/hosts/domains"}) {
@@ -250,6 +303,11 @@ TEST_F(CliThroughAccounts, EachServicesAnswerIsTakenOrRefusedAsItDeserves) {
     }
     EXPECT_EQ(ran.out.find(key), std::string::npos) << ran.out;
     EXPECT_EQ(ran.err.find(key), std::string::npos) << ran.err;
+  }
+  // Nor in the command line's log.
+  for (const auto& entry : fs::recursive_directory_iterator(data.path())) {
+    if (!entry.is_regular_file()) continue;
+    EXPECT_EQ(jvr_test::read_file(entry.path()).find(key), std::string::npos) << entry.path();
   }
   // The TorBox link was asked for with the key in its query: the one place it goes.
   const auto calls = stand_in.calls();
