@@ -110,7 +110,7 @@ SignInState SignIn::state() const {
   return shared_->state;
 }
 
-void SignIn::reset(SignInState state, const tk::RepaintHandle& repaint) const {
+void SignIn::set(SignInState state, const tk::RepaintHandle& repaint) const {
   {
     std::lock_guard guard(shared_->lock);
     ++shared_->generation;

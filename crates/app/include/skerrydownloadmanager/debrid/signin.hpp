@@ -81,8 +81,9 @@ class SignIn {
 
   // A copy of the state, as the window shows it.
   SignInState state() const;
-  // The window's own change (another service was picked): the state, and no worker's from now.
-  void reset(SignInState state, const tk::RepaintHandle& repaint) const;
+  // The window's own change (another service was picked): the state, and no earlier worker's
+  // from now.
+  void set(SignInState state, const tk::RepaintHandle& repaint) const;
   // Asks a running browser sign-in to stop at its next turn.
   void cancel() const;
 
