@@ -1,4 +1,5 @@
 #include "skerrydownloadmanager/settings/network.hpp"
+#include "skerrydownloadmanager/settings/video_share.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/debrid_stand_in.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "skerrydownloadmanager/debrid/fault_text.hpp"
 #include "skerrydownloadmanager/debrid/hosts.hpp"
 #include "skerrydownloadmanager/debrid/http.hpp"
 #include "skerrydownloadmanager/debrid/route.hpp"
@@ -88,6 +89,25 @@ TEST_F(DebridGlue, LabelsNameTheUserInsideAnIsolate) {
   EXPECT_FALSE(route.unlocker(address, true));
   EXPECT_FALSE(off.unlocker(address, false));
   EXPECT_FALSE(route.unlocker(*Url::parse("https://x.test/f"), false));
+}
+
+TEST(FaultText, UnsupportedHasItsOwnSentenceAndFaultsNameTheService) {
+  using jvr_engine::unlock::ServiceFault;
+  struct Case {
+    ServiceKind service;
+    jvr_debrid::Fault fault;
+    std::string text;
+  };
+  const Case cases[] = {
+      {ServiceKind::TorBox, jvr_debrid::Fault::Unsupported{}, "not supported by this service"},
+      {ServiceKind::RealDebrid, ServiceFault::ServiceDown{},
+       "Real-Debrid is not responding; try again later"},
+      {ServiceKind::TorBox, ServiceFault::Other{"the code expired: sign in again"},
+       "TorBox: the code expired: sign in again"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fault_text(c.service, c.fault), c.text);
+  }
 }
 
 #ifdef JVR_TEST_HOOKS

@@ -10,6 +10,7 @@
 #include "jvr_engine/naming/limits.hpp"
 #include "jvr_engine/net/source.hpp"
 #include "jvr_platform/data_dir.hpp"
+#include "skerrydownloadmanager/debrid/cli_accounts.hpp"
 #include "skerrydownloadmanager/defaultbrowser/probe.hpp"
 #include "skerrydownloadmanager/win32/cli_console.hpp"
 
@@ -37,8 +38,8 @@ std::optional<int> command_line(std::span<const std::string> args,
   const defaultbrowser::Signal probed = defaultbrowser::start();
   if (downloads) (void)probed.wait(3s);
   win32::cli_console(launch->launcher);
-  // No debrid accounts in this build yet: downloads go to their addresses directly.
-  const int code = jvr_cli::main_with(launch->args, nullptr, std::move(torrents));
+  const int code = jvr_cli::main_with(launch->args, std::make_shared<const debrid::CliAccounts>(),
+                                      std::move(torrents));
   if (downloads) jvr_crash::logs::flush(2s);
   return code;
 }

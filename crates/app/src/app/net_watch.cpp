@@ -12,6 +12,7 @@
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/netwatch/netwatch.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
+#include "skerrydownloadmanager/settings/video_share.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -357,6 +357,7 @@ void App::open_file_info(NewUrl address, jvr_ipc::Command command) {
       .folder_history = list.settings.folder_history,
       .remember = list.settings.change_folder_on_last,
       .replaces = std::move(address.replaces),
+      .route = debrid_route(),
   });
 }
 

@@ -105,7 +105,6 @@ std::optional<model::Login> url_login(const Url& address) {
 
 RequestParts App::request_parts(const Url& address, const std::optional<model::Login>& login,
                                 const jvr_ipc::Command& request, bool direct) const {
-  (void)direct;  // only a debrid account's unlocker reads it, and none is built in
   RequestParts out;
   std::optional<model::Login> used = login;
   if (!used) {
@@ -134,6 +133,7 @@ RequestParts App::request_parts(const Url& address, const std::optional<model::L
   o.proxy = proxy_for(list.settings, request);
   o.dns = list.settings.dns();
   if (work.route) o.route = *work.route;
+  o.unlocker = debrid_route().unlocker(address, direct);
   o.limiter = work.limiter;
   o.host_limits = work.host_limits;
   o.ignore_modified = list.settings.ignore_mtime;

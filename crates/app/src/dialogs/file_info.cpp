@@ -44,6 +44,7 @@ FileInfo FileInfo::open(FileInfoStart from) {
   f.login = std::move(from.login);
   f.replaces = std::move(from.replaces);
   f.url = std::move(from.url);
+  f.route = std::move(from.route);
   const bool browser = debrid::browser_started(f.command);
   if (f.request_for) f.request = f.request_for(f.url, f.login, f.command, browser);
   f.route_label = f.route.through(f.url);

@@ -1,6 +1,6 @@
 #include "jvr_tools/video.hpp"
 #include "jvr_tools/cookies.hpp"
-#include "skerrydownloadmanager/settings/network.hpp"
+#include "skerrydownloadmanager/settings/video_share.hpp"
 
 namespace skerrydownloadmanager::settings {
 

@@ -315,6 +315,8 @@ class App {
   RequestParts request_parts(const jvr_engine::url::Url& address,
                              const std::optional<model::Login>& login,
                              const jvr_ipc::Command& request, bool direct) const;
+  // The routing through the debrid accounts for the current settings.
+  debrid::Route debrid_route() const;
 
   // A new row at the end of the list, not started; its id.
   std::uint64_t push_item(jvr_engine::url::Url url, std::filesystem::path dest,

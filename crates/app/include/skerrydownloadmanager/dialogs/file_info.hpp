@@ -77,6 +77,7 @@ struct FileInfoStart {
   std::vector<std::string> folder_history;
   bool remember = false;
   std::optional<app::Replacing> replaces;
+  debrid::Route route;
 };
 
 struct FileInfo {

@@ -39,9 +39,6 @@ void share_route(const jvr_engine::net::Route& route);
 std::optional<jvr_engine::download::Proxy> own_proxy();
 std::optional<jvr_engine::dns::DnsChoice> own_dns();
 jvr_engine::net::Route own_route();
-// The browser-cookie and chapter choices, for the video helpers; each replaced only when it
-// differs.
-void share_video_settings(const Settings& settings);
 // Options for the program's own fetches: the published proxy, DNS and route, else the
 // system's proxy and resolver and no route.
 jvr_engine::download::Options own_net();
