@@ -190,11 +190,14 @@ Outcome Properties::body(tk::Ui& ui, float x, float y, float width, const model:
                                     {{"result", item.error.value_or(item.status_text())}});
   }
   if (error) {
-    winui::fit(p, x + 11, y + 415, i18n::t(*error), colours[Role::error], x + 250, "props-error");
+    const tk::Rect at_error = winui::fit(p, x + 11, y + 415, i18n::t(*error), colours[Role::error],
+                                         x + 250, "props-error");
+    winui::readable(ui, at_error, "props-error", i18n::t(*error));
   } else if (result_line) {
     const winui::Fitted f =
         winui::text_fit(p, x + 11, y + 415, *result_line, colours[Role::text], x + 250);
     if (f.cut) winui::full_on_hover(ui, f.rect, "props-result", *result_line);
+    winui::readable(ui, f.rect, "props-result-line", *result_line);
   }
 
   // The buttons.

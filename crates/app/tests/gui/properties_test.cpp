@@ -78,18 +78,39 @@ class Properties : public ProgramTest {
     return GuiSession::node(w, [&](const Json& n) { return n["value"] == value; }) != nullptr;
   }
   bool close_props() {
-    session_->tool("xdotool", {"windowactivate", "--sync", props_window()});
+    props_window();
+    focused_window(kProps);
     key("Escape");
     return window_gone(kProps);
   }
   // Types over the editable address; true once the field shows the text.
   bool retype_address(const std::string& from, const std::string& to) {
-    const std::string id = props_window();
-    session_->tool("xdotool", {"windowactivate", "--sync", id});
+    props_window();
+    const std::string id = focused_window(kProps);
     if (!click_node(kProps, id, [&](const Json& n) { return n["value"] == from; })) return false;
     key("ctrl+a");
     session_->tool("xdotool", {"type", "--delay", "30", to});
     return props([&](const Json& w) { return valued(w, to); }).has_value();
+  }
+  // What the window shows, for a failure's message.
+  std::string seen() {
+    std::string out;
+    session_->wait_dump([&](const Json& d) {
+      if (const Json* w = GuiSession::window(d, kProps))
+        GuiSession::node(*w, [&](const Json& n) {
+          out += " [" + n.value("role", "") + " " + n["label"].dump() + " " + n["value"].dump() +
+                 (n["focused"] == true ? " focused" : "") + "]";
+          return false;
+        });
+      return true;
+    });
+    return out;
+  }
+  bool click_ok() {
+    props_window();
+    const std::string id = focused_window(kProps);
+    return click_node(kProps, id,
+                      [](const Json& n) { return n["label"] == "OK" && n["role"] == "button"; });
   }
   bool asked_twice() const {
     const std::string text = log();
@@ -107,7 +128,8 @@ class Properties : public ProgramTest {
 
 TEST_F(Properties, AltEnterOpensTheWindowOnceWithTheFilesType) {
   start(Json{{"start_immediately", false}, {"show_progress", false}},
-        Json::array({row(1, "x.pdf", "Stopped", "http://127.0.0.1:9/x.pdf", downloads(), 1024),
+        // A folder of a fixed name, so that the screenshot shows the same path in every run.
+        Json::array({row(1, "x.pdf", "Stopped", "http://127.0.0.1:9/x.pdf", "/srv/files", 1024),
                      row(2, "x.qqq", "Stopped", "http://127.0.0.1:9/x.qqq", downloads()),
                      row(3, "notes", "Stopped", "http://127.0.0.1:9/notes", downloads())}));
   ASSERT_TRUE(open_for("x.pdf")) << log();
@@ -141,9 +163,9 @@ TEST_F(Properties, AnAddressItCannotFetchIsRefusedAndACorrectedOneIsUsed) {
   start(Json{{"start_immediately", false}, {"show_progress", false}},
         Json::array({row(1, "y.bin", "Stopped", "http://127.0.0.1:9/y.bin", downloads())}));
   ASSERT_TRUE(open_for("y.bin"));
-  ASSERT_TRUE(retype_address("http://127.0.0.1:9/y.bin", "file:///x"));
+  ASSERT_TRUE(retype_address("http://127.0.0.1:9/y.bin", "file:///x")) << seen();
   key("Return");
-  ASSERT_TRUE(props([](const Json& w) { return labelled(w, kBad); })) << log();
+  ASSERT_TRUE(props([](const Json& w) { return labelled(w, kBad); })) << seen();
   // The window stays; any edit takes the message away.
   session_->tool("xdotool", {"type", "--delay", "30", "y"});
   ASSERT_TRUE(props([](const Json& w) { return valued(w, "file:///xy") && !labelled(w, kBad); }));
@@ -190,8 +212,8 @@ TEST_F(Properties, ARunningDownloadKeepsItsAddressAndPlace) {
     return labelled(w, server.url("/slow.bin")) && !valued(w, server.url("/slow.bin")) && off >= 3;
   });
   ASSERT_TRUE(shown) << log();
-  const std::string id = props_window();
-  session_->tool("xdotool", {"windowactivate", "--sync", id});
+  props_window();
+  const std::string id = focused_window(kProps);
   const auto move = [](const Json& n) { return n["label"] == "Move" && n["role"] == "button"; };
   const auto d = props([&](const Json& w) { return GuiSession::node(w, move) != nullptr; });
   ASSERT_TRUE(d);
@@ -222,15 +244,15 @@ TEST_F(Properties, MoveTakesAFinishedFileToThePickedFolder) {
   ASSERT_FALSE(window_.empty());
 
   ASSERT_TRUE(open_for("done.bin"));
-  const std::string id = props_window();
-  session_->tool("xdotool", {"windowactivate", "--sync", id});
+  props_window();
+  const std::string id = focused_window(kProps);
   ASSERT_TRUE(click_node(kProps, id, [](const Json& n) {
     return n["label"] == "Move" && n["role"] == "button" && n["enabled"] == true;
   }));
   ASSERT_TRUE(props([&](const Json& w) { return labelled(w, (target / "done.bin").string()); }))
-      << log();
-  key("Return");
-  ASSERT_TRUE(window_gone(kProps));
+      << log() << seen();
+  ASSERT_TRUE(click_ok());
+  ASSERT_TRUE(window_gone(kProps)) << seen();
   const Json moved = saved_row(
       "done.bin", [&](const Json& r) { return r["dest"] == (target / "done.bin").string(); });
   ASSERT_FALSE(moved.is_null()) << items().dump() << log();
@@ -267,9 +289,15 @@ TEST_F(Properties, ATorrentRowWithoutASessionShowsWhatItCan) {
     const bool files = GuiSession::node(w, [](const Json& n) {
                          return n["label"] == "Files..." && n["role"] == "button";
                        }) != nullptr;
-    return files && labelled(w, "not one server (peers, or a helper's)") &&
-           labelled(w, "magnet:?xt=urn:btih:" + hash + "&dn=t.bin");
-  })) << log();
+    // The address shows read-only: a field without a value of its own.
+    const bool address =
+        GuiSession::node(w, [&](const Json& n) {
+          return n["role"] == "text input" && n["value"].is_null() && n["label"].is_string() &&
+                 n["label"].get<std::string>().starts_with("magnet:?xt=urn:btih:" + hash);
+        }) != nullptr;
+    return files && address && labelled(w, "not one server (peers, or a helper's)");
+  })) << log()
+      << seen();
   close();
 }
 
