@@ -7,6 +7,7 @@
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/progress/torrent_page.hpp"
 #include "skerrydownloadmanager/properties/properties.hpp"
 
@@ -112,7 +113,21 @@ TEST_F(English, ChangesOfADoneWindow) {
   EXPECT_FALSE(c.login);
   EXPECT_EQ(c.direct, true);
 
+  // A running download keeps its address; the other edits still count.
+  struct Idle : model::Work {
+    jvr_engine::download::Snapshot snapshot(const Url&) override { return {}; }
+    void cancel() override {}
+    void set_speed_limit(std::optional<std::uint64_t>) override {}
+  };
   w.address = "http://new.example/f.bin";
+  w.description = "running";
+  row.live = std::make_shared<model::Live>(
+      model::Job::Video{url("http://old.example/f.bin"), std::make_shared<Idle>()}, 0);
+  c = properties::changes_of(w, row);
+  EXPECT_FALSE(c.address);
+  EXPECT_EQ(c.description, "running");
+  row.live.reset();
+  EXPECT_TRUE(properties::changes_of(w, row).address);
   row.torrent.emplace();
   EXPECT_FALSE(properties::changes_of(w, row).address);
 }
@@ -173,7 +188,11 @@ TEST_F(PropertiesApply, AddressAndDirectRewriteTheResumeState) {
 
 TEST_F(PropertiesApply, OpeningTwiceRaisesAndARemovedDownloadDropsItsEdits) {
   add(item(5, "http://example.com/a.bin"));
-  app->properties(5);
+  // Refresh download address opens the download's window: the address is corrected there.
+  app->run(Cmd(Cmd::Kind::RefreshAddress), 5, *context_);
+  ASSERT_EQ(app->windows.properties_windows.size(), 1u);
+  EXPECT_FALSE(app->windows.properties_windows[0].raise);
+  app->run(Cmd(Cmd::Kind::Properties), 5, *context_);
   app->properties(5);
   ASSERT_EQ(app->windows.properties_windows.size(), 1u);
   EXPECT_TRUE(app->windows.properties_windows[0].raise);
