@@ -398,6 +398,32 @@ TEST(WebPage, FirstKnownPage) {
   EXPECT_EQ(row.web_page(), "https://cdn.example/f.bin");
 }
 
+// A video's file comes from its stream while it runs, else from its file address once known;
+// every other download's file comes from its own address.
+TEST(FileAddress, VideosGiveTheirStream) {
+  Item row = Item::make(1, url("https://video.example/watch"), "/d/v.mp4", {});
+  row.file_url = url("https://cdn.example/v.mp4");
+  EXPECT_EQ(row.file_address(), url("https://video.example/watch"));
+  row.video.emplace();
+  EXPECT_EQ(row.file_address(), url("https://cdn.example/v.mp4"));
+  auto snapshot = std::make_shared<Snapshot>();
+  snapshot->url = url("https://stream.example/live.mp4");
+  row.last_snapshot = snapshot;
+  // A snapshot left by an ended run does not count.
+  EXPECT_EQ(row.file_address(), url("https://cdn.example/v.mp4"));
+  struct Idle : model::Work {
+    Snapshot snapshot(const jvr_engine::url::Url&) override { return {}; }
+    void cancel() override {}
+    void set_speed_limit(std::optional<std::uint64_t>) override {}
+  };
+  row.live = std::make_shared<model::Live>(
+      model::Job::Video{url("https://video.example/watch"), std::make_shared<Idle>()}, 0);
+  EXPECT_EQ(row.file_address(), url("https://stream.example/live.mp4"));
+  row.live.reset();
+  row.file_url.reset();
+  EXPECT_EQ(row.file_address(), url("https://video.example/watch"));
+}
+
 }  // namespace
 
 namespace {

@@ -1,5 +1,7 @@
 #include "jvr_platform/file_icons.hpp"
 
+#include "jvr_platform/type_name.hpp"
+
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
@@ -145,6 +147,44 @@ TEST_F(FileIconsTest, MimeTypeByTheHeaviestGlob) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ext);
     EXPECT_EQ(finder.mime_type(c.ext), c.mime);
+  }
+}
+
+// The type's comment in the interface language, else the untranslated one; a name that no glob
+// takes has none, so that the caller's own "{EXT} File" follows.
+TEST_F(FileIconsTest, TypeNameIsTheCommentInTheLanguage) {
+  write("mime/application/pdf.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<mime-type xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\" "
+        "type=\"application/pdf\">\n"
+        "  <!--Created automatically by update-mime-database. DO NOT EDIT!-->\n"
+        "  <comment>PDF document</comment>\n"
+        "  <comment xml:lang=\"de\">PDF-Dokument</comment>\n"
+        "  <comment xml:lang=\"pt_BR\">Documento PDF</comment>\n"
+        "  <comment-other>not this</comment-other>\n"
+        "</mime-type>\n");
+  write("mime/text/x-csrc.xml",
+        "<mime-type type=\"text/x-csrc\"><comment xml:lang=\"de\">C-Quelltext</comment>"
+        "<comment>C source &amp; header</comment></mime-type>");
+  const auto finder = icons();
+  struct Case {
+    std::string_view file, language, name;
+  } cases[] = {
+      {"x.pdf", "en", "PDF document"},
+      {"x.pdf", "de", "PDF-Dokument"},
+      {"x.PDF", "de-AT", "PDF-Dokument"},  // the bare language stands in for its region
+      {"x.pdf", "pt-BR", "Documento PDF"},
+      {"x.pdf", "fr", "PDF document"},
+      {"a.c", "en", "C source & header"},  // the untranslated one, wherever it stands
+      {"a.c", "de", "C-Quelltext"},
+      {"x.qqq", "en", ""},
+      {"x.odd", "en", ""},  // a type without its own file
+      {"notes", "en", ""},
+      {"notes.", "en", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::string(c.language));
+    EXPECT_EQ(jvr_platform::win32::type_name(finder, c.file, c.language), c.name);
   }
 }
 

@@ -31,6 +31,8 @@ void App::dialogs(tk::Ui& ui) {
   limit_notice_row(ui);
   // Row 14: the countdown before the computer is turned off.
   turn_off_row(ui);
+  // Row 15: File Properties.
+  properties_row(ui);
   // The link grabber's intake, checks and page reads; its window comes later.
   grabber_step();
   // Row 17: Find.

@@ -114,6 +114,8 @@ void App::progress_row(tk::Ui& ui) {
     w.tray_button = can_hide;
     w.minimize_hides = list.settings.minimize_to_tray;
     w.slow_pace = !main_window.window_hidden;
+    if (!w.torrent_host) w.torrent_host = work.torrents;
+    w.keep_sharing = list.settings.torrent_keep_sharing;
     if (w.hidden && can_hide) continue;
     w.hidden = false;
     const model::Item* row = item(w.id);

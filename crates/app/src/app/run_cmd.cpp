@@ -42,7 +42,6 @@ bool is_torrent_command(K kind) {
 // Commands that act on one download and wait for a window of their own.
 bool is_subject_window(K kind) {
   switch (kind) {
-    case K::Properties:
     case K::VerifyChecksum:
     case K::TorrentAddTrackers:
     case K::TorrentFiles:
@@ -108,6 +107,10 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
   };
 
   const K kind = command.kind();
+  if (kind == K::Properties) {
+    if (const model::Item* item = subject_row()) properties(item->id);
+    return;
+  }
   if (is_subject_window(kind)) {
     const model::Item* item = subject_row();
     if (!item || (is_torrent_command(kind) && !item->torrent)) return;
@@ -349,7 +352,7 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     case K::RefreshAddress:
       if (const model::Item* item = subject_row()) {
         if (auto page = item->web_page()) launch::open_page(*page);
-        windows.pending_windows.commands.push_back(Cmd(K::Properties));
+        properties(item->id);
       }
       break;
     case K::Find:

@@ -11,6 +11,7 @@
 #include "skerrydownloadmanager/launch/launch.hpp"
 #include "skerrydownloadmanager/progress/progress.hpp"
 #include "skerrydownloadmanager/progress/tables.hpp"
+#include "skerrydownloadmanager/progress/torrent_page.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
 #include "skerrydownloadmanager/winui/button_widths.hpp"
@@ -23,6 +24,9 @@ namespace {
 
 using palette::Role;
 using Pos = std::array<float, 2>;
+
+// The torrent details area starts this far below the connection view's place.
+constexpr float kTorrentArea = 40;
 
 constexpr std::string_view kTabTitles[] = {"Download status", "Speed Limiter",
                                            "Options on completion"};
@@ -170,6 +174,8 @@ Action Progress::body(tk::Ui& ui, float x, float y, const model::Item& item,
   if (details_shown && !item.torrent) {
     segment_bar(ui, x, y, shown_pieces, item.size);
     connections(ui, x, y, snapshot);
+  } else if (details_shown) {
+    torrent_details(ui, p, x, y + kTorrentArea, item);
   }
   return out;
 }

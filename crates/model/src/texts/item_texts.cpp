@@ -140,6 +140,12 @@ std::optional<std::string> Item::web_page() const {
   return std::nullopt;
 }
 
+jvr_engine::url::Url Item::file_address() const {
+  if (!video) return url;
+  if (live && last_snapshot) return last_snapshot->url;
+  return file_url.value_or(url);
+}
+
 bool Item::owns_resume_state() const {
   const auto state = jvr_engine::state::ResumeState::load(jvr_engine::state::state_path(dest));
   return state && state->url.str() == url.str();

@@ -54,6 +54,9 @@ class FileIcons {
   // The MIME type of "file.<ext>": the heaviest matching glob; "application/octet-stream"
   // when none matches.
   std::string mime_type(std::string_view extension) const;
+  // The same, none when no glob matches.
+  std::optional<std::string> glob_type(std::string_view extension) const;
+  const FileIconPlaces& places() const { return places_; }
   // The icon names to try, best first.
   std::vector<std::string> icon_names(const FileIconAsk& what) const;
 

@@ -169,13 +169,18 @@ void FileIcons::read_themes() {
   }
 }
 
-std::string FileIcons::mime_type(std::string_view extension) const {
+std::optional<std::string> FileIcons::glob_type(std::string_view extension) const {
   const Glob* best = nullptr;
   if (const auto it = exact_globs_.find(extension); it != exact_globs_.end()) best = &it->second;
   if (const auto it = globs_.find(lower(extension));
       it != globs_.end() && (!best || it->second.weight > best->weight))
     best = &it->second;
-  return best && !extension.empty() ? best->mime : "application/octet-stream";
+  if (!best || extension.empty()) return std::nullopt;
+  return best->mime;
+}
+
+std::string FileIcons::mime_type(std::string_view extension) const {
+  return glob_type(extension).value_or("application/octet-stream");
 }
 
 std::vector<std::string> FileIcons::icon_names(const FileIconAsk& what) const {

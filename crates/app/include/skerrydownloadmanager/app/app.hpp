@@ -66,6 +66,7 @@
 #include "skerrydownloadmanager/mainwindow/state.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/progress/progress.hpp"
+#include "skerrydownloadmanager/properties/properties.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
 #include "skerrydownloadmanager/quota/quota.hpp"
 #include "skerrydownloadmanager/rss/store.hpp"
@@ -635,7 +636,7 @@ class App {
     linkparts::LinkParts link_parts;
     std::optional<categories::CategoryDialog> category_dialog;
     bool category_for_file_info = false;  // the category made next goes to File information
-    std::vector<later::Properties> properties_windows;
+    std::vector<properties::Properties> properties_windows;
     std::vector<later::ChecksumDialog> checksum_dialogs;
     std::optional<later::Batch> batch_dialog;
     std::optional<later::VideoDialog> video_dialog;
@@ -859,6 +860,11 @@ class App {
   // Asks before removing the downloads, or removes them, as the settings say (remove.cpp).
   void ask_delete(const std::vector<std::uint64_t>& ids, bool files_too);
   void delete_completed();
+  // File Properties (properties_row.cpp): a download's window, opened or brought forward; the
+  // windows of row 15; a done window's edits.
+  void properties(std::uint64_t id);
+  void properties_row(tk::Ui& ui);
+  void apply_properties(properties::Changes changes);
   // Progress windows (progress_row.cpp): each shown with what the controller tells it, then
   // their actions applied in the order shown.
   void progress_row(tk::Ui& ui);

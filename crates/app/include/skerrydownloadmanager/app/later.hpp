@@ -54,7 +54,6 @@ struct Helpers {};
 struct ExistingFiles {};
 struct Scheduler {};
 struct OptionsDialog {};
-struct Properties {};
 struct ChecksumDialog {};
 struct Batch {};
 struct VideoDialog {};

@@ -161,5 +161,7 @@ struct FileInfo {
 
 // The size as a dialog shows it: the list's text with its first space doubled.
 std::string dialog_size(std::uint64_t bytes);
+// The rule for a size text; a text without a space stays as it is.
+std::string dialog_size(std::string_view size_text);
 
 }  // namespace skerrydownloadmanager::dialogs

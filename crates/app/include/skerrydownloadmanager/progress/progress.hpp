@@ -20,12 +20,19 @@
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/progress/glide.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
+#include "skerrydownloadmanager/winui/painter.hpp"
 
 namespace jvr_engine::download {
 struct Snapshot;
 }
 
+namespace skerrydownloadmanager::torrents {
+class Host;
+}
+
 namespace skerrydownloadmanager::progress {
+
+struct TorrentView;
 
 namespace action {
 struct None {
@@ -139,6 +146,10 @@ struct Progress {
   std::shared_ptr<tk::Images>
       images;  // the server line's icons  // the controller asked for the window to come forward
   std::optional<Action> pending_action;
+  // The torrent service, handed over by the dialog pass; none when the record is made.
+  std::shared_ptr<const torrents::Host> torrent_host;
+  // Sharing goes on after the download finishes (the dialog pass keeps it as set).
+  bool keep_sharing = false;
 
   static Progress make(std::uint64_t id, bool show_complete);
 
@@ -173,6 +184,12 @@ struct Progress {
   void decide_upload(bool uploads_changed, bool committed);
   // Takes what a frame without its own action returns, in order.
   Action take_pending();
+  // A torrent's details area (torrent_details.cpp) from the caller's origin; the Files page
+  // leaves its choice in `pending_action`.
+  void torrent_details(tk::Ui& ui, winui::Painter& p, float x, float y, const model::Item& item);
+  // The run's numbers for a running torrent (empty without any); else the service's for its
+  // record, none when it has none.
+  std::optional<TorrentView> torrent_view(const model::Item& item) const;
 };
 
 // The connection view under the buttons (connections.cpp).

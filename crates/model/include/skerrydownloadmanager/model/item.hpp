@@ -166,6 +166,9 @@ struct Item {
   // Empty when unknown.
   std::string time_left() const;
   std::optional<std::string> web_page() const;
+  // The address the file itself comes from: a video's stream while it runs, else its file
+  // address once known; any other download's own address.
+  jvr_engine::url::Url file_address() const;
   // Whether the item still owns its destination name when names are handed out.
   bool holds_place() const;
   // The resume state file beside the destination reads and records this item's address.

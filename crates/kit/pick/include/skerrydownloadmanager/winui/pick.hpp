@@ -90,6 +90,9 @@ PickJob job_of(PickRequest request);
 PickJob move_many_job(std::filesystem::path first_file);
 // The same, starting in the folder.
 PickJob move_many_job_in(std::filesystem::path folder);
+// The folder picker of the key ("app-move-many", "move-to-{id}") starting in the folder;
+// JVR_TEST_MOVE_TO, when set, is the answer and no dialog shows.
+PickJob move_job(std::string_view key, std::filesystem::path folder);
 // "file-info-save-as": the suggested name, the folder field's text.
 PickJob save_as_job(std::string suggested, std::string_view folder_text);
 // The chosen path with its file name cleaned and the suggestion's extension added when the

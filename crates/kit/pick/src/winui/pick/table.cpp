@@ -132,10 +132,14 @@ PickJob move_many_job(fs::path first_file) {
 }
 
 PickJob move_many_job_in(fs::path folder) {
+  return move_job("app-move-many", std::move(folder));
+}
+
+PickJob move_job(std::string_view key, fs::path folder) {
   if (const char* to = std::getenv("JVR_TEST_MOVE_TO")) {
     return [to = fs::path(to)](jvr_platform::DialogStop&) -> PickAnswer { return to; };
   }
-  PickRequest r = *picker("app-move-many");
+  PickRequest r = picker(key).value_or(PickRequest{.kind = PickKind::open_folder});
   r.folder = std::move(folder);
   return job_of(std::move(r));
 }
