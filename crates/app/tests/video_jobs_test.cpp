@@ -152,6 +152,48 @@ TEST(VideoJobs, ASoundTrackIsSavedAsMp3UnderItsOwnName) {
   EXPECT_EQ(left, std::vector<fs::path>{"50% off.mp3"}) << "yt-dlp's leftovers are removed";
 }
 
+TEST(VideoJobs, TheFullHdLineOfAnHlsMasterIsSavedAsMp4) {
+  Program program;
+  const fs::path hls = program.tmp / "hls";
+  fs::create_directories(hls);
+  shell_out("cd '" + hls.string() +
+            "' && ffmpeg -v error -f lavfi -i testsrc=size=1920x1080:rate=5:duration=2 -f lavfi "
+            "-i sine=frequency=440:duration=2 -c:v libx264 -preset ultrafast -c:a aac -shortest "
+            "-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_filename 'seg%d.ts' "
+            "v1080.m3u8");
+  jvr_test::write_file(hls / "master.m3u8",
+                       "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=1920x1080,"
+                       "CODECS=\"avc1.640028,mp4a.40.2\"\nv1080.m3u8\n");
+  jvr_test::HttpServer server;
+  for (const auto& entry : fs::directory_iterator(hls)) {
+    const fs::path file = entry.path();
+    server.on("/" + file.filename().string(), [file](const jvr_test::HttpRequest& request) {
+      jvr_test::FileResource resource;
+      resource.body = jvr_test::Body::file(file);
+      resource.content_type =
+          file.extension() == ".m3u8" ? "application/vnd.apple.mpegurl" : "video/mp2t";
+      return jvr_test::file_response(resource, request);
+    });
+  }
+  write_list(program.data, {video_row(1, server.url("/master.m3u8"), program.out / "hls.mp4",
+                                      "bv*[height=1080]+ba/b[height=1080]")});
+  program.start();
+  EXPECT_EQ(cli(program.data, {"start", "1"}).status, 0);
+  const auto done = program.listed(
+      1, [](const Json& d) { return d["status"] == "Complete" || d["status"] == "Error"; });
+  ASSERT_TRUE(done);
+  ASSERT_EQ((*done)["status"], "Complete") << done->dump();
+  const fs::path mp4 = program.out / "hls.mp4";
+  EXPECT_EQ((*done)["path"], mp4.string());
+  EXPECT_EQ(shell_out("ffprobe -v error -show_entries stream=codec_name -of default=nw=1:nk=1 '" +
+                      mp4.string() + "'"),
+            "h264\naac\n");
+  const auto list =
+      program.saved([](const model::Item& r) { return r.status == model::Status::Complete; });
+  ASSERT_TRUE(list && list->items[0].video);
+  EXPECT_TRUE(list->items[0].video->parts.empty());
+}
+
 // A yt-dlp that records its arguments one a line and answers as the plan file says: "save"
 // writes the "-o" file as mp4, "wait" writes a part file and waits to be killed.
 // clang-format off
@@ -185,13 +227,18 @@ struct Stand {
   }
 };
 
-TEST(VideoJobs, ALongStemIsRefusedBeforeYtDlpAndTheLimitReachesIt) {
+TEST(VideoJobs, ALongStemIsRefusedBeforeYtDlpAndTheLimitAndSubtitlesReachIt) {
   Stand yt("save");
   Program program;
   const std::string stem(230, 's');
   write_list(program.data,
              {video_row(1, "https://example.com/watch?v=1", program.out / (stem + ".mp4"), "b"),
-              video_row(2, "https://example.com/watch?v=2", program.out / "clip.mp4", "b")},
+              [&] {
+                model::Item row =
+                    video_row(2, "https://example.com/watch?v=2", program.out / "clip.mp4", "b");
+                row.video->subs = {{"all"}, false, true};
+                return row;
+              }()},
              [](Settings& s) {
                s.speed_limit_on = true;
                s.speed_limit_kb = 100;
@@ -212,6 +259,12 @@ TEST(VideoJobs, ALongStemIsRefusedBeforeYtDlpAndTheLimitReachesIt) {
   ASSERT_TRUE(done) << cli(program.data, {"status", "--json"}).out << yt.log();
   EXPECT_EQ((*done)["path"], (program.out / "clip.mp4").string());
   EXPECT_NE(yt.log().find("\n--limit-rate\n102400\n"), std::string::npos) << yt.log();
+  EXPECT_NE(yt.log().find("\n--sub-langs\nall,-live_chat\n--sub-format\nsrt/best\n"
+                          "--convert-subs\nsrt\n--embed-subs\n--ignore-errors\n"),
+            std::string::npos)
+      << yt.log();
+  EXPECT_EQ(yt.log().find("--write-subs"), std::string::npos);
+  EXPECT_NE(yt.log().find("\n--embed-chapters\n"), std::string::npos);
 }
 
 TEST(VideoJobs, APauseStopsTheRunAndKeepsItsParts) {

@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 
 // yt-dlp as a script: each run but "--help" takes the next line of `plan`. "json" prints the
 // information, "save <ext> [bytes]" writes the "-o" file with that extension and says so, "err
-// <text>" fails with the text, "wait" waits until killed.
+// <text>" fails with the text, "wait" waits until killed. A saving run notes the information
+// file's mode and path.
 // clang-format off
 constexpr std::string_view kScript = R"sh(#!/bin/sh
 d=$(dirname "$0")
@@ -28,7 +29,9 @@ n=$(cat "$d/count" 2>/dev/null || echo 0); n=$((n+1)); echo $n > "$d/count"
 step=$(sed -n "${n}p" "$d/plan")
 case "$step" in
   json) echo '{"id":"x","title":"x","ext":"mp4","url":"http://127.0.0.1:1/x.mp4"}';;
-  save*) out=""; prev=""; for a in "$@"; do [ "$prev" = "-o" ] && out="$a"; prev="$a"; done
+  save*) out=""; info=""; prev=""
+    for a in "$@"; do [ "$prev" = "-o" ] && out="$a"; [ "$prev" = "--load-info-json" ] && info="$a"; prev="$a"; done
+    stat -c %a "$info" > "$d/mode"; printf '%s' "$info" > "$d/info"
     set -- $step
     file=$(printf '%s' "$out" | sed "s/%(ext)s/$2/")
     if [ -n "$3" ]; then printf "$3" > "$file"; else printf 'data' > "$file"; fi
@@ -111,6 +114,9 @@ TEST(VideoJobRules, UnreachableServersAreSkippedUntilFiveLookUpsFailed) {
                           "page up again without it"}));
   EXPECT_EQ(p.total, 4u);
   EXPECT_EQ(p.done, 4u);
+  // The information holds the page's signed addresses: private to this user, and gone after.
+  EXPECT_EQ(jvr_test::read_file(yt.dir / "mode"), "600\n");
+  EXPECT_FALSE(fs::exists(jvr_test::read_file(yt.dir / "info")));
 
   std::vector<std::string> plan;
   for (int i = 1; i <= 6; ++i)
