@@ -123,6 +123,7 @@ void App::start(std::uint64_t id, bool show) {
       return;
     }
     running(*this, row, model::Job::Engine{std::move(*resumed)});
+    reshare_global_limit(*this, id);
     if (show) show_progress_window(id);
     return;
   } else if (!row.dest.has_parent_path() || fs::is_directory(row.dest.parent_path(), ec)) {
@@ -141,6 +142,7 @@ void App::start(std::uint64_t id, bool show) {
   running(*this, row,
           model::Job::Engine{download::Download::start_with(
               links.runtime->executor(), std::move(request), std::move(parts.options))});
+  reshare_global_limit(*this, id);
   if (show) show_progress_window(id);
 }
 

@@ -72,7 +72,23 @@ void start_video(App& app, std::uint64_t id, bool show) {
       row->error = job.error().message();
     }
   }
+  reshare_global_limit(app, id);
   if (show) app.show_progress_window(id);
+}
+
+void reshare_global_limit(App& app, std::uint64_t id) {
+  const model::Item* started = app.item(id);
+  if (!app.work.limiter || app.work.limiter->get() == 0 || !started || !started->live) return;
+  std::vector<std::uint64_t> lower;
+  for (const model::Item& other : app.list.items) {
+    if (other.id == id || !other.live || !other.live->job.is_helper()) continue;
+    const std::optional<std::uint64_t> share = app.helper_rate(other.id);
+    if (!share) continue;
+    const auto was = app.work.helper_shares.find(other.id);
+    if (was == app.work.helper_shares.end() || !was->second || *share < *was->second)
+      lower.push_back(other.id);
+  }
+  if (!lower.empty()) app.restart_helpers(lower);
 }
 
 }  // namespace skerrydownloadmanager::app
