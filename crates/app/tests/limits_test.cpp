@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "app/limit_split.hpp"
+#include "app/start_video.hpp"
 #include "app_fixture.hpp"
 #include "item_log.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_test/http_server.hpp"
+#include "jvr_test/seeders.hpp"
 #include "scripted_job.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 
@@ -73,7 +75,8 @@ TEST(LimitSplit, TorrentCapGoesDownAtOnceAndUpAfterTwoWholeSeconds) {
 TEST_F(AppTest, ChangedLimitRestartsHelpersOnlyOnceTheirJobsEnded) {
   store::Loaded loaded;
   for (std::uint64_t id = 1; id <= 3; ++id)
-    loaded.items.push_back(item(id, "https://a.example/v"));
+    // Nothing listens there: a job started again fails on its own.
+    loaded.items.push_back(item(id, "http://127.0.0.1:1/v"));
   auto a = make(std::move(loaded));
   a->list.settings.speed_limit_on = true;
   a->list.settings.speed_limit_kb = 100;
@@ -101,12 +104,13 @@ TEST_F(AppTest, ChangedLimitRestartsHelpersOnlyOnceTheirJobsEnded) {
   EXPECT_TRUE(noted(a->list.items[0], note));
   EXPECT_FALSE(noted(a->list.items[2], note));  // its own limit did not change
 
-  // The first has ended and starts again (no helper program in this build: the start fails);
-  // the second still ends and waits for a later frame.
+  // The first has ended and starts again with yt-dlp; the second still ends and waits for a
+  // later frame.
   a->poll();
   a->limit_restart_tick();
   EXPECT_EQ(a->work.limit_restarts, std::vector<std::uint64_t>{2});
-  EXPECT_EQ(a->list.items[0].status, model::Status::Error);
+  EXPECT_EQ(a->list.items[0].status, model::Status::Downloading);
+  EXPECT_TRUE(a->list.items[0].live && a->list.items[0].live->job.is_helper());
   EXPECT_TRUE(a->list.items[1].live);
 
   // A download removed while it waits leaves the list without being started.
@@ -115,6 +119,10 @@ TEST_F(AppTest, ChangedLimitRestartsHelpersOnlyOnceTheirJobsEnded) {
   a->list.items.erase(a->list.items.begin() + 1);
   a->limit_restart_tick();
   EXPECT_TRUE(a->work.limit_restarts.empty());
+  EXPECT_TRUE(jvr_test::eventually([&] {
+    a->poll();
+    return !a->list.items[0].live;
+  }));
 }
 
 TEST_F(AppTest, HelperRateIsItsLimitWithinItsShareOfTheLimiter) {
@@ -155,6 +163,23 @@ TEST_F(AppTest, HelperRateIsItsLimitWithinItsShareOfTheLimiter) {
   EXPECT_EQ(a->limits_for(1).first, 10 * kKb);
   a->work.limit_overrides[1] = 777;
   EXPECT_EQ(a->helper_rate(1), 777u);
+}
+
+TEST_F(AppTest, AStartUnderTheGlobalLimitRestartsHelpersWhoseShareDropped) {
+  store::Loaded loaded;
+  for (std::uint64_t id = 1; id <= 3; ++id)
+    loaded.items.push_back(item(id, "https://a.example/v"));
+  auto a = make(std::move(loaded));
+  const auto first = run_scripted(*a, 1);
+  const auto second = run_scripted(*a, 2);
+  a->work.limiter->set(90'000);
+  a->work.helper_shares[1] = 45'000;
+  a->work.helper_shares[2] = 30'000;
+  run_scripted(*a, 3);
+  reshare_global_limit(*a, 3);
+  EXPECT_TRUE(first->cancelled) << "a third of 90,000 is below the half it started with";
+  EXPECT_FALSE(second->cancelled) << "its share stays what it started with";
+  EXPECT_EQ(a->work.limit_restarts, std::vector<std::uint64_t>{1});
 }
 
 TEST_F(AppTest, GlobalLimitAppliesOnlyWhileTheUserIsPresentWhenAsked) {

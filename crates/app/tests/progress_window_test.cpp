@@ -1,6 +1,6 @@
 // The progress window's record and the dialog pass's side of it: typed limits, the number
 // fields, the order of what a frame returns, the rename autosave, the bar's glide, the tables'
-// scrolling, the server line's texts and the rename-guard stamp.
+// scrolling, the server and helper lines' texts and the rename-guard stamp.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -201,6 +201,20 @@ TEST(ProgressFields, TitlesTabsAndTheWhenDoneOrder) {
   EXPECT_EQ(progress::downloaded_text(12897485, 0.4567), model::size3(12897485) + " ( 45.67 % )");
   EXPECT_EQ(progress::downloaded_text(12897485, std::nullopt), model::size3(12897485));
   EXPECT_EQ(progress::sentence_start("the server sent a page"), "The server sent a page");
+}
+
+TEST(ProgressFields, TheHelperLineSaysWhyYtDlpDownloadsByItself) {
+  using jvr_tools::streams::Helper;
+  const std::pair<Helper, std::string> lines[] = {
+      {Helper::Live, "yt-dlp downloads it itself: a live stream"},
+      {Helper::pieces("m3u8"), "yt-dlp downloads it itself: a stream in pieces"},
+      {Helper::of_protocol("rtmp"), "yt-dlp downloads it itself: RTMP"},
+      {Helper::Protected, "yt-dlp downloads it itself: protected (DRM)"},
+      {Helper::NoAddress, "yt-dlp downloads it itself"},
+  };
+  for (const auto& [reason, text] : lines)
+    EXPECT_EQ(progress::helper_line(reason), text);
+  EXPECT_EQ(Helper::pieces("m3u8").english(), "a stream in pieces (m3u8)");
 }
 
 TEST(ProgressGlide, TheBarEasesBetweenCopies) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/start_video.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -35,7 +36,6 @@ void running(App& app, model::Item& row, model::Job job) {
 
 // The sentence for a kind of job this build cannot run yet.
 std::optional<std::string> not_available(const model::Item& row) {
-  if (row.video) return "yt-dlp is not installed (Tasks → Download video from a page installs it)";
   if (row.gallery) {
     return "gallery-dl is not installed (Add URL with a gallery's address installs it)";
   }
@@ -63,6 +63,10 @@ void App::start(std::uint64_t id, bool show) {
   links.list_dirty = true;
   if (it->torrent) {
     start_torrent(id, show);
+    return;
+  }
+  if (it->video) {
+    start_video(*this, id, show);
     return;
   }
   if (auto sentence = not_available(*it)) {
@@ -119,6 +123,7 @@ void App::start(std::uint64_t id, bool show) {
       return;
     }
     running(*this, row, model::Job::Engine{std::move(*resumed)});
+    reshare_global_limit(*this, id);
     if (show) show_progress_window(id);
     return;
   } else if (!row.dest.has_parent_path() || fs::is_directory(row.dest.parent_path(), ec)) {
@@ -137,6 +142,7 @@ void App::start(std::uint64_t id, bool show) {
   running(*this, row,
           model::Job::Engine{download::Download::start_with(
               links.runtime->executor(), std::move(request), std::move(parts.options))});
+  reshare_global_limit(*this, id);
   if (show) show_progress_window(id);
 }
 

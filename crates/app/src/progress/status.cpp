@@ -5,8 +5,10 @@
 
 #include "jvr_engine/download/snapshot.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_text/ascii.hpp"
 #include "progress/place.hpp"
 #include "skerry_rename/name.hpp"
+#include "skerrydownloadmanager/app/video_work.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
@@ -98,11 +100,36 @@ std::string status_text(const model::Item& item, const Snapshot* s, bool explain
   return {};
 }
 
+std::optional<jvr_tools::streams::Helper> video_helper(const model::Item& item) {
+  if (!item.live) return std::nullopt;
+  const auto* video = item.live->job.get_if<model::Job::Video>();
+  const auto* work = video ? dynamic_cast<const app::VideoWork*>(video->work.get()) : nullptr;
+  return work ? work->job().helper() : std::nullopt;
+}
+
 bool past_last_byte(const model::Item& item, const Snapshot* s) {
   return !item.torrent && s && model::every_byte_in(*s);
 }
 
 }  // namespace
+
+std::string helper_line(const jvr_tools::streams::Helper& reason) {
+  using Kind = jvr_tools::streams::Helper::Kind;
+  switch (reason.kind) {
+    case Kind::Live:
+      return std::string(i18n::t("yt-dlp downloads it itself: a live stream"));
+    case Kind::Pieces:
+      return std::string(i18n::t("yt-dlp downloads it itself: a stream in pieces"));
+    case Kind::Protocol:
+      return kiln_i18n::fill(i18n::t("yt-dlp downloads it itself: {protocol}"),
+                             {{"protocol", kiln_text::ascii_upper(reason.protocol)}});
+    case Kind::Protected:
+      return std::string(i18n::t("yt-dlp downloads it itself: protected (DRM)"));
+    case Kind::NoAddress:
+      break;
+  }
+  return std::string(i18n::t("yt-dlp downloads it itself"));
+}
 
 void Progress::status_page(tk::Ui& ui, float x, float y, const model::Item& item,
                            const Snapshot* snapshot, std::optional<double> fraction) {
@@ -147,9 +174,12 @@ void Progress::status_page(tk::Ui& ui, float x, float y, const model::Item& item
     winui::paragraph(p, x + 33, y + 80, sentence_start(item.error.value_or("")),
                      colours[Role::text], x + kRight, 16);
 
-  // The server line; helper jobs leave it empty until they say why they fetch by themselves.
-  if (!item.torrent && !item.gallery &&
-      !(item.video && !item.server && !(snapshot && snapshot->server))) {
+  // A video that yt-dlp fetches by itself says why in place of the server line.
+  if (const auto helper = video_helper(item)) {
+    value_line(ui, p, x + 33, y + 161, x + kRight, helper_line(*helper), colours[Role::text],
+               "helper");
+  } else if (!item.torrent && !item.gallery &&
+             !(item.video && !item.server && !(snapshot && snapshot->server))) {
     std::optional<whereis::Seen> seen = item.server;
     if (snapshot && snapshot->server) seen = whereis::Seen::from(*snapshot->server);
     winui::text(p, x + 33, y + 161, i18n::t("Server"), colours[Role::text]);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "jvr_engine/url/url.hpp"
 
 namespace jvr_tools::pages {
@@ -23,5 +25,7 @@ bool is_youtube(std::string_view text);
 // Whether yt-dlp's error says the signed-in request was refused, rather than the video being
 // restricted, so that a run without the browser's cookies may work.
 bool refused_signed_in(std::string_view text);
+// Whether the information JSON describes a video that only signed-in viewers may see.
+bool signed_in_only(const nlohmann::json& info);
 
 }  // namespace jvr_tools::youtube

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "jvr_engine/download/options.hpp"
+#include "jvr_engine/download/snapshot.hpp"
 #include "jvr_engine/http/headers.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
+#include "jvr_engine/server/seen.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "jvr_tools/pieces.hpp"
 
@@ -56,8 +58,32 @@ struct Stream {
 };
 
 // Why a job leaves a stream to yt-dlp.
-enum class Helper : std::uint8_t { Live, Protected };
-std::string_view english(Helper reason);
+struct Helper {
+  enum class Kind : std::uint8_t { Live, Pieces, Protocol, Protected, NoAddress };
+  Kind kind = Kind::NoAddress;
+  std::string protocol;  // of Pieces and Protocol
+
+  static const Helper Live;
+  static const Helper Protected;
+  static const Helper NoAddress;
+  static Helper pieces(std::string protocol) { return {Kind::Pieces, std::move(protocol)}; }
+  static Helper of_protocol(std::string protocol) { return {Kind::Protocol, std::move(protocol)}; }
+  // The words of the job's note.
+  std::string english() const;
+  bool operator==(const Helper&) const = default;
+};
+inline const Helper Helper::Live{Helper::Kind::Live, {}};
+inline const Helper Helper::Protected{Helper::Kind::Protected, {}};
+inline const Helper Helper::NoAddress{Helper::Kind::NoAddress, {}};
+std::string english(const Helper& reason);
+
+// What the progress window shows of a job's engine fetch.
+struct View {
+  std::vector<jvr_engine::download::SegmentView> segments;
+  std::vector<jvr_engine::download::ConnView> conns;
+  jvr_engine::url::Url address;
+  std::optional<jvr_engine::server::Server> server;
+};
 
 // The pairs that are valid HTTP headers; a later name replaces an earlier one.
 jvr_engine::http::Headers header_map(const std::vector<std::pair<std::string, std::string>>& pairs);
@@ -69,7 +95,13 @@ class Current {
                        std::make_shared<jvr_engine::limiter::Limiter>())
       : limiter_(std::move(limiter)) {}
 
+  // A job's own, starting with its limit.
+  static std::shared_ptr<Current> make(std::optional<std::uint64_t> limit);
+
   const std::shared_ptr<jvr_engine::limiter::Limiter>& limiter() const { return limiter_; }
+  // Bytes per second; none: unlimited.
+  std::optional<std::uint64_t> limit() const;
+  void set_limit(std::optional<std::uint64_t> limit);
   // The running engine fetch's stop; none when none runs.
   void set_fetch(std::optional<std::stop_source> stop);
   // The running piece download's stop; none once it ended.
@@ -80,6 +112,8 @@ class Current {
 
  private:
   std::shared_ptr<jvr_engine::limiter::Limiter> limiter_;
+  mutable std::mutex limit_lock_;
+  std::optional<std::uint64_t> limit_;
   std::mutex fetch_lock_;
   std::optional<std::stop_source> fetch_;
   std::atomic<bool> running_{false};

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "jvr_tools/pages.hpp"
 #include "kiln_text/ascii.hpp"
@@ -36,6 +37,15 @@ bool refused_signed_in(std::string_view text) {
   }
   return holds_any(lower,
                    {"not a bot", "http error 403", "answered 403", "link has expired", "po token"});
+}
+
+bool signed_in_only(const nlohmann::json& info) {
+  if (!info.is_object()) return false;
+  const auto availability = info.find("availability");
+  if (availability == info.end() || !availability->is_string()) return false;
+  const auto& text = availability->get_ref<const std::string&>();
+  return text == "private" || text == "needs_auth" || text == "premium_only" ||
+         text == "subscriber_only";
 }
 
 }  // namespace jvr_tools::youtube

@@ -26,14 +26,43 @@ bool header_value(std::string_view value) {
 
 }  // namespace
 
-std::string_view english(Helper reason) {
-  switch (reason) {
-    case Helper::Live:
+std::string english(const Helper& reason) {
+  switch (reason.kind) {
+    case Helper::Kind::Live:
       return "a live stream still being recorded";
-    case Helper::Protected:
+    case Helper::Kind::Pieces:
+      return "a stream in pieces (" + reason.protocol + ")";
+    case Helper::Kind::Protocol:
+      return "its protocol (" + reason.protocol + ")";
+    case Helper::Kind::Protected:
       return "a protected stream";
+    case Helper::Kind::NoAddress:
+      return "yt-dlp gave no address for it";
   }
   return {};
+}
+
+std::string Helper::english() const {
+  return streams::english(*this);
+}
+
+std::shared_ptr<Current> Current::make(std::optional<std::uint64_t> limit) {
+  auto current = std::make_shared<Current>(std::make_shared<jvr_engine::limiter::Limiter>());
+  current->set_limit(limit);
+  return current;
+}
+
+std::optional<std::uint64_t> Current::limit() const {
+  std::lock_guard guard(limit_lock_);
+  return limit_;
+}
+
+void Current::set_limit(std::optional<std::uint64_t> limit) {
+  {
+    std::lock_guard guard(limit_lock_);
+    limit_ = limit;
+  }
+  limiter_->set(limit);
 }
 
 jvr_engine::http::Headers header_map(

@@ -16,6 +16,7 @@
 
 #include "jvr_toolkit/images.hpp"
 #include "jvr_toolkit/ui.hpp"
+#include "jvr_tools/streams.hpp"
 #include "skerrydownloadmanager/launch/launch.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/progress/glide.hpp"
@@ -99,6 +100,8 @@ std::string window_title(const model::Item& item);
 std::string downloaded_text(std::uint64_t bytes, std::optional<double> fraction);
 // The first letter upper-cased in the interface language.
 std::string sentence_start(std::string_view text);
+// The status page's line for a video that yt-dlp downloads by itself.
+std::string helper_line(const jvr_tools::streams::Helper& reason);
 
 struct Progress {
   using Clock = std::chrono::steady_clock;

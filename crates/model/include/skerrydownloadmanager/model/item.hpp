@@ -15,6 +15,8 @@
 #include "jvr_engine/url/url.hpp"
 #include "jvr_engine/verify/hash.hpp"
 #include "jvr_ipc/command.hpp"
+#include "jvr_tools/preloaded.hpp"
+#include "jvr_tools/subs.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/model/item_log.hpp"
 #include "skerrydownloadmanager/torrents/torrent_spec.hpp"
@@ -33,14 +35,7 @@ enum class Status : std::uint8_t { Queued, Downloading, Stopped, Complete, Error
 std::string_view to_string(Status status);
 std::optional<Status> status_named(std::string_view name);
 
-// The subtitle choice of a video download.
-struct Subs {
-  std::vector<std::string> langs;
-  bool automatic = false;
-  bool embed = false;
-
-  bool operator==(const Subs&) const = default;
-};
+using Subs = jvr_tools::video::Subs;
 
 struct VideoSpec {
   std::string selector;  // the yt-dlp format selector
@@ -126,6 +121,8 @@ struct Item {
   // Only while the program runs.
   jvr_ipc::Command request;
   std::optional<Login> login;
+  // The video window's look-up, kept for the video job started from it.
+  std::optional<jvr_tools::video::Preloaded> preloaded;
   // (checked bytes, total bytes) while the torrent service checks a stopped torrent's pieces.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> torrent_check;
   // The running job; present exactly while the item runs. Copies share it: work on a copy

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_tools/subs.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/regional/regional.hpp"
 
@@ -18,15 +19,3 @@ namespace skerrydownloadmanager::renderer {
 enum class Api : std::uint8_t { OpenGl, Direct3D, Vulkan, Metal };
 
 }  // namespace skerrydownloadmanager::renderer
-
-namespace jvr_tools::video {
-
-// The subtitle choice of video downloads.
-struct Subs {
-  std::vector<std::string> langs;
-  bool automatic = false;
-  bool embed = false;
-  bool operator==(const Subs&) const = default;
-};
-
-}  // namespace jvr_tools::video

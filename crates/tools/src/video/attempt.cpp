@@ -1,0 +1,269 @@
+// One try of a video job: the page's information, a stored copy of it for yt-dlp, the
+// download run, the check of its file and a second request for refused subtitles.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "jvr_tools/commands.hpp"
+#include "jvr_tools/pages.hpp"
+#include "jvr_tools/resolve/info.hpp"
+#include "jvr_tools/resolve/menu.hpp"
+#include "jvr_tools/video_attempt.hpp"
+#include "jvr_tools/video_files.hpp"
+#include "jvr_tools/video_run.hpp"
+#include "jvr_tools/workdir.hpp"
+#include "kiln_text/ascii.hpp"
+#include "kiln_text/space.hpp"
+
+namespace jvr_tools::video {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+struct LookedUp {
+  Json info;
+  bool without_cookies = false;
+};
+
+bool is_stopped(Locked& progress) {
+  std::lock_guard hold(progress.lock);
+  return progress.value.state.is<State::Stopped>();
+}
+
+std::optional<LookedUp> from_preloaded(const Preloaded& preloaded, Locked& progress) {
+  const auto deadline = preloaded.slot.created() + 190s;
+  std::shared_ptr<const std::string> json;
+  bool without = false;
+  {
+    auto info = preloaded.slot.info();
+    while (info->state == Info::State::Pending) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline || is_stopped(progress)) return std::nullopt;
+      info.wait_until(std::min(deadline, now + 100ms));
+    }
+    if (info->state != Info::State::Ready || !info->json) return std::nullopt;
+    json = info->json;
+    without = info->without_cookies;
+  }
+  const auto video = resolve::parse(*json);
+  if (!video) return std::nullopt;
+  const auto menu = resolve::choices(*video, preloaded.flag);
+  const bool listed = std::ranges::any_of(menu, [&](const resolve::Choice& c) {
+    return c.format == preloaded.selector && c.label == preloaded.label;
+  });
+  if (!listed) return std::nullopt;
+  Json value = Json::parse(*json, nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
+  return LookedUp{std::move(value), without};
+}
+
+std::expected<LookedUp, std::string> look_up(const std::filesystem::path& program,
+                                             std::string_view page, const proc::Args& args) {
+  proc::Args all{"-J", "--no-playlist", "--no-warnings"};
+  all.insert(all.end(), args.begin(), args.end());
+  auto got = proc::look_up(program, all, page);
+  if (!got) return std::unexpected(got.error().message());
+  Json value = Json::parse(got->json, nullptr, false);
+  if (value.is_discarded()) return std::unexpected(std::string("yt-dlp gave no video information"));
+  return LookedUp{std::move(value), got->info.without_cookies};
+}
+
+// The information file, private to this user; removed when the attempt ends.
+std::expected<proc::CookieFile, std::string> write_info(const Json& info) {
+  const std::filesystem::path path = info_file();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()).message());
+  proc::CookieFile kept(path);
+  const std::string text = info.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t wrote = ::write(fd, rest.data(), rest.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      const auto error = std::error_code(errno, std::generic_category()).message();
+      ::close(fd);
+      return std::unexpected(error);
+    }
+    rest.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  if (::close(fd) != 0)
+    return std::unexpected(std::error_code(errno, std::generic_category()).message());
+  return kept;
+}
+
+bool existing_file(const std::optional<std::filesystem::path>& path) {
+  std::error_code ec;
+  return path && std::filesystem::is_regular_file(*path, ec);
+}
+
+std::vector<std::string> formats_of(const std::optional<std::string>& chosen) {
+  std::vector<std::string> out;
+  if (!chosen) return out;
+  std::string_view word = kiln_text::trim_unicode(*chosen);
+  word = word.substr(0, word.find_first_of(" \t"));
+  if (word.empty()) return out;
+  while (true) {
+    const auto plus = word.find('+');
+    out.emplace_back(word.substr(0, plus));
+    if (plus == std::string_view::npos) break;
+    word.remove_prefix(plus + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::filesystem::path info_file() {
+  static std::atomic<unsigned long long> counter{0};
+  return workdir::temp_dir() / ("jvr-video-" + std::to_string(::getpid()) + "-" +
+                                std::to_string(counter.fetch_add(1)) + ".json");
+}
+
+std::string SubFailure::text() const {
+  return kind == SubReasonKind::TooManyRequests ? "the site refused (too many requests)" : reason;
+}
+
+std::vector<SubFailure> subtitle_failures(const std::vector<std::string>& warnings) {
+  constexpr std::string_view kMarker = "Unable to download video subtitles for '";
+  std::vector<SubFailure> out;
+  for (std::string_view line : warnings) {
+    const auto at = line.find(kMarker);
+    if (at == std::string_view::npos) continue;
+    const auto from = at + kMarker.size();
+    const auto close = line.find('\'', from);
+    if (close == std::string_view::npos) continue;
+    std::string lang(line.substr(from, close - from));
+    std::string_view reason = line.substr(close + 1);
+    while (reason.starts_with(':'))
+      reason.remove_prefix(1);
+    reason = kiln_text::trim_unicode(reason);
+    if (std::ranges::any_of(out, [&](const SubFailure& f) { return f.lang == lang; })) continue;
+    const bool many = reason.find("429") != std::string_view::npos ||
+                      kiln_text::ascii_lower(reason).find("too many requests") != std::string::npos;
+    out.push_back({std::move(lang), many ? SubReasonKind::TooManyRequests : SubReasonKind::Other,
+                   std::string(reason)});
+  }
+  return out;
+}
+
+unsigned subs_retry_delay() {
+  const char* value = std::getenv("JVR_SUBS_RETRY_SECS");
+  std::string_view text = value ? value : "";
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return 20;
+  unsigned out = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 20;
+    if (out > (std::numeric_limits<unsigned>::max() - unsigned(c - '0')) / 10) return 20;
+    out = out * 10 + unsigned(c - '0');
+  }
+  return out;
+}
+
+bool pause(unsigned seconds, Locked& progress) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (is_stopped(progress)) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return !is_stopped(progress);
+}
+
+Attempted attempt(const AttemptInput& input, Locked& progress, Slot& process,
+                  std::optional<Preloaded> preloaded, bool& no_cookies, bool& cookie_retry) {
+  cookie_retry = false;
+  std::optional<LookedUp> found;
+  if (preloaded) found = from_preloaded(*preloaded, progress);
+  if (!found) {
+    if (is_stopped(progress)) return {Attempted::Stopped{}};
+    auto looked =
+        look_up(input.program, input.page,
+                cookie_args(no_cookies ? Cookies::Without : Cookies::With, input.look_up));
+    if (!looked) return {Attempted::Failed{looked.error(), false}};
+    found = std::move(*looked);
+  }
+  const bool youtube = youtube::is_youtube(input.page);
+  if (found->without_cookies && !no_cookies) {
+    no_cookies = youtube && proc::has_cookies(input.look_up);
+    note(progress,
+         "The site refused the look-up with the browser's cookies, or offered no format with "
+         "them; looked the page up without them");
+  }
+  cookie_retry = !no_cookies && proc::has_cookies(input.look_up) && youtube &&
+                 !youtube::signed_in_only(found->info);
+  const Cookies choice = no_cookies ? Cookies::Without : Cookies::With;
+  const proc::Args download = cookie_args(choice, input.download);
+  const bool rerouted = false;
+
+  auto info = write_info(found->info);
+  if (!info)
+    return {Attempted::Failed{"Cannot write the video information: " + info.error(), rerouted}};
+
+  Meter meter(input.expected);
+  auto result = run(input.program, download, info->path(), progress, process, &meter);
+  if (auto* error = std::get_if<std::string>(&result)) return {Attempted::Failed{*error, rerouted}};
+  if (std::holds_alternative<RunStopped>(result)) return {Attempted::Stopped{}};
+  Ran ran = std::get<Ran>(std::move(result));
+  const std::optional<std::string> formats = ran.chosen;
+
+  std::filesystem::path file;
+  if (ran.succeeded() && existing_file(ran.saved)) {
+    file = *ran.saved;
+  } else if (ran.succeeded()) {
+    auto by_name = saved_by_name(download);
+    if (!by_name) {
+      return {Attempted::Failed{ran.saved ? "yt-dlp said it saved the file, but it isn't there"
+                                          : "yt-dlp didn't say where it saved the file",
+                                rerouted}};
+    }
+    file = *by_name;
+  } else if (ran.unfinished) {
+    std::error_code ec;
+    std::filesystem::remove(*ran.unfinished, ec);
+    return {Attempted::FormatsFailed{ran.message, formats_of(ran.chosen)}};
+  } else {
+    return {Attempted::Failed{ran.message, rerouted}};
+  }
+
+  const auto first = subtitle_failures(ran.warnings);
+  if (first.empty()) return {Attempted::Done{file, {}, formats}};
+  for (const auto& f : first)
+    note(progress, "Subtitles in " + f.lang + " couldn't be downloaded: " + f.text());
+  std::vector<SubFailure> still = first;
+  if (input.subs_retry) {
+    const unsigned delay = subs_retry_delay();
+    note(progress, "Asking for the subtitles again in " + std::to_string(delay) + " s");
+    if (!pause(delay, progress)) return {Attempted::Done{file, {}, formats}};
+    std::vector<std::string> langs;
+    for (const auto& f : first)
+      langs.push_back(f.lang);
+    auto again = run(input.program, cookie_args(choice, input.subs_retry->args_for(langs)),
+                     info->path(), progress, process, nullptr);
+    if (std::holds_alternative<RunStopped>(again)) return {Attempted::Done{file, {}, formats}};
+    if (const auto* second = std::get_if<Ran>(&again); second && second->succeeded())
+      still = subtitle_failures(second->warnings);
+  }
+  std::vector<SubProblem> problems;
+  for (const auto& f : first) {
+    const auto left = std::ranges::find(still, f.lang, &SubFailure::lang);
+    const std::string name = sub_name(found->info, f.lang);
+    auto reason_of = [](const SubFailure& s) {
+      return s.kind == SubReasonKind::TooManyRequests ? std::nullopt
+                                                      : std::optional<std::string>(s.reason);
+    };
+    if (left != still.end()) {
+      problems.push_back({f.lang, name, reason_of(*left), false});
+    } else {
+      note(progress, "Subtitles in " + f.lang + " came on the second try");
+      if (input.subs_retry && input.subs_retry->embed)
+        problems.push_back({f.lang, name, reason_of(f), true});
+    }
+  }
+  return {Attempted::Done{file, std::move(problems), formats}};
+}
+
+}  // namespace jvr_tools::video
