@@ -64,13 +64,13 @@ void write_list(const fs::path& data, const std::vector<model::Item>& rows,
   ASSERT_TRUE(store::write(data / "downloads.json", *bytes));
 }
 
-struct Program {
+struct VideoProgram {
   jvr_test::TempDir tmp;
   fs::path data = tmp / "data";
   fs::path out = tmp / "out";
   std::unique_ptr<jvr_test::Child> child;
 
-  Program() { fs::create_directories(out); }
+  VideoProgram() { fs::create_directories(out); }
   void start(const std::optional<fs::path>& first_on_path = std::nullopt) {
     std::map<std::string, std::string> env{{"XDG_DATA_HOME", (tmp / "xdg").string()}};
     if (first_on_path) {
@@ -82,7 +82,7 @@ struct Program {
     ASSERT_TRUE(appears(data / "ipc.json"));
     ASSERT_EQ(cli(data, {"api", "on"}).status, 0);
   }
-  ~Program() {
+  ~VideoProgram() {
     if (!child) return;
     child->kill(SIGTERM);
     EXPECT_EQ(child->wait(kGenerous), 0);
@@ -113,7 +113,7 @@ bool logged(const model::Item& row, std::string_view text) {
 }
 
 TEST(VideoJobs, ASoundTrackIsSavedAsMp3UnderItsOwnName) {
-  Program program;
+  VideoProgram program;
   const fs::path clip = program.tmp / "clip.mp4";
   shell_out(
       "ffmpeg -v error -f lavfi -i sine=frequency=440:duration=2 -f lavfi -i "
@@ -153,7 +153,7 @@ TEST(VideoJobs, ASoundTrackIsSavedAsMp3UnderItsOwnName) {
 }
 
 TEST(VideoJobs, TheFullHdLineOfAnHlsMasterIsSavedAsMp4) {
-  Program program;
+  VideoProgram program;
   const fs::path hls = program.tmp / "hls";
   fs::create_directories(hls);
   shell_out("cd '" + hls.string() +
@@ -229,7 +229,7 @@ struct Stand {
 
 TEST(VideoJobs, ALongStemIsRefusedBeforeYtDlpAndTheLimitAndSubtitlesReachIt) {
   Stand yt("save");
-  Program program;
+  VideoProgram program;
   const std::string stem(230, 's');
   write_list(program.data,
              {video_row(1, "https://example.com/watch?v=1", program.out / (stem + ".mp4"), "b"),
@@ -269,7 +269,7 @@ TEST(VideoJobs, ALongStemIsRefusedBeforeYtDlpAndTheLimitAndSubtitlesReachIt) {
 
 TEST(VideoJobs, APauseStopsTheRunAndKeepsItsParts) {
   Stand yt("wait");
-  Program program;
+  VideoProgram program;
   write_list(program.data,
              {video_row(1, "https://example.com/watch?v=1", program.out / "clip.mp4", "b")});
   program.start(yt.dir.path());

@@ -9,6 +9,7 @@
 #include "jvr_platform/x11_window.hpp"
 #include "jvr_toolkit/images.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/unix_now.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/windowed/windowed.hpp"

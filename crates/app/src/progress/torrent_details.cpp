@@ -26,7 +26,7 @@ namespace {
 using palette::Role;
 
 constexpr std::array<std::string_view, 5> kTabs{"Files", "Peers", "Trackers", "Pieces", "General"};
-constexpr std::size_t kVisible = 6;
+constexpr std::size_t kDetailRows = 6;
 
 void seg_rows(tk::Ui& ui, float x, float y, const BarRun& run, const palette::Ramp& ramp) {
   for (std::size_t r = 0; r < palette::kRampSize; ++r)
@@ -92,7 +92,7 @@ void Progress::torrent_details(tk::Ui& ui, winui::Painter& p, float x, float y,
 
   if (!view) {
     table_sized(ui, p, x, y, "t-none", std::array<Header, 1>{Header{25, ""}}, {}, {}, false, {},
-                kVisible);
+                kDetailRows);
     const tk::Rect at = winui::text(p, x + 25, y + 312, i18n::t(kNoDetails), colours[Role::text]);
     winui::readable(ui, at, "t-none-notice", i18n::t(kNoDetails));
     return;
@@ -104,8 +104,8 @@ void Progress::torrent_details(tk::Ui& ui, winui::Painter& p, float x, float y,
       const auto ticked = std::make_unique<bool[]>(d.files.size() + 1);
       for (std::size_t i = 0; i < d.files.size(); ++i)
         ticked[i] = d.files[i].chosen;
-      if (const auto clicked =
-              files_table(ui, p, x, y, "t-files", rows, {ticked.get(), d.files.size()}, kVisible))
+      if (const auto clicked = files_table(ui, p, x, y, "t-files", rows,
+                                           {ticked.get(), d.files.size()}, kDetailRows))
         if (auto choice = choice_after(d.files, *clicked)) pending_action = std::move(*choice);
       break;
     }
@@ -113,13 +113,14 @@ void Progress::torrent_details(tk::Ui& ui, winui::Painter& p, float x, float y,
       static constexpr std::array<Header, 4> kHeads{Header{25, "Address"}, Header{190, "Client"},
                                                     Header{340, "Received"}, Header{425, "Sent"}};
       static constexpr std::array<float, 3> kSeps{185, 335, 420};
-      table_sized(ui, p, x, y, "t-peers", kHeads, kSeps, peer_rows(d.peers), false, {}, kVisible);
+      table_sized(ui, p, x, y, "t-peers", kHeads, kSeps, peer_rows(d.peers), false, {},
+                  kDetailRows);
       break;
     }
     case 2: {
       static constexpr std::array<Header, 1> kHeads{Header{25, "Tracker"}};
       table_sized(ui, p, x, y, "t-trackers", kHeads, {}, tracker_rows(d.trackers), false, {},
-                  kVisible);
+                  kDetailRows);
       break;
     }
     case 3: {
@@ -129,7 +130,7 @@ void Progress::torrent_details(tk::Ui& ui, winui::Painter& p, float x, float y,
                                                 {"total", i18n::integer(d.pieces.size())},
                                                 {"size", model::size(d.piece_length)}});
       table_sized(ui, p, x, y, "t-pieces", std::array<Header, 1>{Header{25, head}}, {}, {}, false,
-                  {}, kVisible);
+                  {}, kDetailRows);
       float at = x + 505;
       for (const auto& [text, role] : {std::pair{"Missing", Role::pieces_missing},
                                        {"Some", Role::pieces_partial},
@@ -156,7 +157,7 @@ void Progress::torrent_details(tk::Ui& ui, winui::Painter& p, float x, float y,
       static constexpr std::array<Header, 2> kHeads{Header{25, "Property"}, Header{130, "Value"}};
       static constexpr std::array<float, 1> kSeps{125};
       table_sized(ui, p, x, y, "t-general", kHeads, kSeps, general_rows(item, *view, keep_sharing),
-                  false, {}, kVisible);
+                  false, {}, kDetailRows);
       break;
     }
   }
