@@ -201,7 +201,9 @@ class CrashReport : public ::testing::Test {
            })
         .has_value();
   }
-  std::string clipboard() { return session_->tool("xclip", {"-selection", "clipboard", "-o"}); }
+  std::string clipboard() {
+    return session_->tool("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-o"});
+  }
 
   // The window's screenshot against its reference with the report's own lines (times, process
   // ids, addresses) painted over.
@@ -331,8 +333,9 @@ TEST_F(CrashReport, CopyReportHandsOverTheTrimmedNoteAndTheReport) {
   ASSERT_FALSE(window.empty()) << log("monitor");
   ASSERT_TRUE(report_shown()) << log("monitor");
   const std::string text = contents(report_file("crash"));
+  // The note box: the window's one edited text, below the note's label.
   ASSERT_TRUE(click(window, [](const Json& n) {
-    return n["label"] == "What were you doing when it happened? (optional)" && n["role"] != "label";
+    return n["value"] == "" && n["rect"][1].get<float>() > 118 && n["rect"][3].get<float>() < 190;
   }));
   session_->tool("xdotool", {"type", "--delay", "50", "  tried a magnet  "});
   ASSERT_TRUE(window_when([](const Json& w) {
@@ -420,14 +423,21 @@ TEST_F(CrashReport, RestartAfterAPanicStartsTheProgramAgainAndCloses) {
 }
 
 TEST_F(CrashReport, AFreezeWhileOpenGLDrawsPassesOpenGLOverFromTheNextStart) {
-  // The off-screen mode's stall: the window sleeps inside its OpenGL frame.
+  // In the off-screen mode's test of the attribution, a frozen window thread that reaches the
+  // program's own code without passing a driver counts as a driver's freeze.
   ASSERT_NO_FATAL_FAILURE(start(
       "en", {{"JVR_OFFSCREEN", "1"}, {"JVR_RENDERER", "opengl"}, {"JVR_TEST_GL_STALL", "1"}}));
-  ASSERT_TRUE(log_has(" s inside JVR_TEST_GL_STALL as OpenGL drew; passed over from the next start",
-                      "monitor"))
-      << log("monitor");
-  const std::string failed = contents(data() / "opengl-unfit.txt");
-  EXPECT_TRUE(failed.starts_with("froze-in-driver\nthe window froze for ")) << failed;
+  crash_test("freeze");
+  ASSERT_TRUE(log_has("OpenGL can't draw JVR here: the window froze for ", "monitor"))
+      << log("monitor") << log();
+  EXPECT_TRUE(log_has(" s inside JVR_TEST_GL_STALL as OpenGL drew; passed over from the next start",
+                      "monitor"));
+  // Written right after its log line.
+  std::string failed;
+  EXPECT_TRUE(jvr_test::until([&] {
+    failed = contents(data() / "opengl-unfit.txt");
+    return failed.starts_with("froze-in-driver\nthe window froze for ");
+  })) << failed;
 }
 
 }  // namespace
