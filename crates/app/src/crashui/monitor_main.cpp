@@ -81,9 +81,9 @@ std::expected<void, std::string> open_window(const jvr_crash::MonitorArgs& args,
     else
       toolkit.info("{}", text);
   };
-  std::optional<Incident> window_in(Incident{std::move(events), std::move(incident.notes),
-                                             incident.kind, std::move(incident.dump), args.data,
-                                             args.parent, std::string(jvr_tools::update::kSite)});
+  std::optional<Incident> window_in(Incident{
+      std::move(events), std::move(incident.notes), incident.kind, std::move(incident.dump),
+      args.data, args.parent, settings.web_site.value_or(std::string(jvr_tools::update::kSite))});
   return renderer::run(
       drawing_plan(loaded, args.data), std::move(options),
       [&](tk::CreationContext& cc) -> std::expected<std::unique_ptr<tk::App>, std::string> {
