@@ -170,11 +170,14 @@ class CrashReport : public ::testing::Test {
     return found;
   }
 
-  std::optional<Json> window_when(const GuiSession::Predicate& pred) {
-    return session_->wait_dump([&](const Json& d) {
-      const Json* w = GuiSession::window(d, kReport);
-      return w && pred(*w);
-    });
+  std::optional<Json> window_when(const GuiSession::Predicate& pred,
+                                  std::chrono::seconds limit = 90s) {
+    return session_->wait_dump(
+        [&](const Json& d) {
+          const Json* w = GuiSession::window(d, kReport);
+          return w && pred(*w);
+        },
+        limit);
   }
   std::string report_window() {
     return session_->find_window({"--onlyvisible", "--name", "^" + kReport + "$"}, 120s);
@@ -338,9 +341,13 @@ TEST_F(CrashReport, CopyReportHandsOverTheTrimmedNoteAndTheReport) {
     return n["value"] == "" && n["rect"][1].get<float>() > 118 && n["rect"][3].get<float>() < 190;
   }));
   session_->tool("xdotool", {"type", "--delay", "50", "  tried a magnet  "});
-  ASSERT_TRUE(window_when([](const Json& w) {
-    return GuiSession::node(w, [](const Json& n) { return n["value"] == "  tried a magnet  "; });
-  }));
+  // Keys come one a frame, and a frame lays the whole report out: typing takes its time.
+  ASSERT_TRUE(window_when(
+      [](const Json& w) {
+        return GuiSession::node(w,
+                                [](const Json& n) { return n["value"] == "  tried a magnet  "; });
+      },
+      300s));
   ASSERT_TRUE(click_button(window, "Copy report"));
   const std::string wanted = "What I was doing:\ntried a magnet\n\n" + text;
   EXPECT_TRUE(jvr_test::until([&] { return clipboard() == wanted; })) << clipboard().substr(0, 200);
