@@ -266,6 +266,7 @@ TEST(ProgressTables, TheWheelScrollsWholeRowsAndKeepsTheRest) {
 
 TEST(ProgressTables, RowsPastTheTickListHaveNoTickBox) {
   tktest::Harness h;
+  tk::Images icons(h.ctx);
   const std::vector<std::vector<std::string>> rows = {
       {"a.bin", "1 KB", "0%"}, {"b.bin", "2 KB", "0%"}, {"c.bin", "3 KB", "0%"}};
   const bool ticked[] = {false};
@@ -274,7 +275,7 @@ TEST(ProgressTables, RowsPastTheTickListHaveNoTickBox) {
   const auto frame = [&](std::vector<tk::Event> events) {
     h.frame(std::move(events), [&](tk::Ui& ui) {
       winui::Painter p{ui, tk::Layer::Middle, {{0, 0}, {548, 1e5f}}, winui::axis()};
-      clicked = progress::files_table(ui, p, 0, 0, "files", rows, ticked, 6);
+      clicked = progress::files_table(ui, p, 0, 0, "files", rows, ticked, 6, icons);
       boxes.clear();
       for (const tk::AccessNode& n : ui.access().nodes())
         if (n.role == tk::Role::check_box) boxes.push_back(n);

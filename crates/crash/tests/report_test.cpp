@@ -4,6 +4,7 @@
 #include <chrono>
 #include <regex>
 
+#include "jvr_crash/github/github.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_crash/monitor/paths.hpp"
 #include "jvr_crash/report/report.hpp"
@@ -628,3 +629,15 @@ TEST(ReportMade, TheFrozenWindowThreadOfAFreezeReport) {
 
 }  // namespace
 }  // namespace jvr_crash::report::text_test
+
+namespace {
+
+TEST(NewIssueAddress, IsTheSitesHelpPageAtItsSupportPart) {
+  EXPECT_EQ(jvr_crash::github::new_issue_url("https://skerrydownloadmanager.example"),
+            "https://skerrydownloadmanager.example/help.html#support");
+  EXPECT_EQ(jvr_crash::github::new_issue_url("https://mirror.example/sdm/"),
+            "https://mirror.example/sdm/help.html#support");
+  EXPECT_EQ(jvr_crash::github::find("crash:0123456789abcdef"), std::nullopt);
+}
+
+}  // namespace

@@ -106,7 +106,7 @@ TEST(MonitorServer, AProgramThatGoesWithoutASessionOrAfterClosingLeavesNoReport)
       if (c.closing) reporter.send(protocol::kClosingNote, "");
       reporter.ping();
     }
-    const Outcome outcome = decide(server.events, server.data);
+    const Outcome outcome = decide(server.events, server.data).outcome;
     server.thread.join();
     EXPECT_TRUE(server.result) << server.result.error();
     EXPECT_FALSE(fs::exists(server.socket));
@@ -155,7 +155,11 @@ TEST(MonitorDecision, TheFirstDecidingEventSaysWhatIsLeftBehind) {
     for (const Event& event : c.events)
       sender.send(event);
     { const Sender gone = std::move(sender); }
-    EXPECT_EQ(decide(events, data.path()), c.outcome);
+    const Decision decision = decide(events, data.path());
+    EXPECT_EQ(decision.outcome, c.outcome);
+    // A dump's report is its window's to make.
+    if (const auto& incident = decision.incident)
+      (void)incident_report(incident->kind, incident->notes, data.path(), incident->dump);
     std::vector<fs::path> files;
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(crashes_dir(data.path()), ignored))
@@ -292,8 +296,13 @@ TEST(MonitorServer, ADumpRequestIsAnsweredAfterAPrivateDumpNamedByItsKindAndTheR
       EXPECT_TRUE(serve(socket, data.path(), static_cast<std::uint32_t>(child), std::move(sender)));
     });
     ASSERT_EQ(::write(go[1], "g", 1), 1);
-    const Outcome outcome = decide(events, data.path());
+    const Decision decision = decide(events, data.path());
     server.join();
+    ASSERT_TRUE(decision.incident);
+    EXPECT_EQ(decision.incident->kind, c.panic ? protocol::Kind::Panic : protocol::Kind::Crash);
+    (void)incident_report(decision.incident->kind, decision.incident->notes, data.path(),
+                          decision.incident->dump);
+    const Outcome outcome = decision.outcome;
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_EQ(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status), c.status);

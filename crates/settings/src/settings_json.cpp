@@ -28,7 +28,7 @@ using S = Settings;
 namespace capture_keys = jvr_browser::capture::keys;
 
 // Every member once, in declaration order: the order of the written keys and of the array form.
-constexpr std::array<Field<Settings>, 129> kMembers = {
+constexpr std::array<Field<Settings>, 130> kMembers = {
     field<&S::speed_limit_on>("speed_limit_on"),
     field<&S::speed_limit_kb>("speed_limit_kb"),
     field<&S::limiter_on_startup>("limiter_on_startup"),
@@ -158,6 +158,7 @@ constexpr std::array<Field<Settings>, 129> kMembers = {
     field<&S::grabber_hide_pages>("grabber_hide_pages"),
     field<&S::cnl_on>("cnl_on"),
     field<&S::cnl_sites>("cnl_sites"),
+    field<&S::web_site>("web_site", Omit::WhenEmpty),
 };
 
 const codec::Form kForm{"struct Settings", true, false};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include "progress/place.hpp"
 
+#include "skerrydownloadmanager/fileicons/paint.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
@@ -78,7 +79,8 @@ std::optional<std::size_t> table_sized(tk::Ui& ui, winui::Painter& p, float x, f
                                        std::string_view table, std::span<const Header> headers,
                                        std::span<const float> dividers,
                                        std::span<const std::vector<std::string>> rows, bool ticks,
-                                       std::span<const bool> ticked, std::size_t visible) {
+                                       std::span<const bool> ticked, std::size_t visible,
+                                       tk::Images* icons) {
   const palette::Palette& colours = theme::colors();
   const float g = kRowHeight * float(visible) - 2;
   winui::solid(ui, place::span(x + 17, y + 273, x + 530, y + 301 + g), colours[Role::list_frame]);
@@ -103,6 +105,9 @@ std::optional<std::size_t> table_sized(tk::Ui& ui, winui::Painter& p, float x, f
           if (winui::row_check(ui, p, start - 4, t + 2, tick, rows[r][c], {table, r})) clicked = r;
           start += 17;
         }
+        if (icons)
+          fileicons::paint_at(ui, *icons, fileicons::What::file(rows[r][c]), start - 4, t, 16,
+                              winui::axis());
         start += 16;
       }
       const float right = c < dividers.size() ? x + dividers[c] - 4 : x + 520;
@@ -121,8 +126,10 @@ std::optional<std::size_t> table_sized(tk::Ui& ui, winui::Painter& p, float x, f
 std::optional<std::size_t> files_table(tk::Ui& ui, winui::Painter& p, float x, float y,
                                        std::string_view table,
                                        std::span<const std::vector<std::string>> rows,
-                                       std::span<const bool> ticked, std::size_t visible) {
-  return table_sized(ui, p, x, y, table, kFileHeaders, kFileDividers, rows, true, ticked, visible);
+                                       std::span<const bool> ticked, std::size_t visible,
+                                       tk::Images& icons) {
+  return table_sized(ui, p, x, y, table, kFileHeaders, kFileDividers, rows, true, ticked, visible,
+                     &icons);
 }
 
 bool hide_tab(tk::Ui& ui, float x, float y) {

@@ -104,8 +104,9 @@ void Progress::torrent_details(tk::Ui& ui, winui::Painter& p, float x, float y,
       const auto ticked = std::make_unique<bool[]>(d.files.size() + 1);
       for (std::size_t i = 0; i < d.files.size(); ++i)
         ticked[i] = d.files[i].chosen;
+      if (!images) images = std::make_shared<tk::Images>(ui.context());
       if (const auto clicked = files_table(ui, p, x, y, "t-files", rows,
-                                           {ticked.get(), d.files.size()}, kDetailRows))
+                                           {ticked.get(), d.files.size()}, kDetailRows, *images))
         if (auto choice = choice_after(d.files, *clicked)) pending_action = std::move(*choice);
       break;
     }

@@ -143,6 +143,17 @@ class CrashMonitor : public ::testing::Test {
         120s);
     return code;
   }
+  // The report window's Close, pressed through the accessibility actions.
+  void close_report() {
+    const std::string title = "Skerry Download Manager crash report";
+    ASSERT_TRUE(session_->wait_dump([&](const GuiSession::Json& d) {
+      const auto* w = GuiSession::window(d, title);
+      return w && GuiSession::node(*w, [](const GuiSession::Json& n) {
+               return n["label"] == "Close" && n["enabled"] == true;
+             });
+    })) << log("monitor");
+    session_->act({{"window", title}, {"label", "Close"}, {"action", "click"}});
+  }
   std::vector<fs::path> crashes() const {
     std::vector<fs::path> files;
     std::error_code ignored;
@@ -230,6 +241,11 @@ TEST_F(CrashMonitor, EachCrashTestAndAKillLeaveTheirDumpOrExitReport) {
       hand_over({"-show", std::string("crash-test:") + c.name});
     }
     program_->wait(120s);
+    if (c.dump) {
+      // The report window makes the report beside the dump; its Close ends the monitor.
+      EXPECT_TRUE(jvr_test::until([&] { return crashes().size() == 2; }, 120s)) << log("monitor");
+      close_report();
+    }
     EXPECT_EQ(monitor_end(), 0);
     const auto files = crashes();
     const std::string monitor = log("monitor");

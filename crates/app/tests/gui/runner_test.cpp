@@ -220,7 +220,15 @@ TEST_F(Runner, NoFirstFrameRestartsWithoutTheOverrideUntilNoWayIsWatched) {
     EXPECT_TRUE(fs::exists(data() / failure)) << failure;
   EXPECT_TRUE(read_or_empty(data() / "opengl-unfit.txt").starts_with("no-first-frame\n"));
   EXPECT_TRUE(read_or_empty(data() / "opengl-unfit.txt").ends_with(" s after start)"));
-  EXPECT_EQ(program_copies().size(), 1u);
+  // The held first frames were frozen windows: their monitors show their reports meanwhile.
+  const auto copies = program_copies();
+  EXPECT_EQ(std::ranges::count_if(copies,
+                                  [](pid_t pid) {
+                                    const auto args = split_nul(
+                                        read_or_empty("/proc/" + std::to_string(pid) + "/cmdline"));
+                                    return std::ranges::find(args, "--crash-monitor") == args.end();
+                                  }),
+            1);
 }
 
 TEST_F(Runner, BuildingTheAppIsNotCountedAgainstTheDriver) {

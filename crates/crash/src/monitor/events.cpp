@@ -35,6 +35,14 @@ std::optional<Event> Receiver::recv() {
   return event;
 }
 
+std::optional<Event> Receiver::try_recv() {
+  const std::lock_guard lock(queue_->mutex);
+  if (queue_->events.empty()) return std::nullopt;
+  Event event = std::move(queue_->events.front());
+  queue_->events.pop_front();
+  return event;
+}
+
 std::pair<Sender, Receiver> channel() {
   auto queue = std::make_shared<detail::Queue>();
   return {Sender(queue), Receiver(queue)};

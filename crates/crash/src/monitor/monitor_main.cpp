@@ -27,9 +27,10 @@ spdlog::logger& monitor_log() {
   return logs::logger("jvr_crash::monitor");
 }
 
-// The dump read with the symbols of the program's version, when its session named one.
-report::Made dump_report(Kind kind, protocol::Notes notes, const fs::path& data,
-                         std::optional<fs::path> dump) {
+}  // namespace
+
+report::Made incident_report(Kind kind, protocol::Notes notes, const fs::path& data,
+                             std::optional<fs::path> dump) {
   report::Sources sources = report::Sources::here(data);
   sources.dump = std::move(dump);
   std::vector<fs::path> folders;
@@ -39,41 +40,31 @@ report::Made dump_report(Kind kind, protocol::Notes notes, const fs::path& data,
   return report::make(kind, std::move(notes), std::move(sources));
 }
 
-// After a dump the rest of the program's end is only waited for.
-void drain(Receiver& events) {
-  while (auto event = events.recv())
-    if (std::holds_alternative<Gone>(*event)) return;
-}
-
-}  // namespace
-
-Outcome decide(Receiver& events, const fs::path& data) {
+Decision decide(Receiver& events, const fs::path& data) {
   while (auto event = events.recv()) {
     if (auto* dumped = std::get_if<Dumped>(&*event)) {
       monitor_log().warn("crash monitor: {} report", protocol::word(dumped->kind));
-      dump_report(dumped->kind, std::move(dumped->notes), data, dumped->path);
-      drain(events);
-      return Outcome::Reported;
+      return {Outcome::Reported,
+              Incident{std::move(dumped->notes), dumped->kind, std::move(dumped->path)}};
     }
     if (auto* failed = std::get_if<DumpFailed>(&*event)) {
       monitor_log().error("crash monitor: no dump ({})", failed->error);
       monitor_log().warn("crash monitor: {} report", protocol::word(failed->kind));
-      dump_report(failed->kind, std::move(failed->notes), data, std::nullopt);
-      drain(events);
-      return Outcome::Reported;
+      return {Outcome::Reported, Incident{std::move(failed->notes), failed->kind, std::nullopt}};
     }
     if (auto* server = std::get_if<ServerFailed>(&*event)) {
       monitor_log().error("crash monitor: {}", server->text);
-      return Outcome::Quiet;
+      return {};
     }
     if (auto* gone = std::get_if<Gone>(&*event)) {
-      if (gone->closing || !gone->notes.session) return Outcome::Quiet;
-      const report::Made made = dump_report(Kind::Exit, std::move(gone->notes), data, std::nullopt);
+      if (gone->closing || !gone->notes.session) return {};
+      const report::Made made =
+          incident_report(Kind::Exit, std::move(gone->notes), data, std::nullopt);
       monitor_log().warn("JVR ended unexpectedly: {}", made.path.string());
-      return Outcome::Reported;
+      return {Outcome::Reported, std::nullopt};
     }
   }
-  return Outcome::Quiet;
+  return {};
 }
 
 bool alive(std::uint32_t pid) {
@@ -83,7 +74,7 @@ bool alive(std::uint32_t pid) {
   return ::poll(&ended, 1, 0) == 0;
 }
 
-int monitor_main(const MonitorArgs& args) {
+Receiver start(const MonitorArgs& args) {
   logs::init(args.data, "monitor");
   monitor_log().info("crash monitor (process {}) for {}", ::getpid(), args.parent);
   auto [sender, receiver] = channel();
@@ -98,8 +89,7 @@ int monitor_main(const MonitorArgs& args) {
     std::this_thread::sleep_for(kGrace);
     events.send(Gone{{}, true});
   }).detach();
-  decide(receiver, args.data);
-  return 0;
+  return std::move(receiver);
 }
 
 }  // namespace jvr_crash::monitor

@@ -145,9 +145,8 @@ struct Progress {
   Glide glide;
   std::vector<Piece> shown_pieces;  // the glided segments of this frame
   bool slow_pace = true;
-  bool raise = false;
-  std::shared_ptr<tk::Images>
-      images;  // the server line's icons  // the controller asked for the window to come forward
+  bool raise = false;                  // the controller asked for the window to come forward
+  std::shared_ptr<tk::Images> images;  // the server line's and the tables' icons
   std::optional<Action> pending_action;
   // The torrent service, handed over by the dialog pass; none when the record is made.
   std::shared_ptr<const torrents::Host> torrent_host;

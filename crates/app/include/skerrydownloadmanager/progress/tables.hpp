@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_toolkit/images.hpp"
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/winui/painter.hpp"
 
@@ -39,17 +40,20 @@ Scrolled scroll_rows(std::uint64_t first, float rest, float rows, std::uint64_t 
 bool rows_bar(tk::Ui& ui, tk::Id table, tk::Rect rect, std::uint64_t total, std::uint64_t visible,
               std::uint64_t first);
 
-// Draws the table at (x, y) with `visible` rows; the row whose tick box was clicked.
+// Draws the table at (x, y) with `visible` rows; the row whose tick box was clicked. With
+// `ticks`, the first cell also shows the file-type icon of its text, from `icons` when given.
 std::optional<std::size_t> table_sized(tk::Ui& ui, winui::Painter& p, float x, float y,
                                        std::string_view table, std::span<const Header> headers,
                                        std::span<const float> dividers,
                                        std::span<const std::vector<std::string>> rows, bool ticks,
-                                       std::span<const bool> ticked, std::size_t visible);
-// The files of a torrent: "File", "Size", "Done", with a tick box per file.
+                                       std::span<const bool> ticked, std::size_t visible,
+                                       tk::Images* icons = nullptr);
+// The files of a torrent: "File", "Size", "Done", with a tick box and an icon per file.
 std::optional<std::size_t> files_table(tk::Ui& ui, winui::Painter& p, float x, float y,
                                        std::string_view table,
                                        std::span<const std::vector<std::string>> rows,
-                                       std::span<const bool> ticked, std::size_t visible);
+                                       std::span<const bool> ticked, std::size_t visible,
+                                       tk::Images& icons);
 
 // "Hide tab" at the bottom right of a page; true on a click.
 bool hide_tab(tk::Ui& ui, float x, float y);

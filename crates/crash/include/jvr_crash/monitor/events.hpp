@@ -65,6 +65,8 @@ class Receiver {
   explicit Receiver(std::shared_ptr<detail::Queue> queue) : queue_(std::move(queue)) {}
   // The next event; none once every sender is gone and nothing is left.
   std::optional<Event> recv();
+  // The next event when one is waiting; never blocks.
+  std::optional<Event> try_recv();
 
  private:
   std::shared_ptr<detail::Queue> queue_;

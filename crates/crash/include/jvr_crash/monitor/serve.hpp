@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "jvr_crash/monitor/args.hpp"
 #include "jvr_crash/monitor/events.hpp"
+#include "jvr_crash/report/report.hpp"
 
 namespace jvr_crash::monitor {
 
@@ -23,16 +25,34 @@ std::expected<void, std::string> serve(const std::filesystem::path& socket,
 // What the first deciding event left behind.
 enum class Outcome {
   Quiet,     // a clean exit, nothing known of the program, or no server
-  Reported,  // a dump's report, or the exit report of a program that vanished
+  Reported,  // a dump for its report window, or the exit report of a program that vanished
 };
-// Waits for events until one decides and acts on it: a dump's report, or an exit report for a
-// program that ended after its session note without a clean exit.
-Outcome decide(Receiver& events, const std::filesystem::path& data);
+// A dump, or a dump that failed, that the report window is opened for.
+struct Incident {
+  protocol::Notes notes;
+  protocol::Kind kind = protocol::Kind::Crash;
+  std::optional<std::filesystem::path> dump;  // none when the dump failed
+};
+struct Decision {
+  Outcome outcome = Outcome::Quiet;
+  std::optional<Incident> incident;
+};
+// Waits for events until one decides and acts on it: a dump is handed back for its window,
+// and a program that ended after its session note without a clean exit leaves an exit report.
+// Later events stay in `events` for the window.
+Decision decide(Receiver& events, const std::filesystem::path& data);
+
+// The report of an incident, its dump read with the symbols of the program's version when the
+// session named one.
+report::Made incident_report(protocol::Kind kind, protocol::Notes notes,
+                             const std::filesystem::path& data,
+                             std::optional<std::filesystem::path> dump);
 
 // Whether the process runs; one this user may not watch counts as ended.
 bool alive(std::uint32_t pid);
 
-// The whole monitor process: its log, the server, the parent watch and the decision. 0.
-int monitor_main(const MonitorArgs& args);
+// The monitor's log, its server and the watch on its program: the receiving end of their
+// events. Both threads are detached.
+Receiver start(const MonitorArgs& args);
 
 }  // namespace jvr_crash::monitor

@@ -208,6 +208,8 @@ struct Settings {
   bool grabber_hide_pages = true;
   bool cnl_on = false;
   std::vector<std::pair<std::string, bool>> cnl_sites;
+  // The web site whose help page takes crash reports; none: the project's own.
+  std::optional<std::string> web_site;
 
   // The defaults with the system's regional block and the administrator flag filled in.
   static Settings defaults();
