@@ -8,6 +8,7 @@
 
 #include "headless_run.hpp"
 #include "jvr_test/debrid_stand_in.hpp"
+#include "jvr_test/seeders.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 
 #ifdef JVR_TEST_HOOKS
@@ -29,7 +30,8 @@ TEST(HeadlessDebrid, AMagnetGoesToTheAccountsCloudAndItsFileComesHome) {
       {"GET /torbox/v1/api/webdl/hosters",
        {{"body", {{"success", true}, {"data", {{{"domains", {"host.test"}}}}}}}}},
       {"POST /torbox/v1/api/torrents/createtorrent",
-       {{"body", {{"success", true}, {"data", {{"torrent_id", 7}}}}}}},
+       Json::array({{{"body", {{"success", true}, {"data", {{"torrent_id", 7}}}}}},
+                    {{"body", {{"success", true}, {"data", {{"torrent_id", 8}}}}}}})},
       {"GET /torbox/v1/api/torrents/mylist",
        {{"body",
          {{"success", true},
@@ -107,6 +109,43 @@ TEST(HeadlessDebrid, AMagnetGoesToTheAccountsCloudAndItsFileComesHome) {
   EXPECT_EQ(lines[1], "Through TorBox: the service downloads the torrent, then JVR its files");
   EXPECT_EQ(lines[2], "Started");
   EXPECT_NE(std::ranges::find(lines, "Removed from TorBox's list"), lines.end());
+
+  // A .torrent of this computer: its metadata is read here, its magnet goes to the cloud.
+  const std::string subtitles = "1\n00:00:01,000 --> 00:00:02,000\nhello\n";
+  files.on_file("/b.srt", jvr_test::FileResource{.body = subtitles});
+  stand_in.script(
+      {{"GET /torbox/v1/api/torrents/mylist?id=8",
+        {{"body",
+          {{"success", true},
+           {"data",
+            {{"id", 8},
+             {"name", "b.srt"},
+             {"download_state", "completed"},
+             {"download_finished", true},
+             {"download_present", true},
+             {"files", {{{"id", 0}, {"name", "b.srt"}, {"size", subtitles.size()}}}}}}}}}},
+       {"GET /torbox/v1/api/torrents/requestdl?torrent_id=8",
+        {{"body", {{"success", true}, {"data", files.url("/b.srt")}}}}}});
+  const fs::path torrent = jvr_test::single_file_torrent(tmp / "made", "b.srt", subtitles);
+  add.url = torrent.string();
+  ASSERT_TRUE(jvr_ipc::send_at(data / "ipc.json", add).has_value());
+  const auto second = saved_when(data, [](const store::ListFile& list) {
+    return list.items.size() == 2 &&
+           list.items.back().status == skerrydownloadmanager::model::Status::Complete;
+  });
+  ASSERT_TRUE(second) << program->read_all(1s);
+  const auto& cloud = second->items.back();
+  ASSERT_TRUE(cloud.remote);
+  EXPECT_FALSE(cloud.torrent);
+  EXPECT_TRUE(cloud.url.str().starts_with("magnet:?xt=urn:btih:")) << cloud.url.str();
+  EXPECT_EQ(cloud.remote->transfer, "8");
+  EXPECT_EQ(jvr_test::read_file(cloud.dest), subtitles);
+  EXPECT_FALSE(fs::exists(data / "torrents" / "files")) << "kept as a local torrent";
+  std::string create;
+  for (const auto& call : stand_in.calls()) {
+    if (call.path.ends_with("createtorrent")) create = call.body;
+  }
+  EXPECT_TRUE(create.starts_with("magnet=magnet%3A%3Fxt%3Durn%3Abtih%3A")) << create;
 
   std::size_t host_lists = 0;
   for (const auto& call : stand_in.calls())
