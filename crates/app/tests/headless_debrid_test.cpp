@@ -28,7 +28,7 @@ TEST(HeadlessDebrid, AMagnetGoesToTheAccountsCloudAndItsFileComesHome) {
   files.on_file("/a.mkv", jvr_test::FileResource{.body = movie});
   stand_in.script({
       {"GET /torbox/v1/api/webdl/hosters",
-       {{"body", {{"success", true}, {"data", {{{"domains", {"host.test"}}}}}}}}},
+       {{"body", {{"success", true}, {"data", {{{"domains", {"host.test", "127.0.0.1"}}}}}}}}},
       {"POST /torbox/v1/api/torrents/createtorrent",
        Json::array({{{"body", {{"success", true}, {"data", {{"torrent_id", 7}}}}}},
                     {{"body", {{"success", true}, {"data", {{"torrent_id", 8}}}}}}})},
@@ -146,6 +146,45 @@ TEST(HeadlessDebrid, AMagnetGoesToTheAccountsCloudAndItsFileComesHome) {
     if (call.path.ends_with("createtorrent")) create = call.body;
   }
   EXPECT_TRUE(create.starts_with("magnet=magnet%3A%3Fxt%3Durn%3Abtih%3A")) << create;
+
+  // A plain download from a host the account takes: once it ends, the account's web downloads
+  // made for its address go.
+  files.on_file("/f.bin", jvr_test::FileResource{.body = std::string("plain file")});
+  const std::string plain = files.url("/f.bin");
+  stand_in.script(
+      {{"POST /torbox/v1/api/webdl/createwebdownload",
+        {{"body", {{"success", true}, {"data", {{"webdownload_id", 3}}}}}}},
+       {"GET /torbox/v1/api/webdl/mylist?id=3",
+        {{"body",
+          {{"success", true},
+           {"data",
+            {{"id", 3},
+             {"name", "f.bin"},
+             {"download_state", "completed"},
+             {"download_finished", true},
+             {"download_present", true},
+             {"files", {{{"id", 0}, {"name", "f.bin"}, {"size", 10}}}}}}}}}},
+       {"GET /torbox/v1/api/webdl/requestdl", {{"body", {{"success", true}, {"data", plain}}}}},
+       {"GET /torbox/v1/api/webdl/mylist",
+        {{"body",
+          {{"success", true}, {"data", {{{"id", 3}, {"original_url", plain}}, {{"id", 4}}}}}}}},
+       {"POST /torbox/v1/api/webdl/controlwebdownload",
+        {{"body", {{"success", true}, {"data", nullptr}}}}}});
+  add.url = plain;
+  ASSERT_TRUE(jvr_ipc::send_at(data / "ipc.json", add).has_value());
+  const auto third = saved_when(data, [](const store::ListFile& list) {
+    return list.items.size() == 3 &&
+           list.items.back().status == skerrydownloadmanager::model::Status::Complete;
+  });
+  ASSERT_TRUE(third) << program->read_all(1s);
+  const auto released = [&] {
+    for (const auto& call : stand_in.calls()) {
+      if (call.path.ends_with("controlwebdownload")) return call.body;
+    }
+    return std::string();
+  };
+  EXPECT_TRUE(jvr_test::eventually([&] { return !released().empty(); }, kGenerous));
+  EXPECT_EQ(released(), R"({"operation":"delete","webdl_id":3})");
 
   std::size_t host_lists = 0;
   for (const auto& call : stand_in.calls())
