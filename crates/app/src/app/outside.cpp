@@ -185,6 +185,8 @@ void App::handle_command(jvr_ipc::Command command) {
   if (command.start_queue) start_queue(0);
   if (magnet_or_torrent_file(command.url)) {
     windows.pending_windows.main = true;
+    // A magnet for the account's cloud needs no window.
+    if (debrid_shortcut(*command.url)) return;
     command.url = std::string(kiln_text::trim_ascii(*command.url));
     windows.pending_windows.torrents.push_back(std::move(command));
     return;
@@ -277,6 +279,10 @@ std::string App::remote_add(const jvr_ipc::Command& request) {
   // A path names a file of this computer: only a local caller may hand one over.
   const bool torrent_path =
       !command.from_remote && !magnet && !uploaded && magnet_or_torrent_file(command.url);
+  // The account's service reads the magnet itself: no metadata to wait for here.
+  if (magnet && !uploaded) {
+    if (const auto id = debrid_shortcut(trimmed)) return api::line(api::AddAnswer::added(*id));
+  }
   if (uploaded || magnet || torrent_path) {
     RemoteTorrent waiting{.category = category,
                           .later = command.later,

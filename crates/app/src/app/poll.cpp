@@ -89,6 +89,7 @@ void App::poll() {
     play_event_sound(Sound::Failed);
   }
   for (const std::uint64_t id : completed) {
+    release_link(id);
     list.queue_members.erase(id);
     play_event_sound(Sound::Complete);
     // A rename that waits for the download offers the archive once it has been applied.

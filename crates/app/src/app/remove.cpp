@@ -31,6 +31,7 @@ std::error_code remove_files_of(const fs::path& dest, bool with_file) {
 void App::remove_download(std::uint64_t id, bool files_too) {
   auto* it = item(id);
   if (!it || it->live) return;
+  release_link(id);
   // An extraction of the row's archive ends with it.
   work.extracts.forget({id});
   if (it->torrent) {

@@ -39,9 +39,6 @@ std::optional<std::string> not_available(const model::Item& row) {
   if (row.gallery) {
     return "gallery-dl is not installed (Add URL with a gallery's address installs it)";
   }
-  if (row.remote && !row.torrent) {
-    return "Downloads through a debrid account are not available in this build";
-  }
   return std::nullopt;
 }
 
@@ -72,6 +69,10 @@ void App::start(std::uint64_t id, bool show) {
   if (auto sentence = not_available(*it)) {
     set_status(*it, model::Status::Error);
     it->error = std::move(*sentence);
+    return;
+  }
+  if (it->remote) {
+    start_remote(id, show);
     return;
   }
 

@@ -63,6 +63,7 @@ void App::tick(tk::Context& context) {
   network_adapter_tick();
   crash::step(Step::limits);
   limit_restart_tick();
+  debrid_tick();
   crash::step(Step::progress);
   poll();
   crash::step(Step::remote_torrents);

@@ -5,6 +5,7 @@
 
 #include "app_log.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/names.hpp"
 #include "jvr_torrent/renames.hpp"
 #include "jvr_torrent/source.hpp"
@@ -81,12 +82,34 @@ void record_rename(const jvr_torrent::Meta& meta, const torrents::Session& sessi
   if (session) session->remember_rename(key, wanted);
 }
 
+// The name a cloud service is to give the torrent: only a single file the user renamed has one.
+std::optional<std::string> renamed_single(const jvr_torrent::Meta& meta) {
+  const auto singles = chosen_files(meta, std::nullopt);
+  if (singles.size() != 1) return std::nullopt;
+  const auto own = renames::original_single_file_path(meta.bytes);
+  const fs::path current(singles.front()->path);
+  if (own && same_parts(fs::path(*own), current)) return std::nullopt;
+  std::string name = current.filename().string();
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
 }  // namespace
 
 std::pair<bool, std::uint64_t> App::add_torrent(torrentdlg::TorrentAdd add) {
   const jvr_torrent::Meta& meta = add.meta;
   record_rename(meta, work.torrents->get());
-  // Torrents routed through a debrid account come with that route's service.
+  if (list.settings.debrid_on && list.settings.debrid_torrents && work.debrid.torrent_account()) {
+    std::optional<jvr_engine::url::Url> address;
+    if (const auto link = jvr_torrent::magnet_link(meta.bytes)) {
+      if (auto parsed = jvr_engine::url::Url::parse(*link)) address = std::move(*parsed);
+    }
+    if (address) {
+      add_remote_torrent(std::move(*address), add.folder, add.category, add.now,
+                         renamed_single(meta));
+      return {false, 0};
+    }
+  }
 
   if (auto saved = torrents::save_torrent(meta.hash, meta.bytes); !saved) {
     windows.notice =

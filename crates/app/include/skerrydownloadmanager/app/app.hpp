@@ -221,6 +221,16 @@ struct EndedState {
   std::uint64_t save = 0;  // the list saver's write that holds the end; 0: none yet
 };
 
+// What the debrid registry's accounts and client were made from: the enabled accounts' print
+// and the network settings the client is built with.
+struct DebridPrint {
+  std::uint64_t accounts = 0;
+  jvr_engine::download::Proxy proxy;
+  jvr_engine::dns::DnsChoice dns;
+  jvr_engine::net::Route route;
+  bool operator==(const DebridPrint&) const = default;
+};
+
 class App {
  public:
   // Builds the state from what the start-up prepared; never fails. `sink` feeds the
@@ -273,6 +283,22 @@ class App {
   // Starts or resumes the row; every start goes through here. `show` asks for its progress
   // window.
   void start(std::uint64_t id, bool show);
+  // Debrid accounts (debrid_cloud.cpp). Hands the registry the enabled accounts and a new
+  // client whenever they or the network settings change, then refreshes the host lists.
+  void debrid_tick();
+  // A cloud-torrent row for the first account that takes torrents; none when debrid torrents
+  // are off or no account takes them.
+  std::optional<std::uint64_t> add_remote_torrent(jvr_engine::url::Url address,
+                                                  std::filesystem::path folder,
+                                                  model::Category category, bool now,
+                                                  std::optional<std::string> name);
+  // A magnet link sent straight to the account's cloud, into the Torrents folder, started.
+  std::optional<std::uint64_t> debrid_shortcut(std::string_view source);
+  // A cloud-torrent row's start: its job at the service.
+  void start_remote(std::uint64_t id, bool show);
+  // Deletes what the account keeps for an ended or removed download's unlocked address.
+  void release_link(std::uint64_t id);
+
   // Torrents (torrent_*.cpp). A torrent row's start: its run put in the session.
   void start_torrent(std::uint64_t id, bool show);
   // Hands a user action to the torrent host unless one runs for that torrent.
@@ -592,7 +618,8 @@ class App {
     Clock::time_point created = Clock::now();
     // The Updates window is raised once it is shown.
     bool focus_updates = false;
-    std::uint64_t debrid_fingerprint = 0;
+    // What the debrid registry was last handed; none before the first tick.
+    std::optional<DebridPrint> debrid_fingerprint;
     std::map<std::string, std::uint64_t> torrent_fetched;
     std::optional<std::uint64_t> torrent_cap;
     Clock::time_point torrent_cap_since;

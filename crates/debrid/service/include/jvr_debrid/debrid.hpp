@@ -55,6 +55,10 @@ class Debrid {
   // The host list kept for an account.
   std::optional<std::vector<std::string>> hosts_of(std::uint64_t id) const;
 
+  // Deletes what the account that takes the address keeps for it (TorBox's web downloads).
+  // The registry may be a copy; it lives in the task.
+  asio::awaitable<std::expected<void, Fault>> release(jvr_engine::url::Url address) const;
+
   // Asks every session's service for its host list, one after the other, and keeps each list
   // that arrives; gives the first failure. The registry may be a copy; it lives in the task.
   asio::awaitable<std::expected<void, RefreshFailure>> refresh_hosts() const;

@@ -16,6 +16,7 @@
 #include "jvr_debrid/account.hpp"
 #include "jvr_debrid/fault.hpp"
 #include "jvr_debrid/http.hpp"
+#include "jvr_debrid/torrents.hpp"
 #include "jvr_engine/rt/async_mutex.hpp"
 #include "jvr_engine/unlock/unlocker.hpp"
 
@@ -49,6 +50,13 @@ class Session {
   // awaiting coroutine is cancelled.
   asio::awaitable<std::expected<std::optional<jvr_engine::unlock::Unlocked>, Fault>> unlock(
       jvr_engine::url::Url address, jvr_engine::unlock::Progress report);
+
+  // Hands a torrent (its magnet link or address) to the service; the service's id of it.
+  asio::awaitable<std::expected<std::string, Fault>> torrent_add(std::string source);
+  // How far the service has come with the torrent of that id.
+  asio::awaitable<std::expected<torrents::Status, Fault>> torrent_status(std::string id);
+  // Removes the torrent of that id from the account's list.
+  asio::awaitable<std::expected<void, Fault>> torrent_delete(std::string id);
 
   // Runs a token-bearing call; when it is refused with SignIn and the token came from an
   // exchange, runs it once more with a fresh token.

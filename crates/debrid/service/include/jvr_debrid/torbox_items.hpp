@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,5 +57,14 @@ asio::awaitable<std::expected<jvr_engine::url::Url, Fault>> link(const Http& htt
 // The links of all files, one after another.
 asio::awaitable<std::expected<std::vector<torrents::RemoteFile>, Fault>> files(
     const Http& http, std::string token, std::uint64_t id, std::vector<File> files, Kind kind);
+
+// The number of a TorBox id text: digits, one leading "+" allowed, 64 bits at most.
+std::expected<std::uint64_t, Fault> torrent_id(std::string_view text);
+// Deletes one item.
+asio::awaitable<std::expected<void, Fault>> remove(const Http& http, std::string token, Kind kind,
+                                                   std::uint64_t id);
+// Deletes every web download made for the address, in list order; the first failure stops.
+asio::awaitable<std::expected<void, Fault>> release(const Http& http, std::string token,
+                                                    jvr_engine::url::Url address);
 
 }  // namespace jvr_debrid::torbox

@@ -1,0 +1,18 @@
+#pragma once
+// The release of an unlocked link once its download ended or left the list. Include only in
+// asynchronous code: it brings Asio with it.
+
+#include <asio/awaitable.hpp>
+#include <string>
+
+#include "jvr_debrid/debrid.hpp"
+
+namespace skerrydownloadmanager::debrid {
+
+// Deletes what the account keeps for the address; a failure becomes a warning in the log.
+asio::awaitable<void> release(jvr_debrid::Debrid registry, jvr_engine::url::Url address);
+
+// The warning: "debrid: the link stays in the service's list: " and the fault.
+std::string release_warning(const jvr_debrid::Fault& fault);
+
+}  // namespace skerrydownloadmanager::debrid
