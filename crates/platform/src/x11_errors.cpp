@@ -47,6 +47,10 @@ void install() {
 
 }  // namespace
 
+void route() {
+  install();
+}
+
 void keep(Display* d) {
   install();
   std::lock_guard lock(routes().mutex);

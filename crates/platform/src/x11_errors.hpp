@@ -9,6 +9,8 @@
 
 namespace jvr_platform::x11::errors {
 
+// Installs the one handler now, when it is not yet.
+void route();
 // Errors on `d` are kept, the first one only, until taken.
 void keep(Display* d);
 // Errors on `d` are dropped: it only sends hints to windows that may vanish at any time.

@@ -247,4 +247,8 @@ std::optional<std::uint32_t> active_window_pid() {
   return pid;
 }
 
+void route_errors() {
+  errors::route();
+}
+
 }  // namespace jvr_platform::x11

@@ -48,4 +48,10 @@ std::optional<std::uint32_t> active_window_pid();
 // True when the window or its rectangle cannot be read.
 bool covered(std::uintptr_t window);
 
+// Takes X protocol errors over for the whole process, routing each by its connection. Called
+// before the window library starts, whose own handlers then wrap this one and put it back, so no
+// error of a helper thread's connection (a drop target's window gone) reaches Xlib's default
+// handler, which ends the process.
+void route_errors();
+
 }  // namespace jvr_platform::x11

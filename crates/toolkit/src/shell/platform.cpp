@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "jvr_platform/x11_window.hpp"
 #include "jvr_toolkit/host.hpp"
 
 namespace tk {
@@ -47,6 +48,7 @@ std::optional<PixelRect> work_area(int x, int y) {
 
 bool on_monitor(int x, int y) {
   const bool was_up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  if (!was_up) jvr_platform::x11::route_errors();
   if (!was_up && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   bool on = false;
   const int n = SDL_GetNumVideoDisplays();

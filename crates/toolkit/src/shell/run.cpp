@@ -12,6 +12,7 @@
 
 #include "held_events.hpp"
 #include "jvr_platform/clipboard_lock.hpp"
+#include "jvr_platform/x11_window.hpp"
 #include "jvr_toolkit/host.hpp"
 #include "jvr_toolkit/test_hooks.hpp"
 #include "shell.hpp"
@@ -50,6 +51,7 @@ struct SdlSession {
     // A window's close request goes to its own pass, which may turn it down; a quit comes only
     // from an interrupt.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    jvr_platform::x11::route_errors();
     ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!ok) return;
     // The program's own drop target feeds drops; SDL's would duplicate them.
