@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "skerrydownloadmanager/winui/edit_menu.hpp"
 #include "skerrydownloadmanager/winui/fields.hpp"
@@ -22,6 +25,27 @@ bool pressed(tk::Ui& ui, tk::Key key) {
   return false;
 }
 
+// A long text is wrapped once for its width, not every frame: a crash report's wrapping took
+// longer than a frame may.
+struct Wrapped {
+  std::string text;
+  float width = 0;
+  float zoom = 0;
+  std::vector<std::string> lines;
+};
+
+const std::vector<std::string>& wrapped(tk::Ui& ui, tk::Id key, std::string_view text,
+                                        float width) {
+  const float zoom = ui.context().zoom();
+  Wrapped* w = ui.memory().get_mut<Wrapped>(key);
+  if (!w || w->width != width || w->zoom != zoom || w->text != text) {
+    ui.memory().set(key, Wrapped{std::string(text), width, zoom,
+                                 wrap_lines(ui.context(), text, std::max(width, 1.f))});
+    w = ui.memory().get_mut<Wrapped>(key);
+  }
+  return w->lines;
+}
+
 tk::Rect span(tk::Rect r) {
   const auto s = axis();
   if (!s) return r;
@@ -39,14 +63,13 @@ void scroll_text(tk::Ui& ui, tk::Id id, tk::Rect rect, std::string_view text,
   const float view = std::max(std::floor((rect.height() - 6) / line_height), 1.f);
   const float x = rect.min.x + 6;
   float right = rect.max.x - 6;
-  auto count = [&] {
-    return static_cast<float>(wrap_lines(ui.context(), text, std::max(right - x, 1.f)).size());
-  };
-  float n = count();
-  if (n > view) {
+  // Two widths, each kept apart: with and without the bar.
+  const std::vector<std::string>* lines = &wrapped(ui, tk::Id::with(id, "wrap"), text, right - x);
+  if (static_cast<float>(lines->size()) > view) {
     right = rect.max.x - 1 - 17 - 3;
-    n = count();
+    lines = &wrapped(ui, tk::Id::with(id, "wrap-bar"), text, right - x);
   }
+  const float n = static_cast<float>(lines->size());
   const auto stored = ui.memory().get<float>(id);
   float o = stored.value_or(0);
 
@@ -67,7 +90,13 @@ void scroll_text(tk::Ui& ui, tk::Id id, tk::Rect rect, std::string_view text,
   const tk::Rect clip = span({{rect.min.x + 2, rect.min.y + 2}, {rect.max.x - 2, rect.max.y - 2}});
   if (ImDrawList* list = p.list()) {
     list->PushClipRect({clip.min.x, clip.min.y}, {clip.max.x, clip.max.y}, true);
-    data_paragraph(p, x, rect.min.y + 16 - o * line_height, text, colour, right, line_height);
+    // Only the lines in view: one more for a part-scrolled row.
+    const auto first = static_cast<std::size_t>(std::max(std::floor(o), 0.f));
+    const std::size_t shown = std::min(lines->size() - std::min(first, lines->size()),
+                                       static_cast<std::size_t>(view) + 2);
+    data_lines(p, x, rect.min.y + 16 + (float(first) - o) * line_height,
+               std::span<const std::string>(*lines).subspan(std::min(first, lines->size()), shown),
+               colour, right, line_height);
     list->PopClipRect();
   }
   if (n > view) {

@@ -2,6 +2,7 @@
 // Text wrapping, paragraphs, ellipsizing, fitting and sentence pieces.
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,9 @@ int paragraph(Painter& p, float x, float y, std::string_view text, palette::Colo
               float right, float line_height);
 int data_paragraph(Painter& p, float x, float y, std::string_view text, palette::Colour colour,
                    float right, float line_height);
+// Lines already wrapped for `right`, drawn as data_paragraph draws its own from y down.
+void data_lines(Painter& p, float x, float y, std::span<const std::string> lines,
+                palette::Colour colour, float right, float line_height);
 
 struct Piece {
   struct Text {

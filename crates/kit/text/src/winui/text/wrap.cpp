@@ -210,14 +210,19 @@ int paragraph(Painter& p, float x, float y, std::string_view s, palette::Colour 
   return static_cast<int>(lines.size());
 }
 
-int data_paragraph(Painter& p, float x, float y, std::string_view s, palette::Colour colour,
-                   float right, float line_height) {
-  const auto lines = wrap_lines(p.ctx(), s, std::max(right - x, 1.f));
+void data_lines(Painter& p, float x, float y, std::span<const std::string> lines,
+                palette::Colour colour, float right, float line_height) {
   const float start = p.mirror ? std::round(*p.mirror - right) : std::round(x);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto g = galley_dir(p.ctx(), tahoma(), lines[i], tk::text::Direction::Ltr);
     paint_galley(p, start, y + float(i) * line_height, *g, colour);
   }
+}
+
+int data_paragraph(Painter& p, float x, float y, std::string_view s, palette::Colour colour,
+                   float right, float line_height) {
+  const auto lines = wrap_lines(p.ctx(), s, std::max(right - x, 1.f));
+  data_lines(p, x, y, lines, colour, right, line_height);
   return static_cast<int>(lines.size());
 }
 
