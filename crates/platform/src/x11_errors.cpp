@@ -1,5 +1,7 @@
 #include "x11_errors.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -36,9 +38,19 @@ int on_error(Display* d, XErrorEvent* e) {
   return previous ? previous(d, e) : 0;
 }
 
+// A lost server ends the process at once. Xlib's own handler calls exit(), which runs the
+// process's exit handlers on whichever thread met the loss: on a helper thread that another
+// thread is joining, or while that thread closes its display, they wait for each other forever.
+int on_io_error(Display* d) {
+  const char* name = d ? DisplayString(d) : nullptr;
+  std::fprintf(stderr, "the X server \"%s\" went away\n", name ? name : "");
+  std::_Exit(1);
+}
+
 void install() {
   static std::once_flag once;
   std::call_once(once, [] {
+    XSetIOErrorHandler(on_io_error);
     XErrorHandler before = XSetErrorHandler(on_error);
     std::lock_guard lock(routes().mutex);
     routes().previous = before;

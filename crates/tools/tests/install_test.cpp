@@ -352,7 +352,10 @@ TEST_F(Installs, AnInstallInAnotherProcessIsWaitedForNotRepeated) {
   EXPECT_EQ(got->version, kVersion);
   const auto asked = paths();
   EXPECT_EQ(std::count(asked.begin(), asked.end(), archive), 1);
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), std::string(kRecord)), 2);
+  // This side asks for the release record too unless the other install ended before it looked,
+  // which a loaded machine may let happen.
+  const auto records = std::count(asked.begin(), asked.end(), std::string(kRecord));
+  EXPECT_TRUE(records == 1 || records == 2) << records;
 }
 
 TEST_F(Installs, TheServiceHookCountsOnlyInTheOffScreenMode) {
