@@ -194,13 +194,38 @@ TEST_F(Properties, ARunningDownloadKeepsItsAddressAndPlace) {
   server.on_file("/slow.bin", paced(200ull << 20, 64 << 10));
   start(Json{{"start_immediately", false}, {"show_progress", false}},
         Json::array({row(1, "slow.bin", "Stopped", server.url("/slow.bin"), downloads())}));
-  session_->tool("xdotool", {"windowactivate", "--sync", window_});
-  ASSERT_TRUE(click_node(kTitle, window_, [](const Json& n) { return list_row(n, "slow.bin"); }));
-  ASSERT_TRUE(click_node(kTitle, window_, [](const Json& n) {
-    return n["label"] == "Resume" && n["role"] == "button";
-  }));
-  ASSERT_FALSE(
-      saved_row("slow.bin", [](const Json& r) { return r["status"] == "Downloading"; }).is_null());
+  // A loaded window manager may swallow a click while it activates the window: click the row
+  // again until the list shows it selected.
+  bool selected = false;
+  for (int attempt = 0; attempt < 5 && !selected; ++attempt) {
+    session_->tool("xdotool", {"windowactivate", "--sync", window_});
+    ASSERT_TRUE(click_node(kTitle, window_, [](const Json& n) { return list_row(n, "slow.bin"); }));
+    selected = session_
+                   ->wait_dump(
+                       [](const Json& d) {
+                         const Json* w = GuiSession::window(d, kTitle);
+                         const Json* r =
+                             w ? GuiSession::node(
+                                     *w, [](const Json& n) { return list_row(n, "slow.bin"); })
+                               : nullptr;
+                         return r && (*r)["selected"] == true;
+                       },
+                       15s)
+                   .has_value();
+  }
+  ASSERT_TRUE(selected) << log();
+  const auto downloading = [&] {
+    for (const Json& i : items())
+      if (i.value("file_name", "") == "slow.bin") return i.value("status", "") == "Downloading";
+    return false;
+  };
+  for (int attempt = 0; attempt < 5 && !downloading(); ++attempt) {
+    ASSERT_TRUE(click_node(kTitle, window_, [](const Json& n) {
+      return n["label"] == "Resume" && n["role"] == "button";
+    }));
+    jvr_test::until(downloading, 15s);
+  }
+  ASSERT_TRUE(downloading()) << items().dump() << log();
   ASSERT_TRUE(open_for("slow.bin"));
   const auto shown = props([&](const Json& w) {
     // The address is read-only, and the request's fields are off.
