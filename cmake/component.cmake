@@ -37,3 +37,24 @@ function(jvr_tests component)
   gtest_discover_tests(${target} TEST_PREFIX "${component}." DISCOVERY_TIMEOUT 600
                        PROPERTIES ENVIRONMENT "JVR_TEST_BIN_DIR=${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()
+
+# jvr_gui_tests(<name> PREFIX ... [TIMEOUT s] SOURCES ... [LIBS ...] [DEPENDS ...] [DEFINES ...]):
+# the check program skerrydownloadmanager_<name>_tests, whose checks run real programs under
+# Xvfb. DEPENDS are the programs it runs, built before it; DEFINES tell it where they are.
+function(jvr_gui_tests name)
+  cmake_parse_arguments(ARG "" "PREFIX;TIMEOUT" "SOURCES;LIBS;DEPENDS;DEFINES" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  set(target skerrydownloadmanager_${name}_tests)
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${JVR_WARNINGS})
+  target_link_libraries(${target} PRIVATE jvr_testsupport ${ARG_LIBS} GTest::gtest
+                                          GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE ${ARG_DEFINES})
+  if(ARG_DEPENDS)
+    add_dependencies(${target} ${ARG_DEPENDS})
+  endif()
+  gtest_discover_tests(${target} TEST_PREFIX "${ARG_PREFIX}" DISCOVERY_TIMEOUT 600
+                       PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()
