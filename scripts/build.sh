@@ -12,7 +12,9 @@ bash "$root/scripts/install-deps.sh"
 g="-g${JVR_DEBUG_LEVEL:-}"
 case "$flavor" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $g -DNDEBUG") ;;
-  asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DJVR_SANITIZE=ON -DJVR_TEST_HOOKS=ON "-DCMAKE_CXX_FLAGS_DEBUG=$g") ;;
+  # The benchmarks are measured in the release flavour only.
+  asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DJVR_SANITIZE=ON -DJVR_TEST_HOOKS=ON -DJVR_BENCH=OFF
+               "-DCMAKE_CXX_FLAGS_DEBUG=$g") ;;
   *) echo "unknown build flavor: $flavor" >&2; exit 2 ;;
 esac
 dir="$root/build/$flavor"

@@ -13,7 +13,6 @@ struct Routes {
   std::mutex mutex;
   std::map<Display*, std::optional<unsigned char>> kept;
   std::map<Display*, bool> ignored;
-  XErrorHandler previous = nullptr;
 };
 
 // Never destroyed: connections of the program's static services close after other statics.
@@ -24,7 +23,6 @@ Routes& routes() {
 
 int on_error(Display* d, XErrorEvent* e) {
   Routes& all = routes();
-  XErrorHandler previous = nullptr;
   {
     std::lock_guard lock(all.mutex);
     if (auto it = all.kept.find(d); it != all.kept.end()) {
@@ -32,10 +30,14 @@ int on_error(Display* d, XErrorEvent* e) {
       return 0;
     }
     if (all.ignored.contains(d)) return 0;
-    previous = all.previous;
   }
-  // Errors on other connections (the window layer's) go to the handler that was there before.
-  return previous ? previous(d, e) : 0;
+  // An error on another connection (the window layer's) is told and the program carries on:
+  // Xlib's default handler would end it for a request on a window that just closed.
+  char text[256] = {};
+  XGetErrorText(d, e->error_code, text, sizeof text);
+  std::fprintf(stderr, "X error on the window connection, carried on: %s (request %d.%d)\n", text,
+               int(e->request_code), int(e->minor_code));
+  return 0;
 }
 
 // A lost server ends the process at once. Xlib's own handler calls exit(), which runs the
@@ -51,9 +53,7 @@ void install() {
   static std::once_flag once;
   std::call_once(once, [] {
     XSetIOErrorHandler(on_io_error);
-    XErrorHandler before = XSetErrorHandler(on_error);
-    std::lock_guard lock(routes().mutex);
-    routes().previous = before;
+    XSetErrorHandler(on_error);
   });
 }
 

@@ -146,12 +146,14 @@ GuiSession::GuiSession(const std::string& screen) {
   for (int attempt = 1;; ++attempt) {
     xvfb_ = std::make_unique<Child>(find_tool("Xvfb"),
                                     std::vector<std::string>{"-displayfd", "1", "-screen", "0",
-                                                             screen + "x24", "-nolisten", "tcp"});
+                                                             screen + "x24", "-nolisten", "tcp"},
+                                    Child::Options{.dies_with_test = true});
     const auto number = xvfb_->read_line(60s);
     if (number && !number->empty()) {
       display_ = ":" + *number;
-      wm_ = std::make_unique<Child>(find_tool("openbox"), std::vector<std::string>{"--sm-disable"},
-                                    Child::Options{.env = {{"DISPLAY", display_}}});
+      wm_ = std::make_unique<Child>(
+          find_tool("openbox"), std::vector<std::string>{"--sm-disable"},
+          Child::Options{.env = {{"DISPLAY", display_}}, .dies_with_test = true});
       // Without a window manager SDL gives every new window the focus; wait until it runs.
       bool ended = false;
       const bool up = until(
@@ -185,6 +187,7 @@ std::unique_ptr<Child> GuiSession::start(const std::filesystem::path& program,
   std::filesystem::remove(shot_path());
   { std::ofstream(actions_path(), std::ios::trunc); }
   Child::Options options;
+  options.dies_with_test = true;
   options.env = {{"DISPLAY", display_},
                  {"JVR_TEST_A11Y_DUMP", dump_path().string()},
                  {"JVR_TEST_SHOT", shot_path().string()},

@@ -26,10 +26,13 @@ TEST(AsyncMutex, HoldersTakeItInTurnAndATryNeverWaits) {
   std::atomic<int> done{0};
   std::promise<void> all;
   auto task = [&]() -> asio::awaitable<void> {
-    auto guard = co_await mutex.lock();
-    most = std::max(most.load(), ++inside);
-    co_await jvr_engine::rt::sleep_for(std::chrono::milliseconds(5));
-    --inside;
+    {
+      auto guard = co_await mutex.lock();
+      most = std::max(most.load(), ++inside);
+      co_await jvr_engine::rt::sleep_for(std::chrono::milliseconds(5));
+      --inside;
+    }
+    // Told only once this task's guard is gone, so that the mutex is free when the test goes on.
     if (++done == 3) all.set_value();
   };
   for (int i = 0; i < 3; ++i)

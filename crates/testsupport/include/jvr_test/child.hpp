@@ -19,6 +19,10 @@ class Child {
     std::map<std::string, std::string> env;  // added to (or replacing in) the test's environment
     std::vector<std::string> unset_env;
     std::optional<std::filesystem::path> cwd;
+    // Killed by the system when the thread that started it ends, so that a test killed on its
+    // time-out leaves no X server or program behind. Only for children started on the test's
+    // own thread: the signal follows the starting thread, not the process.
+    bool dies_with_test = false;
   };
 
   Child(const std::filesystem::path& program, const std::vector<std::string>& args);

@@ -173,9 +173,10 @@ void* NativeWindow::x11_display() const {
   return info.info.x11.display;
 }
 
-void NativeWindow::make_current() const {
-  SDL_GL_MakeCurrent(window_, gl_);
+bool NativeWindow::make_current() const {
+  const bool made = SDL_GL_MakeCurrent(window_, gl_) == 0;
   if (imgui_) ImGui::SetCurrentContext(imgui_);
+  return made;
 }
 
 void NativeWindow::follow(const ViewportBuilder& b, bool fresh) {
@@ -281,6 +282,9 @@ void save_back_buffer(int w, int h, const std::filesystem::path& to) {
     rgba[i] = 255;  // the window is opaque whatever alpha the blending left
   std::string png;
   stbi_flip_vertically_on_write(1);
+  // The checks compare pixels, not bytes: a quicker level and one fixed row filter are enough.
+  stbi_write_png_compression_level = 5;
+  stbi_write_force_png_filter = 1;
   stbi_write_png_to_func(
       [](void* out, void* data, int size) {
         static_cast<std::string*>(out)->append(static_cast<const char*>(data), std::size_t(size));
@@ -305,7 +309,11 @@ void clip_to(const ImDrawData& data, const std::vector<ImVec4>& clips, const Pix
 }  // namespace
 
 void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path>& shot) {
-  make_current();
+  // A drawable the X server no longer has cannot be drawn to; the next frame draws it all.
+  if (!make_current()) {
+    damage_.forget();
+    return;
+  }
   ImGui::SetCurrentContext(imgui_);
   ImGuiIO& io = ImGui::GetIO();
   ImDrawData data;
@@ -336,7 +344,11 @@ void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path
     change = damage_.next(data, fill_key, dw, dh);
   else
     damage_.forget();
-  if (change.kind == Damage::Kind::none && !shot) return;
+  // A test's screenshot is written again only when the picture, its path or its size changed:
+  // encoding an unchanged picture on every frame cost a loaded machine most of its time.
+  const bool shot_due = shot && (change.kind != Damage::Kind::none || shot_at_ != *shot ||
+                                 shot_size_ != std::pair(dw, dh));
+  if (change.kind == Damage::Kind::none && !shot_due) return;
   bool fresh = false;
   const bool kept = canvas_.bind(dw, dh, &fresh);
   if (!kept || fresh) change.kind = Damage::Kind::all;
@@ -364,7 +376,11 @@ void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path
     }
   }
   if (kept) canvas_.show();
-  if (shot) save_back_buffer(dw, dh, *shot);
+  if (shot_due) {
+    save_back_buffer(dw, dh, *shot);
+    shot_at_ = *shot;
+    shot_size_ = {dw, dh};
+  }
   SDL_GL_SwapWindow(window_);
 }
 

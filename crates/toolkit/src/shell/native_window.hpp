@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "canvas.hpp"
 #include "damage.hpp"
@@ -64,7 +65,8 @@ class NativeWindow {
   // A new scale; with `resize` the builder's position and size are applied again at it.
   void rescale(float s, bool resize);
   ImDrawList* layer(Layer l) const { return layers_[static_cast<std::size_t>(l)]; }
-  void make_current() const;
+  // False when the window's GL drawable could not be made current.
+  bool make_current() const;
   void apply(const ViewportCommand& c);
   bool shown_this_frame = false;
   bool close_requested = false;
@@ -97,6 +99,9 @@ class NativeWindow {
   float scale_ = 1;
   Damage damage_;
   Canvas canvas_;
+  // The last screenshot written, so that an unchanged picture is not encoded again.
+  std::filesystem::path shot_at_;
+  std::pair<int, int> shot_size_{0, 0};
 };
 
 }  // namespace tk::shell

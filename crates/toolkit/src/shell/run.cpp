@@ -129,13 +129,19 @@ class TestSwitches {
   const std::optional<std::filesystem::path>& shot() const { return shot_; }
   void after_frame(const Context& ctx) {
     if (!dump_) return;
-    if (auto written = write_and_rename(*dump_, access_dump(ctx)); !written)
+    // Rewriting an unchanged dump on every frame only costs the checks that read it.
+    std::string dump = access_dump(ctx);
+    if (dump == last_dump_) return;
+    if (auto written = write_and_rename(*dump_, dump); !written)
       ctx.log(LogLevel::Warning, written.error());
+    else
+      last_dump_ = std::move(dump);
   }
 
  private:
   std::optional<std::filesystem::path> dump_;
   std::optional<std::filesystem::path> shot_;
+  std::string last_dump_;
   std::optional<AppendedLines> actions_;
   std::jthread watcher_;
 };
@@ -234,12 +240,16 @@ class Loop {
     });
     shell_.render_shown(tests_.shot());
     tests_.after_frame(ctx_);
-    if (auto text = ctx_.take_copied_text()) {
-      // The clipboard reader takes the same lock, so a read never races this write.
-      if (auto held = jvr_platform::clipboard_lock(); held.owns_lock())
-        SDL_SetClipboardText(text->c_str());
-      else
-        std::fprintf(stderr, "clipboard: still in use elsewhere in JVR, not read or written\n");
+    if (auto text = ctx_.take_copied_text()) unsent_copy_ = std::move(text);
+    if (unsent_copy_) {
+      // The clipboard reader takes the same lock, so a read never races this write. A copy
+      // made while a read holds it waits for the next try instead of being lost.
+      if (auto held = jvr_platform::clipboard_lock(); held.owns_lock()) {
+        SDL_SetClipboardText(unsent_copy_->c_str());
+        unsent_copy_.reset();
+      } else {
+        ctx_.request_repaint(Context::root_id(), std::chrono::milliseconds(20));
+      }
     }
     app_.frame_done(ctx_);
     // A close asked of the root by the window manager or by a Close command ends the run,
@@ -254,6 +264,7 @@ class Loop {
   Uint32 wake_event_;
   TestSwitches tests_;
   shell::HeldEvents held_;
+  std::optional<std::string> unsent_copy_;
   bool root_closing_ = false;
   bool interrupted_ = false;
 };

@@ -4,8 +4,8 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <cstddef>
 #include <fstream>
-#include <iterator>
 
 namespace tk::text {
 namespace {
@@ -58,8 +58,17 @@ bool is_usable_font(std::span<const std::uint8_t> bytes, unsigned face) {
 std::optional<Bytes> read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  auto out = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                         std::istreambuf_iterator<char>());
+  // In blocks: a CJK font is tens of megabytes, and a byte at a time through the stream buffer
+  // took seconds of a sanitizer build's first frame.
+  auto out = std::make_shared<std::vector<std::uint8_t>>();
+  constexpr std::size_t block = 64 * 1024;
+  for (;;) {
+    const std::size_t had = out->size();
+    out->resize(had + block);
+    in.read(reinterpret_cast<char*>(out->data() + had), std::streamsize(block));
+    out->resize(had + std::size_t(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) return std::nullopt;
   return Bytes(std::move(out));
 }
