@@ -363,8 +363,23 @@ TEST_F(ListQuestions, TheDuplicateQuestionAddsBringsBackOrDropsTheNewDownload) {
     const std::string state = session_->tool("xprop", {"-id", question, "_NET_WM_STATE"});
     EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
     EXPECT_TRUE(dump_of(kDuplicate, [](const Json& w) { return labelled(w, "a.zip"); })) << seen();
-    for (const std::string& k : c.keys)
+    // Each arrow is seen to move the choice before the next key: a loaded machine can hand
+    // the question two keys within one frame, or the next one before the first is drawn.
+    static constexpr const char* kChoice[] = {
+        "Add the duplicate with a numbered file name",
+        "Add the duplicate and overwrite the existing file",
+        "If existing file is complete, show download complete dialog; otherwise resume it."};
+    std::size_t choice = 0;
+    for (const std::string& k : c.keys) {
       key(k);
+      if (k != "Down") continue;
+      ++choice;
+      EXPECT_TRUE(dump_of(kDuplicate, [&](const Json& w) {
+        return GuiSession::node(w, [&](const Json& n) {
+          return n.value("label", "") == kChoice[choice] && n.value("selected", Json()) == true;
+        });
+      })) << seen();
+    }
     ASSERT_TRUE(window_gone(kDuplicate)) << seen();
     if (c.file_info) {
       ASSERT_FALSE(focused_window(kFileInfo).empty()) << seen() << log();

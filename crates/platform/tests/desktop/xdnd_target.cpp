@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     e.xclient.data.l[3] = l3;
     e.xclient.data.l[4] = l4;
     XSendEvent(d, source, False, NoEventMask, &e);
-    XFlush(d);
+    // Round trip: the server has the reply before anything this program says next reaches the
+    // test, which then looks at what the source did with it.
+    XSync(d, False);
   };
   bool over = false;
   ::Window source = 0;
