@@ -2,6 +2,7 @@
 // the new download succeeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "app_fixture.hpp"
@@ -59,6 +60,52 @@ TEST(ReplacedFiles, OwnFilesGoButNoneThatAnotherRowNames) {
     SCOPED_TRACE(c.what);
     const std::uint64_t id = std::string_view(c.what) == "no such row" ? 9 : 1;
     EXPECT_EQ(replaced_files(c.rows, id, c.overwrite), c.files);
+  }
+}
+
+TEST(VideoLeftovers, TheHelpersFilesOfTheStemButNoneAnotherRowClaims) {
+  jvr_test::TempDir tmp;
+  const fs::path d = tmp.path();
+  for (const char* name : {"clip.mp4", "clip.mp4.part", "clip.f137.mp4", "clip.en.vtt",
+                           "Clip.en.vtt", "Clip.mp4.part", "notes.txt"})
+    jvr_test::write_file(d / name, "x");
+  model::Item video = row_of(1, d / "clip.mp4", model::Status::Stopped);
+  video.video = model::VideoSpec{};
+  video.video->parts = {d / "clip.en.vtt", d / "Clip.en.vtt", tmp / "elsewhere" / "clip.en.vtt"};
+  const model::Item other_case = row_of(3, d / "Clip.mp4", model::Status::Stopped);
+  const model::Item subtitles_row = row_of(2, d / "clip.en.srt", model::Status::Stopped);
+  model::Item plain = video;
+  plain.video.reset();
+  struct Case {
+    const char* what;
+    std::vector<model::Item> rows;
+    bool replacing;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"removed: working files and the recorded subtitles, in this letter case only",
+       {video, other_case},
+       false,
+       {"clip.en.vtt", "clip.f137.mp4", "clip.mp4.part"}},
+      {"a row whose target begins clip.en. claims that prefix",
+       {video, other_case, subtitles_row},
+       false,
+       {"clip.f137.mp4", "clip.mp4.part"}},
+      {"replaced: the finished side files go too",
+       {video, other_case},
+       true,
+       {"clip.en.vtt", "clip.f137.mp4", "clip.mp4", "clip.mp4.part"}},
+      {"not a video row", {plain}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> names;
+    for (const fs::path& p : video_leftovers(c.rows, 1, c.replacing)) {
+      EXPECT_EQ(p.parent_path(), d);
+      names.push_back(p.filename().string());
+    }
+    std::ranges::sort(names);
+    EXPECT_EQ(names, c.names);
   }
 }
 

@@ -242,6 +242,13 @@ TEST_F(AppTest, TheQualityMenuLooksPagesUpForTheBrowser) {
   EXPECT_FALSE(answer.choices.empty());
 
   EXPECT_EQ(ask(lookup_of("ftp://a.test/v.mp4")).state, "use-window");
+  // A Drive file is the browser's to download as the file.
+  EXPECT_EQ(
+      ask(lookup_of("https://drive.google.com/file/d/1AbCdEfGhIjKlMnOpQrStUvWxYz012/view")).state,
+      "use-window");
+  auto stream = lookup_of("https://rr3.sn-abc.googlevideo.com/videoplayback?id=1");
+  stream.referer = "https://drive.google.com/file/d/1AbCdEfGhIjKlMnOpQrStUvWxYz012/view";
+  EXPECT_EQ(ask(stream).state, "use-window");
   jvr_ipc::Command unknown;
   unknown.video_poll = std::string(64, 'f');
   EXPECT_EQ(ask(unknown).state, "gone");
@@ -250,6 +257,35 @@ TEST_F(AppTest, TheQualityMenuLooksPagesUpForTheBrowser) {
   yt.let_go();
   ASSERT_TRUE(all_ended(app->windows.video_lookups));
   EXPECT_EQ(yt.runs(), 1U);
+}
+
+TEST(DriveBehindPlayer, TheFileItselfOrThePageThatPlayedIt) {
+  const std::string file = "https://drive.google.com/file/d/1AbCdEfGhIjKlMnOpQrStUvWxYz012/view";
+  struct Case {
+    const char* what;
+    std::optional<std::string> page;
+    std::optional<std::string> referer;
+    std::optional<std::string> found;
+  } cases[] = {
+      {"a Drive file's page", file, std::nullopt, file},
+      {"a stream of Google's servers played on it", "https://r4.sn-x.googlevideo.com/videoplayback",
+       file, file},
+      {"the user-content domain too", "https://lh3.GoogleUserContent.com/v", file, file},
+      {"a look-alike domain is not Google's", "https://evilgooglevideo.com/v", file, std::nullopt},
+      {"a stream whose page is not a Drive file", "https://r4.sn-x.googlevideo.com/videoplayback",
+       "https://www.youtube.com/watch?v=1", std::nullopt},
+      {"a Drive folder is not a file",
+       "https://drive.google.com/drive/folders/1AbCdEfGhIjKlMnOpQrStUvWxYz012", std::nullopt,
+       std::nullopt},
+      {"no page", std::nullopt, file, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jvr_ipc::Command command;
+    command.video_page = c.page;
+    command.referer = c.referer;
+    EXPECT_EQ(app::drive_file_behind_player(command), c.found);
+  }
 }
 
 }  // namespace

@@ -32,8 +32,11 @@ std::optional<Command> parse_args(const std::vector<std::string>& args) {
     } else if (word == "exit") {
       c.exit = true;
     } else if (word == "show") {
-      auto v = next();
-      c.show = v ? std::optional(ascii_lower(*v)) : std::nullopt;
+      // The window's name is read in any case; what follows its ':' (a path, a page) is kept.
+      if (auto v = next()) {
+        const std::size_t colon = std::min(v->find(':'), v->size());
+        c.show = ascii_lower(std::string_view(*v).substr(0, colon)) + v->substr(colon);
+      }
     } else if (word == "a") {
       c.later = true;
     } else if (word == "d") {

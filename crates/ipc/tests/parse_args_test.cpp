@@ -39,6 +39,9 @@ TEST(ParseArgs, SwitchesAndAddresses) {
          c.name = "/a";
        })},
       {"show is lower-cased", {"/show", "Options"}, with([](Command& c) { c.show = "options"; })},
+      {"but not what follows the window's name",
+       {"/show", "Theme-Add:/tmp/My.TOML"},
+       with([](Command& c) { c.show = "theme-add:/tmp/My.TOML"; })},
       {"flags", {"/a", "/n", "/s", "-exit"}, with([](Command& c) {
          c.later = true;
          c.silent = true;

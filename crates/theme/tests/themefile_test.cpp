@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "hex_colour.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/theme/derive.hpp"
@@ -413,6 +416,134 @@ TEST_F(ThemeIconFolders, UnknownIconsNamedSetOrNoFolder) {
   EXPECT_EQ(load("named")->theme.icon_set, "luna");
   EXPECT_FALSE(load("plain")->theme.icon_set);
   EXPECT_EQ(calls.size(), 1u);
+}
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kOceanScheme =
+    "scheme: Ocean\nbase00: 2b303b\nbase01: 343d46\nbase04: a7adba\nbase05: c0c5ce\n"
+    "base08: bf616a\nbase0A: ebcb8b\nbase0B: a3be8c\nbase0D: 8fa1b3\n";
+constexpr std::string_view kPywalColours =
+    R"({"special": {"background": "#1d1f21", "foreground": "#c5c8c6"},
+        "colors": {"color0": "#1d1f21", "color1": "#cc6666", "color2": "#b5bd68",
+                   "color3": "#f0c674", "color4": "#81a2be", "color8": "#969896"}})";
+
+std::string pywal_named(std::string_view name_member) {
+  std::string text(kPywalColours);
+  text.insert(1, std::string(name_member));
+  return text;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    names.push_back(e.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+TEST(AddedThemes, TakeAFreeIdAndKeepTheBytes) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> there;  // in the themes folder before
+    const char* file;
+    std::string text;
+    const char* id;
+  } cases[] = {
+      {"the extension and stem are lower-cased", {}, "Dark.TOML", "name = \"Dark\"\n", "dark"},
+      {"a built-in id is passed over", {}, "classic.toml", "name = \"Mine\"\n", "classic-2"},
+      {"so are native and pywal", {}, "native.json", R"({"name": "N"})", "native-2"},
+      {"", {}, "pywal.toml", "", "pywal-2"},
+      {"an id counts as taken whatever its extension",
+       {{"dark.json", R"({"name": "Other"})"}},
+       "dark.toml",
+       "",
+       "dark-2"},
+      {"a folder takes its name too", {{"dark/theme.toml", ""}}, "dark.toml", "", "dark-2"},
+      {"the next free number",
+       {{"dark.toml", "a = 1\n"}, {"dark-2.yml", ""}},
+       "dark.toml",
+       "",
+       "dark-3"},
+      {"a pywal file is named by its name member",
+       {},
+       "colors.json",
+       pywal_named(R"("name": "My Scheme", )"),
+       "my-scheme"},
+      {"a pywal file without a name is a theme", {}, "colors.json", std::string(kPywalColours), "theme"},
+      {"or with a name that is not text",
+       {},
+       "colors.json",
+       pywal_named(R"("name": 3, )"),
+       "theme"},
+      {"a base16 scheme, its stem's letters and digits",
+       {},
+       "My Theme!.yaml",
+       std::string(kOceanScheme),
+       "my-theme"},
+      {"a stem with nothing usable", {}, "!!!.toml", "", "theme"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path folder = dir / "themes";
+    for (const auto& [name, text] : c.there) {
+      fs::create_directories((folder / name).parent_path());
+      write_file(folder / name, text);
+    }
+    write_file(dir / c.file, c.text);
+    const auto added = themefile::add_in(folder, dir / c.file);
+    ASSERT_TRUE(added) << added.error();
+    EXPECT_EQ(*added, c.id);
+    std::string ext = fs::path(c.file).extension().string();
+    std::ranges::transform(ext, ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    EXPECT_EQ(jvr_test::read_file(folder / (std::string(c.id) + ext)), c.text);
+    EXPECT_EQ(names_in(folder).size(), c.there.size() + 1);
+  }
+}
+
+TEST(AddedThemes, TheSameFileAgainIsTheSameTheme) {
+  TempDir dir;
+  const fs::path folder = dir / "themes";
+  write_file(dir / "Dark.TOML", "name = \"Dark\"\n");
+  ASSERT_EQ(themefile::add_in(folder, dir / "Dark.TOML"), "dark");
+  ASSERT_EQ(themefile::add_in(folder, dir / "Dark.TOML"), "dark");
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"dark.toml"});
+  // Other bytes under the same name are another theme.
+  write_file(dir / "Dark.TOML", "name = \"Darker\"\n");
+  EXPECT_EQ(themefile::add_in(folder, dir / "Dark.TOML"), "dark-2");
+}
+
+TEST(AddedThemes, RefusedFilesLeaveNothingBehind) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* text;
+    std::string error;  // after the temporary folder's path and "/"
+  } cases[] = {
+      {"not a theme's extension", "scheme.txt", "a = 1\n",
+       "scheme.txt: not a theme file (.toml, .json, .yaml, .yml)"},
+      {"no extension", "scheme", "a = 1\n", "scheme: not a theme file (.toml, .json, .yaml, .yml)"},
+      {"a copy that does not load is taken away again", "odd.toml", "inherits = 3\n",
+       "odd: inherits names a theme"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path folder = dir / "themes";
+    write_file(dir / c.file, c.text);
+    const auto added = themefile::add_in(folder, dir / c.file);
+    ASSERT_FALSE(added);
+    EXPECT_TRUE(added.error().ends_with(c.error)) << added.error();
+    EXPECT_TRUE(names_in(folder).empty());
+    // Only a file that reads as a theme makes the folder.
+    EXPECT_EQ(fs::exists(folder), std::string_view(c.file).ends_with(".toml"));
+  }
+  TempDir dir;
+  const auto missing = themefile::add_in(dir / "themes", dir / "gone.toml");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().starts_with((dir / "gone.toml").string() + ": ")) << missing.error();
 }
 
 }  // namespace

@@ -115,6 +115,11 @@ void App::handle_command(jvr_ipc::Command command) {
     command.show.reset();
   }
 
+  if (auto file = drive_file_behind_player(command)) {
+    command.url = std::move(file);
+    command.video_page.reset();
+    command.video_title.reset();
+  }
   if (command.video_direct) {
     if (command.video_page) {
       command.url = std::exchange(command.video_page, std::nullopt);

@@ -6,6 +6,7 @@
 #include "app_log.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/theme/themefile.hpp"
 #include "skerrydownloadmanager/winui/pick.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -18,10 +19,11 @@ constexpr std::string_view kExportEf2Key = "app-export-ef2";
 constexpr std::string_view kExportTxtKey = "app-export-txt";
 constexpr std::string_view kMoveOneKey = "app-move-rename";
 constexpr std::string_view kMoveManyKey = "app-move-many";
+constexpr std::string_view kThemeFileKey = "app-theme-file";
 
 // The order in which answers are taken in when several came in one frame.
-constexpr std::array<std::string_view, 5> kAnswerOrder = {kExportEf2Key, kExportTxtKey, kImportKey,
-                                                          kMoveOneKey, kMoveManyKey};
+constexpr std::array<std::string_view, 6> kAnswerOrder = {
+    kExportEf2Key, kExportTxtKey, kImportKey, kMoveOneKey, kMoveManyKey, kThemeFileKey};
 
 // The dialog under the key as the picker table describes it.
 Pick table_pick(std::string_view key) {
@@ -80,6 +82,16 @@ void App::export_to(const fs::path& path, bool ef2) {
   log().info("exported {} downloads", list.items.size());
 }
 
+void App::pick_theme_file() {
+  if (std::ranges::find(windows.picks, kThemeFileKey, &Pick::kind) != windows.picks.end()) return;
+  Pick pick = table_pick(kThemeFileKey);
+  // Where a pywal colours file is, other colour files usually are too.
+  std::error_code ec;
+  if (const auto pywal = themefile::pywal_file(); pywal && fs::is_regular_file(*pywal, ec))
+    pick.folder = pywal->parent_path();
+  windows.picks.push_back(std::move(pick));
+}
+
 void App::start_picks(tk::Ui& ui) {
   for (Pick& pick : windows.picks) {
     if (pick.started) continue;
@@ -104,7 +116,9 @@ void App::poll_picks(tk::Ui& ui) {
     }
     windows.picks.erase(asked);
     if (!*answer) continue;  // cancelled
-    if (key == kImportKey) {
+    if (key == kThemeFileKey) {
+      add_theme_file(ui.context(), **answer);
+    } else if (key == kImportKey) {
       import_file(**answer);
     } else {
       export_to(**answer, key == kExportEf2Key);

@@ -17,6 +17,11 @@ api::VideoLookupAnswer App::quality_menu(const jvr_ipc::Command& command) {
     if (!address.starts_with("http://") && !address.starts_with("https://")) {
       return api::VideoLookupAnswer::of("use-window");
     }
+    // A Drive file is downloaded as the file: the browser's own handling offers that.
+    jvr_ipc::Command player;
+    player.video_page = address;
+    player.referer = command.referer;
+    if (drive_file_behind_player(player)) return api::VideoLookupAnswer::of("use-window");
   }
   const auto now = Clock::now();
   if (command.video_lookup) {

@@ -8,6 +8,7 @@
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/place.hpp"
+#include "skerrydownloadmanager/app/replace.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
@@ -56,6 +57,11 @@ void App::remove_download(std::uint64_t id, bool files_too) {
       return other.id != id && same_place(other.dest, row.dest);
     });
     const bool with_file = row.status == model::Status::Complete && !row.moved_away && !shared;
+    // What yt-dlp left beside it goes too; another row's side files are not among them.
+    for (const fs::path& file : video_leftovers(list.items, id, false)) {
+      std::error_code ignored;
+      fs::remove(file, ignored);
+    }
     if (!shared) {
       if (auto ec = remove_files_of(row.dest, with_file); ec && with_file) {
         log().warn("delete: {} could not be deleted: {}", row.dest.string(), ec.message());

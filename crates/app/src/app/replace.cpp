@@ -45,6 +45,9 @@ std::vector<fs::path> replaced_files(std::span<const model::Item> rows, std::uin
   if (row->status == model::Status::Complete && !overwrite) paths.push_back(row->dest);
   for (auto& file : files_of(row->dest))
     paths.push_back(std::move(file));
+  if (overwrite)
+    for (auto& file : video_leftovers(rows, id, true))
+      if (std::ranges::find(paths, file) == paths.end()) paths.push_back(std::move(file));
   std::erase_if(paths, [&](const fs::path& file) { return named_elsewhere(rows, id, file); });
   return paths;
 }

@@ -228,6 +228,9 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       launch::open(folder.string());
       break;
     }
+    case K::AddThemeFile:
+      pick_theme_file();
+      break;
     case K::OpenThemesFolder:
       if (const auto data = jvr_platform::data_dir()) {
         std::error_code ec;

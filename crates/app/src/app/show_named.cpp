@@ -67,6 +67,8 @@ void App::show_named(std::string_view text) {
     else if (category != model::Category::Tag::General &&
              category != model::Category::Tag::Torrents)
       windows.delete_category = dialogs::DeleteCategory{category, name == "category-remove"};
+  } else if (name == "theme-add") {
+    add_theme_file(*links.ctx, std::filesystem::path(std::string(argument)));
   } else if (name == "theme") {
     run(Cmd::named(K::Theme, std::string(argument)), std::nullopt, *links.ctx);
   } else if (name == "options") {
@@ -97,11 +99,10 @@ void App::show_named(std::string_view text) {
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 16> kLater{
-        "zoom",          "menu",       "context",        "drop-target-menu",
-        "video-page",    "video-subs", "video-adaptive", "video-playlist",
-        "video-helpers", "gallery",    "existing-files", "grabber",
-        "safari-steps",  "helpers",    "theme-add",      "renderer-lost"};
+    static constexpr std::array<std::string_view, 15> kLater{
+        "zoom",           "menu",           "context",        "drop-target-menu", "video-page",
+        "video-subs",     "video-adaptive", "video-playlist", "video-helpers",    "gallery",
+        "existing-files", "grabber",        "safari-steps",   "helpers",          "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
       windows.pending_windows.named.emplace_back(text);

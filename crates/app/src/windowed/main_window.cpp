@@ -100,6 +100,7 @@ std::expected<std::unique_ptr<tk::App>, std::string> make_main_window(
       app::App::make(std::move(context), std::move(in.runtime), std::move(in.incoming),
                      std::move(in.sink), std::move(in.loaded), in.hidden ? 1 : 0);
   connect_desktop(cc.context, *controller);
+  controller->list_theme_files();
   // The controller chose the language; the fonts follow it.
   const std::string code = i18n::code();
   theme::set_font_log([](theme::FontLogLevel level, std::string_view text) {

@@ -203,16 +203,19 @@ class MainWindow : public ::testing::Test {
     return list.is_object() ? list.value("settings", Json()) : Json();
   }
 
+  std::map<std::string, std::string> program_env() const {
+    return {{"HOME", home_.path().string()},
+            {"XDG_CONFIG_HOME", (home_ / "config").string()},
+            {"XDG_DATA_HOME", (home_ / "share").string()},
+            {"JVR_DATA_DIR", data().string()},
+            {"JVR_KEYCHAIN_SERVICE", "JVR-test-main-window"}};
+  }
   // Starts the program with its window where the list file keeps it, found by its title and
   // given the keyboard unless `focus` is off; `more` adds to its environment.
   void start(const std::map<std::string, std::string>& more = {}, bool focus = true) {
     // Cases of one test share the data folder: the log must speak of this start alone.
     fs::remove(data() / "logs" / "jvr.log");
-    std::map<std::string, std::string> env = {{"HOME", home_.path().string()},
-                                              {"XDG_CONFIG_HOME", (home_ / "config").string()},
-                                              {"XDG_DATA_HOME", (home_ / "share").string()},
-                                              {"JVR_DATA_DIR", data().string()},
-                                              {"JVR_KEYCHAIN_SERVICE", "JVR-test-main-window"}};
+    std::map<std::string, std::string> env = program_env();
     env.insert(more.begin(), more.end());
     program_ = session_->start(JVR_APP_PROGRAM, {}, env);
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
@@ -512,6 +515,41 @@ TEST_F(MainWindow, AtTheSmallestSizeTheTreeKeepsToItsPane) {
   ASSERT_TRUE(dump(has({"All Downloads (3)", "3 downloads"}))) << "the tree never showed";
   EXPECT_TRUE(shot_matches("main-smallest-classic"));
   close();
+}
+
+TEST_F(MainWindow, AThemeFileIsCopiedInAndChosenAndARefusedOneIsTold) {
+  write_list(Json::object());
+  start({{"JVR_TEST_SHOW", "1"}}, false);
+  // The running copy takes the request from a second start, as a user's desktop hands it on.
+  const auto show = [&](const fs::path& file) {
+    auto with = program_env();
+    with["DISPLAY"] = session_->display();
+    with["JVR_TEST_SHOW"] = "1";
+    jvr_test::Child again(JVR_APP_PROGRAM, {"-show", "theme-add:" + file.string()},
+                          jvr_test::Child::Options{.env = with});
+    EXPECT_EQ(again.wait(60s), 0) << again.read_all();
+  };
+  const fs::path source = home_ / "classic.toml";
+  std::ofstream(source) << "name = \"My classic\"\n";
+  show(source);
+  // A built-in's id is passed over, and the copy is the current theme.
+  EXPECT_TRUE(until([&] { return saved_settings().value("theme", "") == "classic-2"; }))
+      << saved_settings().dump() << log();
+  EXPECT_EQ(read_or_empty(data() / "themes" / "classic-2.toml"), "name = \"My classic\"\n");
+
+  const fs::path refused = home_ / "scheme.txt";
+  std::ofstream(refused) << "a = 1\n";
+  show(refused);
+  const std::string told = "This file can't be used as a theme: " + refused.string() +
+                           ": not a theme file (.toml, .json, .yaml, .yml)";
+  EXPECT_TRUE(session_->wait_dump([&](const Json& d) {
+    const Json* w = GuiSession::window(d, "Add a theme file");
+    return w && GuiSession::node(*w, [&](const Json& n) {
+             return n.value("label", "").find(told) != std::string::npos;
+           });
+  })) << log();
+  EXPECT_EQ(saved_settings().value("theme", ""), "classic-2");
+  EXPECT_TRUE(log_has("add a theme file: " + refused.string())) << log();
 }
 
 TEST_F(MainWindow, CtrlEqualsZoomsTo110PercentAndTheListKeepsIt) {

@@ -201,6 +201,10 @@ std::vector<std::uint64_t> finished_windows(
 // The notice for a row that cannot be moved now.
 Notice cant_move_notice();
 
+// The Drive file behind a video the browser saw playing: the page itself when it is a Drive
+// file's address, or the page that played it when the stream came from Google's servers.
+std::optional<std::string> drive_file_behind_player(const jvr_ipc::Command& command);
+
 // Why the row's file or folder must keep its name, as the untranslated sentence; none when it
 // may be renamed. `folder` tells whether the rename acts on a folder.
 std::optional<std::string_view> deferred_rename_disabled_reason_with(
@@ -407,6 +411,10 @@ class App {
   // came go to their operations, in a fixed order of keys.
   void start_picks(tk::Ui& ui);
   void poll_picks(tk::Ui& ui);
+  // Theme files (theme_files.cpp): the theme menu's list, and a file copied in and chosen.
+  void list_theme_files();
+  void pick_theme_file();
+  void add_theme_file(tk::Context& context, const std::filesystem::path& path);
 
   void quit() { frames.quitting = true; }
   // The settings as the list file gets them: the run's own changes left out.

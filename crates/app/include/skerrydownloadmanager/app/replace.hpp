@@ -16,4 +16,11 @@ namespace skerrydownloadmanager::app {
 std::vector<std::filesystem::path> replaced_files(std::span<const model::Item> rows,
                                                   std::uint64_t id, bool overwrite);
 
+// What a video row's helper job left beside its target: yt-dlp's working and subtitle files of
+// its stem (with the finished side files too when `replacing`) and the row's own recorded parts
+// there, each once, minus files whose names another row of that folder claims. Names and folders
+// compare as the file system does, exactly: Clip.mp4 and clip.mp4 are two rows' files.
+std::vector<std::filesystem::path> video_leftovers(std::span<const model::Item> rows,
+                                                   std::uint64_t id, bool replacing);
+
 }  // namespace skerrydownloadmanager::app

@@ -124,6 +124,12 @@ std::string name_stem(std::string_view name);
 std::string file_name_of(std::string_view name, std::string_view source_stem,
                          const std::optional<fs::path>& folder);
 
+// Adds a theme file (toml, json, yaml or yml) to the themes folder: copied unchanged under a
+// free id that no built-in or other theme holds, and kept only when it loads. The id, or the
+// sentence that says why not. The same file added again is the theme it became before.
+std::expected<std::string, std::string> add(const fs::path& path);
+std::expected<std::string, std::string> add_in(const fs::path& folder, const fs::path& path);
+
 // The process-wide followed pywal file.
 void follow_pywal(std::optional<Followed> followed);
 std::optional<Followed> following_pywal();

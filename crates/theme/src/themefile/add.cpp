@@ -1,0 +1,121 @@
+// Adding a theme file: a checked copy in the themes folder under an id no other theme holds.
+#include <array>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "kiln_text/ascii.hpp"
+#include "kiln_text/utf8.hpp"
+#include "skerrydownloadmanager/theme/schemes.hpp"
+#include "skerrydownloadmanager/theme/themefile.hpp"
+
+namespace skerrydownloadmanager::themefile {
+namespace {
+
+constexpr std::array<std::string_view, 4> kAddedKinds = {"toml", "json", "yaml", "yml"};
+
+std::string path_text(const fs::path& p) {
+  return p.string();
+}
+
+std::string error_text(const fs::path& p, const std::error_code& ec) {
+  return path_text(p) + ": " + ec.message();
+}
+
+std::optional<std::string> bytes_of(const fs::path& p, std::error_code& ec) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) {
+    ec = std::error_code(errno ? errno : ENOENT, std::generic_category());
+    return std::nullopt;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    ec = std::make_error_code(std::errc::io_error);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+bool reserved_id(std::string_view id) {
+  return palette::builtin(id) != nullptr || id == "pywal" || id == "native";
+}
+
+// Something of the folder already goes by the id, as a folder, a bare name or a theme file.
+bool taken(const fs::path& folder, const std::string& id) {
+  std::error_code ec;
+  if (fs::exists(folder / id, ec)) return true;
+  for (std::string_view kind : kAddedKinds)
+    if (fs::exists(folder / (id + "." + std::string(kind)), ec)) return true;
+  return false;
+}
+
+std::string base_name(const fs::path& path, std::string_view kind, const std::string& text) {
+  std::string base;
+  bool named_by_key = false;
+  if (kind == "json") {
+    const nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+    if (!value.is_discarded() && schemes::is_pywal(value)) {
+      named_by_key = true;
+      const auto name = value.find("name");
+      if (name != value.end() && name->is_string()) base = name_stem(name->get<std::string>());
+    }
+  }
+  if (!named_by_key) {
+    const std::string stem = path.stem().string();
+    if (kiln_text::valid_utf8(stem)) base = name_stem(stem);
+  }
+  return base.empty() ? std::string("theme") : base;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> add(const fs::path& path) {
+  const auto folder = dir();
+  if (!folder) return std::unexpected(std::string("JVR has no data folder"));
+  return add_in(*folder, path);
+}
+
+std::expected<std::string, std::string> add_in(const fs::path& folder, const fs::path& path) {
+  const std::string ext = path.extension().string();
+  const std::string kind =
+      ext.size() > 1 && kiln_text::valid_utf8(ext) ? kiln_text::ascii_lower(ext.substr(1)) : "";
+  if (std::ranges::find(kAddedKinds, kind) == kAddedKinds.end())
+    return std::unexpected(path_text(path) + ": not a theme file (.toml, .json, .yaml, .yml)");
+  std::error_code ec;
+  const auto bytes = bytes_of(path, ec);
+  if (!bytes) return std::unexpected(error_text(path, ec));
+  const std::string text = kiln_text::lossy_utf8(*bytes);
+  if (auto value = read_value(path, text); !value) return std::unexpected(value.error());
+  const std::string base = base_name(path, kind, text);
+
+  fs::create_directories(folder, ec);
+  if (ec) return std::unexpected(error_text(folder, ec));
+  std::string id = base;
+  for (int n = 1;; id = base + "-" + std::to_string(++n)) {
+    if (reserved_id(id)) continue;
+    // The same file added again is the theme it became the first time.
+    std::error_code read_ec;
+    if (const auto there = bytes_of(folder / (id + "." + kind), read_ec); there && *there == *bytes)
+      return id;
+    if (!taken(folder, id)) break;
+  }
+  const fs::path target = folder / (id + "." + kind);
+  {
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(bytes->data(), std::streamsize(bytes->size()));
+    out.close();
+    if (!out) {
+      const int code = errno ? errno : EIO;
+      return std::unexpected(error_text(target, std::error_code(code, std::generic_category())));
+    }
+  }
+  std::optional<Followed> follow;
+  if (auto loaded = load_in(folder, id, 0, follow); !loaded) {
+    fs::remove(target, ec);
+    return std::unexpected(loaded.error());
+  }
+  return id;
+}
+
+}  // namespace skerrydownloadmanager::themefile
