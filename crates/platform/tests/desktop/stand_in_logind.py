@@ -5,6 +5,7 @@ Inhibit(what, who, why, mode) answers the write end of a pipe and keeps the read
 "inhibit WHAT WHO WHY MODE" when asked and "released" once the caller closed its end. Prints
 "ready" once it owns the name.
 """
+import gc
 import os
 import sys
 
@@ -33,7 +34,16 @@ class Manager(dbus.service.Object):
         GLib.io_add_watch(read_end, GLib.IO_HUP | GLib.IO_ERR, closed)
         answer = dbus.types.UnixFd(write_end)
         os.close(write_end)
+        # The answer holds a copy of the write end until it is freed; a reference cycle of the
+        # bindings would keep that copy, and the caller's release would never be seen, until the
+        # collector happens to run. It runs soon after each answer instead.
+        GLib.timeout_add(200, collect_once)
         return answer
+
+
+def collect_once():
+    gc.collect()
+    return False
 
 
 def main():
