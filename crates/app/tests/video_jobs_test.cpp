@@ -4,113 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
-#include "headless_run.hpp"
-#include "skerrydownloadmanager/model/item.hpp"
-#include "skerrydownloadmanager/settings/settings.hpp"
+#include "helper_jobs.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-namespace model = skerrydownloadmanager::model;
-using namespace headless_run;
-using Json = nlohmann::json;
-using skerrydownloadmanager::settings::Settings;
-
-struct Ran {
-  std::optional<int> status;
-  std::string out;
-};
-
-std::string shell_out(const std::string& command) {
-  jvr_test::Child child("/bin/sh", {"-c", command + " 2>&1"}, clean_env());
-  std::string out = child.read_all(kGenerous);
-  child.wait(kGenerous);
-  return out;
-}
-
-Ran cli(const fs::path& data, const std::vector<std::string>& args) {
-  std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>&1", JVR_CLI_LAUNCHER};
-  shell.insert(shell.end(), args.begin(), args.end());
-  jvr_test::Child child("/bin/sh", shell, clean_env({{"JVR_DATA_DIR", data.string()}}));
-  Ran ran;
-  ran.out = child.read_all(kGenerous);
-  ran.status = child.wait(kGenerous);
-  return ran;
-}
-
-model::Item video_row(std::uint64_t id, const std::string& url, const fs::path& dest,
-                      const std::string& selector) {
-  model::Item row =
-      model::Item::make(id, *jvr_engine::url::Url::parse(url), dest, model::Category::Tag::Video);
-  row.video = model::VideoSpec{selector, {}, {}, true};
-  row.status = model::Status::Stopped;
-  return row;
-}
-
-void write_list(const fs::path& data, const std::vector<model::Item>& rows,
-                const std::function<void(Settings&)>& change = {}) {
-  Settings settings = Settings::defaults();
-  settings.automation_api = true;
-  settings.show_progress = false;
-  if (change) change(settings);
-  fs::create_directories(data);
-  const auto bytes =
-      store::encode(data / "downloads.json", rows.size() + 1, rows, std::nullopt, settings, {});
-  ASSERT_TRUE(bytes);
-  ASSERT_TRUE(store::write(data / "downloads.json", *bytes));
-}
-
-struct VideoProgram {
-  jvr_test::TempDir tmp;
-  fs::path data = tmp / "data";
-  fs::path out = tmp / "out";
-  std::unique_ptr<jvr_test::Child> child;
-
-  VideoProgram() { fs::create_directories(out); }
-  void start(const std::optional<fs::path>& first_on_path = std::nullopt) {
-    std::map<std::string, std::string> env{{"XDG_DATA_HOME", (tmp / "xdg").string()}};
-    if (first_on_path) {
-      const char* path = std::getenv("PATH");
-      env["PATH"] = first_on_path->string() + ":" + (path ? path : "/usr/bin:/bin");
-    }
-    child =
-        headless_run::start({"--data", data.string(), "--downloads", out.string()}, clean_env(env));
-    ASSERT_TRUE(appears(data / "ipc.json"));
-    ASSERT_EQ(cli(data, {"api", "on"}).status, 0);
-  }
-  ~VideoProgram() {
-    if (!child) return;
-    child->kill(SIGTERM);
-    EXPECT_EQ(child->wait(kGenerous), 0);
-  }
-  // The listed download once `done` holds for it.
-  std::optional<Json> listed(std::uint64_t id, const std::function<bool(const Json&)>& done) {
-    const auto end = std::chrono::steady_clock::now() + kGenerous;
-    while (std::chrono::steady_clock::now() < end) {
-      const Ran status = cli(data, {"status", "--json"});
-      const Json list = Json::parse(status.out, nullptr, false);
-      if (status.status == 0 && list.is_object())
-        for (const Json& d : list["downloads"])
-          if (d["id"] == id && done(d)) return d;
-      std::this_thread::sleep_for(100ms);
-    }
-    return std::nullopt;
-  }
-  std::optional<store::ListFile> saved(const std::function<bool(const model::Item&)>& done) {
-    return saved_when(
-        data, [&](const store::ListFile& f) { return !f.items.empty() && done(f.items[0]); });
-  }
-};
-
-bool logged(const model::Item& row, std::string_view text) {
-  for (const auto line : row.log)
-    if (line.text.find(text) != std::string_view::npos) return true;
-  return false;
-}
+using namespace helper_jobs;
 
 TEST(VideoJobs, ASoundTrackIsSavedAsMp3UnderItsOwnName) {
   VideoProgram program;
@@ -150,6 +54,171 @@ TEST(VideoJobs, ASoundTrackIsSavedAsMp3UnderItsOwnName) {
   for (const auto& entry : fs::directory_iterator(program.out))
     left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<fs::path>{"50% off.mp3"}) << "yt-dlp's leftovers are removed";
+}
+
+// Every file of a folder, served as it is.
+void serve_folder(jvr_test::HttpServer& server, const fs::path& folder, const std::string& at) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const fs::path file = entry.path();
+    server.on(at + file.filename().string(), [file](const jvr_test::HttpRequest& request) {
+      jvr_test::FileResource resource;
+      resource.body = jvr_test::Body::file(file);
+      resource.content_type = file.extension() == ".mpd" ? "application/dash+xml" : "video/mp4";
+      return jvr_test::file_response(resource, request);
+    });
+  }
+}
+
+std::vector<fs::path> names_in(const fs::path& folder) {
+  std::vector<fs::path> out;
+  for (const auto& entry : fs::directory_iterator(folder))
+    out.push_back(entry.path().filename());
+  std::ranges::sort(out);
+  return out;
+}
+
+TEST(VideoJobs, ADashVideoIsFetchedByTheEngineAndMergedIntoOneFile) {
+  VideoProgram program;
+  const fs::path dash = program.tmp / "dash";
+  fs::create_directories(dash);
+  shell_out("cd '" + dash.string() +
+            "' && ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=10:duration=3 -f lavfi "
+            "-i sine=frequency=440:duration=3 -c:v libx264 -preset ultrafast -g 10 -keyint_min 10 "
+            "-sc_threshold 0 -c:a aac -shortest -map 0:v -map 1:a -f dash -seg_duration 1 "
+            "manifest.mpd");
+  ASSERT_TRUE(fs::exists(dash / "init-stream0.m4s"));
+  jvr_test::HttpServer server;
+  serve_folder(server, dash, "/dash/");
+  write_list(program.data, {video_row(1, server.url("/dash/manifest.mpd"), program.out / "dash.mp4",
+                                      "bv*+ba/b")});
+  program.start();
+  EXPECT_EQ(cli(program.data, {"start", "1"}).status, 0);
+  const auto done = program.listed(
+      1, [](const Json& d) { return d["status"] == "Complete" || d["status"] == "Error"; });
+  ASSERT_TRUE(done);
+  ASSERT_EQ((*done)["status"], "Complete") << done->dump();
+  const fs::path mp4 = program.out / "dash.mp4";
+  EXPECT_EQ(shell_out("ffprobe -v error -show_entries stream=codec_type -of default=nw=1:nk=1 '" +
+                      mp4.string() + "'"),
+            "video\naudio\n");
+  EXPECT_EQ(names_in(program.out), std::vector<fs::path>{"dash.mp4"})
+      << "no stream, part, resume or fragment file is left";
+
+  std::optional<std::string> ytdlp_agent;
+  std::set<std::string> pieces;
+  for (const auto& request : server.requests()) {
+    const std::string agent = request.headers.get("User-Agent").value_or("");
+    if (request.path() == "/dash/manifest.mpd") {
+      ytdlp_agent = agent;
+    } else {
+      pieces.insert(request.path());
+    }
+  }
+  ASSERT_TRUE(ytdlp_agent);
+  EXPECT_EQ(pieces.size(), 8u);
+  for (const auto& request : server.requests()) {
+    if (request.path() == "/dash/manifest.mpd") continue;
+    EXPECT_NE(request.headers.get("User-Agent").value_or(""), *ytdlp_agent) << request.path();
+  }
+  const auto list =
+      program.saved([](const model::Item& r) { return r.status == model::Status::Complete; });
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(logged(list->items[0], "Format 0: 4 pieces joined into"));
+}
+
+constexpr std::uint64_t kBig = 200ull << 20;
+
+// The byte ranges asked for after the given request; yt-dlp's look-ups ask for no range.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_after(
+    const jvr_test::HttpServer& server, std::size_t from) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+  const auto all = server.requests();
+  for (std::size_t i = from; i < all.size(); ++i) {
+    const auto asked = all[i].headers.get("Range");
+    if (all[i].path() != "/big.mp4" || all[i].method != "GET" || !asked) continue;
+    const std::string& range = *asked;
+    const auto dash = range.find('-');
+    const std::uint64_t start = std::stoull(range.substr(6, dash - 6));
+    const std::string end = range.substr(dash + 1);
+    out.emplace_back(start, end.empty() ? kBig - 1 : std::stoull(end));
+  }
+  return out;
+}
+
+bool whole_pattern(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string chunk(1 << 20, '\0');
+  std::uint64_t at = 0;
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    const auto got = static_cast<std::uint64_t>(in.gcount());
+    if (std::string_view(chunk).substr(0, got) != jvr_test::pattern_bytes(at, got)) return false;
+    at += got;
+  }
+  return at == kBig;
+}
+
+TEST(VideoJobs, ADirectStreamGoesOnAfterAPauseAndStartsAgainWhenItsRecordsDoNotFit) {
+  VideoProgram program;
+  jvr_test::HttpServer server;
+  server.on("/big.mp4", [](const jvr_test::HttpRequest& request) {
+    jvr_test::FileResource file;
+    file.body = jvr_test::Body::pattern(kBig);
+    file.content_type = "video/mp4";
+    file.delivery.bytes_per_second = 4 << 20;
+    return jvr_test::file_response(file, request);
+  });
+  const auto file = [&](int id) { return program.out / ("big" + std::to_string(id) + ".mp4"); };
+  write_list(program.data, {video_row(1, server.url("/big.mp4"), file(1), "b"),
+                            video_row(2, server.url("/big.mp4"), file(2), "b"),
+                            video_row(3, server.url("/big.mp4"), file(3), "b")});
+  program.start();
+  auto paused_at = [&](int id, std::uint64_t bytes) {
+    EXPECT_EQ(cli(program.data, {"start", std::to_string(id)}).status, 0);
+    EXPECT_TRUE(program.listed(id, [&](const Json& d) {
+      return d["status"] == "Downloading" && d["downloaded"].get<std::uint64_t>() > bytes;
+    }));
+    EXPECT_EQ(cli(program.data, {"pause", std::to_string(id)}).status, 0);
+    EXPECT_TRUE(program.listed(id, [](const Json& d) { return d["status"] == "Stopped"; }));
+    EXPECT_TRUE(appears(program.out / ("big" + std::to_string(id) + ".mp4.jvr.json")));
+  };
+  auto completes = [&](int id) {
+    EXPECT_EQ(cli(program.data, {"start", std::to_string(id)}).status, 0);
+    const auto done = program.listed(
+        id, [](const Json& d) { return d["status"] == "Complete" || d["status"] == "Error"; });
+    return done && (*done)["status"] == "Complete";
+  };
+
+  paused_at(1, 8 << 20);
+  const std::size_t first_run = server.requests().size();
+  ASSERT_TRUE(completes(1));
+  std::uint64_t asked = 0;
+  for (const auto& [start, end] : ranges_after(server, first_run)) {
+    if (end == 0) continue;  // the engine's one-byte check
+    EXPECT_NE(start, 0u) << "the second run asks only for bytes not on disk";
+    asked += end - start + 1;
+  }
+  EXPECT_LT(asked, kBig);
+  EXPECT_TRUE(whole_pattern(file(1)));
+
+  // A resume record that does not fit: started again from nothing.
+  paused_at(2, 4 << 20);
+  jvr_test::write_file(program.out / "big2.mp4.jvr.json", "{\"not\": \"a record\"}");
+  ASSERT_TRUE(completes(2));
+  const auto list = saved_when(program.data, [](const store::ListFile& f) {
+    return f.items.size() == 3 && logged(f.items[1], "its saved progress can't be continued");
+  });
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(logged(list->items[1], "Format mp4: its saved progress can't be continued ("));
+  EXPECT_TRUE(logged(list->items[1], "); starting it again"));
+  EXPECT_TRUE(whole_pattern(file(2)));
+
+  // A cut-off file of the same name without a record is fetched again.
+  jvr_test::write_file(file(3), jvr_test::pattern_bytes(0, 1 << 20));
+  const std::size_t before = server.requests().size();
+  ASSERT_TRUE(completes(3));
+  EXPECT_FALSE(ranges_after(server, before).empty());
+  EXPECT_TRUE(whole_pattern(file(3)));
+  EXPECT_EQ(names_in(program.out), (std::vector<fs::path>{"big1.mp4", "big2.mp4", "big3.mp4"}));
 }
 
 TEST(VideoJobs, TheFullHdLineOfAnHlsMasterIsSavedAsMp4) {
@@ -203,6 +272,7 @@ case " $* " in *" --help "*) exit 0;; esac
 for a in "$@"; do printf '%s\n' "$a"; done >> "$d/argv.log"
 echo "--" >> "$d/argv.log"
 case " $* " in *" -J "*) echo '{"id":"x","title":"x","ext":"mp4"}'; exit 0;; esac
+case " $* " in *" -O "*) echo 'JVRJ {"id":"x"}'; exit 0;; esac
 out=""; prev=""; for a in "$@"; do [ "$prev" = "-o" ] && out="$a"; prev="$a"; done
 file=$(printf '%s' "$out" | sed 's/%(ext)s/mp4/')
 plan=$(cat "$d/plan")

@@ -572,9 +572,9 @@ TEST_F(ScriptedPieces, PlaylistsAreReadOrRefusedAsAWhole) {
       {"/none.m3u8", hls, std::string("the playlist: the server answered 404 Not Found")},
       {"/huge.m3u8", hls, std::string("the playlist: more than 16 MiB")},
       {"/endless.m3u8", hls, std::string("the playlist: more than 16 MiB")},
-      {"/media/list.m3u8", streams::Kind{streams::Kind::Whole{}},
+      {"/media/list.m3u8", streams::Kind{streams::Kind::Plain{}},
        std::string("not a stream in pieces")},
-      {"/media/list.m3u8", streams::Kind{streams::Kind::Listed{media}}, media},
+      {"/media/list.m3u8", streams::Kind{streams::Kind::Dash{media}}, media},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -34,14 +34,6 @@ void running(App& app, model::Item& row, model::Job job) {
   row.last_try = model::now_stamp();
 }
 
-// The sentence for a kind of job this build cannot run yet.
-std::optional<std::string> not_available(const model::Item& row) {
-  if (row.gallery) {
-    return "gallery-dl is not installed (Add URL with a gallery's address installs it)";
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 void App::start(std::uint64_t id, bool show) {
@@ -66,9 +58,8 @@ void App::start(std::uint64_t id, bool show) {
     start_video(*this, id, show);
     return;
   }
-  if (auto sentence = not_available(*it)) {
-    set_status(*it, model::Status::Error);
-    it->error = std::move(*sentence);
+  if (it->gallery) {
+    start_gallery(*this, id, show);
     return;
   }
   if (it->remote) {

@@ -96,6 +96,9 @@ struct Target {
   // One file per piece, in piece order.
   struct Files {
     std::vector<std::filesystem::path> paths;
+    // When set, every path lies below this folder, and each file is written without
+    // following a symbolic link on the way from it.
+    std::optional<std::filesystem::path> inside;
   };
   std::variant<Joined, Files> value;
 };

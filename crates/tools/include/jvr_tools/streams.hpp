@@ -3,9 +3,11 @@
 // with the window that may stop it. list_pieces.hpp turns a stream into its pieces.
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -34,8 +36,10 @@ struct Engine {
 };
 
 struct Kind {
-  struct Whole {
-    bool operator==(const Whole&) const = default;
+  // One file; yt-dlp's "http_chunk_size" when it gave one.
+  struct Plain {
+    std::optional<std::uint64_t> chunk;
+    bool operator==(const Plain&) const = default;
   };
   // yt-dlp's extra queries for segment and key addresses.
   struct Hls {
@@ -43,11 +47,11 @@ struct Kind {
     std::optional<std::string> key_query;
     bool operator==(const Hls&) const = default;
   };
-  struct Listed {
+  struct Dash {
     std::vector<pieces::Piece> pieces;
-    bool operator==(const Listed&) const = default;
+    bool operator==(const Dash&) const = default;
   };
-  std::variant<Whole, Hls, Listed> value;
+  std::variant<Plain, Hls, Dash> value;
   bool operator==(const Kind&) const = default;
 };
 
@@ -55,6 +59,10 @@ struct Stream {
   jvr_engine::url::Url address;
   std::vector<std::pair<std::string, std::string>> headers;  // as yt-dlp gave them
   Kind kind;
+  std::optional<std::uint64_t> size;
+  std::string format_id = "0";
+  std::filesystem::path path;  // where it is written
+  bool size_exact = false;     // the size is yt-dlp's "filesize", not its estimate
 };
 
 // Why a job leaves a stream to yt-dlp.
@@ -102,8 +110,11 @@ class Current {
   // Bytes per second; none: unlimited.
   std::optional<std::uint64_t> limit() const;
   void set_limit(std::optional<std::uint64_t> limit);
-  // The running engine fetch's stop; none when none runs.
+  // The running engine run's stop; none when none runs.
   void set_fetch(std::optional<std::stop_source> stop);
+  // A stream file this job saw the engine finish, so that a later attempt takes it as done.
+  void mark_finished(const std::filesystem::path& path);
+  bool finished(const std::filesystem::path& path) const;
   // The running piece download's stop; none once it ended.
   void set_pieces(std::optional<std::stop_source> stop);
   bool pieces_running() const { return running_.load(std::memory_order_acquire); }
@@ -119,6 +130,8 @@ class Current {
   std::atomic<bool> running_{false};
   std::mutex pieces_lock_;
   std::optional<std::stop_source> pieces_;
+  mutable std::mutex finished_lock_;
+  std::set<std::filesystem::path> finished_;
 };
 
 }  // namespace jvr_tools::streams

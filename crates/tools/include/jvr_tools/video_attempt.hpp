@@ -3,6 +3,7 @@
 // video is saved or the job gives up.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -14,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "jvr_tools/servers.hpp"
 #include "jvr_tools/video.hpp"
 
 namespace jvr_tools::video {
@@ -53,6 +55,13 @@ Attempted attempt(const AttemptInput& input, Locked& progress, Slot& process,
                   std::optional<Preloaded> preloaded, bool& no_cookies, bool& cookie_retry);
 
 std::filesystem::path info_file();
+// yt-dlp's information after its choice of formats, from the stored information file.
+std::expected<nlohmann::json, std::string> choose(const std::filesystem::path& program,
+                                                  const proc::Args& args,
+                                                  const std::filesystem::path& info);
+// The formats on servers this computer cannot reach moved onto siblings that serve them.
+servers::Rerouted moved(nlohmann::json& info, const std::set<std::string>& unreachable,
+                        bool enabled);
 enum class SubReasonKind : std::uint8_t { TooManyRequests, Other };
 struct SubFailure {
   std::string lang;

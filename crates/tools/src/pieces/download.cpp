@@ -303,7 +303,7 @@ asio::awaitable<Ended> download(Job job) {
     auto opened = co_await jvr_engine::rt::blocking(std::move(opening));
     if (!opened) co_return ended_failed("Cannot make the pieces' folder: " + opened.error());
     store = std::move(*opened);
-  } else if (!store_folder.empty()) {
+  } else if (!store_folder.empty() && !std::get<Target::Files>(job.target.value).inside) {
     std::error_code error;
     fs::create_directories(store_folder, error);
     if (error)
@@ -319,7 +319,10 @@ asio::awaitable<Ended> download(Job job) {
   run->headers = std::move(job.headers);
   run->home = job.home.value_or(job.pieces.front().address);
   run->folder = store_folder;
-  if (files_mode) run->files = std::get<Target::Files>(job.target.value).paths;
+  if (files_mode) {
+    run->files = std::get<Target::Files>(job.target.value).paths;
+    run->inside = std::get<Target::Files>(job.target.value).inside;
+  }
   run->store = store;
   run->limiter = job.limiter;
   run->engine_limiter = job.options.limiter;

@@ -1,6 +1,10 @@
 // One attempt at one piece: the key, the request, the body paced and written as it arrives
 // (decrypted block by block), the file moved into place.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <cstdio>
@@ -43,21 +47,60 @@ PieceError dead(std::string message) {
   return PieceError{PieceError::Dead{std::move(message)}};
 }
 
-// The temporary file of one piece, closed and removed unless it was moved into place.
+// The folder of `relative` below `top`, opened and made where missing without following a
+// symbolic link; -1 when it cannot be.
+int folder_below(const fs::path& top, const fs::path& relative) {
+  int dir = ::open(top.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+  for (const auto& part : relative.parent_path()) {
+    if (dir < 0) return -1;
+    if (part == "." || part == ".." || part.empty()) {
+      ::close(dir);
+      return -1;
+    }
+    ::mkdirat(dir, part.c_str(), 0777);
+    const int next = ::openat(dir, part.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    ::close(dir);
+    dir = next;
+  }
+  return dir;
+}
+
+// The temporary file of one piece, closed and removed unless it was moved into place. Below
+// an `inside` folder it is opened and renamed relative to its own folder, never through a link.
 class PartFile {
  public:
-  explicit PartFile(fs::path path) : path_(std::move(path)) {}
+  PartFile(fs::path final_path, std::optional<fs::path> inside)
+      : final_(std::move(final_path)),
+        path_(final_.native() + ".jvr.part"),
+        inside_(std::move(inside)) {}
   ~PartFile() {
     if (file_ != nullptr) std::fclose(file_);
     if (!placed_) {
-      std::error_code ignored;
-      fs::remove(path_, ignored);
+      if (dir_ >= 0) {
+        ::unlinkat(dir_, path_.filename().c_str(), 0);
+      } else if (!inside_) {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+      }
     }
+    if (dir_ >= 0) ::close(dir_);
   }
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
 
   bool open() {
+    if (inside_) {
+      const fs::path relative = final_.lexically_normal().lexically_relative(*inside_);
+      if (relative.empty() || *relative.begin() == ".." || !relative.has_filename()) return false;
+      dir_ = folder_below(*inside_, relative);
+      if (dir_ < 0) return false;
+      const int fd = ::openat(dir_, path_.filename().c_str(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0) return false;
+      file_ = ::fdopen(fd, "wb");
+      if (file_ == nullptr) ::close(fd);
+      return file_ != nullptr;
+    }
     std::error_code ignored;
     if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ignored);
     file_ = std::fopen(path_.c_str(), "wb");
@@ -66,18 +109,25 @@ class PartFile {
   bool write(const std::string& bytes) {
     return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
   }
-  bool place(const fs::path& to) {
+  bool place() {
     const bool closed = std::fclose(std::exchange(file_, nullptr)) == 0;
     if (!closed) return false;
+    if (dir_ >= 0) {
+      placed_ = ::renameat(dir_, path_.filename().c_str(), dir_, final_.filename().c_str()) == 0;
+      return placed_;
+    }
     std::error_code error;
-    fs::rename(path_, to, error);
+    fs::rename(path_, final_, error);
     placed_ = !error;
     return placed_;
   }
 
  private:
+  fs::path final_;
   fs::path path_;
+  std::optional<fs::path> inside_;
   std::FILE* file_ = nullptr;
+  int dir_ = -1;
   bool placed_ = false;
 };
 
@@ -165,7 +215,7 @@ asio::awaitable<std::optional<PieceError>> attempt(std::shared_ptr<Run> run, std
   const auto start = std::chrono::steady_clock::now();
 
   const fs::path final_path = run->file(index);
-  auto part = std::make_shared<PartFile>(fs::path(final_path.native() + ".jvr.part"));
+  auto part = std::make_shared<PartFile>(final_path, run->inside);
   auto opening = [part] { return part->open(); };
   const bool opened = co_await jvr_engine::rt::blocking(std::move(opening));
   if (!opened) co_return dead(label + " can't be saved");
@@ -210,7 +260,7 @@ asio::awaitable<std::optional<PieceError>> attempt(std::shared_ptr<Run> run, std
   stored += pending->size();
   if (!co_await write_out(part, std::exchange(*pending, {})))
     co_return dead(label + " can't be saved");
-  auto placing = [part, final_path] { return part->place(final_path); };
+  auto placing = [part] { return part->place(); };
   const bool placed = co_await jvr_engine::rt::blocking(std::move(placing));
   if (!placed) co_return dead(label + " can't be saved");
   counted.kept = true;

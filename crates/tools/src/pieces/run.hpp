@@ -56,7 +56,8 @@ struct Run {
   std::atomic<std::uint32_t> active{0};
   std::filesystem::path folder;
   std::optional<std::vector<std::filesystem::path>> files;
-  std::shared_ptr<Store> store;  // joined mode only
+  std::optional<std::filesystem::path> inside;  // of Target::Files
+  std::shared_ptr<Store> store;                 // joined mode only
   std::shared_ptr<jvr_engine::limiter::Limiter> limiter;
   std::shared_ptr<jvr_engine::limiter::Limiter> engine_limiter;
   std::shared_ptr<const jvr_engine::rt::Clock> clock;

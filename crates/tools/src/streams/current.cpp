@@ -76,8 +76,19 @@ jvr_engine::http::Headers header_map(
 }
 
 void Current::set_fetch(std::optional<std::stop_source> stop) {
+  running_.store(stop.has_value(), std::memory_order_release);
   std::lock_guard guard(fetch_lock_);
   fetch_ = std::move(stop);
+}
+
+void Current::mark_finished(const std::filesystem::path& path) {
+  std::lock_guard guard(finished_lock_);
+  finished_.insert(path);
+}
+
+bool Current::finished(const std::filesystem::path& path) const {
+  std::lock_guard guard(finished_lock_);
+  return finished_.contains(path);
 }
 
 void Current::set_pieces(std::optional<std::stop_source> stop) {

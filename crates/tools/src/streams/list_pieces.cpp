@@ -18,9 +18,9 @@ std::string playlist_failure(std::string text) {
 }  // namespace
 
 asio::awaitable<Listing> list_pieces(Stream stream, jvr_engine::download::Options options) {
-  if (std::holds_alternative<Kind::Whole>(stream.kind.value))
+  if (std::holds_alternative<Kind::Plain>(stream.kind.value))
     co_return std::string("not a stream in pieces");
-  if (const auto* listed = std::get_if<Kind::Listed>(&stream.kind.value)) co_return listed->pieces;
+  if (const auto* listed = std::get_if<Kind::Dash>(&stream.kind.value)) co_return listed->pieces;
   const auto& hls = std::get<Kind::Hls>(stream.kind.value);
   if (!pieces::web_address(stream.address))
     co_return playlist_failure("not an http or https address");

@@ -11,6 +11,7 @@
 #include "jvr_tools/pages.hpp"
 #include "jvr_tools/resolve/info.hpp"
 #include "jvr_tools/resolve/menu.hpp"
+#include "jvr_tools/stream_fetch.hpp"
 #include "jvr_tools/video_attempt.hpp"
 #include "jvr_tools/video_files.hpp"
 #include "jvr_tools/video_run.hpp"
@@ -115,7 +116,131 @@ std::vector<std::string> formats_of(const std::optional<std::string>& chosen) {
   return out;
 }
 
+// What the engine fetch reports lands in the job's progress record.
+class Reporter final : public streams::Report {
+ public:
+  explicit Reporter(Locked& progress) : progress_(progress) {}
+  void progress(std::uint64_t done, std::optional<std::uint64_t> total, double speed,
+                streams::View view) override {
+    std::lock_guard hold(progress_.lock);
+    progress_.value.done = done;
+    progress_.value.total = total;
+    progress_.value.speed = speed;
+    progress_.value.view = std::move(view);
+  }
+  bool stopped() const override { return is_stopped(progress_); }
+  void note(std::string text) override { video::note(progress_, std::move(text)); }
+
+ private:
+  Locked& progress_;
+};
+
+// A fresh choice of one format: the page looked up again, rerouted, and chosen by yt-dlp.
+streams::SharedLookUp refresh(const AttemptInput& input, proc::Args look_up_args,
+                              proc::Args engine_args) {
+  return std::make_shared<const streams::LookUp>(
+      [program = input.program, page = input.page, look_up_args = std::move(look_up_args),
+       engine_args = std::move(engine_args), unreachable = *input.unreachable,
+       enabled = input.rerouting](const std::string& id) -> std::expected<Json, std::string> {
+        auto looked = look_up(program, page, look_up_args);
+        if (!looked) return std::unexpected(looked.error());
+        moved(looked->info, unreachable, enabled);
+        auto file = write_info(looked->info);
+        if (!file) return std::unexpected("Cannot write the video information: " + file.error());
+        auto chosen = choose(program, with_selector(engine_args, id), file->path());
+        if (!chosen) return std::unexpected(chosen.error());
+        const Json* requested = chosen->is_object() ? &(*chosen)["requested_formats"] : nullptr;
+        std::vector<const Json*> candidates;
+        if (requested && requested->is_array()) {
+          for (const Json& f : *requested)
+            candidates.push_back(&f);
+        } else {
+          candidates.push_back(&*chosen);
+        }
+        for (const Json* f : candidates)
+          if (streams::text(*f, "format_id") == id) return *f;
+        return std::unexpected("the page no longer offers format " + id);
+      });
+}
+
+enum class Engined : std::uint8_t { Done, Helper };
+
+// The chosen streams fetched by the engine; a result of the attempt when it ends there.
+std::variant<Engined, Attempted> by_engine(const AttemptInput& input, Locked& progress,
+                                           const proc::Args& look_up_args,
+                                           const proc::Args& engine_args, ByEngine& engine,
+                                           const std::filesystem::path& info, bool rerouted) {
+  auto chosen = choose(input.program, engine_args, info);
+  if (!chosen) return Attempted{Attempted::Failed{chosen.error(), rerouted}};
+  if (is_stopped(progress)) return Attempted{Attempted::Stopped{}};
+  auto helper = [&](const streams::Helper& reason) {
+    note(progress, "yt-dlp downloads this video itself: " + reason.english());
+    std::lock_guard hold(progress.lock);
+    progress.value.helper = reason;
+    return Engined::Helper;
+  };
+  const auto folder = template_of(engine.args);
+  if (!folder) return helper(streams::Helper::NoAddress);
+  auto planned = streams::plan(*chosen, folder->first);
+  if (auto* reason = std::get_if<streams::Helper>(&planned)) return helper(*reason);
+  auto& plan = std::get<streams::Plan>(planned);
+  const auto page = jvr_engine::url::Url::parse(input.page);
+  if (!page) return Attempted{Attempted::Failed{"not a web address", rerouted}};
+  {
+    std::lock_guard hold(progress.lock);
+    progress.value.helper.reset();
+    std::uint64_t sum = 0;
+    bool known = true;
+    for (const auto& s : plan.streams) {
+      if (s.size) {
+        sum += *s.size;
+      } else {
+        known = false;
+      }
+    }
+    if (known) progress.value.total = sum;
+  }
+  Reporter reporter(progress);
+  const auto fetched =
+      streams::fetch(std::move(plan.streams), engine.engine, *page,
+                     refresh(input, look_up_args, engine_args), *engine.current, reporter);
+  {
+    std::lock_guard hold(progress.lock);
+    progress.value.speed = 0;
+    if (std::holds_alternative<streams::Fetched::Done>(fetched.value) && progress.value.view)
+      for (auto& conn : progress.value.view->conns)
+        conn.finish();
+  }
+  if (std::holds_alternative<streams::Fetched::Done>(fetched.value)) return Engined::Done;
+  if (std::holds_alternative<streams::Fetched::Stopped>(fetched.value))
+    return Attempted{Attempted::Stopped{}};
+  if (const auto* failed = std::get_if<streams::Fetched::Failed>(&fetched.value))
+    return Attempted{Attempted::Failed{failed->message, rerouted}};
+  return helper(std::get<streams::Helper>(fetched.value));
+}
+
 }  // namespace
+
+std::expected<Json, std::string> choose(const std::filesystem::path& program,
+                                        const proc::Args& args, const std::filesystem::path& info) {
+  proc::Args all = args;
+  all.insert(all.end(), {"-O", "JVRJ %()j"});
+  auto command = proc::ytdlp_info(program, all, info);
+  if (!command) return std::unexpected(command.error().message());
+  auto out = proc::output(std::move(*command), "yt-dlp", std::chrono::seconds(90));
+  if (!out) return std::unexpected(out.error().message());
+  std::string_view rest = *out;
+  while (!rest.empty()) {
+    const auto feed = rest.find('\n');
+    std::string_view line = rest.substr(0, feed);
+    rest = feed == std::string_view::npos ? std::string_view() : rest.substr(feed + 1);
+    if (line.size() < 5 || !line.starts_with("JVRJ ")) continue;
+    Json value = Json::parse(line.substr(5), nullptr, false);
+    if (value.is_discarded()) break;
+    return value;
+  }
+  return std::unexpected(std::string("yt-dlp gave no choice of formats"));
+}
 
 std::filesystem::path info_file() {
   static std::atomic<unsigned long long> counter{0};
@@ -197,14 +322,39 @@ Attempted attempt(const AttemptInput& input, Locked& progress, Slot& process,
                  !youtube::signed_in_only(found->info);
   const Cookies choice = no_cookies ? Cookies::Without : Cookies::With;
   const proc::Args download = cookie_args(choice, input.download);
-  const bool rerouted = false;
+  const proc::Args look_up_args = cookie_args(choice, input.look_up);
+  const auto rerouting =
+      moved(found->info, input.unreachable ? *input.unreachable : std::set<std::string>{},
+            input.rerouting);
+  for (const auto& [server, replacement] : rerouting.moves)
+    note(progress, "The server " + server + " can't be reached; downloading from " + replacement);
+  if (!rerouting.left_out.empty()) {
+    std::string names;
+    for (const auto& name : rerouting.left_out)
+      names += (names.empty() ? "" : ", ") + name;
+    note(progress, "Not served by the servers this computer can reach, so left out: " + names);
+  }
+  const bool rerouted = !rerouting.is_empty();
 
   auto info = write_info(found->info);
   if (!info)
     return {Attempted::Failed{"Cannot write the video information: " + info.error(), rerouted}};
 
-  Meter meter(input.expected);
-  auto result = run(input.program, download, info->path(), progress, process, &meter);
+  bool engine_done = false;
+  if (input.by_engine && *input.by_engine) {
+    AttemptInput with = input;
+    std::set<std::string> none;
+    if (!with.unreachable) with.unreachable = &none;
+    ByEngine& engine = **input.by_engine;
+    auto engined = by_engine(with, progress, look_up_args, cookie_args(choice, engine.args), engine,
+                             info->path(), rerouted);
+    if (auto* ended = std::get_if<Attempted>(&engined)) return std::move(*ended);
+    engine_done = std::get<Engined>(engined) == Engined::Done;
+  }
+
+  Meter meter(input.expected && *input.expected != 0 ? input.expected : std::nullopt);
+  auto result =
+      run(input.program, download, info->path(), progress, process, engine_done ? nullptr : &meter);
   if (auto* error = std::get_if<std::string>(&result)) return {Attempted::Failed{*error, rerouted}};
   if (std::holds_alternative<RunStopped>(result)) return {Attempted::Stopped{}};
   Ran ran = std::get<Ran>(std::move(result));

@@ -1,0 +1,91 @@
+// What a gallery job hands gallery-dl, which listing lines it takes, and the folder name it
+// proposes.
+#include <gtest/gtest.h>
+
+#include "jvr_tools/gallery_job.hpp"
+
+namespace {
+
+namespace gallery = jvr_tools::gallery;
+using jvr_tools::Installed;
+using jvr_tools::proc::Args;
+
+bool holds(const Args& args, const Args& run) {
+  return std::ranges::search(args, run).begin() != args.end();
+}
+
+TEST(GalleryJob, TheListsFollowWhatTheVersionAccepts) {
+  const Args cookies{"--user-agent", "Browser/1",  "--referer",    "https://page",
+                     "--cookies",    "/tmp/c.txt", "--add-header", "X: y"};
+  const auto old = gallery::lists_for({"1.23.0", "/bin/gallery-dl"}, "/g", {25, 0}, cookies);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->download, (Args{"--directory", "/g", "--sleep", "1", "--range", "1-25",
+                                 "--cookies", "/tmp/c.txt", "-o", "user-agent=Browser/1"}));
+  EXPECT_EQ(old->agent, "Browser/1");
+  EXPECT_FALSE(old->engine);
+
+  const auto system = gallery::lists_for({"system", "/usr/bin/gallery-dl"}, "/g", {0, 0}, {});
+  ASSERT_TRUE(system);
+  EXPECT_FALSE(holds(system->download, {"--range"}));
+  EXPECT_FALSE(holds(system->download, {"--limit-rate"}));
+  EXPECT_TRUE(holds(system->download, {"-o", "user-agent=" + gallery::default_agent()}));
+  EXPECT_FALSE(system->engine);
+
+  const auto now = gallery::lists_for({"1.32.0", "/x/gallery-dl"}, "/g", {0, 5000}, {});
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(now->engine);
+  EXPECT_TRUE(holds(now->download, {"--limit-rate", "5000"}));
+  EXPECT_TRUE(holds(now->download, {"--user-agent", gallery::default_agent()}));
+  EXPECT_EQ(now->listing, (Args{"--directory", "/g", "--user-agent", gallery::default_agent(),
+                                "--print", "prepare-after:JVRG {_url}\t{_path}"}));
+  EXPECT_EQ(gallery::default_agent(),
+            "SkerryDownloadManager/1.0.10 (+https://skerrydownloadmanager.example) gallery-dl");
+}
+
+TEST(GalleryJob, OnlyListingLinesOfWebFilesInsideTheFolderCount) {
+  const struct {
+    const char* line;
+    const char* want;  // the path, or "" when the line is not listed
+  } cases[] = {
+      {"JVRG  https://a.example/1.jpg \t/g/1.jpg\r\n", "/g/1.jpg"},
+      {"JVRG https://a.example/1.jpg\t/g/sub/1.jpg", "/g/sub/1.jpg"},
+      {"JVRG ftp://a.example/1.jpg\t/g/1.jpg", ""},
+      {"JVRG https://a.example/1.jpg /g/1.jpg", ""},
+      {"JVRG https://a.example/1.jpg\t/g/../1.jpg", ""},
+      {"JVRG https://a.example/1.jpg\t/g/./1.jpg", ""},
+      {"JVRG https://a.example/1.jpg\t/gallery/1.jpg", ""},
+      {"JVRG https://a.example/1.jpg\t/g/", ""},
+      {"JVRG https://a.example/1.jpg\t/g", ""},
+      {"JVRG https://a.example/1.jpg\tsub/1.jpg", ""},
+      {"JVRX https://a.example/1.jpg\t/g/1.jpg", ""},
+  };
+  for (const auto& c : cases) {
+    const auto got = gallery::parse_line(c.line, "/g/");
+    EXPECT_EQ(got ? got->second.string() : "", c.want) << c.line;
+  }
+}
+
+TEST(GalleryJob, FolderNamesComeFromTheHostAndTheLastSegment) {
+  const struct {
+    const char* address;
+    const char* want;
+  } cases[] = {
+      {"https://www.www.pics.example/user/My_Album/", "pics.example - My Album"},
+      {"https://pics.example/", "pics.example"},
+      {"https://pics.example/a%20b", "pics.example - a b"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(gallery::name_of(*jvr_engine::url::Url::parse(c.address)), c.want) << c.address;
+}
+
+TEST(GalleryJob, TheComputersGalleryDlTellsAnAddressItCannotTake) {
+  const Installed system{"system", "/usr/bin/gallery-dl"};
+  const auto page = gallery::handles(system, "http://127.0.0.1:9/nothing.html");
+  ASSERT_TRUE(page) << page.error().message();
+  EXPECT_FALSE(*page);
+  const auto image = gallery::handles(system, "http://127.0.0.1:9/img/a.png");
+  ASSERT_TRUE(image) << image.error().message();
+  EXPECT_TRUE(*image);
+}
+
+}  // namespace
