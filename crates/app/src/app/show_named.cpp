@@ -91,7 +91,8 @@ void App::show_named(std::string_view text) {
     if (!windows.extension_page) windows.extension_page.emplace();
   } else if (name == "import") {
     import_file(std::string(argument));
-  } else if (name == "video-page" || name == "video-subs" || name == "video-adaptive") {
+  } else if (name == "video-page" || name == "video-subs" || name == "video-adaptive" ||
+             name == "video-playlist") {
     video_window(std::nullopt, {});
     auto& dialog = *windows.video_dialog;
     dialog.prefill.reset();
@@ -100,6 +101,8 @@ void App::show_named(std::string_view text) {
       if (!argument.empty()) dialog.pick(argument);
     } else if (name == "video-adaptive") {
       dialog.show_sample_adaptive(argument == "runtime");
+    } else if (name == "video-playlist") {
+      dialog.show_sample_list(argument);
     }
   } else if (name == "crash-test") {
     const char* allowed = std::getenv("JVR_CRASH_TEST");
@@ -107,10 +110,10 @@ void App::show_named(std::string_view text) {
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 13> kLater{
-        "zoom",          "menu",      "context",        "drop-target-menu", "video-playlist",
-        "video-helpers", "gallery",   "existing-files", "grabber",          "safari-steps",
-        "helpers",       "theme-add", "renderer-lost"};
+    static constexpr std::array<std::string_view, 12> kLater{
+        "zoom",          "menu",    "context",        "drop-target-menu",
+        "video-helpers", "gallery", "existing-files", "grabber",
+        "safari-steps",  "helpers", "theme-add",      "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
       windows.pending_windows.named.emplace_back(text);

@@ -1,6 +1,10 @@
 // The video window from the controller's side: opening it, showing it each frame, and the
 // video it hands back becoming a row.
+#include <chrono>
+#include <cstdio>
+
 #include "jvr_engine/naming/destination.hpp"
+#include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_toolkit/ui.hpp"
 #include "jvr_tools/pages.hpp"
 #include "kiln_text/space.hpp"
@@ -55,7 +59,10 @@ void App::video_row(tk::Ui& ui) {
     settings::share_video_settings(list.settings);
     links.list_dirty = true;
   }
-  std::visit([&](auto& value) { add_video_checked(std::move(value)); }, done->value.value);
+  if (auto* one = std::get_if<videodlg::VideoAdd>(&done->value.value))
+    add_video_checked(std::move(*one));
+  else
+    add_playlist(std::get<playlistdlg::PlaylistAdd>(std::move(done->value.value)));
 }
 
 void App::add_video_checked(videodlg::VideoAdd add) {
@@ -83,6 +90,49 @@ void App::add_video_checked(videodlg::VideoAdd add) {
   else
     queue_later({id}, list.settings.queue_panel_later);
   links.list_dirty = true;
+}
+
+void App::add_playlist(playlistdlg::PlaylistAdd add) {
+  namespace fs = std::filesystem;
+  const auto began = std::chrono::steady_clock::now();
+  std::vector<std::string> stems;
+  for (const model::Item& row : list.items)
+    if (row.dest.parent_path() == add.folder) stems.push_back(row.dest.stem().string());
+  jvr_engine::naming::Stems taken(add.folder, stems);
+  std::vector<std::uint64_t> ids;
+  ids.reserve(add.videos.size());
+  std::uint64_t position = 0;
+  for (auto& [url, title] : add.videos) {
+    ++position;
+    std::string stem = jvr_engine::naming::sanitize(title);
+    // A title that cleans to nothing would leave a bare extension: its place in the list names it.
+    if (stem.empty()) stem = std::to_string(position);
+    const std::string name = stem + "." + std::string(add.ext);
+    fs::path dest = taken.pick(name).value_or(add.folder / name);
+    const std::uint64_t id =
+        push_item(std::move(url), std::move(dest), add.category, {}, std::nullopt, std::nullopt,
+                  add.request, "from a playlist (yt-dlp)");
+    if (auto* row = item(id)) {
+      row->video = model::VideoSpec{add.format, {}, {}, false};
+      mark_changed(*row);
+    }
+    ids.push_back(id);
+  }
+  if (ids.empty()) return;
+  group(ids);
+  list.selection.set(ids.front());
+  if (add.start_now) {
+    auto& first = list.queues.front().items;
+    first.insert(first.end(), ids.begin(), ids.end());
+    start_queue(0);
+  } else {
+    queue_later(ids, list.settings.queue_panel_later);
+  }
+  links.list_dirty = true;
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - began);
+  std::fprintf(stderr, "playlist: %zu downloads added in %lld ms\n", ids.size(),
+               static_cast<long long>(took.count()));
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -10,6 +10,7 @@
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/help/help.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/i18n/numbers.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/torrentdlg/spinner.hpp"
 #include "skerrydownloadmanager/videodlg/choice.hpp"
@@ -35,6 +36,8 @@ namespace body = dialogs::body;
 constexpr float kLeft = 11;
 constexpr float kRight = 489;
 constexpr std::string_view kFolderPick = "video-folder";
+// From this many picked videos on, the window asks before adding them.
+constexpr std::size_t kManyVideos = 501;
 
 bool needs_merging(const jvr_tools::resolve::Video& v) {
   std::optional<std::uint32_t> tallest, tallest_whole;
@@ -108,6 +111,8 @@ dialogs::Outcome<dialogs::Nothing> VideoDialog::body(
     const tk::Rect drawn = winui::fit(p, x_of(31), corner.y + 70, text, colours[Role::text],
                                       x_of(edge), "video-status");
     winui::readable(ui, drawn, "video-status", text);
+  } else if (playlist) {
+    // The picker draws its own status.
   } else if (runtime_advice) {
     const std::string_view text = i18n::t(
         "YouTube needs a JavaScript runtime to list its video qualities: install Node.js "
@@ -135,7 +140,7 @@ dialogs::Outcome<dialogs::Nothing> VideoDialog::body(
   // 6. The error line, or the FLAC note.
   const tk::Rect list_box = at(kLeft, 94, kRight - kLeft, 150);
   const bool long_error =
-      error && !video && winui::text_width_font(ctx, winui::tahoma(), *error).x > 478;
+      error && !video && !playlist && winui::text_width_font(ctx, winui::tahoma(), *error).x > 478;
   if (error && !long_error) {
     const tk::Rect drawn = winui::fit(p, x_of(kLeft), corner.y + 86, *error, colours[Role::error],
                                       x_of(kRight), "video-error");
@@ -149,8 +154,11 @@ dialogs::Outcome<dialogs::Nothing> VideoDialog::body(
                "video-flac");
   }
 
-  // 7. The quality list.
-  quality_list(ui, list_box);
+  // 7. The quality list, or the playlist picker.
+  if (playlist)
+    playlist->middle(ui, width, corner, edge);
+  else
+    quality_list(ui, list_box);
   if (long_error) {
     winui::paragraph(p, list_box.min.x + 8, list_box.min.y + 18, *error, colours[Role::error],
                      list_box.max.x - 8, 16);
@@ -158,7 +166,7 @@ dialogs::Outcome<dialogs::Nothing> VideoDialog::body(
   }
 
   // 8.–11. The folder, the name, subtitles and chapters.
-  const std::string_view second_label = i18n::t("File name");
+  const std::string_view second_label = i18n::t(playlist ? "Quality" : "File name");
   const float widest =
       std::max({winui::text_width_font(ctx, winui::tahoma(), i18n::t("Save to")).x,
                 winui::text_width_font(ctx, winui::tahoma(), i18n::t("Subtitles")).x,
@@ -182,41 +190,61 @@ dialogs::Outcome<dialogs::Nothing> VideoDialog::body(
     folder = model::display_path(*chosen_folder);
 
   label(297, second_label, true);
-  winui::edit(ui, at(column, 284, kRight - column, 21), name, true, false);
+  const auto all_picks = playlistdlg::picks(ffmpeg);
+  if (playlist) {
+    std::vector<std::string_view> labels;
+    for (const auto& pick : all_picks)
+      labels.push_back(pick.label);
+    const std::size_t at_pick = std::min(playlist->quality, all_picks.size() - 1);
+    if (auto change = winui::combo_light(ui, at(column, 284, kRight - column, 21), labels, at_pick,
+                                         true, "playlist-quality")) {
+      playlist->quality = *change;
+      playlist->ext = all_picks[*change].ext;
+      playlist->sound_only =
+          jvr_tools::resolve::sound_only(all_picks[*change].format, all_picks[*change].ext);
+    }
+  } else {
+    winui::edit(ui, at(column, 284, kRight - column, 21), name, true, false);
+  }
 
   const auto* row = video && chosen < video->second.size() ? &video->second[chosen] : nullptr;
   const bool sound = row && jvr_tools::resolve::sound_only(row->format, row->ext);
-  std::vector<std::string> sub_items;
-  if (subs.empty() && video) {
-    sub_items.emplace_back("None on this page");
-  } else {
-    sub_items.emplace_back("None");
-    if (all_offered(subs)) sub_items.emplace_back("All the uploader's");
-    for (const auto& track : subs)
-      sub_items.push_back(track.automatic ? kiln_i18n::fill(i18n::t("{language}, automatic"),
-                                                            {{"language", track.name}})
-                                          : track.name);
+  if (!playlist) {
+    std::vector<std::string> sub_items;
+    if (subs.empty() && video) {
+      sub_items.emplace_back("None on this page");
+    } else {
+      sub_items.emplace_back("None");
+      if (all_offered(subs)) sub_items.emplace_back("All the uploader's");
+      for (const auto& track : subs)
+        sub_items.push_back(track.automatic ? kiln_i18n::fill(i18n::t("{language}, automatic"),
+                                                              {{"language", track.name}})
+                                            : track.name);
+    }
+    const bool subs_on = !subs.empty() && !sound;
+    label(328, i18n::t("Subtitles"), subs_on);
+    std::vector<std::string_view> item_views(sub_items.begin(), sub_items.end());
+    const std::size_t shown_sub = subs_on ? std::min(subs_chosen, sub_items.size() - 1) : 0;
+    if (auto change = winui::combo_light(ui, at(column, 315, 200, 21), item_views, shown_sub,
+                                         subs_on, "video-subs"))
+      subs_chosen = *change;
+    const bool holds = row && jvr_tools::resolve::holds_subtitles(row->ext);
+    const bool some_sub = subs_on && shown_sub != 0;
+    const bool embed_on = some_sub && ffmpeg && holds;
+    bool embed_shown = embed_on && embed_subs;
+    const tk::Response embed = winui::checkbox_light_until(
+        ui, x_of(column + 212), corner.y + 319, embed_shown, "Put them into the video", embed_on);
+    if (embed_on) embed_subs = embed_shown;
+    if (!embed_on && some_sub)
+      winui::why_disabled(ui, embed, true,
+                          !ffmpeg ? i18n::t("This needs ffmpeg")
+                                  : i18n::t("Only MP4 and MKV videos can hold subtitles"));
   }
-  const bool subs_on = !subs.empty() && !sound;
-  label(328, i18n::t("Subtitles"), subs_on);
-  std::vector<std::string_view> item_views(sub_items.begin(), sub_items.end());
-  const std::size_t shown_sub = subs_on ? std::min(subs_chosen, sub_items.size() - 1) : 0;
-  if (auto change = winui::combo_light(ui, at(column, 315, 200, 21), item_views, shown_sub, subs_on,
-                                       "video-subs"))
-    subs_chosen = *change;
-  const bool holds = row && jvr_tools::resolve::holds_subtitles(row->ext);
-  const bool some_sub = subs_on && shown_sub != 0;
-  const bool embed_on = some_sub && ffmpeg && holds;
-  bool embed_shown = embed_on && embed_subs;
-  const tk::Response embed = winui::checkbox_light_until(
-      ui, x_of(column + 212), corner.y + 319, embed_shown, "Put them into the video", embed_on);
-  if (embed_on) embed_subs = embed_shown;
-  if (!embed_on && some_sub)
-    winui::why_disabled(ui, embed, true,
-                        !ffmpeg ? i18n::t("This needs ffmpeg")
-                                : i18n::t("Only MP4 and MKV videos can hold subtitles"));
-
-  const bool converts = row && jvr_tools::resolve::audio_conversion(row->format).has_value();
+  const std::string_view converted_format =
+      playlist
+          ? std::string_view(all_picks[std::min(playlist->quality, all_picks.size() - 1)].format)
+          : (row ? std::string_view(row->format) : std::string_view{});
+  const bool converts = jvr_tools::resolve::audio_conversion(converted_format).has_value();
   const bool chapters_on = ffmpeg && !converts;
   bool chapters_shown = chapters_on && embed_chapters;
   const tk::Response chapters = winui::checkbox_light_until(
@@ -235,8 +263,10 @@ dialogs::Outcome<dialogs::Nothing> VideoDialog::body(
     return winui::button(ui, at(placed[i].x, 389, placed[i].width, 21), kRow[i].label, kind, false,
                          false, 0);
   };
-  const std::string_view why =
-      moved_on ? i18n::t("Look up the new address first") : std::string_view{};
+  const bool listing = playlist && playlist->listing;
+  const std::string_view why = moved_on  ? i18n::t("Look up the new address first")
+                               : listing ? i18n::t("Wait for the list, or stop listing")
+                                         : std::string_view{};
   tk::Response now =
       row_button(0, downloadable ? winui::ButtonKind::default_ : winui::ButtonKind::disabled);
   now = winui::why_disabled(ui, now, !downloadable && !why.empty(), why);
@@ -247,18 +277,28 @@ dialogs::Outcome<dialogs::Nothing> VideoDialog::body(
 
   // 13. The outcome.
   if (cancel.clicked) return dialogs::Closed{};
-  if (body::take_key(ui, tk::Key::Escape, true)) return dialogs::Closed{};
-  if (!downloadable) return dialogs::Open{};
-  const bool enter = body::take_key(ui, tk::Key::Enter, false);
-  if (now.clicked || enter) {
-    start_now = true;
+  const bool asking = playlist && playlist->question;
+  if (!asking && body::take_key(ui, tk::Key::Escape, true)) return dialogs::Closed{};
+  if (!downloadable) {
+    confirmed.reset();
+    return dialogs::Open{};
+  }
+  const bool enter = !asking && body::take_key(ui, tk::Key::Enter, false);
+  const bool pressed_now = now.clicked || enter;
+  if (!pressed_now && !later.clicked) {
+    if (!confirmed) return dialogs::Open{};
+    start_now = *std::exchange(confirmed, std::nullopt);
     return dialogs::Done<dialogs::Nothing>{};
   }
-  if (later.clicked) {
-    start_now = false;
-    return dialogs::Done<dialogs::Nothing>{};
+  if (playlist && playlist->picked >= kManyVideos) {
+    playlist->question = playlistdlg::Question{
+        kiln_i18n::fill(i18n::t("Add {n} downloads to the list? Each video gets its own row."),
+                        {{"n", i18n::integer(playlist->picked)}}),
+        pressed_now};
+    return dialogs::Open{};
   }
-  return dialogs::Open{};
+  start_now = pressed_now;
+  return dialogs::Done<dialogs::Nothing>{};
 }
 
 }  // namespace skerrydownloadmanager::videodlg

@@ -15,6 +15,7 @@
 #include "jvr_tools/pages.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/categories/paths.hpp"
+#include "skerrydownloadmanager/dialogs/confirm.hpp"
 #include "skerrydownloadmanager/dialogs/window.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
@@ -103,6 +104,7 @@ jvr_ipc::Command VideoDialog::request() const {
 }
 
 std::optional<bool> VideoDialog::sound_only() const {
+  if (playlist) return playlist->sound_only;
   if (!video || chosen >= video->second.size()) return std::nullopt;
   const Choice& c = video->second[chosen];
   return jvr_tools::resolve::sound_only(c.format, c.ext);
@@ -187,6 +189,7 @@ void VideoDialog::start_lookup(tk::Ui& ui,
   lookup = std::move(slot);
   looked_address = trimmed(address);
   video.reset();
+  playlist.reset();
   error.reset();
   declared.reset();
 }
@@ -216,20 +219,56 @@ void VideoDialog::take_answers(tk::Ui& ui) {
     if (auto* one = std::get_if<Video>(&looked)) {
       declared = std::move(page_video);
       set_video(std::move(*one));
-    } else {
-      // Lists of videos are not offered by this window yet: it says so rather than guess.
-      error = std::string(i18n::t("This page is a list of videos"));
+    } else if (auto with = std::exchange(lookup_with, std::nullopt)) {
+      playlist = playlistdlg::PlaylistView::make(std::get<jvr_tools::resolve::List>(looked),
+                                                 with->first, looked_address, with->second);
+      playlist->list_from(1);
     }
   }
   ui.request_repaint();
 }
 
+void VideoDialog::ask_many(tk::Ui& ui) {
+  if (!playlist || !playlist->question) return;
+  const dialogs::Confirm question{playlist->question->text, "Add many downloads"};
+  const auto answer = question.show(ui);
+  if (dialogs::is_open(answer)) return;
+  if (std::holds_alternative<dialogs::Done<dialogs::Nothing>>(answer))
+    confirmed = playlist->question->start_now;
+  playlist->question.reset();
+  ui.request_repaint();
+}
+
 bool VideoDialog::can_download() const {
+  if (playlist)
+    return playlist->picked > 0 && !playlist->listing && !lookup &&
+           trimmed(address) == looked_address;
   return video && !video->second.empty() && !kiln_text::trim_unicode(name).empty() && !lookup &&
          trimmed(address) == looked_address;
 }
 
 std::optional<VideoResult> VideoDialog::result() const {
+  const auto sound = sound_only();
+  const model::Category category =
+      audio_folder && sound && *sound ? model::Category::Tag::Music : model::Category::Tag::Video;
+  if (playlist) {
+    const auto all = playlistdlg::picks(programs && programs->ffmpeg);
+    const auto& pick = all[std::min(playlist->quality, all.size() - 1)];
+    playlistdlg::PlaylistAdd add;
+    add.request = request();
+    const std::size_t n = std::min(playlist->entries.size(), playlist->checked.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!playlist->checked[i]) continue;
+      if (auto url = jvr_engine::url::Url::parse(playlist->entries[i].address))
+        add.videos.emplace_back(std::move(*url), playlist->entries[i].title);
+    }
+    add.format = pick.format;
+    add.ext = pick.ext;
+    add.folder = model::resolve_path(folder) / jvr_engine::naming::sanitize(playlist->title);
+    add.category = category;
+    add.start_now = start_now;
+    return VideoResult{std::move(add)};
+  }
   const auto url = jvr_engine::url::Url::parse(kiln_text::trim_unicode(address));
   if (!url || !video || video->second.empty()) return std::nullopt;
   const auto& menu = video->second;
@@ -263,9 +302,7 @@ std::optional<VideoResult> VideoDialog::result() const {
   add.format = row.format;
   add.size = row.size;
   add.place = model::resolve_path(folder) / cleaned;
-  const auto sound = sound_only();
-  add.category =
-      audio_folder && sound && *sound ? model::Category::Tag::Music : model::Category::Tag::Video;
+  add.category = category;
   add.start_now = start_now;
   add.name_typed = typed;
   return VideoResult{std::move(add)};
@@ -274,6 +311,7 @@ std::optional<VideoResult> VideoDialog::result() const {
 dialogs::Outcome<VideoResult> VideoDialog::show(
     tk::Ui& main, const std::shared_ptr<jvr_engine::rt::Runtime>& runtime) {
   take_answers(main);
+  ask_many(main);
   auto shown = dialogs::window<VideoResult>(
       main, "video-page", std::string(i18n::t("Download video from a page")), {500, 422}, false,
       [&](tk::Ui& ui, float width, tk::Pos2 corner) -> dialogs::Outcome<VideoResult> {

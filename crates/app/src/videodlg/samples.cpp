@@ -1,4 +1,7 @@
 // The built-in pages of the window previews: records of yt-dlp's shape on an example domain.
+#include <charconv>
+
+#include "jvr_tools/ffmpeg.hpp"
 #include "jvr_tools/resolve/info.hpp"
 #include "skerrydownloadmanager/videodlg/dialog.hpp"
 
@@ -78,6 +81,52 @@ void VideoDialog::show_sample_adaptive(bool runtime) {
   looked_address = address;
   look_up_now = false;
   set_video(std::move(*parsed));
+}
+
+void VideoDialog::show_sample_list(std::string_view argument) {
+  constexpr std::string_view kTitles[] = {
+      "Segmented downloads, explained", "Resuming a broken download",
+      "Torrents and magnet links",      "A private video",
+      "Queues and the scheduler",       "Video pages and subtitles"};
+  const std::string page = "https://video.example.com/playlist?list=course";
+  address = page;
+  looked_address = page;
+  look_up_now = false;
+  video.reset();
+  error.reset();
+  playlist = playlistdlg::PlaylistView::make({6, "Download managers, a course"}, {}, page, {});
+  std::uint64_t index = 0;
+  for (const std::string_view title : kTitles) {
+    ++index;
+    jvr_tools::playlist::Entry entry;
+    entry.address = "https://video.example.com/watch?v=course-" + std::to_string(index);
+    entry.title = std::string(title);
+    entry.index = index;
+    entry.duration = 300.0 + double(index) * 47;
+    entry.unavailable = index == 4;
+    playlist->take(std::move(entry));
+  }
+  if (!programs) {
+    programs.emplace();
+    programs->tools = jvr_tools::tools_dir();
+    if (programs->tools) {
+      programs->ytdlp = jvr_tools::installed(*programs->tools);
+      programs->ffmpeg = jvr_tools::ffmpeg::installed(*programs->tools);
+    }
+  }
+  const auto all = playlistdlg::picks(true);
+  std::size_t chosen_pick = 3;
+  std::size_t read = 0;
+  const auto [end, failed] =
+      std::from_chars(argument.data(), argument.data() + argument.size(), read);
+  if (!argument.empty() && failed == std::errc{} && end == argument.data() + argument.size() &&
+      read < all.size())
+    chosen_pick = read;
+  playlist->quality = chosen_pick;
+  playlist->ext = all[chosen_pick].ext;
+  playlist->sound_only =
+      jvr_tools::resolve::sound_only(all[chosen_pick].format, all[chosen_pick].ext);
+  follow_sound();
 }
 
 }  // namespace skerrydownloadmanager::videodlg

@@ -74,6 +74,26 @@ bool list_focused(const Json& w) {
   return list && (*list)["focused"] == true;
 }
 
+// A yt-dlp that calls every page a playlist of 501 videos and lists them at once.
+void write_scripted_playlist(const fs::path& bin) {
+  fs::create_directories(bin);
+  std::ofstream(bin / "yt-dlp") << R"(#!/bin/sh
+for a in "$@"; do
+  case "$a" in
+    --version) echo 2025.01.15; exit 0 ;;
+    --help) exit 0 ;;
+    -J) echo '{"_type": "playlist", "title": "Long list", "playlist_count": 501}'; exit 0 ;;
+  esac
+done
+i=1
+while [ $i -le 501 ]; do
+  echo "{\"url\": \"https://video.example.com/watch?v=$i\", \"title\": \"Video $i\", \"playlist_index\": $i}"
+  i=$((i + 1))
+done
+)";
+  ::chmod((bin / "yt-dlp").c_str(), 0755);
+}
+
 std::vector<std::string> calls(const fs::path& bin) {
   std::ifstream in(bin / "calls.log");
   std::vector<std::string> out;
@@ -86,25 +106,44 @@ class VideoWindowTest : public ProgramTest {
  protected:
   fs::path bin() const { return home_ / "bin"; }
   // The scripted yt-dlp and Debian's ffmpeg come first on PATH.
-  void start_with_helpers() {
-    write_scripted_ytdlp(bin());
+  // `told`: the program's standard error comes through its standard output, to be read.
+  void start_with_helpers(bool playlist = false, bool told = false) {
+    if (playlist)
+      write_scripted_playlist(bin());
+    else
+      write_scripted_ytdlp(bin());
     fs::create_symlink("/usr/bin/ffmpeg", bin() / "ffmpeg");
     write_list({{"show_progress", false}});
     fs::create_directories(downloads() / "Video");
     auto with = env();
     with["PATH"] = bin().string() + ":" + std::getenv("PATH");
-    program_ = session_->start(JVR_APP_PROGRAM, {}, with);
+    program_ = told ? session_->start("/bin/sh", {"-c", "exec \"$0\" 2>&1", JVR_APP_PROGRAM}, with)
+                    : session_->start(JVR_APP_PROGRAM, {}, with);
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
   }
   // The folders as the window shows them: below the home folder, without it.
   static std::string video_folder() { return "Downloads/Video"; }
   static std::string music_folder() { return "Downloads/Music"; }
+  // Clicks the button labelled so until the window shows the effect.
+  bool press_until(const std::string& window, const std::string& label,
+                   const GuiSession::Predicate& effect) {
+    return click_until(
+        window, [&](const Json& n) { return n["role"] == "button" && n["label"] == label; },
+        effect);
+  }
+  // The window of that title holds what the predicate asks, within a short wait.
+  static GuiSession::Predicate in(const std::string& title, GuiSession::Predicate pred) {
+    return [title, pred](const Json& d) {
+      const Json* w = GuiSession::window(d, title);
+      return w && pred(*w);
+    };
+  }
   // Clicks the node until the window shows the effect.
   bool click_until(const std::string& window, const GuiSession::Predicate& node,
                    const GuiSession::Predicate& effect) {
     for (int i = 0; i < 5; ++i) {
       if (!click_node(kVideo, window, node)) return false;
-      if (dump_of(kVideo, effect)) return true;
+      if (session_->wait_dump(effect, 20s)) return true;
     }
     return false;
   }
@@ -128,7 +167,7 @@ TEST_F(VideoWindowTest, TheSampleChoosesByLabelAndASoundOnlyRowTakesTheMusicFold
   ASSERT_TRUE(shown) << read_or_empty(session_->dump_path());
 
   // A click on the chosen row gives the list the keys; "a" picks the first sound-only row.
-  ASSERT_TRUE(click_until(window, chosen_row, list_focused))
+  ASSERT_TRUE(click_until(window, chosen_row, in(kVideo, list_focused)))
       << read_or_empty(session_->dump_path());
   key("a");
   const auto sound = dump_of(kVideo, [&](const Json& w) {
@@ -169,10 +208,11 @@ TEST_F(VideoWindowTest, AHandedOverPageKeepsItsCookiesOnlyForItsOwnAddress) {
   const std::string second = "https://video.example.com/watch?v=second";
   ASSERT_TRUE(click_until(
       window, [&](const Json& n) { return n["value"] == *page.video_page; },
-      [&](const Json& w) {
-        const Json* box = with_value(w, *page.video_page);
-        return box && (*box)["focused"] == true;
-      }))
+      in(kVideo,
+         [&](const Json& w) {
+           const Json* box = with_value(w, *page.video_page);
+           return box && (*box)["focused"] == true;
+         })))
       << read_or_empty(session_->dump_path());
   key("ctrl+a");
   session_->tool("xdotool", {"type", "--window", window, second});
@@ -193,7 +233,7 @@ TEST_F(VideoWindowTest, AHandedOverPageKeepsItsCookiesOnlyForItsOwnAddress) {
 
   // Away from the address box, Return is "Download Now": the row carries the chosen selector
   // and says where it came from.
-  ASSERT_TRUE(click_until(window, chosen_row, list_focused))
+  ASSERT_TRUE(click_until(window, chosen_row, in(kVideo, list_focused)))
       << read_or_empty(session_->dump_path());
   key("Return");
   ASSERT_TRUE(window_gone(kVideo)) << read_or_empty(session_->dump_path());
@@ -211,6 +251,77 @@ TEST_F(VideoWindowTest, AHandedOverPageKeepsItsCookiesOnlyForItsOwnAddress) {
   EXPECT_TRUE(row["log"][0][1].get<std::string>().starts_with("Added from a page (yt-dlp)"))
       << row.dump();
   EXPECT_EQ(fs::path(row["dest"].get<std::string>()).parent_path(), downloads() / "Video");
+}
+
+TEST_F(VideoWindowTest, ASamplePlaylistBecomesOneGroupInAFolderOfItsOwn) {
+  start_with_helpers(false, true);
+  second_start_with({"/show", "video-playlist"});
+  const std::string window = focused_window(kVideo);
+  ASSERT_FALSE(window.empty()) << log();
+  ASSERT_TRUE(dump_of(kVideo, [](const Json& w) { return labelled(w, "5 of 6 chosen"); }))
+      << read_or_empty(session_->dump_path());
+  ASSERT_TRUE(press_until(window, "Download Now", [](const Json& d) {
+    return GuiSession::window(d, kVideo) == nullptr;
+  })) << read_or_empty(session_->dump_path());
+
+  const fs::path folder = downloads() / "Video" / "Download managers, a course";
+  std::vector<Json> rows;
+  ASSERT_TRUE(jvr_test::until([&] {
+    rows.clear();
+    for (const Json& i : items())
+      if (i.contains("video")) rows.push_back(i);
+    return rows.size() == 5;
+  })) << read_or_empty(data() / "downloads.json");
+  const std::vector<std::string> names{
+      "Segmented downloads, explained.mp4", "Resuming a broken download.mp4",
+      "Torrents and magnet links.mp4", "Queues and the scheduler.mp4",
+      "Video pages and subtitles.mp4"};
+  Json main_queue;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(fs::path(rows[i]["dest"].get<std::string>()), folder / names[i]) << rows[i].dump();
+    EXPECT_EQ(rows[i]["group"], rows[0]["group"]) << rows[i].dump();
+    EXPECT_FALSE(rows[i]["group"].is_null()) << rows[i].dump();
+  }
+  const Json list = Json::parse(read_or_empty(data() / "downloads.json"));
+  const Json& queued = list["queues"][0]["items"];
+  ASSERT_GE(queued.size(), 5u) << list.dump();
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(queued[queued.size() - 5 + i], rows[i]["id"]) << list.dump();
+  bool said = false;
+  while (auto line = program_->read_line(60s))
+    if (line->starts_with("playlist: 5 downloads added in ")) {
+      said = true;
+      break;
+    }
+  EXPECT_TRUE(said);
+}
+
+TEST_F(VideoWindowTest, ManyVideosAreAskedAboutBeforeTheyAreAdded) {
+  start_with_helpers(true);
+  jvr_ipc::Command page;
+  page.video_page = "https://video.example.com/playlist?list=long";
+  ASSERT_TRUE(jvr_ipc::send_at(data() / "ipc.json", page).has_value());
+  const std::string window = focused_window(kVideo);
+  ASSERT_FALSE(window.empty()) << log();
+  ASSERT_TRUE(dump_of(kVideo, [](const Json& w) { return labelled(w, "501 of 501 chosen"); }))
+      << read_or_empty(session_->dump_path());
+  const std::string kMany = "Add many downloads";
+  const auto asked = [&](const Json& d) {
+    const Json* w = GuiSession::window(d, kMany);
+    return w && labelled(*w, "Yes") && labelled(*w, "No");
+  };
+  ASSERT_TRUE(press_until(window, "Download Now", asked)) << read_or_empty(session_->dump_path());
+  ASSERT_FALSE(focused_window(kMany).empty());
+  key("Escape");
+  ASSERT_TRUE(window_gone(kMany));
+  EXPECT_TRUE(dump_of(kVideo, [](const Json& w) { return labelled(w, "501 of 501 chosen"); }));
+  EXPECT_TRUE(items().empty());
+
+  ASSERT_TRUE(press_until(window, "Download Now", asked)) << read_or_empty(session_->dump_path());
+  ASSERT_FALSE(focused_window(kMany).empty());
+  key("Return");
+  ASSERT_TRUE(window_gone(kVideo)) << read_or_empty(session_->dump_path());
+  EXPECT_TRUE(jvr_test::until([&] { return items().size() == 501; })) << items().size();
 }
 
 }  // namespace

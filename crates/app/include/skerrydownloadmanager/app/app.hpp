@@ -892,6 +892,8 @@ class App {
   void video_row(tk::Ui& ui);
   // A video from the video window as a new row, started now or queued.
   void add_video_checked(videodlg::VideoAdd add);
+  // One row per video of a playlist, in one group, each with a name of its own in the folder.
+  void add_playlist(playlistdlg::PlaylistAdd add);
   // Asks before removing the downloads, or removes them, as the settings say (remove.cpp).
   void ask_delete(const std::vector<std::uint64_t>& ids, bool files_too);
   void delete_completed();

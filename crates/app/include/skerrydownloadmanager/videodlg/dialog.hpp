@@ -27,6 +27,7 @@
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/dialogs/create_folder.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
+#include "skerrydownloadmanager/playlistdlg/view.hpp"
 
 namespace jvr_engine::rt {
 class Runtime;
@@ -50,8 +51,9 @@ struct VideoAdd {
   bool name_typed = false;
 };
 
+// One video, or one row per picked video of a playlist.
 struct VideoResult {
-  std::variant<VideoAdd> value;
+  std::variant<VideoAdd, playlistdlg::PlaylistAdd> value;
 };
 
 // What a look-up thread hands back: the page's answer, or the sentence of its failure.
@@ -91,6 +93,7 @@ class VideoDialog {
   jvr_tools::video::Subs remembered_subs;
   bool embed_subs = false;
   bool embed_chapters = true;
+  std::optional<playlistdlg::PlaylistView> playlist;
   std::optional<jvr_tools::declared::Declared> declared;
   std::shared_ptr<AnswerSlot> lookup;
   std::optional<std::pair<std::filesystem::path, jvr_tools::proc::FromBrowser>> lookup_with;
@@ -101,6 +104,8 @@ class VideoDialog {
   bool last_sound_only = false;
   bool focused = false;
   bool look_up_now = false;
+  // A "many downloads" question answered yes, for the button that asked it.
+  std::optional<bool> confirmed;
   bool start_now = false;
 
   // A dialog without page whose folder is `folder`.
@@ -118,6 +123,8 @@ class VideoDialog {
   void pick(std::string_view wanted);
   void show_sample();
   void show_sample_adaptive(bool runtime);
+  // A finished listing of six sample videos; `argument` picks the quality for all of them.
+  void show_sample_list(std::string_view argument);
 
   dialogs::Outcome<VideoResult> show(tk::Ui& main,
                                      const std::shared_ptr<jvr_engine::rt::Runtime>& runtime);
@@ -128,6 +135,7 @@ class VideoDialog {
   bool can_look_up() const;
   void start_lookup(tk::Ui& ui, const std::shared_ptr<jvr_engine::rt::Runtime>& runtime);
   void take_answers(tk::Ui& ui);
+  void ask_many(tk::Ui& ui);
   bool can_download() const;
   std::optional<VideoResult> result() const;
   dialogs::Outcome<dialogs::Nothing> body(tk::Ui& ui, float width, tk::Pos2 corner,
