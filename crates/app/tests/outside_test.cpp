@@ -54,7 +54,7 @@ TEST_F(OutsideTest, TheOrderOfTheChecksDecidesWhichFieldWins) {
        true, true, 0},
       {"a silent address is added at once", with_url("https://a.example/f.zip"), 1, false, false,
        0},
-      {"a video page waits for the video window", Command{}, 0, false, true, 0},
+      {"a video page opens the video window", Command{}, 0, false, true, 0},
   };
   cases[0].command.exit = true;
   cases[1].command.startup = true;
@@ -69,6 +69,7 @@ TEST_F(OutsideTest, TheOrderOfTheChecksDecidesWhichFieldWins) {
     EXPECT_EQ(a->windows.file_info.has_value(), c.file_info);
     EXPECT_EQ(a->windows.pending_windows.main, c.main);
     EXPECT_EQ(a->windows.pending_windows.torrents.size(), c.torrents);
+    EXPECT_EQ(a->windows.video_dialog.has_value(), c.command.video_page.has_value());
   }
   auto a = fresh();
   Command exit = with_url("https://a.example/f.zip");

@@ -39,9 +39,9 @@ void App::route_new_url(NewUrl address) {
     return;
   }
   // Video pages go to the video window and gallery pages to the gallery window, video first;
-  // neither window is part of this build, and a plain download of the page would save HTML.
+  // a plain download of the page would save HTML.
   if (jvr_tools::pages::is_video_page(address.url)) {
-    log().info("add url: the video window isn't built yet");
+    video_window(address.url.str(), {});
     return;
   }
   if (jvr_tools::pages::is_gallery_page(address.url)) {

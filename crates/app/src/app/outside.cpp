@@ -126,8 +126,8 @@ void App::handle_command(jvr_ipc::Command command) {
       command.silent = true;
     }
   } else if (command.video_page) {
-    windows.pending_windows.main = true;
-    windows.pending_windows.videos.push_back(std::move(command));
+    std::optional<std::string> page = std::exchange(command.video_page, std::nullopt);
+    video_window(std::move(page), std::move(command));
     return;
   }
 

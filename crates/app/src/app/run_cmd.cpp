@@ -181,6 +181,9 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     case K::AddUrl:
       windows.add_url = dialogs::AddUrl::from_clipboard(list.settings.url_history);
       break;
+    case K::VideoPage:
+      video_window(std::nullopt, {});
+      break;
     case K::StartQueue:
       start_queue(command.index());
       break;

@@ -93,16 +93,28 @@ void App::show_named(std::string_view text) {
     if (!windows.extension_page) windows.extension_page.emplace();
   } else if (name == "import") {
     import_file(std::string(argument));
+  } else if (name == "video-page" || name == "video-subs" || name == "video-adaptive" ||
+             name == "video-playlist") {
+    video_window(std::nullopt, {});
+    auto& dialog = *windows.video_dialog;
+    dialog.prefill.reset();
+    if (name == "video-subs") {
+      dialog.show_sample();
+      if (!argument.empty()) dialog.pick(argument);
+    } else if (name == "video-adaptive") {
+      dialog.show_sample_adaptive(argument == "runtime");
+    } else if (name == "video-playlist") {
+      dialog.show_sample_list(argument);
+    }
   } else if (name == "crash-test") {
     const char* allowed = std::getenv("JVR_CRASH_TEST");
     if (!allowed || std::string_view(allowed) != "1") return;
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 15> kLater{
-        "zoom",           "menu",           "context",        "drop-target-menu", "video-page",
-        "video-subs",     "video-adaptive", "video-playlist", "video-helpers",    "gallery",
-        "existing-files", "grabber",        "safari-steps",   "helpers",          "renderer-lost"};
+    static constexpr std::array<std::string_view, 11> kLater{
+        "zoom",           "menu",    "context",      "drop-target-menu", "video-helpers", "gallery",
+        "existing-files", "grabber", "safari-steps", "helpers",          "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
       windows.pending_windows.named.emplace_back(text);

@@ -305,15 +305,22 @@ TEST_F(ListQuestions, VideoAndGalleryPagesAreRememberedAndOpenNoFileInformation)
   start_focused(Json{{"start_immediately", false}});
   auto held = hold_clipboard("nothing to take");
   // A page that is both goes to the video window.
-  for (const auto& [page, window] :
-       {std::pair<std::string, std::string>{"https://www.youtube.com/watch?v=abc", "video"},
-        {"https://www.flickr.com/photos/someone", "gallery"}}) {
+  for (const auto& [page, said] :
+       {std::pair<std::string, std::string>{"https://www.youtube.com/watch?v=abc",
+                                            "window opened: video-page"},
+        {"https://www.flickr.com/photos/someone", "add url: the gallery window isn't built yet"}}) {
     SCOPED_TRACE(page);
     ASSERT_FALSE(open_add_url().empty()) << seen();
     type(page);
     ASSERT_TRUE(shows_value(kAddUrl, page)) << seen();
     key("Return");
-    ASSERT_TRUE(log_has("add url: the " + window + " window isn't built yet")) << log();
+    ASSERT_TRUE(log_has(said)) << log();
+    if (said.ends_with("video-page")) {
+      ASSERT_TRUE(shows_value("Download video from a page", page)) << seen();
+      ASSERT_FALSE(focused_window("Download video from a page").empty()) << seen();
+      key("Escape");
+      ASSERT_TRUE(window_gone("Download video from a page")) << seen();
+    }
     EXPECT_TRUE(window_gone(kAddUrl));
     EXPECT_TRUE(saved_fits([&](const Json& l) { return newest_address(l) == page; })) << seen();
   }

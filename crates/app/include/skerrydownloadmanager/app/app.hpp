@@ -79,6 +79,7 @@
 #include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
 #include "skerrydownloadmanager/torrents/act.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
+#include "skerrydownloadmanager/videodlg/dialog.hpp"
 #include "skerrydownloadmanager/videolookup/lookups.hpp"
 #include "skerrydownloadmanager/wake/wake.hpp"
 
@@ -674,7 +675,7 @@ class App {
     std::vector<properties::Properties> properties_windows;
     std::vector<later::ChecksumDialog> checksum_dialogs;
     std::optional<later::Batch> batch_dialog;
-    std::optional<later::VideoDialog> video_dialog;
+    std::optional<videodlg::VideoDialog> video_dialog;
     videolookup::Lookups video_lookups;
     std::optional<later::GalleryDialog> gallery_dialog;
     std::optional<later::TorrentDialog> torrent_dialog;
@@ -892,6 +893,15 @@ class App {
   // Add URL (add_url_row.cpp): the window, and where a confirmed address goes.
   void add_url_row(tk::Ui& ui);
   void route_new_url(NewUrl address);
+  // Opens the video window, with a page and the request that brought it or empty; an open
+  // window is kept.
+  void video_window(std::optional<std::string> page, jvr_ipc::Command request);
+  // Row 26: the video window, and the video it hands back.
+  void video_row(tk::Ui& ui);
+  // A video from the video window as a new row, started now or queued.
+  void add_video_checked(videodlg::VideoAdd add);
+  // One row per video of a playlist, in one group, each with a name of its own in the folder.
+  void add_playlist(playlistdlg::PlaylistAdd add);
   // Asks before removing the downloads, or removes them, as the settings say (remove.cpp).
   void ask_delete(const std::vector<std::uint64_t>& ids, bool files_too);
   void delete_completed();

@@ -1,0 +1,327 @@
+// The video window of the real program under Xvfb and openbox: the built-in sample with its
+// quality list, subtitles and folders, and a handed-over page looked up by a scripted yt-dlp
+// that logs its calls.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "jvr_ipc/client.hpp"
+#include "program_fixture.hpp"
+
+namespace {
+
+using namespace program_test;
+
+const std::string kVideo = "Download video from a page";
+
+std::string plain(std::string text) {
+  for (const std::string mark : {"\u2066", "\u2067", "\u2068", "\u2069"})
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+      text.erase(at, mark.size());
+  return text;
+}
+
+// The selected row of the "Quality" list, without its direction marks; empty when none.
+std::string selected_quality(const Json& w) {
+  const Json* list = GuiSession::node(
+      w, [](const Json& n) { return n["role"] == "list box" && n["label"] == "Quality"; });
+  if (!list) return {};
+  for (const Json& n : (*list)["children"])
+    if (n["selected"] == true) return plain(n["label"]);
+  return {};
+}
+
+const Json* with_value(const Json& w, const std::string& value) {
+  return GuiSession::node(w, [&](const Json& n) { return n["value"] == value; });
+}
+
+const Json* labelled_node(const Json& w, const std::string& label) {
+  return GuiSession::node(w, [&](const Json& n) { return n["label"] == label; });
+}
+
+// A yt-dlp that answers its version and help at once, and logs each other call with the
+// cookie file it was given, waits for the file "go" beside it, then prints "clip.json".
+void write_scripted_ytdlp(const fs::path& bin) {
+  fs::create_directories(bin);
+  std::ofstream(bin / "yt-dlp") << R"(#!/bin/sh
+here=$(dirname "$0")
+if [ "$1" = "--version" ]; then echo 2025.01.15; exit 0; fi
+for a in "$@"; do [ "$a" = "--help" ] && exit 0; done
+line="CALL"
+prev=""
+cookies=""
+for a in "$@"; do
+  line="$line $a"
+  if [ "$prev" = "--cookies" ]; then cookies=$(tr '\t\n' '| ' < "$a"); fi
+  prev="$a"
+done
+echo "$line COOKIES[$cookies]" >> "$here/calls.log"
+while [ ! -e "$here/go" ]; do sleep 0.1; done
+cat "$here/clip.json"
+)";
+  ::chmod((bin / "yt-dlp").c_str(), 0755);
+  std::ofstream(bin / "clip.json") << R"({"title": "A scripted clip", "extractor": "scripted",
+    "duration": 20, "formats": [{"format_id": "22", "ext": "mp4", "height": 720, "fps": 30,
+    "vcodec": "avc1.64001F", "acodec": "mp4a.40.2", "filesize": 2000000}]})";
+}
+
+bool chosen_row(const Json& n) {
+  return n["role"] == "list box option" && n["selected"] == true;
+}
+
+bool list_focused(const Json& w) {
+  const Json* list = GuiSession::node(
+      w, [](const Json& n) { return n["role"] == "list box" && n["label"] == "Quality"; });
+  return list && (*list)["focused"] == true;
+}
+
+// A yt-dlp that calls every page a playlist of 501 videos and lists them at once.
+void write_scripted_playlist(const fs::path& bin) {
+  fs::create_directories(bin);
+  std::ofstream(bin / "yt-dlp") << R"(#!/bin/sh
+for a in "$@"; do
+  case "$a" in
+    --version) echo 2025.01.15; exit 0 ;;
+    --help) exit 0 ;;
+    -J) echo '{"_type": "playlist", "title": "Long list", "playlist_count": 501}'; exit 0 ;;
+  esac
+done
+i=1
+while [ $i -le 501 ]; do
+  echo "{\"url\": \"https://video.example.com/watch?v=$i\", \"title\": \"Video $i\", \"playlist_index\": $i}"
+  i=$((i + 1))
+done
+)";
+  ::chmod((bin / "yt-dlp").c_str(), 0755);
+}
+
+std::vector<std::string> calls(const fs::path& bin) {
+  std::ifstream in(bin / "calls.log");
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);)
+    out.push_back(line);
+  return out;
+}
+
+class VideoWindowTest : public ProgramTest {
+ protected:
+  fs::path bin() const { return home_ / "bin"; }
+  // The scripted yt-dlp and Debian's ffmpeg come first on PATH.
+  // `told`: the program's standard error comes through its standard output, to be read.
+  void start_with_helpers(bool playlist = false, bool told = false) {
+    if (playlist)
+      write_scripted_playlist(bin());
+    else
+      write_scripted_ytdlp(bin());
+    fs::create_symlink("/usr/bin/ffmpeg", bin() / "ffmpeg");
+    write_list({{"show_progress", false}});
+    fs::create_directories(downloads() / "Video");
+    auto with = env();
+    with["PATH"] = bin().string() + ":" + std::getenv("PATH");
+    program_ = told ? session_->start("/bin/sh", {"-c", "exec \"$0\" 2>&1", JVR_APP_PROGRAM}, with)
+                    : session_->start(JVR_APP_PROGRAM, {}, with);
+    ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+  }
+  // The folders as the window shows them: below the home folder, without it.
+  static std::string video_folder() { return "Downloads/Video"; }
+  static std::string music_folder() { return "Downloads/Music"; }
+  // Clicks the button labelled so until the window shows the effect.
+  bool press_until(const std::string& window, const std::string& label,
+                   const GuiSession::Predicate& effect) {
+    return click_until(
+        window, [&](const Json& n) { return n["role"] == "button" && n["label"] == label; },
+        effect);
+  }
+  // The window of that title holds what the predicate asks, within a short wait.
+  static GuiSession::Predicate in(const std::string& title, GuiSession::Predicate pred) {
+    return [title, pred](const Json& d) {
+      const Json* w = GuiSession::window(d, title);
+      return w && pred(*w);
+    };
+  }
+  // Clicks the node until the window shows the effect.
+  bool click_until(const std::string& window, const GuiSession::Predicate& node,
+                   const GuiSession::Predicate& effect) {
+    for (int i = 0; i < 5; ++i) {
+      if (!click_node(kVideo, window, node)) return false;
+      if (session_->wait_dump(effect, 20s)) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(VideoWindowTest, TheSampleChoosesByLabelAndASoundOnlyRowTakesTheMusicFolder) {
+  start_with_helpers();
+  second_start_with({"/show", "video-subs:1080"});
+  const std::string window = focused_window(kVideo);
+  ASSERT_FALSE(window.empty()) << log();
+  const Geometry g = geometry(window);
+  EXPECT_EQ(g.width, 500);
+  EXPECT_TRUE(g.height == 422 || g.height == 454) << g.height;
+  EXPECT_TRUE(matches_shot("shot-Download_video_from_a_page.png",
+                           fs::path(APP_REFS) / "video-subs.png", APP_KEEP));
+
+  const auto shown = dump_of(kVideo, [&](const Json& w) {
+    return selected_quality(w).starts_with("1080p") && with_value(w, video_folder()) &&
+           with_value(w, "None");
+  });
+  ASSERT_TRUE(shown) << read_or_empty(session_->dump_path());
+
+  // A click on the chosen row gives the list the keys; "a" picks the first sound-only row.
+  ASSERT_TRUE(click_until(window, chosen_row, in(kVideo, list_focused)))
+      << read_or_empty(session_->dump_path());
+  key("a");
+  const auto sound = dump_of(kVideo, [&](const Json& w) {
+    const Json* subs = with_value(w, "None");
+    const Json* chapters = labelled_node(w, "Embed chapters");
+    return selected_quality(w).starts_with("Audio only MP3 VBR") && with_value(w, music_folder()) &&
+           subs && (*subs)["enabled"] == false && chapters && (*chapters)["enabled"] == false;
+  });
+  EXPECT_TRUE(sound) << read_or_empty(session_->dump_path());
+
+  key("Up");
+  EXPECT_TRUE(dump_of(kVideo, [&](const Json& w) {
+    return !selected_quality(w).starts_with("Audio only") && with_value(w, video_folder());
+  })) << read_or_empty(session_->dump_path());
+}
+
+TEST_F(VideoWindowTest, AHandedOverPageKeepsItsCookiesOnlyForItsOwnAddress) {
+  start_with_helpers();
+  jvr_ipc::Command page;
+  page.video_page = "https://video.example.com/watch?v=first";
+  page.referer = "https://video.example.com/list";
+  page.cookies = "a=1";
+  ASSERT_TRUE(jvr_ipc::send_at(data() / "ipc.json", page).has_value());
+  const std::string window = focused_window(kVideo);
+  ASSERT_FALSE(window.empty()) << log();
+  EXPECT_TRUE(dump_of(kVideo, [](const Json& w) { return labelled(w, "Looking the page up..."); }))
+      << read_or_empty(session_->dump_path());
+  std::ofstream(bin() / "go") << "";
+  ASSERT_TRUE(dump_of(kVideo, [](const Json& w) {
+    return labelled(w, "A scripted clip") && selected_quality(w).starts_with("720p");
+  })) << read_or_empty(session_->dump_path());
+  ASSERT_EQ(calls(bin()).size(), 1u);
+  const std::string first = calls(bin())[0];
+  EXPECT_NE(first.find("--referer https://video.example.com/list"), std::string::npos) << first;
+  EXPECT_NE(first.find("|a|1"), std::string::npos) << first;
+
+  // Another address: the download waits for its look-up, which goes without the hand-over.
+  const std::string second = "https://video.example.com/watch?v=second";
+  ASSERT_TRUE(click_until(
+      window, [&](const Json& n) { return n["value"] == *page.video_page; },
+      in(kVideo,
+         [&](const Json& w) {
+           const Json* box = with_value(w, *page.video_page);
+           return box && (*box)["focused"] == true;
+         })))
+      << read_or_empty(session_->dump_path());
+  key("ctrl+a");
+  session_->tool("xdotool", {"type", "--window", window, second});
+  EXPECT_TRUE(dump_of(kVideo, [&](const Json& w) {
+    const Json* now = labelled_node(w, "Download Now");
+    return with_value(w, second) && now && (*now)["enabled"] == false;
+  })) << read_or_empty(session_->dump_path());
+  key("Return");
+  ASSERT_TRUE(jvr_test::until([&] { return calls(bin()).size() == 2; })) << log();
+  const std::string again = calls(bin())[1];
+  EXPECT_EQ(again.find("--referer"), std::string::npos) << again;
+  EXPECT_NE(again.find("COOKIES[]"), std::string::npos) << again;
+  EXPECT_NE(again.find(second), std::string::npos) << again;
+  ASSERT_TRUE(dump_of(kVideo, [](const Json& w) {
+    const Json* now = labelled_node(w, "Download Now");
+    return labelled(w, "A scripted clip") && now && (*now)["enabled"] == true;
+  })) << read_or_empty(session_->dump_path());
+
+  // Away from the address box, Return is "Download Now": the row carries the chosen selector
+  // and says where it came from.
+  ASSERT_TRUE(click_until(window, chosen_row, in(kVideo, list_focused)))
+      << read_or_empty(session_->dump_path());
+  key("Return");
+  ASSERT_TRUE(window_gone(kVideo)) << read_or_empty(session_->dump_path());
+  Json row;
+  ASSERT_TRUE(jvr_test::until([&] {
+    const Json rows = items();
+    if (rows.empty()) return false;
+    row = rows.back();
+    return row.contains("video");
+  })) << read_or_empty(data() / "downloads.json");
+  EXPECT_EQ(row["url"], second);
+  EXPECT_NE(row["video"]["selector"].get<std::string>().find("720"), std::string::npos)
+      << row.dump();
+  ASSERT_FALSE(row["log"].empty()) << row.dump();
+  EXPECT_TRUE(row["log"][0][1].get<std::string>().starts_with("Added from a page (yt-dlp)"))
+      << row.dump();
+  EXPECT_EQ(fs::path(row["dest"].get<std::string>()).parent_path(), downloads() / "Video");
+}
+
+TEST_F(VideoWindowTest, ASamplePlaylistBecomesOneGroupInAFolderOfItsOwn) {
+  start_with_helpers(false, true);
+  second_start_with({"/show", "video-playlist"});
+  const std::string window = focused_window(kVideo);
+  ASSERT_FALSE(window.empty()) << log();
+  ASSERT_TRUE(dump_of(kVideo, [](const Json& w) { return labelled(w, "5 of 6 chosen"); }))
+      << read_or_empty(session_->dump_path());
+  ASSERT_TRUE(press_until(window, "Download Now", [](const Json& d) {
+    return GuiSession::window(d, kVideo) == nullptr;
+  })) << read_or_empty(session_->dump_path());
+
+  const fs::path folder = downloads() / "Video" / "Download managers, a course";
+  std::vector<Json> rows;
+  ASSERT_TRUE(jvr_test::until([&] {
+    rows.clear();
+    for (const Json& i : items())
+      if (i.contains("video")) rows.push_back(i);
+    return rows.size() == 5;
+  })) << read_or_empty(data() / "downloads.json");
+  const std::vector<std::string> names{
+      "Segmented downloads, explained.mp4", "Resuming a broken download.mp4",
+      "Torrents and magnet links.mp4", "Queues and the scheduler.mp4",
+      "Video pages and subtitles.mp4"};
+  Json main_queue;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(fs::path(rows[i]["dest"].get<std::string>()), folder / names[i]) << rows[i].dump();
+    EXPECT_EQ(rows[i]["group"], rows[0]["group"]) << rows[i].dump();
+    EXPECT_FALSE(rows[i]["group"].is_null()) << rows[i].dump();
+  }
+  const Json list = Json::parse(read_or_empty(data() / "downloads.json"));
+  const Json& queued = list["queues"][0]["items"];
+  ASSERT_GE(queued.size(), 5u) << list.dump();
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(queued[queued.size() - 5 + i], rows[i]["id"]) << list.dump();
+  bool said = false;
+  while (auto line = program_->read_line(60s))
+    if (line->starts_with("playlist: 5 downloads added in ")) {
+      said = true;
+      break;
+    }
+  EXPECT_TRUE(said);
+}
+
+TEST_F(VideoWindowTest, ManyVideosAreAskedAboutBeforeTheyAreAdded) {
+  start_with_helpers(true);
+  jvr_ipc::Command page;
+  page.video_page = "https://video.example.com/playlist?list=long";
+  ASSERT_TRUE(jvr_ipc::send_at(data() / "ipc.json", page).has_value());
+  const std::string window = focused_window(kVideo);
+  ASSERT_FALSE(window.empty()) << log();
+  ASSERT_TRUE(dump_of(kVideo, [](const Json& w) { return labelled(w, "501 of 501 chosen"); }))
+      << read_or_empty(session_->dump_path());
+  const std::string kMany = "Add many downloads";
+  const auto asked = [&](const Json& d) {
+    const Json* w = GuiSession::window(d, kMany);
+    return w && labelled(*w, "Yes") && labelled(*w, "No");
+  };
+  ASSERT_TRUE(press_until(window, "Download Now", asked)) << read_or_empty(session_->dump_path());
+  ASSERT_FALSE(focused_window(kMany).empty());
+  key("Escape");
+  ASSERT_TRUE(window_gone(kMany));
+  EXPECT_TRUE(dump_of(kVideo, [](const Json& w) { return labelled(w, "501 of 501 chosen"); }));
+  EXPECT_TRUE(items().empty());
+
+  ASSERT_TRUE(press_until(window, "Download Now", asked)) << read_or_empty(session_->dump_path());
+  ASSERT_FALSE(focused_window(kMany).empty());
+  key("Return");
+  ASSERT_TRUE(window_gone(kVideo)) << read_or_empty(session_->dump_path());
+  EXPECT_TRUE(jvr_test::until([&] { return items().size() == 501; })) << items().size();
+}
+
+}  // namespace
