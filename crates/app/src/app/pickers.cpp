@@ -5,6 +5,7 @@
 
 #include "app_log.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/categories/paths.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/winui/pick.hpp"
 
@@ -18,10 +19,11 @@ constexpr std::string_view kExportEf2Key = "app-export-ef2";
 constexpr std::string_view kExportTxtKey = "app-export-txt";
 constexpr std::string_view kMoveOneKey = "app-move-rename";
 constexpr std::string_view kMoveManyKey = "app-move-many";
+constexpr std::string_view kTorrentKey = "app-torrent-file";
 
 // The order in which answers are taken in when several came in one frame.
-constexpr std::array<std::string_view, 5> kAnswerOrder = {kExportEf2Key, kExportTxtKey, kImportKey,
-                                                          kMoveOneKey, kMoveManyKey};
+constexpr std::array<std::string_view, 6> kAnswerOrder = {
+    kExportEf2Key, kExportTxtKey, kImportKey, kMoveOneKey, kMoveManyKey, kTorrentKey};
 
 // The dialog under the key as the picker table describes it.
 Pick table_pick(std::string_view key) {
@@ -70,6 +72,11 @@ void App::export_list(bool ef2) {
   windows.picks.push_back(table_pick(key));
 }
 
+void App::pick_torrent_file() {
+  if (std::ranges::find(windows.picks, kTorrentKey, &Pick::kind) != windows.picks.end()) return;
+  windows.picks.push_back(table_pick(kTorrentKey));
+}
+
 void App::export_to(const fs::path& path, bool ef2) {
   const transfer::ExportChoice choice{
       .format = ef2 ? transfer::Format::Ef2 : transfer::Format::PlainText, .cookies = false};
@@ -104,7 +111,9 @@ void App::poll_picks(tk::Ui& ui) {
     }
     windows.picks.erase(asked);
     if (!*answer) continue;  // cancelled
-    if (key == kImportKey) {
+    if (key == kTorrentKey) {
+      open_torrent_dialog_with(model::display_path(**answer), std::nullopt);
+    } else if (key == kImportKey) {
       import_file(**answer);
     } else {
       export_to(**answer, key == kExportEf2Key);

@@ -355,6 +355,12 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
         properties(item->id);
       }
       break;
+    case K::AddMagnet:
+      open_torrent_dialog_with({}, std::nullopt);
+      break;
+    case K::OpenTorrentFile:
+      pick_torrent_file();
+      break;
     case K::Find:
       if (!windows.find_bar) windows.find_bar = find::Find::make(windows.last_find);
       break;
