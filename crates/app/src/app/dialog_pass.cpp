@@ -39,7 +39,9 @@ void App::dialogs(tk::Ui& ui) {
   find_row(ui);
   // Row 18: the message window.
   notice_row(ui);
-  // Row 19: the add-torrent window.
+  // Row 23: a torrent download's file list.
+  torrent_files_row(ui);
+  // Row 24: the add-torrent window.
   torrent_dialog_row(ui);
   // Row 31: the Speed Limiter settings.
   speed_settings_row(ui);

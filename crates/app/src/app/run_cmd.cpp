@@ -114,6 +114,11 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
   if (is_subject_window(kind)) {
     const model::Item* item = subject_row();
     if (!item || (is_torrent_command(kind) && !item->torrent)) return;
+    if (kind == K::TorrentFiles) {
+      // A new request replaces the open list, also when it opens none.
+      windows.torrent_files = torrentfiles::TorrentFiles::make(*item, *work.torrents);
+      return;
+    }
     later_window();
     return;
   }

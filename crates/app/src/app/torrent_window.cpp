@@ -1,5 +1,6 @@
 // The add-torrent window: opened for a source, one at a time, with the sources handed over
-// meanwhile waiting in order; its answer becomes a torrent row.
+// meanwhile waiting in order; its answer becomes a torrent row. And a torrent download's file
+// list, whose choice is applied as it changes.
 #include <algorithm>
 
 #include "jvr_engine/rt/runtime.hpp"
@@ -39,6 +40,18 @@ void App::open_torrent_dialog_with(std::string source, std::optional<RequestPart
   tk::RepaintHandle repaint;
   if (links.ctx) repaint = links.ctx->repaint_handle();
   d.look_up(*links.runtime, repaint);
+}
+
+void App::torrent_files_row(tk::Ui& ui) {
+  if (!windows.torrent_files) return;
+  const auto shown = windows.torrent_files->show(ui);
+  if (!dialogs::is_open(shown)) {
+    windows.torrent_files.reset();
+    ui.request_repaint();
+    return;
+  }
+  if (auto choice = windows.torrent_files->take_selection())
+    choose_files(windows.torrent_files->id, std::move(choice->chosen), choice->all, choice->size);
 }
 
 void App::torrent_dialog_row(tk::Ui& ui) {

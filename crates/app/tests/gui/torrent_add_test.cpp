@@ -1,6 +1,6 @@
-// The add-torrent window of the real program under Xvfb and openbox: a torrent of three files
-// handed to a second start, its tree and its choice of files, and a magnet link looked up from
-// aria2c seeding on 127.0.0.1.
+// The torrent windows of the real program under Xvfb and openbox: a torrent of three files
+// handed to a second start, its tree and its choice of files, a magnet link looked up from
+// aria2c seeding on 127.0.0.1, and the file list of a torrent row.
 #include <signal.h>
 
 #include "jvr_test/ports.hpp"
@@ -14,6 +14,8 @@ namespace {
 using namespace program_test;
 
 const std::string kAdd = "Add torrent";
+const std::string kFiles = "Torrent files";
+const std::string kProps = "File Properties";
 
 // The folder "set" of b.bin, A.bin and extra/c.bin beside its torrent, and the torrent's hash.
 struct Set {
@@ -164,6 +166,96 @@ TEST_F(TorrentAdd, AMagnetIsLookedUpFromItsPeerAndOnlyTheChosenFilesArrive) {
   EXPECT_EQ(read_or_empty(folder / "A.bin"), set.files["A.bin"]);
   EXPECT_EQ(read_or_empty(folder / "extra" / "c.bin"), set.files["extra/c.bin"]);
   EXPECT_FALSE(fs::exists(folder / "b.bin"));
+  close();
+}
+
+TEST_F(TorrentAdd, TheFileListOfARowUntickedKeepsOnlyTheLastFile) {
+  Set set;
+  fs::create_directories(data() / "torrents" / "files");
+  fs::copy_file(set.torrent, data() / "torrents" / "files" / (set.hash + ".torrent"));
+  const Json row{{"id", 1},
+                 {"url", "magnet:?xt=urn:btih:" + set.hash + "&dn=set"},
+                 {"file_name", "set"},
+                 {"dest", (downloads() / "set").string()},
+                 {"size", 600 * 1024 + 22},
+                 {"downloaded", 0},
+                 {"status", "Stopped"},
+                 {"category", "Torrents"},
+                 {"description", ""},
+                 {"last_try", nullptr},
+                 {"error", nullptr},
+                 {"resumable", true},
+                 {"checksum", nullptr},
+                 {"added", "Dec 10 08:00:00 2026"},
+                 {"own_limit", nullptr},
+                 {"video", nullptr},
+                 {"torrent",
+                  {{"hash", set.hash},
+                   {"files", nullptr},
+                   {"folder", (downloads() / "set").string()},
+                   {"uploaded", 0},
+                   {"seeded_secs", 0},
+                   {"upload_limit", nullptr},
+                   {"in_order", false},
+                   {"ends_first", true}}},
+                 {"log", Json::array()}};
+  start(Json{{"show_progress", false},
+             {"start_immediately", false},
+             {"torrent_dht", false},
+             {"torrent_lsd", false},
+             {"torrent_upnp", false}},
+        Json::array({row}));
+  second_start_with({"/show", "properties"});
+  const auto files_button = [](const Json& n) {
+    return n["label"] == "Files..." && n["role"] == "button";
+  };
+  ASSERT_TRUE(dump_of(kProps, [&](const Json& w) { return GuiSession::node(w, files_button); }))
+      << log();
+  ASSERT_TRUE(jvr_test::until([&] {
+    const std::string id = focused_window(kProps);
+    if (!id.empty()) click_node(kProps, id, files_button);
+    return session_
+        ->wait_dump([&](const Json& d) { return GuiSession::window(d, kFiles) != nullptr; })
+        .has_value();
+  })) << log();
+  const auto w = dump_of(kFiles, [](const Json& w) { return label_starts(w, "set  (3 files, "); });
+  ASSERT_TRUE(w) << log();
+  const Json* open = GuiSession::node(*GuiSession::window(*w, kFiles),
+                                      [](const Json& n) { return n["label"] == "Open"; });
+  ASSERT_TRUE(open);
+  EXPECT_EQ((*open)["enabled"], false);
+  const Geometry g =
+      geometry(session_->find_window({"--onlyvisible", "--name", "^" + kFiles + "$"}));
+  EXPECT_EQ(g.width, 548);
+  EXPECT_EQ(g.height, 430);
+
+  const auto skipped = [](const Json& w) {
+    std::size_t n = 0;
+    std::function<void(const Json&)> walk = [&](const Json& node) {
+      if (node["label"].is_string() && node["label"].get<std::string>().ends_with(", Skipped")) ++n;
+      for (const Json& c : node.value("children", Json::array()))
+        walk(c);
+    };
+    for (const Json& node : w.value("nodes", Json::array()))
+      walk(node);
+    return n;
+  };
+  ASSERT_TRUE(jvr_test::until([&] {
+    const std::string id = focused_window(kFiles);
+    if (!id.empty())
+      click_node(kFiles, id,
+                 [](const Json& n) { return n["label"] == "Select all" && n["selected"] == true; });
+    return dump_of(kFiles, [&](const Json& w) { return skipped(w) == 2; }).has_value();
+  })) << log();
+  const Json chosen = saved_row("set", [](const Json& r) {
+    for (const Json& line : r.value("log", Json::array()))
+      if (line.is_array() && line.size() >= 2 && line[1] == "1 file chosen to download")
+        return true;
+    return false;
+  });
+  ASSERT_FALSE(chosen.is_null()) << items().dump();
+  const std::size_t last = set.indexes_but("").back();
+  EXPECT_EQ(chosen["torrent"]["files"], Json::array({last})) << chosen.dump();
   close();
 }
 

@@ -78,6 +78,7 @@
 #include "skerrydownloadmanager/theme/themefile.hpp"
 #include "skerrydownloadmanager/torrentdlg/dialog.hpp"
 #include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
+#include "skerrydownloadmanager/torrentfiles/torrent_files.hpp"
 #include "skerrydownloadmanager/torrents/act.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
 #include "skerrydownloadmanager/videolookup/lookups.hpp"
@@ -317,8 +318,10 @@ class App {
   void open_torrent_dialog_with(std::string source, std::optional<RequestParts> request);
   // "Open torrent file...": the system's file picker, whose answer opens the window.
   void pick_torrent_file();
-  // Row 19: the add-torrent window, and the sources handed over that wait for it.
+  // Row 24: the add-torrent window, and the sources handed over that wait for it.
   void torrent_dialog_row(tk::Ui& ui);
+  // Row 23: a torrent download's file list; its choice applied as it changes.
+  void torrent_files_row(tk::Ui& ui);
   // The per-pass torrent work: session options, limits, outcomes, numbers, blocklist, idle stop.
   // Then the feed work.
   void torrent_tick();
@@ -683,7 +686,7 @@ class App {
     bool torrent_dialog_closed = false;  // the next waiting source waits one more frame
     std::optional<later::TorrentSettings> torrent_settings;
     std::optional<later::AddTrackers> add_trackers;
-    std::optional<later::TorrentFiles> torrent_files;
+    std::optional<torrentfiles::TorrentFiles> torrent_files;
     std::optional<later::RssWindow> rss_window;
     std::optional<dialogs::ConfirmDelete> confirm_delete;
     std::optional<dialogs::DeleteCategory> delete_category;

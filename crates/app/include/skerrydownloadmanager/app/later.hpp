@@ -60,7 +60,6 @@ struct VideoDialog {};
 struct GalleryDialog {};
 struct TorrentSettings {};
 struct AddTrackers {};
-struct TorrentFiles {};
 struct RssWindow {};
 struct KeptAnswer {};
 
