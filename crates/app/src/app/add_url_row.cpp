@@ -33,9 +33,12 @@ void App::add_url_row(tk::Ui& ui) {
 void App::route_new_url(NewUrl address) {
   settings::remember(list.settings.url_history, address.url.str());
   links.list_dirty = true;
-  // The torrent window is not part of this build: the address is kept in the history only.
   if (address.url.scheme() == "magnet" || torrent_address(address.url)) {
-    log().info("add url: the torrent window isn't built yet");
+    const std::string text = address.url.str();
+    std::optional<RequestParts> request;
+    if (address.url.scheme() != "magnet")
+      request = request_parts(address.url, address.login, {}, false);
+    open_torrent_dialog_with(text, std::move(request));
     return;
   }
   // Video pages go to the video window and gallery pages to the gallery window, video first;

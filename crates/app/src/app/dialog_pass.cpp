@@ -39,6 +39,10 @@ void App::dialogs(tk::Ui& ui) {
   find_row(ui);
   // Row 18: the message window.
   notice_row(ui);
+  // Row 23: a torrent download's file list.
+  torrent_files_row(ui);
+  // Row 24: the add-torrent window.
+  torrent_dialog_row(ui);
   // Row 26: the video window.
   video_row(ui);
   // Row 31: the Speed Limiter settings.

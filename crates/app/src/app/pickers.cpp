@@ -5,6 +5,7 @@
 
 #include "app_log.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/categories/paths.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
 #include "skerrydownloadmanager/winui/pick.hpp"
@@ -20,10 +21,12 @@ constexpr std::string_view kExportTxtKey = "app-export-txt";
 constexpr std::string_view kMoveOneKey = "app-move-rename";
 constexpr std::string_view kMoveManyKey = "app-move-many";
 constexpr std::string_view kThemeFileKey = "app-theme-file";
+constexpr std::string_view kTorrentKey = "app-torrent-file";
 
 // The order in which answers are taken in when several came in one frame.
-constexpr std::array<std::string_view, 6> kAnswerOrder = {
-    kExportEf2Key, kExportTxtKey, kImportKey, kMoveOneKey, kMoveManyKey, kThemeFileKey};
+constexpr std::array<std::string_view, 7> kAnswerOrder = {
+    kExportEf2Key, kExportTxtKey, kImportKey, kMoveOneKey,
+    kMoveManyKey,  kThemeFileKey, kTorrentKey};
 
 // The dialog under the key as the picker table describes it.
 Pick table_pick(std::string_view key) {
@@ -72,6 +75,11 @@ void App::export_list(bool ef2) {
   windows.picks.push_back(table_pick(key));
 }
 
+void App::pick_torrent_file() {
+  if (std::ranges::find(windows.picks, kTorrentKey, &Pick::kind) != windows.picks.end()) return;
+  windows.picks.push_back(table_pick(kTorrentKey));
+}
+
 void App::export_to(const fs::path& path, bool ef2) {
   const transfer::ExportChoice choice{
       .format = ef2 ? transfer::Format::Ef2 : transfer::Format::PlainText, .cookies = false};
@@ -118,6 +126,8 @@ void App::poll_picks(tk::Ui& ui) {
     if (!*answer) continue;  // cancelled
     if (key == kThemeFileKey) {
       add_theme_file(ui.context(), **answer);
+    } else if (key == kTorrentKey) {
+      open_torrent_dialog_with(model::display_path(**answer), std::nullopt);
     } else if (key == kImportKey) {
       import_file(**answer);
     } else {

@@ -114,6 +114,11 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
   if (is_subject_window(kind)) {
     const model::Item* item = subject_row();
     if (!item || (is_torrent_command(kind) && !item->torrent)) return;
+    if (kind == K::TorrentFiles) {
+      // A new request replaces the open list, also when it opens none.
+      windows.torrent_files = torrentfiles::TorrentFiles::make(*item, *work.torrents);
+      return;
+    }
     later_window();
     return;
   }
@@ -360,6 +365,12 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
         if (auto page = item->web_page()) launch::open_page(*page);
         properties(item->id);
       }
+      break;
+    case K::AddMagnet:
+      open_torrent_dialog_with({}, std::nullopt);
+      break;
+    case K::OpenTorrentFile:
+      pick_torrent_file();
       break;
     case K::Find:
       if (!windows.find_bar) windows.find_bar = find::Find::make(windows.last_find);

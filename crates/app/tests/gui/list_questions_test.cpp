@@ -286,7 +286,7 @@ TEST_F(ListQuestions, EnterInTheOpenHistoryPicksAnAddressWithoutConfirming) {
   close();
 }
 
-TEST_F(ListQuestions, AConfirmedMagnetIsRememberedAndOpensNothingYet) {
+TEST_F(ListQuestions, AConfirmedMagnetIsRememberedAndOpensTheAddTorrentWindow) {
   start_focused(Json{{"start_immediately", false}});
   auto held = hold_clipboard("nothing to take");
   ASSERT_FALSE(open_add_url().empty()) << seen();
@@ -294,10 +294,14 @@ TEST_F(ListQuestions, AConfirmedMagnetIsRememberedAndOpensNothingYet) {
   type(magnet);
   ASSERT_TRUE(shows_value(kAddUrl, magnet)) << seen();
   key("Return");
-  ASSERT_TRUE(log_has("add url: the torrent window isn't built yet")) << log();
+  ASSERT_TRUE(shows_value("Add torrent", magnet)) << seen();
   EXPECT_TRUE(window_gone(kAddUrl));
   EXPECT_TRUE(saved_fits([&](const Json& l) { return newest_address(l) == magnet; })) << seen();
   EXPECT_EQ(log().find("window opened: file-info"), std::string::npos) << log();
+  ASSERT_TRUE(jvr_test::until([&] {
+    if (!focused_window("Add torrent").empty()) key("Escape");
+    return window_gone("Add torrent");
+  })) << seen();
   close();
 }
 

@@ -76,7 +76,9 @@
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "skerrydownloadmanager/store/saver.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
+#include "skerrydownloadmanager/torrentdlg/dialog.hpp"
 #include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
+#include "skerrydownloadmanager/torrentfiles/torrent_files.hpp"
 #include "skerrydownloadmanager/torrents/act.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
 #include "skerrydownloadmanager/videodlg/dialog.hpp"
@@ -316,6 +318,15 @@ class App {
   std::shared_ptr<torrents::LookupSlot> look_up_torrent(const jvr_torrent::Source& source);
   // The same for a .torrent's path on this computer, read on the blocking pool.
   std::shared_ptr<torrents::LookupSlot> look_up_path(std::string_view path);
+  // The add-torrent window for the source (empty: none yet), or the source kept until the
+  // open one closes (torrent_window.cpp).
+  void open_torrent_dialog_with(std::string source, std::optional<RequestParts> request);
+  // "Open torrent file...": the system's file picker, whose answer opens the window.
+  void pick_torrent_file();
+  // Row 24: the add-torrent window, and the sources handed over that wait for it.
+  void torrent_dialog_row(tk::Ui& ui);
+  // Row 23: a torrent download's file list; its choice applied as it changes.
+  void torrent_files_row(tk::Ui& ui);
   // The per-pass torrent work: session options, limits, outcomes, numbers, blocklist, idle stop.
   // Then the feed work.
   void torrent_tick();
@@ -678,12 +689,13 @@ class App {
     std::optional<videodlg::VideoDialog> video_dialog;
     videolookup::Lookups video_lookups;
     std::optional<later::GalleryDialog> gallery_dialog;
-    std::optional<later::TorrentDialog> torrent_dialog;
+    std::optional<torrentdlg::TorrentDialog> torrent_dialog;
     // Sources that wait while the add-torrent window is open, oldest first.
     std::deque<std::pair<std::string, std::optional<RequestParts>>> waiting_torrents;
+    bool torrent_dialog_closed = false;  // the next waiting source waits one more frame
     std::optional<later::TorrentSettings> torrent_settings;
     std::optional<later::AddTrackers> add_trackers;
-    std::optional<later::TorrentFiles> torrent_files;
+    std::optional<torrentfiles::TorrentFiles> torrent_files;
     std::optional<later::RssWindow> rss_window;
     std::optional<dialogs::ConfirmDelete> confirm_delete;
     std::optional<dialogs::DeleteCategory> delete_category;

@@ -58,10 +58,8 @@ struct ChecksumDialog {};
 struct Batch {};
 struct VideoDialog {};
 struct GalleryDialog {};
-struct TorrentDialog {};
 struct TorrentSettings {};
 struct AddTrackers {};
-struct TorrentFiles {};
 struct RssWindow {};
 struct KeptAnswer {};
 

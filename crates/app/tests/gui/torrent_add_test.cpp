@@ -1,0 +1,262 @@
+// The torrent windows of the real program under Xvfb and openbox: a torrent of three files
+// handed to a second start, its tree and its choice of files, a magnet link looked up from
+// aria2c seeding on 127.0.0.1, and the file list of a torrent row.
+#include <signal.h>
+
+#include "jvr_test/ports.hpp"
+#include "jvr_test/seeders.hpp"
+#include "jvr_torrent/metainfo.hpp"
+#include "jvr_torrent/renames.hpp"
+#include "program_fixture.hpp"
+
+namespace {
+
+using namespace program_test;
+
+const std::string kAdd = "Add torrent";
+const std::string kFiles = "Torrent files";
+const std::string kProps = "File Properties";
+
+// The folder "set" of b.bin, A.bin and extra/c.bin beside its torrent, and the torrent's hash.
+struct Set {
+  jvr_test::TempDir dir;
+  fs::path torrent = dir / "set.torrent";
+  std::string hash;
+  std::map<std::string, std::string> files{{"b.bin", jvr_test::payload(300 * 1024)},
+                                           {"A.bin", jvr_test::payload(200 * 1024 + 17)},
+                                           {"extra/c.bin", jvr_test::payload(100 * 1024 + 5)}};
+  Set() {
+    for (const auto& [name, content] : files) {
+      fs::create_directories((dir / "seed" / "set" / name).parent_path());
+      std::ofstream(dir / "seed" / "set" / name, std::ios::binary) << content;
+    }
+    jvr_test::Child make("/usr/bin/mktorrent",
+                         {"-l", "16", "-o", torrent.string(), (dir / "seed" / "set").string()});
+    make.read_all();
+    EXPECT_EQ(make.wait(), 0);
+    const std::string bytes = read_or_empty(torrent);
+    hash = jvr_torrent::hash_of(
+               std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+               .value_or("");
+    EXPECT_EQ(hash.size(), 40u);
+  }
+  // The torrent's indexes of every file but that one, as the torrent lists them.
+  std::vector<std::size_t> indexes_but(const std::string& left_out) const {
+    const std::string bytes = read_or_empty(torrent);
+    const auto listed = jvr_torrent::files_from_bytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), {});
+    std::vector<std::size_t> out;
+    if (!listed) return out;
+    for (std::size_t i = 0; i < listed->size(); ++i)
+      if (!(*listed)[i].padding && fs::path((*listed)[i].path).filename() != left_out)
+        out.push_back(i);
+    return out;
+  }
+};
+
+class TorrentAdd : public ProgramTest {
+ protected:
+  // The Torrents folder is there, so that no question asks to make it.
+  void start_quiet() {
+    fs::create_directories(downloads() / "Torrents");
+    start(Json{{"show_progress", false},
+               {"clipboard_autostart", false},
+               {"torrent_dht", false},
+               {"torrent_lsd", false},
+               {"torrent_upnp", false}});
+  }
+  static std::vector<std::string> rows(const Json& w) {
+    std::vector<std::string> out;
+    std::function<void(const Json&)> walk = [&](const Json& n) {
+      if (n.value("role", "") == "list box option" && n["label"].is_string())
+        out.push_back(n["label"]);
+      for (const Json& c : n.value("children", Json::array()))
+        walk(c);
+    };
+    for (const Json& n : w.value("nodes", Json::array()))
+      walk(n);
+    return out;
+  }
+  static bool label_starts(const Json& w, const std::string& start) {
+    return GuiSession::node(w, [&](const Json& n) {
+             return n["label"].is_string() && n["label"].get<std::string>().starts_with(start);
+           }) != nullptr;
+  }
+  // Selects the file row and presses Space until the totals read `after`.
+  void untick_by_space(const std::string& row, const std::string& after) {
+    const auto is_row = [&](const Json& n) {
+      return n.value("role", "") == "list box option" && n["label"].is_string() &&
+             n["label"].get<std::string>().starts_with(row + ", ");
+    };
+    const bool done = jvr_test::until([&] {
+      const std::string id = focused_window(kAdd);
+      if (id.empty() || !click_node(kAdd, id, is_row)) return false;
+      const bool selected = dump_of(kAdd, [&](const Json& w) {
+                              const Json* n = GuiSession::node(w, is_row);
+                              return n && (*n)["selected"] == true;
+                            }).has_value();
+      if (!selected) return false;
+      key("space");
+      return session_
+          ->wait_dump([&](const Json& d) {
+            const Json* w = GuiSession::window(d, kAdd);
+            return w && label_starts(*w, after);
+          })
+          .has_value();
+    });
+    ASSERT_TRUE(done) << "Space did not untick " << row;
+  }
+  Json torrent_row(const std::function<bool(const Json&)>& fits) {
+    Json found;
+    jvr_test::until([&] {
+      for (const Json& i : items())
+        if (i["torrent"].is_object() && fits(i)) {
+          found = i;
+          return true;
+        }
+      return false;
+    });
+    return found;
+  }
+};
+
+TEST_F(TorrentAdd, ATorrentFileShowsItsTreeAndReturnAddsTheFilesLeftTicked) {
+  Set set;
+  start_quiet();
+  second_start(set.torrent.string());
+  const auto d = dump_of(kAdd, [](const Json& w) { return rows(w).size() == 5; });
+  ASSERT_TRUE(d) << log();
+  const Json& w = *GuiSession::window(*d, kAdd);
+  std::vector<std::string> names;
+  for (const std::string& r : rows(w))
+    names.push_back(r.substr(0, r.find(", ")));
+  EXPECT_EQ(names, (std::vector<std::string>{"set", "extra", "c.bin", "A.bin", "b.bin"}));
+  EXPECT_TRUE(label_starts(w, "Selected: 3 files, ")) << w.dump();
+  const Geometry g = geometry(session_->find_window({"--onlyvisible", "--name", "^" + kAdd + "$"}));
+  EXPECT_EQ(g.width, 600);
+  EXPECT_EQ(g.height, 488);
+
+  untick_by_space("A.bin", "Selected: 2 files, ");
+  // A.bin is the torrent's first file by name order: the other two stay chosen.
+  key("Return");
+  const Json row = torrent_row([](const Json&) { return true; });
+  ASSERT_FALSE(row.is_null()) << log();
+  std::vector<std::size_t> chosen = row["torrent"]["files"];
+  EXPECT_EQ(chosen, set.indexes_but("A.bin")) << row.dump();
+  EXPECT_EQ(row["torrent"]["hash"], set.hash);
+  EXPECT_TRUE(window_gone(kAdd));
+  close();
+}
+
+TEST_F(TorrentAdd, AMagnetIsLookedUpFromItsPeerAndOnlyTheChosenFilesArrive) {
+  Set set;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  auto seed = jvr_test::aria2_seed(set.dir / "seed", set.torrent, port);
+  ASSERT_TRUE(seed);
+  start_quiet();
+  second_start("magnet:?xt=urn:btih:" + set.hash +
+               "&dn=set&x.pe=127.0.0.1:" + std::to_string(port));
+  const auto d = dump_of(kAdd, [](const Json& w) { return rows(w).size() == 5; });
+  ASSERT_TRUE(d) << log();
+  untick_by_space("b.bin", "Selected: 2 files, ");
+  key("Return");
+  const Json done = torrent_row([](const Json& r) { return r["status"] == "Complete"; });
+  ASSERT_FALSE(done.is_null()) << log();
+  const fs::path folder = done["torrent"]["folder"].get<std::string>();
+  EXPECT_EQ(read_or_empty(folder / "A.bin"), set.files["A.bin"]);
+  EXPECT_EQ(read_or_empty(folder / "extra" / "c.bin"), set.files["extra/c.bin"]);
+  EXPECT_FALSE(fs::exists(folder / "b.bin"));
+  close();
+}
+
+TEST_F(TorrentAdd, TheFileListOfARowUntickedKeepsOnlyTheLastFile) {
+  Set set;
+  fs::create_directories(data() / "torrents" / "files");
+  fs::copy_file(set.torrent, data() / "torrents" / "files" / (set.hash + ".torrent"));
+  const Json row{{"id", 1},
+                 {"url", "magnet:?xt=urn:btih:" + set.hash + "&dn=set"},
+                 {"file_name", "set"},
+                 {"dest", (downloads() / "set").string()},
+                 {"size", 600 * 1024 + 22},
+                 {"downloaded", 0},
+                 {"status", "Stopped"},
+                 {"category", "Torrents"},
+                 {"description", ""},
+                 {"last_try", nullptr},
+                 {"error", nullptr},
+                 {"resumable", true},
+                 {"checksum", nullptr},
+                 {"added", "Dec 10 08:00:00 2026"},
+                 {"own_limit", nullptr},
+                 {"video", nullptr},
+                 {"torrent",
+                  {{"hash", set.hash},
+                   {"files", nullptr},
+                   {"folder", (downloads() / "set").string()},
+                   {"uploaded", 0},
+                   {"seeded_secs", 0},
+                   {"upload_limit", nullptr},
+                   {"in_order", false},
+                   {"ends_first", true}}},
+                 {"log", Json::array()}};
+  start(Json{{"show_progress", false},
+             {"start_immediately", false},
+             {"torrent_dht", false},
+             {"torrent_lsd", false},
+             {"torrent_upnp", false}},
+        Json::array({row}));
+  second_start_with({"/show", "properties"});
+  const auto files_button = [](const Json& n) {
+    return n["label"] == "Files..." && n["role"] == "button";
+  };
+  ASSERT_TRUE(dump_of(kProps, [&](const Json& w) { return GuiSession::node(w, files_button); }))
+      << log();
+  ASSERT_TRUE(jvr_test::until([&] {
+    const std::string id = focused_window(kProps);
+    if (!id.empty()) click_node(kProps, id, files_button);
+    return session_
+        ->wait_dump([&](const Json& d) { return GuiSession::window(d, kFiles) != nullptr; })
+        .has_value();
+  })) << log();
+  const auto w = dump_of(kFiles, [](const Json& w) { return label_starts(w, "set  (3 files, "); });
+  ASSERT_TRUE(w) << log();
+  const Json* open = GuiSession::node(*GuiSession::window(*w, kFiles),
+                                      [](const Json& n) { return n["label"] == "Open"; });
+  ASSERT_TRUE(open);
+  EXPECT_EQ((*open)["enabled"], false);
+  const Geometry g =
+      geometry(session_->find_window({"--onlyvisible", "--name", "^" + kFiles + "$"}));
+  EXPECT_EQ(g.width, 548);
+  EXPECT_EQ(g.height, 430);
+
+  const auto skipped = [](const Json& w) {
+    std::size_t n = 0;
+    std::function<void(const Json&)> walk = [&](const Json& node) {
+      if (node["label"].is_string() && node["label"].get<std::string>().ends_with(", Skipped")) ++n;
+      for (const Json& c : node.value("children", Json::array()))
+        walk(c);
+    };
+    for (const Json& node : w.value("nodes", Json::array()))
+      walk(node);
+    return n;
+  };
+  ASSERT_TRUE(jvr_test::until([&] {
+    const std::string id = focused_window(kFiles);
+    if (!id.empty())
+      click_node(kFiles, id,
+                 [](const Json& n) { return n["label"] == "Select all" && n["selected"] == true; });
+    return dump_of(kFiles, [&](const Json& w) { return skipped(w) == 2; }).has_value();
+  })) << log();
+  const Json chosen = saved_row("set", [](const Json& r) {
+    for (const Json& line : r.value("log", Json::array()))
+      if (line.is_array() && line.size() >= 2 && line[1] == "1 file chosen to download")
+        return true;
+    return false;
+  });
+  ASSERT_FALSE(chosen.is_null()) << items().dump();
+  const std::size_t last = set.indexes_but("").back();
+  EXPECT_EQ(chosen["torrent"]["files"], Json::array({last})) << chosen.dump();
+  close();
+}
+
+}  // namespace
