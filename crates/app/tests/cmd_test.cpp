@@ -183,12 +183,22 @@ TEST_F(RunTest, SettingsCommandsMarkTheListForSaving) {
 TEST_F(RunTest, WindowsThatComeLaterAreKeptOnceAndFindNextWithoutASearchOpensFind) {
   auto a = with_rows({row(1, model::Status::Queued)});
   a->run(Cmd(K::FindNext), std::nullopt, *context_);
-  a->run(Cmd(K::Options), std::nullopt, *context_);
-  a->run(Cmd(K::Options), std::nullopt, *context_);
+  a->run(Cmd(K::FindNext), std::nullopt, *context_);
   a->run(Cmd(K::Properties), std::nullopt, *context_);  // no subject: nothing
   a->run(Cmd(K::TorrentFiles), 1, *context_);           // not a torrent row: nothing
-  EXPECT_EQ(a->windows.pending_windows.commands,
-            (std::vector<Cmd>{Cmd(K::FindNext), Cmd(K::Options)}));
+  EXPECT_EQ(a->windows.pending_windows.commands, (std::vector<Cmd>{Cmd(K::FindNext)}));
+}
+
+TEST_F(RunTest, OptionsOpensOneWindowOnTheGeneralPageAndASecondCommandKeepsIt) {
+  auto a = with_rows({});
+  a->run(Cmd(K::Options), std::nullopt, *context_);
+  ASSERT_TRUE(a->windows.options_window);
+  EXPECT_EQ(a->windows.options_window->tab, options::kGeneral);
+  a->windows.options_window->select(options::kSounds);
+  a->run(Cmd(K::Options), std::nullopt, *context_);
+  ASSERT_TRUE(a->windows.options_window);
+  EXPECT_EQ(a->windows.options_window->tab, options::kSounds);
+  EXPECT_TRUE(a->windows.pending_windows.commands.empty());
 }
 
 TEST_F(RunTest, RemoveWithoutConfirmationTakesTheRowsAwayButNotRunningOnes) {

@@ -25,7 +25,10 @@ Settings signed_in() {
   account.user = "me";
   account.state = "Premium";
   account.secret = R"({"token":"old"})";
-  s.debrid_accounts = {account};
+  DebridAccount second = account;
+  second.id = 3;
+  second.user = "second";
+  s.debrid_accounts = {account, second};
   return s;
 }
 
@@ -65,6 +68,27 @@ TEST(MergeChanges, OnlyTheWindowsChangesReplaceLiveValues) {
        [](Settings& s) { s.proxy_pass.clear(); }, [](Settings& s) { s.proxy_pass.clear(); }},
       {"both changed one setting: the window wins", [](Settings& s) { s.max_connections = 2; },
        [](Settings& s) { s.max_connections = 16; }, [](Settings& s) { s.max_connections = 16; }},
+      {"a token renewed meanwhile survives the window renaming another account",
+       [](Settings& s) { s.debrid_accounts[0].secret = R"({"token":"renewed"})"; },
+       [](Settings& s) { s.debrid_accounts[1].user = "renamed"; },
+       [](Settings& s) {
+         s.debrid_accounts[0].secret = R"({"token":"renewed"})";
+         s.debrid_accounts[1].user = "renamed";
+       }},
+      {"accounts removed in the window go, one added elsewhere stays",
+       [](Settings& s) {
+         s.debrid_accounts.push_back(s.debrid_accounts[0]);
+         s.debrid_accounts[2].id = 9;
+       },
+       [](Settings& s) { s.debrid_accounts.clear(); },
+       [](Settings& s) {
+         s.debrid_accounts.erase(s.debrid_accounts.begin() + 1);
+         s.debrid_accounts[0].id = 9;
+       }},
+      {"an account changed on both sides takes the window's form",
+       [](Settings& s) { s.debrid_accounts[0].state = "Refreshed"; },
+       [](Settings& s) { s.debrid_accounts[0].user = "renamed"; },
+       [](Settings& s) { s.debrid_accounts[0].user = "renamed"; }},
       {"a snooze set meanwhile survives a window that never had one",
        [](Settings& s) { s.complete_snoozed_until = 1'900'000'000; }, [](Settings&) {},
        [](Settings& s) { s.complete_snoozed_until = 1'900'000'000; }},

@@ -45,6 +45,8 @@ void App::dialogs(tk::Ui& ui) {
   torrent_dialog_row(ui);
   // Row 26: the video window.
   video_row(ui);
+  // Row 29: the options window.
+  options_row(ui);
   // Row 31: the Speed Limiter settings.
   speed_settings_row(ui);
   // Row 32: file information, then the downloads whose jobs had to end first.

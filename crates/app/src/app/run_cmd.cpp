@@ -357,6 +357,13 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       list.settings.speed_limit_on = kind == K::LimiterOn;
       links.list_dirty = true;
       break;
+    case K::Options:
+      if (windows.options_window)
+        windows.options_window->raise();
+      else
+        windows.options_window =
+            options::OptionsDialog::make(list.settings, list.download_dir.path);
+      break;
     case K::LimiterSettings:
       if (!windows.speed_dialog) windows.speed_dialog = dialogs::SpeedSettings::make(list.settings);
       break;

@@ -73,7 +73,9 @@ void App::show_named(std::string_view text) {
     run(Cmd::named(K::Theme, std::string(argument)), std::nullopt, *links.ctx);
   } else if (name == "options") {
     run(Cmd(K::Options), std::nullopt, *links.ctx);
-    if (!argument.empty()) windows.pending_windows.named.emplace_back(text);
+    // Names of pages and windows this build does not draw wait for it.
+    if (!argument.empty() && !windows.options_window->preset(argument))
+      windows.pending_windows.named.emplace_back(text);
   } else if (name == "progress") {
     // The last row's window, on the named tab.
     if (list.items.empty()) return;

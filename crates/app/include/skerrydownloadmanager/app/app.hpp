@@ -65,6 +65,7 @@
 #include "skerrydownloadmanager/list/state.hpp"
 #include "skerrydownloadmanager/mainwindow/state.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
+#include "skerrydownloadmanager/options/options.hpp"
 #include "skerrydownloadmanager/progress/progress.hpp"
 #include "skerrydownloadmanager/properties/properties.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
@@ -675,7 +676,7 @@ class App {
     std::optional<std::pair<std::filesystem::path, std::string>> run_confirm;
     std::optional<dialogs::SpeedSettings> speed_dialog;
     std::optional<later::Scheduler> scheduler_window;
-    std::optional<later::OptionsDialog> options_window;
+    std::optional<options::OptionsDialog> options_window;
     std::vector<std::pair<std::uint64_t, std::optional<std::pair<std::filesystem::path, bool>>>>
         stops_to_finish;
     std::optional<std::pair<std::vector<std::uint64_t>, dialogs::QueuePick>> queue_choice;
@@ -767,6 +768,8 @@ class App {
   void settle_groups();
   // Ends a snooze whose moment has come.
   void end_snooze();
+  // Ends the snooze by hand, whatever its moment.
+  void resume_snooze();
   // The poll's step for completions: windows, groups and the snooze.
   void take_completions(std::span<const std::uint64_t> completed,
                         std::span<const std::uint64_t> failed, Clock::time_point now);
@@ -865,6 +868,8 @@ class App {
   void find_row(tk::Ui& ui);
   // Row 31 and the Scheduler's actions (scheduler_results.cpp).
   void speed_settings_row(tk::Ui& ui);
+  // Row 29 (options_row.cpp): the options window, its child windows and its outcome.
+  void options_row(tk::Ui& ui);
   void scheduler_action(const scheduler::Action& action);
 
   // The dialog pass (dialog_pass.cpp): every open dialog once a frame, in a fixed order, and

@@ -53,7 +53,6 @@ namespace later {
 struct Helpers {};
 struct ExistingFiles {};
 struct Scheduler {};
-struct OptionsDialog {};
 struct ChecksumDialog {};
 struct Batch {};
 struct VideoDialog {};

@@ -1,0 +1,242 @@
+// The options window's small windows: one at a time, shown right after the window, writing a
+// confirmed answer into the edited copy only.
+#include <fstream>
+#include <iterator>
+
+#include "draw.hpp"
+#include "kiln_i18n/fill.hpp"
+#include "skerrydownloadmanager/dialogs/body.hpp"
+#include "skerrydownloadmanager/dialogs/window.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/options/options.hpp"
+#include "skerrydownloadmanager/winui/button.hpp"
+#include "skerrydownloadmanager/winui/button_widths.hpp"
+#include "skerrydownloadmanager/winui/checks.hpp"
+#include "skerrydownloadmanager/winui/edit.hpp"
+#include "skerrydownloadmanager/winui/pick.hpp"
+#include "skerrydownloadmanager/winui/text.hpp"
+#include "skerrydownloadmanager/winui/wrap.hpp"
+
+namespace skerrydownloadmanager::options {
+namespace {
+
+using palette::Role;
+
+constexpr std::size_t kMostRead = 1'048'576;
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
+jvr_platform::DialogFilter txt_filter() {
+  return {"TXT", {"txt"}};
+}
+
+dialogs::Code panels_body(tk::Ui& ui, float width, tk::Pos2 o, sub::Panels& d) {
+  winui::Painter p = dialogs::body::painter(ui, o, width);
+  winui::checkbox_light_until(ui, o.x + 14, o.y + 16, d.on,
+                              "Show a download button over videos in browsers", true);
+  winui::text(p, o.x + 14, o.y + 55, i18n::t("Never show it on these sites:"),
+              draw::colour(d.on ? Role::text : Role::text_disabled));
+  winui::multiline_light(ui, draw::box(o, width, 14, 62, 366, 117), d.sites, "panel-sites", d.on);
+  winui::text(p, o.x + 14, o.y + 133, i18n::t("(separate by spaces; * matches anything)"),
+              draw::colour(Role::text));
+  const std::array<winui::DesignedButton, 2> row{{{"Export...", 212, 73}, {"Import...", 293, 73}}};
+  const auto placed = winui::button_row(ui.context(), row, 8, 160, 140);
+  const bool export_clicked =
+      winui::button(ui, dialogs::body::at(o, width, placed[0].x, 128, placed[0].width, 21),
+                    "Export...", winui::ButtonKind::normal, false, false, 0)
+          .clicked;
+  const bool import_clicked =
+      winui::button(ui, dialogs::body::at(o, width, placed[1].x, 128, placed[1].width, 21),
+                    "Import...", winui::ButtonKind::normal, false, false, 0)
+          .clicked;
+  if (export_clicked) {
+    winui::PickRequest r{winui::PickKind::save_file,
+                         std::string(i18n::t("Export")),
+                         {txt_filter()},
+                         {},
+                         std::string("sites.txt")};
+    winui::start_pick(ui, "opt-panels-export", winui::job_of(std::move(r)));
+  }
+  if (import_clicked) {
+    winui::PickRequest r{
+        winui::PickKind::open_file, std::string(i18n::t("Import")), {txt_filter()}, {}, {}};
+    winui::start_pick(ui, "opt-panels-import", winui::job_of(std::move(r)));
+  }
+  if (const winui::PickAnswer path = winui::picked(ui, "opt-panels-export")) {
+    const std::string body = export_sites(d.sites);
+    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+    out << body;
+    out.close();
+    if (out) {
+      const auto n = static_cast<std::uint64_t>(std::ranges::count(body, '\n'));
+      d.said = i18n::tn(n, "{n} site saved to the file.", "{n} sites saved to the file.");
+    } else {
+      d.said = kiln_i18n::fill(i18n::t("The list could not be saved: {error}"),
+                               {{"error", std::strerror(errno)}});
+    }
+  }
+  if (const winui::PickAnswer path = winui::picked(ui, "opt-panels-import")) {
+    std::ifstream in(*path, std::ios::binary);
+    std::string bytes(kMostRead, '\0');
+    in.read(bytes.data(), std::streamsize(kMostRead));
+    bytes.resize(std::size_t(in.gcount()));
+    if (!in && !in.eof()) {
+      d.said = kiln_i18n::fill(i18n::t("The file could not be read: {error}"),
+                               {{"error", std::strerror(errno)}});
+    } else if (!valid_utf8(bytes)) {
+      d.said = kiln_i18n::fill(i18n::t("The file could not be read: {error}"),
+                               {{"error", i18n::t("it is not UTF-8 text")}});
+    } else {
+      auto [sites, added] = import_sites(d.sites, bytes);
+      d.sites = std::move(sites);
+      d.said = i18n::tn(added, "{n} site added from the file.", "{n} sites added from the file.");
+    }
+  }
+  if (!d.said.empty())
+    winui::fit(p, o.x + 14, o.y + 163, d.said, draw::colour(Role::text), o.x + 205,
+               "opt-panels-said");
+  return draw::ok_cancel(ui, o, width, 212, 157, true);
+}
+
+dialogs::Code keys_body(tk::Ui& ui, float width, tk::Pos2 o, sub::Keys& d) {
+  winui::Painter p = dialogs::body::painter(ui, o, width);
+  winui::paragraph(p, o.x + 14, o.y + 22,
+                   i18n::t("Hold Alt while clicking a link to let the browser download it "
+                           "instead of Skerry Download Manager."),
+                   draw::colour(Role::text), o.x + 386, 14);
+  winui::checkbox_light_until(ui, o.x + 14, o.y + 70, d.take_opened,
+                              "Also take files the browser would open (PDF, music, video)", true);
+  return draw::ok_cancel(ui, o, width, 232, 127, true);
+}
+
+dialogs::Code progress_body(tk::Ui& ui, float width, tk::Pos2 o, sub::Progress& d) {
+  winui::Painter p = dialogs::body::painter(ui, o, width);
+  winui::checkbox_light_until(ui, o.x + 14, o.y + 16, d.show,
+                              "Show download progress dialog when a download starts", true);
+  winui::paragraph(p, o.x + 14, o.y + 58,
+                   i18n::t("When it is off, downloads go on in the main window's list. "
+                           "Double-click one there to see its progress."),
+                   draw::colour(Role::text), o.x + 386, 14);
+  return draw::ok_cancel(ui, o, width, 232, 117, true);
+}
+
+dialogs::Code addresses_body(tk::Ui& ui, float width, tk::Pos2 o, sub::Addresses& d) {
+  winui::Painter p = dialogs::body::painter(ui, o, width);
+  winui::paragraph(p, o.x + 14, o.y + 20,
+                   std::string(i18n::t("One address per line; * stands for any text: ")) +
+                       "example.com/private/*",
+                   draw::colour(Role::text), o.x + 406, 14);
+  winui::multiline_light(ui, draw::box(o, width, 14, 44, 406, 174), d.text, "addresses", true);
+  return draw::ok_cancel(ui, o, width, 252, 192, true);
+}
+
+struct Shown {
+  std::string_view window;
+  std::string_view title;
+  tk::Vec2 size;
+};
+
+Shown shown_of(const Sub& s) {
+  return std::visit(
+      []<typename T>(const T&) -> Shown {
+        if constexpr (std::is_same_v<T, sub::Panels>)
+          return {"opt-panels", "Download panels", {380, 190}};
+        else if constexpr (std::is_same_v<T, sub::Keys>)
+          return {"opt-keys", "Keys", {400, 160}};
+        else if constexpr (std::is_same_v<T, sub::Progress>)
+          return {"opt-progress", "Download progress dialog", {400, 150}};
+        else
+          return {"opt-addresses", "Addresses left to the browser", {420, 230}};
+      },
+      s);
+}
+
+}  // namespace
+
+bool OptionsDialog::preset(std::string_view name) {
+  constexpr std::array<std::pair<std::string_view, std::uint64_t>, 12> kPages{{
+      {"general", kGeneral},
+      {"file-types", kFileTypes},
+      {"save-to", kSaveTo},
+      {"downloads", kDownloads},
+      {"connection", kConnection},
+      {"proxy", kProxy},
+      {"sites", kSites},
+      {"accounts", kAccounts},
+      {"sounds", kSounds},
+      {"regional", kRegional},
+      {"archives", kArchives},
+      {"remote", kRemote},
+  }};
+  for (const auto& [page_name, id] : kPages)
+    if (page_name == name) {
+      tab = id;
+      return true;
+    }
+  if (name == "panels")
+    sub_ = sub::Panels{edited.video_panel_sites, {}, edited.video_panel};
+  else if (name == "keys")
+    sub_ = sub::Keys{edited.capture_opened};
+  else if (name == "progress")
+    sub_ = sub::Progress{edited.show_progress};
+  else if (name == "addresses")
+    sub_ = sub::Addresses{address_text(edited.excluded_addresses)};
+  else
+    return false;
+  return true;
+}
+
+void OptionsDialog::sub_dialog(tk::Ui& main) {
+  if (!sub_) return;
+  Sub open = std::move(*std::exchange(sub_, std::nullopt));
+  const Shown w = shown_of(open);
+  const dialogs::Code code = dialogs::show_code(
+      main, {w.window, std::string(i18n::t(w.title)), w.size, false, dialogs::Level::normal},
+      [&](tk::Ui& ui, float width, tk::Pos2 o) {
+        return std::visit(
+            [&]<typename T>(T& d) -> dialogs::Code {
+              if constexpr (std::is_same_v<T, sub::Panels>)
+                return panels_body(ui, width, o, d);
+              else if constexpr (std::is_same_v<T, sub::Keys>)
+                return keys_body(ui, width, o, d);
+              else if constexpr (std::is_same_v<T, sub::Progress>)
+                return progress_body(ui, width, o, d);
+              else
+                return addresses_body(ui, width, o, d);
+            },
+            open);
+      });
+  if (code == dialogs::Code::open) {
+    sub_ = std::move(open);
+    return;
+  }
+  main.request_repaint();
+  if (code != dialogs::Code::done) return;
+  std::visit(
+      [&]<typename T>(T& d) {
+        if constexpr (std::is_same_v<T, sub::Panels>) {
+          edited.video_panel = d.on;
+          edited.video_panel_sites = single_spaced(d.sites);
+        } else if constexpr (std::is_same_v<T, sub::Keys>) {
+          edited.capture_opened = d.take_opened;
+        } else if constexpr (std::is_same_v<T, sub::Progress>) {
+          edited.show_progress = d.show;
+        } else {
+          edited.excluded_addresses = address_lines(d.text);
+        }
+      },
+      open);
+}
+
+}  // namespace skerrydownloadmanager::options

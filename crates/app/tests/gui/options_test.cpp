@@ -1,0 +1,253 @@
+// The options window in the real program under Xvfb and openbox: opened from the Downloads
+// menu, its tabs, its picture, its edits reaching the list file through OK and a snooze that
+// ended while it was open, the category preview that Escape undoes, and the Sounds page with
+// its picker and player.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "program_fixture.hpp"
+
+namespace {
+
+using namespace program_test;
+
+const std::string kOptions = "Skerry Download Manager Configuration";
+const std::string kMenu0 = "skerrydownloadmanager menu 0";
+
+std::int64_t unix_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Half a second of a 440 Hz tone, 16-bit mono at 44,100 samples a second.
+void write_tone(const fs::path& path) {
+  constexpr std::uint32_t kRate = 44100, kSamples = kRate / 2;
+  std::string bytes;
+  const auto put = [&](std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i)
+      bytes += char((v >> (8 * i)) & 0xff);
+  };
+  bytes += "RIFF";
+  put(36 + kSamples * 2, 4);
+  bytes += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);
+  put(1, 2);
+  put(kRate, 4);
+  put(kRate * 2, 4);
+  put(2, 2);
+  put(16, 2);
+  bytes += "data";
+  put(kSamples * 2, 4);
+  for (std::uint32_t i = 0; i < kSamples; ++i)
+    put(std::uint16_t(std::int16_t(8000 * std::sin(2 * 3.14159265 * 440 * i / kRate))), 2);
+  jvr_test::write_file(path, bytes);
+}
+
+class OptionsWindow : public ProgramTest {
+ protected:
+  fs::path bin() const { return home_ / "bin"; }
+  // A program on the test's PATH that runs the script.
+  void shim(const std::string& name, const std::string& script) {
+    fs::create_directories(bin());
+    jvr_test::write_file(bin() / name, "#!/bin/sh\n" + script);
+    ::chmod((bin() / name).c_str(), 0755);
+  }
+  // `only_shims`: the PATH holds the shims alone.
+  void start_with_path(Json settings, bool only_shims = false) {
+    settings["show_progress"] = false;
+    settings["clipboard_autostart"] = false;
+    write_list(std::move(settings));
+    auto with = env();
+    const char* path = std::getenv("PATH");
+    with["PATH"] =
+        only_shims ? bin().string() : bin().string() + ":" + (path ? path : "/usr/bin:/bin");
+    program_ = session_->start(JVR_APP_PROGRAM, {}, with);
+    ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+    window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
+    ASSERT_FALSE(window_.empty());
+  }
+  // Downloads ▸ Options from the main window's keyboard; the window, given the keyboard.
+  std::string open_options() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      session_->tool("xdotool", {"windowactivate", "--sync", window_});
+      key("alt+d");
+      if (!dump_of(kMenu0, [](const Json& w) { return labelled(w, "Options"); })) continue;
+      key("o");
+      const std::string id = focused_window(kOptions);
+      if (!id.empty()) return id;
+    }
+    return {};
+  }
+  static const Json* node_of(const Json& w, const std::string& role, const std::string& label) {
+    return GuiSession::node(
+        w, [&](const Json& n) { return n["role"] == role && n["label"] == label; });
+  }
+  // Clicks the tab until it is the selected one.
+  bool choose_tab(const std::string& window, const std::string& label) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!click_node(kOptions, window,
+                      [&](const Json& n) { return n["role"] == "tab" && n["label"] == label; }))
+        return false;
+      if (dump_of(kOptions, [&](const Json& w) {
+            const Json* t = node_of(w, "tab", label);
+            return t && (*t)["selected"] == true;
+          }))
+        return true;
+    }
+    return false;
+  }
+  // Clicks the button until `effect` holds of the dump.
+  bool press(const std::string& title, const std::string& window, const std::string& label,
+             const GuiSession::Predicate& effect) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!click_node(title, window, [&](const Json& n) {
+            return n["role"] == "button" && n["label"] == label && n["enabled"] == true;
+          }))
+        return false;
+      if (session_->wait_dump(effect)) return true;
+    }
+    return false;
+  }
+  Json saved() const {
+    return Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+  }
+  bool saved_fits(const std::function<bool(const Json&)>& fits) const {
+    return jvr_test::until([&] {
+      const Json list = saved();
+      return list.is_object() && fits(list);
+    });
+  }
+};
+
+TEST_F(OptionsWindow, OpensOnGeneralAndItsEditMergesWithASnoozeThatEndedMeanwhile) {
+  // The snooze ends while the window is open; OK must not bring it back.
+  const std::int64_t until = unix_now() + 45;
+  start_with_path(Json{{"complete_snoozed_until", until}});
+  const std::string options = open_options();
+  ASSERT_FALSE(options.empty()) << log();
+  const Geometry g = geometry(options);
+  EXPECT_EQ(g.width, 430);
+  EXPECT_EQ(g.height, 506);
+  ASSERT_TRUE(dump_of(kOptions, [](const Json& w) {
+    int tabs = 0;
+    GuiSession::node(w, [&](const Json& n) {
+      tabs += n["role"] == "tab";
+      return false;
+    });
+    const Json* general = node_of(w, "tab", "General");
+    return tabs == 12 && general && (*general)["selected"] == true;
+  })) << "both rows with General selected";
+  EXPECT_TRUE(matches_shot("shot-Skerry_Download_Manager_Configuration.png",
+                           fs::path(OPTIONS_REFS) / "options-general.png", OPTIONS_KEEP));
+
+  ASSERT_TRUE(choose_tab(options, "Downloads"));
+  ASSERT_TRUE(dump_of(kOptions, [](const Json& w) { return labelled(w, "Resume now"); }))
+      << "the snooze line shows while snoozed";
+  // The duplicate list takes the keys once clicked; its popup closes without a choice.
+  ASSERT_TRUE(click_node(kOptions, options, [](const Json& n) {
+    return n["role"] == "combo box" && n["value"] == "Show a dialog and ask what to do.";
+  }));
+  ASSERT_TRUE(dump_of(kMenu0, [](const Json&) { return true; }));
+  key("Escape");
+  ASSERT_TRUE(window_gone(kMenu0));
+  key("Down");
+  ASSERT_TRUE(dump_of(kOptions, [](const Json& w) {
+    return GuiSession::node(w, [](const Json& n) {
+      return n["role"] == "combo box" &&
+             n["value"] == "Add the duplicate with a numbered file name";
+    });
+  }));
+  ASSERT_TRUE(log_has("download complete: the snooze is over")) << log();
+  ASSERT_TRUE(dump_of(kOptions, [](const Json& w) { return !labelled(w, "Resume now"); }))
+      << "the page follows the controller's snooze";
+  key("Return");
+  ASSERT_TRUE(window_gone(kOptions));
+  EXPECT_TRUE(saved_fits([](const Json& l) {
+    const Json s = l.value("settings", Json::object());
+    return s.value("duplicate_action", 0) == 1 &&
+           s.value("complete_snoozed_until", Json()).is_null();
+  })) << saved().dump();
+  close();
+}
+
+TEST_F(OptionsWindow, ACategoryAddedInSaveToIsPreviewedAndGoneAfterEscape) {
+  start_with_path(Json::object());
+  const std::string options = open_options();
+  ASSERT_FALSE(options.empty()) << log();
+  ASSERT_TRUE(choose_tab(options, "Save to"));
+  ASSERT_TRUE(press(kOptions, options, "New",
+                    [](const Json& d) { return GuiSession::window(d, "Add category"); }));
+  ASSERT_FALSE(focused_window("Add category").empty());
+  session_->tool("xdotool", {"type", "--delay", "50", "Boxes"});
+  ASSERT_TRUE(dump_of("Add category", [](const Json& w) {
+    return GuiSession::node(w, [](const Json& n) { return n["value"] == "Boxes"; });
+  }));
+  key("Return");
+  ASSERT_TRUE(window_gone("Add category"));
+  // The page selects the new category, and the main window's tree previews it.
+  ASSERT_TRUE(dump_of(kOptions, [](const Json& w) {
+    return GuiSession::node(
+        w, [](const Json& n) { return n["role"] == "combo box" && n["value"] == "Boxes"; });
+  }));
+  ASSERT_TRUE(dump_of(kTitle, [](const Json& w) { return labelled(w, "Boxes"); }));
+  ASSERT_FALSE(focused_window(kOptions).empty());
+  key("Escape");
+  ASSERT_TRUE(window_gone(kOptions));
+  EXPECT_TRUE(dump_of(kTitle, [](const Json& w) { return !labelled(w, "Boxes"); }));
+  close();
+  const Json list = saved();
+  ASSERT_TRUE(list.is_object());
+  EXPECT_TRUE(list["settings"].value("custom_categories", Json::array()).empty()) << list.dump();
+}
+
+TEST_F(OptionsWindow, ASoundChosenThroughThePickerPlaysAndTheArchivesLineNamesNoTool) {
+  const fs::path wav = home_ / "t.wav";
+  write_tone(wav);
+  const fs::path played = home_ / "played.log";
+  // The picker answers with the file; the player writes down what it was given. The PATH holds
+  // nothing else, so no 7-Zip is found either.
+  shim("zenity", "echo '" + wav.string() + "'\n");
+  shim("paplay", "echo \"$1\" >> '" + played.string() + "'\n");
+  start_with_path(Json::object(), true);
+  const std::string options = open_options();
+  ASSERT_FALSE(options.empty()) << log();
+
+  ASSERT_TRUE(choose_tab(options, "Archives"));
+  EXPECT_TRUE(dump_of(kOptions, [](const Json& w) {
+    const Json* box = GuiSession::node(w, [](const Json& n) {
+      return n["role"] == "check box" &&
+             n["label"].get<std::string>().starts_with("Extract in place with Mossbrook (");
+    });
+    return box && (*box)["enabled"] == false;
+  })) << "the Mossbrook box is disabled without Mossbrook";
+  EXPECT_TRUE(session_->wait_dump([](const Json& d) {
+    const Json* w = GuiSession::window(d, kOptions);
+    return w && w->dump().find("need 7-Zip (") != std::string::npos;
+  })) << "the caution sentence without 7-Zip";
+
+  ASSERT_TRUE(choose_tab(options, "Sounds"));
+  ASSERT_TRUE(click_node(kOptions, options, [](const Json& n) {
+    return n["role"] == "list box option" && n.dump().find("Download failed") != std::string::npos;
+  }));
+  ASSERT_TRUE(press(kOptions, options, "Browse...", [](const Json& d) {
+    const Json* w = GuiSession::window(d, kOptions);
+    return w && w->dump().find("t.wav") != std::string::npos;
+  })) << log();
+  ASSERT_TRUE(press(kOptions, options, "Play", [&](const Json&) {
+    return read_or_empty(played).find(wav.string()) != std::string::npos;
+  }));
+  // Enter would press the focused Play again: OK is clicked.
+  ASSERT_TRUE(press(kOptions, options, "OK",
+                    [](const Json& d) { return !GuiSession::window(d, kOptions); }));
+  EXPECT_TRUE(saved_fits([&](const Json& l) {
+    const Json s = l.value("settings", Json::object()).value("sounds", Json());
+    return s.is_array() && s.size() == 4 && s[1] == Json::array({true, wav.string()});
+  })) << saved().dump();
+  close();
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The options window's rules that need no window: tab rows, page order, folder texts, the
+// number boxes read on OK, and the site and address lists of its small windows.
+#include "skerrydownloadmanager/options/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace options = skerrydownloadmanager::options;
+using skerrydownloadmanager::settings::Settings;
+
+constexpr options::TabRow kRow{{{"General", 0, 8, 82, 26},
+                                {"File types", 1, 82, 166, 101},
+                                {"Save to", 2, 166, 241, 185},
+                                {"Downloads", 3, 241, 330, 260},
+                                {"Connection", 4, 330, 419, 349},
+                                {"Remote", 11, 380, 419, 390}}};
+
+TEST(OptionsTabs, RowsSpanTheirEndsAndShareWhatIsLeft) {
+  struct Case {
+    const char* what;
+    std::vector<float> widths;
+  };
+  const Case cases[] = {
+      {"labels that fit share the spare width", {40, 50, 40, 55, 60, 40}},
+      {"labels too wide for the row are capped", {120, 130, 110, 140, 100, 90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const options::TabRow row = options::tab_row_for(kRow, c.widths);
+    EXPECT_EQ(row.front().left, 8);
+    EXPECT_EQ(row.back().right, 419);
+    for (std::size_t i = 0; i + 1 < row.size(); ++i) {
+      EXPECT_EQ(row[i].right, row[i + 1].left) << i;
+      EXPECT_GT(row[i].right, row[i].left) << i;
+    }
+  }
+  // Spare room goes to every tab alike: 24 + 16 wide labels leave (411 - 240) / 6 = 28 each.
+  const std::vector<float> even(6, 24);
+  const options::TabRow row = options::tab_row_for(kRow, even);
+  EXPECT_EQ(row[0].right, 8 + 40 + 28);
+  EXPECT_EQ(row[0].label_x, 8 + (68 - 24) / 2);
+}
+
+TEST(OptionsTabs, KeysWalkThePagesInKeyOrderAndWrap) {
+  EXPECT_EQ(options::next_page(options::kConnection, 1), options::kRemote);
+  EXPECT_EQ(options::next_page(options::kRemote, 1), options::kProxy);
+  EXPECT_EQ(options::next_page(options::kArchives, 1), options::kGeneral);
+  EXPECT_EQ(options::next_page(options::kGeneral, -1), options::kArchives);
+  EXPECT_EQ(options::next_page(99, 1), options::kFileTypes);
+}
+
+TEST(OptionsFolders, AFolderEndsInOneSlash) {
+  EXPECT_EQ(options::display_dir("/home/me/Downloads"), "/home/me/Downloads/");
+  EXPECT_EQ(options::display_dir("/home/me/Downloads/"), "/home/me/Downloads/");
+  EXPECT_EQ(options::display_dir("/"), "/");
+  EXPECT_EQ(options::display_dir(""), "/");
+}
+
+TEST(OptionsNumbers, TextsThatAreNoNumberGiveTheirFallbacks) {
+  struct Case {
+    const char* connections;
+    bool many;
+    const char* mb;
+    const char* kb;
+    const char* hours;
+    const char* port;
+    std::uint32_t want_connections;
+    std::uint32_t want_mb;
+    std::uint64_t want_kb;
+    std::uint32_t want_hours;
+    std::uint16_t want_port;
+  };
+  const Case cases[] = {
+      {"0", false, "0", "0", "0", "1024", 1, 1, 0, 1, 1024},
+      {"200", false, "", "abc", "", "1023", 32, 200, 0, 5, 8463},
+      {"200", true, "abc", "+12", "1", "65535", 128, 200, 12, 1, 65535},
+      {"", false, "1", "-3", "48", "65536", 8, 1, 0, 48, 8463},
+      {"+16", false, "99999999999", "18446744073709551615", "7", " 9000 ", 16, 200,
+       18446744073709551615ull, 7, 9000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.connections) + " / " + c.mb + " / " + c.port);
+    Settings s;
+    s.many_connections = c.many;
+    options::read_numbers({c.connections, c.mb, c.kb, c.hours, c.port}, 8463, s);
+    EXPECT_EQ(s.max_connections, c.want_connections);
+    EXPECT_EQ(s.limits_mb, c.want_mb);
+    EXPECT_EQ(s.capture_min_kb, c.want_kb);
+    EXPECT_EQ(s.limits_hours, c.want_hours);
+    EXPECT_EQ(s.remote_port, c.want_port);
+  }
+}
+
+TEST(OptionsLists, AddressLinesAreTrimmedAndEmptyOnesLeftOut) {
+  EXPECT_EQ(options::address_lines("a\r\n\r\n b "), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(options::address_lines("x\nx\n"), (std::vector<std::string>{"x", "x"}));
+  EXPECT_TRUE(options::address_lines(" \n\r\n").empty());
+}
+
+TEST(OptionsLists, ImportedSitesAreNewPatternsOnly) {
+  struct Case {
+    const char* what;
+    std::string sites;
+    std::string file;
+    std::string want;
+    std::size_t added;
+  };
+  const std::string long_word(254, 'a');
+  const Case cases[] = {
+      {"duplicates in any ASCII case", "alpha", "alpha Beta beta x/y", "alpha Beta x/y", 2},
+      {"a word too long or with a comma", "", long_word + " a,b ok", "ok", 1},
+      {"letters of any script", "", "пример.рф *.example:8080 [::1]",
+       "пример.рф *.example:8080 [::1]", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [joined, added] = options::import_sites(c.sites, c.file);
+    EXPECT_EQ(joined, c.want);
+    EXPECT_EQ(added, c.added);
+  }
+  std::string many;
+  for (int i = 0; i < 5001; ++i)
+    many += "s" + std::to_string(i) + " ";
+  EXPECT_EQ(options::import_sites("", many).second, 5000u) << "only the first 5,000 words";
+  EXPECT_EQ(options::export_sites(" a  b "), "a\nb\n");
+}
+
+}  // namespace
