@@ -39,6 +39,8 @@ void App::dialogs(tk::Ui& ui) {
   find_row(ui);
   // Row 18: the message window.
   notice_row(ui);
+  // Row 30: the Scheduler window.
+  scheduler_row(ui);
   // Row 31: the Speed Limiter settings.
   speed_settings_row(ui);
   // Row 32: file information, then the downloads whose jobs had to end first.

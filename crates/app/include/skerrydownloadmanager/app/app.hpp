@@ -71,6 +71,7 @@
 #include "skerrydownloadmanager/quota/quota.hpp"
 #include "skerrydownloadmanager/rss/store.hpp"
 #include "skerrydownloadmanager/scheduler/action.hpp"
+#include "skerrydownloadmanager/scheduler/scheduler.hpp"
 #include "skerrydownloadmanager/selection/selection.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
@@ -654,7 +655,7 @@ class App {
     // A file that would run as a program, opened from the list: the user is asked first.
     std::optional<std::pair<std::filesystem::path, std::string>> run_confirm;
     std::optional<dialogs::SpeedSettings> speed_dialog;
-    std::optional<later::Scheduler> scheduler_window;
+    std::optional<scheduler::Scheduler> scheduler_window;
     std::optional<later::OptionsDialog> options_window;
     std::vector<std::pair<std::uint64_t, std::optional<std::pair<std::filesystem::path, bool>>>>
         stops_to_finish;
@@ -844,6 +845,10 @@ class App {
   void find_row(tk::Ui& ui);
   // Row 31 and the Scheduler's actions (scheduler_results.cpp).
   void speed_settings_row(tk::Ui& ui);
+  // Row 30: the Scheduler window.
+  void scheduler_row(tk::Ui& ui);
+  // The Scheduler window opened (or kept) for the queue commands.
+  scheduler::Scheduler& scheduler_open();
   void scheduler_action(const scheduler::Action& action);
 
   // The dialog pass (dialog_pass.cpp): every open dialog once a frame, in a fixed order, and
