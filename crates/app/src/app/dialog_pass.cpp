@@ -47,6 +47,8 @@ void App::dialogs(tk::Ui& ui) {
   video_row(ui);
   // Row 29: the options window.
   options_row(ui);
+  // Row 30: the Scheduler window.
+  scheduler_row(ui);
   // Row 31: the Speed Limiter settings.
   speed_settings_row(ui);
   // Row 32: file information, then the downloads whose jobs had to end first.

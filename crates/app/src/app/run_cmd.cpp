@@ -364,6 +364,16 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
         windows.options_window =
             options::OptionsDialog::make(list.settings, list.download_dir.path);
       break;
+    case K::Scheduler:
+      scheduler_open().raise = true;
+      break;
+    case K::ScheduleQueue:
+    case K::EditQueue:
+      scheduler_open().open_on(command.index(), kind == K::EditQueue ? 1 : 0);
+      break;
+    case K::NewQueue:
+      scheduler_open().new_queue();
+      break;
     case K::LimiterSettings:
       if (!windows.speed_dialog) windows.speed_dialog = dialogs::SpeedSettings::make(list.settings);
       break;

@@ -72,6 +72,7 @@
 #include "skerrydownloadmanager/quota/quota.hpp"
 #include "skerrydownloadmanager/rss/store.hpp"
 #include "skerrydownloadmanager/scheduler/action.hpp"
+#include "skerrydownloadmanager/scheduler/scheduler.hpp"
 #include "skerrydownloadmanager/selection/selection.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
@@ -675,7 +676,7 @@ class App {
     // A file that would run as a program, opened from the list: the user is asked first.
     std::optional<std::pair<std::filesystem::path, std::string>> run_confirm;
     std::optional<dialogs::SpeedSettings> speed_dialog;
-    std::optional<later::Scheduler> scheduler_window;
+    std::optional<scheduler::Scheduler> scheduler_window;
     std::optional<options::OptionsDialog> options_window;
     std::vector<std::pair<std::uint64_t, std::optional<std::pair<std::filesystem::path, bool>>>>
         stops_to_finish;
@@ -870,6 +871,10 @@ class App {
   void speed_settings_row(tk::Ui& ui);
   // Row 29 (options_row.cpp): the options window, its child windows and its outcome.
   void options_row(tk::Ui& ui);
+  // Row 30: the Scheduler window.
+  void scheduler_row(tk::Ui& ui);
+  // The Scheduler window opened (or kept) for the queue commands.
+  scheduler::Scheduler& scheduler_open();
   void scheduler_action(const scheduler::Action& action);
 
   // The dialog pass (dialog_pass.cpp): every open dialog once a frame, in a fixed order, and

@@ -52,7 +52,6 @@ namespace later {
 
 struct Helpers {};
 struct ExistingFiles {};
-struct Scheduler {};
 struct ChecksumDialog {};
 struct Batch {};
 struct VideoDialog {};

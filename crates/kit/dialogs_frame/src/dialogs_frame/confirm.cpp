@@ -43,6 +43,10 @@ Outcome<Nothing> Confirm::show(tk::Ui& main) const {
       [&](tk::Ui& ui, float width, tk::Pos2 corner) -> Outcome<Nothing> {
         const int lines = paragraph_at(ui, corner, width, 11, 22, 389, text);
         grow_to(ui, name, lines, 3);
+        // Screen readers read the question as one label, as they do a message.
+        const tk::Response said = ui.interact(at(corner, width, 11, 9, 378, kLine * float(lines)),
+                                              tk::Id::of("confirm-text"), tk::Sense::hover());
+        ui.describe(said, {.role = tk::Role::label, .label = text});
         const tk::Response yes =
             winui::button(ui, at(corner, width, 234, 64 + extra, kButtonWidth, kButtonHeight),
                           "Yes", winui::ButtonKind::default_, true, true, 0);

@@ -1,0 +1,32 @@
+// Row 30 of the dialog pass: the Scheduler window, and the actions it hands over.
+#include <utility>
+
+#include "jvr_toolkit/ui.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/dialogs/place.hpp"
+#include "skerrydownloadmanager/dialogs/upkeep.hpp"
+
+namespace skerrydownloadmanager::app {
+
+scheduler::Scheduler& App::scheduler_open() {
+  if (!windows.scheduler_window)
+    windows.scheduler_window = scheduler::Scheduler::make(list.queues, list.settings);
+  return *windows.scheduler_window;
+}
+
+void App::scheduler_row(tk::Ui& ui) {
+  if (!windows.scheduler_window) return;
+  crash::window("scheduler");
+  scheduler::Scheduler window = std::move(*windows.scheduler_window);
+  windows.scheduler_window.reset();
+  if (std::exchange(window.raise, false)) dialogs::raise(ui, dialogs::viewport_of("scheduler"));
+  std::vector<scheduler::Action> actions;
+  const bool open = window.show(ui, list.queues, list.items, work.wake.wake_error, actions);
+  for (const scheduler::Action& action : actions)
+    scheduler_action(action);
+  if (open) windows.scheduler_window = std::move(window);
+  if (!actions.empty() || !open) ui.request_repaint();
+}
+
+}  // namespace skerrydownloadmanager::app
