@@ -236,9 +236,9 @@ void TorrentDialog::file_list(tk::Ui& ui, tk::Rect box) {
     const Node& n = nodes[rows[r]];
     return n.name + ", " + dialogs::dialog_size(n.size);
   };
-  const winui::RowList list =
-      winui::row_list(ui, {{x0, y0 + 20}, {x1, y1}}, {"row-list", "torrent-tree"}, tree_state,
-                      rows.size(), kRow, label);
+  const winui::PaintedRows list =
+      winui::painted_rows(ui, {{x0, y0 + 20}, {x1, y1}}, {"row-list", "torrent-tree"}, tree_state,
+                          rows.size(), kRow, label);
   if (!icons) icons = std::make_shared<tk::Images>(ui.context());
   std::optional<std::size_t> flip_open;
   std::optional<std::size_t> flip_check;

@@ -24,7 +24,7 @@
 #include "skerrydownloadmanager/torrent_rename/rename_row.hpp"
 #include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
 #include "skerrydownloadmanager/torrents/act.hpp"
-#include "skerrydownloadmanager/winui/row_list.hpp"
+#include "skerrydownloadmanager/winui/painted_rows.hpp"
 
 namespace jvr_torrent {
 struct Lookup;
@@ -81,7 +81,7 @@ void spinner(tk::Ui& ui, float cx, float cy, float r);
 struct TorrentDialog {
   enum class Now : std::uint8_t { undecided, no, yes };
 
-  winui::RowListState tree_state;
+  winui::PaintedRowsState tree_state;
   torrent_rename::TorrentRenamePlugin rename;
   std::optional<app::RequestParts> request;
   std::string source;

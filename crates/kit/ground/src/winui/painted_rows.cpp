@@ -1,4 +1,4 @@
-#include "skerrydownloadmanager/winui/row_list.hpp"
+#include "skerrydownloadmanager/winui/painted_rows.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -29,9 +29,10 @@ std::optional<std::size_t> moved_to(tk::Key key, std::optional<std::size_t> at, 
 
 }  // namespace
 
-RowList row_list(tk::Ui& ui, tk::Rect box, std::pair<std::string_view, std::string_view> key,
-                 RowListState& state, std::size_t rows, float row_height,
-                 const std::function<std::string(std::size_t)>& label) {
+PaintedRows painted_rows(tk::Ui& ui, tk::Rect box,
+                         std::pair<std::string_view, std::string_view> key, PaintedRowsState& state,
+                         std::size_t rows, float row_height,
+                         const std::function<std::string(std::size_t)>& label) {
   const palette::Palette& colours = look().palette();
   solid(ui, box, colours[palette::Role::field_border]);
   solid(ui, {{box.min.x + 1, box.min.y + 1}, {box.max.x - 1, box.max.y - 1}},
@@ -40,7 +41,7 @@ RowList row_list(tk::Ui& ui, tk::Rect box, std::pair<std::string_view, std::stri
   const std::size_t page =
       std::max<std::size_t>(1, static_cast<std::size_t>(std::floor((inner - 2) / row_height)));
   const bool bar = rows > page;
-  RowList out;
+  PaintedRows out;
   out.height = row_height;
   out.left = box.min.x + 1;
   out.right = box.max.x - 1 - (bar ? scrollbar::kThickness : 0);

@@ -14,7 +14,7 @@
 
 namespace skerrydownloadmanager::winui {
 
-struct RowListState {
+struct PaintedRowsState {
   std::optional<std::size_t> selected;
   std::size_t first = 0;
   float wheel_rest = 0;
@@ -22,7 +22,7 @@ struct RowListState {
   std::string name;     // the list's name to screen readers
 };
 
-struct RowList {
+struct PaintedRows {
   std::size_t first = 0;  // the first row shown
   std::size_t shown = 0;  // how many rows are shown from it
   float left = 0, right = 0, top = 0, height = 0;
@@ -38,8 +38,9 @@ struct RowList {
 };
 
 // The rows' labels come from `label`, asked only for the shown rows.
-RowList row_list(tk::Ui& ui, tk::Rect box, std::pair<std::string_view, std::string_view> key,
-                 RowListState& state, std::size_t rows, float row_height,
-                 const std::function<std::string(std::size_t)>& label);
+PaintedRows painted_rows(tk::Ui& ui, tk::Rect box,
+                         std::pair<std::string_view, std::string_view> key, PaintedRowsState& state,
+                         std::size_t rows, float row_height,
+                         const std::function<std::string(std::size_t)>& label);
 
 }  // namespace skerrydownloadmanager::winui
