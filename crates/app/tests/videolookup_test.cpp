@@ -259,6 +259,66 @@ TEST_F(AppTest, TheQualityMenuLooksPagesUpForTheBrowser) {
   EXPECT_EQ(yt.runs(), 1U);
 }
 
+TEST_F(AppTest, APickBecomesAVideoRowOnceAndOnlyForItsOwnLookup) {
+  jvr_test::TempDir media;
+  make_hls(media.path());
+  jvr_test::HttpServer server;
+  serve_folder(server, media.path());
+  const Recording yt;
+  fs::create_directories(app::data_folder() / "tools");
+  jvr_test::write_file(
+      app::data_folder() / "tools" / "programs.json",
+      "{\"yt-dlp\": {\"version\": \"system\", \"exe\": \"" + yt.program.string() + "\"}}");
+  store::Loaded loaded;
+  loaded.settings.only_add_to_queue = true;
+  auto app = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2, 2));
+  const auto ask = [&](const jvr_ipc::Command& command) {
+    auto answer = api::read<api::VideoLookupAnswer>(app->answer(command));
+    EXPECT_TRUE(answer.has_value());
+    return answer.value_or(api::VideoLookupAnswer{});
+  };
+  // A finished look-up's token, for a fresh look-up of the page.
+  const auto ready_token = [&](bool is_private) {
+    auto lookup = lookup_of(server.url("/hls/master.m3u8"));
+    lookup.is_private = is_private;
+    const auto first = ask(lookup);
+    jvr_ipc::Command poll;
+    poll.video_poll = first.token.value_or("");
+    EXPECT_EQ(settled([&] { return ask(poll); }).state, "ready");
+    return first.token.value_or("");
+  };
+  const auto pick = [&](const std::string& token, std::uint64_t choice, bool is_private = false) {
+    jvr_ipc::Command request;
+    request.video_pick = jvr_ipc::VideoPick{token, choice, std::nullopt};
+    request.is_private = is_private;
+    return ask(request).state;
+  };
+
+  const std::string token = ready_token(false);
+  EXPECT_EQ(pick(token, 64), "use-window") << "past the menu's 64 lines";
+  EXPECT_EQ(pick(token, 0, true), "use-window") << "a private window's pick of a public look-up";
+  EXPECT_EQ(pick(token, 0), "queued");
+  ASSERT_EQ(app->list.items.size(), 1U);
+  const model::Item& row = app->list.items.front();
+  EXPECT_TRUE(row.video);
+  EXPECT_FALSE(row.live) << "only added to the queue";
+  EXPECT_EQ(app->list.queues.front().items, std::vector<std::uint64_t>{row.id});
+  EXPECT_EQ(row.category, model::Category{model::Category::Tag::Video});
+  EXPECT_EQ(pick(token, 0), "use-window") << "a token serves one pick";
+
+  // The same line again, with the existing download opened in its place.
+  app->list.settings.duplicate_action = 3;
+  EXPECT_EQ(pick(ready_token(false), 0), "sent");
+  EXPECT_EQ(app->list.items.size(), 1U);
+  // Or the question put to the user, the video waiting for the answer.
+  app->list.settings.duplicate_action = 0;
+  EXPECT_EQ(pick(ready_token(false), 0), "sent");
+  EXPECT_TRUE(app->list.duplicate_shown);
+  EXPECT_EQ(app->list.items.size(), 1U);
+  yt.let_go();
+  ASSERT_TRUE(all_ended(app->windows.video_lookups));
+}
+
 TEST(DriveBehindPlayer, TheFileItselfOrThePageThatPlayedIt) {
   const std::string file = "https://drive.google.com/file/d/1AbCdEfGhIjKlMnOpQrStUvWxYz012/view";
   struct Case {

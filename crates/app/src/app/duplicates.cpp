@@ -153,6 +153,10 @@ void App::resolve_duplicate() {
     frames.skip_duplicate_check = true;
     handle_command(std::move(*command));
     frames.skip_duplicate_check = false;
+  } else if (auto* video = std::get_if<PendingVideo>(&question.pending.what)) {
+    frames.skip_duplicate_check = true;
+    (void)add_video_checked(std::move(video->add), video->start);
+    frames.skip_duplicate_check = false;
   } else {
     open_file_info(std::get<NewUrl>(std::move(question.pending.what)), {});
   }
@@ -161,6 +165,10 @@ void App::resolve_duplicate() {
 void App::duplicate_again(Pending pending) {
   if (auto* command = std::get_if<jvr_ipc::Command>(&pending.what)) {
     handle_command(std::move(*command));
+    return;
+  }
+  if (auto* video = std::get_if<PendingVideo>(&pending.what)) {
+    (void)add_video_checked(std::move(video->add), video->start);
     return;
   }
   NewUrl address = std::get<NewUrl>(std::move(pending.what));

@@ -3,7 +3,9 @@
 #include "jvr_tools/ffmpeg.hpp"
 #include "jvr_tools/installed.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/categories/paths.hpp"
 #include "skerrydownloadmanager/videodlg/helpers.hpp"
+#include "skerrydownloadmanager/videolookup/lookups.hpp"
 
 namespace skerrydownloadmanager::app {
 
@@ -34,9 +36,26 @@ api::VideoLookupAnswer App::quality_menu(const jvr_ipc::Command& command) {
                                        videolookup::Tools{ytdlp->exe, ffmpeg, links.runtime});
   }
   if (command.video_poll) return windows.video_lookups.poll(*command.video_poll, now);
-  // A pick becomes a video download once video rows can be added; until then the browser
-  // takes its ordinary road.
-  return api::VideoLookupAnswer::of("use-window");
+  if (!command.video_pick) return api::VideoLookupAnswer::of("use-window");
+
+  const auto folder_of = [&](model::Category c) {
+    return model::category_folder(c, list.download_dir.path, list.settings.category_dirs);
+  };
+  videolookup::PickFolders folders{folder_of(model::Category::Tag::Video), std::nullopt};
+  if (const model::Category music{model::Category::Tag::Music}; !music.deleted())
+    folders.music = folder_of(music);
+  const bool queue_only = list.settings.only_add_to_queue;
+  auto picked = windows.video_lookups.pick(command, now);
+  if (!picked) return api::VideoLookupAnswer::of("use-window");
+  auto add =
+      videolookup::video_add(std::move(*picked), folders, list.settings.video_subs, queue_only);
+  if (!add) return api::VideoLookupAnswer::of("use-window");
+  std::error_code ec;
+  std::filesystem::create_directories(add->place.parent_path(), ec);
+  const AddedVideo added = add_video_checked(std::move(*add), true);
+  if (added.kind == AddedVideo::Kind::Opened || added.kind == AddedVideo::Kind::Asked)
+    return api::VideoLookupAnswer::of("sent");
+  return api::VideoLookupAnswer::of(queue_only ? "queued" : "started");
 }
 
 }  // namespace skerrydownloadmanager::app

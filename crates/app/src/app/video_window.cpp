@@ -13,6 +13,7 @@
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/settings/video_share.hpp"
 #include "skerrydownloadmanager/videodlg/helpers.hpp"
+#include "skerrydownloadmanager/videolookup/lookups.hpp"
 
 namespace skerrydownloadmanager::app {
 
@@ -60,17 +61,13 @@ void App::video_row(tk::Ui& ui) {
     links.list_dirty = true;
   }
   if (auto* one = std::get_if<videodlg::VideoAdd>(&done->value.value))
-    add_video_checked(std::move(*one));
+    (void)add_video_checked(std::move(*one), true);
   else
     add_playlist(std::get<playlistdlg::PlaylistAdd>(std::move(done->value.value)));
 }
 
-void App::add_video_checked(videodlg::VideoAdd add) {
+void App::add_video(videodlg::VideoAdd add, bool start_it) {
   namespace fs = std::filesystem;
-  if (add.remember_subs && list.settings.video_subs != *add.remember_subs) {
-    list.settings.video_subs = *add.remember_subs;
-    settings::share_video_settings(list.settings);
-  }
   const fs::path folder = add.place.parent_path();
   const std::string name = add.place.filename().string();
   // A name the user typed stays as typed; a derived one steps aside for a file already there.
@@ -81,14 +78,17 @@ void App::add_video_checked(videodlg::VideoAdd add) {
                                      std::nullopt, std::move(add.request), "from a page (yt-dlp)");
   if (auto* row = item(id)) {
     row->video = model::VideoSpec{add.format, add.subs, {}, add.name_typed};
-    row->preloaded = std::move(add.preloaded);
+    // A look-up's answer is worth keeping only for a download that starts now, while it is
+    // fresh.
+    if (add.start_now && add.preloaded && videolookup::fresh(*add.preloaded, Clock::now()))
+      row->preloaded = std::move(add.preloaded);
     mark_changed(*row);
   }
   list.selection.set(id);
   if (add.start_now)
     start(id, true);
   else
-    queue_later({id}, list.settings.queue_panel_later);
+    queue_later({id}, !start_it && list.settings.queue_panel_later);
   links.list_dirty = true;
 }
 

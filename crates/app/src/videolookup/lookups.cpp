@@ -158,6 +158,35 @@ api::VideoLookupAnswer Lookups::poll(std::string_view token, Clock::time_point n
   return ready(search, token, menu);
 }
 
+std::optional<Picked> Lookups::pick(const jvr_ipc::Command& request, Clock::time_point now) {
+  prune(now);
+  if (!request.video_pick) return std::nullopt;
+  const jvr_ipc::VideoPick& asked = *request.video_pick;
+  const auto it = searches.find(asked.token);
+  if (it == searches.end()) return std::nullopt;
+  const Search& search = it->second;
+  if (search.context.is_private != request.is_private || search.store_id != store(asked.store_id) ||
+      asked.choice >= kMaxChoices)
+    return std::nullopt;
+  std::optional<Picked> picked;
+  {
+    auto hold = lock(search.found);
+    const auto* menu = std::get_if<Found::Ready>(&search.found->found.value);
+    if (!menu || asked.choice >= menu->choices.size()) return std::nullopt;
+    picked = Picked{menu->video,    menu->choices[asked.choice],
+                    search.context, search.address,
+                    search.title,   search.info,
+                    search.ffmpeg};
+  }
+  // A token serves one pick.
+  searches.erase(it);
+  return picked;
+}
+
+bool fresh(const jvr_tools::video::Preloaded& preloaded, Clock::time_point now) {
+  return now - preloaded.slot.created() < kKeep;
+}
+
 api::VideoLookupAnswer Lookups::start(const jvr_ipc::Command& request, Clock::time_point now,
                                       const Tools& tools) {
   const jvr_ipc::VideoLookup asked = request.video_lookup.value_or(jvr_ipc::VideoLookup{});
@@ -178,8 +207,8 @@ api::VideoLookupAnswer Lookups::start(const jvr_ipc::Command& request, Clock::ti
     if (!share) continue;
     make_room();
     const std::string token = jvr_ipc::random_token();
-    searches.emplace(token,
-                     Search{context, asked.address, asked.title, now, entry.found, entry.info});
+    searches.emplace(token, Search{context, asked.address, asked.title, now, entry.found,
+                                   entry.info, store_id, tools.ffmpeg});
     return poll(token, now);
   }
 
@@ -199,7 +228,8 @@ api::VideoLookupAnswer Lookups::start(const jvr_ipc::Command& request, Clock::ti
           info,
           running_,
           tools};
-  searches.emplace(token, Search{std::move(context), asked.address, asked.title, now, found, info});
+  searches.emplace(token, Search{std::move(context), asked.address, asked.title, now, found, info,
+                                 store_id, tools.ffmpeg});
   try {
     std::thread thread(run, std::move(job));
     pthread_setname_np(thread.native_handle(), "jvr-video-lookup");

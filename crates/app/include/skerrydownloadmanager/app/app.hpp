@@ -206,6 +206,16 @@ std::vector<std::uint64_t> finished_windows(
 // The notice for a row that cannot be moved now.
 Notice cant_move_notice();
 
+// What became of a video handed to the list: added, put in place of a row with the same address
+// and format (whose file was still there or not), the existing row opened, or the user asked.
+struct AddedVideo {
+  enum class Kind : std::uint8_t { Added, Replaced, Opened, Asked };
+  Kind kind = Kind::Added;
+  std::optional<std::uint64_t> existing;
+  bool file_there = false;
+  bool operator==(const AddedVideo&) const = default;
+};
+
 // The Drive file behind a video the browser saw playing: the page itself when it is a Drive
 // file's address, or the page that played it when the stream came from Google's servers.
 std::optional<std::string> drive_file_behind_player(const jvr_ipc::Command& command);
@@ -921,7 +931,11 @@ class App {
   // Row 26: the video window, and the video it hands back.
   void video_row(tk::Ui& ui);
   // A video from the video window as a new row, started now or queued.
-  void add_video_checked(videodlg::VideoAdd add);
+  // A video for the list after the duplicate check (video_add.cpp), and the row it becomes
+  // (video_window.cpp): started at once when its add says so, else queued, with a queue asked
+  // for when `start_it` is off and the setting says so.
+  AddedVideo add_video_checked(videodlg::VideoAdd add, bool start_it);
+  void add_video(videodlg::VideoAdd add, bool start_it);
   // One row per video of a playlist, in one group, each with a name of its own in the folder.
   void add_playlist(playlistdlg::PlaylistAdd add);
   // Asks before removing the downloads, or removes them, as the settings say (remove.cpp).

@@ -12,13 +12,20 @@
 #include "skerrydownloadmanager/app/cmd.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
 #include "skerrydownloadmanager/dialogs/duplicate.hpp"
+#include "skerrydownloadmanager/videodlg/dialog.hpp"
 
 namespace skerrydownloadmanager::app {
 
-// An addition held back by the duplicate question: an outside command or a new address of
-// the Add URL window.
+// A video held back by the duplicate question, with how it was to be added.
+struct PendingVideo {
+  videodlg::VideoAdd add;
+  bool start = true;
+};
+
+// An addition held back by the duplicate question: an outside command, a new address of the
+// Add URL window or a video.
 struct Pending {
-  std::variant<jvr_ipc::Command, NewUrl> what;
+  std::variant<jvr_ipc::Command, NewUrl, PendingVideo> what;
 };
 
 using Duplicate = dialogs::Duplicate;

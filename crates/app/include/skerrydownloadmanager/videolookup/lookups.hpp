@@ -21,9 +21,11 @@
 #include "jvr_ipc/command.hpp"
 #include "jvr_tools/cookies.hpp"
 #include "jvr_tools/info_slot.hpp"
+#include "jvr_tools/preloaded.hpp"
 #include "jvr_tools/resolve/info.hpp"
 #include "jvr_tools/resolve/look_up.hpp"
 #include "jvr_tools/resolve/menu.hpp"
+#include "skerrydownloadmanager/videodlg/dialog.hpp"
 
 namespace jvr_engine::rt {
 class Runtime;
@@ -87,6 +89,19 @@ struct Search {
   Clock::time_point started;
   SharedFound found;
   jvr_tools::video::InfoSlot info;
+  std::optional<std::string> store_id;
+  bool ffmpeg = false;
+};
+
+// A menu line the browser's user picked, with the look-up it came from; its token is spent.
+struct Picked {
+  jvr_tools::resolve::Video video;
+  jvr_tools::resolve::Choice choice;
+  jvr_ipc::Command context;
+  std::string address;
+  std::optional<std::string> title;
+  jvr_tools::video::InfoSlot info;
+  bool ffmpeg = false;
 };
 
 struct Recent {
@@ -110,6 +125,9 @@ class Lookups {
   jvr_ipc::api::VideoLookupAnswer start(const jvr_ipc::Command& request, Clock::time_point now,
                                         const Tools& tools);
   jvr_ipc::api::VideoLookupAnswer poll(std::string_view token, Clock::time_point now);
+  // The pick request (`video_pick`) of a finished look-up of this browser window's kind and
+  // cookie store; none sends the browser its ordinary way.
+  std::optional<Picked> pick(const jvr_ipc::Command& request, Clock::time_point now);
   void prune(Clock::time_point now);
   void make_room();
   int running() const { return running_->load(); }
@@ -123,6 +141,18 @@ class Lookups {
 
 jvr_ipc::Command context_of(const jvr_ipc::VideoLookup& request, const jvr_ipc::Command& command);
 std::optional<std::string> store(const std::optional<std::string>& text);
+// Where picked videos go: the Video category's folder, and the Music one unless it was deleted.
+struct PickFolders {
+  std::filesystem::path video;
+  std::optional<std::filesystem::path> music;
+};
+// The video a pick adds, with the subtitles remembered for its kind of line; none when its
+// address is not http or https.
+std::optional<videodlg::VideoAdd> video_add(Picked picked, const PickFolders& folders,
+                                            const jvr_tools::video::Subs& remembered,
+                                            bool only_add_to_queue);
+// A look-up's answer still worth starting a download from.
+bool fresh(const jvr_tools::video::Preloaded& preloaded, Clock::time_point now);
 std::optional<jvr_ipc::api::VideoNotice> notice(bool js_runtime_needed);
 
 }  // namespace skerrydownloadmanager::videolookup
