@@ -33,12 +33,18 @@ void App::dialogs(tk::Ui& ui) {
   turn_off_row(ui);
   // Row 15: File Properties.
   properties_row(ui);
+  // Row 16: Verify checksum.
+  checksum_row(ui);
   // The link grabber's intake, checks and page reads; its window comes later.
   grabber_step();
   // Row 17: Find.
   find_row(ui);
   // Row 18: the message window.
   notice_row(ui);
+  // Row 27: a batch download from the clipboard.
+  batch_clipboard_row(ui);
+  // Row 28: the batch window.
+  batch_row(ui);
   // Row 31: the Speed Limiter settings.
   speed_settings_row(ui);
   // Row 32: file information, then the downloads whose jobs had to end first.

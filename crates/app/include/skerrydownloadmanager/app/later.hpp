@@ -54,8 +54,6 @@ struct Helpers {};
 struct ExistingFiles {};
 struct Scheduler {};
 struct OptionsDialog {};
-struct ChecksumDialog {};
-struct Batch {};
 struct VideoDialog {};
 struct GalleryDialog {};
 struct TorrentDialog {};
