@@ -214,6 +214,7 @@ TEST_F(OutsideTest, ShowHooksAnswerOnlyInTestMode) {
   a->handle_command(show);  // handled as if it named no window
   EXPECT_TRUE(a->windows.pending_windows.commands.empty());
   EXPECT_TRUE(a->windows.pending_windows.named.empty());
+  EXPECT_FALSE(a->windows.about_open);
 
   ::setenv("JVR_TEST_SHOW", "1", 1);
   a->handle_command(show);
@@ -223,8 +224,9 @@ TEST_F(OutsideTest, ShowHooksAnswerOnlyInTestMode) {
   a->handle_command(show);
   ::unsetenv("JVR_TEST_SHOW");
   EXPECT_TRUE(a->windows.pending_windows.main);
+  EXPECT_TRUE(a->windows.about_open);
   EXPECT_EQ(a->windows.pending_windows.commands,
-            (std::vector<Cmd>{Cmd(Cmd::Kind::About), Cmd::with(Cmd::Kind::RssFeeds, true)}));
+            (std::vector<Cmd>{Cmd::with(Cmd::Kind::RssFeeds, true)}));
   EXPECT_TRUE(a->windows.pending_windows.named.empty());
 }
 

@@ -33,6 +33,8 @@ void App::dialogs(tk::Ui& ui) {
   turn_off_row(ui);
   // Row 15: File Properties.
   properties_row(ui);
+  // Row 16: Verify checksum.
+  checksum_row(ui);
   // The link grabber's intake, checks and page reads; its window comes later.
   grabber_step();
   // Row 17: Find.
@@ -45,6 +47,10 @@ void App::dialogs(tk::Ui& ui) {
   torrent_dialog_row(ui);
   // Row 26: the video window.
   video_row(ui);
+  // Row 27: a batch download from the clipboard.
+  batch_clipboard_row(ui);
+  // Row 28: the batch window.
+  batch_row(ui);
   // Row 29: the options window.
   options_row(ui);
   // Row 30: the Scheduler window.

@@ -13,6 +13,7 @@ namespace skerrydownloadmanager::app {
 void App::help_dialogs(tk::Ui& ui) {
   language_row(ui);
   extension_row(ui);
+  help_windows_row(ui);
 }
 
 void App::language_row(tk::Ui& ui) {

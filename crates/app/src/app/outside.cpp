@@ -93,6 +93,12 @@ std::string outside_name(const jvr_engine::url::Url& address, const jvr_ipc::Com
   return naming::sanitize(naming::answer_name(address, hints));
 }
 
+void App::show_for_dialog(tk::Context& ctx) {
+  // A minimized window stays so, and one in the notification area stays there.
+  if (ctx.viewport(tk::Context::root_id()).info().minimized || main_window.window_hidden) return;
+  show_window(ctx);
+}
+
 void App::handle_command(jvr_ipc::Command command) {
   if (command.exit) {
     run(Cmd(Cmd::Kind::Exit), std::nullopt, *links.ctx);
@@ -108,6 +114,7 @@ void App::handle_command(jvr_ipc::Command command) {
   if (command.show) {
     if (show_hooks_on()) {
       windows.pending_windows.main = true;
+      show_for_dialog(*links.ctx);
       show_named(*command.show);
       return;
     }

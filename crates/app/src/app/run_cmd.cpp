@@ -42,7 +42,6 @@ bool is_torrent_command(K kind) {
 // Commands that act on one download and wait for a window of their own.
 bool is_subject_window(K kind) {
   switch (kind) {
-    case K::VerifyChecksum:
     case K::TorrentAddTrackers:
     case K::TorrentFiles:
       return true;
@@ -109,6 +108,10 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
   const K kind = command.kind();
   if (kind == K::Properties) {
     if (const model::Item* item = subject_row()) properties(item->id);
+    return;
+  }
+  if (kind == K::VerifyChecksum) {
+    if (const model::Item* item = subject_row()) open_checksum(item->id);
     return;
   }
   if (is_subject_window(kind)) {
@@ -182,6 +185,27 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       windows.category_dialog = categories::CategoryDialog::edit(
           command.category(), model::category_folder(command.category(), list.download_dir.path,
                                                      list.settings.category_dirs));
+      break;
+    case K::Batch:
+      if (!windows.batch_dialog) windows.batch_dialog.emplace();
+      break;
+    case K::BatchClipboard:
+      windows.batch_prefill = jvr_platform::clipboard::Prefill::ask();
+      break;
+    case K::About:
+      windows.about_open = true;
+      break;
+    case K::Shortcuts:
+      windows.shortcuts_open = true;
+      break;
+    case K::TellFriend:
+      if (!windows.tell_friend) windows.tell_friend.emplace();
+      break;
+    case K::CheckUpdates:
+      if (!windows.updates) {
+        windows.updates.emplace();
+        windows.updates->running_check = start_update_check();
+      }
       break;
     case K::AddUrl:
       windows.add_url = dialogs::AddUrl::from_clipboard(list.settings.url_history);

@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "app_log.hpp"
+#include "jvr_extract/volumes.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/extractq.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -20,7 +22,7 @@ struct Named {
   bool first_row = false;  // given the first row of the list
 };
 
-constexpr std::array<Named, 15> kWindows{{
+constexpr std::array<Named, 16> kWindows{{
     {"addurl", K::AddUrl},
     {"about", K::About},
     {"batch", K::Batch},
@@ -33,12 +35,30 @@ constexpr std::array<Named, 15> kWindows{{
     {"properties", K::Properties, true},
     {"move-rename", K::MoveRename},
     {"tell-friend", K::TellFriend},
+    {"tell-a-friend", K::TellFriend},
     {"add-trackers", K::TorrentAddTrackers, true},
     {"torrent-settings", K::TorrentSettings},
     {"find", K::Find},
 }};
 
+// The category a name gives: its key in any case, or its shown name in lower case.
+std::optional<model::Category> category_by_name(std::string_view name) {
+  for (const model::Category& c : model::Category::all())
+    if (kiln_text::same_ascii(c.key(), name) || kiln_text::ascii_lower(c.shown()) == name) return c;
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> App::context_row() const {
+  if (list.items.empty()) return std::nullopt;
+  for (auto it = list.items.rbegin(); it != list.items.rend(); ++it) {
+    if (it->status != model::Status::Complete || !extractq::archive_name(it->file_name)) continue;
+    const auto volume = jvr_extract::volumes::volume_key(it->file_name);
+    if (!volume || volume->number == 1) return it->id;
+  }
+  return list.items.back().id;
+}
 
 void App::show_named(std::string_view text) {
   const auto colon = text.find(':');
@@ -57,10 +77,9 @@ void App::show_named(std::string_view text) {
   } else if (name == "delete" || name == "checksum") {
     if (first) run(Cmd(name == "delete" ? K::Remove : K::VerifyChecksum), first, *links.ctx);
   } else if (name == "category" || name == "category-delete" || name == "category-remove") {
-    // The category the argument names by its key, else Music.
-    model::Category category{model::Category::Tag::Music};
-    for (const model::Category& c : model::Category::all())
-      if (kiln_text::same_ascii(c.key(), argument)) category = c;
+    // The category the argument names, else Music.
+    const model::Category category =
+        category_by_name(argument).value_or(model::Category{model::Category::Tag::Music});
     if (name == "category")
       run(argument.empty() ? Cmd(K::AddCategory) : Cmd::of(K::CategoryProps, category),
           std::nullopt, *links.ctx);
@@ -69,6 +88,14 @@ void App::show_named(std::string_view text) {
       windows.delete_category = dialogs::DeleteCategory{category, name == "category-remove"};
   } else if (name == "theme-add") {
     add_theme_file(*links.ctx, std::filesystem::path(std::string(argument)));
+  } else if (name == "context" && argument != "blank" && argument != "all") {
+    // The row a user would most likely open the menu on: the last whole first volume of an
+    // archive, else the last row.
+    if (const auto row = context_row()) {
+      list.selection.selected = {*row};
+      open_popup(
+          PendingPopup{.kind = PopupKind::list, .on_row = true, .row = row, .x = 120, .y = 120});
+    }
   } else if (name == "theme") {
     run(Cmd::named(K::Theme, std::string(argument)), std::nullopt, *links.ctx);
   } else if (name == "options") {

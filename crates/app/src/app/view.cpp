@@ -75,8 +75,11 @@ void App::MainWindow::toggle(std::size_t branch) {
 
 void App::group(std::span<const std::uint64_t> ids) {
   if (ids.size() < 2) return;
+  // A batch groups up to 100,000 rows: looked up sorted, never scanned once a row.
+  std::vector<std::uint64_t> members(ids.begin(), ids.end());
+  std::ranges::sort(members);
   for (auto& item : list.items) {
-    if (std::ranges::find(ids, item.id) == ids.end()) continue;
+    if (!std::ranges::binary_search(members, item.id)) continue;
     item.group = ids.front();
     mark_changed(item);
   }

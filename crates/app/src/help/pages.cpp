@@ -7,6 +7,7 @@
 #include "jvr_tools/install_kind.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/help/help.hpp"
+#include "skerrydownloadmanager/help/windows.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/launch/launch.hpp"
 
@@ -49,6 +50,14 @@ std::string short_revision() {
 }
 
 }  // namespace
+
+std::string_view version() {
+  return jvr_cli::kVersion;
+}
+
+std::string revision() {
+  return short_revision();
+}
 
 std::string page_url(std::string_view page, std::string_view language) {
   const auto hash = page.find('#');

@@ -31,6 +31,7 @@
 #include "jvr_engine/net/route.hpp"
 #include "jvr_ipc/channel.hpp"
 #include "jvr_ipc/server.hpp"
+#include "jvr_platform/clipboard.hpp"
 #include "jvr_platform/taskbar_list.hpp"
 #include "jvr_remote/remote.hpp"
 #include "skerrydownloadmanager/app/cmd.hpp"
@@ -45,6 +46,8 @@
 #include "skerrydownloadmanager/app/state_removals.hpp"
 #include "skerrydownloadmanager/app/tray_state.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
+#include "skerrydownloadmanager/batch/batch.hpp"
+#include "skerrydownloadmanager/checksum/checksum.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
 #include "skerrydownloadmanager/cnl/cnl.hpp"
 #include "skerrydownloadmanager/dialogs/add_url.hpp"
@@ -60,6 +63,7 @@
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
 #include "skerrydownloadmanager/help/help.hpp"
+#include "skerrydownloadmanager/help/windows.hpp"
 #include "skerrydownloadmanager/langpick/picker.hpp"
 #include "skerrydownloadmanager/list/row.hpp"
 #include "skerrydownloadmanager/list/state.hpp"
@@ -696,8 +700,13 @@ class App {
     std::optional<categories::CategoryDialog> category_dialog;
     bool category_for_file_info = false;  // the category made next goes to File information
     std::vector<properties::Properties> properties_windows;
-    std::vector<later::ChecksumDialog> checksum_dialogs;
-    std::optional<later::Batch> batch_dialog;
+    std::vector<checksum::ChecksumDialog> checksum_dialogs;
+    std::optional<batch::Batch> batch_dialog;
+    // The clipboard read that a batch download from the clipboard waits for.
+    std::optional<jvr_platform::clipboard::Prefill> batch_prefill;
+    bool about_open = false;
+    bool shortcuts_open = false;
+    std::optional<help::TellFriend> tell_friend;
     std::optional<videodlg::VideoDialog> video_dialog;
     videolookup::Lookups video_lookups;
     std::optional<later::GalleryDialog> gallery_dialog;
@@ -895,6 +904,28 @@ class App {
   void help_dialogs(tk::Ui& ui);
   void language_row(tk::Ui& ui);
   void extension_row(tk::Ui& ui);
+  // The Help menu's windows (help_windows_row.cpp): About, Check for updates, Keyboard
+  // shortcuts and Tell a friend.
+  void help_windows_row(tk::Ui& ui);
+  void updates_row(tk::Ui& ui);
+  // A new update check; without a runtime its answer is the internal error at once.
+  std::shared_ptr<help::Slot> start_update_check();
+  // Row 16 (checksum_row.cpp): the Verify checksum windows and the checksums they keep.
+  void open_checksum(std::uint64_t id);
+  void checksum_row(tk::Ui& ui);
+  // Rows 27 and 28 (batch_row.cpp): the batch from the clipboard, then the batch window.
+  void batch_clipboard_row(tk::Ui& ui);
+  void batch_from_clipboard(std::optional<std::string> text, tk::Ui& ui);
+  void batch_row(tk::Ui& ui);
+  // One download per address, grouped and put off into a queue, never started.
+  void add_batch(const std::vector<jvr_engine::url::Url>& addresses,
+                 const std::optional<model::Login>& login);
+  // Brings the main window forward for a dialog an outside command opens, unless it is
+  // minimized or hidden in the notification area.
+  void show_for_dialog(tk::Context& ctx);
+  // The download the named context menu opens on: the last complete archive that is not a
+  // later volume, else the last row; none for an empty list.
+  std::optional<std::uint64_t> context_row() const;
   void queue_choice_row(tk::Ui& ui);
   void notice_row(tk::Ui& ui);
   // Rows 34 and 35 (finished_rows.cpp): the notices of finished downloads and groups.

@@ -52,8 +52,6 @@ namespace later {
 
 struct Helpers {};
 struct ExistingFiles {};
-struct ChecksumDialog {};
-struct Batch {};
 struct VideoDialog {};
 struct GalleryDialog {};
 struct TorrentSettings {};
