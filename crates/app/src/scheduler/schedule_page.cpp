@@ -18,6 +18,7 @@
 #include "skerrydownloadmanager/winui/checks.hpp"
 #include "skerrydownloadmanager/winui/dropdown.hpp"
 #include "skerrydownloadmanager/winui/edit.hpp"
+#include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
 #include "skerrydownloadmanager/winui/links.hpp"
 #include "skerrydownloadmanager/winui/number.hpp"

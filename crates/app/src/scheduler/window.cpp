@@ -16,6 +16,7 @@
 #include "skerrydownloadmanager/winui/button.hpp"
 #include "skerrydownloadmanager/winui/checks.hpp"
 #include "skerrydownloadmanager/winui/edit.hpp"
+#include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
 #include "skerrydownloadmanager/winui/number.hpp"
 #include "skerrydownloadmanager/winui/scroll_bar.hpp"
