@@ -392,7 +392,6 @@ bool Scheduler::show(tk::Ui& main, const std::vector<queue::Queue>& live,
       queue::Queue q = queue::Queue::make(name, false);
       forms.push_back(Form::of(q, clock::now().date));
       queues.push_back(std::move(q));
-      origins.emplace_back(std::nullopt);
       selected = queues.size() - 1;
       tab = 0;
       tree.reveal = true;
@@ -413,7 +412,6 @@ bool Scheduler::show(tk::Ui& main, const std::vector<queue::Queue>& live,
         const auto at_index = std::ptrdiff_t(delete_index);
         queues.erase(queues.begin() + at_index);
         forms.erase(forms.begin() + at_index);
-        origins.erase(origins.begin() + at_index);
         selected = delete_index == 0 ? 0 : delete_index - 1;
         files_view = {};
       }

@@ -271,7 +271,13 @@ TEST_F(SchedulerWindow, AStartTimeTypedIntoThePickerAndTheLimitsReachTheListFile
     const Json* box = GuiSession::node(w, mb_box);
     return box && (*box)["focused"] == true;
   }));
-  key("ctrl+a");
+  // Emptied key by key, so that no lost selection can leave a digit behind.
+  key("End");
+  for (int i = 0; i < 3; ++i)
+    key("BackSpace");
+  ASSERT_TRUE(dump_of(kScheduler, [](const Json& w) {
+    return GuiSession::node(w, [](const Json& n) { return n["value"] == ""; }) != nullptr;
+  }));
   type("12a345678");
   ASSERT_TRUE(dump_of(kScheduler, [](const Json& w) {
     return GuiSession::node(w, [](const Json& n) { return n["value"] == "123456"; }) != nullptr;
