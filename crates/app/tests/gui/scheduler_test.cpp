@@ -247,6 +247,10 @@ TEST_F(SchedulerWindow, AStartTimeTypedIntoThePickerAndTheLimitsReachTheListFile
   ASSERT_TRUE(dump_of(kScheduler, [](const Json& w) {
     return GuiSession::node(w, [](const Json& n) { return n["value"] == "08:05:00"; }) != nullptr;
   }));
+  // Escape releases the picker's segment and leaves the window open.
+  key("Escape");
+  const std::string id = focused_window(kScheduler);
+  EXPECT_FALSE(id.empty()) << "the first Escape closed the window";
   ASSERT_TRUE(act_until(kScheduler, "Apply", [&](const Json& w) { return !enabled(w, "Apply"); }));
   EXPECT_TRUE(saved_fits([](const Json& l) {
     return l["queues"][2]["schedule"]["start_at"] == Json::array({8, 5, 0});
@@ -292,7 +296,9 @@ TEST_F(SchedulerWindow, AStartTimeTypedIntoThePickerAndTheLimitsReachTheListFile
   ASSERT_TRUE(dump_of(kScheduler, [](const Json& w) {
     return GuiSession::node(w, [](const Json& n) { return n["value"] == ""; }) != nullptr;
   }));
-  ASSERT_TRUE(act_until(kScheduler, "Apply", [&](const Json& w) { return !enabled(w, "Apply"); }));
+  // Closing applies what was not applied yet.
+  key("Escape");
+  ASSERT_TRUE(window_gone(kScheduler));
   EXPECT_TRUE(saved_fits([](const Json& l) {
     return l["settings"]["limits_mb"] == 123456 && l["settings"]["limits_hours"] == 5 &&
            l["settings"]["limits_on"] == true;

@@ -61,6 +61,10 @@ std::string queue_name(std::size_t n);
 // The date n months on, its day lowered until it exists.
 std::chrono::year_month_day add_months(std::chrono::year_month_day date, int n);
 
+// The first day the month calendar shows for the month: the week's first day on or before it.
+std::chrono::year_month_day calendar_start(std::chrono::year_month_day month,
+                                           std::uint8_t week_start);
+
 // The sentence under a queue whose start wakes the computer.
 std::string wake_note(std::chrono::year_month_day date, std::uint32_t seconds);
 
