@@ -159,6 +159,13 @@ TEST_F(SchedulerWindow, TheTreeListsTheQueuesAndClosingUntouchedAppliesNothing) 
   }
   ASSERT_TRUE(select_row("Q2"));
   EXPECT_TRUE(dump_of(kScheduler, [&](const Json& w) { return enabled(w, "Delete"); }));
+  // Typing in the tree selects by the rows' first letters.
+  ASSERT_FALSE(focused_window(kScheduler).empty());
+  type("q");
+  EXPECT_TRUE(dump_of(kScheduler, [](const Json& w) {
+    const Json* r = named(w, "Q3", "list box option");
+    return r && (*r)["selected"] == true;
+  }));
   key("Escape");
   ASSERT_TRUE(window_gone(kScheduler));
   close();
