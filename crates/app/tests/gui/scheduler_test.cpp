@@ -166,6 +166,14 @@ TEST_F(SchedulerWindow, TheTreeListsTheQueuesAndClosingUntouchedAppliesNothing) 
     const Json* r = named(w, "Q3", "list box option");
     return r && (*r)["selected"] == true;
   }));
+  // The limits page, which shows no date, against its picture.
+  key("End");
+  ASSERT_TRUE(dump_of(kScheduler, [](const Json& w) {
+    const Json* r = named(w, "Download limits", "list box option");
+    return r && (*r)["selected"] == true && named(w, "Download limits", "check box");
+  }));
+  EXPECT_TRUE(matches_shot("shot-Scheduler.png", fs::path(SCHEDULER_REFS) / "scheduler-limits.png",
+                           fs::path(SCHEDULER_KEEP)));
   key("Escape");
   ASSERT_TRUE(window_gone(kScheduler));
   close();
