@@ -41,9 +41,11 @@ queue::Queue queue_named(std::string name, Ids items, bool running = false) {
   return q;
 }
 
+// The window's copy of the controller's queue at `from`, whose key is its place plus one.
 sch::Edited kept_queue(std::string name, Ids items, std::size_t from, Ids seen) {
-  return sch::Edited{queue_named(std::move(name), std::move(items)),
-                     sch::Origin{from, std::move(seen)}};
+  queue::Queue q = queue_named(std::move(name), std::move(items));
+  q.key = from + 1;
+  return sch::Edited{std::move(q), sch::Origin{from + 1, std::move(seen)}};
 }
 
 struct QueueShown {
@@ -157,10 +159,14 @@ TEST_F(SchedulerResults, AnApplyReplacesTheQueuesByNameAndKeepsOutsideChanges) {
     SCOPED_TRACE(c.what);
     auto a = make();
     a->list.queues = c.before;
+    std::vector<std::uint64_t> held;
+    for (std::size_t i = 0; i < a->list.queues.size(); ++i)
+      held.push_back(a->list.queues[i].key = i + 1);
+    a->work.next_queue_key = held.size() + 1;
     a->list.view = c.view;
     a->queue_later(c.added_later, false);
     a->links.list_dirty = false;
-    a->scheduler_action(sch::Action{sch::Action::Apply{c.applied, {7, 3, true, false}}});
+    a->scheduler_action(sch::Action{sch::Action::Apply{c.applied, {7, 3, true, false}, held}});
     EXPECT_EQ(queues_shown(*a), c.after);
     EXPECT_EQ(a->list.view, c.view_after);
     EXPECT_TRUE(a->list.settings.limits_on);
@@ -169,6 +175,54 @@ TEST_F(SchedulerResults, AnApplyReplacesTheQueuesByNameAndKeepsOutsideChanges) {
     EXPECT_FALSE(a->list.settings.limits_warn);
     EXPECT_TRUE(a->links.list_dirty);
   }
+}
+
+TEST_F(SchedulerResults, AQueueDeletedElsewhereWhileTheWindowIsOpenMergesIntoNoOtherQueue) {
+  auto a = make();
+  a->list.queues = {queue_named("Main download queue", {1}),
+                    queue_named("Synchronization queue", {}), queue_named("Q2", {2}),
+                    queue_named("Q3", {3, 4}), queue_named("Q3", {5})};
+  sch::Scheduler& w = a->scheduler_open();
+  w.open_on(3, 0);
+  std::vector<sch::Action> actions;
+  // The main window deletes Q2, so every later queue moves up one; downloads join Q3 and the
+  // main queue from outside.
+  a->delete_queue(2);
+  a->list.queues[2].items.push_back(6);
+  a->list.queues[0].items.push_back(7);
+  w.sync(a->list.queues);
+  EXPECT_FALSE(w.edited()) << "outside changes alone are no edit";
+  EXPECT_EQ(w.queues[3].items, (Ids{3, 4, 6}));
+  EXPECT_EQ(w.queues[4].items, (Ids{5})) << "the other queue of that name stays apart";
+  w.forms[3].start_at_on = true;
+  ASSERT_TRUE(w.edited());
+  w.apply(actions);
+  ASSERT_EQ(actions.size(), 1u);
+  a->scheduler_action(actions[0]);
+  // The queue deleted elsewhere comes back from the window's copy with its own downloads.
+  EXPECT_EQ(queues_shown(*a), (std::vector<QueueShown>{{"Main download queue", {1, 7}},
+                                                       {"Synchronization queue", {}},
+                                                       {"Q2", {2}},
+                                                       {"Q3", {3, 4, 6}},
+                                                       {"Q3", {5}}}));
+  EXPECT_TRUE(a->list.queues[3].schedule.start_at.has_value());
+  EXPECT_FALSE(a->list.queues[4].schedule.start_at.has_value());
+}
+
+TEST_F(SchedulerResults, AnApplyKeepsTheQueuesTheWindowNeverHeld) {
+  auto a = make();
+  a->list.queues = {queue_named("Main", {1}), queue_named("Sync", {}), queue_named("Old", {2})};
+  sch::Scheduler& w = a->scheduler_open();
+  // A queue made elsewhere while the window is open, then the window deletes "Old".
+  a->list.queues.push_back(queue_named("Later", {3}));
+  w.queues.erase(w.queues.begin() + 2);
+  w.forms.erase(w.forms.begin() + 2);
+  std::vector<sch::Action> actions;
+  w.apply(actions);
+  ASSERT_EQ(actions.size(), 1u);
+  a->scheduler_action(actions[0]);
+  EXPECT_EQ(queues_shown(*a),
+            (std::vector<QueueShown>{{"Main", {1}}, {"Sync", {}}, {"Later", {3}}}));
 }
 
 TEST_F(SchedulerResults, AStopActsOnTheFirstQueueOfItsNameAndAnUnknownNameOnNone) {

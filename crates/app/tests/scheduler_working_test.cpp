@@ -19,9 +19,13 @@ queue::Queue named(std::string name, Ids items = {}) {
   return q;
 }
 
+// The controller's queues, keyed as the controller keys them.
 std::vector<queue::Queue> four() {
-  return {named("Main download queue"), named("Synchronization queue"), named("Q2", {4}),
-          named("Q3", {1, 2, 3})};
+  std::vector<queue::Queue> out{named("Main download queue"), named("Synchronization queue"),
+                                named("Q2", {4}), named("Q3", {1, 2, 3})};
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i].key = i + 1;
+  return out;
 }
 
 TEST(SchedulerForm, TextsThatDoNotParseFallBackAndValuesAreHeldInRange) {
@@ -107,7 +111,8 @@ TEST(SchedulerState, OpeningAndClosingUntouchedAppliesNothingEvenForOddStoredVal
   EXPECT_EQ(applied.limits.limits_mb, 200u);
   EXPECT_EQ(applied.limits.limits_hours, 1u);
   ASSERT_EQ(applied.queues.size(), 4u);
-  EXPECT_EQ(applied.queues[3].from->index, 3u);
+  EXPECT_EQ(applied.queues[3].from->key, 4u);
+  EXPECT_EQ(applied.held, (Ids{1, 2, 3, 4}));
   w.apply(actions);
   EXPECT_EQ(actions.size(), 1u) << "the same result is handed over once";
 }
@@ -137,9 +142,15 @@ TEST(SchedulerSync, OutsideChangesJoinTheCopyWithoutCountingAsEdits) {
   EXPECT_EQ(untouched.queues[2].items, (Ids{4, 9}));
 
   // Two queues of one name: the later one's list is the first look.
+  // Two queues of one name are told apart by their keys.
   std::vector<queue::Queue> twins{named("A", {1}), named("B"), named("A", {2})};
-  const Scheduler t = Scheduler::make(twins, settings::Settings{});
-  EXPECT_EQ(t.seen_items.at("A"), (Ids{2}));
+  for (std::size_t i = 0; i < twins.size(); ++i)
+    twins[i].key = i + 1;
+  Scheduler t = Scheduler::make(twins, settings::Settings{});
+  twins[2].items = {2, 5};
+  t.sync(twins);
+  EXPECT_EQ(t.queues[0].items, (Ids{1}));
+  EXPECT_EQ(t.queues[2].items, (Ids{2, 5}));
 }
 
 TEST(SchedulerTexts, NamesDatesAndTheWakeNote) {

@@ -50,12 +50,18 @@ void App::scheduler_action(const scheduler::Action& action) {
     return;
   }
   const auto& apply = std::get<scheduler::Action::Apply>(action.value);
+  const std::set<std::uint64_t> held(apply.held.begin(), apply.held.end());
   const auto edited_named = [&](std::string_view name) {
     return std::ranges::any_of(apply.queues,
                                [&](const scheduler::Edited& e) { return e.queue.name == name; });
   };
+  // A queue the window never held (made elsewhere while it was open) is no part of this.
+  const auto window_held = [&](const queue::Queue& q) {
+    return q.key != 0 && held.contains(q.key);
+  };
   for (std::size_t i = 0; i < list.queues.size(); ++i)
-    if (list.queues[i].running && !edited_named(list.queues[i].name)) stop_queue(i);
+    if (list.queues[i].running && window_held(list.queues[i]) && !edited_named(list.queues[i].name))
+      stop_queue(i);
   std::set<std::string> running;
   std::set<std::string> worked;
   for (const queue::Queue& q : list.queues) {
@@ -63,32 +69,38 @@ void App::scheduler_action(const scheduler::Action& action) {
     running.insert(q.name);
     if (q.worked) worked.insert(q.name);
   }
-
-  if (auto* shown = std::get_if<View::Queue>(&list.view.value)) {
-    const auto index = static_cast<std::size_t>(shown->id);
-    std::optional<std::size_t> now;
-    if (index < list.queues.size()) {
-      const std::string& name = list.queues[index].name;
-      const auto it = std::ranges::find_if(
-          apply.queues, [&](const scheduler::Edited& e) { return e.queue.name == name; });
-      if (it != apply.queues.end()) now = static_cast<std::size_t>(it - apply.queues.begin());
-    }
-    list.view = now ? View{View::Queue{static_cast<std::uint64_t>(*now)}} : View{View::All{}};
-  }
+  std::optional<std::uint64_t> shown_key;
+  if (const auto* shown = std::get_if<View::Queue>(&list.view.value))
+    if (shown->id < list.queues.size()) shown_key = list.queues[std::size_t(shown->id)].key;
 
   // Downloads added to or removed from a queue elsewhere since the window last looked stay
-  // added or removed, whatever the window did to the queue's name.
+  // added or removed, whatever the window did to the queue's name or place.
   std::vector<queue::Queue> fresh;
-  fresh.reserve(apply.queues.size());
+  fresh.reserve(apply.queues.size() + list.queues.size());
   for (const scheduler::Edited& e : apply.queues) {
     queue::Queue q = e.queue;
-    if (e.from && e.from->index < list.queues.size())
-      q.items = scheduler::merge_items(e.from->seen, q.items, list.queues[e.from->index].items);
+    if (e.from) {
+      const auto live = std::ranges::find(list.queues, e.from->key, &queue::Queue::key);
+      if (live != list.queues.end())
+        q.items = scheduler::merge_items(e.from->seen, q.items, live->items);
+    }
     q.running = running.contains(q.name);
     q.worked = worked.contains(q.name);
+    if (q.key == 0) q.key = work.next_queue_key++;
     fresh.push_back(std::move(q));
   }
+  for (queue::Queue& q : list.queues)
+    if (!window_held(q)) fresh.push_back(std::move(q));
   list.queues = std::move(fresh);
+
+  if (std::holds_alternative<View::Queue>(list.view.value)) {
+    const auto now = shown_key && *shown_key != 0
+                         ? std::ranges::find(list.queues, *shown_key, &queue::Queue::key)
+                         : list.queues.end();
+    list.view = now != list.queues.end()
+                    ? View{View::Queue{static_cast<std::uint64_t>(now - list.queues.begin())}}
+                    : View{View::All{}};
+  }
 
   auto& s = list.settings;
   s.limits_on = apply.limits.limits_on;

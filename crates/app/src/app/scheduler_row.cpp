@@ -9,7 +9,13 @@
 
 namespace skerrydownloadmanager::app {
 
+void App::key_queues() {
+  for (queue::Queue& q : list.queues)
+    if (q.key == 0) q.key = work.next_queue_key++;
+}
+
 scheduler::Scheduler& App::scheduler_open() {
+  key_queues();
   if (!windows.scheduler_window)
     windows.scheduler_window = scheduler::Scheduler::make(list.queues, list.settings);
   return *windows.scheduler_window;
@@ -23,8 +29,11 @@ void App::scheduler_row(tk::Ui& ui) {
   if (std::exchange(window.raise, false)) dialogs::raise(ui, dialogs::viewport_of("scheduler"));
   std::vector<scheduler::Action> actions;
   const bool open = window.show(ui, list.queues, list.items, work.wake.wake_error, actions);
-  for (const scheduler::Action& action : actions)
+  for (const scheduler::Action& action : actions) {
     scheduler_action(action);
+    if (const auto* apply = std::get_if<scheduler::Action::Apply>(&action.value))
+      window.keys_given(*apply, list.queues);
+  }
   if (open) windows.scheduler_window = std::move(window);
   if (!actions.empty() || !open) ui.request_repaint();
 }

@@ -91,7 +91,8 @@ void Scheduler::files_page(tk::Ui& ui, tk::Pos2 c, float width,
   // The list: frame, header and rows.
   const tk::Rect frame = at(c, width, 229, 82, 625 - 229, 416 - 82);
   winui::solid(ui, frame, pal[Role::list_frame]);
-  winui::solid(ui, tk::Rect{{frame.min.x + 1, frame.min.y + 1}, {frame.max.x - 1, frame.max.y - 1}}, pal[Role::list]);
+  winui::solid(ui, tk::Rect{{frame.min.x + 1, frame.min.y + 1}, {frame.max.x - 1, frame.max.y - 1}},
+               pal[Role::list]);
   winui::solid(ui, at(c, width, 230, 83, 624 - 230, 106 - 83), pal[Role::header]);
   for (const Column& col : kColumns) {
     winui::text(p, c.x + col.left + 6, c.y + 99, i18n::t(col.title), pal[Role::text]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/clock/clock.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -119,7 +120,129 @@ constexpr std::array<std::string_view, 12> kMonths{"January",   "February", "Mar
                                                    "May",       "June",     "July",     "August",
                                                    "September", "October",  "November", "December"};
 
+constexpr std::array<std::string_view, 7> kShortDays{"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
+
+year_month_day first_of(year_month_day d) {
+  return d.year() / d.month() / std::chrono::day{1};
+}
+
+year_month_day moved_days(year_month_day d, int n) {
+  return year_month_day{std::chrono::sys_days{d} + std::chrono::days{n}};
+}
+
+// The month calendar under an open date picker: the day picked this frame, and whether it
+// stays open.
+std::pair<std::optional<year_month_day>, bool> calendar(tk::Ui& ui, tk::Id id, tk::Rect picker,
+                                                        year_month_day date,
+                                                        std::uint8_t week_start) {
+  const auto& pal = theme::colors();
+  auto& memory = ui.memory();
+  year_month_day view =
+      memory.get<year_month_day>(tk::Id::with(id, "month")).value_or(first_of(date));
+  year_month_day cursor = memory.get<year_month_day>(tk::Id::with(id, "cursor")).value_or(date);
+  std::optional<year_month_day> picked;
+  const int across = winui::axis() ? -1 : 1;
+  const year_month_day before_keys = cursor;
+  if (winui::take_key(ui, tk::Key::ArrowLeft)) cursor = moved_days(cursor, -across);
+  if (winui::take_key(ui, tk::Key::ArrowRight)) cursor = moved_days(cursor, across);
+  if (winui::take_key(ui, tk::Key::ArrowUp)) cursor = moved_days(cursor, -7);
+  if (winui::take_key(ui, tk::Key::ArrowDown)) cursor = moved_days(cursor, 7);
+  if (winui::take_key(ui, tk::Key::PageUp)) cursor = add_months(cursor, -1);
+  if (winui::take_key(ui, tk::Key::PageDown)) cursor = add_months(cursor, 1);
+  if (winui::take_key(ui, tk::Key::Enter)) picked = cursor;
+  if (cursor != before_keys) view = first_of(cursor);
+
+  const float left = winui::axis() ? picker.max.x - 208 : picker.min.x;
+  const tk::Rect popup = tk::Rect::from_size({left, picker.max.y + 1}, {208, 184});
+  const tk::Layer was = ui.layer();
+  ui.set_layer(tk::Layer::Foreground);
+  winui::Painter p{ui, tk::Layer::Foreground, popup, winui::axis()};
+  const tk::Response area = ui.interact(popup, tk::Id::with(id, "calendar"), tk::Sense::hover());
+  winui::solid(ui, popup, pal[Role::list_frame]);
+  winui::solid(ui, tk::Rect{{popup.min.x + 1, popup.min.y + 1}, {popup.max.x - 1, popup.max.y - 1}},
+               pal[Role::window]);
+  const float L = popup.min.x, T = popup.min.y, R = popup.max.x;
+  const std::string header = std::string(i18n::t(kMonths[unsigned(view.month()) - 1])) + " " +
+                             i18n::ltr(std::to_string(int(view.year())));
+  const float hw = width_of(ui, header);
+  winui::text(p, std::round(L + (208 - hw) / 2), T + 17, header, pal[Role::text]);
+  const auto month_button = [&](float x, std::string_view text, std::string_view key) {
+    const tk::Rect r = tk::Rect::from_size({x, T + 5}, {14, 16});
+    const tk::Response b = ui.interact(r, tk::Id::with(id, key), tk::Sense::clicks_only());
+    if (b.hovered || b.pointer_down)
+      winui::solid(ui, r, pal[b.pointer_down ? Role::subtle_pressed : Role::subtle_hot]);
+    winui::text(p, x + 4, T + 17, text, pal[Role::text]);
+    ui.describe(b, {.role = tk::Role::button, .label = std::string(key)});
+    return b.clicked;
+  };
+  if (month_button(L + 8, "<", "previous month")) view = add_months(view, -1);
+  if (month_button(R - 22, ">", "next month")) view = add_months(view, 1);
+  for (std::size_t c = 0; c < 7; ++c) {
+    const std::string_view name = i18n::t(kShortDays[(week_start + c) % 7]);
+    winui::text(p, L + 6 + 28 * float(c) + (28 - width_of(ui, name)) / 2, T + 38, name,
+                pal[Role::text_disabled]);
+  }
+  const year_month_day start = calendar_start(view, week_start);
+  const year_month_day today = clock::now().date;
+  for (int k = 0; k < 42; ++k) {
+    const year_month_day d = moved_days(start, k);
+    const tk::Rect cell =
+        tk::Rect::from_size({L + 6 + 28 * float(k % 7), T + 44 + 19 * float(k / 7)}, {28, 19});
+    const tk::Rect inner{{cell.min.x + 1, cell.min.y + 1}, {cell.max.x - 1, cell.max.y - 1}};
+    const tk::Response r = ui.interact(cell, tk::Id::with(id, "day", k), tk::Sense::clicks_only());
+    const std::string number = std::to_string(unsigned(d.day()));
+    const bool edited = d == date;
+    palette::Colour colour = pal[d.month() == view.month() ? Role::text : Role::text_disabled];
+    if (edited) {
+      winui::solid(ui, inner, pal[Role::selection]);
+      colour = pal[Role::selection_text];
+    } else {
+      if (r.hovered || r.pointer_down)
+        winui::solid(ui, inner, pal[r.pointer_down ? Role::subtle_pressed : Role::subtle_hot]);
+      if (d == today) {
+        winui::solid(ui, {inner.min, {inner.max.x, inner.min.y + 1}}, pal[Role::selection]);
+        winui::solid(ui, {{inner.min.x, inner.max.y - 1}, inner.max}, pal[Role::selection]);
+        winui::solid(ui, {inner.min, {inner.min.x + 1, inner.max.y}}, pal[Role::selection]);
+        winui::solid(ui, {{inner.max.x - 1, inner.min.y}, inner.max}, pal[Role::selection]);
+      }
+      if (d == cursor) winui::focus_ring_round(ui, inner, 2);
+    }
+    winui::text(p, cell.min.x + (28 - width_of(ui, number)) / 2, cell.min.y + 13, number, colour);
+    ui.describe(r, {.role = tk::Role::button,
+                    .label = regional::date_with(regional::current(), d),
+                    .selected = edited});
+    if (r.clicked) picked = d;
+  }
+  const std::string footer =
+      kiln_i18n::fill(i18n::t("Today: {date}"),
+                      {{"date", i18n::ltr(regional::date_with(regional::current(), today))}});
+  if (winui::link(ui, p, std::round(L + (208 - width_of(ui, footer)) / 2), T + 174, footer,
+                  "cal-today"))
+    picked = today;
+  ui.set_layer(was);
+
+  bool open = !picked;
+  if (open && winui::take_key(ui, tk::Key::Escape)) open = false;
+  if (open && std::ranges::any_of(ui.events(), [&](const tk::Event& e) {
+        const auto* b = std::get_if<tk::ev::PointerButton>(&e);
+        return b && b->pressed && !popup.contains(b->pos) && !picker.contains(b->pos);
+      }))
+    open = false;
+  (void)area;
+  if (open) {
+    memory.set(tk::Id::with(id, "month"), view);
+    memory.set(tk::Id::with(id, "cursor"), cursor);
+  }
+  return {picked, open};
+}
+
 }  // namespace
+
+year_month_day calendar_start(year_month_day month, std::uint8_t week_start) {
+  const year_month_day first = first_of(month);
+  const std::chrono::weekday wd{std::chrono::sys_days{first}};
+  return moved_days(first, -int((wd.c_encoding() + 7 - week_start % 7) % 7));
+}
 
 void close_pickers(tk::Ui& ui, Pickers& pickers) {
   pickers.typed.clear();
@@ -250,6 +373,7 @@ void time_picker(tk::Ui& ui, tk::Rect rect, queue::TimeOfDay& time, bool enabled
 }
 
 void date_picker(tk::Ui& ui, tk::Rect& rect, year_month_day& date, bool enabled, Pickers& pickers) {
+  const auto& pal = theme::colors();
   const regional::Formats formats = regional::current();
   const std::chrono::weekday wd{std::chrono::sys_days{date}};
   const std::string weekday(i18n::t(kWeekdays[wd.c_encoding()]));
@@ -306,12 +430,41 @@ void date_picker(tk::Ui& ui, tk::Rect& rect, year_month_day& date, bool enabled,
   winui::chevron_light(p, winui::axis() ? rect.min.x + 7 : rect.max.x - 13, rect.min.y + 10,
                        enabled);
   if (!enabled) return;
+  const tk::Rect drop = winui::axis() ? tk::Rect{rect.min, {rect.min.x + 20, rect.max.y}}
+                                      : tk::Rect{{rect.max.x - 20, rect.min.y}, rect.max};
+  bool open = ui.memory().get<bool>(id).value_or(false);
+  const tk::Response dropper =
+      ui.interact(drop, tk::Id::with(id, "drop"), tk::Sense::clicks_only());
+  if (dropper.pointer_down || open || dropper.hovered) {
+    const tk::Rect tint{{drop.min.x + 1, drop.min.y + 1}, {drop.max.x - 1, drop.max.y - 1}};
+    winui::solid(ui, tint,
+                 pal[dropper.pointer_down || open ? Role::subtle_pressed : Role::subtle_hot]);
+    winui::chevron_light(p, winui::axis() ? rect.min.x + 7 : rect.max.x - 13, rect.min.y + 10,
+                         true);
+  }
+  ui.describe(dropper, {.role = tk::Role::button,
+                        .label = std::string(i18n::t("Open the calendar")),
+                        .selected = open});
+  if (dropper.clicked) open = !open;
   for (std::size_t s = 0; s < 4; ++s) {
     const tk::Response f =
         ui.interact(segments[s], tk::Id::with(id, "field", s), tk::Sense::clicks_only());
     if (f.clicked) select(ui, r.id, kDateId, s, pickers);
   }
   if (holds && pressed_outside(ui, rect)) pickers.focus.reset();
+  if (open && !dropper.clicked) {
+    const auto [picked, stays] = calendar(ui, id, rect, date, formats.week_start);
+    if (picked) date = *picked;
+    open = stays;
+  }
+  if (open) {
+    ui.memory().set(id, true);
+  } else {
+    ui.memory().remove(id);
+    ui.memory().remove(tk::Id::with(id, "month"));
+    ui.memory().remove(tk::Id::with(id, "cursor"));
+  }
+  if (open) return;  // the calendar has the keys
   if (pickers.focus != kDateId) return;
   const Keys keys = picker_keys(ui, r.hovered);
   std::size_t& segment = pickers.segment;

@@ -10,11 +10,13 @@
 #include "skerrydownloadmanager/dialogs/window.hpp"
 #include "skerrydownloadmanager/help/help.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/icons/icon.hpp"
 #include "skerrydownloadmanager/scheduler/scheduler.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/winui/access.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
 #include "skerrydownloadmanager/winui/checks.hpp"
+#include "skerrydownloadmanager/winui/dropdown.hpp"
 #include "skerrydownloadmanager/winui/edit.hpp"
 #include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
@@ -136,6 +138,32 @@ bool Scheduler::queue_tree(tk::Ui& ui, tk::Pos2 corner, float width, bool blocke
       }
     });
   }
+  bool typed_to = false;
+  if (whole.has_focus) {
+    std::string typed;
+    std::erase_if(ui.events(), [&](const tk::Event& e) {
+      const auto* t = std::get_if<tk::ev::Text>(&e);
+      if (!t) return false;
+      for (const char c : t->text)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) typed.push_back(c);
+      return true;
+    });
+    if (!typed.empty()) {
+      std::vector<std::string> labels;
+      for (const queue::Queue& q : queues)
+        labels.emplace_back(i18n::t(q.name));
+      labels.emplace_back(i18n::t("Download limits"));
+      const tk::Id key = tk::Id::of("row-list-typed", "sched-tree");
+      const auto found =
+          winui::type_ahead(labels, selected, typed,
+                            ui.memory().get<winui::Typed>(key).value_or(winui::Typed{}), ui.time());
+      ui.memory().set(key, found.record);
+      if (found.candidate && *found.candidate != selected) {
+        selected = *found.candidate;
+        typed_to = true;
+      }
+    }
+  }
   if (whole.hovered) {
     tree.wheel_rest += winui::wheel_rows(ui, kRow, float(page));
     const float whole_rows = std::trunc(tree.wheel_rest);
@@ -202,7 +230,7 @@ bool Scheduler::queue_tree(tk::Ui& ui, tk::Pos2 corner, float width, bool blocke
   ui.access().pop_parent();
   if (selected != before) {
     files_view = {};
-    close_pickers(ui, pickers);
+    if (!typed_to) close_pickers(ui, pickers);
     ui.request_repaint();
   }
   return asked_delete;
@@ -266,6 +294,8 @@ bool Scheduler::show(tk::Ui& main, const std::vector<queue::Queue>& live,
       [&](tk::Ui& ui, float width, tk::Pos2 corner) -> dialogs::Outcome<dialogs::Nothing> {
         const auto& pal = theme::colors();
         winui::Painter p = dialogs::body::painter(ui, corner, width);
+        icons::paint(ui, window_images(ui.context()), icons::Icon::scheduler, true,
+                     at(corner, width, 11, 7, 32, 32));
         winui::text(p, corner.x + 74, corner.y + 34, i18n::t("Queues"), pal[Role::text]);
         const bool delete_key = queue_tree(ui, corner, width, held);
         const bool on_queue = selected < queues.size();
@@ -393,7 +423,6 @@ bool Scheduler::show(tk::Ui& main, const std::vector<queue::Queue>& live,
       queue::Queue q = queue::Queue::make(name, false);
       forms.push_back(Form::of(q, clock::now().date));
       queues.push_back(std::move(q));
-      origins.emplace_back(std::nullopt);
       selected = queues.size() - 1;
       tab = 0;
       tree.reveal = true;
@@ -414,7 +443,6 @@ bool Scheduler::show(tk::Ui& main, const std::vector<queue::Queue>& live,
         const auto at_index = std::ptrdiff_t(delete_index);
         queues.erase(queues.begin() + at_index);
         forms.erase(forms.begin() + at_index);
-        origins.erase(origins.begin() + at_index);
         selected = delete_index == 0 ? 0 : delete_index - 1;
         files_view = {};
       }

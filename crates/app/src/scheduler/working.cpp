@@ -14,8 +14,8 @@ namespace {
 
 using std::chrono::year_month_day;
 
-constexpr std::array<queue::TurnOff, 3> kTurnOffKinds{queue::TurnOff::ShutDown, queue::TurnOff::Sleep,
-                                                  queue::TurnOff::Hibernate};
+constexpr std::array<queue::TurnOff, 3> kTurnOffKinds{
+    queue::TurnOff::ShutDown, queue::TurnOff::Sleep, queue::TurnOff::Hibernate};
 
 year_month_day today() {
   return clock::now().date;
@@ -98,7 +98,9 @@ Form Form::of(const queue::Queue& queue, year_month_day today) {
   f.exit_when_done = s.exit_when_done;
   f.turn_off_on = s.turn_off.has_value();
   f.turn_off_choice =
-      s.turn_off ? std::size_t(std::ranges::find(kTurnOffKinds, *s.turn_off) - kTurnOffKinds.begin()) : 0;
+      s.turn_off
+          ? std::size_t(std::ranges::find(kTurnOffKinds, *s.turn_off) - kTurnOffKinds.begin())
+          : 0;
   f.force_close = s.force_close;
   f.files_at_once_text = std::to_string(queue.files_at_once);
   return f;
@@ -131,14 +133,14 @@ void Form::apply_to(queue::Queue& queue) const {
 Scheduler Scheduler::make(const std::vector<queue::Queue>& live, const settings::Settings& s) {
   Scheduler w;
   const year_month_day now = today();
-  for (std::size_t i = 0; i < live.size(); ++i) {
-    queue::Queue q = live[i];
+  for (const queue::Queue& from : live) {
+    queue::Queue q = from;
     q.running = false;
     q.worked = false;
     w.forms.push_back(Form::of(q, now));
-    w.seen_items[q.name] = q.items;
+    w.seen_items[q.key] = q.items;
+    w.held.push_back(q.key);
     w.queues.push_back(std::move(q));
-    w.origins.emplace_back(i);
   }
   w.limits_mb_text = std::to_string(s.limits_mb);
   w.limits_hours_text = std::to_string(s.limits_hours);
@@ -161,13 +163,14 @@ void Scheduler::apply(std::vector<Action>& actions) {
   if (s == applied) return;
   Action::Apply out;
   out.limits = s.second;
-  for (std::size_t i = 0; i < s.first.size(); ++i) {
+  out.held = held;
+  for (const queue::Queue& q : s.first) {
     std::optional<Origin> from;
-    if (i < origins.size() && origins[i]) {
-      const auto seen = seen_items.find(s.first[i].name);
-      from = Origin{*origins[i], seen != seen_items.end() ? seen->second : s.first[i].items};
+    if (q.key != 0) {
+      const auto seen = seen_items.find(q.key);
+      from = Origin{q.key, seen != seen_items.end() ? seen->second : q.items};
     }
-    out.queues.push_back(Edited{s.first[i], std::move(from)});
+    out.queues.push_back(Edited{q, std::move(from)});
   }
   actions.push_back(Action{std::move(out)});
   applied = std::move(s);
@@ -189,15 +192,27 @@ void Scheduler::open_on(std::size_t index, std::size_t page) {
 void Scheduler::sync(const std::vector<queue::Queue>& live) {
   for (std::size_t i = 0; i < queues.size(); ++i) {
     queue::Queue& w = queues[i];
-    const auto a = std::ranges::find(live, w.name, &queue::Queue::name);
-    if (a == live.end()) continue;
-    const auto seen = seen_items.try_emplace(w.name, a->items).first;
+    if (w.key == 0) continue;  // made here and not applied yet
+    const auto a = std::ranges::find(live, w.key, &queue::Queue::key);
+    if (a == live.end()) continue;  // deleted elsewhere: the copy stays
+    const auto seen = seen_items.try_emplace(w.key, a->items).first;
     std::vector<std::uint64_t>& base = seen->second;
     if (base == a->items) continue;
     w.items = merge_items(base, w.items, a->items);
-    if (i < applied.first.size() && applied.first[i].name == w.name)
+    if (i < applied.first.size() && applied.first[i].key == w.key)
       applied.first[i].items = merge_items(base, applied.first[i].items, a->items);
     base = a->items;
+  }
+}
+
+void Scheduler::keys_given(const Action::Apply& apply, const std::vector<queue::Queue>& live) {
+  for (std::size_t i = 0; i < apply.queues.size() && i < live.size(); ++i) {
+    if (apply.queues[i].queue.key != 0 || i >= queues.size() || queues[i].key != 0) continue;
+    const std::uint64_t key = live[i].key;
+    queues[i].key = key;
+    if (i < applied.first.size()) applied.first[i].key = key;
+    seen_items[key] = live[i].items;
+    held.push_back(key);
   }
 }
 

@@ -159,6 +159,21 @@ TEST_F(SchedulerWindow, TheTreeListsTheQueuesAndClosingUntouchedAppliesNothing) 
   }
   ASSERT_TRUE(select_row("Q2"));
   EXPECT_TRUE(dump_of(kScheduler, [&](const Json& w) { return enabled(w, "Delete"); }));
+  // Typing in the tree selects by the rows' first letters.
+  ASSERT_FALSE(focused_window(kScheduler).empty());
+  type("q");
+  EXPECT_TRUE(dump_of(kScheduler, [](const Json& w) {
+    const Json* r = named(w, "Q3", "list box option");
+    return r && (*r)["selected"] == true;
+  }));
+  // The limits page, which shows no date, against its picture.
+  key("End");
+  ASSERT_TRUE(dump_of(kScheduler, [](const Json& w) {
+    const Json* r = named(w, "Download limits", "list box option");
+    return r && (*r)["selected"] == true && named(w, "Download limits", "check box");
+  }));
+  EXPECT_TRUE(matches_shot("shot-Scheduler.png", fs::path(SCHEDULER_REFS) / "scheduler-limits.png",
+                           fs::path(SCHEDULER_KEEP)));
   key("Escape");
   ASSERT_TRUE(window_gone(kScheduler));
   close();
@@ -247,6 +262,10 @@ TEST_F(SchedulerWindow, AStartTimeTypedIntoThePickerAndTheLimitsReachTheListFile
   ASSERT_TRUE(dump_of(kScheduler, [](const Json& w) {
     return GuiSession::node(w, [](const Json& n) { return n["value"] == "08:05:00"; }) != nullptr;
   }));
+  // Escape releases the picker's segment and leaves the window open.
+  key("Escape");
+  const std::string id = focused_window(kScheduler);
+  EXPECT_FALSE(id.empty()) << "the first Escape closed the window";
   ASSERT_TRUE(act_until(kScheduler, "Apply", [&](const Json& w) { return !enabled(w, "Apply"); }));
   EXPECT_TRUE(saved_fits([](const Json& l) {
     return l["queues"][2]["schedule"]["start_at"] == Json::array({8, 5, 0});
@@ -271,7 +290,13 @@ TEST_F(SchedulerWindow, AStartTimeTypedIntoThePickerAndTheLimitsReachTheListFile
     const Json* box = GuiSession::node(w, mb_box);
     return box && (*box)["focused"] == true;
   }));
-  key("ctrl+a");
+  // Emptied key by key, so that no lost selection can leave a digit behind.
+  key("End");
+  for (int i = 0; i < 3; ++i)
+    key("BackSpace");
+  ASSERT_TRUE(dump_of(kScheduler, [](const Json& w) {
+    return GuiSession::node(w, [](const Json& n) { return n["value"] == ""; }) != nullptr;
+  }));
   type("12a345678");
   ASSERT_TRUE(dump_of(kScheduler, [](const Json& w) {
     return GuiSession::node(w, [](const Json& n) { return n["value"] == "123456"; }) != nullptr;
@@ -286,7 +311,9 @@ TEST_F(SchedulerWindow, AStartTimeTypedIntoThePickerAndTheLimitsReachTheListFile
   ASSERT_TRUE(dump_of(kScheduler, [](const Json& w) {
     return GuiSession::node(w, [](const Json& n) { return n["value"] == ""; }) != nullptr;
   }));
-  ASSERT_TRUE(act_until(kScheduler, "Apply", [&](const Json& w) { return !enabled(w, "Apply"); }));
+  // Closing applies what was not applied yet.
+  key("Escape");
+  ASSERT_TRUE(window_gone(kScheduler));
   EXPECT_TRUE(saved_fits([](const Json& l) {
     return l["settings"]["limits_mb"] == 123456 && l["settings"]["limits_hours"] == 5 &&
            l["settings"]["limits_on"] == true;

@@ -553,6 +553,7 @@ class App {
 
   // Group C: running work that reports back.
   struct Work {
+    std::uint64_t next_queue_key = 1;  // the run-time key the next keyless queue gets
     std::vector<FileMove> moves;
     std::vector<FinishedRename> finished_renames;
     std::vector<std::uint64_t> deferred_waiting;
@@ -894,6 +895,8 @@ class App {
   void scheduler_row(tk::Ui& ui);
   // The Scheduler window opened (or kept) for the queue commands.
   scheduler::Scheduler& scheduler_open();
+  // Gives every queue without a run-time key one.
+  void key_queues();
   void scheduler_action(const scheduler::Action& action);
 
   // The dialog pass (dialog_pass.cpp): every open dialog once a frame, in a fixed order, and

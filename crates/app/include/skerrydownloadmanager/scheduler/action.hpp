@@ -24,10 +24,10 @@ struct Limits {
   bool operator==(const Limits&) const = default;
 };
 
-// Where an edited queue came from: its index in the controller's list when the window took it,
-// and the ids of that queue the window saw last.
+// Where an edited queue came from: the key of the controller's queue the window copied, and the
+// ids of that queue the window saw last.
 struct Origin {
-  std::size_t index = 0;
+  std::uint64_t key = 0;
   std::vector<std::uint64_t> seen;
 
   bool operator==(const Origin&) const = default;
@@ -45,6 +45,9 @@ struct Action {
   struct Apply {
     std::vector<Edited> queues;
     Limits limits;
+    // The keys of every controller queue the window copied: one of them missing from `queues`
+    // was deleted in the window, and a controller queue with another key is kept as it is.
+    std::vector<std::uint64_t> held;
     bool operator==(const Apply&) const = default;
   };
   struct Start {

@@ -61,6 +61,10 @@ std::string queue_name(std::size_t n);
 // The date n months on, its day lowered until it exists.
 std::chrono::year_month_day add_months(std::chrono::year_month_day date, int n);
 
+// The first day the month calendar shows for the month: the week's first day on or before it.
+std::chrono::year_month_day calendar_start(std::chrono::year_month_day month,
+                                           std::uint8_t week_start);
+
 // The sentence under a queue whose start wakes the computer.
 std::string wake_note(std::chrono::year_month_day date, std::uint32_t seconds);
 
@@ -92,13 +96,14 @@ void date_picker(tk::Ui& ui, tk::Rect& rect, std::chrono::year_month_day& date, 
 struct Scheduler {
   std::vector<queue::Queue> queues;
   std::vector<Form> forms;
-  // The controller's index each working queue was copied from; none for one made here.
-  std::vector<std::optional<std::size_t>> origins;
+  // The keys of the controller's queues the window copied or made.
+  std::vector<std::uint64_t> held;
   std::string limits_mb_text;
   std::string limits_hours_text;
   Limits limits;
   std::pair<std::vector<queue::Queue>, Limits> applied;
-  std::map<std::string, std::vector<std::uint64_t>> seen_items;
+  // By queue key: the ids as last seen in the controller.
+  std::map<std::uint64_t, std::vector<std::uint64_t>> seen_items;
   std::size_t selected = 0;  // the number of queues: the "Download limits" row
   std::size_t tab = 0;       // 0 Schedule, 1 Files in the queue
   ListView tree;
@@ -120,6 +125,9 @@ struct Scheduler {
   void sync(const std::vector<queue::Queue>& live);
   // Selects a queue (capped at the last) on a page, as the queue commands do.
   void open_on(std::size_t index, std::size_t page);
+  // The controller gave the queues made here keys when it took `apply`, and now lists them
+  // first in the same order.
+  void keys_given(const Action::Apply& apply, const std::vector<queue::Queue>& live);
 
   // One frame of the window, its prompt and its question; false once it closed.
   bool show(tk::Ui& main, const std::vector<queue::Queue>& live,

@@ -74,6 +74,9 @@ struct Queue {
   bool running = false;  // never saved
   // Never saved: one of its downloads ran during this run of the queue.
   bool worked = false;
+  // Never saved: names the queue while the program runs, whatever its name or place; 0 until
+  // the controller gives it one.
+  std::uint64_t key = 0;
 
   static Queue make(std::string name, bool sync);
 
