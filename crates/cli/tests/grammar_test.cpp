@@ -192,6 +192,40 @@ TEST(Grammar, AutomationSubcommandsReadTheirArguments) {
   }
 }
 
+TEST(Grammar, HelperSubcommandsReadTheirArgumentsAndGoToTheWindowProgram) {
+  struct Case {
+    std::vector<std::string> args;
+    Cmd command;
+  };
+  const Case cases[] = {
+      {{"install-ytdlp"}, Cmd::InstallYtdlp{}},
+      {{"install-ffmpeg"}, Cmd::InstallFfmpeg{}},
+      {{"install-gallery-dl"}, Cmd::InstallGalleryDl{}},
+      {{"gallery-get", "https://g.example/a"},
+       Cmd::GalleryGet{"https://g.example/a", ".", std::nullopt, std::nullopt}},
+      {{"gallery-get", "--limit", "0", "-o", "d", "--adapter", "wg0", "https://g.example/a"},
+       Cmd::GalleryGet{"https://g.example/a", "d", 0, "wg0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    auto cli = parse_of(c.args);
+    ASSERT_TRUE(cli.has_value()) << cli.error().text;
+    EXPECT_EQ(cli->command, c.command);
+    EXPECT_TRUE(uses_helpers(c.args));
+    EXPECT_FALSE(uses_torrents(c.args));
+  }
+  for (const auto& args : {std::vector<std::string>{"gallery-get"},
+                           {"gallery-get", "u", "--limit", "-1"},
+                           {"gallery-get", "u", "--limit", "1", "--limit", "2"},
+                           {"install-ytdlp", "extra"}}) {
+    SCOPED_TRACE(args.back());
+    auto cli = parse_of(args);
+    ASSERT_FALSE(cli.has_value());
+    EXPECT_EQ(cli.error().status, 2);
+  }
+  EXPECT_FALSE(uses_helpers(std::vector<std::string>{"get", "https://a.example/f"}));
+}
+
 TEST(Grammar, TorrentSubcommandsReadTheirArguments) {
   struct Case {
     std::vector<std::string> args;

@@ -2,6 +2,9 @@
 // progress layout of several streams.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/stream_fetch.hpp"
 
 namespace {
@@ -171,6 +174,51 @@ TEST(Streams, SegmentsLayTheStreamsEndToEnd) {
             (std::vector<Seg>{{0, 30, 100}}));
   EXPECT_EQ(streams::segments({100, 50}, 0, {{0, 30, 100}}),
             (std::vector<Seg>{{0, 30, 100}, {100, 100, 150}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StreamLinkTest, TheFirstAnswerIsTheStreamsOwnAndLaterOnesAskYtDlp) {
+  std::atomic<int> asked{0};
+  auto look_up = std::make_shared<const streams::LookUp>(
+      [&asked](const std::string& id) -> std::expected<Json, std::string> {
+        ++asked;
+        if (id != "137") return std::unexpected(std::string("wrong format"));
+        return Json{{"format_id", "137"},
+                    {"protocol", "https"},
+                    {"url", "https://fresh.example/v"},
+                    {"http_headers", {{"User-Agent", "UA"}}}};
+      });
+  const auto first = *jvr_engine::url::Url::parse("https://first.example/v");
+  const streams::StreamLink link(1000, "137", look_up, streams::unlocked(first, {}, 1000));
+  EXPECT_EQ(link.debug(), "StreamLink(137)");
+  EXPECT_EQ(link.name(), "yt-dlp");
+  jvr_engine::rt::Runtime runtime{1, 1};
+  std::vector<std::string> notes;
+  const jvr_engine::unlock::Progress note = [&notes](std::string_view text, std::optional<float>) {
+    notes.emplace_back(text);
+  };
+  const auto one = runtime.block_on(link.unlock(first, note));
+  ASSERT_TRUE(one && *one);
+  EXPECT_EQ((*one)->url.str(), "https://first.example/v");
+  EXPECT_EQ(asked.load(), 0);
+  EXPECT_TRUE(notes.empty());
+  const auto two = runtime.block_on(link.unlock(first, note));
+  ASSERT_TRUE(two && *two);
+  EXPECT_EQ((*two)->url.str(), "https://fresh.example/v");
+  EXPECT_EQ((*two)->size, 1000u);
+  EXPECT_EQ(asked.load(), 1);
+  EXPECT_EQ(notes, std::vector<std::string>{"Asking yt-dlp for a new address for format 137"});
+  EXPECT_EQ(link.noted(**two), "yt-dlp's address for format 137: from fresh.example");
+
+  const streams::StreamLink wrong(std::nullopt, "140", look_up,
+                                  streams::unlocked(first, {}, std::nullopt));
+  (void)runtime.block_on(wrong.unlock(first, note));
+  const auto refused = runtime.block_on(wrong.unlock(first, note));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "wrong format");
 }
 
 }  // namespace

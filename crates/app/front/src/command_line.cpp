@@ -23,12 +23,15 @@ void set_up_process() {
 }
 
 std::optional<int> command_line(std::span<const std::string> args,
-                                std::shared_ptr<const jvr_cli::TorrentCommands> torrents) {
+                                std::shared_ptr<const jvr_cli::TorrentCommands> torrents,
+                                std::shared_ptr<const jvr_cli::HelperCommands> helpers) {
   using namespace std::chrono_literals;
   auto launch = jvr_cli::launched(args);
   if (!launch) return std::nullopt;
   // The window program brings the BitTorrent engine.
   if (!torrents && jvr_cli::uses_torrents(launch->args)) return std::nullopt;
+  // And the helper programs' subcommands, with the archive reader and the tools library.
+  if (!helpers && jvr_cli::uses_helpers(launch->args)) return std::nullopt;
   const bool downloads = jvr_cli::downloads(launch->args);
   // A download here keeps its own log beside the window's, which another process may be
   // rolling: the probe's line tells which browser its requests pass for.
@@ -39,7 +42,7 @@ std::optional<int> command_line(std::span<const std::string> args,
   if (downloads) (void)probed.wait(3s);
   win32::cli_console(launch->launcher);
   const int code = jvr_cli::main_with(launch->args, std::make_shared<const debrid::CliAccounts>(),
-                                      std::move(torrents));
+                                      std::move(torrents), std::move(helpers));
   if (downloads) jvr_crash::logs::flush(2s);
   return code;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "jvr_cli/helpers/commands.hpp"
 #include "jvr_cli/output/emit.hpp"
 #include "jvr_cli/torrents/commands.hpp"
 #include "jvr_crash/logs/logs.hpp"
@@ -34,7 +35,9 @@ int main(std::span<char* const> argv) {
   entry::set_up_process();
 
   const std::vector<std::string> args(argv.begin(), argv.end());
-  if (auto code = entry::command_line(args, jvr_cli::torrent_commands())) return *code;
+  if (auto code =
+          entry::command_line(args, jvr_cli::torrent_commands(), jvr_cli::helper_commands()))
+    return *code;
   if (args.size() > 1 && args[1] == "--forget-sign-ins") return forget_sign_ins();
 
   const std::span<const std::string> rest =

@@ -80,6 +80,12 @@ struct Matches {
     bool direct = false;
   } get;
   struct {
+    std::string url;
+    std::string output = ".";
+    std::uint64_t limit = 0;
+    std::string adapter;
+  } gallery_get;
+  struct {
     std::string path;
     std::string output;
   } torrent_create;
@@ -222,6 +228,45 @@ CLI::Option* source_option(CLI::App& command, std::string& store) {
       ->check(text_check());
 }
 
+void add_helpers(CLI::App& root, Matches& m) {
+  root.add_subcommand("install-ytdlp",
+                      "Install (or update) yt-dlp for video downloads: its checksum list is "
+                      "verified against yt-dlp's signing key, the program against that list");
+  root.add_subcommand("install-ffmpeg",
+                      "Install (or update) ffmpeg, for the video qualities that merge video and "
+                      "audio: Tavrin's LGPL build, checked against its release's SHA-256 list (x64 "
+                      "and ARM64 Windows; elsewhere the system's, and on 32-bit Windows one chosen "
+                      "in Helpers)");
+  root.add_subcommand("install-gallery-dl",
+                      "Install (or update) gallery-dl for image galleries: its checksum list is "
+                      "verified against its author's signing key, the program against that list "
+                      "(Windows and Linux x86-64)");
+  CLI::App* gallery = root.add_subcommand(
+      "gallery-get",
+      "Download an image gallery's files with gallery-dl (needs `install-gallery-dl`)");
+  gallery
+      ->add_option("url", m.gallery_get.url,
+                   "The gallery's address (a Wikimedia Commons category, a Flickr album, ...)")
+      ->type_name("URL")
+      ->required()
+      ->check(text_check());
+  once(gallery
+           ->add_option("-o,--output", m.gallery_get.output,
+                        "Folder to save into: a folder named after the gallery is made there")
+           ->type_name("OUTPUT")
+           ->default_str("."));
+  once(gallery
+           ->add_option("--limit", m.gallery_get.limit,
+                        "At most this many files (the first the site lists)")
+           ->type_name("LIMIT")
+           ->check(digits_check("not a number of files")));
+  once(gallery
+           ->add_option("--adapter", m.gallery_get.adapter,
+                        "The network adapter gallery-dl goes through (#35), as `get --adapter`")
+           ->type_name("ADAPTER")
+           ->check(text_check()));
+}
+
 void add_torrents(CLI::App& root, Matches& m) {
   CLI::App* create =
       root.add_subcommand("torrent-create",
@@ -310,6 +355,7 @@ void augment(CLI::App& root, Matches& m) {
       "`stopped`, for a download; one object for a question), `{\"error\": …}` on failure"));
   add_get(root, m);
   add_status(root);
+  add_helpers(root, m);
   add_torrents(root, m);
   add_actions(root, m);
   add_pair_and_api(root, m);
@@ -357,6 +403,20 @@ std::expected<Cli, ParseExit> read(CLI::App& root, const Matches& m) {
     cli.command = std::move(get);
   } else if (root.got_subcommand("status")) {
     cli.command = Cmd::Status{};
+  } else if (root.got_subcommand("install-ytdlp")) {
+    cli.command = Cmd::InstallYtdlp{};
+  } else if (root.got_subcommand("install-ffmpeg")) {
+    cli.command = Cmd::InstallFfmpeg{};
+  } else if (root.got_subcommand("install-gallery-dl")) {
+    cli.command = Cmd::InstallGalleryDl{};
+  } else if (root.got_subcommand("gallery-get")) {
+    const CLI::App* sub = root.get_subcommand("gallery-get");
+    Cmd::GalleryGet gallery;
+    gallery.url = m.gallery_get.url;
+    gallery.output = m.gallery_get.output;
+    if (sub->count("--limit") > 0) gallery.limit = m.gallery_get.limit;
+    if (sub->count("--adapter") > 0) gallery.adapter = m.gallery_get.adapter;
+    cli.command = std::move(gallery);
   } else if (root.got_subcommand("torrent-create")) {
     cli.command = Cmd::TorrentCreate{m.torrent_create.path, m.torrent_create.output};
   } else if (root.got_subcommand("torrent-info")) {
@@ -447,6 +507,19 @@ bool uses_torrents(std::span<const std::string> args) {
   return cli->command.get_if<Cmd::TorrentCreate>() != nullptr ||
          cli->command.get_if<Cmd::TorrentInfo>() != nullptr ||
          cli->command.get_if<Cmd::TorrentGet>() != nullptr;
+}
+
+bool uses_helpers(std::span<const std::string> args) {
+  auto cli = parse(args);
+  if (!cli) return false;
+  return helper_command(cli->command);
+}
+
+bool helper_command(const Cmd& command) {
+  return command.get_if<Cmd::InstallYtdlp>() != nullptr ||
+         command.get_if<Cmd::InstallFfmpeg>() != nullptr ||
+         command.get_if<Cmd::InstallGalleryDl>() != nullptr ||
+         command.get_if<Cmd::GalleryGet>() != nullptr;
 }
 
 bool downloads(std::span<const std::string> args) {

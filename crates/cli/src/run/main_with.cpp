@@ -28,7 +28,8 @@ void report(const Failure& failure, bool json) {
 }  // namespace
 
 int main_with(std::span<const std::string> args, std::shared_ptr<const Accounts> accounts,
-              std::shared_ptr<const TorrentCommands> torrents) {
+              std::shared_ptr<const TorrentCommands> torrents,
+              std::shared_ptr<const HelperCommands> helpers) {
   auto cli = parse(args);
   if (!cli) {
     if (cli.error().to_stderr) {
@@ -45,7 +46,8 @@ int main_with(std::span<const std::string> args, std::shared_ptr<const Accounts>
     // carry it, and two blocking workers its file work, where one per core would only cost
     // their start and their stop.
     jvr_engine::rt::Runtime runtime{2, 2};
-    result = runtime.block_on(run(std::move(*cli), std::move(accounts), std::move(torrents)));
+    result = runtime.block_on(
+        run(std::move(*cli), std::move(accounts), std::move(torrents), std::move(helpers)));
   } catch (const std::exception& e) {
     // A fault inside the run, or a runtime the system refused threads for.
     result = std::unexpected(Failure::of(e.what()));

@@ -48,13 +48,18 @@ asio::awaitable<std::expected<void, Failure>> torrent(const Cmd& command, bool j
 }  // namespace
 
 asio::awaitable<std::expected<void, Failure>> run(Cli cli, std::shared_ptr<const Accounts> accounts,
-                                                  std::shared_ptr<const TorrentCommands> torrents) {
+                                                  std::shared_ptr<const TorrentCommands> torrents,
+                                                  std::shared_ptr<const HelperCommands> helpers) {
   if (const auto* command = cli.command.get_if<Cmd::Get>()) {
     co_return co_await get(*command, std::move(accounts), cli.json);
   }
   if (torrent_command(cli.command)) {
     if (!torrents) co_return std::unexpected(Failure::of("this program runs no torrents"));
     co_return co_await torrent(cli.command, cli.json, *torrents);
+  }
+  if (helper_command(cli.command)) {
+    if (!helpers) co_return std::unexpected(Failure::of("this program runs no helper programs"));
+    co_return co_await helpers->run(std::move(cli.command), cli.json);
   }
   if (auto asked = automation(cli.command)) co_return std::move(*asked);
   co_return co_await resume(*cli.command.get_if<Cmd::Resume>(), std::move(accounts), cli.json);

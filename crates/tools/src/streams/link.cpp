@@ -41,9 +41,10 @@ asio::awaitable<UnlockResult> StreamLink::unlock(jvr_engine::url::Url /*address*
   if (progress) progress("Asking yt-dlp for a new address for format " + format_id_, std::nullopt);
   std::optional<Chosen> found;
   try {
-    auto look_up = look_up_;
-    auto id = format_id_;
-    found = co_await jvr_engine::rt::blocking([look_up, id] { return (*look_up)(id); });
+    // By reference: GCC 12 copies a coroutine's closure of strings bitwise.
+    const LookUp& look_up = *look_up_;
+    const std::string& id = format_id_;
+    found = co_await jvr_engine::rt::blocking([&look_up, &id] { return look_up(id); });
   } catch (...) {
     found.reset();
   }

@@ -34,6 +34,23 @@ class Cmd {
   struct Status {
     bool operator==(const Status&) const = default;
   };
+  // The helper programs' installs.
+  struct InstallYtdlp {
+    bool operator==(const InstallYtdlp&) const = default;
+  };
+  struct InstallFfmpeg {
+    bool operator==(const InstallFfmpeg&) const = default;
+  };
+  struct InstallGalleryDl {
+    bool operator==(const InstallGalleryDl&) const = default;
+  };
+  struct GalleryGet {
+    std::string url;
+    std::filesystem::path output = ".";
+    std::optional<std::uint64_t> limit;
+    std::optional<std::string> adapter;
+    bool operator==(const GalleryGet&) const = default;
+  };
   struct TorrentCreate {
     std::filesystem::path path;    // the file or folder to share
     std::filesystem::path output;  // the .torrent file to write
@@ -84,7 +101,8 @@ class Cmd {
     bool direct = false;
     bool operator==(const Resume&) const = default;
   };
-  using Variant = std::variant<Get, Status, TorrentCreate, TorrentInfo, TorrentGet, Pause, Start,
+  using Variant = std::variant<Get, Status, InstallYtdlp, InstallFfmpeg, InstallGalleryDl,
+                               GalleryGet, TorrentCreate, TorrentInfo, TorrentGet, Pause, Start,
                                Remove, Delete, Pair, Api, Resume>;
 
   template <class V>

@@ -28,6 +28,9 @@ bool downloads(std::span<const std::string> args);
 
 // Whether the arguments parse as a torrent subcommand, which runs over the BitTorrent engine.
 bool uses_torrents(std::span<const std::string> args);
+// The helper-program subcommands, which the window program brings.
+bool uses_helpers(std::span<const std::string> args);
+bool helper_command(const Cmd& command);
 
 inline constexpr const char* kProgramName = "skerrydownloadmanager-cli";
 inline constexpr const char* kVersion = "1.0.10";

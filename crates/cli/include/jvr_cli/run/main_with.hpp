@@ -8,11 +8,13 @@ namespace jvr_cli {
 
 class Accounts;
 class TorrentCommands;
+class HelperCommands;
 
 // Parses the user's arguments, runs the command on a runtime of its own and prints its
 // failure: 0 on success, 1 on failure, 2 for a usage error (0 for help and version), 130 for a
 // command that Ctrl+C ended.
 int main_with(std::span<const std::string> args, std::shared_ptr<const Accounts> accounts,
-              std::shared_ptr<const TorrentCommands> torrents = nullptr);
+              std::shared_ptr<const TorrentCommands> torrents = nullptr,
+              std::shared_ptr<const HelperCommands> helpers = nullptr);
 
 }  // namespace jvr_cli

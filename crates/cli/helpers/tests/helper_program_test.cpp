@@ -1,0 +1,105 @@
+// The helper-program subcommands of the real skerrydownloadmanager-cli: the installs with a
+// chosen program and with the publishers out of reach, and `gallery-get` with the computer's
+// gallery-dl against a server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "jvr_test/http_server.hpp"
+#include "run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jvr_cli::testing::launcher_program;
+using jvr_cli::testing::Ran;
+using Json = nlohmann::json;
+
+jvr_test::Child::Options env_for(const fs::path& data,
+                                 std::map<std::string, std::string> more = {}) {
+  jvr_test::Child::Options options;
+  more["JVR_DATA_DIR"] = data.string();
+  more["HOME"] = (data / "home").string();
+  options.env = std::move(more);
+  return options;
+}
+
+Ran cli(const fs::path& data, const std::vector<std::string>& args,
+        std::map<std::string, std::string> more = {}) {
+  return jvr_cli::testing::run(launcher_program(), args, env_for(data, std::move(more)));
+}
+
+std::string debian_ytdlp_version() {
+  jvr_test::Child child("/usr/bin/yt-dlp", {"--version"});
+  std::string out = child.read_all(std::chrono::seconds(60));
+  child.wait(std::chrono::seconds(60));
+  return out.substr(0, out.find('\n'));
+}
+
+TEST(HelperInstalls, AChosenProgramIsTheAnswerAndNothingIsFetched) {
+  jvr_test::TempDir data;
+  const std::string version = debian_ytdlp_version();
+  fs::create_directories(data / "tools");
+  jvr_test::write_file(data / "tools" / "programs.json",
+                       Json{{"yt-dlp", {{"version", version}, {"exe", "/usr/bin/yt-dlp"}}}}.dump());
+  jvr_test::HttpServer releases;
+  const std::map<std::string, std::string> hooks{{"JVR_OFFSCREEN", "1"},
+                                                 {"JVR_TEST_RELEASE_BASE", releases.url("")}};
+  const Ran json = cli(data.path(), {"--json", "install-ytdlp"}, hooks);
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out,
+            R"({"path":"/usr/bin/yt-dlp","tool":"yt-dlp","version":")" + version + "\"}\n");
+  const Ran text = cli(data.path(), {"install-ytdlp"}, hooks);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "yt-dlp " + version + " is already installed, nothing downloaded: /usr/bin/yt-dlp\n");
+  EXPECT_TRUE(releases.requests().empty());
+}
+
+TEST(HelperInstalls, WithThePublishersOutOfReachTheInstallFailsWithItsSentence) {
+  jvr_test::TempDir data;
+  // Nothing listens there.
+  const std::map<std::string, std::string> hooks{{"JVR_OFFSCREEN", "1"},
+                                                 {"JVR_TEST_RELEASE_BASE", "http://127.0.0.1:9"}};
+  for (const char* command : {"install-ytdlp", "install-gallery-dl"}) {
+    const Ran ran = cli(data.path(), {command}, hooks);
+    EXPECT_EQ(ran.status, 1) << command;
+    EXPECT_EQ(ran.out, "") << command;
+    EXPECT_TRUE(ran.err.starts_with("Error: ")) << command << ": " << ran.err;
+  }
+}
+
+TEST(GalleryGet, TheComputersGalleryDlSavesAnImageAndRefusesAPage) {
+  jvr_test::TempDir data;
+  jvr_test::TempDir out;
+  jvr_test::HttpServer server;
+  const std::string png = std::string("\x89PNG\r\n\x1a\n") + std::string(300, 'p');
+  server.on("/img/a.jpg", [&](const jvr_test::HttpRequest& request) {
+    jvr_test::FileResource file;
+    file.body = png;
+    file.content_type = "image/jpeg";
+    return jvr_test::file_response(file, request);
+  });
+  jvr_test::HttpResponse html;
+  html.body = "<html><body>no gallery</body></html>";
+  server.on("/page.html", html);
+  const Ran got =
+      cli(data.path(), {"--json", "gallery-get", server.url("/img/a.jpg"), "-o", out.path()});
+  ASSERT_EQ(got.status, 0) << got.err;
+  const fs::path folder = out / "127.0.0.1 - a.jpg";
+  EXPECT_EQ(got.out, Json({{"bytes", png.size()}, {"folder", folder.string()}}).dump() + "\n");
+  EXPECT_NE(got.err.find("gallery-dl saved 1 files (0 already there)"), std::string::npos)
+      << got.err;
+  std::vector<fs::path> saved;
+  for (const auto& entry : fs::directory_iterator(folder))
+    saved.push_back(entry.path());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(jvr_test::read_file(saved[0]), png);
+
+  const Ran page = cli(data.path(), {"gallery-get", server.url("/page.html"), "-o", out.path()});
+  EXPECT_EQ(page.status, 1);
+  EXPECT_EQ(page.err, "Error: gallery-dl can't read this address\n");
+  EXPECT_EQ(page.out, "");
+}
+
+}  // namespace
