@@ -325,7 +325,8 @@ TEST_F(OptionsWindow, PickedSoundsPlayAndTheSmallWindowsWriteTheirLists) {
     return !GuiSession::window(d, "Addresses left to the browser");
   }));
 
-  // Enter would press the focused Play again: OK is clicked.
+  // Enter would press the focused Play again: OK is clicked, in the window given the keyboard.
+  ASSERT_FALSE(focused_window(kOptions).empty());
   ASSERT_TRUE(press(kOptions, options, "OK",
                     [](const Json& d) { return !GuiSession::window(d, kOptions); }));
   EXPECT_TRUE(saved_fits([&](const Json& l) {
