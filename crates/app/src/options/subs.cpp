@@ -13,6 +13,7 @@
 #include "skerrydownloadmanager/winui/button_widths.hpp"
 #include "skerrydownloadmanager/winui/checks.hpp"
 #include "skerrydownloadmanager/winui/edit.hpp"
+#include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/pick.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
@@ -103,9 +104,11 @@ dialogs::Code panels_body(tk::Ui& ui, float width, tk::Pos2 o, sub::Panels& d) {
       d.said = i18n::tn(added, "{n} site added from the file.", "{n} sites added from the file.");
     }
   }
-  if (!d.said.empty())
-    winui::fit(p, o.x + 14, o.y + 163, d.said, draw::colour(Role::text), o.x + 205,
-               "opt-panels-said");
+  if (!d.said.empty()) {
+    const tk::Rect said = winui::fit(p, o.x + 14, o.y + 163, d.said, draw::colour(Role::text),
+                                     o.x + 205, "opt-panels-said");
+    winui::readable(ui, said, "opt-panels-said-text", d.said);
+  }
   return draw::ok_cancel(ui, o, width, 212, 157, true);
 }
 

@@ -14,6 +14,7 @@
 #include "skerrydownloadmanager/winui/dropdown.hpp"
 #include "skerrydownloadmanager/winui/edit.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
+#include "skerrydownloadmanager/winui/links.hpp"
 #include "skerrydownloadmanager/winui/number.hpp"
 #include "skerrydownloadmanager/winui/painter.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"

@@ -3,10 +3,13 @@
 // ended while it was open, the category preview that Escape undoes, and the Sounds page with
 // its picker and player.
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 
+#include "jvr_test/http_server.hpp"
 #include "program_fixture.hpp"
 
 namespace {
@@ -57,10 +60,15 @@ class OptionsWindow : public ProgramTest {
     ::chmod((bin() / name).c_str(), 0755);
   }
   // `only_shims`: the PATH holds the shims alone.
-  void start_with_path(Json settings, bool only_shims = false) {
+  void start_with_path(Json settings, bool only_shims = false, const std::string& language = "en") {
     settings["show_progress"] = false;
     settings["clipboard_autostart"] = false;
     write_list(std::move(settings));
+    if (language != "en") {
+      Json list = saved();
+      list["settings"]["language"] = language;
+      std::ofstream(data() / "downloads.json") << list.dump();
+    }
     auto with = env();
     const char* path = std::getenv("PATH");
     with["PATH"] =
@@ -174,6 +182,45 @@ TEST_F(OptionsWindow, OpensOnGeneralAndItsEditMergesWithASnoozeThatEndedMeanwhil
   close();
 }
 
+TEST_F(OptionsWindow, RightToLeftMirrorsTheWindowAndArrowRightGoesToThePreviousTab) {
+  start_with_path(Json::object(), false, "ar");
+  const auto main = dump_of(kTitle, [](const Json& w) {
+    return GuiSession::node(w, [](const Json& n) { return n["role"] == "tree"; }) != nullptr;
+  });
+  ASSERT_TRUE(main);
+  if (labelled(*GuiSession::window(*main, kTitle), "Add URL"))
+    GTEST_SKIP() << "this build has no right-to-left catalog";
+  second_start_with({"/show", "options:file-types"});
+  // The window's title is translated: it is the one with the tabs. ArrowRight on the focused
+  // tab goes to the page before it, File types to General, whose tab lies right of it.
+  const auto tabs_of = [](const Json& d) -> std::vector<Json> {
+    std::vector<Json> tabs;
+    for (const Json& w : d.value("windows", Json::array()))
+      GuiSession::node(w, [&](const Json& n) {
+        if (n["role"] == "tab") tabs.push_back(n);
+        return false;
+      });
+    return tabs;
+  };
+  const auto selected = [&](const Json& d) -> std::optional<Json> {
+    const std::vector<Json> tabs = tabs_of(d);
+    for (const Json& t : tabs)
+      if (tabs.size() == 12 && t["selected"] == true) return t;
+    return std::nullopt;
+  };
+  const auto before = session_->wait_dump([&](const Json& d) { return selected(d).has_value(); });
+  ASSERT_TRUE(before);
+  const Json was = *selected(*before);
+  key("Tab");
+  key("Right");
+  EXPECT_TRUE(session_->wait_dump([&](const Json& d) {
+    const auto now = selected(d);
+    return now && (*now)["label"] != was["label"] &&
+           (*now)["rect"][0].get<float>() > was["rect"][0].get<float>();
+  })) << "the previous tab, right of File types";
+  close();
+}
+
 TEST_F(OptionsWindow, ACategoryAddedInSaveToIsPreviewedAndGoneAfterEscape) {
   start_with_path(Json::object());
   const std::string options = open_options();
@@ -204,15 +251,18 @@ TEST_F(OptionsWindow, ACategoryAddedInSaveToIsPreviewedAndGoneAfterEscape) {
   EXPECT_TRUE(list["settings"].value("custom_categories", Json::array()).empty()) << list.dump();
 }
 
-TEST_F(OptionsWindow, ASoundChosenThroughThePickerPlaysAndTheArchivesLineNamesNoTool) {
+TEST_F(OptionsWindow, PickedSoundsPlayAndTheSmallWindowsWriteTheirLists) {
   const fs::path wav = home_ / "t.wav";
   write_tone(wav);
   const fs::path played = home_ / "played.log";
   // The picker answers with the file; the player writes down what it was given. The PATH holds
   // nothing else, so no 7-Zip is found either.
-  shim("zenity", "echo '" + wav.string() + "'\n");
+  const fs::path answer = home_ / "picked.txt";
+  jvr_test::write_file(answer, wav.string() + "\n");
+  // Shell built-ins only: the PATH holds no other program.
+  shim("zenity", "read -r picked < '" + answer.string() + "'\necho \"$picked\"\n");
   shim("paplay", "echo \"$1\" >> '" + played.string() + "'\n");
-  start_with_path(Json::object(), true);
+  start_with_path(Json{{"video_panel_sites", "alpha"}}, true);
   const std::string options = open_options();
   ASSERT_FALSE(options.empty()) << log();
 
@@ -237,16 +287,101 @@ TEST_F(OptionsWindow, ASoundChosenThroughThePickerPlaysAndTheArchivesLineNamesNo
     const Json* w = GuiSession::window(d, kOptions);
     return w && w->dump().find("t.wav") != std::string::npos;
   })) << log();
-  ASSERT_TRUE(press(kOptions, options, "Play", [&](const Json&) {
+  const auto played_it = [&] {
     return read_or_empty(played).find(wav.string()) != std::string::npos;
+  };
+  for (int attempt = 0; attempt < 5 && !played_it(); ++attempt) {
+    ASSERT_TRUE(click_node(kOptions, options, [](const Json& n) {
+      return n["role"] == "button" && n["label"] == "Play" && n["enabled"] == true;
+    }));
+    jvr_test::until(played_it);
+  }
+  ASSERT_TRUE(played_it()) << "the player was given the sound file";
+
+  // The browsers' panels take the new site patterns of a file; the addresses their lines.
+  const fs::path sites = home_ / "sites.txt";
+  jvr_test::write_file(sites, "alpha Beta beta x/y\n");
+  jvr_test::write_file(answer, sites.string() + "\n");
+  second_start_with({"/show", "options:panels"});
+  const std::string panels = focused_window("Download panels");
+  ASSERT_FALSE(panels.empty()) << log();
+  ASSERT_TRUE(press("Download panels", panels, "Import...", [](const Json& d) {
+    const Json* w = GuiSession::window(d, "Download panels");
+    return w && labelled(*w, "2 sites added from the file.");
   }));
-  // Enter would press the focused Play again: OK is clicked.
+  ASSERT_TRUE(press("Download panels", panels, "OK",
+                    [](const Json& d) { return !GuiSession::window(d, "Download panels"); }));
+  second_start_with({"/show", "options:addresses"});
+  const std::string addresses = focused_window("Addresses left to the browser");
+  ASSERT_FALSE(addresses.empty()) << log();
+  ASSERT_TRUE(click_node("Addresses left to the browser", addresses,
+                         [](const Json& n) { return n["role"] == "text input"; }));
+  session_->tool("xdotool", {"type", "--delay", "50", "a"});
+  key("Return");
+  key("Return");
+  session_->tool("xdotool", {"type", "--delay", "50", " b "});
+  // The keys reach the box before the click on OK, which comes after them.
+  ASSERT_TRUE(press("Addresses left to the browser", addresses, "OK", [](const Json& d) {
+    return !GuiSession::window(d, "Addresses left to the browser");
+  }));
+
+  // Enter would press the focused Play again: OK is clicked, in the window given the keyboard.
+  ASSERT_FALSE(focused_window(kOptions).empty());
   ASSERT_TRUE(press(kOptions, options, "OK",
                     [](const Json& d) { return !GuiSession::window(d, kOptions); }));
   EXPECT_TRUE(saved_fits([&](const Json& l) {
-    const Json s = l.value("settings", Json::object()).value("sounds", Json());
-    return s.is_array() && s.size() == 4 && s[1] == Json::array({true, wav.string()});
+    const Json s = l.value("settings", Json::object());
+    const Json& saved_sounds = s.value("sounds", Json());
+    return saved_sounds.is_array() && saved_sounds.size() == 4 &&
+           saved_sounds[1] == Json::array({true, wav.string()}) &&
+           s.value("video_panel_sites", "") == "alpha Beta x/y" &&
+           s.value("excluded_addresses", Json()) == Json::array({"a", "b"});
   })) << saved().dump();
+  close();
+}
+
+TEST_F(OptionsWindow, UnmarkedDownloadsCarryNoOriginOnceConfirmed) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource file;
+  file.body = jvr_test::Body::pattern(4096);
+  server.on_file("/plain.bin", file);
+  start_with_path(Json::object());
+  const std::string options = open_options();
+  ASSERT_FALSE(options.empty()) << log();
+  ASSERT_TRUE(choose_tab(options, "Save to"));
+  const auto mark_is = [&](bool on) {
+    return [on](const Json& d) {
+      const Json* w = GuiSession::window(d, kOptions);
+      const Json* box =
+          w ? node_of(*w, "check box", "Mark downloaded files as coming from the internet")
+            : nullptr;
+      return box && (*box)["selected"] == on;
+    };
+  };
+  ASSERT_TRUE(session_->wait_dump(mark_is(true)));
+  // A click the window manager swallowed is clicked again.
+  bool unticked = false;
+  for (int attempt = 0; attempt < 5 && !unticked; ++attempt) {
+    ASSERT_TRUE(click_node(kOptions, options, [](const Json& n) {
+      return n["role"] == "check box" &&
+             n["label"] == "Mark downloaded files as coming from the internet";
+    }));
+    unticked = session_->wait_dump(mark_is(false)).has_value();
+  }
+  ASSERT_TRUE(unticked);
+  ASSERT_TRUE(press(kOptions, options, "OK",
+                    [](const Json& d) { return !GuiSession::window(d, kOptions); }));
+
+  second_start(server.url("/plain.bin"));
+  ASSERT_FALSE(focused_window("Download File Info").empty()) << log();
+  key("Return");
+  const Json row =
+      saved_row("plain.bin", [](const Json& r) { return r.value("status", "") == "Complete"; });
+  ASSERT_TRUE(row.is_object()) << items().dump();
+  const std::string dest = row.value("dest", "");
+  char value[512];
+  EXPECT_LT(::getxattr(dest.c_str(), "user.xdg.origin.url", value, sizeof value), 0)
+      << dest << " is marked";
   close();
 }
 
