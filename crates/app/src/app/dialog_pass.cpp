@@ -39,6 +39,8 @@ void App::dialogs(tk::Ui& ui) {
   find_row(ui);
   // Row 18: the message window.
   notice_row(ui);
+  // Row 25: the gallery window.
+  gallery_row(ui);
   // Row 26: the video window.
   video_row(ui);
   // Row 31: the Speed Limiter settings.
