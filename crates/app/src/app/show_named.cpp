@@ -92,7 +92,7 @@ void App::show_named(std::string_view text) {
   } else if (name == "import") {
     import_file(std::string(argument));
   } else if (name == "video-page" || name == "video-subs" || name == "video-adaptive" ||
-             name == "video-playlist") {
+             name == "video-playlist" || name == "video-helpers") {
     video_window(std::nullopt, {});
     auto& dialog = *windows.video_dialog;
     dialog.prefill.reset();
@@ -103,6 +103,8 @@ void App::show_named(std::string_view text) {
       dialog.show_sample_adaptive(argument == "runtime");
     } else if (name == "video-playlist") {
       dialog.show_sample_list(argument);
+    } else if (name == "video-helpers" && !dialog.helpers) {
+      dialog.helpers = helpers::Programs::make();
     }
   } else if (name == "gallery") {
     if (!windows.gallery_dialog)
@@ -116,8 +118,8 @@ void App::show_named(std::string_view text) {
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 11> kLater{
-        "zoom",    "menu",         "context", "drop-target-menu", "video-helpers", "existing-files",
+    static constexpr std::array<std::string_view, 10> kLater{
+        "zoom",    "menu",         "context", "drop-target-menu", "existing-files",
         "grabber", "safari-steps", "helpers", "theme-add",        "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())

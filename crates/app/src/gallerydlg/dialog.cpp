@@ -142,6 +142,13 @@ dialogs::Outcome<GalleryAdd> GalleryDialog::show(
         if (auto done = result()) return dialogs::Done<GalleryAdd>{std::move(*done)};
         return dialogs::Closed{};
       });
+  if (helpers && helpers->show(main, runtime)) {
+    // What was installed or picked there is looked up, and the address asked about, again.
+    helpers.reset();
+    tool.reset();
+    checked.reset();
+    failed_for.reset();
+  }
   return dialogs::ensure_folder(main, folder_gate, std::move(shown), model::resolve_path(folder));
 }
 
@@ -257,6 +264,12 @@ dialogs::Outcome<dialogs::Nothing> GalleryDialog::body(
   const tk::Response later =
       button(1, can ? winui::ButtonKind::normal : winui::ButtonKind::disabled);
   const tk::Response cancel = button(2, winui::ButtonKind::normal);
+  const float helpers_w = winui::button_fit_width(ctx, i18n::t("Helpers..."), 73, 160);
+  if (winui::button(ui, at(8, 182, helpers_w, 21), "Helpers...", winui::ButtonKind::normal, false,
+                    false, 0)
+          .clicked &&
+      !helpers)
+    helpers = helpers::Programs::make();
   if (cancel.clicked || body::take_key(ui, tk::Key::Escape, true)) return dialogs::Closed{};
   if (!can) return dialogs::Open{};
   if (now.clicked || body::take_key(ui, tk::Key::Enter, false)) {

@@ -449,4 +449,83 @@ TEST_F(VideoWindowTest, AFailedGalleryCheckStaysUntilTheAddressIsEdited) {
   EXPECT_EQ(lines_of(calls_log), after_edit + 1);
 }
 
+// The file picker zenity draws, answered by typing the path into its location.
+class HelpersWindowTest : public VideoWindowTest {
+ protected:
+  void SetUp() override {
+    if (jvr_test::find_tool("zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  }
+  // Until the window shows the effect: a Return may go to the location's completion.
+  void pick(const std::string& title, const fs::path& path, const std::function<bool()>& effect) {
+    const std::string id = session_->find_window({"--onlyvisible", "--name", "^" + title + "$"});
+    ASSERT_FALSE(id.empty()) << "no picker titled " << title;
+    session_->tool("xdotool", {"windowactivate", "--sync", id});
+    key("ctrl+l");
+    session_->tool("xdotool", {"type", "--delay", "20", path.string()});
+    for (int i = 0; i < 6; ++i) {
+      key("Return");
+      if (effect()) return;
+      session_->tool("xdotool", {"windowactivate", "--sync", id});
+    }
+    FAIL() << "the picker's answer never arrived: " << read_or_empty(session_->dump_path());
+  }
+  fs::path program(const std::string& name, const std::string& says) {
+    const fs::path path = home_ / "mine" / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\necho " << says << "\n";
+    ::chmod(path.c_str(), 0755);
+    return path;
+  }
+};
+
+TEST_F(HelpersWindowTest, AnotherProgramIsCheckedRecordedAndForgotten) {
+  start_with_helpers();
+  second_start_with({"/show", "video-helpers"});
+  const std::string kHelpers = "Helpers";
+  const std::string window = focused_window(kHelpers);
+  ASSERT_FALSE(window.empty()) << log();
+  // Within a short wait, so that a lost Return can be pressed again.
+  const auto status_is = [&](const std::string& text) {
+    const auto shown = [&](const Json& w) {
+      return GuiSession::node(w, [&](const Json& n) {
+               return n["label"].is_string() && plain(n["label"]) == text;
+             }) != nullptr;
+    };
+    return session_->wait_dump(in(kHelpers, shown), 20s).has_value();
+  };
+  const auto use_another = [](const Json& n) {
+    return n["role"] == "button" && n["label"] == "Use another program...";
+  };
+  for (const auto& [says, then] :
+       {std::pair<std::string, std::string>{"hello world", "this program isn't yt-dlp"},
+        {"2025.01.15", ""}}) {
+    SCOPED_TRACE(says);
+    const fs::path path = program(says == "hello world" ? "hello" : "good", says);
+    // The picker opens on the press that reaches the window: pressed again until it shows.
+    bool opened = false;
+    for (int i = 0; i < 5 && !opened; ++i) {
+      ASSERT_FALSE(focused_window(kHelpers).empty());
+      ASSERT_TRUE(click_node(kHelpers, window, use_another));
+      opened = !session_->find_window({"--onlyvisible", "--name", "^Choose yt-dlp$"}, 20s).empty();
+    }
+    ASSERT_TRUE(opened) << read_or_empty(session_->dump_path());
+    const std::string expected =
+        then.empty() ? "Your own program: " + path.string() + " (2025.01.15)" : then;
+    pick("Choose yt-dlp", path, [&] { return status_is(expected); });
+  }
+  const Json recorded = Json::parse(read_or_empty(data() / "tools" / "programs.json"));
+  EXPECT_EQ(recorded["yt-dlp"]["exe"], (home_ / "mine" / "good").string()) << recorded.dump();
+  EXPECT_EQ(recorded["yt-dlp"]["version"], "2025.01.15") << recorded.dump();
+
+  // The own copy again: the choice goes, and the row tells the copy the system has.
+  ASSERT_FALSE(focused_window(kHelpers).empty());
+  ASSERT_TRUE(click_node(kHelpers, window, [](const Json& n) {
+    return n["role"] == "button" && n["label"] == "Use JVR's own copy" && n["enabled"] == true;
+  }));
+  ASSERT_TRUE(status_is("Your system's: " + (bin() / "yt-dlp").string()))
+      << read_or_empty(session_->dump_path());
+  const Json after = Json::parse(read_or_empty(data() / "tools" / "programs.json"), nullptr, false);
+  EXPECT_FALSE(after.is_object() && after.contains("yt-dlp")) << after.dump();
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "jvr_tools/installed.hpp"
 #include "skerrydownloadmanager/dialogs/create_folder.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
+#include "skerrydownloadmanager/helpers/programs.hpp"
 
 namespace jvr_engine::rt {
 class Runtime;
@@ -54,6 +55,7 @@ class GalleryDialog {
   std::shared_ptr<Slot<bool>> checking;
   std::string checking_for;
   std::optional<bool> start_now;
+  std::optional<helpers::Programs> helpers;
   dialogs::FolderGate<GalleryAdd> folder_gate;
   bool focused = false;
 
