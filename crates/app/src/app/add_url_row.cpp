@@ -48,7 +48,11 @@ void App::route_new_url(NewUrl address) {
     return;
   }
   if (jvr_tools::pages::is_gallery_page(address.url)) {
-    log().info("add url: the gallery window isn't built yet");
+    if (!windows.gallery_dialog)
+      windows.gallery_dialog.emplace(
+          model::category_folder(model::Category::Tag::General, list.download_dir.path,
+                                 list.settings.category_dirs),
+          address.url.str());
     return;
   }
   const std::string text = address.url.str();

@@ -45,6 +45,8 @@ void App::dialogs(tk::Ui& ui) {
   torrent_files_row(ui);
   // Row 24: the add-torrent window.
   torrent_dialog_row(ui);
+  // Row 25: the gallery window.
+  gallery_row(ui);
   // Row 26: the video window.
   video_row(ui);
   // Row 27: a batch download from the clipboard.

@@ -123,7 +123,7 @@ void App::show_named(std::string_view text) {
   } else if (name == "import") {
     import_file(std::string(argument));
   } else if (name == "video-page" || name == "video-subs" || name == "video-adaptive" ||
-             name == "video-playlist") {
+             name == "video-playlist" || name == "video-helpers") {
     video_window(std::nullopt, {});
     auto& dialog = *windows.video_dialog;
     dialog.prefill.reset();
@@ -134,16 +134,24 @@ void App::show_named(std::string_view text) {
       dialog.show_sample_adaptive(argument == "runtime");
     } else if (name == "video-playlist") {
       dialog.show_sample_list(argument);
+    } else if (name == "video-helpers" && !dialog.helpers) {
+      dialog.helpers = helpers::Programs::make();
     }
+  } else if (name == "gallery") {
+    if (!windows.gallery_dialog)
+      windows.gallery_dialog.emplace(
+          model::category_folder(model::Category::Tag::General, list.download_dir.path,
+                                 list.settings.category_dirs),
+          "https://gallery.example.com/album/harbour-lights");
   } else if (name == "crash-test") {
     const char* allowed = std::getenv("JVR_CRASH_TEST");
     if (!allowed || std::string_view(allowed) != "1") return;
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 11> kLater{
-        "zoom",           "menu",    "context",      "drop-target-menu", "video-helpers", "gallery",
-        "existing-files", "grabber", "safari-steps", "helpers",          "renderer-lost"};
+    static constexpr std::array<std::string_view, 9> kLater{
+        "zoom",    "menu",         "context", "drop-target-menu", "existing-files",
+        "grabber", "safari-steps", "helpers", "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
       windows.pending_windows.named.emplace_back(text);

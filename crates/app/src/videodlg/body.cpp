@@ -274,6 +274,12 @@ dialogs::Outcome<dialogs::Nothing> VideoDialog::body(
       row_button(1, downloadable ? winui::ButtonKind::normal : winui::ButtonKind::disabled);
   later = winui::why_disabled(ui, later, !downloadable && !why.empty(), why);
   const tk::Response cancel = row_button(2, winui::ButtonKind::normal);
+  const float helpers_w = winui::button_fit_width(ctx, i18n::t("Helpers..."), 73, 160);
+  if (winui::button(ui, at(kLeft, 389, helpers_w, 21), "Helpers...", winui::ButtonKind::normal,
+                    false, false, 0)
+          .clicked &&
+      !helpers)
+    helpers = helpers::Programs::make();
 
   // 13. The outcome.
   if (cancel.clicked) return dialogs::Closed{};

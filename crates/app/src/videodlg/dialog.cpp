@@ -322,6 +322,11 @@ dialogs::Outcome<VideoResult> VideoDialog::show(
         return dialogs::Closed{};
       });
   follow_sound();
+  if (helpers && helpers->show(main, runtime)) {
+    helpers.reset();
+    programs.reset();
+    if (video) set_video(video->first);
+  }
   return dialogs::ensure_folder(main, folder_gate, std::move(shown), model::resolve_path(folder));
 }
 

@@ -309,24 +309,26 @@ TEST_F(ListQuestions, VideoAndGalleryPagesAreRememberedAndOpenNoFileInformation)
   start_focused(Json{{"start_immediately", false}});
   auto held = hold_clipboard("nothing to take");
   // A page that is both goes to the video window.
-  for (const auto& [page, said] :
-       {std::pair<std::string, std::string>{"https://www.youtube.com/watch?v=abc",
-                                            "window opened: video-page"},
-        {"https://www.flickr.com/photos/someone", "add url: the gallery window isn't built yet"}}) {
-    SCOPED_TRACE(page);
+  struct Case {
+    std::string page;
+    std::string name;   // the window's name
+    std::string title;  // and its title
+  };
+  for (const Case& c :
+       {Case{"https://www.youtube.com/watch?v=abc", "video-page", "Download video from a page"},
+        Case{"https://www.flickr.com/photos/someone", "gallery-page", "Download a gallery"}}) {
+    SCOPED_TRACE(c.page);
     ASSERT_FALSE(open_add_url().empty()) << seen();
-    type(page);
-    ASSERT_TRUE(shows_value(kAddUrl, page)) << seen();
+    type(c.page);
+    ASSERT_TRUE(shows_value(kAddUrl, c.page)) << seen();
     key("Return");
-    ASSERT_TRUE(log_has(said)) << log();
-    if (said.ends_with("video-page")) {
-      ASSERT_TRUE(shows_value("Download video from a page", page)) << seen();
-      ASSERT_FALSE(focused_window("Download video from a page").empty()) << seen();
-      key("Escape");
-      ASSERT_TRUE(window_gone("Download video from a page")) << seen();
-    }
+    ASSERT_TRUE(log_has("window opened: " + c.name)) << log();
+    ASSERT_TRUE(shows_value(c.title, c.page)) << seen();
+    ASSERT_FALSE(focused_window(c.title).empty()) << seen();
+    key("Escape");
+    ASSERT_TRUE(window_gone(c.title)) << seen();
     EXPECT_TRUE(window_gone(kAddUrl));
-    EXPECT_TRUE(saved_fits([&](const Json& l) { return newest_address(l) == page; })) << seen();
+    EXPECT_TRUE(saved_fits([&](const Json& l) { return newest_address(l) == c.page; })) << seen();
   }
   EXPECT_EQ(log().find("window opened: file-info"), std::string::npos) << log();
   close();

@@ -94,6 +94,30 @@ done
   ::chmod((bin / "yt-dlp").c_str(), 0755);
 }
 
+// A gallery-dl that logs each call and reads every address but those holding "broken", for
+// which it fails with another error than an unsupported address.
+void write_scripted_gallery_dl(const fs::path& bin) {
+  fs::create_directories(bin);
+  std::ofstream(bin / "gallery-dl") << R"(#!/bin/sh
+here=$(dirname "$0")
+if [ "$1" = "--version" ]; then echo 1.30.2; exit 0; fi
+echo "CALL $*" >> "$here/gallery.log"
+case "$*" in
+  *broken*) echo "[gallery-dl][error] HttpError: 'Forbidden' for the album" >&2; exit 1 ;;
+esac
+echo "Category / Subcategory: scripted / album"
+)";
+  ::chmod((bin / "gallery-dl").c_str(), 0755);
+}
+
+std::size_t lines_of(const fs::path& file) {
+  std::ifstream in(file);
+  std::size_t n = 0;
+  for (std::string line; std::getline(in, line);)
+    ++n;
+  return n;
+}
+
 std::vector<std::string> calls(const fs::path& bin) {
   std::ifstream in(bin / "calls.log");
   std::vector<std::string> out;
@@ -112,6 +136,7 @@ class VideoWindowTest : public ProgramTest {
       write_scripted_playlist(bin());
     else
       write_scripted_ytdlp(bin());
+    write_scripted_gallery_dl(bin());
     fs::create_symlink("/usr/bin/ffmpeg", bin() / "ffmpeg");
     write_list({{"show_progress", false}});
     fs::create_directories(downloads() / "Video");
@@ -322,6 +347,185 @@ TEST_F(VideoWindowTest, ManyVideosAreAskedAboutBeforeTheyAreAdded) {
   key("Return");
   ASSERT_TRUE(window_gone(kVideo)) << read_or_empty(session_->dump_path());
   EXPECT_TRUE(jvr_test::until([&] { return items().size() == 501; })) << items().size();
+}
+
+const std::string kGallery = "Download a gallery";
+
+TEST_F(VideoWindowTest, AGalleryThatGalleryDlReadsBecomesAGeneralRowWithItsLimit) {
+  start_with_helpers();
+  second_start_with({"/show", "gallery"});
+  const std::string window = focused_window(kGallery);
+  ASSERT_FALSE(window.empty()) << log();
+  ASSERT_TRUE(dump_of(kGallery, [](const Json& w) {
+    const Json* now = labelled_node(w, "Download Now");
+    return labelled(w, "gallery-dl can download this gallery's files.") && now &&
+           (*now)["enabled"] == true;
+  })) << read_or_empty(session_->dump_path());
+  const auto limit_box = [](const Json& n) {
+    return n["role"] == "text input" && n["label"] == "Files at most";
+  };
+  bool focused = false;
+  for (int i = 0; i < 5 && !focused; ++i) {
+    ASSERT_TRUE(click_node(kGallery, window, limit_box));
+    focused = session_
+                  ->wait_dump(in(kGallery,
+                                 [&](const Json& w) {
+                                   const Json* n = GuiSession::node(w, limit_box);
+                                   return n && (*n)["focused"] == true;
+                                 }),
+                              20s)
+                  .has_value();
+  }
+  ASSERT_TRUE(focused) << read_or_empty(session_->dump_path());
+  session_->tool("xdotool", {"type", "--window", window, "12a3"});
+  ASSERT_TRUE(dump_of(kGallery, [](const Json& w) { return with_value(w, "123") != nullptr; }))
+      << read_or_empty(session_->dump_path());
+  key("Return");
+  ASSERT_TRUE(window_gone(kGallery)) << read_or_empty(session_->dump_path());
+  Json row;
+  ASSERT_TRUE(jvr_test::until([&] {
+    for (const Json& i : items())
+      if (i.contains("gallery")) row = i;
+    return !row.is_null();
+  })) << read_or_empty(data() / "downloads.json");
+  EXPECT_EQ(row["gallery"]["limit"], 123) << row.dump();
+  EXPECT_EQ(row["category"], "General") << row.dump();
+  EXPECT_EQ(fs::path(row["dest"].get<std::string>()), downloads() / "harbour-lights") << row.dump();
+}
+
+TEST_F(VideoWindowTest, AFailedGalleryCheckStaysUntilTheAddressIsEdited) {
+  start_with_helpers();
+  second_start_with({"/show", "gallery"});
+  const std::string window = focused_window(kGallery);
+  ASSERT_FALSE(window.empty()) << log();
+  ASSERT_TRUE(dump_of(kGallery, [](const Json& w) {
+    return labelled(w, "gallery-dl can download this gallery's files.");
+  })) << read_or_empty(session_->dump_path());
+  const fs::path calls_log = bin() / "gallery.log";
+  ASSERT_EQ(lines_of(calls_log), 1u);
+  // An edit that breaks the check.
+  const auto address_box = [](const Json& n) {
+    return n["role"] == "text input" && n["label"] == "Page address";
+  };
+  bool focused = false;
+  for (int i = 0; i < 5 && !focused; ++i) {
+    ASSERT_TRUE(click_node(kGallery, window, address_box));
+    focused = session_
+                  ->wait_dump(in(kGallery,
+                                 [&](const Json& w) {
+                                   const Json* n = GuiSession::node(w, address_box);
+                                   return n && (*n)["focused"] == true;
+                                 }),
+                              20s)
+                  .has_value();
+  }
+  ASSERT_TRUE(focused) << read_or_empty(session_->dump_path());
+  key("End");
+  session_->tool("xdotool", {"type", "--window", window, "--", "/broken"});
+  const auto failed = [](const Json& w) {
+    const Json* now = labelled_node(w, "Download Now");
+    return GuiSession::node(w,
+                            [](const Json& n) {
+                              return n["label"].is_string() &&
+                                     n["label"].get<std::string>().find("Forbidden") !=
+                                         std::string::npos;
+                            }) != nullptr &&
+           now && (*now)["enabled"] == false;
+  };
+  ASSERT_TRUE(dump_of(kGallery, failed)) << read_or_empty(session_->dump_path());
+  const std::size_t after_edit = lines_of(calls_log);
+  ASSERT_GE(after_edit, 2u);
+  // Frames drawn by the pointer moving over the window ask nothing again.
+  for (int i = 0; i < 10; ++i)
+    session_->tool("xdotool", {"mousemove", "--window", window, std::to_string(40 + i * 30),
+                               std::to_string(60 + i * 10)});
+  ASSERT_TRUE(dump_of(kGallery, failed));
+  EXPECT_EQ(lines_of(calls_log), after_edit);
+  // One more letter: exactly one more check.
+  key("x");
+  ASSERT_TRUE(jvr_test::until([&] { return lines_of(calls_log) == after_edit + 1; }))
+      << lines_of(calls_log);
+  ASSERT_TRUE(dump_of(kGallery, failed)) << read_or_empty(session_->dump_path());
+  EXPECT_EQ(lines_of(calls_log), after_edit + 1);
+}
+
+// The file picker zenity draws, answered by typing the path into its location.
+class HelpersWindowTest : public VideoWindowTest {
+ protected:
+  void SetUp() override {
+    if (jvr_test::find_tool("zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  }
+  // Until the window shows the effect: a Return may go to the location's completion.
+  void pick(const std::string& title, const fs::path& path, const std::function<bool()>& effect) {
+    const std::string id = session_->find_window({"--onlyvisible", "--name", "^" + title + "$"});
+    ASSERT_FALSE(id.empty()) << "no picker titled " << title;
+    session_->tool("xdotool", {"windowactivate", "--sync", id});
+    key("ctrl+l");
+    session_->tool("xdotool", {"type", "--delay", "20", path.string()});
+    for (int i = 0; i < 6; ++i) {
+      key("Return");
+      if (effect()) return;
+      session_->tool("xdotool", {"windowactivate", "--sync", id});
+    }
+    FAIL() << "the picker's answer never arrived: " << read_or_empty(session_->dump_path());
+  }
+  fs::path program(const std::string& name, const std::string& says) {
+    const fs::path path = home_ / "mine" / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\necho " << says << "\n";
+    ::chmod(path.c_str(), 0755);
+    return path;
+  }
+};
+
+TEST_F(HelpersWindowTest, AnotherProgramIsCheckedRecordedAndForgotten) {
+  start_with_helpers();
+  second_start_with({"/show", "video-helpers"});
+  const std::string kHelpers = "Helpers";
+  const std::string window = focused_window(kHelpers);
+  ASSERT_FALSE(window.empty()) << log();
+  // Within a short wait, so that a lost Return can be pressed again.
+  const auto status_is = [&](const std::string& text) {
+    const auto shown = [&](const Json& w) {
+      return GuiSession::node(w, [&](const Json& n) {
+               return n["label"].is_string() && plain(n["label"]) == text;
+             }) != nullptr;
+    };
+    return session_->wait_dump(in(kHelpers, shown), 20s).has_value();
+  };
+  const auto use_another = [](const Json& n) {
+    return n["role"] == "button" && n["label"] == "Use another program...";
+  };
+  for (const auto& [says, then] :
+       {std::pair<std::string, std::string>{"hello world", "this program isn't yt-dlp"},
+        {"2025.01.15", ""}}) {
+    SCOPED_TRACE(says);
+    const fs::path path = program(says == "hello world" ? "hello" : "good", says);
+    // The picker opens on the press that reaches the window: pressed again until it shows.
+    bool opened = false;
+    for (int i = 0; i < 5 && !opened; ++i) {
+      ASSERT_FALSE(focused_window(kHelpers).empty());
+      ASSERT_TRUE(click_node(kHelpers, window, use_another));
+      opened = !session_->find_window({"--onlyvisible", "--name", "^Choose yt-dlp$"}, 20s).empty();
+    }
+    ASSERT_TRUE(opened) << read_or_empty(session_->dump_path());
+    const std::string expected =
+        then.empty() ? "Your own program: " + path.string() + " (2025.01.15)" : then;
+    pick("Choose yt-dlp", path, [&] { return status_is(expected); });
+  }
+  const Json recorded = Json::parse(read_or_empty(data() / "tools" / "programs.json"));
+  EXPECT_EQ(recorded["yt-dlp"]["exe"], (home_ / "mine" / "good").string()) << recorded.dump();
+  EXPECT_EQ(recorded["yt-dlp"]["version"], "2025.01.15") << recorded.dump();
+
+  // The own copy again: the choice goes, and the row tells the copy the system has.
+  ASSERT_FALSE(focused_window(kHelpers).empty());
+  ASSERT_TRUE(click_node(kHelpers, window, [](const Json& n) {
+    return n["role"] == "button" && n["label"] == "Use JVR's own copy" && n["enabled"] == true;
+  }));
+  ASSERT_TRUE(status_is("Your system's: " + (bin() / "yt-dlp").string()))
+      << read_or_empty(session_->dump_path());
+  const Json after = Json::parse(read_or_empty(data() / "tools" / "programs.json"), nullptr, false);
+  EXPECT_FALSE(after.is_object() && after.contains("yt-dlp")) << after.dump();
 }
 
 }  // namespace

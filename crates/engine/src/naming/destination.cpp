@@ -193,13 +193,17 @@ Stems::Stems(std::filesystem::path folder_in, const std::vector<std::string>& ex
 std::expected<std::filesystem::path, PlaceError> Stems::pick(std::string_view name) {
   auto fitted_name = fit_stem(folder, name);
   StemExt parts = stem_and_ext(fitted_name ? std::string_view(*fitted_name) : name);
-  for (std::uint32_t n = 0; n <= kMaxNumbered; ++n) {
+  // Taken stems are never given back, so the numbers below `from` are still not free.
+  std::uint32_t& from = next[unicode_lower(parts.stem)];
+  for (std::uint32_t n = from; n <= kMaxNumbered; ++n) {
     std::string file = numbered(parts.stem, n, parts.ext);
     std::string lower = unicode_lower(file.substr(0, file.size() - parts.ext.size()));
     if (taken.contains(lower) || is_reserved(folder / file)) continue;
     taken.insert(std::move(lower));
+    from = n + 1;
     return folder / file;
   }
+  from = kMaxNumbered + 1;
   return std::unexpected(PlaceError::NoFreeName);
 }
 

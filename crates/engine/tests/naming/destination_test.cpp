@@ -193,6 +193,13 @@ TEST(Destination, StemsTakeEachPickWithinTheBatch) {
   Stems with_extra(dir.path(), {"song"});
   EXPECT_EQ(*with_extra.pick("Song.mp3"), dir / "Song (1).mp3");
 
+  // Numbering goes on from the last pick of the stem, in any letter case, past taken numbers.
+  Stems numbered(dir.path(), {"song (2)"});
+  EXPECT_EQ(*numbered.pick("Song.mp3"), dir / "Song.mp3");
+  EXPECT_EQ(*numbered.pick("Song.mp3"), dir / "Song (1).mp3");
+  EXPECT_EQ(*numbered.pick("song.MP3"), dir / "song (3).MP3");
+  EXPECT_EQ(*numbered.pick("Song (1).mp3"), dir / "Song (1) (1).mp3");
+
   write_file(dir / "clip.f137.mp4", "x");
   Stems from_folder(dir.path(), {});
   EXPECT_EQ(*from_folder.pick("clip.f137.webm"), dir / "clip.f137 (1).webm");

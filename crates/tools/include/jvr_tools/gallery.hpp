@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "jvr_engine/url/url.hpp"
 #include "jvr_tools/installed.hpp"
+#include "jvr_tools/proc.hpp"
 
 namespace jvr_tools::gallery {
 
@@ -33,5 +36,12 @@ std::optional<Installed> installed(const std::filesystem::path& tools);
 // The user's choice when it is too old, for a warning.
 std::optional<Installed> chosen_too_old(const std::filesystem::path& tools);
 std::optional<Installed> own(const std::filesystem::path& tools);
+
+// Runs gallery-dl once on the address: whether one of its extractors reads it, or the run's
+// failure. Blocks the calling thread.
+proc::Result<bool> handles(const Installed& program, std::string_view address);
+// The folder name of a gallery: the address's last path segment, else its host, else
+// "gallery".
+std::string name_of(const jvr_engine::url::Url& address);
 
 }  // namespace jvr_tools::gallery

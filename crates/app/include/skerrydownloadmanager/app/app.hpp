@@ -62,6 +62,7 @@
 #include "skerrydownloadmanager/find/dialog.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
+#include "skerrydownloadmanager/gallerydlg/dialog.hpp"
 #include "skerrydownloadmanager/help/help.hpp"
 #include "skerrydownloadmanager/help/windows.hpp"
 #include "skerrydownloadmanager/langpick/picker.hpp"
@@ -710,7 +711,7 @@ class App {
     std::optional<help::TellFriend> tell_friend;
     std::optional<videodlg::VideoDialog> video_dialog;
     videolookup::Lookups video_lookups;
-    std::optional<later::GalleryDialog> gallery_dialog;
+    std::optional<gallerydlg::GalleryDialog> gallery_dialog;
     std::optional<torrentdlg::TorrentDialog> torrent_dialog;
     // Sources that wait while the add-torrent window is open, oldest first.
     std::deque<std::pair<std::string, std::optional<RequestParts>>> waiting_torrents;
@@ -972,6 +973,9 @@ class App {
   void add_video(videodlg::VideoAdd add, bool start_it);
   // One row per video of a playlist, in one group, each with a name of its own in the folder.
   void add_playlist(playlistdlg::PlaylistAdd add);
+  // Row 25: the gallery window, and the gallery it hands back.
+  void gallery_row(tk::Ui& ui);
+  void add_gallery(gallerydlg::GalleryAdd add);
   // Asks before removing the downloads, or removes them, as the settings say (remove.cpp).
   void ask_delete(const std::vector<std::uint64_t>& ids, bool files_too);
   void delete_completed();

@@ -27,6 +27,7 @@
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/dialogs/create_folder.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
+#include "skerrydownloadmanager/helpers/programs.hpp"
 #include "skerrydownloadmanager/playlistdlg/view.hpp"
 
 namespace jvr_engine::rt {
@@ -99,6 +100,7 @@ class VideoDialog {
   std::optional<std::pair<std::filesystem::path, jvr_tools::proc::FromBrowser>> lookup_with;
   std::optional<std::string> error;
   std::optional<Programs> programs;
+  std::optional<helpers::Programs> helpers;
   dialogs::FolderGate<VideoResult> folder_gate;
   std::optional<jvr_platform::clipboard::Prefill> prefill;
   bool last_sound_only = false;

@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -85,6 +86,9 @@ std::expected<std::filesystem::path, PlaceError> stem_destination(
 struct Stems {
   std::filesystem::path folder;
   std::set<std::string> taken;  // lower case
+  // Per lower-case stem, the first number not tried yet: names that share a stem are numbered
+  // on from the last one, so a batch of one title costs one step a name.
+  std::map<std::string, std::uint32_t> next;
 
   Stems(std::filesystem::path folder, const std::vector<std::string>& extra);
 
