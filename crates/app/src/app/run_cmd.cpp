@@ -360,6 +360,10 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
         properties(item->id);
       }
       break;
+    case K::TorrentSettings:
+      if (!windows.torrent_settings)
+        windows.torrent_settings = torrentdlg::TorrentSettings::make(list.settings);
+      break;
     case K::AddMagnet:
       open_torrent_dialog_with({}, std::nullopt);
       break;

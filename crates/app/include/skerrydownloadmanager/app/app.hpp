@@ -77,6 +77,7 @@
 #include "skerrydownloadmanager/store/saver.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
 #include "skerrydownloadmanager/torrentdlg/dialog.hpp"
+#include "skerrydownloadmanager/torrentdlg/settings.hpp"
 #include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
 #include "skerrydownloadmanager/torrentfiles/torrent_files.hpp"
 #include "skerrydownloadmanager/torrents/act.hpp"
@@ -318,6 +319,13 @@ class App {
   void open_torrent_dialog_with(std::string source, std::optional<RequestParts> request);
   // "Open torrent file...": the system's file picker, whose answer opens the window.
   void pick_torrent_file();
+  // Row 19: the handler of magnet links and .torrent files settled once a run, and sharing
+  // kept as asked (torrent_settings_rows.cpp).
+  void torrent_handler_row();
+  // Row 20: Torrent settings, its choice written and applied.
+  void torrent_settings_row(tk::Ui& ui);
+  // The notice that the desktop still opens torrents with other programs.
+  void tell_torrent_defaults();
   // Row 24: the add-torrent window, and the sources handed over that wait for it.
   void torrent_dialog_row(tk::Ui& ui);
   // Row 23: a torrent download's file list; its choice applied as it changes.
@@ -684,7 +692,8 @@ class App {
     // Sources that wait while the add-torrent window is open, oldest first.
     std::deque<std::pair<std::string, std::optional<RequestParts>>> waiting_torrents;
     bool torrent_dialog_closed = false;  // the next waiting source waits one more frame
-    std::optional<later::TorrentSettings> torrent_settings;
+    std::optional<torrentdlg::TorrentSettings> torrent_settings;
+    bool torrent_handler_settled = false;  // the first pass of the run settled the handler
     std::optional<later::AddTrackers> add_trackers;
     std::optional<torrentfiles::TorrentFiles> torrent_files;
     std::optional<later::RssWindow> rss_window;

@@ -58,7 +58,6 @@ struct ChecksumDialog {};
 struct Batch {};
 struct VideoDialog {};
 struct GalleryDialog {};
-struct TorrentSettings {};
 struct AddTrackers {};
 struct RssWindow {};
 struct KeptAnswer {};

@@ -1,6 +1,6 @@
 // The torrent windows of the real program under Xvfb and openbox: a torrent of three files
 // handed to a second start, its tree and its choice of files, a magnet link looked up from
-// aria2c seeding on 127.0.0.1, and the file list of a torrent row.
+// aria2c seeding on 127.0.0.1, the file list of a torrent row and Torrent settings.
 #include <signal.h>
 
 #include "jvr_test/ports.hpp"
@@ -16,6 +16,7 @@ using namespace program_test;
 const std::string kAdd = "Add torrent";
 const std::string kFiles = "Torrent files";
 const std::string kProps = "File Properties";
+const std::string kSettings = "Torrent settings";
 
 // The folder "set" of b.bin, A.bin and extra/c.bin beside its torrent, and the torrent's hash.
 struct Set {
@@ -54,7 +55,7 @@ struct Set {
   }
 };
 
-class TorrentAdd : public ProgramTest {
+class TorrentWindows : public ProgramTest {
  protected:
   // The Torrents folder is there, so that no question asks to make it.
   void start_quiet() {
@@ -120,7 +121,7 @@ class TorrentAdd : public ProgramTest {
   }
 };
 
-TEST_F(TorrentAdd, ATorrentFileShowsItsTreeAndReturnAddsTheFilesLeftTicked) {
+TEST_F(TorrentWindows, ATorrentFileShowsItsTreeAndReturnAddsTheFilesLeftTicked) {
   Set set;
   start_quiet();
   second_start(set.torrent.string());
@@ -148,7 +149,7 @@ TEST_F(TorrentAdd, ATorrentFileShowsItsTreeAndReturnAddsTheFilesLeftTicked) {
   close();
 }
 
-TEST_F(TorrentAdd, AMagnetIsLookedUpFromItsPeerAndOnlyTheChosenFilesArrive) {
+TEST_F(TorrentWindows, AMagnetIsLookedUpFromItsPeerAndOnlyTheChosenFilesArrive) {
   Set set;
   const std::uint16_t port = jvr_test::free_loopback_port();
   auto seed = jvr_test::aria2_seed(set.dir / "seed", set.torrent, port);
@@ -169,7 +170,7 @@ TEST_F(TorrentAdd, AMagnetIsLookedUpFromItsPeerAndOnlyTheChosenFilesArrive) {
   close();
 }
 
-TEST_F(TorrentAdd, TheFileListOfARowUntickedKeepsOnlyTheLastFile) {
+TEST_F(TorrentWindows, TheFileListOfARowUntickedKeepsOnlyTheLastFile) {
   Set set;
   fs::create_directories(data() / "torrents" / "files");
   fs::copy_file(set.torrent, data() / "torrents" / "files" / (set.hash + ".torrent"));
@@ -256,6 +257,100 @@ TEST_F(TorrentAdd, TheFileListOfARowUntickedKeepsOnlyTheLastFile) {
   ASSERT_FALSE(chosen.is_null()) << items().dump();
   const std::size_t last = set.indexes_but("").back();
   EXPECT_EQ(chosen["torrent"]["files"], Json::array({last})) << chosen.dump();
+  close();
+}
+
+TEST_F(TorrentWindows, TorrentSettingsReadTheBoxesAndMakeTheProgramTheDesktopsChoice) {
+  start(Json{{"show_progress", false},
+             {"torrent_dht", false},
+             {"torrent_lsd", false},
+             {"torrent_upnp", false},
+             {"torrent_incoming", true},
+             {"torrent_keep_sharing", true},
+             {"torrent_stop_ratio_on", true},
+             {"torrent_stop_minutes_on", true},
+             {"torrent_upload_on", true}});
+  second_start_with({"/show", "torrent-settings"});
+  const auto proxy_box = [](const Json& n) {
+    return n["role"] == "check box" && n["label"].is_string() &&
+           n["label"].get<std::string>().starts_with("Use the proxy");
+  };
+  const auto d = dump_of(kSettings, [&](const Json& w) { return GuiSession::node(w, proxy_box); });
+  ASSERT_TRUE(d) << log();
+  EXPECT_EQ((*GuiSession::node(*GuiSession::window(*d, kSettings), proxy_box))["enabled"], false);
+  const std::string id = session_->find_window({"--onlyvisible", "--name", "^" + kSettings + "$"});
+  const Geometry g = geometry(id);
+  EXPECT_EQ(g.width, 470);
+  EXPECT_EQ(g.height, 492);
+
+  // Each box: clicked at its place, emptied, typed into; what it then holds.
+  struct Box {
+    int x, y;
+    std::string typed, shown;
+  };
+  for (const Box& box : {Box{360, 68, "1,25", "1,25"}, Box{420, 169, "7x0000", "70000"},
+                         Box{360, 92, "0", "0"}, Box{360, 348, "", ""}}) {
+    SCOPED_TRACE(box.typed);
+    const auto holds = [&](const Json& w) {
+      return GuiSession::node(w, [&](const Json& n) {
+               const Json& r = n["rect"];
+               return n["role"] == "text input" && n["value"] == box.shown &&
+                      r[0].get<float>() <= box.x && r[2].get<float>() >= box.x &&
+                      r[1].get<float>() <= box.y + 4 && r[3].get<float>() >= box.y - 4;
+             }) != nullptr;
+    };
+    ASSERT_TRUE(jvr_test::until([&] {
+      const std::string focused = focused_window(kSettings);
+      if (focused.empty()) return false;
+      session_->tool("xdotool", {"mousemove", "--window", focused, std::to_string(box.x),
+                                 std::to_string(box.y), "click", "1"});
+      key("ctrl+a");
+      key("BackSpace");
+      if (!box.typed.empty()) session_->tool("xdotool", {"type", "--delay", "30", box.typed});
+      return session_
+          ->wait_dump([&](const Json& d) {
+            const Json* w = GuiSession::window(d, kSettings);
+            return w && holds(*w);
+          })
+          .has_value();
+    })) << read_or_empty(session_->dump_path());
+  }
+  const auto handler_box = [](const Json& n) {
+    return n["role"] == "check box" && n["label"].is_string() &&
+           n["label"].get<std::string>().starts_with("Open magnet links and .torrent files");
+  };
+  ASSERT_TRUE(jvr_test::until([&] {
+    const std::string focused = focused_window(kSettings);
+    if (focused.empty() || !click_node(kSettings, focused, handler_box)) return false;
+    return dump_of(kSettings,
+                   [&](const Json& w) {
+                     const Json* n = GuiSession::node(w, handler_box);
+                     return n && (*n)["selected"] == true;
+                   })
+        .has_value();
+  }));
+  ASSERT_TRUE(jvr_test::until([&] {
+    if (!focused_window(kSettings).empty()) key("Return");
+    return window_gone(kSettings);
+  }));
+  Json settings;
+  ASSERT_TRUE(jvr_test::until([&] {
+    const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+    if (!list.is_object()) return false;
+    settings = list["settings"];
+    return settings.value("torrent_handler", Json()) == true;
+  })) << settings.dump();
+  EXPECT_EQ(settings["torrent_stop_ratio"], 125);
+  EXPECT_EQ(settings["torrent_port"], 0);
+  EXPECT_EQ(settings["torrent_stop_minutes"], 1);
+  EXPECT_EQ(settings["torrent_upload_kb"], 1);
+  EXPECT_TRUE(fs::exists(home_ / "share" / "applications" / "skerrydownloadmanager.desktop"));
+  auto with = env();
+  jvr_test::Child query("/usr/bin/xdg-mime", {"query", "default", "x-scheme-handler/magnet"},
+                        jvr_test::Child::Options{.env = with});
+  const std::string named = query.read_all();
+  query.wait(60s);
+  EXPECT_NE(named.find("skerrydownloadmanager.desktop"), std::string::npos) << named;
   close();
 }
 
