@@ -43,6 +43,8 @@ void App::dialogs(tk::Ui& ui) {
   torrent_handler_row();
   // Row 20: Torrent settings.
   torrent_settings_row(ui);
+  // Row 22: Add trackers.
+  add_trackers_row(ui);
   // Row 23: a torrent download's file list.
   torrent_files_row(ui);
   // Row 24: the add-torrent window.

@@ -119,6 +119,10 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       windows.torrent_files = torrentfiles::TorrentFiles::make(*item, *work.torrents);
       return;
     }
+    if (kind == K::TorrentAddTrackers) {
+      windows.add_trackers = torrentdlg::AddTrackers::make(item->id, item->file_name);
+      return;
+    }
     later_window();
     return;
   }

@@ -17,6 +17,7 @@ const std::string kAdd = "Add torrent";
 const std::string kFiles = "Torrent files";
 const std::string kProps = "File Properties";
 const std::string kSettings = "Torrent settings";
+const std::string kTrackers = "Add trackers";
 
 // The folder "set" of b.bin, A.bin and extra/c.bin beside its torrent, and the torrent's hash.
 struct Set {
@@ -78,6 +79,13 @@ class TorrentWindows : public ProgramTest {
       walk(n);
     return out;
   }
+  // The text without the direction marks that set names and addresses apart.
+  static std::string without_isolates(std::string text) {
+    for (const std::string mark : {"\u2066", "\u2068", "\u2069"})
+      for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+        text.erase(at, mark.size());
+    return text;
+  }
   static bool label_starts(const Json& w, const std::string& start) {
     return GuiSession::node(w, [&](const Json& n) {
              return n["label"].is_string() && n["label"].get<std::string>().starts_with(start);
@@ -106,6 +114,37 @@ class TorrentWindows : public ProgramTest {
           .has_value();
     });
     ASSERT_TRUE(done) << "Space did not untick " << row;
+  }
+  // A stopped row of the set, its .torrent kept in the data folder.
+  Json stopped_row(const Set& set) {
+    fs::create_directories(data() / "torrents" / "files");
+    fs::copy_file(set.torrent, data() / "torrents" / "files" / (set.hash + ".torrent"));
+    return Json{{"id", 1},
+                {"url", "magnet:?xt=urn:btih:" + set.hash + "&dn=set"},
+                {"file_name", "set"},
+                {"dest", (downloads() / "set").string()},
+                {"size", 600 * 1024 + 22},
+                {"downloaded", 0},
+                {"status", "Stopped"},
+                {"category", "Torrents"},
+                {"description", ""},
+                {"last_try", nullptr},
+                {"error", nullptr},
+                {"resumable", true},
+                {"checksum", nullptr},
+                {"added", "Dec 10 08:00:00 2026"},
+                {"own_limit", nullptr},
+                {"video", nullptr},
+                {"torrent",
+                 {{"hash", set.hash},
+                  {"files", nullptr},
+                  {"folder", (downloads() / "set").string()},
+                  {"uploaded", 0},
+                  {"seeded_secs", 0},
+                  {"upload_limit", nullptr},
+                  {"in_order", false},
+                  {"ends_first", true}}},
+                {"log", Json::array()}};
   }
   Json torrent_row(const std::function<bool(const Json&)>& fits) {
     Json found;
@@ -172,34 +211,7 @@ TEST_F(TorrentWindows, AMagnetIsLookedUpFromItsPeerAndOnlyTheChosenFilesArrive) 
 
 TEST_F(TorrentWindows, TheFileListOfARowUntickedKeepsOnlyTheLastFile) {
   Set set;
-  fs::create_directories(data() / "torrents" / "files");
-  fs::copy_file(set.torrent, data() / "torrents" / "files" / (set.hash + ".torrent"));
-  const Json row{{"id", 1},
-                 {"url", "magnet:?xt=urn:btih:" + set.hash + "&dn=set"},
-                 {"file_name", "set"},
-                 {"dest", (downloads() / "set").string()},
-                 {"size", 600 * 1024 + 22},
-                 {"downloaded", 0},
-                 {"status", "Stopped"},
-                 {"category", "Torrents"},
-                 {"description", ""},
-                 {"last_try", nullptr},
-                 {"error", nullptr},
-                 {"resumable", true},
-                 {"checksum", nullptr},
-                 {"added", "Dec 10 08:00:00 2026"},
-                 {"own_limit", nullptr},
-                 {"video", nullptr},
-                 {"torrent",
-                  {{"hash", set.hash},
-                   {"files", nullptr},
-                   {"folder", (downloads() / "set").string()},
-                   {"uploaded", 0},
-                   {"seeded_secs", 0},
-                   {"upload_limit", nullptr},
-                   {"in_order", false},
-                   {"ends_first", true}}},
-                 {"log", Json::array()}};
+  const Json row = stopped_row(set);
   start(Json{{"show_progress", false},
              {"start_immediately", false},
              {"torrent_dht", false},
@@ -351,6 +363,73 @@ TEST_F(TorrentWindows, TorrentSettingsReadTheBoxesAndMakeTheProgramTheDesktopsCh
   const std::string named = query.read_all();
   query.wait(60s);
   EXPECT_NE(named.find("skerrydownloadmanager.desktop"), std::string::npos) << named;
+  close();
+}
+
+TEST_F(TorrentWindows, AddTrackersRefusesWhatIsNoPublicTrackerAndHandsOnTheRest) {
+  Set set;
+  start(Json{{"show_progress", false},
+             {"start_immediately", false},
+             {"torrent_dht", false},
+             {"torrent_lsd", false},
+             {"torrent_upnp", false}},
+        Json::array({stopped_row(set)}));
+  second_start_with({"/show", "add-trackers"});
+  ASSERT_TRUE(dump_of(kTrackers, [](const Json& w) {
+    return label_starts(w, "Kept with the torrent, after the trackers it has.");
+  })) << log();
+  const auto ok = [](const Json& n) { return n["label"] == "OK" && n["role"] == "button"; };
+  struct Step {
+    std::vector<std::string> lines;
+    std::string said;  // the start of the message; empty: the window closes
+  };
+  for (const Step& step :
+       {Step{{"t:1"}, "Not a tracker address: t:1"},
+        Step{{"udp://192.168.1.20:6969"},
+             "A tracker on this computer or the local network is never contacted: "
+             "udp://192.168.1.20:6969"},
+        Step{{"udp://t:1", "", "udp://t:1"}, ""}}) {
+    SCOPED_TRACE(step.lines.front());
+    ASSERT_TRUE(jvr_test::until([&] {
+      const std::string id = focused_window(kTrackers);
+      if (id.empty() ||
+          !click_node(kTrackers, id, [](const Json& n) { return n["role"] == "text input"; }))
+        return false;
+      key("ctrl+a");
+      key("BackSpace");
+      for (std::size_t i = 0; i < step.lines.size(); ++i) {
+        if (i > 0) key("Return");
+        if (!step.lines[i].empty())
+          session_->tool("xdotool", {"type", "--delay", "80", step.lines[i]});
+      }
+      // OK only once the box holds every key typed, so that none lands with the click.
+      std::string typed;
+      for (std::size_t i = 0; i < step.lines.size(); ++i)
+        typed += (i > 0 ? "\n" : "") + step.lines[i];
+      if (!dump_of(kTrackers, [&](const Json& w) {
+            return GuiSession::node(w, [&](const Json& n) {
+                     return n["role"] == "text input" && n["value"] == typed;
+                   }) != nullptr;
+          }))
+        return false;
+      click_node(kTrackers, id, ok);
+      if (step.said.empty()) return window_gone(kTrackers);
+      return dump_of(kTrackers,
+                     [&](const Json& w) {
+                       return GuiSession::node(w, [&](const Json& n) {
+                                return n["label"].is_string() &&
+                                       without_isolates(n["label"]) == step.said;
+                              }) != nullptr;
+                     })
+          .has_value();
+    })) << log();
+  }
+  const Json added = saved_row("set", [](const Json& r) {
+    for (const Json& line : r.value("log", Json::array()))
+      if (line.is_array() && line.size() >= 2 && line[1] == "1 tracker added") return true;
+    return false;
+  });
+  EXPECT_FALSE(added.is_null()) << items().dump() << log();
   close();
 }
 

@@ -76,6 +76,7 @@
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "skerrydownloadmanager/store/saver.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
+#include "skerrydownloadmanager/torrentdlg/add_trackers.hpp"
 #include "skerrydownloadmanager/torrentdlg/dialog.hpp"
 #include "skerrydownloadmanager/torrentdlg/settings.hpp"
 #include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
@@ -328,6 +329,8 @@ class App {
   void tell_torrent_defaults();
   // Row 24: the add-torrent window, and the sources handed over that wait for it.
   void torrent_dialog_row(tk::Ui& ui);
+  // Row 22: Add trackers, the typed trackers handed to the torrent.
+  void add_trackers_row(tk::Ui& ui);
   // Row 23: a torrent download's file list; its choice applied as it changes.
   void torrent_files_row(tk::Ui& ui);
   // The per-pass torrent work: session options, limits, outcomes, numbers, blocklist, idle stop.
@@ -694,7 +697,7 @@ class App {
     bool torrent_dialog_closed = false;  // the next waiting source waits one more frame
     std::optional<torrentdlg::TorrentSettings> torrent_settings;
     bool torrent_handler_settled = false;  // the first pass of the run settled the handler
-    std::optional<later::AddTrackers> add_trackers;
+    std::optional<torrentdlg::AddTrackers> add_trackers;
     std::optional<torrentfiles::TorrentFiles> torrent_files;
     std::optional<later::RssWindow> rss_window;
     std::optional<dialogs::ConfirmDelete> confirm_delete;

@@ -58,7 +58,6 @@ struct ChecksumDialog {};
 struct Batch {};
 struct VideoDialog {};
 struct GalleryDialog {};
-struct AddTrackers {};
 struct RssWindow {};
 struct KeptAnswer {};
 
