@@ -18,6 +18,7 @@ const std::string kFiles = "Torrent files";
 const std::string kProps = "File Properties";
 const std::string kSettings = "Torrent settings";
 const std::string kTrackers = "Add trackers";
+const std::string kThere = "Files already there";
 
 // The folder "set" of b.bin, A.bin and extra/c.bin beside its torrent, and the torrent's hash.
 struct Set {
@@ -430,6 +431,42 @@ TEST_F(TorrentWindows, AddTrackersRefusesWhatIsNoPublicTrackerAndHandsOnTheRest)
     return false;
   });
   EXPECT_FALSE(added.is_null()) << items().dump() << log();
+  close();
+}
+
+TEST_F(TorrentWindows, FilesAlreadyThereAreAskedAboutAndNoKeepsTheWindow) {
+  Set set;
+  start_quiet();
+  const fs::path folder = downloads() / "Torrents" / "set";
+  fs::create_directories(folder);
+  for (const std::string name : {"A.bin", "b.bin"})
+    std::ofstream(folder / name, std::ios::binary) << set.files[name];
+  second_start(set.torrent.string());
+  ASSERT_TRUE(dump_of(kAdd, [](const Json& w) { return rows(w).size() == 5; })) << log();
+  const auto asked = [&] {
+    return jvr_test::until([&] {
+      if (!focused_window(kAdd).empty()) key("Return");
+      return dump_of(kThere, [](const Json& w) { return label_starts(w, "and 1 other file"); })
+          .has_value();
+    });
+  };
+  ASSERT_TRUE(asked()) << log();
+  // Return is No: the add-torrent window stays and nothing is added.
+  ASSERT_TRUE(jvr_test::until([&] {
+    if (!focused_window(kThere).empty()) key("Return");
+    return window_gone(kThere);
+  }));
+  EXPECT_TRUE(dump_of(kAdd, [](const Json&) { return true; }));
+  EXPECT_TRUE(items().empty()) << items().dump();
+
+  ASSERT_TRUE(asked()) << log();
+  ASSERT_TRUE(jvr_test::until([&] {
+    const std::string id = focused_window(kThere);
+    if (!id.empty()) click_node(kThere, id, [](const Json& n) { return n["label"] == "Yes"; });
+    return window_gone(kThere);
+  }));
+  EXPECT_FALSE(torrent_row([](const Json&) { return true; }).is_null()) << log();
+  EXPECT_TRUE(window_gone(kAdd));
   close();
 }
 
