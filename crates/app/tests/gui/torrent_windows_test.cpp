@@ -470,4 +470,33 @@ TEST_F(TorrentWindows, FilesAlreadyThereAreAskedAboutAndNoKeepsTheWindow) {
   close();
 }
 
+TEST_F(TorrentWindows, AMagnetLookUpStoppedAndAskedAgainFindsItsPeer) {
+  Set set;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  start_quiet();
+  second_start("magnet:?xt=urn:btih:" + set.hash +
+               "&dn=set&x.pe=127.0.0.1:" + std::to_string(port));
+  const auto button = [](const std::string& label) {
+    return [label](const Json& n) { return n["label"] == label && n["role"] == "button"; };
+  };
+  // No peer answers yet: the look-up runs until it is stopped.
+  ASSERT_TRUE(dump_of(kAdd, [](const Json& w) { return label_starts(w, "Looking for peers..."); }))
+      << log();
+  ASSERT_TRUE(jvr_test::until([&] {
+    const std::string id = focused_window(kAdd);
+    if (!id.empty()) click_node(kAdd, id, button("Stop"));
+    return dump_of(kAdd, [&](const Json& w) { return GuiSession::node(w, button("Look up")); })
+        .has_value();
+  })) << log();
+  auto seed = jvr_test::aria2_seed(set.dir / "seed", set.torrent, port);
+  ASSERT_TRUE(seed);
+  ASSERT_TRUE(jvr_test::until([&] {
+    const std::string id = focused_window(kAdd);
+    if (!id.empty()) click_node(kAdd, id, button("Look up"));
+    return dump_of(kAdd, [](const Json& w) { return rows(w).size() == 5; }).has_value();
+  })) << log()
+      << read_or_empty(session_->dump_path());
+  close();
+}
+
 }  // namespace
