@@ -499,4 +499,52 @@ TEST_F(TorrentWindows, AMagnetLookUpStoppedAndAskedAgainFindsItsPeer) {
   close();
 }
 
+TEST_F(TorrentWindows, TheRenameRowSplitsTheNameAndRefusesAnUnsafeOne) {
+  jvr_test::TempDir src;
+  const fs::path torrent =
+      jvr_test::single_file_torrent(src / "seed", "movie.part.1.mkv", jvr_test::payload(40000));
+  start_quiet();
+  second_start(torrent.string());
+  const auto box = [](const std::string& label) {
+    return [label](const Json& n) { return n["role"] == "text input" && n["label"] == label; };
+  };
+  const auto d = dump_of(kAdd, [&](const Json& w) {
+    const Json* stem = GuiSession::node(w, box("Rename"));
+    return stem && (*stem)["value"] == "movie.part.1";
+  });
+  ASSERT_TRUE(d) << log();
+  const Json* ext = GuiSession::node(*GuiSession::window(*d, kAdd), box("."));
+  ASSERT_TRUE(ext);
+  EXPECT_EQ((*ext)["value"], "mkv");
+
+  const auto now_enabled = [](const Json& w) {
+    const Json* b = GuiSession::node(w, [](const Json& n) { return n["label"] == "Download Now"; });
+    return b && (*b)["enabled"] == true;
+  };
+  // A stem with a folder in it is refused; an emptied one gives the torrent's own name back.
+  for (const auto& [typed, refused] :
+       {std::pair<std::string, bool>{"a/b", true}, std::pair<std::string, bool>{"", false}}) {
+    SCOPED_TRACE(typed);
+    ASSERT_TRUE(jvr_test::until([&] {
+      const std::string id = focused_window(kAdd);
+      if (id.empty() || !click_node(kAdd, id, box("Rename"))) return false;
+      key("ctrl+a");
+      key("BackSpace");
+      if (!typed.empty()) session_->tool("xdotool", {"type", "--delay", "30", typed});
+      return dump_of(kAdd,
+                     [&](const Json& w) {
+                       const Json* stem = GuiSession::node(w, box("Rename"));
+                       return stem && (*stem)["value"] == typed && now_enabled(w) != refused &&
+                              label_starts(w, "Files go to: ") &&
+                              (refused || GuiSession::node(w, [](const Json& n) {
+                                 return n["label"].is_string() &&
+                                        without_isolates(n["label"]).ends_with("movie.part.1.mkv");
+                               }));
+                     })
+          .has_value();
+    })) << read_or_empty(session_->dump_path());
+  }
+  close();
+}
+
 }  // namespace
