@@ -467,6 +467,11 @@ TEST_F(TorrentWindows, FilesAlreadyThereAreAskedAboutAndNoKeepsTheWindow) {
   }));
   EXPECT_FALSE(torrent_row([](const Json&) { return true; }).is_null()) << log();
   EXPECT_TRUE(window_gone(kAdd));
+
+  // The question by name, with sample files.
+  second_start_with({"/show", "existing-files"});
+  EXPECT_TRUE(dump_of(kThere, [](const Json& w) { return label_starts(w, "and 2 other files"); }))
+      << log();
   close();
 }
 

@@ -320,6 +320,8 @@ class App {
   void open_torrent_dialog_with(std::string source, std::optional<RequestParts> request);
   // "Open torrent file...": the system's file picker, whose answer opens the window.
   void pick_torrent_file();
+  // Row 0, step 4: the existing-files question shown by name.
+  void existing_files_row(tk::Ui& ui);
   // Row 19: the handler of magnet links and .torrent files settled once a run, and sharing
   // kept as asked (torrent_settings_rows.cpp).
   void torrent_handler_row();
@@ -666,7 +668,7 @@ class App {
     std::optional<help::Updates> updates;
     std::optional<langpick::Picker> language_picker;
     std::optional<later::Helpers> helpers_window;
-    std::optional<later::ExistingFiles> existing_files;
+    std::optional<dialogs::ExistingFiles> existing_files;  // shown by name, with sample files
     std::optional<extension::Extension> extension_page;
     bool extension_checked = false;  // the first run's offer was considered in this run
     std::vector<progress::Progress> progress_windows;

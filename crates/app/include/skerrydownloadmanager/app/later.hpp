@@ -51,7 +51,6 @@ struct Pick {
 namespace later {
 
 struct Helpers {};
-struct ExistingFiles {};
 struct Scheduler {};
 struct OptionsDialog {};
 struct ChecksumDialog {};
