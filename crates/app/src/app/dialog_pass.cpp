@@ -41,6 +41,12 @@ void App::dialogs(tk::Ui& ui) {
   find_row(ui);
   // Row 18: the message window.
   notice_row(ui);
+  // Row 19: the torrent handler, once a run.
+  torrent_handler_row();
+  // Row 20: Torrent settings.
+  torrent_settings_row(ui);
+  // Row 22: Add trackers.
+  add_trackers_row(ui);
   // Row 23: a torrent download's file list.
   torrent_files_row(ui);
   // Row 24: the add-torrent window.

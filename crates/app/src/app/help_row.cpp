@@ -12,8 +12,16 @@ namespace skerrydownloadmanager::app {
 
 void App::help_dialogs(tk::Ui& ui) {
   language_row(ui);
+  existing_files_row(ui);
   extension_row(ui);
   help_windows_row(ui);
+}
+
+void App::existing_files_row(tk::Ui& ui) {
+  if (!windows.existing_files) return;
+  if (dialogs::is_open(windows.existing_files->show(ui))) return;
+  windows.existing_files.reset();
+  ui.request_repaint();
 }
 
 void App::language_row(tk::Ui& ui) {

@@ -122,6 +122,10 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       windows.torrent_files = torrentfiles::TorrentFiles::make(*item, *work.torrents);
       return;
     }
+    if (kind == K::TorrentAddTrackers) {
+      windows.add_trackers = torrentdlg::AddTrackers::make(item->id, item->file_name);
+      return;
+    }
     later_window();
     return;
   }
@@ -406,6 +410,10 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
         if (auto page = item->web_page()) launch::open_page(*page);
         properties(item->id);
       }
+      break;
+    case K::TorrentSettings:
+      if (!windows.torrent_settings)
+        windows.torrent_settings = torrentdlg::TorrentSettings::make(list.settings);
       break;
     case K::AddMagnet:
       open_torrent_dialog_with({}, std::nullopt);

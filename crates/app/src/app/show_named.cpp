@@ -118,6 +118,12 @@ void App::show_named(std::string_view text) {
     hide_to_tray(*links.ctx);
   } else if (name == "minimized") {
     links.ctx->viewport(tk::Context::root_id()).command(tk::cmd::Minimize{});
+  } else if (name == "existing-files") {
+    windows.existing_files.emplace(
+        model::category_folder(model::Category::Tag::Torrents, list.download_dir.path,
+                               list.settings.category_dirs) /
+            "Sample" / "sample.mkv",
+        3);
   } else if (name == "extension") {
     if (!windows.extension_page) windows.extension_page.emplace();
   } else if (name == "import") {
@@ -149,8 +155,8 @@ void App::show_named(std::string_view text) {
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 9> kLater{
-        "zoom",    "menu",         "context", "drop-target-menu", "existing-files",
+    static constexpr std::array<std::string_view, 8> kLater{
+        "zoom",    "menu",         "context", "drop-target-menu",
         "grabber", "safari-steps", "helpers", "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())

@@ -1,6 +1,6 @@
-// The add-torrent window: opened for a source, one at a time, with the sources handed over
-// meanwhile waiting in order; its answer becomes a torrent row. And a torrent download's file
-// list, whose choice is applied as it changes.
+// The torrent windows of the dialog pass: Add trackers, a download's file list, whose choice is
+// applied as it changes, and the add-torrent window, opened for a source one at a time with
+// the sources handed over meanwhile waiting in order, whose answer becomes a torrent row.
 #include <algorithm>
 
 #include "jvr_engine/rt/runtime.hpp"
@@ -40,6 +40,17 @@ void App::open_torrent_dialog_with(std::string source, std::optional<RequestPart
   tk::RepaintHandle repaint;
   if (links.ctx) repaint = links.ctx->repaint_handle();
   d.look_up(*links.runtime, repaint);
+}
+
+void App::add_trackers_row(tk::Ui& ui) {
+  if (!windows.add_trackers) return;
+  auto shown = windows.add_trackers->show(ui);
+  if (dialogs::is_open(shown)) return;
+  const std::uint64_t id = windows.add_trackers->id;
+  windows.add_trackers.reset();
+  ui.request_repaint();
+  if (auto* done = std::get_if<dialogs::Done<std::vector<std::string>>>(&shown))
+    torrent_act(id, torrents::Act{torrents::Act::AddTrackers{std::move(done->value)}});
 }
 
 void App::torrent_files_row(tk::Ui& ui) {

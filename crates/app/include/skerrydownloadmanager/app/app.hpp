@@ -83,7 +83,9 @@
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "skerrydownloadmanager/store/saver.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
+#include "skerrydownloadmanager/torrentdlg/add_trackers.hpp"
 #include "skerrydownloadmanager/torrentdlg/dialog.hpp"
+#include "skerrydownloadmanager/torrentdlg/settings.hpp"
 #include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
 #include "skerrydownloadmanager/torrentfiles/torrent_files.hpp"
 #include "skerrydownloadmanager/torrents/act.hpp"
@@ -340,8 +342,19 @@ class App {
   void open_torrent_dialog_with(std::string source, std::optional<RequestParts> request);
   // "Open torrent file...": the system's file picker, whose answer opens the window.
   void pick_torrent_file();
+  // Row 0, step 4: the existing-files question shown by name.
+  void existing_files_row(tk::Ui& ui);
+  // Row 19: the handler of magnet links and .torrent files settled once a run, and sharing
+  // kept as asked (torrent_settings_rows.cpp).
+  void torrent_handler_row();
+  // Row 20: Torrent settings, its choice written and applied.
+  void torrent_settings_row(tk::Ui& ui);
+  // The notice that the desktop still opens torrents with other programs.
+  void tell_torrent_defaults();
   // Row 24: the add-torrent window, and the sources handed over that wait for it.
   void torrent_dialog_row(tk::Ui& ui);
+  // Row 22: Add trackers, the typed trackers handed to the torrent.
+  void add_trackers_row(tk::Ui& ui);
   // Row 23: a torrent download's file list; its choice applied as it changes.
   void torrent_files_row(tk::Ui& ui);
   // The per-pass torrent work: session options, limits, outcomes, numbers, blocklist, idle stop.
@@ -682,7 +695,7 @@ class App {
     std::optional<help::Updates> updates;
     std::optional<langpick::Picker> language_picker;
     std::optional<later::Helpers> helpers_window;
-    std::optional<later::ExistingFiles> existing_files;
+    std::optional<dialogs::ExistingFiles> existing_files;  // shown by name, with sample files
     std::optional<extension::Extension> extension_page;
     bool extension_checked = false;  // the first run's offer was considered in this run
     std::vector<progress::Progress> progress_windows;
@@ -716,8 +729,9 @@ class App {
     // Sources that wait while the add-torrent window is open, oldest first.
     std::deque<std::pair<std::string, std::optional<RequestParts>>> waiting_torrents;
     bool torrent_dialog_closed = false;  // the next waiting source waits one more frame
-    std::optional<later::TorrentSettings> torrent_settings;
-    std::optional<later::AddTrackers> add_trackers;
+    std::optional<torrentdlg::TorrentSettings> torrent_settings;
+    bool torrent_handler_settled = false;  // the first pass of the run settled the handler
+    std::optional<torrentdlg::AddTrackers> add_trackers;
     std::optional<torrentfiles::TorrentFiles> torrent_files;
     std::optional<later::RssWindow> rss_window;
     std::optional<dialogs::ConfirmDelete> confirm_delete;

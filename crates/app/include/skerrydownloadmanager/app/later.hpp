@@ -51,11 +51,6 @@ struct Pick {
 namespace later {
 
 struct Helpers {};
-struct ExistingFiles {};
-struct VideoDialog {};
-struct GalleryDialog {};
-struct TorrentSettings {};
-struct AddTrackers {};
 struct RssWindow {};
 struct KeptAnswer {};
 

@@ -19,6 +19,7 @@
 #include "jvr_torrent/meta.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/dialogs/create_folder.hpp"
+#include "skerrydownloadmanager/dialogs/existing_files.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 #include "skerrydownloadmanager/torrent_rename/rename_row.hpp"
@@ -94,6 +95,7 @@ struct TorrentDialog {
   std::optional<jvr_torrent::Meta> meta;
   std::optional<std::string> error;
   dialogs::FolderGate<dialogs::Nothing> folder_gate;
+  dialogs::FilesGate<dialogs::Nothing> files_gate;
   std::optional<std::chrono::steady_clock::time_point> started;
   torrents::Keep known_hashes;
   std::shared_ptr<torrents::Host> host;

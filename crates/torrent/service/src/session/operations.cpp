@@ -207,6 +207,18 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
   params.save_path = (impl_->config.folder / "unsorted").string();
   params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
   params.flags |= lt::torrent_flags::upload_mode;
+  // A look-up of the same torrent let go a moment ago may still be leaving the session.
+  const auto leaving = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (auto old = impl_->session->find_torrent(params.info_hashes.get_best());
+       old.is_valid() && std::chrono::steady_clock::now() < leaving;
+       old = impl_->session->find_torrent(params.info_hashes.get_best())) {
+    const auto status = old.status(lt::torrent_handle::query_save_path);
+    const bool scratch =
+        (status.flags & lt::torrent_flags::upload_mode) && status.save_path == params.save_path;
+    if (!scratch) break;
+    std::unique_lock wait(impl_->events_lock);
+    impl_->events.wait_for(wait, std::chrono::milliseconds(100));
+  }
   if (impl_->session->find_torrent(params.info_hashes.get_best()).is_valid()) {
     return std::unexpected(engine("the torrent is in the list already"));
   }
