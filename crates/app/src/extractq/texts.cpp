@@ -1,4 +1,5 @@
 // What the user reads of extraction: which names are archives, and why one failed.
+#include <algorithm>
 #include <array>
 #include <variant>
 

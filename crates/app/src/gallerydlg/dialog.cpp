@@ -13,6 +13,7 @@
 
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/gallery.hpp"
+#include "jvr_tools/gallery_job.hpp"
 #include "jvr_tools/gallery_install.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_text/space.hpp"

@@ -37,11 +37,5 @@ std::optional<Installed> installed(const std::filesystem::path& tools);
 std::optional<Installed> chosen_too_old(const std::filesystem::path& tools);
 std::optional<Installed> own(const std::filesystem::path& tools);
 
-// Runs gallery-dl once on the address: whether one of its extractors reads it, or the run's
-// failure. Blocks the calling thread.
-proc::Result<bool> handles(const Installed& program, std::string_view address);
-// The folder name of a gallery: the address's last path segment, else its host, else
-// "gallery".
-std::string name_of(const jvr_engine::url::Url& address);
 
 }  // namespace jvr_tools::gallery
