@@ -140,6 +140,10 @@ class OptionsDialog {
   settings::Settings edited;
   settings::Settings snapshot;
   std::uint64_t tab = kGeneral;
+  // The General page's shortcut box records keys.
+  bool hotkey_recording = false;
+  // The controller's word each frame: the edited shortcut could not be registered.
+  bool hotkey_taken = false;
 
  private:
   void body(tk::Ui& ui, float width, tk::Pos2 corner);
@@ -149,6 +153,7 @@ class OptionsDialog {
   void sub_dialog(tk::Ui& main);
 
   // The pages, one method each.
+  void general(tk::Ui& ui, tk::Pos2 o, float width);
   void file_types(tk::Ui& ui, tk::Pos2 o, float width);
   void save_to(tk::Ui& ui, tk::Pos2 o, float width);
   void downloads(tk::Ui& ui, tk::Pos2 o, float width);
@@ -175,6 +180,7 @@ class OptionsDialog {
   bool resume_now_ = false;
   bool raise_ = false;
   ReportState sounds_list_;
+  ReportState browsers_list_;
   std::optional<categories::CategoryDialog> category_dialog_;
   std::optional<dialogs::Confirm> restore_question_;
   std::string restore_text_;
