@@ -192,6 +192,8 @@ void OptionsDialog::page(tk::Ui& ui, tk::Pos2 o, float width) {
       archives(ui, o, width);
       break;
     case kConnection:
+      connection(ui, o, width);
+      break;
     case kProxy:
     case kSites:
     case kAccounts:

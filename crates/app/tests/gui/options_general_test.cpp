@@ -1,6 +1,7 @@
-// The options window's General page in the real program under Xvfb and openbox: the shortcut
-// recorder, the edited shortcut held while the window is open, the recorded one showing and
-// hiding the main window after OK, and the startup box writing the autostart entry.
+// The options window's General and Connection pages in the real program under Xvfb and openbox:
+// the shortcut recorder, the edited shortcut held while the window is open, the recorded one
+// showing and hiding the main window after OK, the startup box writing the autostart entry, and
+// the connection numbers and DNS choice reaching the list file through OK.
 #include "program_fixture.hpp"
 // Xlib after the fixture and gtest: its macros (None, Bool) clash with their names.
 #include <X11/Xlib.h>
@@ -150,6 +151,60 @@ TEST_F(GeneralPage, TheStartupBoxWritesTheAutostartEntryOnOk) {
   EXPECT_NE(read_or_empty(entry).find("skerrydownloadmanager"), std::string::npos)
       << read_or_empty(entry);
   EXPECT_TRUE(jvr_test::until([&] { return saved_settings().value("launch_on_startup", false); }));
+  close();
+}
+
+TEST_F(GeneralPage, TurningManyConnectionsOffCapsTheNumbersAndTheDnsPickIsStored) {
+  start_with(Json{{"many_connections", true},
+                  {"max_connections", 100},
+                  {"conn_exceptions",
+                   Json::array({Json::array({"a.example", 64}), Json::array({"b.example", 4})})},
+                  {"dns_mode", 0},
+                  {"dns_provider", "quad9"}});
+  const std::string options = open_options();
+  ASSERT_FALSE(options.empty()) << log();
+  bool chosen = false;
+  for (int attempt = 0; attempt < 5 && !chosen; ++attempt) {
+    ASSERT_TRUE(click_node(kOptions, options, [](const Json& n) {
+      return n["role"] == "tab" && n["label"] == "Connection";
+    }));
+    chosen = dump_of(kOptions, [](const Json& w) {
+               return labelled(w, "Allow more than 32 connections");
+             }).has_value();
+  }
+  ASSERT_TRUE(chosen);
+  const std::string many = "Allow more than 32 connections";
+  bool off = false;
+  for (int attempt = 0; attempt < 5 && !off; ++attempt) {
+    ASSERT_TRUE(click_node(kOptions, options, [&](const Json& n) { return n["label"] == many; }));
+    off = dump_of(kOptions, [&](const Json& w) {
+            return GuiSession::node(
+                w, [&](const Json& n) { return n["label"] == many && n["selected"] == false; });
+          }).has_value();
+  }
+  ASSERT_TRUE(off);
+  // The DNS list takes the keys once clicked; its popup closes without a choice, and Down picks
+  // the first preset.
+  ASSERT_TRUE(click_node(kOptions, options, [](const Json& n) {
+    return n["role"] == "combo box" && n["value"] == "The system's DNS";
+  }));
+  ASSERT_TRUE(dump_of(kMenu0, [](const Json&) { return true; }));
+  key("Escape");
+  ASSERT_TRUE(window_gone(kMenu0));
+  key("Down");
+  ASSERT_TRUE(dump_of(kOptions, [](const Json& w) {
+    return GuiSession::node(
+        w, [](const Json& n) { return n["role"] == "combo box" && n["value"] == "Cloudflare"; });
+  }));
+  key("Return");
+  ASSERT_TRUE(window_gone(kOptions));
+  EXPECT_TRUE(jvr_test::until([&] {
+    const Json s = saved_settings();
+    return s.value("max_connections", 0) == 32 && s.value("many_connections", true) == false &&
+           s.value("conn_exceptions", Json()) ==
+               Json::array({Json::array({"a.example", 32}), Json::array({"b.example", 4})}) &&
+           s.value("dns_mode", 0) == 3 && s.value("dns_provider", std::string()) == "cloudflare";
+  })) << saved_settings().dump();
   close();
 }
 

@@ -154,6 +154,7 @@ class OptionsDialog {
 
   // The pages, one method each.
   void general(tk::Ui& ui, tk::Pos2 o, float width);
+  void connection(tk::Ui& ui, tk::Pos2 o, float width);
   void file_types(tk::Ui& ui, tk::Pos2 o, float width);
   void save_to(tk::Ui& ui, tk::Pos2 o, float width);
   void downloads(tk::Ui& ui, tk::Pos2 o, float width);
@@ -181,6 +182,7 @@ class OptionsDialog {
   bool raise_ = false;
   ReportState sounds_list_;
   ReportState browsers_list_;
+  ReportState exceptions_list_;
   std::optional<categories::CategoryDialog> category_dialog_;
   std::optional<dialogs::Confirm> restore_question_;
   std::string restore_text_;
