@@ -108,20 +108,28 @@ void OptionsDialog::connection(tk::Ui& ui, tk::Pos2 o, float width) {
   exceptions_list_.show_selection = state.keep_in_view;
   const auto sel = exceptions_list_.selected;
   const bool on_saved = sel && *sel < exceptions.size();
-  // The exception window is not there yet: New and Edit wait for it.
-  winui::button(ui, dialogs::body::at(o, width, button_x, 195, button_w, 21), "New",
-                winui::ButtonKind::disabled, false, false, 0);
+  const bool made = winui::button(ui, dialogs::body::at(o, width, button_x, 195, button_w, 21),
+                                  "New", winui::ButtonKind::normal, false, false, 0)
+                        .clicked;
   const bool deleted =
       winui::button(ui, dialogs::body::at(o, width, button_x, 224, button_w, 21), "Delete",
                     on_saved ? winui::ButtonKind::normal : winui::ButtonKind::disabled, false,
                     false, 0)
           .clicked ||
       report.del;
-  winui::button(ui, dialogs::body::at(o, width, button_x, 254, button_w, 21), "Edit",
-                winui::ButtonKind::disabled, false, false, 0);
-  if (deleted && on_saved) {
+  const bool edit =
+      winui::button(ui, dialogs::body::at(o, width, button_x, 254, button_w, 21), "Edit",
+                    on_saved ? winui::ButtonKind::normal : winui::ButtonKind::disabled, false,
+                    false, 0)
+          .clicked ||
+      report.activated.has_value();
+  if (made) {
+    sub_ = sub::Exception{};
+  } else if (deleted && on_saved) {
     exceptions.erase(exceptions.begin() + std::ptrdiff_t(*sel));
     exceptions_list_.selected.reset();
+  } else if (edit && on_saved) {
+    sub_ = sub::Exception{*sel, exceptions[*sel].first, std::to_string(exceptions[*sel].second)};
   }
 
   // "Download limits": a group whose caption is its switch.

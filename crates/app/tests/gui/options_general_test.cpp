@@ -154,7 +154,7 @@ TEST_F(GeneralPage, TheStartupBoxWritesTheAutostartEntryOnOk) {
   close();
 }
 
-TEST_F(GeneralPage, TurningManyConnectionsOffCapsTheNumbersAndTheDnsPickIsStored) {
+TEST_F(GeneralPage, TurningManyConnectionsOffCapsTheNumbersAndANewExceptionAndTheDnsPickAreStored) {
   start_with(Json{{"many_connections", true},
                   {"max_connections", 100},
                   {"conn_exceptions",
@@ -183,12 +183,42 @@ TEST_F(GeneralPage, TurningManyConnectionsOffCapsTheNumbersAndTheDnsPickIsStored
           }).has_value();
   }
   ASSERT_TRUE(off);
+  // A new exception, its host trimmed.
+  const std::string made = "New exception";
+  bool opened = false;
+  for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+    ASSERT_TRUE(click_node(kOptions, options, [](const Json& n) {
+      return n["role"] == "button" && n["label"] == "New";
+    }));
+    opened = dump_of(made, [](const Json&) { return true; }).has_value();
+  }
+  ASSERT_TRUE(opened);
+  const std::string dialog = focused_window(made);
+  ASSERT_FALSE(dialog.empty());
+  bool typed = false;
+  for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
+    ASSERT_TRUE(click_node(made, dialog, [](const Json& n) {
+      return n["role"] == "text input" && n["rect"][0].get<float>() < 150;
+    }));
+    session_->tool("xdotool", {"type", "--delay", "50", " c.example "});
+    typed = dump_of(made, [](const Json& w) {
+              return GuiSession::node(w, [](const Json& n) { return n["value"] == " c.example "; });
+            }).has_value();
+  }
+  ASSERT_TRUE(typed);
+  key("Return");
+  ASSERT_TRUE(window_gone(made));
   // The DNS list takes the keys once clicked; its popup closes without a choice, and Down picks
   // the first preset.
-  ASSERT_TRUE(click_node(kOptions, options, [](const Json& n) {
-    return n["role"] == "combo box" && n["value"] == "The system's DNS";
-  }));
-  ASSERT_TRUE(dump_of(kMenu0, [](const Json&) { return true; }));
+  ASSERT_FALSE(focused_window(kOptions).empty());
+  bool popup = false;
+  for (int attempt = 0; attempt < 5 && !popup; ++attempt) {
+    ASSERT_TRUE(click_node(kOptions, options, [](const Json& n) {
+      return n["role"] == "combo box" && n["value"] == "The system's DNS";
+    }));
+    popup = dump_of(kMenu0, [](const Json&) { return true; }).has_value();
+  }
+  ASSERT_TRUE(popup);
   key("Escape");
   ASSERT_TRUE(window_gone(kMenu0));
   key("Down");
@@ -202,7 +232,8 @@ TEST_F(GeneralPage, TurningManyConnectionsOffCapsTheNumbersAndTheDnsPickIsStored
     const Json s = saved_settings();
     return s.value("max_connections", 0) == 32 && s.value("many_connections", true) == false &&
            s.value("conn_exceptions", Json()) ==
-               Json::array({Json::array({"a.example", 32}), Json::array({"b.example", 4})}) &&
+               Json::array({Json::array({"a.example", 32}), Json::array({"b.example", 4}),
+                            Json::array({"c.example", 1})}) &&
            s.value("dns_mode", 0) == 3 && s.value("dns_provider", std::string()) == "cloudflare";
   })) << saved_settings().dump();
   close();

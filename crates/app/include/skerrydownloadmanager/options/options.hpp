@@ -103,8 +103,13 @@ struct Progress {
 struct Addresses {
   std::string text;
 };
+struct Exception {
+  std::optional<std::size_t> index;  // none for a new one
+  std::string host;
+  std::string count_text = "1";
+};
 }  // namespace sub
-using Sub = std::variant<sub::Panels, sub::Keys, sub::Progress, sub::Addresses>;
+using Sub = std::variant<sub::Panels, sub::Keys, sub::Progress, sub::Addresses, sub::Exception>;
 
 // The address lines of the Addresses window: trimmed, empty ones left out, in order.
 std::vector<std::string> address_lines(std::string_view text);
