@@ -137,8 +137,14 @@ void App::tray_hotkey(tk::Context& ctx) {
   if (offscreen()) return;
   if (!main_window.hotkey)
     main_window.hotkey.emplace(std::string{}, [h = ctx.repaint_handle()] { h.request(); });
-  main_window.hotkey->apply(list.settings.show_hide_hotkey);
-  if (main_window.hotkey->take_pressed()) toggle_window(ctx);
+  // While the options window is open its edited shortcut is the one held, so a taken one shows
+  // before OK; recording a shortcut must not show or hide the window.
+  auto& options = windows.options_window;
+  main_window.hotkey->apply(options ? options->edited.show_hide_hotkey
+                                    : list.settings.show_hide_hotkey);
+  const bool pressed = main_window.hotkey->take_pressed();
+  if (options) options->hotkey_taken = main_window.hotkey->failed();
+  if (pressed && !(options && options->hotkey_recording)) toggle_window(ctx);
 }
 
 void App::tray_menu_state(Clock::time_point now) {

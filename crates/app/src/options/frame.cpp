@@ -171,7 +171,11 @@ void OptionsDialog::tab_rows(tk::Ui& ui, tk::Pos2 o, float width) {
 }
 
 void OptionsDialog::page(tk::Ui& ui, tk::Pos2 o, float width) {
+  if (tab != kGeneral || sub_ || category_dialog_ || restore_question_) hotkey_recording = false;
   switch (tab) {
+    case kGeneral:
+      general(ui, o, width);
+      break;
     case kFileTypes:
       file_types(ui, o, width);
       break;
@@ -187,8 +191,9 @@ void OptionsDialog::page(tk::Ui& ui, tk::Pos2 o, float width) {
     case kArchives:
       archives(ui, o, width);
       break;
-    case kGeneral:
     case kConnection:
+      connection(ui, o, width);
+      break;
     case kProxy:
     case kSites:
     case kAccounts:

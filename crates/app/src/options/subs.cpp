@@ -5,6 +5,7 @@
 
 #include "draw.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/window.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -14,6 +15,7 @@
 #include "skerrydownloadmanager/winui/checks.hpp"
 #include "skerrydownloadmanager/winui/edit.hpp"
 #include "skerrydownloadmanager/winui/fields.hpp"
+#include "skerrydownloadmanager/winui/number.hpp"
 #include "skerrydownloadmanager/winui/pick.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
@@ -144,6 +146,34 @@ dialogs::Code addresses_body(tk::Ui& ui, float width, tk::Pos2 o, sub::Addresses
   return draw::ok_cancel(ui, o, width, 252, 192, true);
 }
 
+// A count typed for an exception: digits with one optional "+", within 32 bits.
+std::optional<std::uint32_t> count_of(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::uint64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + std::uint64_t(c - '0');
+  }
+  if (n > 0xffffffffull) return std::nullopt;
+  return std::uint32_t(n);
+}
+
+dialogs::Code exception_body(tk::Ui& ui, float width, tk::Pos2 o, sub::Exception& d,
+                             std::uint32_t limit) {
+  winui::Painter p = dialogs::body::painter(ui, o, width);
+  const palette::Colour text = draw::colour(Role::text);
+  winui::text_right_within(p, o.x + 70, o.y + 26, i18n::t("Server:"), text, o.x + 4);
+  winui::edit_light_with(ui, draw::box(o, width, 78, 12, 288, 35), d.host, true, false);
+  winui::text_right_within(p, o.x + 70, o.y + 57, i18n::t("Connections:"), text, o.x + 4);
+  winui::spin_box(ui, draw::box(o, width, 78, 43, 138, 66), d.count_text, 1, limit, true,
+                  "opt-exception-number");
+  const auto count = count_of(d.count_text);
+  const bool ok = d.host.find_first_not_of(" \t\r\n") != std::string::npos && count &&
+                  *count >= 1 && *count <= limit;
+  return draw::ok_cancel(ui, o, width, 136, 85, ok);
+}
+
 struct Shown {
   std::string_view window;
   std::string_view title;
@@ -152,13 +182,15 @@ struct Shown {
 
 Shown shown_of(const Sub& s) {
   return std::visit(
-      []<typename T>(const T&) -> Shown {
+      []<typename T>(const T& d) -> Shown {
         if constexpr (std::is_same_v<T, sub::Panels>)
           return {"opt-panels", "Download panels", {380, 190}};
         else if constexpr (std::is_same_v<T, sub::Keys>)
           return {"opt-keys", "Keys", {400, 160}};
         else if constexpr (std::is_same_v<T, sub::Progress>)
           return {"opt-progress", "Download progress dialog", {400, 150}};
+        else if constexpr (std::is_same_v<T, sub::Exception>)
+          return {"opt-exception", d.index ? "Edit exception" : "New exception", {300, 118}};
         else
           return {"opt-addresses", "Addresses left to the browser", {420, 230}};
       },
@@ -215,6 +247,8 @@ void OptionsDialog::sub_dialog(tk::Ui& main) {
                 return keys_body(ui, width, o, d);
               else if constexpr (std::is_same_v<T, sub::Progress>)
                 return progress_body(ui, width, o, d);
+              else if constexpr (std::is_same_v<T, sub::Exception>)
+                return exception_body(ui, width, o, d, edited.many_connections ? 128 : 32);
               else
                 return addresses_body(ui, width, o, d);
             },
@@ -235,6 +269,17 @@ void OptionsDialog::sub_dialog(tk::Ui& main) {
           edited.capture_opened = d.take_opened;
         } else if constexpr (std::is_same_v<T, sub::Progress>) {
           edited.show_progress = d.show;
+        } else if constexpr (std::is_same_v<T, sub::Exception>) {
+          const std::uint32_t limit = edited.many_connections ? 128 : 32;
+          const std::string_view host = kiln_text::trim_unicode(d.host);
+          const std::pair<std::string, std::uint32_t> entry{
+              std::string(host),
+              std::clamp<std::uint32_t>(count_of(d.count_text).value_or(1), 1, limit)};
+          auto& list = edited.conn_exceptions;
+          if (d.index && *d.index < list.size())
+            list[*d.index] = entry;
+          else
+            list.push_back(entry);
         } else {
           edited.excluded_addresses = address_lines(d.text);
         }

@@ -37,6 +37,7 @@ struct Modifiers {
   bool ctrl = false;
   bool shift = false;
   bool command = false;  // the platform's shortcut modifier (Ctrl here)
+  bool super = false;    // the Windows key (SDL's GUI modifier)
   bool operator==(const Modifiers&) const = default;
   bool none() const { return !alt && !ctrl && !shift; }
 };

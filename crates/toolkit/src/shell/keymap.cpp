@@ -127,6 +127,7 @@ Modifiers modifiers_from_sdl(Uint16 mod) {
   m.ctrl = (mod & KMOD_CTRL) != 0;
   m.shift = (mod & KMOD_SHIFT) != 0;
   m.command = m.ctrl;
+  m.super = (mod & KMOD_GUI) != 0;
   return m;
 }
 

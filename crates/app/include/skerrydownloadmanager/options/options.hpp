@@ -103,8 +103,13 @@ struct Progress {
 struct Addresses {
   std::string text;
 };
+struct Exception {
+  std::optional<std::size_t> index;  // none for a new one
+  std::string host;
+  std::string count_text = "1";
+};
 }  // namespace sub
-using Sub = std::variant<sub::Panels, sub::Keys, sub::Progress, sub::Addresses>;
+using Sub = std::variant<sub::Panels, sub::Keys, sub::Progress, sub::Addresses, sub::Exception>;
 
 // The address lines of the Addresses window: trimmed, empty ones left out, in order.
 std::vector<std::string> address_lines(std::string_view text);
@@ -140,6 +145,10 @@ class OptionsDialog {
   settings::Settings edited;
   settings::Settings snapshot;
   std::uint64_t tab = kGeneral;
+  // The General page's shortcut box records keys.
+  bool hotkey_recording = false;
+  // The controller's word each frame: the edited shortcut could not be registered.
+  bool hotkey_taken = false;
 
  private:
   void body(tk::Ui& ui, float width, tk::Pos2 corner);
@@ -149,6 +158,8 @@ class OptionsDialog {
   void sub_dialog(tk::Ui& main);
 
   // The pages, one method each.
+  void general(tk::Ui& ui, tk::Pos2 o, float width);
+  void connection(tk::Ui& ui, tk::Pos2 o, float width);
   void file_types(tk::Ui& ui, tk::Pos2 o, float width);
   void save_to(tk::Ui& ui, tk::Pos2 o, float width);
   void downloads(tk::Ui& ui, tk::Pos2 o, float width);
@@ -175,6 +186,8 @@ class OptionsDialog {
   bool resume_now_ = false;
   bool raise_ = false;
   ReportState sounds_list_;
+  ReportState browsers_list_;
+  ReportState exceptions_list_;
   std::optional<categories::CategoryDialog> category_dialog_;
   std::optional<dialogs::Confirm> restore_question_;
   std::string restore_text_;
