@@ -863,6 +863,9 @@ class App {
   void language_row(tk::Ui& ui);
   void extension_row(tk::Ui& ui);
   void queue_choice_row(tk::Ui& ui);
+  void cnl_row(tk::Ui& ui);
+  void needs_7zip_row(tk::Ui& ui);
+  void archive_password_row(tk::Ui& ui);
   void notice_row(tk::Ui& ui);
   // Rows 34 and 35 (finished_rows.cpp): the notices of finished downloads and groups.
   void complete_row(tk::Ui& ui);
