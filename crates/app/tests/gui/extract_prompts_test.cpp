@@ -80,6 +80,14 @@ TEST_F(ExtractPrompts, APasswordIsAskedAgainWhenWrongAndNeverKept) {
     return node_of(w, "Wrong password for x.zip. Type it again:") && extract &&
            (*extract)["enabled"] == true;
   })) << log();
+  // The box is named for what it asks and shows screen readers no typed character.
+  const auto box = dump_of(title, [](const Json& w) {
+    return jvr_test::GuiSession::node(w, [](const Json& n) {
+      return n["role"] == "text input" && n["label"] == "Archive password";
+    });
+  });
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->dump().find("Wx9wrong"), std::string::npos);
   type(password);
   EXPECT_TRUE(window_gone(title));
   EXPECT_TRUE(found_below(downloads(), "inner.txt")) << log();
