@@ -15,6 +15,13 @@ void App::dialogs(tk::Ui& ui) {
   duplicate_row(ui);
   // Row 2: the queue of downloads put off.
   queue_choice_row(ui);
+  // Row 3: the link grabber's page reads and checks; its window comes later.
+  grabber_step();
+  // Row 4: a site that posted Click'n'Load links.
+  cnl_row(ui);
+  // Rows 5 and 6: the extraction queue's questions.
+  needs_7zip_row(ui);
+  archive_password_row(ui);
   // Row 7: a category's name, types and folder.
   category_dialog_row(ui);
   // Row 8: deleting a category.
@@ -35,8 +42,6 @@ void App::dialogs(tk::Ui& ui) {
   properties_row(ui);
   // Row 16: Verify checksum.
   checksum_row(ui);
-  // The link grabber's intake, checks and page reads; its window comes later.
-  grabber_step();
   // Row 17: Find.
   find_row(ui);
   // Row 18: the message window.

@@ -140,6 +140,44 @@ TEST_F(Cnl, AnAllowedSiteBringsTheWindowForwardOnceAMinute) {
   close();
 }
 
+TEST_F(Cnl, AnUndecidedSiteIsAskedAndTheAnswerIsKept) {
+  start_on({{"cnl_sites", Json::array({Json::array({"old.example", true})})}, {"cnl_on", true}});
+  const auto answer = [&](const std::string& site, int links, const std::string& button) {
+    const std::string asked =
+        site + " wants to send " + std::to_string(links) + " links to Link grabber.";
+    // The site may stand in isolates, which the comparison leaves out.
+    const auto plain = [](std::string text) {
+      for (const std::string mark : {"\u2068", "\u2069"})
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+          text.erase(at, mark.size());
+      return text;
+    };
+    ASSERT_TRUE(dump_of("Click'n'Load", [&](const Json& w) {
+      return jvr_test::GuiSession::node(
+          w, [&](const Json& n) { return n["label"].is_string() && plain(n["label"]) == asked; });
+    })) << program_test::read_or_empty(session_->dump_path());
+    session_->act({{"window", "Click'n'Load"}, {"label", button}, {"action", "click"}});
+    ASSERT_TRUE(window_gone("Click'n'Load")) << log();
+  };
+  EXPECT_EQ(post("/flash/add", {"urls=https://dl.example/a.zip\nhttps://dl.example/b.zip"}),
+            "success\r\n");
+  answer("site.example", 2, "Block");
+  // The decision holds for the next post at once, and nothing reached the grabber.
+  EXPECT_EQ(post("/flash/add", {"urls=https://dl.example/c.zip"}), "failed: not taken\r\n");
+  EXPECT_EQ(log().find("link(s) to Link grabber"), std::string::npos) << log();
+
+  EXPECT_EQ(post("/flash/add", {"urls=https://dl.example/d.zip\nhttps://dl.example/e.zip"},
+                 "https://other.example"),
+            "success\r\n");
+  answer("other.example", 2, "Allow");
+  EXPECT_TRUE(log_has("Click'n'Load: 2 link(s) to Link grabber")) << log();
+  close();
+  const Json sites =
+      Json::parse(program_test::read_or_empty(data() / "downloads.json"))["settings"]["cnl_sites"];
+  EXPECT_EQ(sites, Json::parse(R"([["old.example",true],["site.example",false],)"
+                               R"(["other.example",true]])"));
+}
+
 TEST_F(Cnl, APortHeldByAnotherProgramIsToldInAMessageWindow) {
   asio::io_context io;
   asio::ip::tcp::acceptor held(io, {asio::ip::address_v4::loopback(), 0});

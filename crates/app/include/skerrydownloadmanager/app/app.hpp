@@ -945,6 +945,9 @@ class App {
   // later volume, else the last row; none for an empty list.
   std::optional<std::uint64_t> context_row() const;
   void queue_choice_row(tk::Ui& ui);
+  void cnl_row(tk::Ui& ui);
+  void needs_7zip_row(tk::Ui& ui);
+  void archive_password_row(tk::Ui& ui);
   void notice_row(tk::Ui& ui);
   // Rows 34 and 35 (finished_rows.cpp): the notices of finished downloads and groups.
   void complete_row(tk::Ui& ui);

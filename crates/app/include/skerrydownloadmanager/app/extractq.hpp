@@ -13,10 +13,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "jvr_engine/url/url.hpp"
 #include "jvr_extract/records.hpp"
+#include "jvr_toolkit/ui.hpp"
+#include "skerrydownloadmanager/dialogs/outcome.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 
@@ -58,11 +61,17 @@ struct PasswordDialog {
   std::string text;
   bool wrong = false;
   bool focused = false;
+
+  // Done with the typed password, done with none when cancelled, or closed.
+  dialogs::Outcome<std::optional<std::string>> show(tk::Ui& main, std::string_view name);
 };
 
 // The prompt saying 7-Zip is needed.
 struct ToolDialog {
   std::string name;
+
+  // "Get 7-Zip" opens the 7-Zip site and keeps the window; OK ends it.
+  dialogs::Outcome<std::monostate> show(tk::Ui& main) const;
 };
 
 class Extracts {

@@ -14,6 +14,8 @@
 
 #include "jvr_cnl/cnl.hpp"
 #include "jvr_toolkit/repaint.hpp"
+#include "jvr_toolkit/ui.hpp"
+#include "skerrydownloadmanager/dialogs/outcome.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
 
 namespace jvr_engine::rt {
@@ -37,6 +39,9 @@ struct SiteDialog {
   std::optional<std::string> site;
   std::size_t count = 0;
   bool operator==(const SiteDialog&) const = default;
+
+  // The question in its own window: done with the answer, or closed.
+  dialogs::Outcome<Answer> show(tk::Ui& main) const;
 };
 
 // What the receiver's callback shares with the UI thread.
