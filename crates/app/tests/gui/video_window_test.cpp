@@ -390,7 +390,10 @@ TEST_F(VideoWindowTest, AGalleryThatGalleryDlReadsBecomesAGeneralRowWithItsLimit
   })) << read_or_empty(data() / "downloads.json");
   EXPECT_EQ(row["gallery"]["limit"], 123) << row.dump();
   EXPECT_EQ(row["category"], "General") << row.dump();
-  EXPECT_EQ(fs::path(row["dest"].get<std::string>()), downloads() / "harbour-lights") << row.dump();
+  // The gallery job names its folder after the host and the album.
+  EXPECT_EQ(fs::path(row["dest"].get<std::string>()),
+            downloads() / "gallery.example.com - harbour-lights")
+      << row.dump();
 }
 
 TEST_F(VideoWindowTest, AFailedGalleryCheckStaysUntilTheAddressIsEdited) {
