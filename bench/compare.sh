@@ -10,6 +10,10 @@
 #            (STALL_SECONDS, a day by default; every download is bounded by FETCH_LIMIT);
 #            curl, which has only that response, is left out;
 #   many     200 files of 100 KiB, one download after another (the cost of each run);
+#   byte     a 1-byte file downloaded 50 times, one after another: a run's fixed cost, from
+#            the start of the program to the saved file;
+#   single   a 1 GiB file over one connection (`get -c 1`, curl's one stream, aria2c -x1):
+#            the whole program's cost per byte;
 #   fast     the 2 GiB file from nginx with limit_rate 64m (per connection), 16 connections,
 #            with the fraction of the ideal time, size / (16 x 64 MiB/s);
 #   table    ours and aria2c's at 1, 4, 16 and 64 connections on 1 GiB, and at 16 on 64 MiB,
@@ -24,7 +28,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-${ROUNDS:-5}}
-rows=${ROWS:-big limited stall many fast table}
+rows=${ROWS:-big limited stall many byte single fast table}
 stall_seconds=${STALL_SECONDS:-86400}
 fetch_limit=${FETCH_LIMIT:-300}
 
@@ -73,6 +77,8 @@ head -c $((256 << 20)) /dev/urandom >"$work/www/limited/mid.bin"
 head -c $((64 << 20)) /dev/urandom >"$work/www/small.bin"
 mkdir -p "$work/www/many"
 for i in $(seq -w 200); do head -c $((100 << 10)) /dev/urandom >"$work/www/many/f$i.bin"; done
+mkdir -p "$work/www/byte"
+printf x >"$work/www/byte/one.bin"
 
 # Four ports of one nginx, so that aria2c can open 64 connections (16 to each).
 nginx_ports=()
@@ -170,24 +176,28 @@ fetch() {
   rm -rf "$dir"
 }
 
-# One timed run of the 200 small files, one download after another: program, round.
+# One timed run of many small downloads, one after another: row (many: the 200 files; byte:
+# the 1-byte file 50 times), program, round.
 fetch_many() {
-  local program=$1 round=$2
-  local dir="$work/out/$program"
+  local row=$1 program=$2 round=$3
+  local dir="$work/out/$program" files
   rm -rf "$dir"
   mkdir -p "$dir"
-  local times="$work/times/many.$program.$round"
+  local times="$work/times/$row.$program.$round"
+  if [ "$row" = byte ]; then files=$(printf 'one.bin %.0s' $(seq 50)); else files=$(ls "$work/www/many"); fi
   /usr/bin/time -v -o "$times" bash -c '
     program=$1 sdm=$2 base=$3 dir=$4
-    for f in $(ls "$5"); do
+    for f in $5; do
+      # A file of the same name would be saved beside the first as a copy.
+      rm -f "$dir/$f"
       case $program in
         skerry) "$sdm" get "$base/$f" -o "$dir" -c 16 >/dev/null ;;
         curl) curl -sS -o "$dir/$f" "$base/$f" ;;
         aria2c) aria2c -q -x16 -s16 -k1M --file-allocation=none -d "$dir" -o "$f" "$base/$f" \
           >/dev/null ;;
       esac
-    done' _ "$program" "$sdm" "http://127.0.0.1:$nginx_port/many" "$dir" "$work/www/many"
-  diff -rq "$work/www/many" "$dir" >/dev/null || { echo "$program saved a wrong small file" >&2; exit 1; }
+    done' _ "$program" "$sdm" "http://127.0.0.1:$nginx_port/$row" "$dir" "$files"
+  diff -rq "$work/www/$row" "$dir" >/dev/null || { echo "$program saved a wrong small file" >&2; exit 1; }
   rm -rf "$dir"
 }
 
@@ -204,8 +214,8 @@ run_row() {
     for i in $(seq 0 $((count - 1))); do
       local program=${programs[$(((i + round) % count))]} address=$url
       echo "  $row round $round: $program" >&2
-      if [ "$row" = many ]; then
-        fetch_many "$program" "$round"
+      if [ "$row" = many ] || [ "$row" = byte ]; then
+        fetch_many "$row" "$program" "$round"
         continue
       fi
       # Each download gets its own stall.
@@ -234,6 +244,8 @@ row limited "256 MiB, 8 MiB/s per connection" "$base/limited/mid.bin" \
 row stall "64 MiB, one response silent for ${stall_seconds}s after 1 MiB" \
   "http://127.0.0.1:$stall_port/stall/TOKEN/small.bin" "$work/www/small.bin" 16 skerry aria2c
 row many "200 files of 100 KiB, one after another" "" "" 16 "${all[@]}"
+row byte "a 1-byte file, 50 downloads one after another" "" "" 16 "${all[@]}"
+row single "1 GiB, one connection" "$base/g1.bin" "$work/www/g1.bin" 1 "${all[@]}"
 row fast "2 GiB, 64 MiB/s per connection" "$base/fast/big.bin" "$work/www/big.bin" 16 "${all[@]}"
 if wants table; then
   for n in 1 4 16 64; do
@@ -290,6 +302,8 @@ rows = [("big", "2 GiB, no limit, 16 connections", None),
         ("limited", "256 MiB, limit_rate 8m, 16 connections", 256 / (16 * 8)),
         ("stall", "64 MiB, one response silent after 1 MiB, 16 connections", None),
         ("many", "200 files of 100 KiB, one after another", None),
+        ("byte", "a 1-byte file, 50 downloads one after another", None),
+        ("single", "1 GiB, one connection, the whole program", None),
         ("fast", "2 GiB, limit_rate 64m, 16 connections", 2048 / (16 * 64))]
 before, after = loads("load.before"), loads("load.after")
 print(f"{rounds} rounds, medians; {cores} cores\n")
@@ -305,6 +319,8 @@ for row, title, ideal in rows:
         header += f" wall / {ref} | CPU / {ref} | RSS / {ref} |"
     if ideal:
         header += " ideal / wall |"
+    if row == "byte":
+        header += " ms per download |"
     print(header)
     print("|" + "---|" * header.count(" |"))
     for program, (wall, cpu, rss, late) in found.items():
@@ -315,6 +331,8 @@ for row, title, ideal in rows:
             cells += [ratio(wall, w), ratio(cpu, c), ratio(rss, r)]
         if ideal:
             cells.append(f"{ideal / wall:.2f}")
+        if row == "byte":
+            cells.append(f"{wall / 50 * 1000:.1f}")
         print("| " + " | ".join(cells) + " |")
     print()
 

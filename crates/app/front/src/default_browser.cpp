@@ -74,9 +74,11 @@ std::optional<agent::Found> found_for(const fs::path& program, std::string_view 
 }
 
 std::optional<agent::Found> probe() {
-  const auto answer = desktop::tool_output({"xdg-settings", "get", "default-web-browser"});
-  if (!answer) return std::nullopt;
-  const std::string id(kiln_text::trim_ascii(*answer));
+  // Web links as the browser's own settings page sets them: https, and http for older desktops.
+  auto found = desktop::default_application("x-scheme-handler/https");
+  if (!found) found = desktop::default_application("x-scheme-handler/http");
+  if (!found) return std::nullopt;
+  const std::string& id = *found;
   const auto file = desktop::find_application(id);
   if (!file) return std::nullopt;
   const auto entry = desktop::read_entry(*file);

@@ -39,10 +39,18 @@ std::filesystem::path config_home();
 std::filesystem::path data_home();
 // The system data folders: $XDG_DATA_DIRS, else /usr/local/share and /usr/share.
 std::vector<std::filesystem::path> data_dirs();
+// The system configuration folders: $XDG_CONFIG_DIRS, else /etc/xdg.
+std::vector<std::filesystem::path> config_dirs();
 
 // The file of a desktop id ("firefox.desktop"): the user's applications folder first, then the
 // system's; none when no folder holds it.
 std::optional<std::filesystem::path> find_application(std::string_view id);
+
+// The desktop id chosen as the default for a MIME type or "x-scheme-handler/<scheme>": the
+// "[Default Applications]" of the mimeapps.list files in the association standard's order (the
+// current desktop's own list first in each folder), then the older defaults.list; the first id
+// listed there whose desktop file is installed. None when no file names one.
+std::optional<std::string> default_application(std::string_view type);
 
 // Runs one of the desktop's own tools (xdg-mime, xdg-settings) with an argv and no shell, and
 // gives its standard output; none when it does not run or fails.

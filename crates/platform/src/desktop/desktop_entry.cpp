@@ -40,6 +40,20 @@ fs::path xdg_folder(const char* variable, const char* fallback) {
   return home() / fallback;
 }
 
+// A colon-separated list of absolute folders; relative ones are left out, as the standard asks.
+std::vector<fs::path> xdg_dirs(const char* variable, std::string_view fallback) {
+  const char* v = std::getenv(variable);
+  std::string_view dirs = v && *v ? v : fallback;
+  std::vector<fs::path> out;
+  while (!dirs.empty()) {
+    const auto colon = dirs.find(':');
+    if (std::string_view one = dirs.substr(0, colon); one.starts_with('/')) out.emplace_back(one);
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string unescape_value(std::string_view value) {
@@ -150,16 +164,11 @@ fs::path data_home() {
 }
 
 std::vector<fs::path> data_dirs() {
-  const char* v = std::getenv("XDG_DATA_DIRS");
-  std::string_view dirs = v && *v ? v : "/usr/local/share:/usr/share";
-  std::vector<fs::path> out;
-  while (!dirs.empty()) {
-    const auto colon = dirs.find(':');
-    if (std::string_view one = dirs.substr(0, colon); one.starts_with('/')) out.emplace_back(one);
-    if (colon == std::string_view::npos) break;
-    dirs.remove_prefix(colon + 1);
-  }
-  return out;
+  return xdg_dirs("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+}
+
+std::vector<fs::path> config_dirs() {
+  return xdg_dirs("XDG_CONFIG_DIRS", "/etc/xdg");
 }
 
 std::optional<fs::path> find_application(std::string_view id) {

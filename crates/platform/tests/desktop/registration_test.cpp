@@ -210,6 +210,79 @@ TEST(Handlers, BothTypesOpenedByOneOtherProgramNameItOnce) {
   EXPECT_TRUE(jvr_platform::handlers::registered_for_everyone(h.program));
 }
 
+// The default for web links is read from the association files, in the standard's order.
+TEST(DefaultApplication, TheFirstInstalledDefaultOfTheFirstFileThatNamesOneWins) {
+  constexpr std::string_view kHttps = "x-scheme-handler/https";
+  struct File {
+    const char* path;  // under the fixture home
+    const char* text;
+  };
+  const struct {
+    const char* what;
+    const char* desktop;  // XDG_CURRENT_DESKTOP
+    std::vector<File> files;
+    const char* expected;  // "" for none
+  } cases[] = {
+      {"an id without an installed file is passed over",
+       nullptr,
+       {{".config/mimeapps.list",
+         "[Default Applications]\nx-scheme-handler/https=gone.desktop; b.desktop;\n"}},
+       "b.desktop"},
+      {"the current desktop's own list comes before the common one",
+       "Other:Bar",
+       {{".config/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=a.desktop\n"},
+        {".config/bar-mimeapps.list",
+         "[Default Applications]\nx-scheme-handler/https=c.desktop\n"}},
+       "c.desktop"},
+      {"the user's configuration comes before the system's and the data folders",
+       nullptr,
+       {{".local/share/applications/mimeapps.list",
+         "[Default Applications]\nx-scheme-handler/https=a.desktop\n"},
+        {"system-config/mimeapps.list",
+         "[Default Applications]\nx-scheme-handler/https=c.desktop\n"},
+        {".config/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=b.desktop\n"}},
+       "b.desktop"},
+      {"a file that names nothing installed gives way to the next",
+       nullptr,
+       {{".config/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=gone.desktop\n"},
+        {"system/applications/defaults.list",
+         "[Default Applications]\nx-scheme-handler/https=c.desktop\n"}},
+       "c.desktop"},
+      {"other groups and other types choose nothing",
+       nullptr,
+       {{".config/mimeapps.list",
+         "[Added Associations]\nx-scheme-handler/https=a.desktop\n[Default Applications]\n"
+         "x-scheme-handler/http=b.desktop\n# x-scheme-handler/https=c.desktop\n"}},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome h;
+    jvr_test::ScopedEnv desktop{"XDG_CURRENT_DESKTOP", c.desktop};
+    for (const char* id : {"a.desktop", "b.desktop", "c.desktop"}) {
+      fs::create_directories(h.dir / "system/applications");
+      jvr_test::write_file(h.dir / "system/applications" / id,
+                           "[Desktop Entry]\nType=Application\nName=A\nExec=a %u\n");
+    }
+    for (const File& f : c.files) {
+      fs::create_directories((h.dir / f.path).parent_path());
+      jvr_test::write_file(h.dir / f.path, f.text);
+    }
+    EXPECT_EQ(jvr_platform::desktop::default_application(kHttps).value_or(""), c.expected);
+  }
+
+  // What the desktop's own tool sets is what the reader finds.
+  FixtureHome h;
+  fs::create_directories(h.dir / ".local/share/applications");
+  jvr_test::write_file(h.dir / ".local/share/applications/web.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Web\nExec=web %u\n"
+                       "MimeType=x-scheme-handler/https;\n");
+  ASSERT_TRUE(jvr_platform::desktop::tool_output(
+      {"xdg-mime", "default", "web.desktop", std::string(kHttps)}));
+  EXPECT_EQ(jvr_platform::desktop::default_application(kHttps).value_or(""), "web.desktop");
+  EXPECT_EQ(default_for(kHttps), "web.desktop");
+}
+
 TEST(Registry, ValuesLiveInTheStoreAndTheAttachmentPolicyReadsIt) {
   jvr_test::TempDir dir;
   const jvr_platform::Registry registry(dir / "registry.json");

@@ -36,7 +36,7 @@ class Signal {
 // "nothing found" at once and the signal never fires.
 Signal start();
 
-// What the probe finds, from the desktop's default web browser (xdg-settings), its desktop
+// What the probe finds, from the desktop's default for https links (else http), its desktop
 // entry and the program it runs; none when no known browser is found.
 std::optional<jvr_engine::agent::Found> probe();
 
