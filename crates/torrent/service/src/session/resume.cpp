@@ -38,12 +38,15 @@ std::optional<lt::tcp::endpoint> endpoint_of(const std::string& text) {
 }
 
 // The running look-up of the alert's torrent; none for every other torrent.
-std::shared_ptr<Lookup> lookup_of(Torrents::Impl& impl, const lt::torrent_handle& handle) {
+std::shared_ptr<Lookup> lookup_of(Torrents::Impl& impl, const lt::torrent_handle& handle) try {
   if (!handle.is_valid()) return nullptr;
+  const lt::sha1_hash hash = handle.info_hashes().get_best();
   std::lock_guard guard(impl.lookups_lock);
-  if (impl.lookups.empty()) return nullptr;
-  const auto it = impl.lookups.find(handle.info_hashes().get_best());
+  const auto it = impl.lookups.find(hash);
   return it == impl.lookups.end() ? nullptr : it->second;
+} catch (const std::exception&) {
+  // The torrent left the session meanwhile: the alerts after it must still be read.
+  return nullptr;
 }
 
 // Counts the peers an alert brings to a running look-up, and the DHT's nodes; whether it was
