@@ -1,10 +1,11 @@
 // The torrent handler settled once a run, and the Torrent settings window's choice written
 // into the settings and carried out: sharing, the handler registration and its notice.
-#include <filesystem>
+#include <optional>
 
 #include "app_log.hpp"
 #include "jvr_engine/rt/runtime.hpp"
-#include "jvr_platform/handlers.hpp"
+#include "jvr_platform/data_dir.hpp"
+#include "jvr_platform/registry.hpp"
 #include "kiln_i18n/bidi.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_text/ascii.hpp"
@@ -17,12 +18,15 @@
 namespace skerrydownloadmanager::app {
 namespace {
 
-// The desktop opens .torrent files with this program's own entry.
-bool handler_is_ours() {
-  if (offscreen()) return false;
-  const auto program = win32::program_path();
-  if (!program || !std::filesystem::exists(jvr_platform::handlers::entry_file())) return false;
-  return win32::torrent_defaults_elsewhere().empty();
+// What the installer chose: "1" on, any other value off; none when it left no value, in the
+// off-screen mode and for a portable program.
+std::optional<bool> installer_torrents() {
+  if (offscreen() || jvr_platform::portable_dir()) return std::nullopt;
+  const auto registry = jvr_platform::Registry::user();
+  if (!registry) return std::nullopt;
+  const auto value = registry->string(jvr_platform::kInstallerKey, "InstallTorrents");
+  if (!value) return std::nullopt;
+  return kiln_text::trim_ascii(*value) == "1";
 }
 
 }  // namespace
@@ -31,10 +35,19 @@ void App::torrent_handler_row() {
   if (std::exchange(windows.torrent_handler_settled, true)) return;
   auto& s = list.settings;
   if (!s.torrent_handler) {
-    s.torrent_handler = s.torrent_associations || handler_is_ours();
+    // An older list's choice, else the installer's, else whether the desktop already opens
+    // .torrent files with this program.
+    if (s.torrent_associations)
+      s.torrent_handler = true;
+    else if (const auto chosen = installer_torrents())
+      s.torrent_handler = *chosen;
+    else
+      s.torrent_handler = !offscreen() && win32::opens_torrent_files();
     log().info("torrents: Open magnet links and .torrent files with JVR settled {}",
                *s.torrent_handler ? "on" : "off");
     links.list_dirty = true;
+    // A start that already had the choice renewed the entry when it began.
+    if (*s.torrent_handler && !offscreen()) win32::set_torrent_handlers(true);
   }
   if (s.torrent_keep_sharing && links.runtime)
     work.torrents->set_sharing(links.runtime->executor(), session_hashes(), complete_torrents(),

@@ -32,7 +32,10 @@ void App::open_torrent_dialog_with(std::string source, std::optional<RequestPart
       model::category_folder(model::Category::Tag::Torrents, d.downloads, d.category_dirs));
   d.known_hashes = session_hashes();
   d.host = work.torrents;
-  if (d.source.empty()) return;
+  if (d.source.empty()) {
+    d.prefill = jvr_platform::clipboard::Prefill::ask();
+    return;
+  }
   if (!links.runtime) {
     d.error = i18n::t("The download engine is not running");
     return;

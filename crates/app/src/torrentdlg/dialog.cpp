@@ -338,6 +338,18 @@ dialogs::Outcome<dialogs::Nothing> TorrentDialog::body(tk::Ui& ui, float width, 
 }
 
 dialogs::Outcome<TorrentAdd> TorrentDialog::show(tk::Ui& main, jvr_engine::rt::Runtime& runtime) {
+  // A magnet link on the clipboard fills a window still empty.
+  if (prefill)
+    if (auto answer = prefill->answer()) {
+      prefill.reset();
+      if (*answer && source.empty()) {
+        const std::string_view text = kiln_text::trim_ascii(**answer);
+        if (jvr_torrent::Source::magnet(text)) {
+          source = std::string(text);
+          look_up(runtime, main.context().repaint_handle());
+        }
+      }
+    }
   if (lookup_slot)
     if (auto result = lookup_slot->take()) {
       lookup_slot.reset();

@@ -18,6 +18,7 @@
 #include "skerrydownloadmanager/winui/check_look.hpp"
 #include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
+#include "skerrydownloadmanager/winui/row_list.hpp"
 #include "skerrydownloadmanager/winui/strokes.hpp"
 #include "skerrydownloadmanager/winui/structure.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
@@ -199,6 +200,10 @@ void TorrentDialog::file_list(tk::Ui& ui, tk::Rect box) {
     spinner(ui, cx, cy - 34, 12);
     LookupCounts counts{.trackers = lookup->trackers.load(),
                         .dht = lookup->dht_on.load(),
+                        .dht_nodes = lookup->dht_nodes.load(),
+                        .from_trackers = lookup->from_trackers.load(),
+                        .from_dht = lookup->from_dht.load(),
+                        .from_local = lookup->from_local.load(),
                         .found = lookup->peers_found.load(),
                         .connected = lookup->peers_connected.load()};
     std::optional<std::uint64_t> seconds;
@@ -271,6 +276,19 @@ void TorrentDialog::file_list(tk::Ui& ui, tk::Rect box) {
                row.max.x - 8 - size_w - 12, "torrent-name-" + std::to_string(n));
     winui::text_right_within(p, row.max.x - 8, row.min.y + 12, size,
                              node.is_file || selected ? ink : colours[Role::text_muted], x0);
+  }
+
+  // Typing finds a row by the start of its name.
+  if (list.focused) {
+    std::vector<std::string> names;
+    names.reserve(rows.size());
+    for (const std::size_t n : rows)
+      names.push_back(kiln_i18n::unicode_lower(nodes[n].name));
+    if (const auto found = winui::type_to(ui, "torrent-tree", names, tree_state.selected)) {
+      tree_state.selected = *found;
+      tree_state.reveal = true;
+      ui.request_repaint();
+    }
   }
 
   // Actions, after the rows.

@@ -62,6 +62,10 @@ void renew_torrent_handlers() {
   jvr_platform::handlers::renew_torrent_handlers(program_or_empty());
 }
 
+bool opens_torrent_files() {
+  return jvr_platform::handlers::opens_torrent_files(program_or_empty());
+}
+
 std::vector<std::string> torrent_defaults_elsewhere() {
   return jvr_platform::handlers::torrent_defaults_elsewhere(program_or_empty());
 }

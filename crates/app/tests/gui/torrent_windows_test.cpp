@@ -19,6 +19,7 @@ const std::string kProps = "File Properties";
 const std::string kSettings = "Torrent settings";
 const std::string kTrackers = "Add trackers";
 const std::string kThere = "Files already there";
+const std::string kMenu0 = "skerrydownloadmanager menu 0";
 
 // The folder "set" of b.bin, A.bin and extra/c.bin beside its torrent, and the torrent's hash.
 struct Set {
@@ -116,6 +117,48 @@ class TorrentWindows : public ProgramTest {
     });
     ASSERT_TRUE(done) << "Space did not untick " << row;
   }
+  // Focuses the tree on its top row, types `letter` until `row` is selected, then presses Space
+  // until the totals read `after`.
+  void untick_by_typing(const std::string& letter, const std::string& row,
+                        const std::string& after) {
+    const auto starts = [](const std::string& name) {
+      return [name](const Json& n) {
+        return n.value("role", "") == "list box option" && n["label"].is_string() &&
+               n["label"].get<std::string>().starts_with(name + ", ");
+      };
+    };
+    const auto selected = [&](const std::string& name) {
+      return dump_of(kAdd,
+                     [&](const Json& w) {
+                       const Json* n = GuiSession::node(w, starts(name));
+                       return n && (*n)["selected"] == true;
+                     })
+          .has_value();
+    };
+    const bool done = jvr_test::until([&] {
+      const std::string id = focused_window(kAdd);
+      if (id.empty() || !click_node(kAdd, id, starts("set")) || !selected("set")) return false;
+      session_->tool("xdotool", {"type", "--delay", "30", letter});
+      if (!selected(row)) return false;
+      key("space");
+      return dump_of(kAdd, [&](const Json& w) { return label_starts(w, after); }).has_value();
+    });
+    ASSERT_TRUE(done) << "typing " << letter << " and Space did not untick " << row;
+  }
+  // Holds the text on the clipboard while the returned xclip runs.
+  std::unique_ptr<jvr_test::Child> hold_clipboard(const std::string& text) {
+    auto xclip = std::make_unique<jvr_test::Child>(
+        jvr_test::find_tool("xclip"),
+        std::vector<std::string>{"-quiet", "-selection", "clipboard", "-i"},
+        jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
+    xclip->write_input(text);
+    xclip->close_input();
+    EXPECT_TRUE(jvr_test::until([&] {
+      return session_->tool("xclip", {"-selection", "clipboard", "-o"}) == text;
+    })) << "xclip never held "
+        << text;
+    return xclip;
+  }
   // A stopped row of the set, its .torrent kept in the data folder.
   Json stopped_row(const Set& set) {
     fs::create_directories(data() / "torrents" / "files");
@@ -177,8 +220,8 @@ TEST_F(TorrentWindows, ATorrentFileShowsItsTreeAndReturnAddsTheFilesLeftTicked) 
   EXPECT_EQ(g.width, 600);
   EXPECT_EQ(g.height, 488);
 
-  untick_by_space("A.bin", "Selected: 2 files, ");
-  // A.bin is the torrent's first file by name order: the other two stay chosen.
+  // Typing "a" in the tree finds A.bin, the only row that starts with it; Space unticks it.
+  untick_by_typing("a", "A.bin", "Selected: 2 files, ");
   key("Return");
   const Json row = torrent_row([](const Json&) { return true; });
   ASSERT_FALSE(row.is_null()) << log();
@@ -295,6 +338,9 @@ TEST_F(TorrentWindows, TorrentSettingsReadTheBoxesAndMakeTheProgramTheDesktopsCh
   const Geometry g = geometry(id);
   EXPECT_EQ(g.width, 470);
   EXPECT_EQ(g.height, 492);
+  EXPECT_TRUE(matches_shot("shot-Torrent_settings.png",
+                           fs::path(TORRENT_REFS) / "torrent-settings.png",
+                           fs::path(TORRENT_KEEP)));
 
   // Each box: clicked at its place, emptied, typed into; what it then holds.
   struct Box {
@@ -360,6 +406,43 @@ TEST_F(TorrentWindows, TorrentSettingsReadTheBoxesAndMakeTheProgramTheDesktopsCh
   EXPECT_TRUE(fs::exists(home_ / "share" / "applications" / "skerrydownloadmanager.desktop"));
   auto with = env();
   jvr_test::Child query("/usr/bin/xdg-mime", {"query", "default", "x-scheme-handler/magnet"},
+                        jvr_test::Child::Options{.env = with});
+  const std::string named = query.read_all();
+  query.wait(60s);
+  EXPECT_NE(named.find("skerrydownloadmanager.desktop"), std::string::npos) << named;
+  close();
+}
+
+TEST_F(TorrentWindows, TheInstallersChoiceSettlesTheHandlerAndADrawnCaptionAddsItsHeight) {
+  // The installer asked for the handler; no list has settled it yet.
+  fs::create_directories(data());
+  std::ofstream(data() / "registry.json")
+      << Json{{"Software\\SkerryDownloadManager", {{"InstallTorrents", " 1 "}}}}.dump();
+  start(Json{{"show_progress", false},
+             {"theme", "luna"},
+             {"torrent_dht", false},
+             {"torrent_lsd", false},
+             {"torrent_upnp", false}});
+  second_start_with({"/show", "torrent-settings"});
+  const auto handler_box = [](const Json& n) {
+    return n["role"] == "check box" && n["label"].is_string() &&
+           n["label"].get<std::string>().starts_with("Open magnet links and .torrent files");
+  };
+  EXPECT_TRUE(dump_of(kSettings, [&](const Json& w) {
+    const Json* n = GuiSession::node(w, handler_box);
+    return n && (*n)["selected"] == true;
+  })) << log();
+  // Luna draws the caption: 32 more than the body's height.
+  const Geometry g =
+      geometry(session_->find_window({"--onlyvisible", "--name", "^" + kSettings + "$"}));
+  EXPECT_EQ(g.width, 470);
+  EXPECT_EQ(g.height, 524);
+  EXPECT_TRUE(jvr_test::until([&] {
+    const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+    return list.is_object() && list["settings"].value("torrent_handler", Json()) == true;
+  })) << read_or_empty(data() / "downloads.json");
+  auto with = env();
+  jvr_test::Child query("/usr/bin/xdg-mime", {"query", "default", "application/x-bittorrent"},
                         jvr_test::Child::Options{.env = with});
   const std::string named = query.read_all();
   query.wait(60s);
@@ -501,6 +584,47 @@ TEST_F(TorrentWindows, AMagnetLookUpStoppedAndAskedAgainFindsItsPeer) {
     return dump_of(kAdd, [](const Json& w) { return rows(w).size() == 5; }).has_value();
   })) << log()
       << read_or_empty(session_->dump_path());
+  close();
+}
+
+TEST_F(TorrentWindows, AClipboardMagnetFillsTheEmptyWindowThatTellsWhyNoPeerComes) {
+  start_quiet();
+  // A torrent nobody shares, named by no tracker and no peer, with the DHT off.
+  const std::string magnet = "magnet:?xt=urn:btih:" + std::string(40, 'c') + "&dn=lone";
+  const auto held = hold_clipboard(magnet);
+  // Tasks > Add magnet link... opens the window without a source: the clipboard fills it.
+  ASSERT_TRUE(jvr_test::until([&] {
+    if (focused_window(kTitle).empty()) return false;
+    key("alt+t");
+    if (!dump_of(kMenu0, [](const Json& w) { return labelled(w, "Add magnet link..."); }))
+      return false;
+    key("m");
+    return dump_of(kAdd,
+                   [&](const Json& w) {
+                     return GuiSession::node(w, [&](const Json& n) {
+                       return n["role"] == "text input" && n["value"] == magnet;
+                     });
+                   })
+        .has_value();
+  })) << log();
+  const auto says = [](const std::string& end) {
+    return [end](const Json& w) {
+      return GuiSession::node(w, [&](const Json& n) {
+               return n["label"].is_string() && n["label"].get<std::string>().ends_with(end);
+             }) != nullptr;
+    };
+  };
+  EXPECT_TRUE(dump_of(kAdd, says("\nNo trackers   \u00b7   DHT off")))
+      << read_or_empty(session_->dump_path());
+  // After half a minute the hint says why.
+  EXPECT_TRUE(dump_of(kAdd, says("This magnet link names no trackers and the DHT is off, so no "
+                                 "peer can be found.")))
+      << read_or_empty(session_->dump_path());
+  ASSERT_TRUE(jvr_test::until([&] {
+    if (!focused_window(kAdd).empty()) key("Escape");
+    return window_gone(kAdd);
+  }));
+  EXPECT_TRUE(items().empty()) << items().dump();
   close();
 }
 

@@ -27,6 +27,8 @@ void set_torrent_handlers(bool on, const std::filesystem::path& program);
 // choice another program holds is never taken back.
 void renew_torrent_handlers(const std::filesystem::path& program);
 
+// Whether the desktop's default for .torrent files is an entry that runs the program.
+bool opens_torrent_files(const std::filesystem::path& program);
 // The names of the programs that open magnet links or .torrent files instead of this one.
 std::vector<std::string> torrent_defaults_elsewhere(const std::filesystem::path& program);
 // Whether a system data folder holds our entry for this program (an install for everyone).

@@ -101,6 +101,13 @@ void renew_torrent_handlers(const fs::path& program) {
   if (!program.empty()) write_entry(program);
 }
 
+bool opens_torrent_files(const fs::path& program) {
+  const std::string id = default_for(kTorrent);
+  if (id.empty()) return false;
+  const auto file = desktop::find_application(id);
+  return file && entry_runs(*file, program);
+}
+
 std::vector<std::string> torrent_defaults_elsewhere(const fs::path& program) {
   std::vector<std::string> names;
   if (program.empty()) return names;

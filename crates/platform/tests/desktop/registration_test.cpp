@@ -161,6 +161,7 @@ TEST(Handlers, RunsProgramComparesTheWholeProgramWord) {
 
 TEST(Handlers, TurningOnTakesTheDefaultsAndTurningOffRemovesOnlyWhatIsOurs) {
   FixtureHome h;
+  EXPECT_FALSE(jvr_platform::handlers::opens_torrent_files(h.program));
   jvr_platform::handlers::set_torrent_handlers(true, h.program);
   const fs::path file = h.dir / ".local/share/applications/skerrydownloadmanager.desktop";
   ASSERT_TRUE(fs::exists(file));
@@ -172,6 +173,8 @@ TEST(Handlers, TurningOnTakesTheDefaultsAndTurningOffRemovesOnlyWhatIsOurs) {
   EXPECT_EQ(default_for("x-scheme-handler/magnet"), "skerrydownloadmanager.desktop");
   EXPECT_EQ(default_for("application/x-bittorrent"), "skerrydownloadmanager.desktop");
   EXPECT_TRUE(jvr_platform::handlers::torrent_defaults_elsewhere(h.program).empty());
+  EXPECT_TRUE(jvr_platform::handlers::opens_torrent_files(h.program));
+  EXPECT_FALSE(jvr_platform::handlers::opens_torrent_files(h.dir / "elsewhere"));
 
   // Another program takes the .torrent files; turning ours off leaves its choice.
   fs::create_directories(h.dir / ".local/share/applications");
@@ -182,6 +185,7 @@ TEST(Handlers, TurningOnTakesTheDefaultsAndTurningOffRemovesOnlyWhatIsOurs) {
       {"xdg-mime", "default", "other.desktop", "application/x-bittorrent"}));
   EXPECT_EQ(jvr_platform::handlers::torrent_defaults_elsewhere(h.program),
             std::vector<std::string>{"Other Torrents"});
+  EXPECT_FALSE(jvr_platform::handlers::opens_torrent_files(h.program));
   // The start's renewal never takes the choice back.
   jvr_platform::handlers::renew_torrent_handlers(h.program);
   EXPECT_EQ(default_for("application/x-bittorrent"), "other.desktop");

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_platform/clipboard.hpp"
 #include "jvr_toolkit/images.hpp"
 #include "jvr_toolkit/repaint.hpp"
 #include "jvr_toolkit/ui.hpp"
@@ -101,6 +102,8 @@ struct TorrentDialog {
   std::shared_ptr<torrents::Host> host;
   std::shared_ptr<torrents::LookupSlot> lookup_slot;
   std::shared_ptr<jvr_torrent::Lookup> lookup;
+  // A clipboard read for a window opened without a source.
+  std::optional<jvr_platform::clipboard::Prefill> prefill;
   bool folder_edited = false;
   bool from_magnet = false;
   bool focus_sent = false;

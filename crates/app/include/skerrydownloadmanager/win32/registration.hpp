@@ -25,6 +25,7 @@ void update_run_at_startup();
 void set_torrent_handlers(bool on);
 // The handler entry written again for this program's place, never taking a default back.
 void renew_torrent_handlers();
+bool opens_torrent_files();
 std::vector<std::string> torrent_defaults_elsewhere();
 bool registered_for_everyone();
 

@@ -49,6 +49,12 @@ std::optional<ProxyAddress> proxy_address(std::string_view text);
 struct Lookup {
   std::atomic<std::uint32_t> trackers{0};
   std::atomic<bool> dht_on{false};
+  // The nodes the session's DHT knows, over all its routing tables.
+  std::atomic<std::uint32_t> dht_nodes{0};
+  // Peers as the trackers, the DHT and the local network gave them, counted per answer.
+  std::atomic<std::uint32_t> from_trackers{0};
+  std::atomic<std::uint32_t> from_dht{0};
+  std::atomic<std::uint32_t> from_local{0};
   std::atomic<std::uint32_t> peers_found{0};
   std::atomic<std::uint32_t> peers_connected{0};
   // Set by the caller to give up early: the look-up then ends as one that ran out of time.

@@ -1,6 +1,7 @@
 #pragma once
 // What a running torrent service holds, for this library's sources only.
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <libtorrent/add_torrent_params.hpp>
@@ -55,6 +57,12 @@ struct Torrents::Impl {
   // The piece order each torrent was given; the engine keeps only its flags.
   mutable std::mutex orders_lock;
   std::map<std::string, std::uint8_t, std::less<>> orders;
+  // The magnet look-ups running, by info hash, which the alerts' peer counts go to; and the
+  // node count of each of the DHT's routing tables, by the socket it runs on.
+  std::mutex lookups_lock;
+  std::map<lt::sha1_hash, std::shared_ptr<Lookup>> lookups;
+  std::vector<std::pair<lt::udp::endpoint, std::uint32_t>> dht_tables;
+  std::atomic<std::uint32_t> dht_nodes{0};
   std::chrono::steady_clock::time_point last_save = std::chrono::steady_clock::now();
   bool stopped = false;
 

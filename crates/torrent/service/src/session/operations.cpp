@@ -222,10 +222,28 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
   if (impl_->session->find_torrent(params.info_hashes.get_best()).is_valid()) {
     return std::unexpected(engine("the torrent is in the list already"));
   }
+  const lt::sha1_hash listed = params.info_hashes.get_best();
+  if (lookup) {
+    std::lock_guard guard(impl_->lookups_lock);
+    impl_->lookups[listed] = lookup;
+  }
+  // The alerts' counts stop going to the look-up once it has ended.
+  struct Unlist {
+    Impl& impl;
+    lt::sha1_hash hash;
+    bool on;
+    ~Unlist() {
+      if (!on) return;
+      std::lock_guard guard(impl.lookups_lock);
+      impl.lookups.erase(hash);
+    }
+  } unlist{*impl_, listed, lookup != nullptr};
   auto handle = impl_->session->add_torrent(std::move(params), error);
   if (error) return std::unexpected(engine(error.message()));
 
   const auto deadline = std::chrono::steady_clock::now() + limit;
+  // The DHT's node count is asked for about once a second while a look-up shows it.
+  auto next_stats = std::chrono::steady_clock::now();
   std::shared_ptr<const lt::torrent_info> info;
   // Peers drop a torrent that wants nothing from them: every one met along the way counts.
   std::vector<Endpoint> met;
@@ -240,6 +258,11 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
     if (lookup) {
       lookup->peers_found = static_cast<std::uint32_t>(handle.status({}).list_peers);
       lookup->peers_connected = static_cast<std::uint32_t>(now.size());
+      lookup->dht_nodes = impl_->dht_nodes.load();
+      if (lookup->dht_on && std::chrono::steady_clock::now() >= next_stats) {
+        impl_->session->post_dht_stats();
+        next_stats = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      }
     }
     if (info || std::chrono::steady_clock::now() >= deadline) break;
     if (lookup && lookup->given_up) break;

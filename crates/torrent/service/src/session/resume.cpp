@@ -1,5 +1,7 @@
 #include "session/resume.hpp"
 
+#include <algorithm>
+
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/read_resume_data.hpp>
 #include <libtorrent/torrent_status.hpp>
@@ -33,6 +35,55 @@ std::optional<lt::tcp::endpoint> endpoint_of(const std::string& text) {
   const auto port = std::atoi(text.c_str() + colon + 1);
   if (error || port <= 0 || port > 65535) return std::nullopt;
   return lt::tcp::endpoint(address, static_cast<std::uint16_t>(port));
+}
+
+// The running look-up of the alert's torrent; none for every other torrent.
+std::shared_ptr<Lookup> lookup_of(Torrents::Impl& impl, const lt::torrent_handle& handle) try {
+  if (!handle.is_valid()) return nullptr;
+  const lt::sha1_hash hash = handle.info_hashes().get_best();
+  std::lock_guard guard(impl.lookups_lock);
+  const auto it = impl.lookups.find(hash);
+  return it == impl.lookups.end() ? nullptr : it->second;
+} catch (const std::exception&) {
+  // The torrent left the session meanwhile: the alerts after it must still be read.
+  return nullptr;
+}
+
+// Counts the peers an alert brings to a running look-up, and the DHT's nodes; whether it was
+// one of those alerts.
+bool count_for_lookups(Torrents::Impl& impl, const lt::alert* alert) {
+  if (const auto* reply = lt::alert_cast<lt::tracker_reply_alert>(alert)) {
+    // The DHT's announces are counted by their own alert.
+    if (*reply->tracker_url() && reply->num_peers > 0)
+      if (const auto lookup = lookup_of(impl, reply->handle))
+        lookup->from_trackers += static_cast<std::uint32_t>(reply->num_peers);
+  } else if (const auto* dht = lt::alert_cast<lt::dht_reply_alert>(alert)) {
+    if (dht->num_peers > 0)
+      if (const auto lookup = lookup_of(impl, dht->handle))
+        lookup->from_dht += static_cast<std::uint32_t>(dht->num_peers);
+  } else if (const auto* local = lt::alert_cast<lt::lsd_peer_alert>(alert)) {
+    if (const auto lookup = lookup_of(impl, local->handle)) ++lookup->from_local;
+  } else if (const auto* stats = lt::alert_cast<lt::dht_stats_alert>(alert)) {
+    std::uint32_t nodes = 0;
+    for (const auto& bucket : stats->routing_table)
+      nodes += static_cast<std::uint32_t>(std::max(bucket.num_nodes, 0));
+    std::lock_guard guard(impl.lookups_lock);
+    auto& tables = impl.dht_tables;
+    const lt::udp::endpoint at = stats->local_endpoint;
+    const auto it =
+        std::ranges::find(tables, at, &std::pair<lt::udp::endpoint, std::uint32_t>::first);
+    if (it == tables.end())
+      tables.emplace_back(at, nodes);
+    else
+      it->second = nodes;
+    std::uint32_t total = 0;
+    for (const auto& table : tables)
+      total += table.second;
+    impl.dht_nodes = total;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -124,6 +175,7 @@ void Torrents::Impl::pump_once() {
   bool saved = false;
   bool news = false;
   for (const auto* alert : popped) {
+    if (count_for_lookups(*this, alert)) continue;
     if (const auto* done = lt::alert_cast<lt::save_resume_data_alert>(alert)) {
       const auto id = id_of(done->params.info_hashes);
       // A record of a torrent removed since, or added again since, is not the torrent's now.

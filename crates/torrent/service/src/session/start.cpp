@@ -85,9 +85,11 @@ std::expected<lt::settings_pack, TorrentError> settings_for(const Config& config
                                                             const Switches& on,
                                                             std::uint16_t port) {
   lt::settings_pack pack;
-  pack.set_int(lt::settings_pack::alert_mask, lt::alert_category::error |
-                                                  lt::alert_category::status |
-                                                  lt::alert_category::storage);
+  // Tracker, DHT and peer alerts carry the peers a magnet look-up is shown to have found.
+  pack.set_int(lt::settings_pack::alert_mask,
+               lt::alert_category::error | lt::alert_category::status |
+                   lt::alert_category::storage | lt::alert_category::tracker |
+                   lt::alert_category::dht | lt::alert_category::peer);
   pack.set_str(lt::settings_pack::user_agent, kClientName);
   pack.set_str(lt::settings_pack::peer_fingerprint, lt::generate_fingerprint("SK", 1, 0, 0, 0));
   pack.set_bool(lt::settings_pack::enable_dht, on.dht_on);
