@@ -51,9 +51,10 @@ void drop_our_defaults() {
   if (changed) (void)kiln_atomic::atomic_write(file, kept);
 }
 
+// Read from the association files: asking xdg-mime costs a tenth of a second of processes,
+// and the dialog pass asks on the UI thread.
 std::string default_for(std::string_view type) {
-  const auto out = desktop::tool_output({"xdg-mime", "query", "default", std::string(type)});
-  return out ? std::string(kiln_text::trim_ascii(*out)) : std::string();
+  return desktop::default_application(type).value_or(std::string());
 }
 
 }  // namespace
