@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <map>
 
 #include "../feed_server.hpp"
 #include "jvr_engine/verify/digest.hpp"
@@ -31,7 +32,8 @@ class BatchAndHelp : public ProgramTest {
                                                "' ] && exit 3\nexit 0\n");
     ::chmod((bin / "xdg-open").c_str(), 0755);
   }
-  void start_shimmed(Json settings, Json rows = Json::array()) {
+  void start_shimmed(Json settings, Json rows = Json::array(),
+                     const std::map<std::string, std::string>& more_env = {}) {
     shim();
     settings["show_progress"] = false;
     settings["clipboard_autostart"] = false;
@@ -40,6 +42,8 @@ class BatchAndHelp : public ProgramTest {
     auto with = env();
     const char* path = std::getenv("PATH");
     with["PATH"] = (home_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin");
+    for (const auto& [name, value] : more_env)
+      with[name] = value;
     program_ = session_->start(JVR_APP_PROGRAM, {}, with);
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
     window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
@@ -453,6 +457,21 @@ TEST_F(BatchAndHelp, AboutShortcutsAndTellAFriend) {
                    })
         .has_value();
   })) << seen(kFriend);
+  close();
+}
+
+TEST_F(BatchAndHelp, AboutInARightToLeftLanguageIsMirrored) {
+  // A test build lays the windows out right to left while no such catalog ships.
+  start_shimmed(Json{{"language", "ar"}}, Json::array(), {{"JVR_TEST_MIRROR", "1"}});
+  show("about");
+  ASSERT_FALSE(focused_window(kAbout).empty()) << log();
+  // OK, at the right edge left to right, sits at the left edge.
+  EXPECT_TRUE(dump_of(kAbout, [&](const Json& w) {
+    const Json* ok = button(w, "OK");
+    return ok && (*ok)["rect"][0].get<float>() < 40 && shows(w, "Licenses and credits");
+  })) << seen(kAbout);
+  EXPECT_TRUE(matches_shot("shot-About_Skerry_Download_Manager.png",
+                           fs::path(APP_REFS) / "about-rtl.png", APP_KEEP));
   close();
 }
 

@@ -325,6 +325,34 @@ TEST_F(OptionsWindow, PickedSoundsPlayAndTheSmallWindowsWriteTheirLists) {
     return !GuiSession::window(d, "Addresses left to the browser");
   }));
 
+  // The progress window starts from the edited copy's switch, off here; ticked, OK keeps it.
+  second_start_with({"/show", "options:progress"});
+  const std::string kProgress = "Download progress dialog";
+  const std::string progress = focused_window(kProgress);
+  ASSERT_FALSE(progress.empty()) << log();
+  const std::string show_it = "Show download progress dialog when a download starts";
+  const auto ticked = [&](bool on) {
+    return dump_of(kProgress,
+                   [&](const Json& w) {
+                     return GuiSession::node(w, [&](const Json& n) {
+                       return n["role"] == "check box" && n["label"] == show_it &&
+                              n["selected"] == on;
+                     });
+                   })
+        .has_value();
+  };
+  ASSERT_TRUE(ticked(false));
+  bool on = false;
+  for (int attempt = 0; attempt < 5 && !on; ++attempt) {
+    ASSERT_TRUE(click_node(kProgress, progress, [&](const Json& n) {
+      return n["role"] == "check box" && n["label"] == show_it;
+    }));
+    on = ticked(true);
+  }
+  ASSERT_TRUE(on);
+  ASSERT_TRUE(press(kProgress, progress, "OK",
+                    [&](const Json& d) { return !GuiSession::window(d, kProgress); }));
+
   // Enter would press the focused Play again: OK is clicked, in the window given the keyboard.
   ASSERT_FALSE(focused_window(kOptions).empty());
   ASSERT_TRUE(press(kOptions, options, "OK",
@@ -335,6 +363,7 @@ TEST_F(OptionsWindow, PickedSoundsPlayAndTheSmallWindowsWriteTheirLists) {
     return saved_sounds.is_array() && saved_sounds.size() == 4 &&
            saved_sounds[1] == Json::array({true, wav.string()}) &&
            s.value("video_panel_sites", "") == "alpha Beta x/y" &&
+           s.value("show_progress", false) == true &&
            s.value("excluded_addresses", Json()) == Json::array({"a", "b"});
   })) << saved().dump();
   close();
