@@ -100,6 +100,13 @@ class BatchAndHelp : public ProgramTest {
     }
     return false;
   }
+  static const Json* version_line(const Json& w) {
+    return GuiSession::node(w, [](const Json& n) {
+      return n["label"].is_string() &&
+             std::regex_match(n["label"].get<std::string>(),
+                              std::regex("Version 1\\.0\\.10 \\([0-9a-f]{7}\\)"));
+    });
+  }
   const Json* button(const Json& w, const std::string& label) {
     return GuiSession::node(
         w, [&](const Json& n) { return n["label"] == label && n["role"] == "button"; });
@@ -399,13 +406,7 @@ TEST_F(BatchAndHelp, AboutShortcutsAndTellAFriend) {
   start_shimmed(Json::object());
   show("about");
   ASSERT_FALSE(focused_window(kAbout).empty()) << log();
-  const auto about = dump_of(kAbout, [](const Json& w) {
-    return GuiSession::node(w, [](const Json& n) {
-             return n["label"].is_string() &&
-                    std::regex_match(n["label"].get<std::string>(),
-                                     std::regex("Version 1\\.0\\.10 \\([0-9a-f]{7}\\)"));
-           }) != nullptr;
-  });
+  const auto about = dump_of(kAbout, [](const Json& w) { return version_line(w) != nullptr; });
   ASSERT_TRUE(about) << seen(kAbout);
   for (const char* link :
        {"Home page", "Source code", "Licenses and credits", "Support Skerry Download Manager"})
@@ -466,12 +467,28 @@ TEST_F(BatchAndHelp, AboutInARightToLeftLanguageIsMirrored) {
   show("about");
   ASSERT_FALSE(focused_window(kAbout).empty()) << log();
   // OK, at the right edge left to right, sits at the left edge.
-  EXPECT_TRUE(dump_of(kAbout, [&](const Json& w) {
+  const auto d = dump_of(kAbout, [&](const Json& w) {
     const Json* ok = button(w, "OK");
-    return ok && (*ok)["rect"][0].get<float>() < 40 && shows(w, "Licenses and credits");
-  })) << seen(kAbout);
-  EXPECT_TRUE(matches_shot("shot-About_Skerry_Download_Manager.png",
-                           fs::path(APP_REFS) / "about-rtl.png", APP_KEEP));
+    return ok && (*ok)["rect"][0].get<float>() < 40 && shows(w, "Licenses and credits") &&
+           version_line(w);
+  });
+  ASSERT_TRUE(d) << seen(kAbout);
+  // The version line names the commit built: it is painted over on both sides.
+  const Json& r = (*version_line(*GuiSession::window(*d, kAbout)))["rect"];
+  const auto whole = [&](int i) { return std::to_string(int(r[i].get<float>())); };
+  const std::string box =
+      "rectangle " + whole(0) + "," + whole(1) + " " + whole(2) + "," + whole(3);
+  const fs::path shot = session_->dir() / "shot-About_Skerry_Download_Manager.png";
+  const fs::path masked = home_ / "about-masked.png";
+  ::testing::AssertionResult same = ::testing::AssertionFailure() << "no screenshot " << shot;
+  jvr_test::until([&] {
+    fs::remove(masked);
+    session_->tool("convert", {shot.string(), "-fill", "#ff00ff", "-draw", box, masked.string()});
+    if (!fs::exists(masked)) return false;
+    same = jvr_test::matches_reference(masked, fs::path(APP_REFS) / "about-rtl.png", APP_KEEP);
+    return bool(same);
+  });
+  EXPECT_TRUE(same);
   close();
 }
 
