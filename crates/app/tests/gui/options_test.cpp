@@ -59,7 +59,8 @@ class OptionsWindow : public ProgramTest {
     jvr_test::write_file(bin() / name, "#!/bin/sh\n" + script);
     ::chmod((bin() / name).c_str(), 0755);
   }
-  // `only_shims`: the PATH holds the shims alone.
+  // `only_shims`: the PATH holds the shims alone. Another language than English is Arabic, laid
+  // out right to left by the test build even while its catalog does not ship.
   void start_with_path(Json settings, bool only_shims = false, const std::string& language = "en") {
     settings["show_progress"] = false;
     settings["clipboard_autostart"] = false;
@@ -73,6 +74,7 @@ class OptionsWindow : public ProgramTest {
     const char* path = std::getenv("PATH");
     with["PATH"] =
         only_shims ? bin().string() : bin().string() + ":" + (path ? path : "/usr/bin:/bin");
+    if (language != "en") with["JVR_TEST_MIRROR"] = "1";
     program_ = session_->start(JVR_APP_PROGRAM, {}, with);
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
     window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
@@ -184,15 +186,9 @@ TEST_F(OptionsWindow, OpensOnGeneralAndItsEditMergesWithASnoozeThatEndedMeanwhil
 
 TEST_F(OptionsWindow, RightToLeftMirrorsTheWindowAndArrowRightGoesToThePreviousTab) {
   start_with_path(Json::object(), false, "ar");
-  const auto main = dump_of(kTitle, [](const Json& w) {
-    return GuiSession::node(w, [](const Json& n) { return n["role"] == "tree"; }) != nullptr;
-  });
-  ASSERT_TRUE(main);
-  if (labelled(*GuiSession::window(*main, kTitle), "Add URL"))
-    GTEST_SKIP() << "this build has no right-to-left catalog";
   second_start_with({"/show", "options:file-types"});
-  // The window's title is translated: it is the one with the tabs. ArrowRight on the focused
-  // tab goes to the page before it, File types to General, whose tab lies right of it.
+  // The window's title may be translated: it is the one with the tabs. ArrowRight on the
+  // focused tab goes to the page before it, File types to General, whose tab lies right of it.
   const auto tabs_of = [](const Json& d) -> std::vector<Json> {
     std::vector<Json> tabs;
     for (const Json& w : d.value("windows", Json::array()))
@@ -211,6 +207,8 @@ TEST_F(OptionsWindow, RightToLeftMirrorsTheWindowAndArrowRightGoesToThePreviousT
   const auto before = session_->wait_dump([&](const Json& d) { return selected(d).has_value(); });
   ASSERT_TRUE(before);
   const Json was = *selected(*before);
+  EXPECT_TRUE(matches_shot("shot-Skerry_Download_Manager_Configuration.png",
+                           fs::path(OPTIONS_REFS) / "options-file-types-rtl.png", OPTIONS_KEEP));
   key("Tab");
   key("Right");
   EXPECT_TRUE(session_->wait_dump([&](const Json& d) {
