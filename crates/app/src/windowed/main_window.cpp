@@ -75,13 +75,13 @@ void slow_start_test() {
   std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
 }
 
-// JVR_TEST_MIRROR=1, in a test build: the windows are laid out right to left in the chosen
-// language, so that checks see the mirrored windows before a right-to-left catalog ships.
+// JVR_TEST_MIRROR=1, in a test build: the dialog windows are laid out right to left in the
+// chosen language, so that checks see them mirrored before a right-to-left catalog ships.
 void mirror_test() {
 #ifdef JVR_TEST_HOOKS
   const char* value = std::getenv("JVR_TEST_MIRROR");
   if (!value || std::string_view(value) != "1") return;
-  log().info("testing: the windows are mirrored");
+  log().info("testing: the dialog windows are mirrored");
   winui::force_interface(winui::Interface{i18n::code(), true});
 #endif
 }
