@@ -306,6 +306,44 @@ TEST(DrawWith, TheExplanationLines) {
   }
 }
 
+TEST_F(MenusTest, TheNamedContextMenuChoosesItsRowsAsARightClickWould) {
+  struct Case {
+    const char* name;
+    bool rows;
+    std::optional<PendingPopup> popup;  // kind, on_row and row only
+    std::vector<std::uint64_t> selected;
+  };
+  const Case cases[] = {
+      // The finished archive, not the last row.
+      {"context", true, PendingPopup{.kind = PopupKind::list, .on_row = true, .row = 1}, {1}},
+      {"context:blank", true, PendingPopup{.kind = PopupKind::list}, {}},
+      {"context:all",
+       true,
+       PendingPopup{.kind = PopupKind::list, .on_row = true, .row = 3},
+       {1, 2, 3}},
+      {"context:blank", false, PendingPopup{.kind = PopupKind::list}, {}},
+      {"context:all", false, std::nullopt, {}},
+      {"context", false, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.rows ? " with rows" : " on an empty list"));
+    std::vector<model::Item> rows;
+    if (c.rows)
+      rows = {row(1, "a.zip", model::Status::Complete), row(2, "b.bin", model::Status::Stopped),
+              row(3, "c.bin", model::Status::Stopped)};
+    auto app = with(std::move(rows));
+    if (c.rows) app->list.selection.selected = {2};
+    app->show_named(c.name);
+    ASSERT_EQ(app->popup.has_value(), c.popup.has_value());
+    if (c.popup) {
+      EXPECT_EQ(app->popup->kind, c.popup->kind);
+      EXPECT_EQ(app->popup->on_row, c.popup->on_row);
+      EXPECT_EQ(app->popup->row, c.popup->row);
+      EXPECT_EQ(app->list.selection.selected, c.selected);
+    }
+  }
+}
+
 TEST_F(MenusTest, ANewerPopupRequestReplacesTheOlder) {
   auto app = with({});
   app->open_popup({.kind = PopupKind::column, .x = 5, .y = 6});

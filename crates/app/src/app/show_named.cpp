@@ -88,10 +88,21 @@ void App::show_named(std::string_view text) {
       windows.delete_category = dialogs::DeleteCategory{category, name == "category-remove"};
   } else if (name == "theme-add") {
     add_theme_file(*links.ctx, std::filesystem::path(std::string(argument)));
-  } else if (name == "context" && argument != "blank" && argument != "all") {
-    // The row a user would most likely open the menu on: the last whole first volume of an
-    // archive, else the last row.
-    if (const auto row = context_row()) {
+  } else if (name == "context") {
+    if (argument == "blank") {
+      // As a right click on the list's empty space: nothing chosen, the list's own menu.
+      list.selection.apply(selection::Clear{}, shown_ids());
+      open_popup(PendingPopup{.kind = PopupKind::list, .x = 120, .y = 120});
+    } else if (argument == "all") {
+      // Every shown row chosen, the menu opened on the last of them.
+      const std::vector<std::uint64_t> shown = shown_ids();
+      if (shown.empty()) return;
+      list.selection.apply(selection::All{}, shown);
+      open_popup(PendingPopup{
+          .kind = PopupKind::list, .on_row = true, .row = shown.back(), .x = 120, .y = 120});
+    } else if (const auto row = context_row()) {
+      // The row a user would most likely open the menu on: the last whole first volume of an
+      // archive, else the last row.
       list.selection.selected = {*row};
       open_popup(
           PendingPopup{.kind = PopupKind::list, .on_row = true, .row = row, .x = 120, .y = 120});
@@ -155,9 +166,8 @@ void App::show_named(std::string_view text) {
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 8> kLater{
-        "zoom",    "menu",         "context", "drop-target-menu",
-        "grabber", "safari-steps", "helpers", "renderer-lost"};
+    static constexpr std::array<std::string_view, 7> kLater{
+        "zoom", "menu", "drop-target-menu", "grabber", "safari-steps", "helpers", "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
       windows.pending_windows.named.emplace_back(text);

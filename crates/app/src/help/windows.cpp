@@ -1,9 +1,11 @@
 // The About, Keyboard shortcuts and Tell a friend windows.
 #include "skerrydownloadmanager/help/windows.hpp"
 
+#include <memory>
 #include <thread>
 
 #include "jvr_platform/shell.hpp"
+#include "jvr_toolkit/memory.hpp"
 #include "jvr_tools/install_kind.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/chrome/menu.hpp"
@@ -42,14 +44,13 @@ bool enter_or_escape(tk::Ui& ui) {
   return enter || escape;
 }
 
+// The program's picture, held by the context for every About window of the run.
 tk::Images& about_images(tk::Context& ctx) {
-  static std::unique_ptr<tk::Images> shared;
-  static tk::Context* owner = nullptr;
-  if (!shared || owner != &ctx) {
-    shared = std::make_unique<tk::Images>(ctx);
-    owner = &ctx;
-  }
-  return *shared;
+  const tk::Id key = tk::Memory::program_key("about-images");
+  if (auto* held = ctx.memory().get_mut<std::shared_ptr<tk::Images>>(key)) return **held;
+  auto made = std::make_shared<tk::Images>(ctx);
+  ctx.memory().set(key, made);
+  return *made;
 }
 
 }  // namespace

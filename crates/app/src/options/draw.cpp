@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
+#include "jvr_toolkit/memory.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
@@ -26,8 +28,22 @@ palette::Colour colour(Role role) {
   return theme::colors()[role];
 }
 
-void header(tk::Ui& ui, tk::Pos2 o, float width, std::string_view title, float title_x,
-            float rule_x0, float rule_x1) {
+namespace {
+
+// The page pictures' textures, held by the context for every options window of the run.
+tk::Images& page_images(tk::Context& ctx) {
+  const tk::Id key = tk::Memory::program_key("options-page-images");
+  if (auto* held = ctx.memory().get_mut<std::shared_ptr<tk::Images>>(key)) return **held;
+  auto made = std::make_shared<tk::Images>(ctx);
+  ctx.memory().set(key, made);
+  return *made;
+}
+
+}  // namespace
+
+void header(tk::Ui& ui, tk::Pos2 o, float width, icons::Icon icon, std::string_view title,
+            float title_x, float rule_x0, float rule_x1) {
+  icons::paint(ui, page_images(ui.context()), icon, true, box(o, width, 21, 54, 53, 86));
   winui::Painter p = dialogs::body::painter(ui, o, width);
   const winui::Font bold = winui::tahoma_bold();
   const std::string_view shown = i18n::t(title);

@@ -8,6 +8,7 @@
 
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
+#include "skerrydownloadmanager/icons/icon.hpp"
 #include "skerrydownloadmanager/theme/palette.hpp"
 #include "skerrydownloadmanager/winui/painter.hpp"
 
@@ -17,9 +18,9 @@ namespace skerrydownloadmanager::options::draw {
 tk::Rect box(tk::Pos2 o, float width, float x0, float y0, float x1, float y1);
 palette::Colour colour(palette::Role role);
 
-// The page title ending where the English one would, and its etched rule.
-void header(tk::Ui& ui, tk::Pos2 o, float width, std::string_view title, float title_x,
-            float rule_x0, float rule_x1);
+// The page's picture, its title ending where the English one would, and its etched rule.
+void header(tk::Ui& ui, tk::Pos2 o, float width, icons::Icon icon, std::string_view title,
+            float title_x, float rule_x0, float rule_x1);
 // A group frame from (left, top), its caption cut to the frame's width.
 void group(tk::Ui& ui, tk::Pos2 o, float width, float left, float top, float w, float h,
            std::string_view caption);

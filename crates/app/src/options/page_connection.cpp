@@ -54,7 +54,7 @@ std::size_t dns_entry(const settings::Settings& s) {
 void OptionsDialog::connection(tk::Ui& ui, tk::Pos2 o, float width) {
   winui::Painter p = dialogs::body::painter(ui, o, width);
   const palette::Colour text = draw::colour(Role::text);
-  draw::header(ui, o, width, "Connections and Limits", 245, 63, 399);
+  draw::header(ui, o, width, icons::Icon::page_connection, "Connections and Limits", 245, 63, 399);
   draw::group(ui, o, width, 21, 102, 380, 195, "Max. connections number");
 
   const std::string_view conns = i18n::t("Default max. conn. number");

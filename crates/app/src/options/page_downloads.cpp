@@ -48,7 +48,8 @@ std::string agent_hover() {
 
 void OptionsDialog::downloads(tk::Ui& ui, tk::Pos2 o, float width) {
   winui::Painter p = dialogs::body::painter(ui, o, width);
-  draw::header(ui, o, width, "Default download settings", 222, 58, 398);
+  draw::header(ui, o, width, icons::Icon::page_downloads, "Default download settings", 222, 58,
+               398);
 
   const float edit_w = winui::button_fit_width(ui.context(), "Edit...", 73, 160);
   const float edit_x = 392 - edit_w;

@@ -48,7 +48,7 @@ void OptionsDialog::file_types(tk::Ui& ui, tk::Pos2 o, float width) {
   winui::Painter p = dialogs::body::painter(ui, o, width);
   const palette::Colour text = draw::colour(Role::text);
   const settings::Settings defaults{};
-  draw::header(ui, o, width, "Downloaded file types", 254, 63, 405);
+  draw::header(ui, o, width, icons::Icon::page_file_types, "Downloaded file types", 254, 63, 405);
   winui::text(p, o.x + 21, o.y + 103,
               i18n::t("Automatically start downloading the following file types:"), text);
   winui::multiline_light(ui, draw::box(o, width, 22, 110, 402, 169), edited.auto_types,
@@ -127,7 +127,8 @@ void OptionsDialog::save_to(tk::Ui& ui, tk::Pos2 o, float width) {
   const std::vector<model::Category> all = model::Category::all();
   if (all.empty()) return;
   category_ = std::min(category_, all.size() - 1);
-  draw::header(ui, o, width, "Categories, file types, folders", 201, 58, 398);
+  draw::header(ui, o, width, icons::Icon::page_save_to, "Categories, file types, folders", 201, 58,
+               398);
   draw::group(ui, o, width, 21, 94, 380, 201, "Save To...");
   winui::text(p, o.x + 30, o.y + 127, i18n::t("Category"), text);
   std::vector<std::string> labels;

@@ -67,7 +67,7 @@ void OptionsDialog::general(tk::Ui& ui, tk::Pos2 o, float width) {
   const palette::Colour text = draw::colour(Role::text);
   const std::string_view title = "Browser/System Integration";
   const float english_w = winui::text_width_font(ui.context(), winui::tahoma_bold(), title).x;
-  draw::header(ui, o, width, title, 406 - english_w, 63, 405);
+  draw::header(ui, o, width, icons::Icon::page_general, title, 406 - english_w, 63, 405);
 
   const bool portable = jvr_platform::portable_dir().has_value();
   if (portable) edited.launch_on_startup = false;

@@ -53,7 +53,7 @@ void OptionsDialog::archives(tk::Ui& ui, tk::Pos2 o, float width) {
   const palette::Colour text = draw::colour(Role::text);
   const std::string_view title = "Archives and Link grabber";
   const float english_w = winui::text_width_font(ui.context(), winui::tahoma_bold(), title).x;
-  draw::header(ui, o, width, title, 406 - english_w, 61, 406);
+  draw::header(ui, o, width, icons::Icon::page_archives, title, 406 - english_w, 61, 406);
   draw::group(ui, o, width, 16, 92, 392, 228, "Archives");
   winui::checkbox_light_until(ui, o.x + 30, o.y + 110, edited.extract_auto,
                               "Extract archives when their download completes", true);
@@ -108,7 +108,7 @@ void OptionsDialog::archives(tk::Ui& ui, tk::Pos2 o, float width) {
 void OptionsDialog::regional(tk::Ui& ui, tk::Pos2 o, float width) {
   winui::Painter p = dialogs::body::painter(ui, o, width);
   regional::Regional& r = edited.regional;
-  draw::header(ui, o, width, "Dates and times", 302, 61, 406);
+  draw::header(ui, o, width, icons::Icon::page_regional, "Dates and times", 302, 61, 406);
   draw::group(ui, o, width, 16, 92, 392, 250, "Write dates and times");
   if (winui::radio_light_until(ui, o.x + 30, o.y + 112, !r.custom,
                                "As the system's region writes them", true)

@@ -39,7 +39,7 @@ std::string sound_pick_key(std::size_t row) {
 void OptionsDialog::sounds(tk::Ui& ui, tk::Pos2 o, float width) {
   winui::Painter p = dialogs::body::painter(ui, o, width);
   const palette::Colour text = draw::colour(Role::text);
-  draw::header(ui, o, width, "Sound settings", 304, 61, 406);
+  draw::header(ui, o, width, icons::Icon::page_sounds, "Sound settings", 304, 61, 406);
   draw::group(ui, o, width, 25, 102, 383, 299, "Select sounds for Skerry Download Manager events");
   winui::solid(ui, draw::box(o, width, 33, 112, 399, 362), draw::colour(Role::list_frame));
   winui::solid(ui, draw::box(o, width, 34, 113, 398, 137), draw::colour(Role::header));

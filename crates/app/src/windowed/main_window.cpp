@@ -18,6 +18,7 @@
 #include "skerrydownloadmanager/theme/fonts.hpp"
 #include "skerrydownloadmanager/win32/find_window.hpp"
 #include "skerrydownloadmanager/winui/edit_menu.hpp"
+#include "skerrydownloadmanager/winui/painter.hpp"
 
 namespace skerrydownloadmanager::windowed {
 namespace {
@@ -74,6 +75,17 @@ void slow_start_test() {
   std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
 }
 
+// JVR_TEST_MIRROR=1, in a test build: the dialog windows are laid out right to left in the
+// chosen language, so that checks see them mirrored before a right-to-left catalog ships.
+void mirror_test() {
+#ifdef JVR_TEST_HOOKS
+  const char* value = std::getenv("JVR_TEST_MIRROR");
+  if (!value || std::string_view(value) != "1") return;
+  log().info("testing: the dialog windows are mirrored");
+  winui::force_interface(winui::Interface{i18n::code(), true});
+#endif
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<tk::App>, std::string> make_main_window(
@@ -103,6 +115,7 @@ std::expected<std::unique_ptr<tk::App>, std::string> make_main_window(
   controller->list_theme_files();
   // The controller chose the language; the fonts follow it.
   const std::string code = i18n::code();
+  mirror_test();
   theme::set_font_log([](theme::FontLogLevel level, std::string_view text) {
     if (level == theme::FontLogLevel::Warning)
       log().warn("{}", text);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <map>
 
 #include "../feed_server.hpp"
 #include "jvr_engine/verify/digest.hpp"
@@ -31,7 +32,8 @@ class BatchAndHelp : public ProgramTest {
                                                "' ] && exit 3\nexit 0\n");
     ::chmod((bin / "xdg-open").c_str(), 0755);
   }
-  void start_shimmed(Json settings, Json rows = Json::array()) {
+  void start_shimmed(Json settings, Json rows = Json::array(),
+                     const std::map<std::string, std::string>& more_env = {}) {
     shim();
     settings["show_progress"] = false;
     settings["clipboard_autostart"] = false;
@@ -40,6 +42,8 @@ class BatchAndHelp : public ProgramTest {
     auto with = env();
     const char* path = std::getenv("PATH");
     with["PATH"] = (home_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin");
+    for (const auto& [name, value] : more_env)
+      with[name] = value;
     program_ = session_->start(JVR_APP_PROGRAM, {}, with);
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
     window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
@@ -95,6 +99,13 @@ class BatchAndHelp : public ProgramTest {
         return true;
     }
     return false;
+  }
+  static const Json* version_line(const Json& w) {
+    return GuiSession::node(w, [](const Json& n) {
+      return n["label"].is_string() &&
+             std::regex_match(n["label"].get<std::string>(),
+                              std::regex("Version 1\\.0\\.10 \\([0-9a-f]{7}\\)"));
+    });
   }
   const Json* button(const Json& w, const std::string& label) {
     return GuiSession::node(
@@ -395,13 +406,7 @@ TEST_F(BatchAndHelp, AboutShortcutsAndTellAFriend) {
   start_shimmed(Json::object());
   show("about");
   ASSERT_FALSE(focused_window(kAbout).empty()) << log();
-  const auto about = dump_of(kAbout, [](const Json& w) {
-    return GuiSession::node(w, [](const Json& n) {
-             return n["label"].is_string() &&
-                    std::regex_match(n["label"].get<std::string>(),
-                                     std::regex("Version 1\\.0\\.10 \\([0-9a-f]{7}\\)"));
-           }) != nullptr;
-  });
+  const auto about = dump_of(kAbout, [](const Json& w) { return version_line(w) != nullptr; });
   ASSERT_TRUE(about) << seen(kAbout);
   for (const char* link :
        {"Home page", "Source code", "Licenses and credits", "Support Skerry Download Manager"})
@@ -453,6 +458,37 @@ TEST_F(BatchAndHelp, AboutShortcutsAndTellAFriend) {
                    })
         .has_value();
   })) << seen(kFriend);
+  close();
+}
+
+TEST_F(BatchAndHelp, AboutInARightToLeftLanguageIsMirrored) {
+  // A test build lays the windows out right to left while no such catalog ships.
+  start_shimmed(Json{{"language", "ar"}}, Json::array(), {{"JVR_TEST_MIRROR", "1"}});
+  show("about");
+  ASSERT_FALSE(focused_window(kAbout).empty()) << log();
+  // OK, at the right edge left to right, sits at the left edge.
+  const auto d = dump_of(kAbout, [&](const Json& w) {
+    const Json* ok = button(w, "OK");
+    return ok && (*ok)["rect"][0].get<float>() < 40 && shows(w, "Licenses and credits") &&
+           version_line(w);
+  });
+  ASSERT_TRUE(d) << seen(kAbout);
+  // The version line names the commit built: it is painted over on both sides.
+  const Json& r = (*version_line(*GuiSession::window(*d, kAbout)))["rect"];
+  const auto whole = [&](int i) { return std::to_string(int(r[i].get<float>())); };
+  const std::string box =
+      "rectangle " + whole(0) + "," + whole(1) + " " + whole(2) + "," + whole(3);
+  const fs::path shot = session_->dir() / "shot-About_Skerry_Download_Manager.png";
+  const fs::path masked = home_ / "about-masked.png";
+  ::testing::AssertionResult same = ::testing::AssertionFailure() << "no screenshot " << shot;
+  jvr_test::until([&] {
+    fs::remove(masked);
+    session_->tool("convert", {shot.string(), "-fill", "#ff00ff", "-draw", box, masked.string()});
+    if (!fs::exists(masked)) return false;
+    same = jvr_test::matches_reference(masked, fs::path(APP_REFS) / "about-rtl.png", APP_KEEP);
+    return bool(same);
+  });
+  EXPECT_TRUE(same);
   close();
 }
 

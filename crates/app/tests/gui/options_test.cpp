@@ -59,7 +59,8 @@ class OptionsWindow : public ProgramTest {
     jvr_test::write_file(bin() / name, "#!/bin/sh\n" + script);
     ::chmod((bin() / name).c_str(), 0755);
   }
-  // `only_shims`: the PATH holds the shims alone.
+  // `only_shims`: the PATH holds the shims alone. Another language than English is Arabic, laid
+  // out right to left by the test build even while its catalog does not ship.
   void start_with_path(Json settings, bool only_shims = false, const std::string& language = "en") {
     settings["show_progress"] = false;
     settings["clipboard_autostart"] = false;
@@ -73,6 +74,7 @@ class OptionsWindow : public ProgramTest {
     const char* path = std::getenv("PATH");
     with["PATH"] =
         only_shims ? bin().string() : bin().string() + ":" + (path ? path : "/usr/bin:/bin");
+    if (language != "en") with["JVR_TEST_MIRROR"] = "1";
     program_ = session_->start(JVR_APP_PROGRAM, {}, with);
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
     window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
@@ -184,15 +186,9 @@ TEST_F(OptionsWindow, OpensOnGeneralAndItsEditMergesWithASnoozeThatEndedMeanwhil
 
 TEST_F(OptionsWindow, RightToLeftMirrorsTheWindowAndArrowRightGoesToThePreviousTab) {
   start_with_path(Json::object(), false, "ar");
-  const auto main = dump_of(kTitle, [](const Json& w) {
-    return GuiSession::node(w, [](const Json& n) { return n["role"] == "tree"; }) != nullptr;
-  });
-  ASSERT_TRUE(main);
-  if (labelled(*GuiSession::window(*main, kTitle), "Add URL"))
-    GTEST_SKIP() << "this build has no right-to-left catalog";
   second_start_with({"/show", "options:file-types"});
-  // The window's title is translated: it is the one with the tabs. ArrowRight on the focused
-  // tab goes to the page before it, File types to General, whose tab lies right of it.
+  // The window's title may be translated: it is the one with the tabs. ArrowRight on the
+  // focused tab goes to the page before it, File types to General, whose tab lies right of it.
   const auto tabs_of = [](const Json& d) -> std::vector<Json> {
     std::vector<Json> tabs;
     for (const Json& w : d.value("windows", Json::array()))
@@ -211,6 +207,8 @@ TEST_F(OptionsWindow, RightToLeftMirrorsTheWindowAndArrowRightGoesToThePreviousT
   const auto before = session_->wait_dump([&](const Json& d) { return selected(d).has_value(); });
   ASSERT_TRUE(before);
   const Json was = *selected(*before);
+  EXPECT_TRUE(matches_shot("shot-Skerry_Download_Manager_Configuration.png",
+                           fs::path(OPTIONS_REFS) / "options-file-types-rtl.png", OPTIONS_KEEP));
   key("Tab");
   key("Right");
   EXPECT_TRUE(session_->wait_dump([&](const Json& d) {
@@ -325,6 +323,34 @@ TEST_F(OptionsWindow, PickedSoundsPlayAndTheSmallWindowsWriteTheirLists) {
     return !GuiSession::window(d, "Addresses left to the browser");
   }));
 
+  // The progress window starts from the edited copy's switch, off here; ticked, OK keeps it.
+  second_start_with({"/show", "options:progress"});
+  const std::string kProgress = "Download progress dialog";
+  const std::string progress = focused_window(kProgress);
+  ASSERT_FALSE(progress.empty()) << log();
+  const std::string show_it = "Show download progress dialog when a download starts";
+  const auto ticked = [&](bool on) {
+    return dump_of(kProgress,
+                   [&](const Json& w) {
+                     return GuiSession::node(w, [&](const Json& n) {
+                       return n["role"] == "check box" && n["label"] == show_it &&
+                              n["selected"] == on;
+                     });
+                   })
+        .has_value();
+  };
+  ASSERT_TRUE(ticked(false));
+  bool on = false;
+  for (int attempt = 0; attempt < 5 && !on; ++attempt) {
+    ASSERT_TRUE(click_node(kProgress, progress, [&](const Json& n) {
+      return n["role"] == "check box" && n["label"] == show_it;
+    }));
+    on = ticked(true);
+  }
+  ASSERT_TRUE(on);
+  ASSERT_TRUE(press(kProgress, progress, "OK",
+                    [&](const Json& d) { return !GuiSession::window(d, kProgress); }));
+
   // Enter would press the focused Play again: OK is clicked, in the window given the keyboard.
   ASSERT_FALSE(focused_window(kOptions).empty());
   ASSERT_TRUE(press(kOptions, options, "OK",
@@ -335,6 +361,7 @@ TEST_F(OptionsWindow, PickedSoundsPlayAndTheSmallWindowsWriteTheirLists) {
     return saved_sounds.is_array() && saved_sounds.size() == 4 &&
            saved_sounds[1] == Json::array({true, wav.string()}) &&
            s.value("video_panel_sites", "") == "alpha Beta x/y" &&
+           s.value("show_progress", false) == true &&
            s.value("excluded_addresses", Json()) == Json::array({"a", "b"});
   })) << saved().dump();
   close();
