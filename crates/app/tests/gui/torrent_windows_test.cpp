@@ -526,12 +526,24 @@ TEST_F(TorrentWindows, FilesAlreadyThereAreAskedAboutAndNoKeepsTheWindow) {
     std::ofstream(folder / name, std::ios::binary) << set.files[name];
   second_start(set.torrent.string());
   ASSERT_TRUE(dump_of(kAdd, [](const Json& w) { return rows(w).size() == 5; })) << log();
+  // Each wait is short enough that a Return the loaded machine swallowed is pressed again.
+  const auto shown = [&](std::chrono::seconds limit) {
+    return session_
+        ->wait_dump(
+            [](const Json& d) {
+              const Json* w = GuiSession::window(d, kThere);
+              return w && label_starts(*w, "and 1 other file");
+            },
+            limit)
+        .has_value();
+  };
   const auto asked = [&] {
-    return jvr_test::until([&] {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (shown(std::chrono::seconds(1))) return true;
       if (!focused_window(kAdd).empty()) key("Return");
-      return dump_of(kThere, [](const Json& w) { return label_starts(w, "and 1 other file"); })
-          .has_value();
-    });
+      if (shown(std::chrono::seconds(30))) return true;
+    }
+    return false;
   };
   ASSERT_TRUE(asked()) << log();
   // Return is No: the add-torrent window stays and nothing is added.
