@@ -1,5 +1,5 @@
 // The install subcommands and `gallery-get`: one installer call and its line, or one gallery
-// job followed until it ends.
+// job followed until it ends; the video and playlist subcommands are handed on.
 #include "jvr_cli/helpers/commands.hpp"
 
 #include <chrono>
@@ -17,6 +17,7 @@
 #include "jvr_tools/gallery_job.hpp"
 #include "jvr_tools/install.hpp"
 #include "jvr_tools/installed.hpp"
+#include "subcommands.hpp"
 
 namespace jvr_cli {
 namespace {
@@ -153,6 +154,12 @@ class Commands final : public HelperCommands {
     if (command.get_if<Cmd::InstallYtdlp>()) co_return co_await install("yt-dlp", json);
     if (command.get_if<Cmd::InstallFfmpeg>()) co_return co_await install("ffmpeg", json);
     if (command.get_if<Cmd::InstallGalleryDl>()) co_return co_await install("gallery-dl", json);
+    if (const auto* c = command.get_if<Cmd::VideoInfo>()) co_return co_await video_info(*c, json);
+    if (const auto* c = command.get_if<Cmd::VideoGet>()) co_return co_await video_get(*c, json);
+    if (const auto* c = command.get_if<Cmd::PlaylistInfo>())
+      co_return co_await playlist_info(*c, json);
+    if (const auto* c = command.get_if<Cmd::PlaylistGet>())
+      co_return co_await playlist_get(*c, json);
     co_return co_await gallery_get(*command.get_if<Cmd::GalleryGet>(), json);
   }
 };

@@ -1,0 +1,23 @@
+#pragma once
+// The video and playlist subcommands, which the helper commands hand on to.
+
+#include <expected>
+#include <string>
+
+#include <asio/awaitable.hpp>
+
+#include "jvr_cli/cli/cli.hpp"
+#include "jvr_cli/failure/failure.hpp"
+#include "jvr_tools/video.hpp"
+
+namespace jvr_cli {
+
+asio::awaitable<std::expected<void, Failure>> video_info(Cmd::VideoInfo command, bool json);
+asio::awaitable<std::expected<void, Failure>> video_get(Cmd::VideoGet command, bool json);
+asio::awaitable<std::expected<void, Failure>> playlist_info(Cmd::PlaylistInfo command, bool json);
+asio::awaitable<std::expected<void, Failure>> playlist_get(Cmd::PlaylistGet command, bool json);
+
+// An ended job's state as the console names it: Failed("…") with the message escaped, Stopped.
+std::string state_words(const jvr_tools::video::State& state);
+
+}  // namespace jvr_cli
