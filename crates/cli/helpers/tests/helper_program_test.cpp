@@ -1,12 +1,15 @@
-// The helper-program subcommands of the real skerrydownloadmanager-cli: the installs with a
-// chosen program and with the publishers out of reach, and `gallery-get` with the computer's
-// gallery-dl against a server on 127.0.0.1.
+// The helper-program subcommands of the real skerrydownloadmanager-cli: the installs from a
+// release service of the test's own, with a chosen program and with the publishers out of reach,
+// and `gallery-get` with the computer's gallery-dl against a server on 127.0.0.1.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "jvr_test/http_server.hpp"
+#include "jvr_tools/install.hpp"
 #include "run_program.hpp"
+#include "support/archives.hpp"
+#include "support/release_server.hpp"
 
 namespace {
 
@@ -54,6 +57,50 @@ TEST(HelperInstalls, AChosenProgramIsTheAnswerAndNothingIsFetched) {
   EXPECT_EQ(text.out,
             "yt-dlp " + version + " is already installed, nothing downloaded: /usr/bin/yt-dlp\n");
   EXPECT_TRUE(releases.requests().empty());
+}
+
+// A yt-dlp release as its publisher puts it out: the folder build, its signed checksum list and
+// the release record that names them.
+void publish_ytdlp(const jvr_tools::testing::ReleaseServer& releases, const std::string& version) {
+  jvr_test::TempDir work;
+  jvr_tools::testing::make_zip(work / "yt-dlp_linux.zip",
+                               {{"yt-dlp_linux", "exec", "#!/bin/sh\necho " + version + "\n"},
+                                {"_internal/", "dir"},
+                                {"_internal/base_library.zip", "file", "library"}});
+  const std::string sums = jvr_tools::testing::sums_of(work.path(), {"yt-dlp_linux.zip"});
+  const std::string at = "/dl/yt-dlp/" + version + "/";
+  releases.put(at + "yt-dlp_linux.zip", jvr_test::read_file(work / "yt-dlp_linux.zip"));
+  releases.put(at + "SHA2-256SUMS", sums);
+  releases.put(at + "SHA2-256SUMS.sig", releases.sign(sums));
+  std::string assets;
+  for (const char* name : {"SHA2-256SUMS", "SHA2-256SUMS.sig", "yt-dlp_linux.zip"}) {
+    if (!assets.empty()) assets += ", ";
+    assets += Json{{"name", name}, {"browser_download_url", releases.url(at + name)}}.dump();
+  }
+  releases.put("/repos/yt-dlp/yt-dlp/releases/latest",
+               R"({"tag_name": ")" + version + R"(", "body": "", "assets": [)" + assets + "]}");
+}
+
+TEST(HelperInstalls, AReleaseIsVerifiedAndInstalledThenFoundAlreadyThere) {
+  if (!jvr_test::Nginx::installed() || !jvr_tools::test_hooks_built())
+    GTEST_SKIP() << "needs nginx and a build with JVR_TEST_HOOKS";
+  // It points this process's environment, which the program inherits, at itself.
+  const jvr_tools::testing::ReleaseServer releases;
+  ASSERT_TRUE(releases.up());
+  publish_ytdlp(releases, "2025.10.22");
+  jvr_test::TempDir data;
+  const fs::path exe = data / "tools" / "yt-dlp" / "2025.10.22" / "yt-dlp_linux";
+  const Ran first = cli(data.path(), {"install-ytdlp"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "yt-dlp 2025.10.22 verified and installed: " + exe.string() + "\n");
+  EXPECT_EQ(first.err, "");
+  EXPECT_TRUE(fs::exists(exe));
+  const std::size_t asked = releases.log().size();
+  const Ran again = cli(data.path(), {"install-ytdlp"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out,
+            "yt-dlp 2025.10.22 is already installed, nothing downloaded: " + exe.string() + "\n");
+  EXPECT_EQ(releases.since(asked).size(), 1u) << "only the release record is read again";
 }
 
 TEST(HelperInstalls, WithThePublishersOutOfReachTheInstallFailsWithItsSentence) {
