@@ -1,7 +1,10 @@
 // The video and playlist subcommands of the real skerrydownloadmanager-cli: the computer's yt-dlp
 // on a clip that ffmpeg made and a server on 127.0.0.1 serves, and a scripted yt-dlp first on
-// PATH that lists a playlist whose second video is missing; and the readings of their arguments.
+// PATH that lists a playlist whose second video is missing, a page that declares its video
+// followed without reading any browser; and the readings of their arguments.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -10,6 +13,7 @@
 #include "jvr_test/http_server.hpp"
 #include "run_program.hpp"
 #include "subcommands.hpp"
+#include "support/shell.hpp"
 
 namespace {
 
@@ -168,6 +172,66 @@ TEST(PlaylistSubcommands, ListsAsTheyComeAndSavesEveryVideoThatIsThere) {
   EXPECT_TRUE(fs::exists(folder / "First.mp4"));
   EXPECT_TRUE(fs::exists(folder / "First (1).mp4"));
   EXPECT_NE(jvr_test::read_file(bin / "yt-dlp.log").find("--playlist-items 1:"), std::string::npos);
+}
+
+// Runs inside a mount namespace of its own whose /etc/hosts points the test hosts at 127.0.0.1:
+// a declared video on a loopback address is never followed.
+TEST(VideoOnTestHosts, ADeclaredVideoIsSavedWithoutReadingABrowsersProfile) {
+  if (std::getenv("JVR_VIDEO_HOSTS") == nullptr) GTEST_SKIP() << "run by the test below";
+  VideoSite site;
+  const std::string port = std::to_string(site.server.port());
+  const std::string media = "http://media.test:" + port + "/clip.mp4";
+  auto page = jvr_test::HttpResponse::text(
+      200,
+      "<html><head><title>Clip | Site</title><meta property=\"og:title\" content=\"Clip | "
+      "Site\"><meta property=\"og:video\" content=\"" +
+          media + "\"></head><body>a clip</body></html>");
+  page.headers.set("Content-Type", "text/html; charset=utf-8");
+  site.server.on("/clip.html", page);
+  // Profiles a cookie reader would open.
+  const fs::path home = site.dir / "home";
+  for (const fs::path& profile :
+       {home / ".config/chromium/Default/Cookies", home / ".mozilla/firefox/a/cookies.sqlite"}) {
+    fs::create_directories(profile.parent_path());
+    jvr_test::write_file(profile, "cookies");
+  }
+  const fs::path trace = site.dir / "openat.log";
+  const fs::path out = site.dir / "v";
+  // The leak checker cannot run under a tracer.
+  jvr_test::Child::Options options;
+  options.env = {{"JVR_DATA_DIR", site.data.string()},
+                 {"HOME", home.string()},
+                 {"ASAN_OPTIONS", "detect_leaks=0"}};
+  const Ran got =
+      jvr_cli::testing::run("/usr/bin/strace",
+                            {"-f", "-qq", "-e", "trace=openat", "-o", trace.string(),
+                             jvr_cli::testing::launcher_program().string(), "video-get",
+                             "http://site.test:" + port + "/clip.html", "-o", out.string()},
+                            options);
+  ASSERT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out, "saved " + (out / "Clip.mp4").string() + "\n");
+  EXPECT_NE(got.err.find("the page declares its video: " + media + "\n"), std::string::npos)
+      << got.err;
+  const std::string opened = jvr_test::read_file(trace);
+  EXPECT_NE(opened.find("yt_dlp"), std::string::npos) << "the tracer follows yt-dlp";
+  EXPECT_EQ(opened.find(".config/chromium"), std::string::npos);
+  EXPECT_EQ(opened.find(".mozilla"), std::string::npos);
+}
+
+TEST(VideoOnTestHosts, RunsInAMountNamespaceWithTheTestHosts) {
+  if (std::getenv("JVR_VIDEO_HOSTS") != nullptr) GTEST_SKIP() << "the inner run";
+  jvr_test::TempDir dir;
+  jvr_test::write_file(dir / "hosts", "127.0.0.1 localhost site.test media.test\n");
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  // Without root a user namespace grants the mount.
+  const std::string unshare = ::geteuid() == 0 ? "unshare -m" : "unshare -rm";
+  const auto ran = jvr_tools::testing::shell(
+      "JVR_VIDEO_HOSTS=1 " + unshare +
+      " sh -c 'mount --bind \"$0\" /etc/hosts && exec \"$1\" "
+      "--gtest_filter=VideoOnTestHosts.ADeclaredVideoIsSavedWithoutReadingABrowsersProfile' '" +
+      (dir / "hosts").string() + "' '" + self + "' 2>&1");
+  EXPECT_TRUE(ran.ok) << ran.out;
+  EXPECT_NE(ran.out.find("[  PASSED  ] 1 test"), std::string::npos) << ran.out;
 }
 
 TEST(VideoArguments, SubtitleLanguagesAreReadAsTyped) {
