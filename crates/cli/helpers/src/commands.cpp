@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "jvr_cli/download/opts.hpp"
+#include "jvr_cli/helpers/video.hpp"
 #include "jvr_cli/output/emit.hpp"
-#include "jvr_engine/net/adapters.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/commands.hpp"
 #include "jvr_tools/ffmpeg.hpp"
@@ -89,7 +89,7 @@ jvr_tools::video::Progress follow(const jvr_tools::gallery::GalleryJob& job, boo
 asio::awaitable<Result> gallery_get(Cmd::GalleryGet command, bool json) {
   std::optional<jvr_engine::net::Route> route;
   if (command.adapter) {
-    route = jvr_engine::net::route_for(*command.adapter, jvr_engine::net::adapters());
+    route = adapter_route(command.adapter);
     jvr_tools::proc::set_route(route);
   }
   const auto tools = jvr_tools::tools_dir();
@@ -121,12 +121,11 @@ asio::awaitable<Result> gallery_get(Cmd::GalleryGet command, bool json) {
   if (!address) co_return std::unexpected(Failure::of(jvr_engine::url::message(address.error())));
   const std::filesystem::path folder = command.output / jvr_tools::gallery::name_of(*address);
 
-  download::Options options = opts(8);
-  if (route) options.route = *route;
+  // Always 8 connections: the gallery's files are many and small.
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>(2, 2);
   auto job = jvr_tools::gallery::GalleryJob::start(
       *program, command.url, folder, jvr_tools::gallery::Options{command.limit, std::nullopt},
-      jvr_tools::proc::FromBrowser{}, jvr_tools::streams::Engine{runtime, std::move(options)});
+      jvr_tools::proc::FromBrowser{}, video_engine(runtime, 8, route));
   if (!job) co_return std::unexpected(Failure::of(job.error().message()));
   const auto ended = co_await jvr_engine::rt::blocking([&job, json] { return follow(*job, json); });
   if (!json) print_err("\n");
