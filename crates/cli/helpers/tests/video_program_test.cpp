@@ -124,6 +124,47 @@ TEST(VideoSubcommands, TheComputersYtDlpDescribesAClipAndTheEngineSavesIt) {
   EXPECT_EQ(mp3.out, "saved " + (site.dir / "a" / "clip.mp3").string() + "\n");
 }
 
+TEST(VideoSubcommands, AListPageIsNamedAndEveryRefusalGivesItsCause) {
+  VideoSite site;
+  const std::string page = site.server.url("/list.html");
+  const fs::path empty = site.dir / "empty";
+  fs::create_directories(empty);
+  const std::map<std::string, std::string> without{{"PATH", empty.string()}};
+  const std::string missing = "Error: yt-dlp is not installed (install-ytdlp)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"video-info", page},
+       {},
+       0,
+       "Three clips: a list of videos, 3 videos; see playlist-info\n",
+       ""},
+      {{"--json", "video-info", page}, {}, 0, "{\"list\":\"Three clips\",\"total\":3}\n", ""},
+      {{"video-get", page, "-o", (site.dir / "v").string()},
+       {},
+       1,
+       "",
+       "Error: yt-dlp failed: the address is a list of videos (Three clips)\n"},
+      {{"video-info", page}, without, 1, "", missing},
+      {{"video-get", page}, without, 1, "", missing},
+      {{"playlist-info", page}, without, 1, "", missing},
+      {{"playlist-get", page}, without, 1, "", missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + (c.env.empty() ? "" : " without yt-dlp"));
+    const Ran ran = site.cli(c.args, c.env);
+    EXPECT_EQ(ran.status, c.status);
+    EXPECT_EQ(ran.out, c.out);
+    EXPECT_EQ(ran.err, c.err);
+  }
+  EXPECT_FALSE(fs::exists(site.dir / "v")) << "nothing is saved for a list page";
+}
+
 // Lists the fixture's three entries (two of one title) and leaves the videos to the computer's.
 constexpr std::string_view kListingScript = R"sh(#!/bin/sh
 case " $* " in *" --flat-playlist "*)
