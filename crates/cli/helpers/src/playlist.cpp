@@ -2,6 +2,7 @@
 // after another.
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "jvr_cli/helpers/video.hpp"
@@ -21,29 +22,16 @@ namespace {
 namespace fs = std::filesystem;
 namespace playlist = jvr_tools::playlist;
 using ListResult = std::expected<void, Failure>;
-using namespace std::chrono_literals;
-
-struct ListTools {
-  fs::path tools;
-  jvr_tools::Installed ytdlp;
-};
-
-std::expected<ListTools, Failure> list_tools() {
-  const auto tools = jvr_tools::tools_dir();
-  if (!tools) return std::unexpected(Failure::of("no data folder"));
-  auto ytdlp = jvr_tools::installed(*tools);
-  if (!ytdlp) return std::unexpected(Failure::of("yt-dlp is not installed (install-ytdlp)"));
-  return ListTools{*tools, std::move(*ytdlp)};
-}
 
 // A count of 0 counts as 1; a range past the largest entry number ends there.
-jvr_tools::proc::Result<playlist::Listing> start_listing(const ListTools& tools,
+jvr_tools::proc::Result<playlist::Listing> start_listing(const VideoTools& tools,
                                                          const std::string& url, std::uint64_t from,
                                                          std::optional<std::uint64_t> count) {
   std::optional<std::uint64_t> last;
   if (count) {
     const std::uint64_t span = std::max<std::uint64_t>(*count, 1) - 1;
-    last = from > UINT64_MAX - span ? UINT64_MAX : from + span;
+    constexpr std::uint64_t kLast = std::numeric_limits<std::uint64_t>::max();
+    last = from > kLast - span ? kLast : from + span;
   }
   return playlist::Listing::start(tools.ytdlp.exe, url, jvr_tools::proc::FromBrowser{}, from, last);
 }
@@ -73,7 +61,8 @@ void show_entry(const playlist::Entry& entry, bool json) {
 }  // namespace
 
 asio::awaitable<ListResult> playlist_info(Cmd::PlaylistInfo command, bool json) {
-  auto tools = list_tools();
+  using namespace std::chrono_literals;
+  auto tools = video_tools();
   if (!tools) co_return std::unexpected(std::move(tools.error()));
   auto listing = start_listing(*tools, command.url, command.from, command.count);
   if (!listing) co_return std::unexpected(Failure::of(listing.error().message()));
@@ -105,10 +94,11 @@ asio::awaitable<ListResult> playlist_info(Cmd::PlaylistInfo command, bool json) 
 }
 
 asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command, bool json) {
+  using namespace std::chrono_literals;
   namespace video = jvr_tools::video;
-  auto tools = list_tools();
+  auto tools = video_tools();
   if (!tools) co_return std::unexpected(std::move(tools.error()));
-  const auto ffmpeg = jvr_tools::ffmpeg::installed(tools->tools);
+  const auto ffmpeg = jvr_tools::ffmpeg::installed(tools->folder);
   auto listing = start_listing(*tools, command.url, command.from, command.count);
   if (!listing) co_return std::unexpected(Failure::of(listing.error().message()));
   while (!listing->progress().done)

@@ -45,15 +45,6 @@ std::string lower_ascii(std::string text) {
   return text;
 }
 
-// The yt-dlp to run, or the sentence that says why there is none.
-std::expected<std::pair<fs::path, jvr_tools::Installed>, Failure> video_tools() {
-  const auto tools = jvr_tools::tools_dir();
-  if (!tools) return std::unexpected(Failure::of("no data folder"));
-  auto ytdlp = jvr_tools::installed(*tools);
-  if (!ytdlp) return std::unexpected(Failure::of("yt-dlp is not installed (install-ytdlp)"));
-  return std::pair{*tools, std::move(*ytdlp)};
-}
-
 std::string choice_line(const resolve::Choice& choice) {
   std::string size;
   if (choice.size) {
@@ -212,6 +203,14 @@ video::Subs subs_arg(std::string_view subs, bool automatic, bool embed) {
   return out;
 }
 
+std::expected<VideoTools, Failure> video_tools() {
+  const auto tools = jvr_tools::tools_dir();
+  if (!tools) return std::unexpected(Failure::of("no data folder"));
+  auto ytdlp = jvr_tools::installed(*tools);
+  if (!ytdlp) return std::unexpected(Failure::of("yt-dlp is not installed (install-ytdlp)"));
+  return VideoTools{*tools, std::move(*ytdlp)};
+}
+
 std::string state_words(const video::State& state) {
   if (const auto* failed = std::get_if<video::State::Failed>(&state.value)) {
     std::string text = "Failed(\"";
@@ -248,7 +247,7 @@ asio::awaitable<VideoResult> video_info(Cmd::VideoInfo command, bool json) {
   if (!tools) co_return std::unexpected(std::move(tools.error()));
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>(2, 2);
   const jvr_engine::download::Options options;
-  auto found = co_await look_up_page(runtime, tools->second.exe, command.url, options);
+  auto found = co_await look_up_page(runtime, tools->ytdlp.exe, command.url, options);
   if (!found) co_return std::unexpected(Failure::of(found.error().message()));
   if (const auto* list = std::get_if<resolve::List>(&found->first)) {
     if (json) {
@@ -263,7 +262,7 @@ asio::awaitable<VideoResult> video_info(Cmd::VideoInfo command, bool json) {
     }
     co_return VideoResult{};
   }
-  const bool ffmpeg = jvr_tools::ffmpeg::installed(tools->first).has_value();
+  const bool ffmpeg = jvr_tools::ffmpeg::installed(tools->folder).has_value();
   show_video(std::get<resolve::Video>(found->first), found->second, ffmpeg, json);
   co_return VideoResult{};
 }
@@ -281,7 +280,7 @@ asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, bool json) {
   jvr_engine::download::Options options;
   options.route = route.value_or(jvr_engine::net::Route{});
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>(2, 2);
-  auto found = co_await look_up_page(runtime, tools->second.exe, command.url, options);
+  auto found = co_await look_up_page(runtime, tools->ytdlp.exe, command.url, options);
   if (!found) co_return std::unexpected(Failure::of(found.error().message()));
   if (const auto* list = std::get_if<resolve::List>(&found->first)) {
     co_return std::unexpected(
@@ -304,10 +303,10 @@ asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, bool json) {
   if (!destination) co_return std::unexpected(Failure::of(message(destination.error())));
   std::string stem = destination->stem().string();
   if (stem.empty()) stem = "video";
-  const auto ffmpeg = jvr_tools::ffmpeg::installed(tools->first);
+  const auto ffmpeg = jvr_tools::ffmpeg::installed(tools->folder);
 
   auto job =
-      video::VideoJob::start_with(tools->second.exe, address, command.format, command.output, stem,
+      video::VideoJob::start_with(tools->ytdlp.exe, address, command.format, command.output, stem,
                                   std::nullopt, ffmpeg ? std::optional(ffmpeg->exe) : std::nullopt,
                                   std::nullopt, jvr_tools::proc::FromBrowser{}, subs, std::nullopt,
                                   video_engine(runtime, command.connections, route));
