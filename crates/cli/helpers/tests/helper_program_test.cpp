@@ -3,7 +3,11 @@
 // and `gallery-get` with the computer's gallery-dl against a server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
 
 #include "jvr_test/http_server.hpp"
 #include "jvr_tools/install.hpp"
@@ -147,6 +151,51 @@ TEST(GalleryGet, TheComputersGalleryDlSavesAnImageAndRefusesAPage) {
   EXPECT_EQ(page.status, 1);
   EXPECT_EQ(page.err, "Error: gallery-dl can't read this address\n");
   EXPECT_EQ(page.out, "");
+}
+
+// The process whose parent is `parent`, when there is one.
+std::optional<pid_t> child_of(pid_t parent) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (!std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // "pid (name) state ppid ...": the name may hold blanks, never a ')' after its own.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) return std::stoi(name);
+  }
+  return std::nullopt;
+}
+
+TEST(HelperLibraries, TheFrontMapsNeitherTheArchiveReaderNorTheTorrentEngineWhileAGetRuns) {
+  jvr_test::TempDir data;
+  jvr_test::TempDir out;
+  jvr_test::HttpServer server;
+  jvr_test::HttpResponse stalled;
+  stalled.body = jvr_test::Body::pattern(1 << 20);
+  stalled.delivery.stall_after = 4096;
+  server.on("/stalled.bin", stalled);
+  jvr_cli::testing::Started get(launcher_program(),
+                                {"get", server.url("/stalled.bin"), "-o", out.path().string()},
+                                true, env_for(data.path()));
+  ASSERT_TRUE(server.wait_for_requests(1, std::chrono::seconds(60)));
+  std::optional<pid_t> front;
+  for (int tries = 0; tries < 600 && !front; ++tries) {
+    front = child_of(get.child().pid());
+    if (!front) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(front.has_value());
+  std::ifstream in("/proc/" + std::to_string(*front) + "/maps");
+  const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  get.interrupt_group();
+  get.finish();
+  EXPECT_NE(maps.find("skerrydownloadmanager"), std::string::npos) << maps;
+  EXPECT_EQ(maps.find("libarchive"), std::string::npos);
+  EXPECT_EQ(maps.find("libtorrent"), std::string::npos);
 }
 
 }  // namespace
