@@ -243,12 +243,14 @@ TEST(VideoOnTestHosts, ADeclaredVideoIsSavedWithoutReadingABrowsersProfile) {
   options.env = {{"JVR_DATA_DIR", site.data.string()},
                  {"HOME", home.string()},
                  {"ASAN_OPTIONS", "detect_leaks=0"}};
-  const Ran got =
-      jvr_cli::testing::run("/usr/bin/strace",
-                            {"-f", "-qq", "-e", "trace=openat", "-o", trace.string(),
-                             jvr_cli::testing::launcher_program().string(), "video-get",
-                             "http://site.test:" + port + "/clip.html", "-o", out.string()},
-                            options);
+  // Only the traced calls stop the program: the tracer slows it little.
+  jvr_cli::testing::Started traced(
+      "/usr/bin/strace",
+      {"-f", "--seccomp-bpf", "-qq", "-e", "trace=openat", "-o", trace.string(),
+       jvr_cli::testing::launcher_program().string(), "video-get",
+       "http://site.test:" + port + "/clip.html", "-o", out.string()},
+      false, options);
+  const Ran got = traced.finish(std::chrono::seconds(300));
   ASSERT_EQ(got.status, 0) << got.err;
   EXPECT_EQ(got.out, "saved " + (out / "Clip.mp4").string() + "\n");
   EXPECT_NE(got.err.find("the page declares its video: " + media + "\n"), std::string::npos)
