@@ -205,6 +205,21 @@ TEST(Grammar, HelperSubcommandsReadTheirArgumentsAndGoToTheWindowProgram) {
        Cmd::GalleryGet{"https://g.example/a", ".", std::nullopt, std::nullopt}},
       {{"gallery-get", "--limit", "0", "-o", "d", "--adapter", "wg0", "https://g.example/a"},
        Cmd::GalleryGet{"https://g.example/a", "d", 0, "wg0"}},
+      {{"video-info", "https://v.example/w"}, Cmd::VideoInfo{"https://v.example/w"}},
+      {{"video-get", "https://v.example/w"},
+       Cmd::VideoGet{"https://v.example/w", "b", ".", "none", false, false, 8, std::nullopt}},
+      {{"video-get", "-f", "mp3:0", "-o", "d", "--subs", "en,fr", "--auto-subs", "--embed-subs",
+        "-c", "128", "--adapter", "wg0", "https://v.example/w"},
+       Cmd::VideoGet{"https://v.example/w", "mp3:0", "d", "en,fr", true, true, 128, "wg0"}},
+      {{"playlist-info", "https://v.example/l"},
+       Cmd::PlaylistInfo{"https://v.example/l", 1, std::nullopt}},
+      {{"playlist-info", "--from", "3", "--count", "0", "https://v.example/l"},
+       Cmd::PlaylistInfo{"https://v.example/l", 3, 0}},
+      {{"playlist-get", "https://v.example/l"},
+       Cmd::PlaylistGet{"https://v.example/l", "bv*+ba/b", ".", 8, 1, std::nullopt}},
+      {{"playlist-get", "-f", "ba", "-o", "d", "-c", "2", "--from", "5", "--count", "10",
+        "https://v.example/l"},
+       Cmd::PlaylistGet{"https://v.example/l", "ba", "d", 2, 5, 10}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -217,7 +232,11 @@ TEST(Grammar, HelperSubcommandsReadTheirArgumentsAndGoToTheWindowProgram) {
   for (const auto& args : {std::vector<std::string>{"gallery-get"},
                            {"gallery-get", "u", "--limit", "-1"},
                            {"gallery-get", "u", "--limit", "1", "--limit", "2"},
-                           {"install-ytdlp", "extra"}}) {
+                           {"install-ytdlp", "extra"},
+                           {"video-get", "u", "-c", "0"},
+                           {"video-get", "u", "-c", "129"},
+                           {"playlist-info", "u", "--from", "-1"},
+                           {"playlist-get", "u", "--count", "1", "--count", "2"}}) {
     SCOPED_TRACE(args.back());
     auto cli = parse_of(args);
     ASSERT_FALSE(cli.has_value());

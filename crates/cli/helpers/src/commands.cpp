@@ -1,5 +1,5 @@
 // The install subcommands and `gallery-get`: one installer call and its line, or one gallery
-// job followed until it ends.
+// job followed until it ends; the video and playlist subcommands are handed on.
 #include "jvr_cli/helpers/commands.hpp"
 
 #include <chrono>
@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "jvr_cli/download/opts.hpp"
+#include "jvr_cli/helpers/video.hpp"
 #include "jvr_cli/output/emit.hpp"
-#include "jvr_engine/net/adapters.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/commands.hpp"
 #include "jvr_tools/ffmpeg.hpp"
@@ -17,6 +17,7 @@
 #include "jvr_tools/gallery_job.hpp"
 #include "jvr_tools/install.hpp"
 #include "jvr_tools/installed.hpp"
+#include "subcommands.hpp"
 
 namespace jvr_cli {
 namespace {
@@ -88,7 +89,7 @@ jvr_tools::video::Progress follow(const jvr_tools::gallery::GalleryJob& job, boo
 asio::awaitable<Result> gallery_get(Cmd::GalleryGet command, bool json) {
   std::optional<jvr_engine::net::Route> route;
   if (command.adapter) {
-    route = jvr_engine::net::route_for(*command.adapter, jvr_engine::net::adapters());
+    route = adapter_route(command.adapter);
     jvr_tools::proc::set_route(route);
   }
   const auto tools = jvr_tools::tools_dir();
@@ -120,12 +121,11 @@ asio::awaitable<Result> gallery_get(Cmd::GalleryGet command, bool json) {
   if (!address) co_return std::unexpected(Failure::of(jvr_engine::url::message(address.error())));
   const std::filesystem::path folder = command.output / jvr_tools::gallery::name_of(*address);
 
-  download::Options options = opts(8);
-  if (route) options.route = *route;
+  // Always 8 connections: the gallery's files are many and small.
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>(2, 2);
   auto job = jvr_tools::gallery::GalleryJob::start(
       *program, command.url, folder, jvr_tools::gallery::Options{command.limit, std::nullopt},
-      jvr_tools::proc::FromBrowser{}, jvr_tools::streams::Engine{runtime, std::move(options)});
+      jvr_tools::proc::FromBrowser{}, video_engine(runtime, 8, route));
   if (!job) co_return std::unexpected(Failure::of(job.error().message()));
   const auto ended = co_await jvr_engine::rt::blocking([&job, json] { return follow(*job, json); });
   if (!json) print_err("\n");
@@ -153,6 +153,12 @@ class Commands final : public HelperCommands {
     if (command.get_if<Cmd::InstallYtdlp>()) co_return co_await install("yt-dlp", json);
     if (command.get_if<Cmd::InstallFfmpeg>()) co_return co_await install("ffmpeg", json);
     if (command.get_if<Cmd::InstallGalleryDl>()) co_return co_await install("gallery-dl", json);
+    if (const auto* c = command.get_if<Cmd::VideoInfo>()) co_return co_await video_info(*c, json);
+    if (const auto* c = command.get_if<Cmd::VideoGet>()) co_return co_await video_get(*c, json);
+    if (const auto* c = command.get_if<Cmd::PlaylistInfo>())
+      co_return co_await playlist_info(*c, json);
+    if (const auto* c = command.get_if<Cmd::PlaylistGet>())
+      co_return co_await playlist_get(*c, json);
     co_return co_await gallery_get(*command.get_if<Cmd::GalleryGet>(), json);
   }
 };

@@ -1,12 +1,19 @@
-// The helper-program subcommands of the real skerrydownloadmanager-cli: the installs with a
-// chosen program and with the publishers out of reach, and `gallery-get` with the computer's
-// gallery-dl against a server on 127.0.0.1.
+// The helper-program subcommands of the real skerrydownloadmanager-cli: the installs from a
+// release service of the test's own, with a chosen program and with the publishers out of reach,
+// and `gallery-get` with the computer's gallery-dl against a server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
 
 #include "jvr_test/http_server.hpp"
+#include "jvr_tools/install.hpp"
 #include "run_program.hpp"
+#include "support/archives.hpp"
+#include "support/release_server.hpp"
 
 namespace {
 
@@ -56,6 +63,50 @@ TEST(HelperInstalls, AChosenProgramIsTheAnswerAndNothingIsFetched) {
   EXPECT_TRUE(releases.requests().empty());
 }
 
+// A yt-dlp release as its publisher puts it out: the folder build, its signed checksum list and
+// the release record that names them.
+void publish_ytdlp(const jvr_tools::testing::ReleaseServer& releases, const std::string& version) {
+  jvr_test::TempDir work;
+  jvr_tools::testing::make_zip(work / "yt-dlp_linux.zip",
+                               {{"yt-dlp_linux", "exec", "#!/bin/sh\necho " + version + "\n"},
+                                {"_internal/", "dir"},
+                                {"_internal/base_library.zip", "file", "library"}});
+  const std::string sums = jvr_tools::testing::sums_of(work.path(), {"yt-dlp_linux.zip"});
+  const std::string at = "/dl/yt-dlp/" + version + "/";
+  releases.put(at + "yt-dlp_linux.zip", jvr_test::read_file(work / "yt-dlp_linux.zip"));
+  releases.put(at + "SHA2-256SUMS", sums);
+  releases.put(at + "SHA2-256SUMS.sig", releases.sign(sums));
+  std::string assets;
+  for (const char* name : {"SHA2-256SUMS", "SHA2-256SUMS.sig", "yt-dlp_linux.zip"}) {
+    if (!assets.empty()) assets += ", ";
+    assets += Json{{"name", name}, {"browser_download_url", releases.url(at + name)}}.dump();
+  }
+  releases.put("/repos/yt-dlp/yt-dlp/releases/latest",
+               R"({"tag_name": ")" + version + R"(", "body": "", "assets": [)" + assets + "]}");
+}
+
+TEST(HelperInstalls, AReleaseIsVerifiedAndInstalledThenFoundAlreadyThere) {
+  if (!jvr_test::Nginx::installed() || !jvr_tools::test_hooks_built())
+    GTEST_SKIP() << "needs nginx and a build with JVR_TEST_HOOKS";
+  // It points this process's environment, which the program inherits, at itself.
+  const jvr_tools::testing::ReleaseServer releases;
+  ASSERT_TRUE(releases.up());
+  publish_ytdlp(releases, "2025.10.22");
+  jvr_test::TempDir data;
+  const fs::path exe = data / "tools" / "yt-dlp" / "2025.10.22" / "yt-dlp_linux";
+  const Ran first = cli(data.path(), {"install-ytdlp"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "yt-dlp 2025.10.22 verified and installed: " + exe.string() + "\n");
+  EXPECT_EQ(first.err, "");
+  EXPECT_TRUE(fs::exists(exe));
+  const std::size_t asked = releases.log().size();
+  const Ran again = cli(data.path(), {"install-ytdlp"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out,
+            "yt-dlp 2025.10.22 is already installed, nothing downloaded: " + exe.string() + "\n");
+  EXPECT_EQ(releases.since(asked).size(), 1u) << "only the release record is read again";
+}
+
 TEST(HelperInstalls, WithThePublishersOutOfReachTheInstallFailsWithItsSentence) {
   jvr_test::TempDir data;
   // Nothing listens there.
@@ -100,6 +151,51 @@ TEST(GalleryGet, TheComputersGalleryDlSavesAnImageAndRefusesAPage) {
   EXPECT_EQ(page.status, 1);
   EXPECT_EQ(page.err, "Error: gallery-dl can't read this address\n");
   EXPECT_EQ(page.out, "");
+}
+
+// The process whose parent is `parent`, when there is one.
+std::optional<pid_t> child_of(pid_t parent) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (!std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // "pid (name) state ppid ...": the name may hold blanks, never a ')' after its own.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && ppid == parent) return std::stoi(name);
+  }
+  return std::nullopt;
+}
+
+TEST(HelperLibraries, TheFrontMapsNeitherTheArchiveReaderNorTheTorrentEngineWhileAGetRuns) {
+  jvr_test::TempDir data;
+  jvr_test::TempDir out;
+  jvr_test::HttpServer server;
+  jvr_test::HttpResponse stalled;
+  stalled.body = jvr_test::Body::pattern(1 << 20);
+  stalled.delivery.stall_after = 4096;
+  server.on("/stalled.bin", stalled);
+  jvr_cli::testing::Started get(launcher_program(),
+                                {"get", server.url("/stalled.bin"), "-o", out.path().string()},
+                                true, env_for(data.path()));
+  ASSERT_TRUE(server.wait_for_requests(1, std::chrono::seconds(60)));
+  std::optional<pid_t> front;
+  for (int tries = 0; tries < 600 && !front; ++tries) {
+    front = child_of(get.child().pid());
+    if (!front) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(front.has_value());
+  std::ifstream in("/proc/" + std::to_string(*front) + "/maps");
+  const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  get.interrupt_group();
+  get.finish();
+  EXPECT_NE(maps.find("skerrydownloadmanager"), std::string::npos) << maps;
+  EXPECT_EQ(maps.find("libarchive"), std::string::npos);
+  EXPECT_EQ(maps.find("libtorrent"), std::string::npos);
 }
 
 }  // namespace

@@ -85,6 +85,26 @@ struct Matches {
     std::uint64_t limit = 0;
     std::string adapter;
   } gallery_get;
+  std::string video_info_url;
+  struct {
+    std::string url;
+    std::string format = "b";
+    std::string output = ".";
+    std::string subs = "none";
+    bool auto_subs = false;
+    bool embed_subs = false;
+    std::uint32_t connections = jvr_engine::download::kDefaultConnections;
+    std::string adapter;
+  } video_get;
+  // Of whichever playlist subcommand was given.
+  struct {
+    std::string url;
+    std::string format = "bv*+ba/b";
+    std::string output = ".";
+    std::uint32_t connections = jvr_engine::download::kDefaultConnections;
+    std::uint64_t from = 1;
+    std::uint64_t count = 0;
+  } playlist;
   struct {
     std::string path;
     std::string output;
@@ -111,9 +131,10 @@ CLI::Option* once(CLI::Option* option) {
   return option->multi_option_policy(CLI::MultiOptionPolicy::Throw);
 }
 
-CLI::Option* connections_option(CLI::App& command, std::uint32_t& store) {
+CLI::Option* connections_option(CLI::App& command, std::uint32_t& store,
+                                const std::string& help = "Maximum connections (1 to 128)") {
   store = static_cast<std::uint32_t>(std::stoul(default_connections()));
-  return once(command.add_option("-c,--connections", store, "Maximum connections (1 to 128)")
+  return once(command.add_option("-c,--connections", store, help)
                   ->type_name("CONNECTIONS")
                   ->check(CLI::Range(1u, 128u).description(""))
                   ->default_str(default_connections()));
@@ -267,6 +288,110 @@ void add_helpers(CLI::App& root, Matches& m) {
            ->check(text_check()));
 }
 
+const std::string& default_from() {
+  static const std::string text = "1";
+  return text;
+}
+
+void add_videos(CLI::App& root, Matches& m) {
+  CLI::App* info = root.add_subcommand(
+      "video-info", "What video a page holds, and the choices to download (needs `install-ytdlp`)");
+  info->add_option("url", m.video_info_url, "The page's address (YouTube, Vimeo, ...)")
+      ->type_name("URL")
+      ->required()
+      ->check(text_check());
+
+  CLI::App* get =
+      root.add_subcommand("video-get", "Download a video with yt-dlp (needs `install-ytdlp`)");
+  get->add_option("url", m.video_get.url, "The page's address")
+      ->type_name("URL")
+      ->required()
+      ->check(text_check());
+  once(get->add_option(
+              "-f,--format", m.video_get.format,
+              "Which quality: a choice's selector from `video-info` (e.g. \"b[height=360]\"); "
+              "\"b\" is the best single file; \"ba\" the sound alone as the site has it (not "
+              "converted); \"mp3:320\", \"mp3:256\", \"mp3:192\" or \"mp3:128\" the sound as "
+              "an MP3 at that bitrate, \"mp3:0\" at its best variable one; \"opus:\" as Opus; "
+              "\"flac:\" as FLAC (lossless, but it can't add quality a lossy source doesn't "
+              "have). Conversions need ffmpeg")
+           ->type_name("FORMAT")
+           ->default_str("b")
+           ->check(text_check()));
+  once(get->add_option("-o,--output", m.video_get.output, "Folder to save into")
+           ->type_name("OUTPUT")
+           ->default_str(".")
+           ->check(output_check()));
+  once(get->add_option("--subs", m.video_get.subs,
+                       "Subtitles to save beside the video: language codes from `video-info`, "
+                       "separated by commas (\"en,fr\"), \"all\" for every one the uploader "
+                       "gave, or \"none\"")
+           ->type_name("SUBS")
+           ->default_str("none")
+           ->check(text_check()));
+  once(get->add_flag("--auto-subs", m.video_get.auto_subs,
+                     "Take the subtitles from the site's automatic captions instead of the "
+                     "uploader's"));
+  once(get->add_flag("--embed-subs", m.video_get.embed_subs,
+                     "Put the subtitles into the video file instead of beside it (needs ffmpeg; "
+                     "MP4/MKV)"));
+  connections_option(*get, m.video_get.connections,
+                     "Connections per stream (1 to 128), as `get`'s: JVR's engine downloads the "
+                     "streams yt-dlp finds (#769), one in pieces (HLS, DASH) this many pieces at "
+                     "once");
+  once(get->add_option("--adapter", m.video_get.adapter,
+                       "The network adapter the downloads go through (#35), as `get --adapter`: "
+                       "the engine's connections, and yt-dlp's (and the ffmpeg it starts)")
+           ->type_name("ADAPTER")
+           ->check(text_check()));
+}
+
+void add_list_range(CLI::App& command, Matches& m) {
+  once(command.add_option("--from", m.playlist.from, "The first entry (from 1)")
+           ->type_name("FROM")
+           ->default_str(default_from())
+           ->check(digits_check("not an entry number")));
+  once(command
+           .add_option("--count", m.playlist.count,
+                       "How many entries at most (none: to the end of the list)")
+           ->type_name("COUNT")
+           ->check(digits_check("not a number of entries")));
+}
+
+void add_playlists(CLI::App& root, Matches& m) {
+  CLI::App* info = root.add_subcommand(
+      "playlist-info",
+      "The videos of a playlist or a channel, listed as they come (needs `install-ytdlp`)");
+  info->add_option("url", m.playlist.url, "The playlist's or channel's address")
+      ->type_name("URL")
+      ->required()
+      ->check(text_check());
+  add_list_range(*info, m);
+
+  CLI::App* get = root.add_subcommand(
+      "playlist-get",
+      "Download a playlist's or channel's videos one after another (needs `install-ytdlp`)");
+  get->add_option("url", m.playlist.url, "The playlist's or channel's address")
+      ->type_name("URL")
+      ->required()
+      ->check(text_check());
+  once(get->add_option("-f,--format", m.playlist.format,
+                       "One quality for all: a selector such as "
+                       "\"bv*[height<=720]+ba/b[height<=720]\", \"ba\", \"mp3:0\" (as for "
+                       "`video-get`); by default each video's best")
+           ->type_name("FORMAT")
+           ->default_str("bv*+ba/b")
+           ->check(text_check()));
+  once(get->add_option("-o,--output", m.playlist.output,
+                       "Folder to save into: a folder named after the list is made there")
+           ->type_name("OUTPUT")
+           ->default_str(".")
+           ->check(output_check()));
+  connections_option(*get, m.playlist.connections,
+                     "Connections per stream (1 to 128), as for `video-get`");
+  add_list_range(*get, m);
+}
+
 void add_torrents(CLI::App& root, Matches& m) {
   CLI::App* create =
       root.add_subcommand("torrent-create",
@@ -356,6 +481,8 @@ void augment(CLI::App& root, Matches& m) {
   add_get(root, m);
   add_status(root);
   add_helpers(root, m);
+  add_videos(root, m);
+  add_playlists(root, m);
   add_torrents(root, m);
   add_actions(root, m);
   add_pair_and_api(root, m);
@@ -417,6 +544,35 @@ std::expected<Cli, ParseExit> read(CLI::App& root, const Matches& m) {
     if (sub->count("--limit") > 0) gallery.limit = m.gallery_get.limit;
     if (sub->count("--adapter") > 0) gallery.adapter = m.gallery_get.adapter;
     cli.command = std::move(gallery);
+  } else if (root.got_subcommand("video-info")) {
+    cli.command = Cmd::VideoInfo{m.video_info_url};
+  } else if (root.got_subcommand("video-get")) {
+    Cmd::VideoGet video;
+    video.url = m.video_get.url;
+    video.format = m.video_get.format;
+    video.output = m.video_get.output;
+    video.subs = m.video_get.subs;
+    video.auto_subs = m.video_get.auto_subs;
+    video.embed_subs = m.video_get.embed_subs;
+    video.connections = m.video_get.connections;
+    if (root.get_subcommand("video-get")->count("--adapter") > 0)
+      video.adapter = m.video_get.adapter;
+    cli.command = std::move(video);
+  } else if (root.got_subcommand("playlist-info")) {
+    Cmd::PlaylistInfo list;
+    list.url = m.playlist.url;
+    list.from = m.playlist.from;
+    if (root.get_subcommand("playlist-info")->count("--count") > 0) list.count = m.playlist.count;
+    cli.command = std::move(list);
+  } else if (root.got_subcommand("playlist-get")) {
+    Cmd::PlaylistGet list;
+    list.url = m.playlist.url;
+    list.format = m.playlist.format;
+    list.output = m.playlist.output;
+    list.connections = m.playlist.connections;
+    list.from = m.playlist.from;
+    if (root.get_subcommand("playlist-get")->count("--count") > 0) list.count = m.playlist.count;
+    cli.command = std::move(list);
   } else if (root.got_subcommand("torrent-create")) {
     cli.command = Cmd::TorrentCreate{m.torrent_create.path, m.torrent_create.output};
   } else if (root.got_subcommand("torrent-info")) {
@@ -519,7 +675,11 @@ bool helper_command(const Cmd& command) {
   return command.get_if<Cmd::InstallYtdlp>() != nullptr ||
          command.get_if<Cmd::InstallFfmpeg>() != nullptr ||
          command.get_if<Cmd::InstallGalleryDl>() != nullptr ||
-         command.get_if<Cmd::GalleryGet>() != nullptr;
+         command.get_if<Cmd::GalleryGet>() != nullptr ||
+         command.get_if<Cmd::VideoInfo>() != nullptr ||
+         command.get_if<Cmd::VideoGet>() != nullptr ||
+         command.get_if<Cmd::PlaylistInfo>() != nullptr ||
+         command.get_if<Cmd::PlaylistGet>() != nullptr;
 }
 
 bool downloads(std::span<const std::string> args) {

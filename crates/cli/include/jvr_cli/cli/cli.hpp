@@ -51,6 +51,38 @@ class Cmd {
     std::optional<std::string> adapter;
     bool operator==(const GalleryGet&) const = default;
   };
+  // The videos of pages, through yt-dlp.
+  struct VideoInfo {
+    std::string url;
+    bool operator==(const VideoInfo&) const = default;
+  };
+  struct VideoGet {
+    std::string url;
+    std::string format = "b";
+    std::filesystem::path output = ".";
+    std::string subs = "none";
+    bool auto_subs = false;
+    bool embed_subs = false;
+    std::uint32_t connections = jvr_engine::download::kDefaultConnections;
+    std::optional<std::string> adapter;
+    bool operator==(const VideoGet&) const = default;
+  };
+  // `from` counts from 1; without `count` the list is read to its end.
+  struct PlaylistInfo {
+    std::string url;
+    std::uint64_t from = 1;
+    std::optional<std::uint64_t> count;
+    bool operator==(const PlaylistInfo&) const = default;
+  };
+  struct PlaylistGet {
+    std::string url;
+    std::string format = "bv*+ba/b";
+    std::filesystem::path output = ".";
+    std::uint32_t connections = jvr_engine::download::kDefaultConnections;
+    std::uint64_t from = 1;
+    std::optional<std::uint64_t> count;
+    bool operator==(const PlaylistGet&) const = default;
+  };
   struct TorrentCreate {
     std::filesystem::path path;    // the file or folder to share
     std::filesystem::path output;  // the .torrent file to write
@@ -101,9 +133,10 @@ class Cmd {
     bool direct = false;
     bool operator==(const Resume&) const = default;
   };
-  using Variant = std::variant<Get, Status, InstallYtdlp, InstallFfmpeg, InstallGalleryDl,
-                               GalleryGet, TorrentCreate, TorrentInfo, TorrentGet, Pause, Start,
-                               Remove, Delete, Pair, Api, Resume>;
+  using Variant =
+      std::variant<Get, Status, InstallYtdlp, InstallFfmpeg, InstallGalleryDl, GalleryGet,
+                   VideoInfo, VideoGet, PlaylistInfo, PlaylistGet, TorrentCreate, TorrentInfo,
+                   TorrentGet, Pause, Start, Remove, Delete, Pair, Api, Resume>;
 
   template <class V>
   requires std::is_constructible_v<Variant, V&&> Cmd(V&& value) : value_(std::forward<V>(value)) {}

@@ -1,0 +1,31 @@
+#pragma once
+// The video and playlist subcommands, which the helper commands hand on to.
+
+#include <expected>
+#include <string>
+
+#include <asio/awaitable.hpp>
+
+#include "jvr_cli/cli/cli.hpp"
+#include "jvr_cli/failure/failure.hpp"
+#include "jvr_tools/installed.hpp"
+#include "jvr_tools/video.hpp"
+
+namespace jvr_cli {
+
+asio::awaitable<std::expected<void, Failure>> video_info(Cmd::VideoInfo command, bool json);
+asio::awaitable<std::expected<void, Failure>> video_get(Cmd::VideoGet command, bool json);
+asio::awaitable<std::expected<void, Failure>> playlist_info(Cmd::PlaylistInfo command, bool json);
+asio::awaitable<std::expected<void, Failure>> playlist_get(Cmd::PlaylistGet command, bool json);
+
+// The helper-program folder and the yt-dlp to run in it, or the sentence that says why not.
+struct VideoTools {
+  std::filesystem::path folder;
+  jvr_tools::Installed ytdlp;
+};
+std::expected<VideoTools, Failure> video_tools();
+
+// An ended job's state as the console names it: Failed("…") with the message escaped, Stopped.
+std::string state_words(const jvr_tools::video::State& state);
+
+}  // namespace jvr_cli

@@ -1,0 +1,322 @@
+// The video and playlist subcommands of the real skerrydownloadmanager-cli: the computer's yt-dlp
+// on a clip that ffmpeg made and a server on 127.0.0.1 serves, and a scripted yt-dlp first on
+// PATH that lists a playlist whose second video is missing, a page that declares its video
+// followed without reading any browser; and the readings of their arguments.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "jvr_cli/helpers/video.hpp"
+#include "jvr_test/http_server.hpp"
+#include "run_program.hpp"
+#include "subcommands.hpp"
+#include "support/shell.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jvr_cli::testing::Ran;
+using Json = nlohmann::json;
+
+std::string output_of(const std::string& command) {
+  jvr_test::Child child("/bin/sh", {"-c", command});
+  std::string out = child.read_all(std::chrono::seconds(120));
+  child.wait(std::chrono::seconds(120));
+  return out;
+}
+
+// clip.mp4, a.mp4 and c.mp4 (b.mp4 answers 404), and a page of the three.
+struct VideoSite {
+  jvr_test::TempDir dir;
+  jvr_test::HttpServer server;
+  fs::path data = dir / "data";
+  fs::path clip = dir / "clip.mp4";
+
+  VideoSite() {
+    // Noise keeps the clip large enough for the engine to fetch it in pieces.
+    output_of(
+        "ffmpeg -v error -f lavfi -i testsrc=duration=5:size=320x240 -f lavfi -i sine "
+        "-shortest -vf noise=alls=60:allf=t -c:v libx264 -preset ultrafast '" +
+        clip.string() + "'");
+    for (const char* name : {"/clip.mp4", "/a.mp4", "/c.mp4"}) {
+      server.on(name, [this](const jvr_test::HttpRequest& request) {
+        jvr_test::FileResource file;
+        file.body = jvr_test::Body::file(clip);
+        file.content_type = "video/mp4";
+        return jvr_test::file_response(file, request);
+      });
+    }
+    auto page = jvr_test::HttpResponse::text(
+        200,
+        "<html><head><title>Three clips</title></head><body><video src=\"a.mp4\"></video>"
+        "<video src=\"b.mp4\"></video><video src=\"c.mp4\"></video></body></html>");
+    page.headers.set("Content-Type", "text/html");
+    server.on("/list.html", page);
+  }
+
+  Ran cli(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+    jvr_test::Child::Options options;
+    env["JVR_DATA_DIR"] = data.string();
+    env["HOME"] = (dir / "home").string();
+    options.env = std::move(env);
+    return jvr_cli::testing::run(jvr_cli::testing::launcher_program(), args, options);
+  }
+};
+
+TEST(VideoSubcommands, TheComputersYtDlpDescribesAClipAndTheEngineSavesIt) {
+  VideoSite site;
+  const std::string url = site.server.url("/clip.mp4");
+  const Ran json = site.cli({"--json", "video-info", url});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.err, "");
+  ASSERT_EQ(std::ranges::count(json.out, '\n'), 1) << json.out;
+  const Json info = Json::parse(json.out);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : info.items())
+    keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"choices", "declared", "needs_js_runtime", "subtitles",
+                                            "title"}));
+  EXPECT_EQ(info["title"], "clip");
+  ASSERT_FALSE(info["choices"].empty());
+  EXPECT_EQ(info["declared"], nullptr);
+
+  const Ran text = site.cli({"video-info", url});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(text.out.starts_with("clip\n  ")) << text.out;
+  EXPECT_NE(text.out.find("    -f \"" + info["choices"][0]["format"].get<std::string>() + "\"\n"),
+            std::string::npos)
+      << text.out;
+
+  const fs::path out = site.dir / "v";
+  const Ran got = site.cli({"video-get", url, "-o", out.string()});
+  ASSERT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out, "saved " + (out / "clip.mp4").string() + "\n");
+  EXPECT_NE(got.err.find(" KB/s"), std::string::npos) << got.err;
+  bool ranged = false;
+  std::string seen;
+  for (const auto& request : site.server.requests()) {
+    ranged = ranged || (request.path() == "/clip.mp4" && request.headers.has("Range"));
+    seen += request.method + " " + request.target + " " +
+            request.headers.get("Range").value_or("-") + " " +
+            request.headers.get("User-Agent").value_or("-") + "\n";
+  }
+  EXPECT_TRUE(ranged) << "the engine fetches the stream:\n" << seen;
+  EXPECT_EQ(output_of("ffprobe -v error -show_entries stream=codec_type -of default=nw=1:nk=1 '" +
+                      (out / "clip.mp4").string() + "'"),
+            "video\naudio\n");
+
+  // A second run keeps the first file and numbers its own.
+  const Ran again = site.cli({"--json", "video-get", url, "-o", out.string()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::string last = again.out.substr(again.out.rfind('\n', again.out.size() - 2) + 1);
+  EXPECT_EQ(Json::parse(last), (Json{{"event", "done"},
+                                     {"path", (out / "clip (1).mp4").string()},
+                                     {"subtitles", Json::array()},
+                                     {"subtitle_problems", Json::array()}}));
+  EXPECT_TRUE(again.out.starts_with("{\"downloaded\":")) << again.out;
+
+  // A sound conversion is named for its own format.
+  const Ran mp3 = site.cli({"video-get", url, "-f", "mp3:128", "-o", (site.dir / "a").string()});
+  ASSERT_EQ(mp3.status, 0) << mp3.err;
+  EXPECT_EQ(mp3.out, "saved " + (site.dir / "a" / "clip.mp3").string() + "\n");
+}
+
+TEST(VideoSubcommands, AListPageIsNamedAndEveryRefusalGivesItsCause) {
+  VideoSite site;
+  const std::string page = site.server.url("/list.html");
+  const fs::path empty = site.dir / "empty";
+  fs::create_directories(empty);
+  const std::map<std::string, std::string> without{{"PATH", empty.string()}};
+  const std::string missing = "Error: yt-dlp is not installed (install-ytdlp)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"video-info", page},
+       {},
+       0,
+       "Three clips: a list of videos, 3 videos; see playlist-info\n",
+       ""},
+      {{"--json", "video-info", page}, {}, 0, "{\"list\":\"Three clips\",\"total\":3}\n", ""},
+      {{"video-get", page, "-o", (site.dir / "v").string()},
+       {},
+       1,
+       "",
+       "Error: yt-dlp failed: the address is a list of videos (Three clips)\n"},
+      {{"video-info", page}, without, 1, "", missing},
+      {{"video-get", page}, without, 1, "", missing},
+      {{"playlist-info", page}, without, 1, "", missing},
+      {{"playlist-get", page}, without, 1, "", missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + (c.env.empty() ? "" : " without yt-dlp"));
+    const Ran ran = site.cli(c.args, c.env);
+    EXPECT_EQ(ran.status, c.status);
+    EXPECT_EQ(ran.out, c.out);
+    EXPECT_EQ(ran.err, c.err);
+  }
+  EXPECT_FALSE(fs::exists(site.dir / "v")) << "nothing is saved for a list page";
+}
+
+// Lists the fixture's three entries (two of one title) and leaves the videos to the computer's.
+constexpr std::string_view kListingScript = R"sh(#!/bin/sh
+case " $* " in *" --flat-playlist "*)
+  printf '%s\n' "$*" >> "$0.log"
+  for entry in a:First b:Second c:First; do
+    n=$((n+1))
+    printf '{"url":"%s/%s.mp4","title":"%s","playlist_index":%d,"playlist_count":3,"playlist_title":"Clips"}\n' \
+      "$JVR_TEST_SITE" "${entry%%:*}" "${entry#*:}" $n
+  done
+  exit 0;;
+esac
+exec /usr/bin/yt-dlp "$@"
+)sh";
+
+TEST(PlaylistSubcommands, ListsAsTheyComeAndSavesEveryVideoThatIsThere) {
+  VideoSite site;
+  const std::string page = site.server.url("/list.html");
+  const Ran listed = site.cli({"playlist-info", page});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  std::string rows;
+  for (int i = 1; i <= 3; ++i)
+    rows += "     " + std::to_string(i) + "     --:--  Three clips (" + std::to_string(i) + ")  " +
+            page + "\n";
+  EXPECT_EQ(listed.out, rows);
+  EXPECT_EQ(listed.err, "Three clips: 3 listed of 3\n");
+  const Ran one = site.cli({"playlist-info", "--count", "0", page});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, rows.substr(0, rows.find('\n') + 1));
+
+  const fs::path bin = site.dir / "bin";
+  fs::create_directories(bin);
+  jvr_test::write_file(bin / "yt-dlp", std::string(kListingScript));
+  fs::permissions(bin / "yt-dlp", fs::perms::owner_all);
+  const std::map<std::string, std::string> scripted{
+      {"PATH", bin.string() + ":" + std::getenv("PATH")}, {"JVR_TEST_SITE", site.server.url("")}};
+  const fs::path out = site.dir / "p";
+  const Ran got = site.cli({"playlist-get", page, "-o", out.string()}, scripted);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, "Error: 1 of 3 videos failed\n");
+  const fs::path folder = out / "Clips";
+  const std::string first = "[1/3] saved " + (folder / "First.mp4").string() + "\n";
+  const std::string third = "[3/3] saved " + (folder / "First (1).mp4").string() + "\n";
+  ASSERT_TRUE(got.out.starts_with(first + "[2/3] failed: Second (Failed(\"")) << got.out;
+  EXPECT_TRUE(got.out.ends_with("\"))\n" + third)) << got.out;
+  EXPECT_NE(got.out.find("404"), std::string::npos) << got.out;
+  EXPECT_TRUE(fs::exists(folder / "First.mp4"));
+  EXPECT_TRUE(fs::exists(folder / "First (1).mp4"));
+  EXPECT_NE(jvr_test::read_file(bin / "yt-dlp.log").find("--playlist-items 1:"), std::string::npos);
+}
+
+// Runs inside a mount namespace of its own whose /etc/hosts points the test hosts at 127.0.0.1:
+// a declared video on a loopback address is never followed.
+TEST(VideoOnTestHosts, ADeclaredVideoIsSavedWithoutReadingABrowsersProfile) {
+  if (std::getenv("JVR_VIDEO_HOSTS") == nullptr) GTEST_SKIP() << "run by the test below";
+  VideoSite site;
+  const std::string port = std::to_string(site.server.port());
+  const std::string media = "http://media.test:" + port + "/clip.mp4";
+  auto page = jvr_test::HttpResponse::text(
+      200,
+      "<html><head><title>Clip | Site</title><meta property=\"og:title\" content=\"Clip | "
+      "Site\"><meta property=\"og:video\" content=\"" +
+          media + "\"></head><body>a clip</body></html>");
+  page.headers.set("Content-Type", "text/html; charset=utf-8");
+  site.server.on("/clip.html", page);
+  // Profiles a cookie reader would open.
+  const fs::path home = site.dir / "home";
+  for (const fs::path& profile :
+       {home / ".config/chromium/Default/Cookies", home / ".mozilla/firefox/a/cookies.sqlite"}) {
+    fs::create_directories(profile.parent_path());
+    jvr_test::write_file(profile, "cookies");
+  }
+  const fs::path trace = site.dir / "openat.log";
+  const fs::path out = site.dir / "v";
+  // The leak checker cannot run under a tracer.
+  jvr_test::Child::Options options;
+  options.env = {{"JVR_DATA_DIR", site.data.string()},
+                 {"HOME", home.string()},
+                 {"ASAN_OPTIONS", "detect_leaks=0"}};
+  // Only the traced calls stop the program: the tracer slows it little.
+  jvr_cli::testing::Started traced(
+      "/usr/bin/strace",
+      {"-f", "--seccomp-bpf", "-qq", "-e", "trace=openat", "-o", trace.string(),
+       jvr_cli::testing::launcher_program().string(), "video-get",
+       "http://site.test:" + port + "/clip.html", "-o", out.string()},
+      false, options);
+  const Ran got = traced.finish(std::chrono::seconds(300));
+  ASSERT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out, "saved " + (out / "Clip.mp4").string() + "\n");
+  EXPECT_NE(got.err.find("the page declares its video: " + media + "\n"), std::string::npos)
+      << got.err;
+  const std::string opened = jvr_test::read_file(trace);
+  EXPECT_NE(opened.find("yt_dlp"), std::string::npos) << "the tracer follows yt-dlp";
+  EXPECT_EQ(opened.find(".config/chromium"), std::string::npos);
+  EXPECT_EQ(opened.find(".mozilla"), std::string::npos);
+}
+
+TEST(VideoOnTestHosts, RunsInAMountNamespaceWithTheTestHosts) {
+  if (std::getenv("JVR_VIDEO_HOSTS") != nullptr) GTEST_SKIP() << "the inner run";
+  jvr_test::TempDir dir;
+  jvr_test::write_file(dir / "hosts", "127.0.0.1 localhost site.test media.test\n");
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  // Without root a user namespace grants the mount.
+  const std::string unshare = ::geteuid() == 0 ? "unshare -m" : "unshare -rm";
+  const auto ran = jvr_tools::testing::shell(
+      "JVR_VIDEO_HOSTS=1 " + unshare +
+      " sh -c 'mount --bind \"$0\" /etc/hosts && exec \"$1\" "
+      "--gtest_filter=VideoOnTestHosts.ADeclaredVideoIsSavedWithoutReadingABrowsersProfile' '" +
+      (dir / "hosts").string() + "' '" + self + "' 2>&1");
+  EXPECT_TRUE(ran.ok) << ran.out;
+  EXPECT_NE(ran.out.find("[  PASSED  ] 1 test"), std::string::npos) << ran.out;
+}
+
+TEST(VideoArguments, SubtitleLanguagesAreReadAsTyped) {
+  struct Case {
+    const char* subs;
+    std::vector<std::string> langs;
+  };
+  const Case cases[] = {
+      {"none", {}},
+      {"", {}},
+      {" , ,, ", {}},
+      {"en, FR,,none", {"en", "FR"}},
+      {"ALL", {"all"}},
+      {"NONE,de", {"de"}},
+      {"en,en", {"en", "en"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subs);
+    EXPECT_EQ(jvr_cli::subs_arg(c.subs, true, false),
+              (jvr_tools::video::Subs{c.langs, true, false}));
+  }
+  EXPECT_EQ(jvr_cli::subs_arg("en", false, true), (jvr_tools::video::Subs{{"en"}, false, true}));
+}
+
+TEST(VideoArguments, AnEndedJobIsNamedAsTheConsoleShowsIt) {
+  namespace video = jvr_tools::video;
+  struct Case {
+    video::State state;
+    std::string words;
+  };
+  const Case cases[] = {
+      {{video::State::Stopped{}}, "Stopped"},
+      {{video::State::Failed{"yt-dlp failed: HTTP Error 404"}},
+       "Failed(\"yt-dlp failed: HTTP Error 404\")"},
+      {{video::State::Failed{"a \"b\" \\ c\nd\te\x01"}},
+       "Failed(\"a \\\"b\\\" \\\\ c\\nd\\te\\u{1}\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    EXPECT_EQ(jvr_cli::state_words(c.state), c.words);
+  }
+  EXPECT_TRUE(jvr_cli::js_runtime_note().ends_with("/help/video.html#javascript-runtime)"));
+}
+
+}  // namespace
