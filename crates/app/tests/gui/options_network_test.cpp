@@ -35,6 +35,14 @@ class NetworkPages : public ProgramTest {
     }
     return {};
   }
+  // Clicks the button until its window is gone.
+  bool close_with(const std::string& title, const std::string& window, const std::string& label) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!click_node(title, window, button(label))) return false;
+      if (window_gone(title)) return true;
+    }
+    return false;
+  }
   // Downloads ▸ Options on the Connection page, then its "Settings..." for the DNS window.
   std::string open_dns() {
     second_start_with({"/show", "options:connection"});
@@ -74,24 +82,37 @@ class NetworkPages : public ProgramTest {
     std::ranges::sort(found, {}, [](const Json& n) { return n["rect"][1].get<float>(); });
     return found;
   }
-  // Clicks the window's `index`th text box until it has the keys, then types the text.
+  // Clicks the window's `index`th text box and types the text into it until the box holds it
+  // (a password box shows a mark per character).
   bool type_into(const std::string& title, const std::string& window, std::size_t index,
-                 const std::string& text) {
+                 const std::string& text, bool secret = false) {
+    const auto holds = [&](const Json& w) {
+      const auto now = boxes(w);
+      if (now.size() <= index) return false;
+      const std::string value = now[index].value("value", std::string());
+      if (!secret) return value == text;
+      // One mark per character.
+      return std::size_t(std::ranges::count_if(value, [](char c) {
+               return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+             })) == text.size();
+    };
     for (int attempt = 0; attempt < 5; ++attempt) {
       const auto d = dump_of(title, [&](const Json& w) { return boxes(w).size() > index; });
-      if (!d) return false;
-      const Json box = boxes(*d)[index];
+      const Json* w = d ? GuiSession::window(*d, title) : nullptr;
+      if (!w) return false;
+      const Json box = boxes(*w)[index];
       if (!click_node(title, window, [&](const Json& n) {
             return n["role"] == "text input" && n["rect"] == box["rect"];
           }))
         return false;
-      if (dump_of(title, [&](const Json& w) {
-            const auto now = boxes(w);
-            return now.size() > index && now[index]["focused"] == true;
-          })) {
-        session_->tool("xdotool", {"type", "--delay", "50", text});
-        return true;
-      }
+      if (!dump_of(title, [&](const Json& now) {
+            const auto all = boxes(now);
+            return all.size() > index && all[index]["focused"] == true;
+          }))
+        continue;
+      key("ctrl+a");
+      session_->tool("xdotool", {"type", "--delay", "50", text});
+      if (dump_of(title, holds)) return true;
     }
     return false;
   }
@@ -148,11 +169,9 @@ TEST_F(NetworkPages, NextDnsIsNotAskedOverPlainDnsAndItsIdIsStoredInLowerCase) {
       kDns, dns,
       [](const Json& n) { return n["role"] == "radio button" && n["label"] == "DNS over HTTPS"; },
       [](const Json& w) { return !labelled(w, "NextDNS isn't offered as plain DNS."); }));
-  ASSERT_TRUE(press(kDns, dns, button("OK"), [](const Json&) { return true; }));
-  ASSERT_TRUE(window_gone(kDns));
+  ASSERT_TRUE(close_with(kDns, dns, "OK"));
   ASSERT_FALSE(focused_window(kOptions).empty());
-  key("Return");
-  ASSERT_TRUE(window_gone(kOptions));
+  ASSERT_TRUE(close_with(kOptions, options_, "OK"));
   EXPECT_TRUE(jvr_test::until([&] {
     const Json s = saved_settings();
     return s.value("dns_mode", 0) == 3 && s.value("dns_nextdns_id", std::string()) == "abc123";
@@ -186,26 +205,24 @@ TEST_F(NetworkPages, GetSystemTakesTheEnvironmentsProxyAGoneAdapterWarnsAndALogi
   ASSERT_TRUE(press(
       kOptions, options,
       [](const Json& n) { return n["role"] == "tab" && n["label"] == "Sites Logins"; },
-      [](const Json& w) { return labelled(w, "Cookies for video sites"); }));
-  ASSERT_TRUE(press(kOptions, options, button("New"), [](const Json&) { return true; }));
-  const std::string login = focused_window("New login");
+      [](const Json& w) {
+        return GuiSession::node(w, [](const Json& n) {
+          return n["role"] == "tab" && n["label"] == "Sites Logins" && n["selected"] == true;
+        });
+      }));
+  const std::string login = open_from(kOptions, options, "New", "New login");
   ASSERT_FALSE(login.empty()) << log();
   ASSERT_TRUE(type_into("New login", login, 0, " example.com/private "));
   ASSERT_TRUE(type_into("New login", login, 1, "me"));
-  ASSERT_TRUE(type_into("New login", login, 2, "secret12"));
-  ASSERT_TRUE(dump_of("New login", [](const Json& w) {
-    return GuiSession::node(w, [](const Json& n) { return n["value"] == "me"; }) != nullptr;
-  }));
-  ASSERT_TRUE(press("New login", login, button("OK"), [](const Json&) { return true; }));
-  ASSERT_TRUE(window_gone("New login"));
+  ASSERT_TRUE(type_into("New login", login, 2, "secret12", true));
+  ASSERT_TRUE(close_with("New login", login, "OK"));
   ASSERT_TRUE(dump_of(kOptions, [](const Json& w) {
     return GuiSession::node(w, [](const Json& n) {
       return n["role"] == "list box option" && n["label"] == "example.com/private, me, ********";
     });
   })) << read_or_empty(session_->dump_path());
   ASSERT_FALSE(focused_window(kOptions).empty());
-  ASSERT_TRUE(press(kOptions, options, button("OK"), [](const Json&) { return true; }));
-  ASSERT_TRUE(window_gone(kOptions));
+  ASSERT_TRUE(close_with(kOptions, options, "OK"));
   EXPECT_TRUE(jvr_test::until([&] {
     const Json s = saved_settings();
     const Json logins = s.value("site_logins", Json::array());
