@@ -129,4 +129,48 @@ TEST(OptionsLists, ImportedSitesAreNewPatternsOnly) {
   EXPECT_EQ(options::export_sites(" a  b "), "a\nb\n");
 }
 
+TEST(OptionsNetwork, TheSystemProxySplitsAtItsLastColon) {
+  using Split = std::optional<std::pair<std::string, std::string>>;
+  const std::pair<const char*, Split> cases[] = {
+      {"http://10.0.0.1:3128", Split{{"10.0.0.1", "3128"}}},
+      {"http://10.0.0.1:3128/", Split{{"10.0.0.1", "3128"}}},
+      {"http://[::1]:8080", Split{{"[::1]", "8080"}}},
+      {"http://me:secret@proxy.example:8000", Split{{"proxy.example", "8000"}}},
+      {"socks5h://proxy.example:1080", Split{{"proxy.example", "1080"}}},
+      {"http://proxy.example", std::nullopt},
+      {"http://[::1]", std::nullopt},
+      {"http://proxy.example:", std::nullopt},
+  };
+  for (const auto& [proxy, want] : cases)
+    EXPECT_EQ(options::proxy_host_port(proxy), want) << proxy;
+}
+
+TEST(OptionsLists, PasswordsShowAStarPerCharacterAndLearnedLimitsOnlyForHostsNotSaved) {
+  EXPECT_EQ(options::masked("pässwörd"), "********");
+  EXPECT_EQ(options::masked(""), "");
+  const std::vector<std::pair<std::string, std::uint32_t>> saved{{"A.example", 4}};
+  const std::vector<std::pair<std::string, std::uint32_t>> learned{{"a.example", 2},
+                                                                   {"b.example", 3}};
+  EXPECT_EQ(options::learned_rows(saved, learned),
+            (std::vector<std::pair<std::string, std::string>>{{"b.example", "3 (auto)"}}));
+}
+
+TEST(OptionsDns, TheEditStartsOverHttpsAndWritesBackTrimmed) {
+  Settings s;
+  s.dns_mode = 0;
+  s.dns_provider = "nextdns";
+  s.dns_nextdns_id = " AbC123 ";
+  s.dns_servers = " 127.0.0.1:5353 ";
+  options::DnsEdit edit = options::DnsEdit::from(s);
+  EXPECT_EQ(edit.mode, 3);
+  EXPECT_FALSE(edit.test);
+  edit.mode = 2;
+  Settings out;
+  edit.write_back(out);
+  EXPECT_EQ(out.dns_mode, 2);
+  EXPECT_EQ(out.dns_provider, "nextdns");
+  EXPECT_EQ(out.dns_nextdns_id, "abc123");
+  EXPECT_EQ(out.dns_servers, "127.0.0.1:5353");
+}
+
 }  // namespace

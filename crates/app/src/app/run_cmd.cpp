@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app_log.hpp"
+#include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_platform/data_dir.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -389,8 +390,10 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       if (windows.options_window)
         windows.options_window->raise();
       else
-        windows.options_window =
-            options::OptionsDialog::make(list.settings, list.download_dir.path);
+        windows.options_window = options::OptionsDialog::make(
+            list.settings, list.download_dir.path,
+            work.host_limits ? work.host_limits->learned()
+                             : std::vector<std::pair<std::string, std::uint32_t>>{});
       break;
     case K::Scheduler:
       scheduler_open().raise = true;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "draw.hpp"
+#include "jvr_browser/extension.hpp"
+#include "jvr_tools/cookies.hpp"
 #include "skerrydownloadmanager/app/extractq.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/place.hpp"
@@ -122,10 +124,35 @@ std::optional<std::uint64_t> one_tab(tk::Ui& ui, tk::Pos2 o, const TabSpec& tab,
   return chosen;
 }
 
+// The browser the cookie list shows first: the saved one, else the first one whose extension
+// has been seen, else the first.
+std::size_t first_cookie_browser(std::string_view saved) {
+  const auto& names = jvr_tools::proc::cookie_browsers();
+  if (const auto it = std::ranges::find(names, saved); it != names.end())
+    return std::size_t(it - names.begin());
+  constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kSeen{{
+      {"Opera", "opera"},
+      {"Apple Safari", "safari"},
+      {"Google Chrome", "chrome"},
+      {"Brave Browser", "brave"},
+      {"Microsoft Edge", "edge"},
+      {"Mozilla Firefox", "firefox"},
+  }};
+  for (const jvr_browser::extension::SeenBrowser& seen : jvr_browser::extension::seen_browsers())
+    for (const auto& [shown, name] : kSeen)
+      if (seen.name == shown)
+        if (const auto it = std::ranges::find(names, name); it != names.end())
+          return std::size_t(it - names.begin());
+  return 0;
+}
+
 }  // namespace
 
-OptionsDialog OptionsDialog::make(const settings::Settings& live, std::filesystem::path downloads) {
+OptionsDialog OptionsDialog::make(const settings::Settings& live, std::filesystem::path downloads,
+                                  std::vector<std::pair<std::string, std::uint32_t>> learned) {
   OptionsDialog d;
+  d.learned_ = std::move(learned);
+  d.cookie_browser_ = first_cookie_browser(live.video_cookies);
   d.edited = live;
   d.snapshot = live;
   d.downloads_ = std::move(downloads);
@@ -195,7 +222,11 @@ void OptionsDialog::page(tk::Ui& ui, tk::Pos2 o, float width) {
       connection(ui, o, width);
       break;
     case kProxy:
+      proxy(ui, o, width);
+      break;
     case kSites:
+      sites(ui, o, width);
+      break;
     case kAccounts:
     case kRemote:
       break;

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <numeric>
 
+#include "kiln_i18n/fill.hpp"
 #include "kiln_text/ascii.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/i18n/numbers.hpp"
 #include "skerrydownloadmanager/options/options.hpp"
 #include "skerrydownloadmanager/winui/number.hpp"
 #include "skerrydownloadmanager/winui/rows.hpp"
@@ -176,6 +179,39 @@ std::string export_sites(std::string_view sites) {
     out += '\n';
   }
   return out;
+}
+
+std::optional<std::pair<std::string, std::string>> proxy_host_port(std::string_view proxy) {
+  if (const auto scheme = proxy.find("://"); scheme != std::string_view::npos)
+    proxy.remove_prefix(scheme + 3);
+  proxy = proxy.substr(0, proxy.find('/'));
+  if (const auto at = proxy.rfind('@'); at != std::string_view::npos) proxy.remove_prefix(at + 1);
+  // A bracketed IPv6 address without a port has colons but no port.
+  const auto colon = proxy.rfind(':');
+  if (colon == std::string_view::npos || proxy.ends_with(']')) return std::nullopt;
+  const std::string_view host = proxy.substr(0, colon), port = proxy.substr(colon + 1);
+  if (host.empty() || port.empty()) return std::nullopt;
+  return std::pair{std::string(host), std::string(port)};
+}
+
+std::string masked(std::string_view password) {
+  // UTF-8 continuation bytes belong to the character before them.
+  const auto n = std::ranges::count_if(
+      password, [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; });
+  return std::string(std::size_t(n), '*');
+}
+
+std::vector<std::pair<std::string, std::string>> learned_rows(
+    std::span<const std::pair<std::string, std::uint32_t>> saved,
+    std::span<const std::pair<std::string, std::uint32_t>> learned) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& [host, limit] : learned) {
+    if (std::ranges::any_of(saved,
+                            [&](const auto& s) { return kiln_text::same_ascii(s.first, host); }))
+      continue;
+    rows.emplace_back(host, kiln_i18n::fill(i18n::t("{n} (auto)"), {{"n", i18n::integer(limit)}}));
+  }
+  return rows;
 }
 
 }  // namespace skerrydownloadmanager::options

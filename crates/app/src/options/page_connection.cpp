@@ -85,21 +85,26 @@ void OptionsDialog::connection(tk::Ui& ui, tk::Pos2 o, float width) {
                  73.f, 92.f);
   const float button_x = 392 - button_w;
   auto& exceptions = edited.conn_exceptions;
+  const auto learned = learned_rows(exceptions, learned_);
   exceptions_list_.label = i18n::t("Exceptions:");
   winui::RowListState state{exceptions_list_.selected, exceptions_list_.first,
                             exceptions_list_.wheel, exceptions_list_.show_selection};
   const winui::RowListReport report = winui::row_list(
-      ui, draw::box(o, width, 30, 184, button_x - 8, 284), "opt-exceptions", exceptions.size(),
-      state, exceptions_list_.label, [&](std::size_t i, tk::Rect row, bool selected, bool focused) {
+      ui, draw::box(o, width, 30, 184, button_x - 8, 284), "opt-exceptions",
+      exceptions.size() + learned.size(), state, exceptions_list_.label,
+      [&](std::size_t i, tk::Rect row, bool selected, bool focused) {
         const float top = row.min.y;
         const palette::Colour c = selected && focused ? draw::colour(Role::selection_text) : text;
         winui::fill_l(ui, o.x + 31, top + 16, o.x + button_x - 9, top + 16,
                       draw::colour(Role::grid));
         winui::fill_l(ui, o.x + 241, top, o.x + 241, top + 16, draw::colour(Role::grid));
-        const std::string& host = exceptions[i].first;
-        const std::string count = std::to_string(exceptions[i].second);
+        const bool saved = i < exceptions.size();
+        const std::string& host =
+            saved ? exceptions[i].first : learned[i - exceptions.size()].first;
+        const std::string count =
+            saved ? std::to_string(exceptions[i].second) : learned[i - exceptions.size()].second;
         winui::fit(p, o.x + 35, top + 12, host, c, o.x + 237, "exception-" + std::to_string(i));
-        winui::text(p, o.x + 246, top + 12, count, c);
+        winui::fit(p, o.x + 246, top + 12, count, c, o.x + 288, "exception-n-" + std::to_string(i));
         return host + ", " + count;
       });
   exceptions_list_.selected = state.selected;
@@ -188,6 +193,7 @@ void OptionsDialog::connection(tk::Ui& ui, tk::Pos2 o, float width) {
   for (const auto& preset : presets)
     entries.push_back(preset.label);
   entries.push_back("Another DNS...");
+  bool dns_picked = false;
   if (const auto picked = winui::combo_light(ui, draw::box(o, width, 70, 406, 281, 427), entries,
                                              dns_entry(edited), true, "opt-dns")) {
     if (*picked == 0) {
@@ -198,11 +204,17 @@ void OptionsDialog::connection(tk::Ui& ui, tk::Pos2 o, float width) {
       if (edited.dns_mode == 0 || edited.dns_mode > 3) edited.dns_mode = 3;
       // NextDNS is not offered over plain DNS.
       if (edited.dns_provider == "nextdns" && edited.dns_mode == 1) edited.dns_mode = 3;
+      dns_picked = true;
     }
   }
-  // The DNS settings window is not there yet.
-  winui::button(ui, dialogs::body::at(o, width, 289, 406, 103, 21), "Settings...",
-                winui::ButtonKind::disabled, false, false, 0);
+  const bool settings_clicked =
+      winui::button(ui, dialogs::body::at(o, width, 289, 406, 103, 21), "Settings...",
+                    edited.dns_mode == 0 || edited.dns_mode > 3 ? winui::ButtonKind::disabled
+                                                                : winui::ButtonKind::normal,
+                    false, false, 0)
+          .clicked;
+  if (dns_picked || (settings_clicked && edited.dns_mode >= 1 && edited.dns_mode <= 3))
+    sub_ = DnsEdit::from(edited);
 }
 
 }  // namespace skerrydownloadmanager::options

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bodies.hpp"
 #include "draw.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_text/space.hpp"
@@ -174,6 +175,19 @@ dialogs::Code exception_body(tk::Ui& ui, float width, tk::Pos2 o, sub::Exception
   return draw::ok_cancel(ui, o, width, 136, 85, ok);
 }
 
+dialogs::Code login_body(tk::Ui& ui, float width, tk::Pos2 o, sub::Login& d) {
+  winui::Painter p = dialogs::body::painter(ui, o, width);
+  const palette::Colour text = draw::colour(Role::text);
+  winui::text_right_within(p, o.x + 70, o.y + 26, i18n::t("Site/path:"), text, o.x + 4);
+  winui::edit_light_with(ui, draw::box(o, width, 78, 12, 288, 35), d.site, true, false);
+  winui::text_right_within(p, o.x + 70, o.y + 57, i18n::t("User:"), text, o.x + 4);
+  winui::edit_light_with(ui, draw::box(o, width, 78, 43, 288, 66), d.user, true, false);
+  winui::text_right_within(p, o.x + 70, o.y + 88, i18n::t("Password:"), text, o.x + 4);
+  winui::edit_light_with(ui, draw::box(o, width, 78, 74, 288, 97), d.password, true, true);
+  const bool ok = d.site.find_first_not_of(" \t\r\n") != std::string::npos;
+  return draw::ok_cancel(ui, o, width, 136, 117, ok);
+}
+
 struct Shown {
   std::string_view window;
   std::string_view title;
@@ -191,6 +205,10 @@ Shown shown_of(const Sub& s) {
           return {"opt-progress", "Download progress dialog", {400, 150}};
         else if constexpr (std::is_same_v<T, sub::Exception>)
           return {"opt-exception", d.index ? "Edit exception" : "New exception", {300, 118}};
+        else if constexpr (std::is_same_v<T, sub::Login>)
+          return {"opt-login", d.index ? "Edit login" : "New login", {300, 150}};
+        else if constexpr (std::is_same_v<T, DnsEdit>)
+          return {"opt-dns", "DNS settings", {400, 312}};
         else
           return {"opt-addresses", "Addresses left to the browser", {420, 230}};
       },
@@ -227,6 +245,10 @@ bool OptionsDialog::preset(std::string_view name) {
     sub_ = sub::Progress{edited.show_progress};
   else if (name == "addresses")
     sub_ = sub::Addresses{address_text(edited.excluded_addresses)};
+  else if (name == "dns")
+    sub_ = DnsEdit::from(edited);
+  else if (name == "login")
+    sub_ = sub::Login{};
   else
     return false;
   return true;
@@ -249,6 +271,10 @@ void OptionsDialog::sub_dialog(tk::Ui& main) {
                 return progress_body(ui, width, o, d);
               else if constexpr (std::is_same_v<T, sub::Exception>)
                 return exception_body(ui, width, o, d, edited.many_connections ? 128 : 32);
+              else if constexpr (std::is_same_v<T, sub::Login>)
+                return login_body(ui, width, o, d);
+              else if constexpr (std::is_same_v<T, DnsEdit>)
+                return dns_body(ui, width, o, d);
               else
                 return addresses_body(ui, width, o, d);
             },
@@ -280,6 +306,16 @@ void OptionsDialog::sub_dialog(tk::Ui& main) {
             list[*d.index] = entry;
           else
             list.push_back(entry);
+        } else if constexpr (std::is_same_v<T, sub::Login>) {
+          settings::SiteLogin entry{std::string(kiln_text::trim_unicode(d.site)), d.user,
+                                    d.password};
+          auto& list = edited.site_logins;
+          if (d.index && *d.index < list.size())
+            list[*d.index] = std::move(entry);
+          else
+            list.push_back(std::move(entry));
+        } else if constexpr (std::is_same_v<T, DnsEdit>) {
+          d.write_back(edited);
         } else {
           edited.excluded_addresses = address_lines(d.text);
         }

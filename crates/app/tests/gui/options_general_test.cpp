@@ -226,6 +226,12 @@ TEST_F(GeneralPage, TurningManyConnectionsOffCapsTheNumbersAndANewExceptionAndTh
     return GuiSession::node(
         w, [](const Json& n) { return n["role"] == "combo box" && n["value"] == "Cloudflare"; });
   }));
+  // A picked DNS opens its settings, which OK keeps as they are.
+  const std::string dns = focused_window("DNS settings");
+  ASSERT_FALSE(dns.empty()) << log();
+  key("Return");
+  ASSERT_TRUE(window_gone("DNS settings"));
+  ASSERT_FALSE(focused_window(kOptions).empty());
   key("Return");
   ASSERT_TRUE(window_gone(kOptions));
   EXPECT_TRUE(jvr_test::until([&] {

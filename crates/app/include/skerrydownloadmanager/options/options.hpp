@@ -3,8 +3,11 @@
 // settings that reaches the live ones only through OK, and the small windows its pages open.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +16,9 @@
 #include <variant>
 #include <vector>
 
+#include "jvr_engine/dns/choice.hpp"
+#include "jvr_engine/net/adapters.hpp"
+#include "jvr_toolkit/repaint.hpp"
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/dialogs/category_dialog.hpp"
 #include "skerrydownloadmanager/dialogs/confirm.hpp"
@@ -108,8 +114,44 @@ struct Exception {
   std::string host;
   std::string count_text = "1";
 };
+struct Login {
+  std::optional<std::size_t> index;  // none for a new one
+  std::string site;
+  std::string user;
+  std::string password;
+};
 }  // namespace sub
-using Sub = std::variant<sub::Panels, sub::Keys, sub::Progress, sub::Addresses, sub::Exception>;
+
+// Where a DNS test thread leaves its answer: empty while it runs, then the text and whether
+// the DNS answered. The window and the thread hold it together.
+struct DnsTestSlot {
+  std::mutex mutex;
+  std::optional<std::pair<std::string, bool>> result;
+};
+
+// The DNS settings window's edit of the DNS keys.
+struct DnsEdit {
+  std::string provider;
+  std::string servers;
+  std::string tls_name;
+  std::string doh_url;
+  std::string nextdns_id;
+  std::shared_ptr<DnsTestSlot> test;  // the last test started here
+  bool fallback = false;
+  std::uint8_t mode = 3;  // 1 plain, 2 TLS, 3 HTTPS
+
+  static DnsEdit from(const settings::Settings& s);
+  void write_back(settings::Settings& s) const;
+};
+
+// The name every DNS test asks for.
+inline constexpr std::string_view kDnsTestHost = "example.com";
+// Starts a test of the edit's choice on a thread of its own; its slot is `edit.test`.
+void start_dns_test(DnsEdit& edit, const jvr_engine::dns::DnsChoice& choice,
+                    tk::RepaintHandle repaint);
+
+using Sub = std::variant<sub::Panels, sub::Keys, sub::Progress, sub::Addresses, sub::Exception,
+                         sub::Login, DnsEdit>;
 
 // The address lines of the Addresses window: trimmed, empty ones left out, in order.
 std::vector<std::string> address_lines(std::string_view text);
@@ -119,6 +161,17 @@ std::vector<std::string> address_lines(std::string_view text);
 std::pair<std::string, std::size_t> import_sites(std::string_view sites, std::string_view file);
 // The words of `sites` joined by single spaces.
 std::string single_spaced(std::string_view sites);
+// The host and port of a proxy address ("http://user@host:port/"), split at the last colon;
+// none without a port.
+std::optional<std::pair<std::string, std::string>> proxy_host_port(std::string_view proxy);
+// A password as the logins list shows it: one "*" per character.
+std::string masked(std::string_view password);
+// The learned limits the exceptions list adds below the saved ones: (host, "{n} (auto)") for
+// each host that is not saved, in any ASCII case.
+std::vector<std::pair<std::string, std::string>> learned_rows(
+    std::span<const std::pair<std::string, std::uint32_t>> saved,
+    std::span<const std::pair<std::string, std::uint32_t>> learned);
+
 // The addresses one a line, as the Addresses window edits them.
 std::string address_text(std::span<const std::string> addresses);
 // The words of `sites`, each followed by a line feed.
@@ -126,7 +179,9 @@ std::string export_sites(std::string_view sites);
 
 class OptionsDialog {
  public:
-  static OptionsDialog make(const settings::Settings& live, std::filesystem::path downloads);
+  // `learned`: the connection limits the downloads have learned, as (host, limit).
+  static OptionsDialog make(const settings::Settings& live, std::filesystem::path downloads,
+                            std::vector<std::pair<std::string, std::uint32_t>> learned = {});
 
   // One frame of the window and its child windows; done gives the edited settings with the
   // numbers read in. `snooze` is the controller's download-complete snooze now.
@@ -165,6 +220,9 @@ class OptionsDialog {
   void downloads(tk::Ui& ui, tk::Pos2 o, float width);
   void snooze_line(tk::Ui& ui, tk::Pos2 o, float width);
   void user_agent(tk::Ui& ui, tk::Pos2 o, float width);
+  void proxy(tk::Ui& ui, tk::Pos2 o, float width);
+  void adapter_row(tk::Ui& ui, tk::Pos2 o, float width);
+  void sites(tk::Ui& ui, tk::Pos2 o, float width);
   void sounds(tk::Ui& ui, tk::Pos2 o, float width);
   void regional(tk::Ui& ui, tk::Pos2 o, float width);
   void archives(tk::Ui& ui, tk::Pos2 o, float width);
@@ -188,6 +246,13 @@ class OptionsDialog {
   ReportState sounds_list_;
   ReportState browsers_list_;
   ReportState exceptions_list_;
+  ReportState logins_list_;
+  std::vector<std::pair<std::string, std::uint32_t>> learned_;
+  // The adapters last read, and when.
+  std::optional<
+      std::pair<std::chrono::steady_clock::time_point, std::vector<jvr_engine::net::Adapter>>>
+      adapters_;
+  std::size_t cookie_browser_ = 0;
   std::optional<categories::CategoryDialog> category_dialog_;
   std::optional<dialogs::Confirm> restore_question_;
   std::string restore_text_;

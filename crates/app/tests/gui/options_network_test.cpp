@@ -1,0 +1,241 @@
+// The options window's network windows in the real program under Xvfb and openbox: the DNS
+// settings window and its test against dnsmasq on 127.0.0.1, the NextDNS rules and the stored
+// ID, and the Proxy / Socks page's "Get System" from the environment with a saved adapter that
+// is gone, and a site login made on the Sites Logins page.
+#include "program_fixture.hpp"
+
+namespace {
+
+using namespace program_test;
+
+const std::string kOptions = "Skerry Download Manager Configuration";
+const std::string kDns = "DNS settings";
+
+class NetworkPages : public ProgramTest {
+ protected:
+  void start_with(Json settings, const std::map<std::string, std::string>& extra = {}) {
+    settings["show_progress"] = false;
+    settings["clipboard_autostart"] = false;
+    write_list(std::move(settings));
+    auto with = env();
+    for (const auto& [k, v] : extra)
+      with[k] = v;
+    program_ = session_->start(JVR_APP_PROGRAM, {}, with);
+    ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+    window_ = session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
+    ASSERT_FALSE(window_.empty());
+  }
+  // Clicks the button of the window until the window `opened` shows; that one, with the keys.
+  std::string open_from(const std::string& title, const std::string& window,
+                        const std::string& label, const std::string& opened) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!click_node(title, window, button(label))) return {};
+      if (session_->wait_dump([&](const Json& d) { return GuiSession::window(d, opened); }))
+        return focused_window(opened);
+    }
+    return {};
+  }
+  // Clicks the button until its window is gone.
+  bool close_with(const std::string& title, const std::string& window, const std::string& label) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!click_node(title, window, button(label))) return false;
+      if (window_gone(title)) return true;
+    }
+    return false;
+  }
+  // Downloads ▸ Options on the Connection page, then its "Settings..." for the DNS window.
+  std::string open_dns() {
+    second_start_with({"/show", "options:connection"});
+    options_ = focused_window(kOptions);
+    return options_.empty() ? std::string() : open_from(kOptions, options_, "Settings...", kDns);
+  }
+  Json saved_settings() const {
+    const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+    return list.is_object() ? list.value("settings", Json::object()) : Json::object();
+  }
+  static const Json* labelled_like(const Json& w, const std::string& start) {
+    return GuiSession::node(w, [&](const Json& n) {
+      return n["role"] == "label" && n.value("label", std::string()).starts_with(start);
+    });
+  }
+  // Clicks the node until `effect` holds of the window's dump.
+  bool press(const std::string& title, const std::string& window, const GuiSession::Predicate& node,
+             const GuiSession::Predicate& effect) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!click_node(title, window, node)) return false;
+      if (dump_of(title, effect)) return true;
+    }
+    return false;
+  }
+  static GuiSession::Predicate button(const std::string& label) {
+    return [label](const Json& n) {
+      return n["role"] == "button" && n["label"] == label && n["enabled"] == true;
+    };
+  }
+  // The window's text boxes from top to bottom.
+  static std::vector<Json> boxes(const Json& w) {
+    std::vector<Json> found;
+    GuiSession::node(w, [&](const Json& n) {
+      if (n["role"] == "text input") found.push_back(n);
+      return false;
+    });
+    std::ranges::sort(found, {}, [](const Json& n) { return n["rect"][1].get<float>(); });
+    return found;
+  }
+  // Clicks the window's `index`th text box and types the text into it until the box holds it
+  // (a password box shows a mark per character).
+  bool type_into(const std::string& title, const std::string& window, std::size_t index,
+                 const std::string& text, bool secret = false) {
+    const auto holds = [&](const Json& w) {
+      const auto now = boxes(w);
+      if (now.size() <= index) return false;
+      const std::string value = now[index].value("value", std::string());
+      if (!secret) return value == text;
+      // One mark per character.
+      return std::size_t(std::ranges::count_if(value, [](char c) {
+               return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+             })) == text.size();
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const auto d = dump_of(title, [&](const Json& w) { return boxes(w).size() > index; });
+      const Json* w = d ? GuiSession::window(*d, title) : nullptr;
+      if (!w) return false;
+      const Json box = boxes(*w)[index];
+      if (!click_node(title, window, [&](const Json& n) {
+            return n["role"] == "text input" && n["rect"] == box["rect"];
+          }))
+        return false;
+      if (!dump_of(title, [&](const Json& now) {
+            const auto all = boxes(now);
+            return all.size() > index && all[index]["focused"] == true;
+          }))
+        continue;
+      key("ctrl+a");
+      session_->tool("xdotool", {"type", "--delay", "50", text});
+      if (dump_of(title, holds)) return true;
+    }
+    return false;
+  }
+  std::string options_;
+};
+
+TEST_F(NetworkPages, TheDnsTestAnswersThroughDnsmasqAndShowsItsErrorOnceItIsGone) {
+  start_with(Json{{"dns_mode", 1}, {"dns_provider", "custom"}, {"dns_servers", "127.0.0.1:5353"}});
+  auto dnsmasq = std::make_unique<jvr_test::Child>(
+      "/usr/sbin/dnsmasq",
+      std::vector<std::string>{"--keep-in-foreground", "--no-resolv", "--no-hosts",
+                               "--conf-file=/dev/null", "--pid-file=", "--bind-interfaces",
+                               "--listen-address=127.0.0.1", "--port=5353",
+                               "--address=/example.com/192.0.2.7"});
+  const std::string dns = open_dns();
+  ASSERT_FALSE(dns.empty()) << log();
+  // dnsmasq may still be binding its socket: a failed answer is asked again.
+  bool answered = false;
+  for (int attempt = 0; attempt < 5 && !answered; ++attempt) {
+    ASSERT_TRUE(press(kDns, dns, button("Test"), [](const Json& w) {
+      return labelled_like(w, "Answered in ") || labelled_like(w, "couldn't look up");
+    })) << log();
+    answered = dump_of(kDns, [](const Json& w) {
+                 const Json* said = labelled_like(w, "Answered in ");
+                 return said && said->value("label", std::string()).ends_with(" ms: 192.0.2.7");
+               }).has_value();
+  }
+  ASSERT_TRUE(answered) << read_or_empty(session_->dump_path());
+
+  dnsmasq->kill(SIGTERM);
+  dnsmasq->wait(60s);
+  dnsmasq.reset();
+  ASSERT_TRUE(press(kDns, dns, button("Test"), [](const Json& w) {
+    return labelled_like(w, "couldn't look up example.com with ") != nullptr;
+  })) << read_or_empty(session_->dump_path());
+  key("Escape");
+  ASSERT_TRUE(window_gone(kDns));
+  close();
+}
+
+TEST_F(NetworkPages, NextDnsIsNotAskedOverPlainDnsAndItsIdIsStoredInLowerCase) {
+  start_with(Json{{"dns_mode", 1}, {"dns_provider", "nextdns"}, {"dns_nextdns_id", " AbC123 "}});
+  const std::string dns = open_dns();
+  ASSERT_FALSE(dns.empty()) << log();
+  ASSERT_TRUE(dump_of(kDns, [](const Json& w) {
+    const Json* ok = GuiSession::node(
+        w, [](const Json& n) { return n["role"] == "button" && n["label"] == "OK"; });
+    const Json* plain = GuiSession::node(
+        w, [](const Json& n) { return n["role"] == "radio button" && n["label"] == "plain DNS"; });
+    return labelled(w, "NextDNS isn't offered as plain DNS.") && ok && (*ok)["enabled"] == false &&
+           plain && (*plain)["enabled"] == false && (*plain)["selected"] == true;
+  })) << read_or_empty(session_->dump_path());
+  ASSERT_TRUE(press(
+      kDns, dns,
+      [](const Json& n) { return n["role"] == "radio button" && n["label"] == "DNS over HTTPS"; },
+      [](const Json& w) { return !labelled(w, "NextDNS isn't offered as plain DNS."); }));
+  ASSERT_TRUE(close_with(kDns, dns, "OK"));
+  ASSERT_FALSE(focused_window(kOptions).empty());
+  ASSERT_TRUE(close_with(kOptions, options_, "OK"));
+  EXPECT_TRUE(jvr_test::until([&] {
+    const Json s = saved_settings();
+    return s.value("dns_mode", 0) == 3 && s.value("dns_nextdns_id", std::string()) == "abc123";
+  })) << saved_settings().dump();
+  close();
+}
+
+TEST_F(NetworkPages, GetSystemTakesTheEnvironmentsProxyAGoneAdapterWarnsAndALoginIsKept) {
+  start_with(Json{{"net_adapter", "eth9"}}, {{"http_proxy", "http://10.0.0.1:3128"}});
+  second_start_with({"/show", "options:proxy"});
+  const std::string options = focused_window(kOptions);
+  ASSERT_FALSE(options.empty()) << log();
+  ASSERT_TRUE(dump_of(kOptions, [](const Json& w) {
+    return GuiSession::node(w,
+                            [](const Json& n) {
+                              return n["role"] == "combo box" &&
+                                     n["value"] == "eth9 (not connected)";
+                            }) &&
+           labelled(w, "eth9 is not connected: nothing is downloaded until it is back.");
+  })) << read_or_empty(session_->dump_path());
+  ASSERT_TRUE(press(kOptions, options, button("Get System"), [](const Json& w) {
+    const Json* manual = GuiSession::node(w, [](const Json& n) {
+      return n["role"] == "radio button" && n["label"] == "Manual proxy/socks configuration";
+    });
+    return manual && (*manual)["selected"] == true &&
+           GuiSession::node(w, [](const Json& n) { return n["value"] == "10.0.0.1"; }) &&
+           GuiSession::node(w, [](const Json& n) { return n["value"] == "3128"; });
+  })) << read_or_empty(session_->dump_path());
+
+  // A login made on the Sites Logins page; its password shows as stars.
+  ASSERT_TRUE(press(
+      kOptions, options,
+      [](const Json& n) { return n["role"] == "tab" && n["label"] == "Sites Logins"; },
+      [](const Json& w) {
+        return GuiSession::node(w, [](const Json& n) {
+          return n["role"] == "tab" && n["label"] == "Sites Logins" && n["selected"] == true;
+        });
+      }));
+  const std::string login = open_from(kOptions, options, "New", "New login");
+  ASSERT_FALSE(login.empty()) << log();
+  ASSERT_TRUE(type_into("New login", login, 0, " example.com/private "));
+  ASSERT_TRUE(type_into("New login", login, 1, "me"));
+  ASSERT_TRUE(type_into("New login", login, 2, "secret12", true));
+  ASSERT_TRUE(close_with("New login", login, "OK"));
+  ASSERT_TRUE(dump_of(kOptions, [](const Json& w) {
+    return GuiSession::node(w, [](const Json& n) {
+      return n["role"] == "list box option" && n["label"] == "example.com/private, me, ********";
+    });
+  })) << read_or_empty(session_->dump_path());
+  ASSERT_FALSE(focused_window(kOptions).empty());
+  ASSERT_TRUE(close_with(kOptions, options, "OK"));
+  EXPECT_TRUE(jvr_test::until([&] {
+    const Json s = saved_settings();
+    const Json logins = s.value("site_logins", Json::array());
+    return s.value("proxy_mode", 0) == 3 && s.value("proxy_host", std::string()) == "10.0.0.1" &&
+           s.value("proxy_port", std::string()) == "3128" && s.value("proxy_http", false) &&
+           s.value("proxy_https", false) && s.value("net_adapter", std::string()) == "eth9" &&
+           logins.is_array() && logins.size() == 1 &&
+           logins[0].dump().find("example.com/private") != std::string::npos &&
+           logins[0].dump().find("\" example.com") == std::string::npos;
+  })) << saved_settings().dump();
+  EXPECT_EQ(read_or_empty(data() / "downloads.json").find("secret12"), std::string::npos)
+      << "the password is not stored in the clear";
+  close();
+}
+
+}  // namespace
