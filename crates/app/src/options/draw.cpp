@@ -41,9 +41,13 @@ tk::Images& page_images(tk::Context& ctx) {
 
 }  // namespace
 
+void header_icon(tk::Ui& ui, tk::Pos2 o, float width, icons::Icon icon) {
+  icons::paint(ui, page_images(ui.context()), icon, true, box(o, width, 21, 54, 53, 86));
+}
+
 void header(tk::Ui& ui, tk::Pos2 o, float width, icons::Icon icon, std::string_view title,
             float title_x, float rule_x0, float rule_x1) {
-  icons::paint(ui, page_images(ui.context()), icon, true, box(o, width, 21, 54, 53, 86));
+  header_icon(ui, o, width, icon);
   winui::Painter p = dialogs::body::painter(ui, o, width);
   const winui::Font bold = winui::tahoma_bold();
   const std::string_view shown = i18n::t(title);

@@ -18,6 +18,8 @@ namespace skerrydownloadmanager::options::draw {
 tk::Rect box(tk::Pos2 o, float width, float x0, float y0, float x1, float y1);
 palette::Colour colour(palette::Role role);
 
+// The page's 32 x 32 picture at the head, for a page that sets its own title.
+void header_icon(tk::Ui& ui, tk::Pos2 o, float width, icons::Icon icon);
 // The page's picture, its title ending where the English one would, and its etched rule.
 void header(tk::Ui& ui, tk::Pos2 o, float width, icons::Icon icon, std::string_view title,
             float title_x, float rule_x0, float rule_x1);

@@ -124,6 +124,7 @@ void OptionsDialog::proxy(tk::Ui& ui, tk::Pos2 o, float width) {
   const palette::Colour text = draw::colour(Role::text);
   tk::Context& ctx = ui.context();
 
+  draw::header_icon(ui, o, width, icons::Icon::page_proxy);
   // The title, on one line or two, left of "Get System".
   const winui::Font bold = winui::tahoma_bold();
   constexpr std::string_view kTitle = "Proxy / socks configuration";

@@ -34,7 +34,8 @@ void OptionsDialog::sites(tk::Ui& ui, tk::Pos2 o, float width) {
   winui::Painter p = dialogs::body::painter(ui, o, width);
   const palette::Colour text = draw::colour(Role::text);
   tk::Context& ctx = ui.context();
-  draw::header(ui, o, width, "User names and passwords for servers/sites", 117, 63, 399);
+  draw::header(ui, o, width, icons::Icon::page_logins, "User names and passwords for servers/sites",
+               117, 63, 399);
 
   auto& logins = edited.site_logins;
   logins_list_.label = i18n::t("User names and passwords for servers/sites");
