@@ -138,7 +138,7 @@ TEST_F(HelpersOfferTest, TheFirstRunOffersTheMissingHelpersAndFetchesBoth) {
   EXPECT_TRUE(window_gone(kOffer)) << read_or_empty(session_->dump_path());
 }
 
-TEST_F(HelpersOfferTest, WithBothHelpersThereNoOfferOpensAndTheFlagIsSavedAnyway) {
+TEST_F(HelpersOfferTest, WithBothHelpersThereNoOfferOpensByItselfAndTheFlagIsSavedAnyway) {
   fs::create_directories(bin());
   std::ofstream(bin() / "yt-dlp") << "#!/bin/sh\necho 2025.01.15\n";
   ::chmod((bin() / "yt-dlp").c_str(), 0755);
@@ -151,6 +151,11 @@ TEST_F(HelpersOfferTest, WithBothHelpersThereNoOfferOpensAndTheFlagIsSavedAnyway
       session_->wait_dump([](const Json& d) { return GuiSession::window(d, kVideo) != nullptr; });
   ASSERT_TRUE(shown) << log();
   EXPECT_EQ(GuiSession::window(*shown, kOffer), nullptr) << shown->dump();
+  // Asked for by name, the offer opens all the same.
+  second_start_with({"/show", "helpers"});
+  EXPECT_TRUE(dump_of(kOffer, [](const Json& w) {
+    return labelled(w, "Yes, download them (recommended)");
+  })) << read_or_empty(session_->dump_path());
 }
 
 TEST_F(HelpersOfferTest, TheVideoWindowInstallsYtDlpThenFfmpeg) {
