@@ -158,7 +158,7 @@ TEST_F(HelpersOfferTest, WithBothHelpersThereNoOfferOpensByItselfAndTheFlagIsSav
   })) << read_or_empty(session_->dump_path());
 }
 
-TEST_F(HelpersOfferTest, TheVideoWindowInstallsYtDlpThenFfmpeg) {
+TEST_F(HelpersOfferTest, TheVideoWindowInstallsYtDlpThenFfmpegAndTellsAFailedInstall) {
   start_bare({{"show_progress", false}});
   second_start_with({"/show", "video-page"});
   const std::string window = focused_window(kVideo);
@@ -173,6 +173,17 @@ TEST_F(HelpersOfferTest, TheVideoWindowInstallsYtDlpThenFfmpeg) {
                           }))
       << read_or_empty(session_->dump_path()) << log();
   EXPECT_TRUE(fs::exists(data() / "tools" / "yt-dlp" / "current.json"));
+  // Without its release list the install fails with its sentence, and the offer stays.
+  const fs::path releases = server_->file("/repos/BtbN/FFmpeg-Builds/releases");
+  const std::string listed = jvr_test::read_file(releases);
+  fs::remove(releases);
+  ASSERT_TRUE(press_until(kVideo, window, "Install ffmpeg",
+                          [](const Json& w) {
+                            return label_starts(w, "ffmpeg could not be installed: ") &&
+                                   labelled(w, "Install ffmpeg");
+                          }))
+      << read_or_empty(session_->dump_path()) << log();
+  server_->put("/repos/BtbN/FFmpeg-Builds/releases", listed);
   ASSERT_TRUE(press_until(kVideo, window, "Install ffmpeg",
                           [](const Json& w) {
                             return !labelled(w, "Install ffmpeg") &&
