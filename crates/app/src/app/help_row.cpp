@@ -12,6 +12,7 @@ namespace skerrydownloadmanager::app {
 
 void App::help_dialogs(tk::Ui& ui) {
   language_row(ui);
+  helpers_row(ui);
   existing_files_row(ui);
   extension_row(ui);
   help_windows_row(ui);
@@ -54,6 +55,22 @@ void App::language_row(tk::Ui& ui) {
       links.list_dirty = true;
     }
   }
+  ui.request_repaint();
+}
+
+void App::helpers_row(tk::Ui& ui) {
+  auto& s = list.settings;
+  // Asked once per installation, after the language; the flag is kept even when both helpers
+  // are there already.
+  if (!windows.language_picker && s.language_asked && !s.helpers_asked) {
+    s.helpers_asked = true;
+    links.list_dirty = true;
+    if (!windows.helpers_window) windows.helpers_window = helpers::Helpers::worth_asking();
+  }
+  if (!windows.helpers_window) return;
+  crash::window("helpers");
+  if (!windows.helpers_window->show(ui, links.runtime)) return;
+  windows.helpers_window.reset();
   ui.request_repaint();
 }
 

@@ -160,6 +160,9 @@ void App::show_named(std::string_view text) {
           model::category_folder(model::Category::Tag::General, list.download_dir.path,
                                  list.settings.category_dirs),
           "https://gallery.example.com/album/harbour-lights");
+  } else if (name == "helpers") {
+    // Offered even when both helpers are there.
+    if (!windows.helpers_window) windows.helpers_window = helpers::Helpers::make();
   } else if (name == "crash-test") {
     const char* allowed = std::getenv("JVR_CRASH_TEST");
     if (!allowed || std::string_view(allowed) != "1") return;
@@ -167,7 +170,7 @@ void App::show_named(std::string_view text) {
     crash::test(argument);
   } else {
     static constexpr std::array<std::string_view, 7> kLater{
-        "zoom", "menu", "drop-target-menu", "grabber", "safari-steps", "helpers", "renderer-lost"};
+        "zoom", "menu", "drop-target-menu", "grabber", "safari-steps", "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
       windows.pending_windows.named.emplace_back(text);

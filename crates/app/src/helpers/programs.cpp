@@ -53,10 +53,13 @@ void settle(const std::shared_ptr<Answer>& answer, std::optional<std::string> fa
 
 asio::awaitable<void> fetch_own(Kind kind, std::filesystem::path dir,
                                 std::shared_ptr<Answer> answer, tk::RepaintHandle repaint) {
-  auto got = kind == Kind::GalleryDl
-                 ? co_await jvr_tools::gallery::install_latest(dir, settings::own_net())
-                 : co_await jvr_tools::install_latest(dir, settings::own_net());
-  settle(answer, got ? std::nullopt : std::optional(errors::tools(got.error())), repaint);
+  std::optional<std::expected<jvr_tools::Installed, jvr_tools::Error>> got;
+  // One awaited install per branch: GCC 12 miscompiles co_await inside a conditional expression.
+  if (kind == Kind::GalleryDl)
+    got = co_await jvr_tools::gallery::install_latest(dir, settings::own_net());
+  else
+    got = co_await jvr_tools::install_latest(dir, settings::own_net());
+  settle(answer, *got ? std::nullopt : std::optional(errors::tools(got->error())), repaint);
 }
 
 std::optional<std::optional<std::string>> take(

@@ -1,4 +1,5 @@
-// The playlist picker: its listing taken in each frame, its lines, check list and buttons.
+// The playlist picker: its listing taken in each frame, its lines, the check list on the kit's
+// row list and buttons.
 #include "skerrydownloadmanager/playlistdlg/view.hpp"
 
 #include <algorithm>
@@ -18,14 +19,10 @@
 #include "skerrydownloadmanager/winui/button_widths.hpp"
 #include "skerrydownloadmanager/winui/check_input.hpp"
 #include "skerrydownloadmanager/winui/fields.hpp"
-#include "skerrydownloadmanager/winui/focus.hpp"
-#include "skerrydownloadmanager/winui/ids.hpp"
-#include "skerrydownloadmanager/winui/keys.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
-#include "skerrydownloadmanager/winui/scroll_bar.hpp"
+#include "skerrydownloadmanager/winui/row_list.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
-#include "skerrydownloadmanager/winui/wheel.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
 
 namespace skerrydownloadmanager::playlistdlg {
@@ -34,7 +31,6 @@ namespace {
 using palette::Role;
 namespace body = dialogs::body;
 
-constexpr float kRow = 17;
 constexpr std::size_t kPage = 50;
 
 std::string listed_count(std::size_t n) {
@@ -223,95 +219,53 @@ void PlaylistView::middle(tk::Ui& ui, float width, tk::Pos2 corner,
 
 void PlaylistView::check_list(tk::Ui& ui, tk::Rect box) {
   const auto& pal = winui::look().palette();
-  winui::solid(ui, box, pal[Role::field]);
-  winui::solid(ui, {{box.min.x, box.min.y}, {box.max.x, box.min.y + 1}}, pal[Role::list_frame]);
-  winui::solid(ui, {{box.min.x, box.max.y - 1}, {box.max.x, box.max.y}}, pal[Role::list_frame]);
-  winui::solid(ui, {{box.min.x, box.min.y}, {box.min.x + 1, box.max.y}}, pal[Role::list_frame]);
-  winui::solid(ui, {{box.max.x - 1, box.min.y}, {box.max.x, box.max.y}}, pal[Role::list_frame]);
-  const tk::Id id = winui::widget_id(ui, "row-list", "playlist-rows");
-  tk::Response r = ui.interact(box, id, tk::Sense::clicks());
-  winui::focus_on_press(ui, r);
-  winui::keep_keys(ui, r, false, true, false);
-  tk::AccessNode& node =
-      ui.describe(r, {.role = tk::Role::list_box, .label = std::string(i18n::t("Videos"))});
   const std::size_t n = entries.size();
-  node.set_size = std::uint32_t(n);
-  const auto shown_rows = std::size_t(std::max(1.F, std::floor((box.height() - 2) / kRow)));
-  const std::size_t most = n > shown_rows ? n - shown_rows : 0;
-  if (n > 0 && r.has_focus) {
-    const std::size_t last = n - 1;
-    const std::size_t was = selected;
-    if (winui::take_key(ui, tk::Key::ArrowDown))
-      selected = std::min(selected + 1, last);
-    else if (winui::take_key(ui, tk::Key::ArrowUp))
-      selected = selected == 0 ? 0 : std::min(selected, last + 1) - 1;
-    else if (winui::take_key(ui, tk::Key::Home))
-      selected = 0;
-    else if (winui::take_key(ui, tk::Key::End))
-      selected = last;
-    else if (winui::take_key(ui, tk::Key::Space) && selected < n &&
-             !entries[selected].unavailable) {
-      checked[selected] = !checked[selected];
-      picked = checked[selected] ? picked + 1 : picked - 1;
-    }
-    if (was != selected) reveal = true;
-  }
-  if (r.hovered) {
-    const float turned = winui::wheel_rows(ui, kRow, int(shown_rows));
-    if (turned != 0)
-      top_row = std::size_t(std::clamp(std::lround(float(top_row) + turned), 0L, long(most)));
-  }
-  if (reveal && n > 0) {
-    if (selected < top_row) top_row = selected;
-    if (selected >= top_row + shown_rows) top_row = selected - (shown_rows - 1);
-    reveal = false;
-  }
-  top_row = std::min(top_row, most);
-  const bool bar = n > shown_rows;
-  const float left = box.min.x + 1, top0 = box.min.y + 1;
-  const float right = bar ? box.max.x - 1 - scrollbar::kThickness : box.max.x - 1;
-  if (bar) {
-    float offset = float(top_row);
-    if (scrollbar::bar(ui, tk::Id::with(id, "bar"),
-                       {{right, top0}, {right + scrollbar::kThickness, box.max.y - 1}}, true,
-                       float(n), float(shown_rows), 1, offset))
-      top_row = std::min(std::size_t(std::max(0L, std::lround(offset))), most);
-  }
+  winui::RowListState state{
+      .selected = n > 0 ? std::optional(std::min(selected, n - 1)) : std::nullopt,
+      .first = top_row,
+      .wheel = wheel,
+      .keep_in_view = reveal};
   if (!images_) images_ = std::make_shared<tk::Images>(ui.context());
   winui::Painter p{ui, tk::Layer::Middle, box, winui::axis()};
   const auto edges = winui::window_edges(box.min.x - 11, box.max.x + 11);
-  ui.access().push_parent(r.id);
-  const std::size_t end = std::min(n, top_row + shown_rows);
-  for (std::size_t k = top_row; k < end; ++k) {
-    const auto& e = entries[k];
-    const float top = top0 + float(k - top_row) * kRow;
-    const tk::Rect area{{left, top}, {right, top + kRow}};
-    if (k == selected && r.has_focus) winui::solid(ui, area, pal[Role::selection_inactive]);
-    const palette::Colour ink = pal[e.unavailable ? Role::text_disabled : Role::text];
-    const std::string title = kiln_i18n::wrap(kiln_i18n::kFsi, e.title);
-    const std::string duration = e.duration ? jvr_tools::playlist::clock(*e.duration) : "";
-    const std::string spoken = duration.empty() ? e.title : e.title + ", " + duration;
-    if (!e.unavailable) {
-      bool ticked = checked[k];
-      if (winui::row_check(ui, p, left + 2, top + 2, ticked, spoken, {"playlist-row", k})) {
-        checked[k] = ticked;
-        picked = ticked ? picked + 1 : picked - 1;
-      }
-    } else {
-      const tk::Response said = ui.interact(area, tk::Id::with(id, "row", k), tk::Sense::hover());
-      ui.describe(said, {.role = tk::Role::list_box_option, .label = spoken});
-    }
-    fileicons::paint_at(ui, *images_, fileicons::What::file("video." + std::string(ext)), left + 20,
-                        top + 0.5F, 16, p.mirror);
-    float duration_x = std::min(right, edges.second) - 4;
-    if (!duration.empty()) {
-      duration_x -= winui::text_width_font(ui.context(), winui::tahoma(), duration).x;
-      winui::text(p, duration_x, top + 13, duration, ink);
-    }
-    winui::fit(p, left + 40, top + 13, title, ink, duration_x - 10,
-               "playlist-title-" + std::to_string(k));
-  }
-  ui.access().pop_parent();
+  const auto toggle = [&](std::size_t k, bool ticked) {
+    checked[k] = ticked;
+    picked = ticked ? picked + 1 : picked - 1;
+  };
+  const winui::RowListReport report = winui::row_list(
+      ui, box, "playlist-rows", n, state, i18n::t("Videos"),
+      [&](std::size_t k, tk::Rect area, bool, bool) {
+        const auto& e = entries[k];
+        const float left = area.min.x;
+        const float top = area.min.y;
+        const palette::Colour ink = pal[e.unavailable ? Role::text_disabled : Role::text];
+        const std::string title = kiln_i18n::wrap(kiln_i18n::kFsi, e.title);
+        const std::string duration = e.duration ? jvr_tools::playlist::clock(*e.duration) : "";
+        std::string spoken = duration.empty() ? e.title : e.title + ", " + duration;
+        if (!e.unavailable) {
+          bool ticked = checked[k];
+          if (winui::row_check(ui, p, left + 2, top + 2, ticked, spoken, {"playlist-row", k}))
+            toggle(k, ticked);
+        }
+        fileicons::paint_at(ui, *images_, fileicons::What::file("video." + std::string(ext)),
+                            left + 20, top + 0.5F, 16, p.mirror);
+        float duration_x = std::min(area.max.x, edges.second) - 4;
+        if (!duration.empty()) {
+          duration_x -= winui::text_width_font(ui.context(), winui::tahoma(), duration).x;
+          winui::text(p, duration_x, top + 13, duration, ink);
+        }
+        winui::fit(p, left + 40, top + 13, title, ink, duration_x - 10,
+                   "playlist-title-" + std::to_string(k));
+        return spoken;
+      });
+  // Space ticks the selected video, as a click on its box does.
+  if (report.space && state.selected && *state.selected < n &&
+      !entries[*state.selected].unavailable)
+    toggle(*state.selected, !checked[*state.selected]);
+  top_row = state.first;
+  wheel = state.wheel;
+  reveal = state.keep_in_view;
+  if (state.selected) selected = *state.selected;
 }
 
 }  // namespace skerrydownloadmanager::playlistdlg

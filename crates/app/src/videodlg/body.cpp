@@ -71,7 +71,7 @@ dialogs::Outcome<dialogs::Nothing> VideoDialog::body(
     }
   }
   const bool ffmpeg = programs->ffmpeg.has_value();
-  const bool busy = lookup != nullptr;
+  const bool busy = lookup != nullptr || install.has_value();
 
   // 2. The address row.
   winui::text(p, x_of(kLeft), corner.y + 21, i18n::t("Page address"), colours[Role::text]);
@@ -97,15 +97,39 @@ dialogs::Outcome<dialogs::Nothing> VideoDialog::body(
 
   // 3. The offer of a missing helper.
   std::optional<std::string_view> offer;
-  if (!programs->ytdlp)
+  std::optional<jvr_tools::Kind> missing;
+  if (!programs->ytdlp) {
     offer = i18n::t("Video lookups use yt-dlp (about 23 MB, checked against its signature).");
-  else if (!ffmpeg)
+    missing = jvr_tools::Kind::Ytdlp;
+  } else if (!ffmpeg) {
     offer = i18n::t("The best qualities, MP3, Opus and FLAC need ffmpeg (about 80 MB).");
-  const float edge = kRight;
+    missing = jvr_tools::Kind::Ffmpeg;
+  }
+  float edge = kRight;
+  if (missing && !install) {
+    const std::string_view label =
+        *missing == jvr_tools::Kind::Ytdlp ? "Install yt-dlp" : "Install ffmpeg";
+    const float install_w = winui::button_fit_width(ctx, i18n::t(label), 90, 200);
+    edge = kRight - install_w - 9;
+    // 5. An install of the missing helper.
+    if (winui::button(ui, at(kRight - install_w, 57, install_w, 21), label,
+                      winui::ButtonKind::normal, false, false, 0)
+            .clicked)
+      start_install(ui, *missing, runtime);
+  }
 
   // 4. The status row.
   const bool runtime_advice = video && !error && video->first.js_runtime_needed;
-  if (lookup) {
+  if (install) {
+    torrentdlg::spinner(p, corner.x + 18, corner.y + 66, 6);
+    const std::string_view text =
+        install->first == jvr_tools::Kind::Ytdlp
+            ? i18n::t("Downloading and verifying yt-dlp...")
+            : i18n::t("Downloading and verifying ffmpeg (about 80 MB)...");
+    const tk::Rect drawn = winui::fit(p, x_of(31), corner.y + 70, text, colours[Role::text],
+                                      x_of(edge), "video-status");
+    winui::readable(ui, drawn, "video-status", text);
+  } else if (lookup) {
     torrentdlg::spinner(p, corner.x + 18, corner.y + 66, 6);
     const std::string_view text = i18n::t("Looking the page up...");
     const tk::Rect drawn = winui::fit(p, x_of(31), corner.y + 70, text, colours[Role::text],

@@ -13,6 +13,7 @@
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/ffmpeg.hpp"
 #include "jvr_tools/pages.hpp"
+#include "kiln_i18n/fill.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/categories/paths.hpp"
 #include "skerrydownloadmanager/dialogs/confirm.hpp"
@@ -172,7 +173,17 @@ void VideoDialog::pick(std::string_view wanted) {
 }
 
 bool VideoDialog::can_look_up() const {
-  return web_address(address) && !lookup && programs && programs->ytdlp;
+  return web_address(address) && !lookup && !install && programs && programs->ytdlp;
+}
+
+void VideoDialog::start_install(tk::Ui& ui, jvr_tools::Kind kind,
+                                const std::shared_ptr<jvr_engine::rt::Runtime>& runtime) {
+  if (!programs || !programs->tools || !runtime) return;
+  auto slot = std::make_shared<InstallSlot>();
+  videodlg::install(*runtime, *programs->tools, kind, slot, ui.context().repaint_handle(),
+                    settings::own_net());
+  install.emplace(kind, std::move(slot));
+  error.reset();
 }
 
 void VideoDialog::start_lookup(tk::Ui& ui,
@@ -200,6 +211,26 @@ void VideoDialog::take_answers(tk::Ui& ui) {
       prefill.reset();
       if (*answer && address.empty() && web_address(**answer)) address = trimmed(**answer);
     }
+  take_lookup(ui);
+  if (!install) return;
+  std::optional<InstallAnswer> installed;
+  {
+    std::lock_guard hold(install->second->lock);
+    installed = std::exchange(install->second->answer, std::nullopt);
+  }
+  if (!installed) return;
+  const jvr_tools::Kind kind = std::exchange(install, std::nullopt)->first;
+  programs.reset();
+  if (const auto* failed = std::get_if<std::string>(&*installed))
+    error =
+        kiln_i18n::fill(i18n::t("{what} could not be installed: {error}"),
+                        {{"what", std::string(jvr_tools::program_name(kind))}, {"error", *failed}});
+  else if (kind == jvr_tools::Kind::Ffmpeg && video)
+    set_video(video->first);
+  ui.request_repaint();
+}
+
+void VideoDialog::take_lookup(tk::Ui& ui) {
   if (!lookup) return;
   std::optional<LookedAnswer> answer;
   {
@@ -241,10 +272,10 @@ void VideoDialog::ask_many(tk::Ui& ui) {
 
 bool VideoDialog::can_download() const {
   if (playlist)
-    return playlist->picked > 0 && !playlist->listing && !lookup &&
+    return playlist->picked > 0 && !playlist->listing && !lookup && !install &&
            trimmed(address) == looked_address;
   return video && !video->second.empty() && !kiln_text::trim_unicode(name).empty() && !lookup &&
-         trimmed(address) == looked_address;
+         !install && trimmed(address) == looked_address;
 }
 
 std::optional<VideoResult> VideoDialog::result() const {

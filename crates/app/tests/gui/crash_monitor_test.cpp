@@ -95,7 +95,7 @@ class CrashMonitor : public ::testing::Test {
     if (!fs::exists(data() / "downloads.json"))
       std::ofstream(data() / "downloads.json")
           << R"({"version":2,"next_id":1,"items":[],"settings":{"language":"en",)"
-             R"("language_asked":true,"extension_never_ask":true}})";
+             R"("language_asked":true,"helpers_asked":true,"extension_never_ask":true}})";
     program_ = session_->start(JVR_APP_PROGRAM, args, env());
   }
   // A second start that hands its command to the running program.

@@ -102,7 +102,7 @@ class CrashReport : public ::testing::Test {
     fs::create_directories(data());
     std::ofstream(data() / "downloads.json")
         << R"({"version":2,"next_id":1,"items":[],"settings":{"language":")" << language
-        << R"(","language_asked":true,"extension_never_ask":true,"show_progress":false}})";
+        << R"(","language_asked":true,"helpers_asked":true,"extension_never_ask":true,"show_progress":false}})";
     auto with = env();
     for (const auto& [k, v] : extra)
       with[k] = v;

@@ -72,8 +72,10 @@ class ExtensionOffer : public ::testing::Test {
             {"JVR_KEYCHAIN_SERVICE", "JVR-test-extension-offer"}};
   }
   void start(const Json& more = Json::object()) {
-    Json settings = {
-        {"window", Json::array({20, 20, 900, 560})}, {"language", "en"}, {"language_asked", true}};
+    Json settings = {{"window", Json::array({20, 20, 900, 560})},
+                     {"language", "en"},
+                     {"language_asked", true},
+                     {"helpers_asked", true}};
     settings.update(more);
     fs::create_directories(data());
     if (!fs::exists(data() / "downloads.json")) {
@@ -187,8 +189,10 @@ TEST_F(ExtensionOffer, TwoQuickSetUpClicksStartOneRun) {
   ::chmod((copy / "skerrydownloadmanager-nmhost").c_str(), 0755);
   std::ofstream(release) << "";
 
-  Json settings = {
-      {"window", Json::array({20, 20, 900, 560})}, {"language", "en"}, {"language_asked", true}};
+  Json settings = {{"window", Json::array({20, 20, 900, 560})},
+                   {"language", "en"},
+                   {"language_asked", true},
+                   {"helpers_asked", true}};
   fs::create_directories(data());
   std::ofstream(data() / "downloads.json") << Json{
       {"version", 2},

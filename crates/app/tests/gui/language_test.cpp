@@ -51,7 +51,7 @@ class LanguageTest : public ProgramTest {
 };
 
 TEST_F(LanguageTest, TheFirstRunAsksAtTheStartAndSavesTheChoice) {
-  write_list({{"show_progress", false}, {"language_asked", false}});
+  write_list({{"show_progress", false}, {"language_asked", false}, {"helpers_asked", true}});
   program_ = session_->start(JVR_APP_PROGRAM, {}, env());
   ASSERT_TRUE(log_has("first frame drawn, ")) << log();
   const std::string window = focused_window(kFirstRun);
@@ -98,7 +98,7 @@ TEST_F(LanguageTest, TheFirstRunAsksAtTheStartAndSavesTheChoice) {
 }
 
 TEST_F(LanguageTest, ViewLanguageOpensTheWindowWithTheSystemRowFirst) {
-  start({{"show_progress", false}, {"language_asked", true}});
+  start({{"show_progress", false}, {"language_asked", true}, {"helpers_asked", true}});
   second_start_with({"/show", "language"});
   const auto shown = dump_of("Language", [](const Json& w) { return !options(w).empty(); });
   ASSERT_TRUE(shown) << log();

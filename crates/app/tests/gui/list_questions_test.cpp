@@ -47,9 +47,25 @@ class ListQuestions : public ProgramTest {
     settings["clipboard_autostart"] = false;
     // A download these questions start would open its progress window over the main window.
     if (!settings.contains("show_progress")) settings["show_progress"] = false;
-    start(std::move(settings), std::move(rows), std::move(extra));
+    start(std::move(settings), std::move(rows), std::move(extra),
+          {{"PATH", scripted_helpers().string() + ":" + std::getenv("PATH")}});
     session_->tool("xdotool", {"windowactivate", "--sync", window_});
     ASSERT_TRUE(dump_of(kTitle, [](const Json& w) { return w["focused"] == true; }));
+  }
+  // A yt-dlp and a gallery-dl that ask no network: the look-up finds nothing, the gallery is
+  // one gallery-dl reads.
+  fs::path scripted_helpers() const {
+    const fs::path bin = home_ / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "yt-dlp") << "#!/bin/sh\n"
+                                     "[ \"$1\" = --version ] && { echo 2025.01.15; exit 0; }\n"
+                                     "echo 'ERROR: Unsupported URL: scripted' >&2\nexit 1\n";
+    std::ofstream(bin / "gallery-dl") << "#!/bin/sh\n"
+                                         "[ \"$1\" = --version ] && { echo 1.30.2; exit 0; }\n"
+                                         "echo 'Category / Subcategory: scripted / album'\n";
+    fs::permissions(bin / "yt-dlp", fs::perms::owner_all);
+    fs::permissions(bin / "gallery-dl", fs::perms::owner_all);
+    return bin;
   }
   // The command line against the running program; it must end well.
   void cli(const std::vector<std::string>& args) {

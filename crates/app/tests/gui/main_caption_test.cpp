@@ -54,9 +54,10 @@ class MainCaption : public ::testing::Test {
   // waits until its bar is laid out: the window menu's box at the bar's start.
   void start(const std::string& theme) {
     fs::create_directories(data());
-    const Json settings{
-        {"window", {20, 20, kWidth, 560}}, {"language", "en"}, {"language_asked", true},
-        {"extension_never_ask", true},     {"theme", theme},   {"close_to_tray", false}};
+    const Json settings{{"window", {20, 20, kWidth, 560}}, {"language", "en"},
+                        {"language_asked", true},          {"helpers_asked", true},
+                        {"extension_never_ask", true},     {"theme", theme},
+                        {"close_to_tray", false}};
     std::ofstream(data() / "downloads.json") << Json{
         {"version", 2},
         {"next_id", 1},

@@ -192,6 +192,7 @@ class MainWindow : public ::testing::Test {
     if (!settings.contains("language")) settings["language"] = "en";
     // The first run's language window and browser offer belong to their own checks.
     if (!settings.contains("language_asked")) settings["language_asked"] = true;
+    if (!settings.contains("helpers_asked")) settings["helpers_asked"] = true;
     if (!settings.contains("extension_never_ask")) settings["extension_never_ask"] = true;
     fs::create_directories(data());
     Json list{{"version", 2}, {"next_id", 10}, {"items", items}, {"settings", settings}};

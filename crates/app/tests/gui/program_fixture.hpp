@@ -67,6 +67,7 @@ class ProgramTest : public ::testing::Test {
     settings["language"] = "en";
     // The first run's language window and browser offer belong to their own checks.
     if (!settings.contains("language_asked")) settings["language_asked"] = true;
+    if (!settings.contains("helpers_asked")) settings["helpers_asked"] = true;
     if (!settings.contains("extension_never_ask")) settings["extension_never_ask"] = true;
     fs::create_directories(data());
     fs::create_directories(downloads());
@@ -74,9 +75,14 @@ class ProgramTest : public ::testing::Test {
     list.update(extra);
     std::ofstream(data() / "downloads.json") << list.dump();
   }
-  void start(Json settings, Json rows = Json::array(), Json extra = Json::object()) {
+  // `more`: variables added to the program's environment.
+  void start(Json settings, Json rows = Json::array(), Json extra = Json::object(),
+             const std::map<std::string, std::string>& more = {}) {
     write_list(std::move(settings), std::move(rows), std::move(extra));
-    program_ = session_->start(JVR_APP_PROGRAM, {}, env());
+    auto with = env();
+    for (const auto& [name, value] : more)
+      with[name] = value;
+    program_ = session_->start(JVR_APP_PROGRAM, {}, with);
     // A program that never draws shows where each of its threads waits.
     ASSERT_TRUE(log_has("first frame drawn, "))
         << log() << session_->tool("eu-stack", {"-p", std::to_string(program_->pid())});

@@ -72,6 +72,7 @@ class ProgressWindow : public ::testing::Test {
     settings["window"] = Json::array({20, 20, 900, 560});
     settings["language"] = "en";
     settings["language_asked"] = true;
+    settings["helpers_asked"] = true;
     settings["extension_never_ask"] = true;
     fs::create_directories(data());
     fs::create_directories(downloads());

@@ -65,6 +65,7 @@
 #include "skerrydownloadmanager/gallerydlg/dialog.hpp"
 #include "skerrydownloadmanager/help/help.hpp"
 #include "skerrydownloadmanager/help/windows.hpp"
+#include "skerrydownloadmanager/helpers/offer.hpp"
 #include "skerrydownloadmanager/langpick/picker.hpp"
 #include "skerrydownloadmanager/list/row.hpp"
 #include "skerrydownloadmanager/list/state.hpp"
@@ -694,7 +695,7 @@ class App {
     std::optional<dialogs::AddUrl> add_url;
     std::optional<help::Updates> updates;
     std::optional<langpick::Picker> language_picker;
-    std::optional<later::Helpers> helpers_window;
+    std::optional<helpers::Helpers> helpers_window;
     std::optional<dialogs::ExistingFiles> existing_files;  // shown by name, with sample files
     std::optional<extension::Extension> extension_page;
     bool extension_checked = false;  // the first run's offer was considered in this run
@@ -921,6 +922,7 @@ class App {
   // window.
   void help_dialogs(tk::Ui& ui);
   void language_row(tk::Ui& ui);
+  void helpers_row(tk::Ui& ui);
   void extension_row(tk::Ui& ui);
   // The Help menu's windows (help_windows_row.cpp): About, Check for updates, Keyboard
   // shortcuts and Tell a friend.

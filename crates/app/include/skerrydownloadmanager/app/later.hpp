@@ -50,7 +50,6 @@ struct Pick {
 
 namespace later {
 
-struct Helpers {};
 struct RssWindow {};
 struct KeptAnswer {};
 

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "jvr_engine/download/options.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "jvr_ipc/command.hpp"
 #include "jvr_platform/clipboard.hpp"
@@ -66,6 +67,19 @@ struct AnswerSlot {
   std::optional<LookedAnswer> answer;
 };
 
+// What an install started in the window hands back: the copy installed, or the sentence of its
+// failure.
+using InstallAnswer = std::variant<jvr_tools::Installed, std::string>;
+struct InstallSlot {
+  std::mutex lock;
+  std::optional<InstallAnswer> answer;
+};
+
+// Installs yt-dlp or ffmpeg on the runtime and puts the end into the slot; not kept.
+void install(jvr_engine::rt::Runtime& runtime, std::filesystem::path tools, jvr_tools::Kind kind,
+             std::shared_ptr<InstallSlot> slot, tk::RepaintHandle repaint,
+             jvr_engine::download::Options options);
+
 // The helper programs as last read.
 struct Programs {
   std::optional<std::filesystem::path> tools;
@@ -100,6 +114,8 @@ class VideoDialog {
   std::optional<std::pair<std::filesystem::path, jvr_tools::proc::FromBrowser>> lookup_with;
   std::optional<std::string> error;
   std::optional<Programs> programs;
+  // Present exactly while an install started here runs.
+  std::optional<std::pair<jvr_tools::Kind, std::shared_ptr<InstallSlot>>> install;
   std::optional<helpers::Programs> helpers;
   dialogs::FolderGate<VideoResult> folder_gate;
   std::optional<jvr_platform::clipboard::Prefill> prefill;
@@ -135,8 +151,11 @@ class VideoDialog {
   std::shared_ptr<tk::Images> images_;
 
   bool can_look_up() const;
+  void start_install(tk::Ui& ui, jvr_tools::Kind kind,
+                     const std::shared_ptr<jvr_engine::rt::Runtime>& runtime);
   void start_lookup(tk::Ui& ui, const std::shared_ptr<jvr_engine::rt::Runtime>& runtime);
   void take_answers(tk::Ui& ui);
+  void take_lookup(tk::Ui& ui);
   void ask_many(tk::Ui& ui);
   bool can_download() const;
   std::optional<VideoResult> result() const;

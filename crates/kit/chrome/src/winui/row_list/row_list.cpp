@@ -110,6 +110,8 @@ RowListReport row_list(tk::Ui& ui, tk::Rect rect, std::string_view id, std::size
           std::min(static_cast<std::size_t>(std::max(std::round(offset), 0.f)), last_first);
   }
 
+  // The rows are the list box's own options to a screen reader.
+  ui.access().push_parent(r.id);
   for (std::size_t i = state.first; i < count && i < state.first + shown; ++i) {
     const float top = inner_top + kListRow * float(i - state.first);
     const tk::Rect row_rect{{rect.min.x + 1, top}, {rows_right, top + kListRow}};
@@ -126,6 +128,7 @@ RowListReport row_list(tk::Ui& ui, tk::Rect rect, std::string_view id, std::size
     expose(ui, hit, tk::Role::list_box_option, row(i, row_rect, selected, r.has_focus), true,
            selected);
   }
+  ui.access().pop_parent();
   show_focus(ui, r, {{rect.min.x + 1, rect.min.y + 1}, {rows_right, rect.max.y - 1}});
   return report;
 }
