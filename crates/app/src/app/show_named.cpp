@@ -169,7 +169,7 @@ void App::show_named(std::string_view text) {
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 7> kLater{
+    static constexpr std::array<std::string_view, 6> kLater{
         "zoom", "menu", "drop-target-menu", "grabber", "safari-steps", "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
