@@ -193,6 +193,9 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     case K::Batch:
       if (!windows.batch_dialog) windows.batch_dialog.emplace();
       break;
+    case K::LinkGrabber:
+      show_import({}, "");
+      break;
     case K::BatchClipboard:
       windows.batch_prefill = jvr_platform::clipboard::Prefill::ask();
       break;

@@ -149,15 +149,19 @@ void App::show_named(std::string_view text) {
           model::category_folder(model::Category::Tag::General, list.download_dir.path,
                                  list.settings.category_dirs),
           "https://gallery.example.com/album/harbour-lights");
+  } else if (name == "grabber") {
+    if (!windows.grabber) {
+      show_import({}, "");
+      windows.grabber->sample();
+    }
   } else if (name == "crash-test") {
     const char* allowed = std::getenv("JVR_CRASH_TEST");
     if (!allowed || std::string_view(allowed) != "1") return;
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 8> kLater{
-        "zoom",    "menu",         "context", "drop-target-menu",
-        "grabber", "safari-steps", "helpers", "renderer-lost"};
+    static constexpr std::array<std::string_view, 7> kLater{
+        "zoom", "menu", "context", "drop-target-menu", "safari-steps", "helpers", "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
       windows.pending_windows.named.emplace_back(text);

@@ -427,6 +427,7 @@ class App {
   void grabber_checks();
   void grabber_reads();
   void grabber_step();
+  void grabber_row(tk::Ui& ui);
   void grabber_done(std::optional<bool> start);
   void add_grabbed(const std::vector<grabber::Picked>& picked, bool start);
 
