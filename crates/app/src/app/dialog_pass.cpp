@@ -50,6 +50,8 @@ void App::dialogs(tk::Ui& ui) {
   torrent_handler_row();
   // Row 20: Torrent settings.
   torrent_settings_row(ui);
+  // Row 21: the RSS window.
+  rss_row(ui);
   // Row 22: Add trackers.
   add_trackers_row(ui);
   // Row 23: a torrent download's file list.

@@ -51,7 +51,6 @@ struct Pick {
 namespace later {
 
 struct Helpers {};
-struct RssWindow {};
 struct KeptAnswer {};
 
 }  // namespace later
