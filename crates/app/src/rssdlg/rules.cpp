@@ -82,7 +82,7 @@ std::optional<Act> RssWindow::rules_page(tk::Ui& ui, float width, tk::Pos2 corne
   const auto label = [&](float y, std::string_view text, tk::Rect box) {
     winui::fit(p, corner.x + 240, corner.y + y, text, colours[Role::text], corner.x + 372,
                "rss-label-" + std::to_string(int(y)));
-    winui::remember_caption(ui, text, box);
+    winui::remember_caption(ui, text, tk::Rect::from_size(box.min, {1, 1}));
   };
   std::optional<Act> act;
 
@@ -125,9 +125,11 @@ std::optional<Act> RssWindow::rules_page(tk::Ui& ui, float width, tk::Pos2 corne
     return Act{Act::Save{}};
   }
   if (!rule_ok) {
-    winui::text(p, corner.x + 240, corner.y + 58,
-                i18n::t("A rule adds the new articles whose titles it matches, as they come."),
-                colours[Role::text_muted]);
+    const std::string_view hint =
+        i18n::t("A rule adds the new articles whose titles it matches, as they come.");
+    const tk::Rect drawn =
+        winui::text(p, corner.x + 240, corner.y + 58, hint, colours[Role::text_muted]);
+    winui::readable(ui, drawn, "rss-no-rule", hint);
     return act;
   }
 

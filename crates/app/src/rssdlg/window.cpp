@@ -101,7 +101,7 @@ std::optional<Act> RssWindow::feeds_page(tk::Ui& ui, float width, tk::Pos2 corne
       std::ceil(winui::text_width_font(ctx, winui::tahoma(), i18n::t("Add feed")).x) + 16, 120.F,
       200.F);
   const tk::Rect box = at(140, 42, 740 - add_w - 10 - 140, 22);
-  winui::remember_caption(ui, address_label, box);
+  winui::remember_caption(ui, address_label, tk::Rect::from_size(box.min, {1, 1}));
   winui::edit(ui, box, address, true, false);
   if (winui::button(ui, at(740 - add_w, 42, add_w, 22), "Add feed", winui::ButtonKind::normal,
                     false, false, 0)
@@ -226,7 +226,7 @@ std::optional<Act> RssWindow::feeds_page(tk::Ui& ui, float width, tk::Pos2 corne
   winui::text(p, corner.x + 22, corner.y + 482, every, colours[Role::text]);
   const float box_x = 22 + std::ceil(winui::text_width_font(ctx, winui::tahoma(), every).x) + 6;
   const tk::Rect interval_box = at(box_x, 467, 44, 22);
-  winui::remember_caption(ui, every, interval_box);
+  winui::remember_caption(ui, every, tk::Rect::from_size(interval_box.min, {1, 1}));
   winui::edit_right(ui, interval_box, interval_text, true);
   interval_text = digits_of(interval_text);
   winui::text(p, corner.x + box_x + 50, corner.y + 482, i18n::t("minutes"), colours[Role::text]);
