@@ -225,8 +225,9 @@ TEST_F(OutsideTest, ShowHooksAnswerOnlyInTestMode) {
   ::unsetenv("JVR_TEST_SHOW");
   EXPECT_TRUE(a->windows.pending_windows.main);
   EXPECT_TRUE(a->windows.about_open);
-  EXPECT_EQ(a->windows.pending_windows.commands,
-            (std::vector<Cmd>{Cmd::with(Cmd::Kind::RssFeeds, true)}));
+  EXPECT_TRUE(a->windows.pending_windows.commands.empty());
+  ASSERT_TRUE(a->windows.rss_window.has_value());
+  EXPECT_EQ(a->windows.rss_window->page, 1u);
   EXPECT_TRUE(a->windows.pending_windows.named.empty());
 }
 

@@ -15,8 +15,8 @@ void App::dialogs(tk::Ui& ui) {
   duplicate_row(ui);
   // Row 2: the queue of downloads put off.
   queue_choice_row(ui);
-  // Row 3: the link grabber's page reads and checks; its window comes later.
-  grabber_step();
+  // Row 3: the link grabber's page reads and checks, and its window.
+  grabber_row(ui);
   // Row 4: a site that posted Click'n'Load links.
   cnl_row(ui);
   // Rows 5 and 6: the extraction queue's questions.
@@ -50,6 +50,8 @@ void App::dialogs(tk::Ui& ui) {
   torrent_handler_row();
   // Row 20: Torrent settings.
   torrent_settings_row(ui);
+  // Row 21: the RSS window.
+  rss_row(ui);
   // Row 22: Add trackers.
   add_trackers_row(ui);
   // Row 23: a torrent download's file list.
@@ -115,6 +117,19 @@ void App::queue_choice_row(tk::Ui& ui) {
       if (start_now) start_queue(index);
     }
   }
+  ui.request_repaint();
+}
+
+void App::grabber_row(tk::Ui& ui) {
+  grabber_step();
+  if (!windows.grabber) return;
+  crash::window("grabber");
+  const auto shown = windows.grabber->show(ui);
+  if (dialogs::is_open(shown)) return;
+  if (const auto* done = std::get_if<dialogs::Done<bool>>(&shown))
+    grabber_done(done->value);
+  else
+    grabber_done(std::nullopt);
   ui.request_repaint();
 }
 

@@ -165,6 +165,7 @@ void App::add_grabbed(const std::vector<grabber::Picked>& picked, bool start) {
     if (row.package) next_package = std::max(next_package, row.package->id + 1);
   }
   std::vector<std::uint64_t> added;
+  std::size_t magnets = 0;
   for (const grabber::Picked& package : picked) {
     const model::PackageTag tag{.id = next_package++,
                                 .name = package.name,
@@ -179,6 +180,7 @@ void App::add_grabbed(const std::vector<grabber::Picked>& picked, bool start) {
         command.url = std::string(text);
         windows.pending_windows.main = true;
         windows.pending_windows.torrents.push_back(std::move(command));
+        ++magnets;
         continue;
       }
       auto url = jvr_engine::url::Url::parse(text);
@@ -192,8 +194,18 @@ void App::add_grabbed(const std::vector<grabber::Picked>& picked, bool start) {
       const std::uint64_t id = push_item(std::move(*url), std::move(dest), category, {}, link.size,
                                          std::nullopt, request_of(link.row), "by Link grabber");
       list.items.back().package = tag;
+      if (!link.size) list.items.back().name_from_url = true;
       mark_changed(list.items.back());
       added.push_back(id);
+    }
+  }
+  // What was picked together finishes together: one group under the first added row.
+  if (added.size() >= 2) {
+    group(added);
+  } else if (added.size() == 1 && magnets > 0) {
+    if (model::Item* row = item(added.front())) {
+      row->group = added.front();
+      mark_changed(*row);
     }
   }
   queue_later(added, false);

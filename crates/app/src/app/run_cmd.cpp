@@ -194,6 +194,12 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
     case K::Batch:
       if (!windows.batch_dialog) windows.batch_dialog.emplace();
       break;
+    case K::LinkGrabber:
+      show_import({}, "");
+      break;
+    case K::RssFeeds:
+      if (!windows.rss_window) windows.rss_window.emplace(work.rss, command.on() ? 1 : 0);
+      break;
     case K::BatchClipboard:
       windows.batch_prefill = jvr_platform::clipboard::Prefill::ask();
       break;

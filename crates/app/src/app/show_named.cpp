@@ -163,14 +163,19 @@ void App::show_named(std::string_view text) {
   } else if (name == "helpers") {
     // Offered even when both helpers are there.
     if (!windows.helpers_window) windows.helpers_window = helpers::Helpers::make();
+  } else if (name == "grabber") {
+    if (!windows.grabber) {
+      show_import({}, "");
+      windows.grabber->sample();
+    }
   } else if (name == "crash-test") {
     const char* allowed = std::getenv("JVR_CRASH_TEST");
     if (!allowed || std::string_view(allowed) != "1") return;
     log().warn("crash test: {}", argument);
     crash::test(argument);
   } else {
-    static constexpr std::array<std::string_view, 6> kLater{
-        "zoom", "menu", "drop-target-menu", "grabber", "safari-steps", "renderer-lost"};
+    static constexpr std::array<std::string_view, 5> kLater{
+        "zoom", "menu", "drop-target-menu", "safari-steps", "renderer-lost"};
     // Known windows that this build does not draw wait for it; other names do nothing.
     if (std::ranges::find(kLater, name) != kLater.end())
       windows.pending_windows.named.emplace_back(text);

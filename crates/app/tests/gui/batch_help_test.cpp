@@ -271,8 +271,13 @@ TEST_F(BatchAndHelp, TheClipboardOpensTheBatchTheGrabberOrTellsWhyNot) {
     auto held =
         hold_clipboard("http://127.0.0.1/a.bin\nhttp://127.0.0.1/b.bin\nhttp://127.0.0.1/c.bin\n");
     show("batch-clipboard");
-    // The links go to the link grabber, whose window this build does not draw yet.
+    // The links go to the link grabber.
     EXPECT_TRUE(log_has("add batch download from clipboard: 3 links")) << log();
+    ASSERT_TRUE(dump_of("Link grabber", [](const Json& w) {
+      return labelled(w, "Source: Clipboard") && labelled(w, "3 of 3 selected");
+    })) << seen("Link grabber");
+    session_->act({{"window", "Link grabber"}, {"label", "Cancel"}, {"action", "click"}});
+    ASSERT_TRUE(window_gone("Link grabber")) << seen("Link grabber");
   }
   {
     auto held = hold_clipboard("");

@@ -123,7 +123,8 @@ TEST_F(Cnl, AnAllowedSiteBringsTheWindowForwardOnceAMinute) {
   EXPECT_EQ(post("/flash/add", {kUrls}), "success\r\n");
   EXPECT_TRUE(log_has("Click'n'Load: 1 link(s) to Link grabber")) << log();
   EXPECT_TRUE(focused(true)) << log();
-  EXPECT_EQ(session_->tool("xdotool", {"getactivewindow"}).find(window_), 0u);
+  // The link grabber opens over it with the links.
+  ASSERT_TRUE(dump_of("Link grabber", [](const Json&) { return true; })) << log();
 
   session_->tool("xdotool", {"windowminimize", "--sync", window_});
   ASSERT_TRUE(focused(false));
@@ -171,6 +172,9 @@ TEST_F(Cnl, AnUndecidedSiteIsAskedAndTheAnswerIsKept) {
             "success\r\n");
   answer("other.example", 2, "Allow");
   EXPECT_TRUE(log_has("Click'n'Load: 2 link(s) to Link grabber")) << log();
+  EXPECT_TRUE(dump_of("Link grabber", [](const Json& w) {
+    return labelled(w, "Source: Click'n'Load");
+  })) << program_test::read_or_empty(session_->dump_path());
   close();
   const Json sites =
       Json::parse(program_test::read_or_empty(data() / "downloads.json"))["settings"]["cnl_sites"];

@@ -77,6 +77,7 @@
 #include "skerrydownloadmanager/queue/queue.hpp"
 #include "skerrydownloadmanager/quota/quota.hpp"
 #include "skerrydownloadmanager/rss/store.hpp"
+#include "skerrydownloadmanager/rssdlg/window.hpp"
 #include "skerrydownloadmanager/scheduler/action.hpp"
 #include "skerrydownloadmanager/scheduler/scheduler.hpp"
 #include "skerrydownloadmanager/selection/selection.hpp"
@@ -428,6 +429,10 @@ class App {
   void grabber_checks();
   void grabber_reads();
   void grabber_step();
+  void grabber_row(tk::Ui& ui);
+  // The RSS window (rss_window.cpp) and what it asks.
+  void rss_row(tk::Ui& ui);
+  void rss_act(rssdlg::Act act);
   void grabber_done(std::optional<bool> start);
   void add_grabbed(const std::vector<grabber::Picked>& picked, bool start);
 
@@ -734,7 +739,7 @@ class App {
     bool torrent_handler_settled = false;  // the first pass of the run settled the handler
     std::optional<torrentdlg::AddTrackers> add_trackers;
     std::optional<torrentfiles::TorrentFiles> torrent_files;
-    std::optional<later::RssWindow> rss_window;
+    std::optional<rssdlg::RssWindow> rss_window;
     std::optional<dialogs::ConfirmDelete> confirm_delete;
     std::optional<dialogs::DeleteCategory> delete_category;
     std::optional<std::pair<std::uint64_t, std::string>> queue_delete;

@@ -14,8 +14,12 @@
 #include <vector>
 
 #include "jvr_engine/url/url.hpp"
+#include "jvr_toolkit/images.hpp"
+#include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
+#include "skerrydownloadmanager/dialogs/outcome.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
+#include "skerrydownloadmanager/winui/painted_rows.hpp"
 
 namespace skerrydownloadmanager::grabber {
 
@@ -133,6 +137,24 @@ struct Due {
   transfer::Imported row;
 };
 
+// A package as the window shows it: its shown links, how many of them are ticked, and their
+// total size once every one of them has a size.
+struct Summary {
+  std::size_t shown = 0;
+  std::size_t picked = 0;
+  std::optional<std::uint64_t> size;
+};
+
+// The list's rows of one frame, packages with their shown links under them when open.
+struct View {
+  struct Row {
+    bool package = false;
+    std::size_t index = 0;  // of the package or the link
+  };
+  std::vector<Row> rows;
+  std::vector<Summary> summaries;
+};
+
 // The most checks at once, and the most against one host; the most page reads at once.
 inline constexpr std::size_t kChecks = 8;
 inline constexpr std::size_t kChecksPerHost = 4;
@@ -158,6 +180,16 @@ class Grabber {
   void follow_categories();
   std::vector<Picked> picked() const;
   bool checking() const;
+  bool shown(const Link& link) const;
+  std::vector<Summary> shown() const;
+  View view() const;
+  // Example rows as if their checks had come back, for the window shown by name.
+  void sample();
+
+  // The window (grabber_window.cpp): open, done with whether to start, or closed.
+  dialogs::Outcome<bool> show(tk::Ui& main);
+  dialogs::Outcome<bool> body(tk::Ui& ui, float width, tk::Pos2 corner);
+  void list(tk::Ui& ui, tk::Rect rect);
 
   std::vector<Package> packages;
   std::vector<Link> links;
@@ -170,6 +202,10 @@ class Grabber {
   bool delete_default = false;
   std::size_t current = 0;
   bool typing = false;
+  winui::PaintedRowsState list_state;
+  std::shared_ptr<tk::Images> icons;
+  // What the Package box edits while no package has a shown link.
+  Package spare;
 };
 
 // The duplicate key: a magnet link by its info hash, anything else without its fragment.

@@ -50,7 +50,6 @@ struct Pick {
 
 namespace later {
 
-struct RssWindow {};
 struct KeptAnswer {};
 
 }  // namespace later
