@@ -389,8 +389,8 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       if (windows.options_window)
         windows.options_window->raise();
       else
-        windows.options_window =
-            options::OptionsDialog::make(list.settings, list.download_dir.path);
+        windows.options_window = options::OptionsDialog::make(list.settings, list.download_dir.path)
+                                     .with_remote(work.remote);
       break;
     case K::Scheduler:
       scheduler_open().raise = true;
