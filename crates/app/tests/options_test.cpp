@@ -129,4 +129,17 @@ TEST(OptionsLists, ImportedSitesAreNewPatternsOnly) {
   EXPECT_EQ(options::export_sites(" a  b "), "a\nb\n");
 }
 
+TEST(OptionsAccounts, ANewAccountGetsOneAboveTheLargestIdWhateverItsPlace) {
+  using skerrydownloadmanager::settings::DebridAccount;
+  const auto with_ids = [](std::initializer_list<std::uint64_t> ids) {
+    std::vector<DebridAccount> list;
+    for (const std::uint64_t id : ids)
+      list.push_back(DebridAccount{.id = id});
+    return list;
+  };
+  EXPECT_EQ(options::next_account_id(with_ids({})), 1u);
+  EXPECT_EQ(options::next_account_id(with_ids({3, 7})), 8u);
+  EXPECT_EQ(options::next_account_id(with_ids({7, 3})), 8u);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
 #include "skerrydownloadmanager/winui/button_widths.hpp"
+#include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
 
@@ -32,7 +33,9 @@ dialogs::Code test_body(tk::Ui& ui, float width, tk::Pos2 o, const sub::Test& d,
     y += 22;
     winui::text(p, o.x + 14, o.y + y, c.ok ? "\u2714" : "\u2716",
                 draw::colour(c.ok ? Role::success : Role::error));
-    winui::text(p, o.x + 34, o.y + y, c.text, text);
+    const tk::Rect line = winui::text(p, o.x + 34, o.y + y, c.text, text);
+    winui::readable(ui, line, "test-line-" + std::to_string(i),
+                    std::string(c.ok ? "\u2714 " : "\u2716 ") + c.text);
     if (c.detail) {
       y += 18;
       const std::string cut =
