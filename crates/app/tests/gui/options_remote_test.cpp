@@ -17,10 +17,10 @@ using namespace program_test;
 
 const std::string kOptions = "Skerry Download Manager Configuration";
 
-// A command's standard output (and error), run through the shell.
+// A command's standard output, run through the shell.
 std::string output_of(const std::string& command) {
   std::string out;
-  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[4096];
     std::size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
@@ -93,6 +93,9 @@ TEST_F(OptionsPages, ATokenSignInAddsTheNextIdAndTheFileKeepsTheTokenSealed) {
   auto with = env();
   with["JVR_TEST_DEBRID_BASE"] = stand_in.base();
   with["SSL_CERT_FILE"] = stand_in.ca_file().string();
+  // The stand-in service is taken only in the off-screen mode; its windows open on the screen.
+  with["JVR_OFFSCREEN"] = "1";
+  with["JVR_OFFSCREEN_AT"] = "20,20";
   program_ = session_->start(JVR_APP_PROGRAM, {}, with);
   ASSERT_TRUE(log_has("first frame drawn, ")) << log();
 
@@ -112,6 +115,8 @@ TEST_F(OptionsPages, ATokenSignInAddsTheNextIdAndTheFileKeepsTheTokenSealed) {
   };
   bool typed = false;
   for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
+    // The options window opens after it and may cover it: raised, it takes the click.
+    ASSERT_FALSE(focused_window(title).empty());
     ASSERT_TRUE(click_node(title, dialog, token_box));
     key("ctrl+a");
     session_->tool("xdotool", {"type", "--delay", "50", token});
@@ -120,8 +125,9 @@ TEST_F(OptionsPages, ATokenSignInAddsTheNextIdAndTheFileKeepsTheTokenSealed) {
     });
   }
   ASSERT_TRUE(typed) << read_or_empty(session_->dump_path()) << log();
-  key("Return");
-  ASSERT_TRUE(window_gone(title));
+  // Enter would go to the focused "Use the token"; OK takes the account.
+  ASSERT_TRUE(click_until(title, dialog, button("OK"), [](const Json& w) { return w.empty(); }))
+      << read_or_empty(session_->dump_path());
   ASSERT_TRUE(dump_of(kOptions, [](const Json& w) {
     return labelled_from(w, "TorBox, tb@x.test, premium") != nullptr;
   })) << read_or_empty(session_->dump_path());
@@ -244,7 +250,8 @@ TEST_F(OptionsPages, PairingPreviewsTheEditedPortWithItsCertificateAndCodeAndEsc
                         "/#pair=[0-9]{8}\\s*");
   std::string decoded;
   EXPECT_TRUE(jvr_test::until([&] {
-    decoded = output_of("zbarimg -q " + (session_->dir() / "shot-Pair_a_device.png").string());
+    decoded = output_of("zbarimg -q " + (session_->dir() / "shot-Pair_a_device.png").string() +
+                        " 2>/dev/null");
     return std::regex_match(decoded, link);
   })) << decoded;
 
