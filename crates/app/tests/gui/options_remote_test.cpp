@@ -131,9 +131,11 @@ TEST_F(OptionsPages, ATokenSignInAddsTheNextIdAndTheFileKeepsTheTokenSealed) {
   ASSERT_TRUE(dump_of(kOptions, [](const Json& w) {
     return labelled_from(w, "TorBox, tb@x.test, premium") != nullptr;
   })) << read_or_empty(session_->dump_path());
-  ASSERT_FALSE(focused_window(kOptions).empty());
-  key("Return");
-  ASSERT_TRUE(window_gone(kOptions));
+  const std::string options =
+      session_->find_window({"--onlyvisible", "--name", "^" + kOptions + "$"});
+  ASSERT_FALSE(options.empty());
+  ASSERT_TRUE(click_until(kOptions, options, button("OK"), [](const Json& w) { return w.empty(); }))
+      << read_or_empty(session_->dump_path());
   Json accounts;
   ASSERT_TRUE(jvr_test::until([&] {
     accounts = saved_settings().value("debrid_accounts", Json::array());
