@@ -173,4 +173,17 @@ TEST(OptionsDns, TheEditStartsOverHttpsAndWritesBackTrimmed) {
   EXPECT_EQ(out.dns_servers, "127.0.0.1:5353");
 }
 
+TEST(OptionsAccounts, ANewAccountGetsOneAboveTheLargestIdWhateverItsPlace) {
+  using skerrydownloadmanager::settings::DebridAccount;
+  const auto with_ids = [](std::initializer_list<std::uint64_t> ids) {
+    std::vector<DebridAccount> list;
+    for (const std::uint64_t id : ids)
+      list.push_back(DebridAccount{.id = id});
+    return list;
+  };
+  EXPECT_EQ(options::next_account_id(with_ids({})), 1u);
+  EXPECT_EQ(options::next_account_id(with_ids({3, 7})), 8u);
+  EXPECT_EQ(options::next_account_id(with_ids({7, 3})), 8u);
+}
+
 }  // namespace

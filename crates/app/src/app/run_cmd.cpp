@@ -396,10 +396,12 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       if (windows.options_window)
         windows.options_window->raise();
       else
-        windows.options_window = options::OptionsDialog::make(
-            list.settings, list.download_dir.path,
-            work.host_limits ? work.host_limits->learned()
-                             : std::vector<std::pair<std::string, std::uint32_t>>{});
+        windows.options_window =
+            options::OptionsDialog::make(list.settings, list.download_dir.path,
+                                         work.host_limits
+                                             ? work.host_limits->learned()
+                                             : std::vector<std::pair<std::string, std::uint32_t>>{})
+                .with_remote(work.remote);
       break;
     case K::Scheduler:
       scheduler_open().raise = true;

@@ -221,14 +221,17 @@ void OptionsDialog::page(tk::Ui& ui, tk::Pos2 o, float width) {
     case kConnection:
       connection(ui, o, width);
       break;
+    case kAccounts:
+      accounts(ui, o, width);
+      break;
+    case kRemote:
+      remote(ui, o, width);
+      break;
     case kProxy:
       proxy(ui, o, width);
       break;
     case kSites:
       sites(ui, o, width);
-      break;
-    case kAccounts:
-    case kRemote:
       break;
     default:
       regional(ui, o, width);

@@ -206,8 +206,10 @@ void OptionsDialog::general(tk::Ui& ui, tk::Pos2 o, float width) {
   const std::array<winui::DesignedButton, 2> row{
       {{"Test browser integration...", 30, 180}, {"Add browser...", 286, 106}}};
   const auto placed = winui::button_row(ui.context(), row, 8, 30, 260);
-  winui::button(ui, dialogs::body::at(o, width, placed[0].x, 328, placed[0].width, 21),
-                "Test browser integration...", winui::ButtonKind::normal, false, false, 0);
+  if (winui::button(ui, dialogs::body::at(o, width, placed[0].x, 328, placed[0].width, 21),
+                    "Test browser integration...", winui::ButtonKind::normal, false, false, 0)
+          .clicked)
+    sub_ = sub::Test{extension::checks(edited.advanced_integration)};
   winui::button(ui, dialogs::body::at(o, width, placed[1].x, 328, placed[1].width, 21),
                 "Add browser...", winui::ButtonKind::disabled, false, false, 0);
   winui::etched_h(p, o.x + 34, o.y + 356, 357);

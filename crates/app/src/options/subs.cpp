@@ -8,7 +8,9 @@
 #include "kiln_i18n/fill.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
+#include "skerrydownloadmanager/dialogs/place.hpp"
 #include "skerrydownloadmanager/dialogs/window.hpp"
+#include "skerrydownloadmanager/extension/host_runs.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/options/options.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
@@ -194,9 +196,9 @@ struct Shown {
   tk::Vec2 size;
 };
 
-Shown shown_of(const Sub& s) {
+Shown shown_of(tk::Ui& main, const Sub& s) {
   return std::visit(
-      []<typename T>(const T& d) -> Shown {
+      [&]<typename T>(const T& d) -> Shown {
         if constexpr (std::is_same_v<T, sub::Panels>)
           return {"opt-panels", "Download panels", {380, 190}};
         else if constexpr (std::is_same_v<T, sub::Keys>)
@@ -209,6 +211,14 @@ Shown shown_of(const Sub& s) {
           return {"opt-login", d.index ? "Edit login" : "New login", {300, 150}};
         else if constexpr (std::is_same_v<T, DnsEdit>)
           return {"opt-dns", "DNS settings", {400, 312}};
+        else if constexpr (std::is_same_v<T, sub::Test>)
+          return {"opt-test", "Test browser integration", {440, test_height(d)}};
+        else if constexpr (std::is_same_v<T, sub::Account>)
+          return {"opt-account",
+                  "Add an account",
+                  {420, 300 + dialogs::grow_extra(main.context(), "opt-account")}};
+        else if constexpr (std::is_same_v<T, sub::Pair>)
+          return {"opt-pair", "Pair a device", {360, 420}};
         else
           return {"opt-addresses", "Addresses left to the browser", {420, 230}};
       },
@@ -249,7 +259,13 @@ bool OptionsDialog::preset(std::string_view name) {
     sub_ = DnsEdit::from(edited);
   else if (name == "login")
     sub_ = sub::Login{};
-  else
+  else if (name == "account") {
+    tab = kAccounts;
+    sub_ = sub::Account{};
+  } else if (name == "test") {
+    tab = kGeneral;
+    sub_ = sub::Test{extension::checks(edited.advanced_integration)};
+  } else
     return false;
   return true;
 }
@@ -257,7 +273,9 @@ bool OptionsDialog::preset(std::string_view name) {
 void OptionsDialog::sub_dialog(tk::Ui& main) {
   if (!sub_) return;
   Sub open = std::move(*std::exchange(sub_, std::nullopt));
-  const Shown w = shown_of(open);
+  if (std::holds_alternative<sub::Pair>(open) && !remote_) return;
+  const Shown w = shown_of(main, open);
+  bool set_up = false;
   const dialogs::Code code = dialogs::show_code(
       main, {w.window, std::string(i18n::t(w.title)), w.size, false, dialogs::Level::normal},
       [&](tk::Ui& ui, float width, tk::Pos2 o) {
@@ -275,16 +293,35 @@ void OptionsDialog::sub_dialog(tk::Ui& main) {
                 return login_body(ui, width, o, d);
               else if constexpr (std::is_same_v<T, DnsEdit>)
                 return dns_body(ui, width, o, d);
+              else if constexpr (std::is_same_v<T, sub::Test>)
+                return test_body(ui, width, o, d, set_up);
+              else if constexpr (std::is_same_v<T, sub::Account>)
+                return account_body(ui, width, o, d);
+              else if constexpr (std::is_same_v<T, sub::Pair>)
+                return pair_window(ui, width, o);
               else
                 return addresses_body(ui, width, o, d);
             },
             open);
       });
+  if (auto* test = std::get_if<sub::Test>(&open)) {
+    if (set_up) extension::set_up(main.context().repaint_handle());
+    if (const std::uint64_t done = extension::SET_UP_DONE.load(); done != set_up_seen_) {
+      set_up_seen_ = done;
+      test->checks = extension::checks(edited.advanced_integration);
+    }
+  }
   if (code == dialogs::Code::open) {
+    // The count-down of the code moves.
+    if (std::holds_alternative<sub::Pair>(open))
+      main.request_repaint(std::chrono::milliseconds(500));
     sub_ = std::move(open);
     return;
   }
   main.request_repaint();
+  if (auto* account = std::get_if<sub::Account>(&open); account && code != dialogs::Code::done)
+    account->signin.cancel();
+  if (std::holds_alternative<sub::Pair>(open) && remote_) remote_->stop_pairing();
   if (code != dialogs::Code::done) return;
   std::visit(
       [&]<typename T>(T& d) {
@@ -316,7 +353,12 @@ void OptionsDialog::sub_dialog(tk::Ui& main) {
             list.push_back(std::move(entry));
         } else if constexpr (std::is_same_v<T, DnsEdit>) {
           d.write_back(edited);
-        } else {
+        } else if constexpr (std::is_same_v<T, sub::Account>) {
+          if (auto account = signed_in(d)) {
+            account->id = next_account_id(edited.debrid_accounts);
+            edited.debrid_accounts.push_back(std::move(*account));
+          }
+        } else if constexpr (std::is_same_v<T, sub::Addresses>) {
           edited.excluded_addresses = address_lines(d.text);
         }
       },

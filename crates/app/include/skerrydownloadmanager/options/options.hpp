@@ -16,13 +16,17 @@
 #include <variant>
 #include <vector>
 
+#include "jvr_debrid/service_kind.hpp"
 #include "jvr_engine/dns/choice.hpp"
 #include "jvr_engine/net/adapters.hpp"
+#include "jvr_remote/remote.hpp"
 #include "jvr_toolkit/repaint.hpp"
 #include "jvr_toolkit/ui.hpp"
+#include "skerrydownloadmanager/debrid/signin.hpp"
 #include "skerrydownloadmanager/dialogs/category_dialog.hpp"
 #include "skerrydownloadmanager/dialogs/confirm.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
+#include "skerrydownloadmanager/extension/state.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 
@@ -120,6 +124,19 @@ struct Login {
   std::string user;
   std::string password;
 };
+// The "Add an account" window: what is typed and the sign-in it runs.
+struct Account {
+  std::string token;
+  std::string user;
+  std::string password;
+  debrid::SignIn signin;
+  jvr_debrid::ServiceKind service = jvr_debrid::ServiceKind::TorBox;
+};
+// The browser-integration test: its lines, made when it opened or after a set-up.
+struct Test {
+  std::vector<extension::Check> checks;
+};
+struct Pair {};
 }  // namespace sub
 
 // Where a DNS test thread leaves its answer: empty while it runs, then the text and whether
@@ -151,7 +168,12 @@ void start_dns_test(DnsEdit& edit, const jvr_engine::dns::DnsChoice& choice,
                     tk::RepaintHandle repaint);
 
 using Sub = std::variant<sub::Panels, sub::Keys, sub::Progress, sub::Addresses, sub::Exception,
-                         sub::Login, DnsEdit>;
+                         sub::Login, DnsEdit, sub::Test, sub::Account, sub::Pair>;
+
+// The id a new account gets: one above the largest in the list, 1 for an empty list.
+std::uint64_t next_account_id(std::span<const settings::DebridAccount> accounts);
+// What the Accounts page's list shows of an account's state.
+std::string account_state(const settings::DebridAccount& account);
 
 // The address lines of the Addresses window: trimmed, empty ones left out, in order.
 std::vector<std::string> address_lines(std::string_view text);
@@ -191,6 +213,17 @@ class OptionsDialog {
   bool take_resume_now() { return std::exchange(resume_now_, false); }
   // Brings the window forward in its next frame.
   void raise() { raise_ = true; }
+  // The remote-control service whose state the Remote page shows; none without a data folder.
+  OptionsDialog&& with_remote(std::optional<jvr_remote::Remote> remote) && {
+    remote_ = std::move(remote);
+    return std::move(*this);
+  }
+  // The port the Remote page's text means, else the port the window opened with.
+  std::uint16_t remote_port() const;
+  // The service's configuration of the edited settings with that port.
+  jvr_remote::Config remote_config() const;
+  // "Pair a device...": the edited configuration goes live and a fresh code is offered.
+  void pair();
   // Shows the page with that id (screenshots and checks).
   void select(std::uint64_t page) { tab = page; }
   // Shows the page or opens the small window of that name ("sounds", "panels"); false for a
@@ -226,6 +259,9 @@ class OptionsDialog {
   void sounds(tk::Ui& ui, tk::Pos2 o, float width);
   void regional(tk::Ui& ui, tk::Pos2 o, float width);
   void archives(tk::Ui& ui, tk::Pos2 o, float width);
+  void accounts(tk::Ui& ui, tk::Pos2 o, float width);
+  void remote(tk::Ui& ui, tk::Pos2 o, float width);
+  dialogs::Code pair_window(tk::Ui& ui, float width, tk::Pos2 o);
 
   // The Save to page's folder text as the selected category's own folder.
   void commit_cat_dir();
@@ -257,6 +293,12 @@ class OptionsDialog {
   std::optional<dialogs::Confirm> restore_question_;
   std::string restore_text_;
   std::optional<Sub> sub_;
+  ReportState accounts_list_;
+  ReportState devices_list_;
+  std::optional<jvr_remote::Remote> remote_;
+  std::optional<std::vector<jvr_engine::net::Adapter>> adapters_;
+  std::chrono::steady_clock::time_point adapters_at_;
+  std::uint64_t set_up_seen_ = 0;
 };
 
 }  // namespace skerrydownloadmanager::options
