@@ -110,7 +110,7 @@ std::string account_state(const settings::DebridAccount& account) {
 void OptionsDialog::accounts(tk::Ui& ui, tk::Pos2 o, float width) {
   winui::Painter p = dialogs::body::painter(ui, o, width);
   const palette::Colour text = draw::colour(Role::text);
-  draw::header(ui, o, width, "Debrid service accounts", 117, 63, 399);
+  draw::header(ui, o, width, icons::Icon::page_logins, "Debrid service accounts", 117, 63, 399);
 
   auto& list = edited.debrid_accounts;
   accounts_list_.label = i18n::t("Debrid service accounts");

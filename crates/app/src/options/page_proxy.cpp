@@ -61,14 +61,18 @@ std::string adapter_label(const jvr_engine::net::Adapter& a) {
 
 }  // namespace
 
-void OptionsDialog::adapter_row(tk::Ui& ui, tk::Pos2 o, float width) {
-  winui::Painter p = dialogs::body::painter(ui, o, width);
+const std::vector<jvr_engine::net::Adapter>& OptionsDialog::adapters_now(tk::Ui& ui) {
   const auto now = std::chrono::steady_clock::now();
   if (!adapters_ || now - adapters_->first >= std::chrono::seconds(2))
     adapters_.emplace(now, jvr_engine::net::adapters());
   // Adapters come and go while the window is open.
   ui.request_repaint(std::chrono::seconds(2));
-  const std::vector<jvr_engine::net::Adapter>& adapters = adapters_->second;
+  return adapters_->second;
+}
+
+void OptionsDialog::adapter_row(tk::Ui& ui, tk::Pos2 o, float width) {
+  winui::Painter p = dialogs::body::painter(ui, o, width);
+  const std::vector<jvr_engine::net::Adapter>& adapters = adapters_now(ui);
 
   const std::string chosen(kiln_text::trim_unicode(edited.net_adapter));
   std::vector<std::string> values{std::string()};

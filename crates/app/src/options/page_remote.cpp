@@ -30,8 +30,6 @@ namespace {
 using palette::Role;
 namespace status = jvr_remote::status;
 
-constexpr auto kAdapterLife = std::chrono::seconds(2);
-
 struct Listen {
   std::string label;
   std::string value;
@@ -88,22 +86,18 @@ void OptionsDialog::pair() {
 }
 
 void OptionsDialog::remote(tk::Ui& ui, tk::Pos2 o, float width) {
-  const auto now = std::chrono::steady_clock::now();
-  if (!adapters_ || now - adapters_at_ >= kAdapterLife) {
-    adapters_ = jvr_engine::net::adapters();
-    adapters_at_ = now;
-  }
+  const std::vector<jvr_engine::net::Adapter>& adapters = adapters_now(ui);
   winui::Painter p = dialogs::body::painter(ui, o, width);
   const palette::Colour text = draw::colour(Role::text);
   const std::string_view title = "Remote control";
   const float english_w = winui::text_width_font(ui.context(), winui::tahoma_bold(), title).x;
-  draw::header(ui, o, width, title, 406 - english_w, 61, 406);
+  draw::header(ui, o, width, icons::Icon::page_remote, title, 406 - english_w, 61, 406);
   winui::checkbox_light_until(ui, o.x + 21, o.y + 92, edited.remote_on,
                               "Let phones and computers on the local network control JVR", true);
   const bool on = edited.remote_on;
   draw::label(ui, o, width, 21, 131, "Listen on:", on);
   const std::string saved(kiln_text::trim_unicode(edited.remote_listen));
-  const std::vector<Listen> entries = listen_entries(*adapters_, saved);
+  const std::vector<Listen> entries = listen_entries(adapters, saved);
   std::vector<std::string_view> labels;
   for (const Listen& e : entries)
     labels.push_back(e.label);

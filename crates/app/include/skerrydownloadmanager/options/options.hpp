@@ -254,6 +254,8 @@ class OptionsDialog {
   void snooze_line(tk::Ui& ui, tk::Pos2 o, float width);
   void user_agent(tk::Ui& ui, tk::Pos2 o, float width);
   void proxy(tk::Ui& ui, tk::Pos2 o, float width);
+  // The system's adapters, read again every 2 s while a page shows them.
+  const std::vector<jvr_engine::net::Adapter>& adapters_now(tk::Ui& ui);
   void adapter_row(tk::Ui& ui, tk::Pos2 o, float width);
   void sites(tk::Ui& ui, tk::Pos2 o, float width);
   void sounds(tk::Ui& ui, tk::Pos2 o, float width);
@@ -296,8 +298,6 @@ class OptionsDialog {
   ReportState accounts_list_;
   ReportState devices_list_;
   std::optional<jvr_remote::Remote> remote_;
-  std::optional<std::vector<jvr_engine::net::Adapter>> adapters_;
-  std::chrono::steady_clock::time_point adapters_at_;
   std::uint64_t set_up_seen_ = 0;
 };
 
