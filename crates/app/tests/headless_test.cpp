@@ -7,6 +7,7 @@
 #include <csignal>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "headless_run.hpp"
@@ -68,8 +69,8 @@ TEST(Headless, AnswersOnTheChannelAndStopsInOrderOnEachStopSignal) {
     EXPECT_FALSE(list->settings.language_asked);
 
     const std::string log = jvr_test::read_file(data / "logs" / "jvr.log");
-    EXPECT_NE(log.find(" INFO main skerrydownloadmanager::headless: Skerry Download Manager "),
-              std::string::npos)
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex(" INFO +main skerrydownloadmanager::headless: Skerry Download Manager ")))
         << log;
     EXPECT_NE(log.find("stopping: the list is saved\n"), std::string::npos) << log;
   }
@@ -93,9 +94,10 @@ TEST(Headless, AListItCannotUseIsToldAndItsRefusedSaveFailsTheStop) {
             std::string::npos)
       << told;
   const std::string log = jvr_test::read_file(data / "logs" / "jvr.log");
-  EXPECT_NE(
-      log.find(" WARN main skerrydownloadmanager::headless: list: downloads.json was damaged"),
-      std::string::npos)
+  // The thread column widens to the longest name logged so far.
+  EXPECT_TRUE(std::regex_search(
+      log,
+      std::regex(" WARN +main skerrydownloadmanager::headless: list: downloads.json was damaged")))
       << log;
 
   const std::string newer = R"({"version": 3, "next_id": 4, "items": [], "later": true})";
