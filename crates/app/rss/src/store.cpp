@@ -124,16 +124,20 @@ std::vector<Pick> Store::fetched(std::uint64_t id, Parsed parsed, std::int64_t n
   Feed* target = feed(id);
   if (!target) return {};
   std::vector<Pick> picks;
+  std::vector<std::optional<RuleReader>> readers(rules.size());
   for (Article& article : target->take(std::move(parsed), now)) {
     if (article.torrent.empty()) continue;
-    const auto taker = std::ranges::find_if(rules, [&](const Rule& r) {
-      if (!r.enabled || !r.watches(id)) return false;
-      const auto taken = r.takes(article.title);
-      return taken && *taken;
-    });
-    if (taker == rules.end()) continue;
-    taker->took(article.title);
-    picks.push_back({taker->id, std::move(article)});
+    std::size_t taker = 0;
+    for (; taker < rules.size(); ++taker) {
+      const Rule& r = rules[taker];
+      if (!r.enabled || !r.watches(id)) continue;
+      if (!readers[taker]) readers[taker].emplace(r);
+      const auto taken = readers[taker]->takes(article.title);
+      if (taken && *taken) break;
+    }
+    if (taker == rules.size()) continue;
+    rules[taker].took(article.title);
+    picks.push_back({rules[taker].id, std::move(article)});
   }
   return picks;
 }
@@ -147,10 +151,11 @@ void Store::failed(std::uint64_t id, std::string error, std::int64_t now) {
 
 std::vector<std::pair<std::string, Article>> Store::preview(const Rule& rule) const {
   std::vector<std::pair<std::string, Article>> out;
+  const RuleReader reader(rule);
   for (const Feed& f : feeds) {
     if (!rule.watches(f.id)) continue;
     for (const Article& a : f.articles) {
-      const auto taken = rule.takes(a.title);
+      const auto taken = reader.takes(a.title);
       if (taken && *taken) out.emplace_back(f.name(), a);
     }
   }

@@ -254,7 +254,7 @@ std::optional<Act> RssWindow::rules_page(tk::Ui& ui, float width, tk::Pos2 corne
     const auto& [when, text] = store.log.back();
     std::string line;
     if (const auto local = clock::local_at(when)) {
-      std::array<char, 8> hm{};
+      std::array<char, 24> hm{};
       std::snprintf(hm.data(), hm.size(), "%02u:%02u", local->hour(), local->minute());
       line = i18n::ltr(hm.data());
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,25 @@ struct Rule {
   void took(std::string_view title);
   bool watches(std::uint64_t feed) const;
   bool operator==(const Rule&) const = default;
+};
+
+// A rule made ready to read many titles: its patterns are compiled and its episode filter read
+// once, where `Rule::takes` does both for each title. The episodes the rule has taken are read
+// from the rule at each title, so it must outlive the reader.
+class RuleReader {
+ public:
+  explicit RuleReader(const Rule& rule);
+  ~RuleReader();
+  RuleReader(RuleReader&&) noexcept;
+  RuleReader& operator=(RuleReader&&) = delete;
+
+  std::expected<bool, std::string> takes(std::string_view title) const;
+  std::expected<bool, std::string> words_match(std::string_view title) const;
+
+ private:
+  struct Compiled;
+  const Rule& rule_;
+  std::unique_ptr<const Compiled> compiled_;
 };
 
 // One rule's pick of a fetched entry.
