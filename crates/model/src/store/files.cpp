@@ -1,10 +1,12 @@
 #include "store/files.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "jvr_platform/unique_fd.hpp"
 
@@ -12,6 +14,20 @@ namespace skerrydownloadmanager::store {
 
 using jvr_platform::IoError;
 using jvr_platform::UniqueFd;
+
+namespace {
+
+// A large list arrives in fresh pages: faulting them in 4 KiB at a time cost more than the read
+// itself. The pages are not touched yet, so the kernel can still back them with huge ones.
+void advise_huge(char* data, std::size_t size) {
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  if (size < 2 * kHuge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 jvr_platform::IoResult<std::string> read_whole(const std::filesystem::path& path) {
   // Not blocking, so that a FIFO is refused below instead of waiting for a writer for ever.
@@ -28,6 +44,7 @@ jvr_platform::IoResult<std::string> read_whole(const std::filesystem::path& path
   int failure = 0;
   // Straight into the string, without filling it with zeros first.
   out.resize_and_overwrite(static_cast<std::size_t>(st.st_size), [&](char* data, std::size_t size) {
+    advise_huge(data, size);
     std::size_t got = 0;
     while (got < size) {
       const ssize_t n = ::read(fd.get(), data + got, size - got);
