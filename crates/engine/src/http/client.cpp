@@ -292,6 +292,7 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
   t->header_list.reset(list);
   t->url = u;
   t->read_timeout = config_.read_timeout;
+  t->pause_at = std::max<std::size_t>(request.hold, 16 * 1024);
 
   curl_easy_setopt(e, CURLOPT_URL, u.str().c_str());
   curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
@@ -307,7 +308,9 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
   curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, static_cast<long>(config_.idle_close.count()));
   curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
   curl_easy_setopt(e, CURLOPT_PIPEWAIT, 0L);
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
+  curl_easy_setopt(
+      e, CURLOPT_BUFFERSIZE,
+      static_cast<long>(std::clamp<std::size_t>(t->pause_at / 2, 16 * 1024, 256 * 1024)));
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());

@@ -72,7 +72,7 @@ class Transfer {
   ~Transfer();
 
   // Above this much unread body the transfer pauses until the reader catches up.
-  static constexpr std::size_t kPauseAt = 512 * 1024;
+  std::size_t pause_at = 512 * 1024;
 
   std::shared_ptr<Driver> driver;
   CurlEasy easy;

@@ -480,27 +480,38 @@ TEST_F(WriterTest, TheSecondsHandOffKeepsWhatLandedAfterTheReadersBytes) {
   EXPECT_EQ(on_disk(), as_text(data));
 }
 
-TEST_F(WriterTest, TheSinkTakesTwoBuffersAheadOfTheReaderAndClosesWithTheWriter) {
-  const auto data = pattern(2 * B + 1);
-  auto ctx = make_ctx(data.size());
-  std::shared_ptr<jvr_engine::http::BodySink> sink;
-  {
-    Writer writer(ctx, 0, 0);
-    sink = writer.sink();
-    std::span<const std::uint8_t> bytes(data);
-    ASSERT_TRUE(sink->put(bytes.first(2 * B)));
-    EXPECT_FALSE(sink->put(bytes.subspan(2 * B)));
-    EXPECT_FALSE(sink->room());
-    EXPECT_EQ(writer.next(), 0u);
-    // Handed out and taken, the bytes free their room.
-    writer.push(sink->hand_out());
-    EXPECT_TRUE(sink->room());
-    EXPECT_EQ(writer.next(), B);
-    EXPECT_TRUE(sink->open());
+TEST_F(WriterTest, TheSinkTakesItsShareAheadOfTheReaderAndClosesWithTheWriter) {
+  // Two buffers ahead for a few connections; many share 2 MiB, half a buffer at the least.
+  const struct {
+    std::uint32_t connections;
+    std::size_t room;
+  } cases[] = {{1, 2 * B}, {4, 2 * B}, {8, B}, {16, B / 2}, {64, B / 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.connections);
+    EXPECT_EQ(jvr_engine::download::ahead_cap(c.connections), c.room);
+    jvr_engine::download::Options options;
+    options.connection_count = c.connections;
+    const auto data = pattern(c.room + 1);
+    auto ctx = make_ctx(data.size(), options);
+    std::shared_ptr<jvr_engine::http::BodySink> sink;
+    {
+      Writer writer(ctx, 0, 0);
+      sink = writer.sink();
+      std::span<const std::uint8_t> bytes(data);
+      ASSERT_TRUE(sink->put(bytes.first(c.room)));
+      EXPECT_FALSE(sink->put(bytes.subspan(c.room)));
+      EXPECT_FALSE(sink->room());
+      EXPECT_EQ(writer.next(), 0u);
+      // Handed out and taken, the bytes free their room.
+      writer.push(sink->hand_out());
+      EXPECT_TRUE(sink->room());
+      EXPECT_EQ(writer.next(), std::min(c.room, B));
+      EXPECT_TRUE(sink->open());
+    }
+    EXPECT_FALSE(sink->open());
+    EXPECT_FALSE(sink->put(std::span<const std::uint8_t>(data).first(1)));
+    EXPECT_EQ(shared->unwritten(), 0u);
   }
-  EXPECT_FALSE(sink->open());
-  EXPECT_FALSE(sink->put(std::span<const std::uint8_t>(data).first(1)));
-  EXPECT_EQ(shared->unwritten(), 0u);
 }
 
 TEST_F(WriterTest, AWriterOverItsShareWaitsForTheDiskAndChargesThePace) {

@@ -185,13 +185,15 @@ TEST_F(HttpClient, ASinkTakesTheBodyInOrderAcrossPausesAndItsClosing) {
     const char* name;
     std::size_t room;
     std::size_t close_after;
-    int sink_from;  // the first read that offers the sink
+    int sink_from;                  // the first read that offers the sink
+    std::size_t hold = 512 * 1024;  // the request's unread body before it pauses
   };
   const std::size_t size = 8 * 1024 * 1024;
   const Case cases[] = {
       {"a small sink, paused again and again", 64 * 1024, SIZE_MAX, 0},
       {"offered after some reads of the client's buffer", 512 * 1024, SIZE_MAX, 3},
       {"closed part-way", 256 * 1024, 3 * 1024 * 1024, 0},
+      {"a request holding little, offered after some reads", 256 * 1024, SIZE_MAX, 3, 64 * 1024},
   };
   HttpResponse r;
   r.body = jvr_test::Body::pattern(size);
@@ -202,7 +204,9 @@ TEST_F(HttpClient, ASinkTakesTheBodyInOrderAcrossPausesAndItsClosing) {
     auto sink = std::make_shared<BoundedSink>(c.room, c.close_after);
     auto reading = [&]() -> asio::awaitable<Read> {
       Read out;
-      auto sent = co_await client.send(get(server_.url("/big")));
+      auto request = get(server_.url("/big"));
+      request.hold = c.hold;
+      auto sent = co_await client.send(std::move(request));
       if (!sent) {
         out.error = sent.error();
         co_return out;

@@ -30,6 +30,9 @@ struct Request {
   url::Url url;
   Headers headers;
   std::optional<std::string> body;
+  // Unread body a transfer holds before it pauses; curl's own receive buffer is half of it.
+  // Many connections of one download each take less, so that together they hold little.
+  std::size_t hold = 512 * 1024;
 };
 
 // Looks a host up for a connection; curl itself never resolves.

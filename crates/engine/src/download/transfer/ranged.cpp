@@ -10,6 +10,7 @@
 #include "download/request/declared_length.hpp"
 #include "download/request/not_a_page.hpp"
 #include "download/transfer/same_file.hpp"
+#include "download/transfer/writer.hpp"
 #include "http/visible.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/http/answer_headers.hpp"
@@ -68,6 +69,7 @@ asio::awaitable<std::expected<http::Response, Error>> ask(std::shared_ptr<Ctx> c
   http::Request request = build(target.url, target.body, target.headers, ctx->options.site_agent());
   request.headers.set("Range", range);
   if (if_range) request.headers.set("If-Range", *if_range);
+  request.hold = ahead_cap(ctx->options.connections());
   auto sending = send(*ctx->client, std::move(request));
   co_return co_await std::move(sending);
 }

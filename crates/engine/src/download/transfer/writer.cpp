@@ -33,8 +33,9 @@ constexpr std::uint64_t kWholeBacklog = 268'435'456;
 // What a run's connections hold together while the disk is behind.
 constexpr std::uint64_t kRunBacklog = 16'777'216;
 constexpr auto kCloseAfter = std::chrono::seconds(1);
-// Bytes a transfer may put ahead of what its reader accepted before it pauses.
-constexpr std::size_t kLandAt = 2 * kBufferSize;
+// What a run's connections may hold ahead of their readers together: curl's buffers, a
+// request's bytes before its reader comes, and those landed ahead of what the reader accepted.
+constexpr std::uint64_t kRunAhead = 2'097'152;
 
 // One batch on the blocking pool. The pool thread fills in the result and sets `done`; a
 // writer that waits leaves a wake-up the pool thread posts back to the writer's executor.
@@ -147,7 +148,8 @@ jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offse
 // out to it, landed; every buffer but the last is full.
 class Landing final : public http::BodySink {
  public:
-  explicit Landing(std::shared_ptr<BlockPool> pool) : pool_(std::move(pool)) {}
+  Landing(std::shared_ptr<BlockPool> pool, std::size_t room)
+      : pool_(std::move(pool)), land_at_(room) {}
   ~Landing() override {
     for (Block& block : blocks_) {
       pool_->give(std::move(block));
@@ -158,7 +160,7 @@ class Landing final : public http::BodySink {
 
   bool put(std::span<const std::uint8_t> bytes) override {
     std::lock_guard guard(lock_);
-    if (!open_ || unaccepted() + bytes.size() > kLandAt) return false;
+    if (!open_ || unaccepted() + bytes.size() > land_at_) return false;
     append(bytes);
     return true;
   }
@@ -179,7 +181,7 @@ class Landing final : public http::BodySink {
 
   bool room() override {
     std::lock_guard guard(lock_);
-    return open_ && unaccepted() < kLandAt;
+    return open_ && unaccepted() < land_at_;
   }
 
   bool open() override {
@@ -276,6 +278,7 @@ class Landing final : public http::BodySink {
   void give_back_locked(Block block) { pool_->give(std::move(block)); }
 
   std::shared_ptr<BlockPool> pool_;
+  const std::size_t land_at_;  // bytes landed ahead of what the reader accepted
   mutable std::mutex lock_;
   std::deque<Block> blocks_;
   std::size_t accepted_ = 0;  // of the first buffer
@@ -288,6 +291,12 @@ std::uint64_t hold_cap(std::uint32_t connections) {
   return kWholeBacklog / std::clamp<std::uint32_t>(connections, 1, 128);
 }
 
+std::size_t ahead_cap(std::uint32_t connections) {
+  const std::uint64_t share = kRunAhead / std::clamp<std::uint32_t>(connections, 1, 128);
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(share, kBufferSize / 2, 2 * kBufferSize));
+}
+
 std::uint64_t backlog_cap(std::uint32_t connections) {
   const std::uint64_t share = kRunBacklog / std::clamp<std::uint32_t>(connections, 1, 128);
   return std::min(hold_cap(connections),
@@ -295,7 +304,7 @@ std::uint64_t backlog_cap(std::uint32_t connections) {
 }
 
 Writer::Writer(std::shared_ptr<Ctx> ctx, std::uint32_t worker, std::uint64_t position)
-    : landing_(std::make_shared<Landing>(ctx->blocks)),
+    : landing_(std::make_shared<Landing>(ctx->blocks, ahead_cap(ctx->options.connections()))),
       closed_at_(ctx->options.clock->now()),
       ctx_(std::move(ctx)),
       position_(position),

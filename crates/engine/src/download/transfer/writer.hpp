@@ -42,6 +42,9 @@ jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offse
 jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offset,
                                            const std::vector<Block>& blocks);
 
+// What one connection may hold ahead of its reader: 2 MiB shared by the connections, between
+// half a buffer and two.
+std::size_t ahead_cap(std::uint32_t connections);
 // The backlog limit of one connection: 256 MiB shared by the connections (1..128).
 std::uint64_t hold_cap(std::uint32_t connections);
 // What one connection's writer holds before it waits for the disk: 16 MiB shared by the
