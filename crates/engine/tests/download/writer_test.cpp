@@ -648,9 +648,9 @@ TEST(BacklogCap, IsAFewMiBAndNeverMoreThanTheShare) {
     std::uint32_t connections;
     std::uint64_t cap;
   };
-  // 16 MiB shared by the connections, between two buffers and one batch.
-  const Case cases[] = {{0, 4'194'304},  {1, 4'194'304}, {4, 4'194'304}, {8, 2'097'152},
-                        {16, 1'048'576}, {64, 524'288},  {128, 524'288}, {500, 524'288}};
+  // 8 MiB shared by the connections, between two buffers and one batch.
+  const Case cases[] = {{0, 4'194'304}, {1, 4'194'304}, {2, 4'194'304}, {4, 2'097'152},
+                        {8, 1'048'576}, {16, 524'288},  {128, 524'288}, {500, 524'288}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connections);
     EXPECT_EQ(jvr_engine::download::backlog_cap(c.connections), c.cap);

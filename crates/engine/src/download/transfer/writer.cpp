@@ -31,7 +31,7 @@ using Blocks = std::vector<Block>;
 
 constexpr std::uint64_t kWholeBacklog = 268'435'456;
 // What a run's connections hold together while the disk is behind.
-constexpr std::uint64_t kRunBacklog = 16'777'216;
+constexpr std::uint64_t kRunBacklog = 8'388'608;
 constexpr auto kCloseAfter = std::chrono::seconds(1);
 // What a run's connections may hold ahead of their readers together: curl's buffers, a
 // request's bytes before its reader comes, and those landed ahead of what the reader accepted.

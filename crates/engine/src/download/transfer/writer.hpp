@@ -47,7 +47,7 @@ jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offse
 std::size_t ahead_cap(std::uint32_t connections);
 // The backlog limit of one connection: 256 MiB shared by the connections (1..128).
 std::uint64_t hold_cap(std::uint32_t connections);
-// What one connection's writer holds before it waits for the disk: 16 MiB shared by the
+// What one connection's writer holds before it waits for the disk: 8 MiB shared by the
 // connections, at least two buffers and at most one batch, so that a disk slower than the
 // network holds the connections back (their transfers pause) instead of filling memory; never
 // more than hold_cap.
