@@ -200,6 +200,8 @@ void App::torrent_accounts() {
   const torrents::Session session = work.torrents->get();
   if (!session) {
     work.torrent_checks.clear();
+    if (!work.session_counts_shown) return;
+    work.session_counts_shown = false;
     for (model::Item& row : list.items) {
       row.torrent_check.reset();
       if (row.torrent) {
@@ -209,6 +211,7 @@ void App::torrent_accounts() {
     }
     return;
   }
+  work.session_counts_shown = true;
   const ShareLimits limits = sharing_limits(list.settings);
   std::set<std::string> present;
   bool changed = false;

@@ -603,6 +603,9 @@ class App {
     std::map<std::string, std::uint64_t> sent_totals;
     Clock::time_point accounted_at = Clock::now();
     Clock::time_point counts_saved_at = Clock::now();
+    // False once the rows' session counts were cleared with no session running: only a
+    // session sets them again, and a list of thousands need not be walked every frame.
+    bool session_counts_shown = true;
     std::optional<Clock::time_point> idle_since;
     // Peers a look-up met, handed to the first start of the torrent it added.
     std::map<std::string, std::vector<jvr_torrent::Endpoint>> first_peers;
