@@ -1,5 +1,6 @@
 #include "download/transfer/writer.hpp"
 
+#include <fcntl.h>
 #include <sys/uio.h>
 
 #include <algorithm>
@@ -360,8 +361,17 @@ void Writer::send() {
               at = position_, total] {
     try {
       auto write = [&] {
-        std::lock_guard mine(*turn);
-        task->result = write_batches(*part, at, task->buffers);
+        {
+          std::lock_guard mine(*turn);
+          task->result = write_batches(*part, at, task->buffers);
+        }
+        // The disk starts on these bytes now, so that the flush before a save or at the end
+        // waits for the last ones only instead of the whole file. A hint: its failure is the
+        // flush's to report.
+        if (task->result && part->get() >= 0) {
+          ::sync_file_range(part->get(), static_cast<off64_t>(at), static_cast<off64_t>(total),
+                            SYNC_FILE_RANGE_WRITE);
+        }
       };
       if (disk) {
         disk->write(total, write);
