@@ -42,7 +42,11 @@ asio::awaitable<std::expected<std::uint64_t, Error>> single_stream(
     if (!passed) co_return Result(std::unexpected(std::move(passed.error())));
     // The piece lives until the body's next call, which comes only after its write.
     const WriteJob job{part.get(), written, **next};
-    auto write = [&job]() { return write_all_at(*job.file, job.offset, job.piece); };
+    auto write = [&job]() {
+      auto wrote = write_all_at(*job.file, job.offset, job.piece);
+      if (wrote) start_writeback(*job.file, job.offset, job.piece.size());
+      return wrote;
+    };
     auto wrote = co_await rt::blocking(std::move(write));
     if (!wrote) co_return Result(std::unexpected(Error::from(std::move(wrote.error()))));
 

@@ -122,6 +122,12 @@ jvr_platform::IoResult<void> write_all_at(disk::File& file, std::uint64_t offset
   return write_parts(file, offset, std::span<iovec>(&part, 1));
 }
 
+void start_writeback(disk::File& file, std::uint64_t offset, std::uint64_t length) {
+  if (file.get() < 0) return;
+  ::sync_file_range(file.get(), static_cast<off64_t>(offset), static_cast<off64_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+}
+
 jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offset,
                                            const Buffers& buffers) {
   std::vector<iovec> parts;
@@ -365,13 +371,7 @@ void Writer::send() {
           std::lock_guard mine(*turn);
           task->result = write_batches(*part, at, task->buffers);
         }
-        // The disk starts on these bytes now, so that the flush before a save or at the end
-        // waits for the last ones only instead of the whole file. A hint: its failure is the
-        // flush's to report.
-        if (task->result && part->get() >= 0) {
-          ::sync_file_range(part->get(), static_cast<off64_t>(at), static_cast<off64_t>(total),
-                            SYNC_FILE_RANGE_WRITE);
-        }
+        if (task->result) start_writeback(*part, at, total);
       };
       if (disk) {
         disk->write(total, write);

@@ -36,6 +36,9 @@ inline constexpr std::size_t kBatchSize = 4'194'304;
 // Writes all of bytes at offset without moving a file position; a write of 0 bytes fails.
 jvr_platform::IoResult<void> write_all_at(disk::File& file, std::uint64_t offset,
                                           std::span<const std::uint8_t> bytes);
+// Starts the disk on bytes just written, so that the flush before a save or at the end waits
+// for the last ones only instead of the whole file. A hint: a failure is the flush's to report.
+void start_writeback(disk::File& file, std::uint64_t offset, std::uint64_t length);
 // The buffers one after another from offset; stops at the first failure.
 jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offset,
                                            const std::vector<std::vector<std::uint8_t>>& buffers);
