@@ -60,9 +60,14 @@ asio::awaitable<Result> proven(std::shared_ptr<Ctx> ctx) {
 
 // Ends without error only when its slot fires; a failed save ends it with that error. A save
 // under way when the slot fires is finished first: awaits do not throw on the cancellation.
+// The opening save runs while the connections start: it claims only bytes the part file holds
+// flushed, as every save does, so nothing need wait for it.
 asio::awaitable<Result> save_loop(std::shared_ptr<Ctx> ctx, state::ResumeState& state,
                                   LastSave& last, std::filesystem::path path) {
   co_await asio::this_coro::throw_if_cancelled(false);
+  auto opening = save_state(ctx, state, last, path, true);
+  Result opened = co_await std::move(opening);
+  if (!opened) co_return opened;
   while (true) {
     auto waiting = pause(*ctx->options.clock, ctx->options.save_every);
     Result waited = co_await std::move(waiting);
@@ -317,10 +322,6 @@ asio::awaitable<std::expected<void, Error>> segmented(std::optional<Body> first,
                                                       std::shared_ptr<Ctx> ctx) {
   const std::filesystem::path path = state::state_path(state.dest);
   LastSave last{0, 0, ctx->options.clock->now(), std::chrono::steady_clock::duration::zero()};
-
-  auto opening = save_state(ctx, state, last, path, true);
-  Result opened = co_await std::move(opening);
-  if (!opened) co_return opened;
 
   Crew crew(co_await asio::this_coro::executor, ctx);
   crew.start_saver(state, last, path);
