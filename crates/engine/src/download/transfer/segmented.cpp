@@ -246,6 +246,13 @@ asio::awaitable<void> stop_connections(Crew& crew) {
 asio::awaitable<std::optional<Result>> supervise(std::shared_ptr<Ctx> ctx,
                                                  std::optional<Body> first, Crew& crew) {
   std::uint32_t started = 0;
+  // A first answer that holds the rest of the file already leaves no piece for another
+  // connection to ask for.
+  bool whole = false;
+  if (first && first->len().value_or(0) >= ctx->size) {
+    auto looking = first->arrived();
+    whole = co_await std::move(looking);
+  }
   if (first) {
     ctx->shared->with_planner([](planner::Planner& p) { p.assign(0, false, 0); });
     crew.start_worker(std::move(first), 0);
@@ -263,7 +270,7 @@ asio::awaitable<std::optional<Result>> supervise(std::shared_ptr<Ctx> ctx,
   }
   const std::uint64_t blocks =
       std::max<std::uint64_t>(ctx->size / kBlock + (ctx->size % kBlock != 0 ? 1 : 0), 1);
-  const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(cap, blocks));
+  const auto wanted = whole ? 1u : static_cast<std::uint32_t>(std::min<std::uint64_t>(cap, blocks));
 
   bool waiting = ctx->posted_whole;
   auto start_more = [&] {
