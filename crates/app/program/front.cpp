@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,7 +24,17 @@ int main(int argc, char** argv) {
   namespace entry = skerrydownloadmanager::entry;
   const std::vector<std::string> args(argv, argv + argc);
   entry::set_up_process();
-  if (auto code = entry::command_line(args)) return *code;
+  if (auto code = entry::command_line(args)) {
+#if defined(__SANITIZE_ADDRESS__)
+    return *code;  // the leak check runs at exit
+#else
+    // The run has closed its files and flushed its log; what the exit handlers would still do
+    // (OpenSSL's and libcurl's tables, the loggers' registry, the runtime's statics) frees memory
+    // that the process gives back by ending.
+    std::fflush(nullptr);
+    ::_exit(*code);
+#endif
+  }
 
   const auto self = jvr_platform::current_exe();
   const std::string window =

@@ -28,11 +28,14 @@ std::optional<int> command_line(std::span<const std::string> args,
   using namespace std::chrono_literals;
   auto launch = jvr_cli::launched(args);
   if (!launch) return std::nullopt;
+  // Parsed once: the grammar is built anew for every parse.
+  auto parsed = jvr_cli::parse(launch->args);
+  const jvr_cli::Cmd* command = parsed ? &parsed->command : nullptr;
   // The window program brings the BitTorrent engine.
-  if (!torrents && jvr_cli::uses_torrents(launch->args)) return std::nullopt;
+  if (!torrents && command && jvr_cli::torrent_command(*command)) return std::nullopt;
   // And the helper programs' subcommands, with the archive reader and the tools library.
-  if (!helpers && jvr_cli::uses_helpers(launch->args)) return std::nullopt;
-  const bool downloads = jvr_cli::downloads(launch->args);
+  if (!helpers && command && jvr_cli::helper_command(*command)) return std::nullopt;
+  const bool downloads = command && jvr_cli::download_command(*command);
   // A download here keeps its own log beside the window's, which another process may be
   // rolling: the probe's line tells which browser its requests pass for.
   if (downloads) {
@@ -41,8 +44,9 @@ std::optional<int> command_line(std::span<const std::string> args,
   const defaultbrowser::Signal probed = defaultbrowser::start();
   if (downloads) (void)probed.wait(3s);
   win32::cli_console(launch->launcher);
-  const int code = jvr_cli::main_with(launch->args, std::make_shared<const debrid::CliAccounts>(),
-                                      std::move(torrents), std::move(helpers));
+  const int code =
+      jvr_cli::main_with(std::move(parsed), std::make_shared<const debrid::CliAccounts>(),
+                         std::move(torrents), std::move(helpers));
   if (downloads) jvr_crash::logs::flush(2s);
   return code;
 }

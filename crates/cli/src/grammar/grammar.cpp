@@ -659,10 +659,13 @@ std::expected<Cli, ParseExit> parse(std::span<const std::string> args) {
 
 bool uses_torrents(std::span<const std::string> args) {
   auto cli = parse(args);
-  if (!cli) return false;
-  return cli->command.get_if<Cmd::TorrentCreate>() != nullptr ||
-         cli->command.get_if<Cmd::TorrentInfo>() != nullptr ||
-         cli->command.get_if<Cmd::TorrentGet>() != nullptr;
+  return cli && torrent_command(cli->command);
+}
+
+bool torrent_command(const Cmd& command) {
+  return command.get_if<Cmd::TorrentCreate>() != nullptr ||
+         command.get_if<Cmd::TorrentInfo>() != nullptr ||
+         command.get_if<Cmd::TorrentGet>() != nullptr;
 }
 
 bool uses_helpers(std::span<const std::string> args) {
@@ -684,9 +687,11 @@ bool helper_command(const Cmd& command) {
 
 bool downloads(std::span<const std::string> args) {
   auto cli = parse(args);
-  if (!cli) return false;
-  return cli->command.get_if<Cmd::Get>() != nullptr ||
-         cli->command.get_if<Cmd::Resume>() != nullptr;
+  return cli && download_command(cli->command);
+}
+
+bool download_command(const Cmd& command) {
+  return command.get_if<Cmd::Get>() != nullptr || command.get_if<Cmd::Resume>() != nullptr;
 }
 
 }  // namespace jvr_cli

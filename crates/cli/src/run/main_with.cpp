@@ -30,7 +30,12 @@ void report(const Failure& failure, bool json) {
 int main_with(std::span<const std::string> args, std::shared_ptr<const Accounts> accounts,
               std::shared_ptr<const TorrentCommands> torrents,
               std::shared_ptr<const HelperCommands> helpers) {
-  auto cli = parse(args);
+  return main_with(parse(args), std::move(accounts), std::move(torrents), std::move(helpers));
+}
+
+int main_with(std::expected<Cli, ParseExit> cli, std::shared_ptr<const Accounts> accounts,
+              std::shared_ptr<const TorrentCommands> torrents,
+              std::shared_ptr<const HelperCommands> helpers) {
   if (!cli) {
     if (cli.error().to_stderr) {
       print_err(cli.error().text);

@@ -30,12 +30,6 @@ std::optional<std::expected<void, Failure>> automation(const Cmd& command) {
   return std::nullopt;
 }
 
-bool torrent_command(const Cmd& command) {
-  return command.get_if<Cmd::TorrentCreate>() != nullptr ||
-         command.get_if<Cmd::TorrentInfo>() != nullptr ||
-         command.get_if<Cmd::TorrentGet>() != nullptr;
-}
-
 asio::awaitable<std::expected<void, Failure>> torrent(const Cmd& command, bool json,
                                                       const TorrentCommands& torrents) {
   if (const auto* c = command.get_if<Cmd::TorrentCreate>())

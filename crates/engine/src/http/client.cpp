@@ -462,6 +462,14 @@ std::optional<std::uint64_t> Response::content_length() const {
   return n;
 }
 
+asio::awaitable<bool> Response::arrived() const {
+  auto home = co_await asio::this_coro::executor;
+  co_await enter(transfer_->driver->strand());
+  const bool whole = transfer_->done && transfer_->result == CURLE_OK;
+  co_await asio::post(home, asio::use_awaitable);
+  co_return whole;
+}
+
 asio::awaitable<std::expected<std::span<const std::uint8_t>, ClientError>> Response::chunk() {
   auto piece = co_await next_piece(*transfer_, std::nullopt, nullptr);
   if (!piece) co_return Failed(std::move(piece.error()));

@@ -309,6 +309,30 @@ TEST_F(Segmented, TheFirstAnswerFeedsTheFirstConnection) {
   EXPECT_EQ(from_zero, 1u);
 }
 
+// An answer that brought the whole file before the connections start leaves nothing to split:
+// no request goes out again for bytes already in memory.
+TEST_F(Segmented, AFirstAnswerThatHoldsTheWholeFileStartsNoOtherConnection) {
+  constexpr std::uint64_t kSize = 100 * 1024;
+  server_.on_file("/f", pattern(kSize));
+  Transfer run(runtime_, dir_.path(), quick_options(8), at("/f"), kSize);
+  auto answer = runtime_.block_on(run.ctx->client->fetch(http::Request{"GET", at("/f"), {}, {}}));
+  ASSERT_TRUE(answer && answer->status() == 200);
+  Body first(std::move(*answer));
+  // The answer's end reaches the client on its own strand.
+  bool arrived = false;
+  for (int i = 0; i < 600 && !arrived; ++i) {
+    arrived = runtime_.block_on(first.arrived());
+    if (!arrived) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(arrived);
+
+  Result done = run.go(60s, std::move(first));
+  ASSERT_TRUE(done) << done.error().text();
+  EXPECT_TRUE(holds_pattern(run.part, 0, kSize));
+  EXPECT_EQ(run.rows().size(), 1u);
+  EXPECT_EQ(server_.requests().size(), 1u);
+}
+
 // A range that stops arriving altogether is judged at the tick like a slow one, even once the
 // idle connections have split its segment down to a sliver: the file is done long before the
 // (here an hour's) read time-out could free it.

@@ -25,9 +25,11 @@ std::expected<Cli, ParseExit> parse(std::span<const std::string> args);
 
 // Whether the arguments parse as a command that downloads in this process (get, resume).
 bool downloads(std::span<const std::string> args);
+bool download_command(const Cmd& command);
 
 // Whether the arguments parse as a torrent subcommand, which runs over the BitTorrent engine.
 bool uses_torrents(std::span<const std::string> args);
+bool torrent_command(const Cmd& command);
 // The helper-program subcommands, which the window program brings.
 bool uses_helpers(std::span<const std::string> args);
 bool helper_command(const Cmd& command);

@@ -85,6 +85,8 @@ class Body {
       std::chrono::steady_clock::time_point by, std::shared_ptr<http::BodySink> sink);
   // How many bytes chunk will still deliver, when that is known exactly.
   std::optional<std::uint64_t> len() const;
+  // Whether every byte chunk will still deliver has come in already.
+  asio::awaitable<bool> arrived() const;
   // Closes the body so that its connection can be used again; `finished`: chunk already
   // reported the end.
   asio::awaitable<void> done(bool finished);

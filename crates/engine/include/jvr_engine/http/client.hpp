@@ -95,6 +95,9 @@ class Response {
   std::optional<net::SocketAddr> remote() const;
   // The body's exact length when the answer declares it.
   std::optional<std::uint64_t> content_length() const;
+  // Whether the whole answer has come in without a failure: what the body still gives is in
+  // memory already.
+  asio::awaitable<bool> arrived() const;
 
   // The next piece of the body (valid until the next call), an empty span at its end, or the
   // failure. Waits at most the read time-out for data.

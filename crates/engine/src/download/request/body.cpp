@@ -71,6 +71,15 @@ std::optional<std::uint64_t> Body::len() const {
   return std::visit(Len{}, value_);
 }
 
+asio::awaitable<bool> Body::arrived() const {
+  if (const auto* http = std::get_if<Http>(&value_)) co_return co_await http->response.arrived();
+  if (const auto* peeked = std::get_if<Peeked>(&value_)) {
+    if (!peeked->rest) co_return true;
+    co_return co_await peeked->rest->arrived();
+  }
+  co_return false;
+}
+
 asio::awaitable<void> Body::done(bool finished) {
   if (auto* http = std::get_if<Http>(&value_)) {
     // One more read lets a body that is just ending leave its connection for reuse.

@@ -60,9 +60,14 @@ asio::awaitable<Result> proven(std::shared_ptr<Ctx> ctx) {
 
 // Ends without error only when its slot fires; a failed save ends it with that error. A save
 // under way when the slot fires is finished first: awaits do not throw on the cancellation.
+// The opening save runs while the connections start: it claims only bytes the part file holds
+// flushed, as every save does, so nothing need wait for it.
 asio::awaitable<Result> save_loop(std::shared_ptr<Ctx> ctx, state::ResumeState& state,
                                   LastSave& last, std::filesystem::path path) {
   co_await asio::this_coro::throw_if_cancelled(false);
+  auto opening = save_state(ctx, state, last, path, true);
+  Result opened = co_await std::move(opening);
+  if (!opened) co_return opened;
   while (true) {
     auto waiting = pause(*ctx->options.clock, ctx->options.save_every);
     Result waited = co_await std::move(waiting);
@@ -241,6 +246,13 @@ asio::awaitable<void> stop_connections(Crew& crew) {
 asio::awaitable<std::optional<Result>> supervise(std::shared_ptr<Ctx> ctx,
                                                  std::optional<Body> first, Crew& crew) {
   std::uint32_t started = 0;
+  // A first answer that holds the rest of the file already leaves no piece for another
+  // connection to ask for.
+  bool whole = false;
+  if (first && first->len().value_or(0) >= ctx->size) {
+    auto looking = first->arrived();
+    whole = co_await std::move(looking);
+  }
   if (first) {
     ctx->shared->with_planner([](planner::Planner& p) { p.assign(0, false, 0); });
     crew.start_worker(std::move(first), 0);
@@ -258,7 +270,7 @@ asio::awaitable<std::optional<Result>> supervise(std::shared_ptr<Ctx> ctx,
   }
   const std::uint64_t blocks =
       std::max<std::uint64_t>(ctx->size / kBlock + (ctx->size % kBlock != 0 ? 1 : 0), 1);
-  const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(cap, blocks));
+  const auto wanted = whole ? 1u : static_cast<std::uint32_t>(std::min<std::uint64_t>(cap, blocks));
 
   bool waiting = ctx->posted_whole;
   auto start_more = [&] {
@@ -317,10 +329,6 @@ asio::awaitable<std::expected<void, Error>> segmented(std::optional<Body> first,
                                                       std::shared_ptr<Ctx> ctx) {
   const std::filesystem::path path = state::state_path(state.dest);
   LastSave last{0, 0, ctx->options.clock->now(), std::chrono::steady_clock::duration::zero()};
-
-  auto opening = save_state(ctx, state, last, path, true);
-  Result opened = co_await std::move(opening);
-  if (!opened) co_return opened;
 
   Crew crew(co_await asio::this_coro::executor, ctx);
   crew.start_saver(state, last, path);
