@@ -136,6 +136,36 @@ std::string_view folder_of(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view("/") : path.substr(0, slash + 1);
 }
 
+// Printable ASCII that no step of the parse changes or splits at before the path.
+bool kept_byte(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '`' && c != '\\';
+}
+
+// A host name that is neither a number (curl writes those as dotted IPv4), nor escaped, nor in
+// capitals, nor beyond ASCII, and has no empty label.
+bool plain_host(std::string_view host) {
+  if (host.empty() || host.front() < 'a' || host.front() > 'z' || host.back() == '.') return false;
+  char last = 0;
+  for (char c : host) {
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || (c == '.' && last != '.');
+    if (!ok) return false;
+    last = c;
+  }
+  return true;
+}
+
+bool has_dot_segment(std::string_view path) {
+  for (std::size_t slash = 0; slash != std::string_view::npos;) {
+    const std::size_t next = path.find('/', slash + 1);
+    const std::string_view segment = path.substr(slash + 1, next - std::min(next, slash + 1));
+    if (segment == "." || segment == "..") return true;
+    slash = next;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string message(UrlError error) {
@@ -160,7 +190,57 @@ std::uint16_t default_port(std::string_view scheme) {
   return 0;
 }
 
+std::optional<Url> Url::written_form(std::string_view text) {
+  std::string_view scheme;
+  if (text.starts_with("https://")) {
+    scheme = "https";
+  } else if (text.starts_with("http://")) {
+    scheme = "http";
+  } else {
+    return std::nullopt;
+  }
+  if (!std::ranges::all_of(text, kept_byte)) return std::nullopt;
+  const std::string_view rest = text.substr(scheme.size() + 3);
+  const std::size_t auth_end = static_cast<std::size_t>(
+      std::ranges::find_if(rest, [](char c) { return c == '/' || c == '?' || c == '#'; }) -
+      rest.begin());
+  const std::string_view authority = rest.substr(0, auth_end);
+  const std::size_t colon = authority.find(':');
+  const std::string_view host = authority.substr(0, colon);
+  if (!plain_host(host)) return std::nullopt;
+  std::optional<std::uint16_t> port;
+  if (colon != std::string_view::npos) {
+    const std::string_view digits = authority.substr(colon + 1);
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || digits.front() == '0' || ec != std::errc() ||
+        end != digits.data() + digits.size() || value > 65535 || value == default_port(scheme)) {
+      return std::nullopt;
+    }
+    port = static_cast<std::uint16_t>(value);
+  }
+  std::string_view tail = rest.substr(auth_end);
+  std::optional<std::string> fragment;
+  if (const auto hash = tail.find('#'); hash != std::string_view::npos) {
+    fragment = tail.substr(hash + 1);
+    tail = tail.substr(0, hash);
+  }
+  std::optional<std::string> query;
+  if (const auto question = tail.find('?'); question != std::string_view::npos) {
+    query = tail.substr(question + 1);
+    tail = tail.substr(0, question);
+  }
+  if (!tail.starts_with('/') || has_dot_segment(tail)) return std::nullopt;
+  auto url = from_parts(std::string(scheme), std::string(), std::nullopt, std::string(host), port,
+                        std::string(tail), std::move(query), std::move(fragment));
+  // The parts written back must give the text itself, or the whole parse decides.
+  if (!url || url->str() != text) return std::nullopt;
+  return std::move(*url);
+}
+
 std::expected<Url, UrlError> Url::parse(std::string_view input) {
+  // Most addresses, and every one this program stored, are in their written form already.
+  if (auto written = written_form(input)) return std::move(*written);
   std::string cleaned;
   const std::string_view text = strip_noise(input, cleaned);
   if (text.empty()) return std::unexpected(UrlError::Empty);
