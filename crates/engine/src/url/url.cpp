@@ -239,7 +239,7 @@ std::optional<Url> Url::written_form(std::string_view text) {
 }
 
 std::expected<Url, UrlError> Url::parse(std::string_view input) {
-  // Most addresses, and every one this program stored, are in their written form already.
+  // Most addresses, and nearly all that this program stored, are in their written form already.
   if (auto written = written_form(input)) return std::move(*written);
   std::string cleaned;
   const std::string_view text = strip_noise(input, cleaned);
