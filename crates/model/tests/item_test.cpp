@@ -198,6 +198,28 @@ TEST(Item, AServerRecordThatDoesNotReadCostsOnlyItself) {
   spdlog::set_default_logger(previous);
 }
 
+TEST(Item, ServerAddressesInTheirStandardForm) {
+  namespace whereis = skerrydownloadmanager::whereis;
+  const struct {
+    const char* text;
+    std::optional<std::string> normal;
+  } cases[] = {
+      {"10.0.0.1", "10.0.0.1"},
+      {"255.255.255.255", "255.255.255.255"},
+      {"010.0.0.1", std::nullopt},
+      {"10.0.1", std::nullopt},
+      {"10.0.0.256", std::nullopt},
+      {" 10.0.0.1", std::nullopt},
+      {"2001:DB8:0:0::1", "2001:db8::1"},
+      {"::FFFF:10.0.0.1", "::ffff:10.0.0.1"},
+      {"nope", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(whereis::normal_ip(c.text), c.normal);
+  }
+}
+
 TEST(Item, ServerRecordsFromTheEngine) {
   using jvr_engine::server::Server;
   namespace whereis = skerrydownloadmanager::whereis;

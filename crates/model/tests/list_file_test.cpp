@@ -158,6 +158,33 @@ TEST_F(ListFileTest, ReadAndWrittenBackIsByteIdentical) {
   EXPECT_EQ(parsed->queues, built.queues);
 }
 
+// The reader takes room for a list's items from the size of its first few: lists whose first
+// items are larger or smaller than the rest read back whole and in order.
+TEST_F(ListFileTest, ListsOfItemsOfMixedSizesReadBackWhole) {
+  for (const bool large_first : {true, false}) {
+    SCOPED_TRACE(large_first ? "large items first" : "small items first");
+    std::vector<model::Item> items;
+    for (std::uint64_t id = 1; id <= 200; ++id) {
+      const auto name = "f" + std::to_string(id);
+      auto item = model::Item::make(id, url("https://example.com/" + name), "/d/" + name,
+                                    Category(Category::Tag::General));
+      if ((id <= 16) == large_first) {
+        for (int line = 0; line < 50; ++line)
+          item.note("Connection " + std::to_string(line) + ": received 4.2 MB in 1.9 s");
+      }
+      items.push_back(std::move(item));
+    }
+    const auto text =
+        store::encode(list, 201, items, std::nullopt, store::SettingsRecord::defaults(), {})
+            .value();
+    auto parsed = store::parse_bytes(text);
+    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_EQ(parsed->items.size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      EXPECT_TRUE(parsed->items[i].same_record(items[i])) << "item " << i;
+  }
+}
+
 TEST_F(ListFileTest, ParseRulesOfTheTopObject) {
   struct Case {
     const char* name;

@@ -36,34 +36,47 @@ bool special(std::string_view scheme) {
          scheme == "ftpes" || scheme == "ws" || scheme == "wss";
 }
 
-// What a browser does to typed or copied text before it reads an address.
-std::string strip_noise(std::string_view text) {
+// What a browser does to typed or copied text before it reads an address. Most text holds
+// none of it and stays a view; otherwise the cleaned text is built in `cleaned`.
+std::string_view strip_noise(std::string_view text, std::string& cleaned) {
   auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
   while (!text.empty() && is_c0_or_space(text.front()))
     text.remove_prefix(1);
   while (!text.empty() && is_c0_or_space(text.back()))
     text.remove_suffix(1);
-  std::string out;
-  out.reserve(text.size());
+  auto is_noise = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
+  if (std::ranges::none_of(text, is_noise)) return text;
+  cleaned.clear();
+  cleaned.reserve(text.size());
   for (char c : text) {
-    if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
+    if (!is_noise(c)) cleaned.push_back(c);
   }
-  return out;
+  return cleaned;
 }
 
-// Bytes that never stand unencoded in a written address.
+bool unsafe(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`';
+}
+
+// Appends the text with the bytes that never stand unencoded in a written address encoded;
+// the runs between them go in whole.
+void append_encoded(std::string& out, std::string_view text) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!unsafe(text[i])) continue;
+    out.append(text.substr(run, i - run));
+    out.push_back('%');
+    kiln_text::append_hex(out, static_cast<unsigned char>(text[i]), kiln_text::HexCase::upper);
+    run = i + 1;
+  }
+  out.append(text.substr(run));
+}
+
 std::string encode_unsafe(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`') {
-      out.push_back('%');
-      kiln_text::append_hex(out, c, kiln_text::HexCase::upper);
-    } else {
-      out.push_back(ch);
-    }
-  }
+  append_encoded(out, text);
   return out;
 }
 
@@ -83,8 +96,10 @@ std::expected<std::string, UrlError> host_to_ascii(std::string_view written) {
   std::string decoded;
   std::string_view host = written;
   if (!written.starts_with('[')) {
-    decoded = percent_decode(written);
-    host = decoded;
+    if (written.find('%') != std::string_view::npos) {
+      decoded = percent_decode(written);
+      host = decoded;
+    }
     if (std::ranges::any_of(host, forbidden_in_host)) return std::unexpected(UrlError::BadHost);
   }
   bool ascii =
@@ -121,6 +136,36 @@ std::string_view folder_of(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view("/") : path.substr(0, slash + 1);
 }
 
+// Printable ASCII that no step of the parse changes or splits at before the path.
+bool kept_byte(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '`' && c != '\\';
+}
+
+// A host name that is neither a number (curl writes those as dotted IPv4), nor escaped, nor in
+// capitals, nor beyond ASCII, and has no empty label.
+bool plain_host(std::string_view host) {
+  if (host.empty() || host.front() < 'a' || host.front() > 'z' || host.back() == '.') return false;
+  char last = 0;
+  for (char c : host) {
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || (c == '.' && last != '.');
+    if (!ok) return false;
+    last = c;
+  }
+  return true;
+}
+
+bool has_dot_segment(std::string_view path) {
+  for (std::size_t slash = 0; slash != std::string_view::npos;) {
+    const std::size_t next = path.find('/', slash + 1);
+    const std::string_view segment = path.substr(slash + 1, next - std::min(next, slash + 1));
+    if (segment == "." || segment == "..") return true;
+    slash = next;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string message(UrlError error) {
@@ -145,17 +190,72 @@ std::uint16_t default_port(std::string_view scheme) {
   return 0;
 }
 
+std::optional<Url> Url::written_form(std::string_view text) {
+  std::string_view scheme;
+  if (text.starts_with("https://")) {
+    scheme = "https";
+  } else if (text.starts_with("http://")) {
+    scheme = "http";
+  } else {
+    return std::nullopt;
+  }
+  if (!std::ranges::all_of(text, kept_byte)) return std::nullopt;
+  const std::string_view rest = text.substr(scheme.size() + 3);
+  const std::size_t auth_end = static_cast<std::size_t>(
+      std::ranges::find_if(rest, [](char c) { return c == '/' || c == '?' || c == '#'; }) -
+      rest.begin());
+  const std::string_view authority = rest.substr(0, auth_end);
+  const std::size_t colon = authority.find(':');
+  const std::string_view host = authority.substr(0, colon);
+  if (!plain_host(host)) return std::nullopt;
+  std::optional<std::uint16_t> port;
+  if (colon != std::string_view::npos) {
+    const std::string_view digits = authority.substr(colon + 1);
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || digits.front() == '0' || ec != std::errc() ||
+        end != digits.data() + digits.size() || value > 65535 || value == default_port(scheme)) {
+      return std::nullopt;
+    }
+    port = static_cast<std::uint16_t>(value);
+  }
+  std::string_view tail = rest.substr(auth_end);
+  std::optional<std::string> fragment;
+  if (const auto hash = tail.find('#'); hash != std::string_view::npos) {
+    fragment = tail.substr(hash + 1);
+    tail = tail.substr(0, hash);
+  }
+  std::optional<std::string> query;
+  if (const auto question = tail.find('?'); question != std::string_view::npos) {
+    query = tail.substr(question + 1);
+    tail = tail.substr(0, question);
+  }
+  if (!tail.starts_with('/') || has_dot_segment(tail)) return std::nullopt;
+  auto url = from_parts(std::string(scheme), std::string(), std::nullopt, std::string(host), port,
+                        std::string(tail), std::move(query), std::move(fragment));
+  // The parts written back must give the text itself, or the whole parse decides.
+  if (!url || url->str() != text) return std::nullopt;
+  return std::move(*url);
+}
+
 std::expected<Url, UrlError> Url::parse(std::string_view input) {
-  std::string text = strip_noise(input);
+  // Most addresses, and nearly all that this program stored, are in their written form already.
+  if (auto written = written_form(input)) return std::move(*written);
+  std::string cleaned;
+  const std::string_view text = strip_noise(input, cleaned);
   if (text.empty()) return std::unexpected(UrlError::Empty);
   if (!has_scheme(text)) return std::unexpected(UrlError::Malformed);
   std::size_t colon = text.find(':');
-  std::string scheme = kiln_text::ascii_lower(std::string_view(text).substr(0, colon));
-  std::string rest = text.substr(colon + 1);
+  std::string scheme = kiln_text::ascii_lower(text.substr(0, colon));
+  std::string_view rest = text.substr(colon + 1);
+  std::string slashed;
   if (special(scheme)) {
-    auto end = std::min(rest.find('?'), rest.find('#'));
-    std::replace(rest.begin(),
-                 rest.begin() + static_cast<std::ptrdiff_t>(std::min(end, rest.size())), '\\', '/');
+    const auto end = std::min({rest.find('?'), rest.find('#'), rest.size()});
+    if (rest.substr(0, end).contains('\\')) {
+      slashed = rest;
+      std::replace(slashed.begin(), slashed.begin() + static_cast<std::ptrdiff_t>(end), '\\', '/');
+      rest = slashed;
+    }
   }
   if (!rest.starts_with("//")) {
     if (special(scheme) || rest.empty()) return std::unexpected(UrlError::Malformed);
@@ -165,9 +265,10 @@ std::expected<Url, UrlError> Url::parse(std::string_view input) {
   // The authority is split here rather than by curl: the user part may hold "@", and the host
   // needs IDNA before curl sees it.
   std::size_t auth_end = rest.find_first_of("/?#", 2);
-  std::string_view authority = std::string_view(rest).substr(
-      2, auth_end == std::string::npos ? std::string::npos : auth_end - 2);
-  std::string tail = auth_end == std::string::npos ? std::string() : rest.substr(auth_end);
+  std::string_view authority =
+      rest.substr(2, auth_end == std::string_view::npos ? std::string_view::npos : auth_end - 2);
+  const std::string_view tail =
+      auth_end == std::string_view::npos ? std::string_view() : rest.substr(auth_end);
   std::string userinfo;
   std::string_view hostport = authority;
   if (auto at = authority.rfind('@'); at != std::string_view::npos) {
@@ -200,24 +301,38 @@ std::expected<Url, UrlError> Url::parse(std::string_view input) {
     if (value != default_port(scheme)) port = static_cast<std::uint16_t>(value);
   }
 
-  std::string rebuilt = scheme + "://" + encode_unsafe(userinfo) + (userinfo.empty() ? "" : "@") +
-                        *host + encode_unsafe(tail);
+  std::string rebuilt;
+  rebuilt.reserve(scheme.size() + userinfo.size() + host->size() + tail.size() + 8);
+  rebuilt += scheme;
+  rebuilt += "://";
+  append_encoded(rebuilt, userinfo);
+  if (!userinfo.empty()) rebuilt += '@';
+  rebuilt += *host;
+  append_encoded(rebuilt, tail);
   CurlUrl u(curl_url());
   if (!u) return std::unexpected(UrlError::Malformed);
   if (curl_url_set(u.get(), CURLUPART_URL, rebuilt.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
       CURLUE_OK) {
     return std::unexpected(UrlError::Malformed);
   }
-  std::string_view after_host = tail;
-  auto hash = after_host.find('#');
+  auto hash = tail.find('#');
   bool had_fragment = hash != std::string_view::npos;
-  bool had_query = after_host.substr(0, hash).find('?') != std::string_view::npos;
-  auto query = part(u.get(), CURLUPART_QUERY);
-  auto fragment = part(u.get(), CURLUPART_FRAGMENT);
+  bool had_query = tail.substr(0, hash).contains('?');
+  // Curl can only find a part whose mark the text it read holds: the parts not there are not
+  // asked for.
+  std::optional<std::string> query =
+      tail.contains('?') ? part(u.get(), CURLUPART_QUERY) : std::nullopt;
+  std::optional<std::string> fragment =
+      had_fragment ? part(u.get(), CURLUPART_FRAGMENT) : std::nullopt;
   if (had_query && !query) query = "";
   if (had_fragment && !fragment) fragment = "";
-  std::string user = part(u.get(), CURLUPART_USER).value_or("");
-  return from_parts(std::move(scheme), std::move(user), part(u.get(), CURLUPART_PASSWORD),
+  std::string user;
+  std::optional<std::string> password;
+  if (!userinfo.empty()) {
+    user = part(u.get(), CURLUPART_USER).value_or("");
+    password = part(u.get(), CURLUPART_PASSWORD);
+  }
+  return from_parts(std::move(scheme), std::move(user), std::move(password),
                     part(u.get(), CURLUPART_HOST).value_or(""), port,
                     part(u.get(), CURLUPART_PATH).value_or("/"), std::move(query),
                     std::move(fragment));
@@ -261,26 +376,44 @@ std::expected<Url, UrlError> Url::from_parts(std::string scheme, std::string use
 }
 
 void Url::render() {
+  std::string text;
+  text.reserve(scheme_.size() + user_.size() + (password_ ? password_->size() : 0) + host_.size() +
+               path_.size() + (query_ ? query_->size() : 0) + (fragment_ ? fragment_->size() : 0) +
+               16);
+  text += scheme_;
   if (opaque_) {
-    text_ =
-        scheme_ + ":" + path_ + (query_ ? "?" + *query_ : "") + (fragment_ ? "#" + *fragment_ : "");
-    return;
+    text += ':';
+  } else {
+    text += "://";
+    if (!user_.empty() || password_) {
+      text += user_;
+      if (password_) {
+        text += ':';
+        text += *password_;
+      }
+      text += '@';
+    }
+    text += host_;
+    if (port_) {
+      text += ':';
+      text += std::to_string(*port_);
+    }
   }
-  text_ = scheme_ + "://";
-  if (!user_.empty() || password_) {
-    text_ += user_;
-    if (password_) text_ += ":" + *password_;
-    text_ += "@";
+  text += path_;
+  if (query_) {
+    text += '?';
+    text += *query_;
   }
-  text_ += host_;
-  if (port_) text_ += ":" + std::to_string(*port_);
-  text_ += path_;
-  if (query_) text_ += "?" + *query_;
-  if (fragment_) text_ += "#" + *fragment_;
+  if (fragment_) {
+    text += '#';
+    text += *fragment_;
+  }
+  text_ = std::move(text);
 }
 
 std::expected<Url, UrlError> Url::join(std::string_view reference) const {
-  std::string ref = strip_noise(reference);
+  std::string cleaned;
+  std::string ref(strip_noise(reference, cleaned));
   if (ref.empty()) return with_fragment(std::nullopt);
   if (has_scheme(ref)) return parse(ref);
   if (opaque_) {

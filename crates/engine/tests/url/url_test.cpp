@@ -26,6 +26,16 @@ TEST(Url, ParsesToTheNormalWrittenForm) {
       {"https://BÜCHER.example/", "https://xn--bcher-kva.example/"},
       {"https://user:pa%20ss@host.test/p", "https://user:pa%20ss@host.test/p"},
       {"https://a@b@c.test/", "https://a%40b@c.test/"},
+      {"https://@x.test/p", "https://x.test/p"},
+      {"https://:secret@x.test/p", "https://:secret@x.test/p"},
+      {"https://x.test/a#b?c", "https://x.test/a#b?c"},
+      {"https://x.test:0443/p", "https://x.test/p"},
+      {"https://x.test:08443/p", "https://x.test:8443/p"},
+      {"http://127.1/p", "http://127.0.0.1/p"},
+      {"http://x.test/a/.", "http://x.test/a/"},
+      {"http://x.test/a/..", "http://x.test/"},
+      {"http://x.test/a/%2e%2E/b", "http://x.test/a/%2e%2E/b"},
+      {"https://x.test/a\tb\r\nc\"d", "https://x.test/abc%22d"},
       {"http://[::1]:8080/x", "http://[::1]:8080/x"},
       {"  https://x.test/\tp\n  ", "https://x.test/p"},
       {"https:\\\\x.test\\a\\b?q=\\", "https://x.test/a/b?q=\\"},
@@ -44,6 +54,38 @@ TEST(Url, ParsesToTheNormalWrittenForm) {
     EXPECT_EQ(u->str(), c.written);
     // The written form reads back to itself.
     EXPECT_EQ(Url::parse(u->str())->str(), u->str());
+  }
+}
+
+// Text already in its written form is split as it stands; a space in front sends the same
+// text the whole way, and both must give the same parts.
+TEST(Url, WrittenFormsSplitLikeTheWholeParse) {
+  const char* written[] = {
+      "https://x.test/",
+      "http://x.test:8080/a/b.zip?token=a.b-c_d&e=%2F#frag?ment#2",
+      "https://download-eu-3.files.example.com/s/2026/0f3c/Part-1.7z?sig=eyJh%3D%3D&exp=1",
+      "https://x.test/a//b/.../c?",
+      "https://x.test/p#",
+      "http://xn--bcher-kva.example/%C3%A4",
+      "https://a-1.b2.test:65535/{x}|^~",
+      "http://localhost/",
+  };
+  for (const char* text : written) {
+    SCOPED_TRACE(text);
+    const auto fast = Url::parse(text);
+    const auto whole = Url::parse(std::string(" ") + text);
+    ASSERT_TRUE(fast && whole);
+    EXPECT_EQ(fast->str(), text);
+    EXPECT_EQ(fast->str(), whole->str());
+    EXPECT_EQ(fast->scheme(), whole->scheme());
+    EXPECT_EQ(fast->host(), whole->host());
+    EXPECT_EQ(fast->port(), whole->port());
+    EXPECT_EQ(fast->path(), whole->path());
+    EXPECT_EQ(fast->query(), whole->query());
+    EXPECT_EQ(fast->fragment(), whole->fragment());
+    EXPECT_EQ(fast->username(), whole->username());
+    EXPECT_EQ(fast->password(), whole->password());
+    EXPECT_EQ(fast->opaque(), whole->opaque());
   }
 }
 

@@ -107,13 +107,12 @@ Seen Seen::from(const jvr_engine::server::Server& server) {
 }
 
 std::optional<std::string> normal_ip(std::string_view text) {
-  const std::string s(text);
+  std::string s(text);
   char out[INET6_ADDRSTRLEN] = {};
   unsigned char bytes[16];
-  if (inet_pton(AF_INET, s.c_str(), bytes) == 1) {
-    if (inet_ntop(AF_INET, bytes, out, sizeof out) == nullptr) return std::nullopt;
-    return std::string(out);
-  }
+  // Dotted IPv4 reads only in its standard form (four numbers, none with a leading zero): the
+  // text is already what writing the address back would give.
+  if (inet_pton(AF_INET, s.c_str(), bytes) == 1) return s;
   if (inet_pton(AF_INET6, s.c_str(), bytes) == 1) {
     if (inet_ntop(AF_INET6, bytes, out, sizeof out) == nullptr) return std::nullopt;
     return std::string(out);

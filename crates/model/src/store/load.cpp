@@ -43,9 +43,9 @@ bool present(const fs::path& p) {
 class FolderNames {
  public:
   // False only when the file surely does not exist.
-  bool maybe(const fs::path& file) {
+  bool maybe(const fs::path& file) { return maybe(std::string_view(file.native())); }
+  bool maybe(std::string_view text) {
     // Split as text: taking paths apart piece by piece costs more than the look-up itself.
-    const std::string_view text = file.native();
     const auto slash = text.rfind('/');
     const std::string_view folder = slash == std::string_view::npos
                                         ? std::string_view()
@@ -94,8 +94,10 @@ class FolderNames {
 
 // Side files of the program's former name, renamed to the current ones.
 void rename_legacy(const fs::path& dest, FolderNames& names) {
-  const fs::path legacy_state = dest.native() + ".tidewell.json";
-  if (!names.maybe(legacy_state)) return;
+  // Asked as text first: a path is taken apart as it is made, and most items have no such file.
+  const std::string legacy_name = dest.native() + ".tidewell.json";
+  if (!names.maybe(std::string_view(legacy_name))) return;
+  const fs::path legacy_state = legacy_name;
   const fs::path legacy_part = dest.native() + ".tidewell.part";
   const auto state = jvr_engine::state::state_path(dest);
   const auto part = jvr_engine::naming::part_path(dest);
@@ -126,8 +128,9 @@ bool finished_unsaved(model::Item& item, FolderNames& names) {
   if (item.checksum || item.torrent || item.gallery || item.remote || item.rename_on_complete) {
     return false;
   }
+  if (!names.maybe(item.dest)) return false;
   const auto part = jvr_engine::naming::part_path(item.dest);
-  if (!names.maybe(item.dest) || (names.maybe(part) && present(part))) return false;
+  if (names.maybe(part) && present(part)) return false;
   const auto state_file = jvr_engine::state::state_path(item.dest);
   const auto state = own_state(item, names);
   // Another address's state, or one that does not read: not this download's end.

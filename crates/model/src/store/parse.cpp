@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "model/item_json.hpp"
 #include "queue/queue_json.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
@@ -30,6 +32,25 @@ bool read_columns(json::Reader& r, std::optional<list::Layout>& out) {
   return true;
 }
 
+// Items read one by one grow their vector by doubling, each time moving every 3.4 KB record read
+// so far: once a few are read, room for the rest is taken at once from the bytes they took.
+constexpr std::size_t kSampledItems = 16;
+
+bool read_items(json::Reader& r, std::vector<model::Item>& items) {
+  if (!r.begin_array()) return false;
+  const std::size_t start = r.offset();
+  while (r.next_element()) {
+    if (items.size() == kSampledItems) {
+      const std::size_t per_item = std::max<std::size_t>((r.offset() - start) / kSampledItems, 1);
+      items.reserve(kSampledItems + (r.size() - r.offset()) / per_item + 1);
+    }
+    if (!model::read_item(r, items.emplace_back())) return false;
+  }
+  // Sampled items much larger than the rest: the room left over is given back.
+  if (items.capacity() > 2 * items.size() + kSampledItems) items.shrink_to_fit();
+  return r.ok();
+}
+
 bool read_member(json::Reader& r, ListKey key, ListFile& out) {
   switch (key) {
     case ListKey::version:
@@ -37,11 +58,7 @@ bool read_member(json::Reader& r, ListKey key, ListFile& out) {
     case ListKey::next_id:
       return r.u64(out.next_id);
     case ListKey::items:
-      if (!r.begin_array()) return false;
-      while (r.next_element()) {
-        if (!model::read_item(r, out.items.emplace_back())) return false;
-      }
-      return r.ok();
+      return read_items(r, out.items);
     case ListKey::columns:
       return read_columns(r, out.columns);
     case ListKey::settings:

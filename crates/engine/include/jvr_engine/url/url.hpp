@@ -74,6 +74,9 @@ class Url {
                                                  std::string path, std::optional<std::string> query,
                                                  std::optional<std::string> fragment);
   static std::expected<Url, UrlError> opaque_from(std::string scheme, std::string rest);
+  // The address when the text is already its normal written form of the common kind; none
+  // when it needs the whole parse.
+  static std::optional<Url> written_form(std::string_view text);
   void render();
 
   std::string text_;

@@ -53,6 +53,9 @@ class Reader {
   bool wrong_type(std::string_view expected);
   // Line and column (both from 1) of the place reached, for messages.
   std::string where() const;
+  // The bytes read so far and the whole text's length, for an estimate of what is left.
+  std::size_t offset() const { return pos_; }
+  std::size_t size() const { return text_.size(); }
 
  private:
   void skip_space();
