@@ -364,7 +364,7 @@ void Writer::send() {
   const std::uint64_t count = task->buffers.size();
 
   auto run = [task, part = ctx_->part, disk = ctx_->options.slow_disk, turn = ctx_->part_writes,
-              at = position_, total] {
+              at = position_, total]() mutable {
     try {
       auto write = [&] {
         {
@@ -382,6 +382,9 @@ void Writer::send() {
       std::fputs("writer panicked\n", stderr);
       std::terminate();
     }
+    // Let go of the part file before the writer hears of the end: the run's finish takes the
+    // file only when nothing else holds it, and this closure would otherwise outlive the wake.
+    part.reset();
     task->complete();
   };
   asio::post(rt::blocking_pool(), std::move(run));
