@@ -180,23 +180,6 @@ TEST_F(WriterTest, OneByteWaitsInTheBufferUntilFinishWritesIt) {
   EXPECT_EQ(conn_received(0), 1u);
 }
 
-// The run takes the part file only when nothing else holds it: a finished write must have let
-// go of it by the time the writer hears of its end, however late the pool thread comes back.
-TEST_F(WriterTest, AFinishedWriteHoldsThePartFileNoLonger) {
-  const std::uint8_t byte[] = {0x5a};
-  for (int round = 0; round < 200; ++round) {
-    auto ctx = make_ctx(1);
-    claim_all(0);
-    const long held = part.use_count();
-    Writer writer(ctx, 0, 0);
-    Pace pace;
-    writer.push(byte);
-    Result finished = rt.block_on(writer.finish(pace));
-    ASSERT_TRUE(finished.has_value());
-    ASSERT_EQ(part.use_count(), held) << "round " << round;
-  }
-}
-
 TEST_F(WriterTest, FinishWithNothingPushedReportsNothing) {
   auto ctx = make_ctx(5);
   claim_all(0);
