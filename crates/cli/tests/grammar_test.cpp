@@ -22,6 +22,12 @@ std::expected<Cli, ParseExit> parse_of(std::vector<std::string> args) {
   return parse(args);
 }
 
+// Whether the arguments parse as a command of that kind.
+bool parses_as(bool (*kind)(const Cmd&), std::vector<std::string> args) {
+  auto cli = parse_of(std::move(args));
+  return cli && kind(cli->command);
+}
+
 Cmd::Get get_of(std::vector<std::string> args) {
   auto cli = parse_of(std::move(args));
   EXPECT_TRUE(cli.has_value()) << (cli ? "" : cli.error().text);
@@ -226,8 +232,8 @@ TEST(Grammar, HelperSubcommandsReadTheirArgumentsAndGoToTheWindowProgram) {
     auto cli = parse_of(c.args);
     ASSERT_TRUE(cli.has_value()) << cli.error().text;
     EXPECT_EQ(cli->command, c.command);
-    EXPECT_TRUE(uses_helpers(c.args));
-    EXPECT_FALSE(uses_torrents(c.args));
+    EXPECT_TRUE(parses_as(helper_command, c.args));
+    EXPECT_FALSE(parses_as(torrent_command, c.args));
   }
   for (const auto& args : {std::vector<std::string>{"gallery-get"},
                            {"gallery-get", "u", "--limit", "-1"},
@@ -242,7 +248,7 @@ TEST(Grammar, HelperSubcommandsReadTheirArgumentsAndGoToTheWindowProgram) {
     ASSERT_FALSE(cli.has_value());
     EXPECT_EQ(cli.error().status, 2);
   }
-  EXPECT_FALSE(uses_helpers(std::vector<std::string>{"get", "https://a.example/f"}));
+  EXPECT_FALSE(parses_as(helper_command, {"get", "https://a.example/f"}));
 }
 
 TEST(Grammar, TorrentSubcommandsReadTheirArguments) {
@@ -275,9 +281,9 @@ TEST(Grammar, TorrentSubcommandsReadTheirArguments) {
     ASSERT_FALSE(cli.has_value());
     EXPECT_EQ(cli.error().status, 2);
   }
-  EXPECT_TRUE(uses_torrents(std::vector<std::string>{"--json", "torrent-get", "f.torrent"}));
-  EXPECT_FALSE(uses_torrents(std::vector<std::string>{"torrent-get"}));
-  EXPECT_FALSE(uses_torrents(std::vector<std::string>{"get", "http://a.example/"}));
+  EXPECT_TRUE(parses_as(torrent_command, {"--json", "torrent-get", "f.torrent"}));
+  EXPECT_FALSE(parses_as(torrent_command, {"torrent-get"}));
+  EXPECT_FALSE(parses_as(torrent_command, {"get", "http://a.example/"}));
 }
 
 TEST(Grammar, JsonStandsBeforeOrAfterTheSubcommand) {
@@ -393,11 +399,11 @@ TEST(Grammar, NoArgumentsShowTheHelpAsAUsageError) {
 }
 
 TEST(Grammar, DownloadsOnlyForGetAndResumeThatParse) {
-  EXPECT_TRUE(downloads(std::vector<std::string>{"get", "http://a.example/"}));
-  EXPECT_TRUE(downloads(std::vector<std::string>{"--json", "resume", "a.jvr.json"}));
-  EXPECT_FALSE(downloads(std::vector<std::string>{"get"}));
-  EXPECT_FALSE(downloads(std::vector<std::string>{"--help"}));
-  EXPECT_FALSE(downloads(std::vector<std::string>{"status"}));
+  EXPECT_TRUE(parses_as(download_command, {"get", "http://a.example/"}));
+  EXPECT_TRUE(parses_as(download_command, {"--json", "resume", "a.jvr.json"}));
+  EXPECT_FALSE(parses_as(download_command, {"get"}));
+  EXPECT_FALSE(parses_as(download_command, {"--help"}));
+  EXPECT_FALSE(parses_as(download_command, {"status"}));
 }
 
 TEST(Launched, OnlyTheFirstArgumentChoosesTheMode) {

@@ -657,21 +657,10 @@ std::expected<Cli, ParseExit> parse(std::span<const std::string> args) {
   return read(root, m);
 }
 
-bool uses_torrents(std::span<const std::string> args) {
-  auto cli = parse(args);
-  return cli && torrent_command(cli->command);
-}
-
 bool torrent_command(const Cmd& command) {
   return command.get_if<Cmd::TorrentCreate>() != nullptr ||
          command.get_if<Cmd::TorrentInfo>() != nullptr ||
          command.get_if<Cmd::TorrentGet>() != nullptr;
-}
-
-bool uses_helpers(std::span<const std::string> args) {
-  auto cli = parse(args);
-  if (!cli) return false;
-  return helper_command(cli->command);
 }
 
 bool helper_command(const Cmd& command) {
@@ -683,11 +672,6 @@ bool helper_command(const Cmd& command) {
          command.get_if<Cmd::VideoGet>() != nullptr ||
          command.get_if<Cmd::PlaylistInfo>() != nullptr ||
          command.get_if<Cmd::PlaylistGet>() != nullptr;
-}
-
-bool downloads(std::span<const std::string> args) {
-  auto cli = parse(args);
-  return cli && download_command(cli->command);
 }
 
 bool download_command(const Cmd& command) {

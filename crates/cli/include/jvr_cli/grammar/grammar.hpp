@@ -23,15 +23,11 @@ struct ParseExit {
 // The user's arguments, without a program name.
 std::expected<Cli, ParseExit> parse(std::span<const std::string> args);
 
-// Whether the arguments parse as a command that downloads in this process (get, resume).
-bool downloads(std::span<const std::string> args);
+// A command that downloads in this process (get, resume).
 bool download_command(const Cmd& command);
-
-// Whether the arguments parse as a torrent subcommand, which runs over the BitTorrent engine.
-bool uses_torrents(std::span<const std::string> args);
+// A torrent subcommand, which runs over the BitTorrent engine.
 bool torrent_command(const Cmd& command);
 // The helper-program subcommands, which the window program brings.
-bool uses_helpers(std::span<const std::string> args);
 bool helper_command(const Cmd& command);
 
 inline constexpr const char* kProgramName = "skerrydownloadmanager-cli";
