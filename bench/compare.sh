@@ -3,12 +3,14 @@
 # aria2c, several rounds with the programs' order rotating, and prints for each program the
 # median wall time, CPU time (user + sys) and peak memory (from /usr/bin/time -v), with ratios
 # to curl's and to aria2c's:
-#   big      a 2 GiB file from nginx, no limit, 16 connections;
+#   big      a 2 GiB file from nginx, no limit, 16 connections, beside the floor of the disk:
+#            `dd` of the same file from the page cache into the output folder, then `fsync`
+#            (a download ends with its file on the disk; curl and aria2c do not flush);
 #   limited  a 256 MiB file from nginx with limit_rate 8m (per connection), 16 connections, and
 #            the fraction of the ideal time, size / (16 x 8 MiB/s), that each program reaches;
 #   stall    a 64 MiB file whose server falls silent for good 1 MiB into one response
 #            (STALL_SECONDS, a day by default; every download is bounded by FETCH_LIMIT);
-#            curl, which has only that response, is left out;
+#            curl, which has only that response, is left out; the disk's floor as in big;
 #   many     200 files of 100 KiB, one download after another (the cost of each run);
 #   byte     a 1-byte file downloaded 50 times, one after another: a run's fixed cost, from
 #            the start of the program to the saved file;
@@ -158,6 +160,8 @@ fetch() {
       "$sdm" get "$url" -o "$dir" -c "$n" >/dev/null || status=$? ;;
     curl) /usr/bin/time -v -o "$times" timeout -k 5 "$fetch_limit" \
       curl -sS -o "$dir/$name" "$url" || status=$? ;;
+    dd) /usr/bin/time -v -o "$times" dd if="$source" of="$dir/$name" bs=4M conv=fsync \
+      status=none || status=$? ;;
     aria2c)
       local args
       mapfile -t args < <(aria2c_args "$n" "$url")
@@ -238,11 +242,11 @@ row() {
 }
 base="http://127.0.0.1:$nginx_port"
 all=(skerry curl aria2c)
-row big "2 GiB, no limit" "$base/big.bin" "$work/www/big.bin" 16 "${all[@]}"
+row big "2 GiB, no limit" "$base/big.bin" "$work/www/big.bin" 16 "${all[@]}" dd
 row limited "256 MiB, 8 MiB/s per connection" "$base/limited/mid.bin" \
   "$work/www/limited/mid.bin" 16 "${all[@]}"
 row stall "64 MiB, one response silent for ${stall_seconds}s after 1 MiB" \
-  "http://127.0.0.1:$stall_port/stall/TOKEN/small.bin" "$work/www/small.bin" 16 skerry aria2c
+  "http://127.0.0.1:$stall_port/stall/TOKEN/small.bin" "$work/www/small.bin" 16 skerry aria2c dd
 row many "200 files of 100 KiB, one after another" "" "" 16 "${all[@]}"
 row byte "a 1-byte file, 50 downloads one after another" "" "" 16 "${all[@]}"
 row single "1 GiB, one connection" "$base/g1.bin" "$work/www/g1.bin" 1 "${all[@]}"
@@ -286,7 +290,7 @@ def loads(name):
 # Medians per program of one row, and how many of its rounds ran out of time.
 def medians(row):
     out = {}
-    for program in ("skerry", "curl", "aria2c"):
+    for program in ("skerry", "curl", "aria2c", "dd"):
         paths = [os.path.join(folder, f"{row}.{program}.{r}") for r in range(1, rounds + 1)]
         if not all(os.path.exists(p) for p in paths):
             continue
@@ -324,7 +328,8 @@ for row, title, ideal in rows:
     print(header)
     print("|" + "---|" * header.count(" |"))
     for program, (wall, cpu, rss, late) in found.items():
-        cells = [program + (f" ({late} timed out)" if late else ""), f"{wall:.2f}", f"{cpu:.2f}",
+        shown = "dd + fsync (the disk's floor)" if program == "dd" else program
+        cells = [shown + (f" ({late} timed out)" if late else ""), f"{wall:.2f}", f"{cpu:.2f}",
                  f"{rss:.1f}"]
         for ref in refs:
             w, c, r, _ = found[ref]

@@ -47,10 +47,11 @@ int main_with(std::expected<Cli, ParseExit> cli, std::shared_ptr<const Accounts>
   const bool json = cli->json;
   std::expected<void, Failure> result;
   try {
-    // One command runs one download, whose requests share one connection driver: two threads
-    // carry it, and two blocking workers its file work, where one per core would only cost
-    // their start and their stop.
-    jvr_engine::rt::Runtime runtime{2, 2};
+    // One command runs one download, whose requests share one connection driver: one thread
+    // carries it, and two blocking workers its file work. A second runtime thread only took
+    // the driver's strand in turns with the first, and each hand-off between them woke a
+    // thread, which cost more than the work it took over.
+    jvr_engine::rt::Runtime runtime{1, 2};
     result = runtime.block_on(
         run(std::move(*cli), std::move(accounts), std::move(torrents), std::move(helpers)));
   } catch (const std::exception& e) {
