@@ -1,5 +1,6 @@
 // Times the list file: encoding, writing with its copies, and loading (parse plus the fix-ups
 // that look for resume state files), for lists of 1,000, 10,000 and 100,000 realistic items.
+// The saves take the program's path: the kept items' cache, then the saver thread's write.
 // Usage: list_bench [folder [largest]] (a temporary folder under /tmp, and 100000, by default).
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "jvr_engine/state/resume_state.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
+#include "skerrydownloadmanager/store/saver.hpp"
 
 namespace {
 
@@ -94,8 +96,9 @@ int main(int argc, char** argv) {
       argc > 1 ? fs::path(argv[1])
                : fs::temp_directory_path() / ("list_bench." + std::to_string(getpid()));
   std::printf(
-      "| items | file MiB | encode ms | encode, 20 changed ms | first write ms | "
-      "write with copies ms | parse ms | load ms |\n|---|---|---|---|---|---|---|---|\n");
+      "| items | file MiB | encode ms | first save: encode ms | encode, 20 changed ms | "
+      "first write ms | write with copies ms | parse ms | load ms |\n"
+      "|---|---|---|---|---|---|---|---|---|\n");
   const std::size_t largest = argc > 2 ? std::stoul(argv[2]) : 100000;
   const char* lines = std::getenv("LIST_BENCH_LOG_LINES");
   const int log_lines = lines != nullptr ? std::atoi(lines) : 50;
@@ -110,7 +113,18 @@ int main(int argc, char** argv) {
     if (std::getenv("LIST_BENCH_NO_STATES") == nullptr) write_states(items);
     const auto queues = skerrydownloadmanager::queue::builtin_queues();
     const int rounds = n >= 100000 ? 1 : 3;
-    std::vector<double> enc, kept, first, again, parse, load;
+    std::vector<double> enc, cold, kept, first, again, parse, load;
+    // The program's list saver; either form of its write (whole bytes or pieces) is taken.
+    auto saver = store::Saver::writing("list saver",
+                                       [](const std::filesystem::path& path, const auto& bytes) {
+                                         return store::write(path, bytes);
+                                       });
+    const auto saved = [&](store::Encoded bytes) {
+      saver.queue(list, std::move(bytes));
+      saver.flush();
+      const auto outcome = saver.outcome();
+      return outcome && !outcome->error;
+    };
     // What a save while downloads run costs: the pieces of the unchanged items are kept.
     store::ItemCache cache;
     if (!store::encode(cache, list, n + 1, items, std::nullopt, store::SettingsRecord{}, queues))
@@ -126,6 +140,15 @@ int main(int argc, char** argv) {
       enc.push_back(ms_since(t));
       if (!bytes) return 1;
       size = bytes->size();
+      {
+        // The first save of a list the program did not load: every item is new to the cache.
+        store::ItemCache fresh;
+        t = Clock::now();
+        auto whole =
+            store::encode(fresh, list, n + 1, items, std::nullopt, store::SettingsRecord{}, queues);
+        cold.push_back(ms_since(t));
+        if (!whole || whole->joined() != *bytes) return 1;
+      }
       for (std::size_t i = 0; i < 20; ++i) {
         auto& item = items[(i * 7919 + static_cast<std::size_t>(r)) % n];
         item.downloaded += 1024;
@@ -138,11 +161,12 @@ int main(int argc, char** argv) {
       if (!pieces) return 1;
       auto plain = store::encode(list, n + 1, items, std::nullopt, store::SettingsRecord{}, queues);
       if (!plain || pieces->joined() != *plain) return 1;
+      // A later save's pieces, as the saver thread writes them.
       t = Clock::now();
-      if (!store::write(list, *bytes)) return 1;
+      if (!saved(*pieces)) return 1;
       first.push_back(ms_since(t));
       t = Clock::now();
-      if (!store::write(list, *bytes)) return 1;
+      if (!saved(*pieces)) return 1;
       again.push_back(ms_since(t));
       {
         t = Clock::now();
@@ -159,9 +183,9 @@ int main(int argc, char** argv) {
       std::sort(v.begin(), v.end());
       return v[v.size() / 2];
     };
-    std::printf("| %zu | %.1f | %.0f | %.1f | %.0f | %.0f | %.0f | %.0f |\n", n,
-                static_cast<double>(size) / 1048576.0, median(enc), median(kept), median(first),
-                median(again), median(parse), median(load));
+    std::printf("| %zu | %.1f | %.0f | %.0f | %.1f | %.0f | %.0f | %.0f | %.0f |\n", n,
+                static_cast<double>(size) / 1048576.0, median(enc), median(cold), median(kept),
+                median(first), median(again), median(parse), median(load));
     std::fflush(stdout);
     if (keep) continue;
     fs::remove_all(folder);

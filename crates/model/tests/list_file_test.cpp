@@ -579,6 +579,9 @@ TEST_F(ListFileTest, KeptItemsGiveTheBytesOfAWholeEncoding) {
     const auto kept = store::encode(cache, list, 8, g.items, g.columns, g.settings, g.queues);
     ASSERT_TRUE(whole && kept) << c.what;
     EXPECT_EQ(kept->joined(), *whole) << c.what;
+    // The saver writes the pieces as they lie: the file holds the whole encoding.
+    ASSERT_TRUE(store::write(list, *kept)) << c.what;
+    EXPECT_EQ(jvr_test::read_file(list), *whole) << c.what;
     // What is gone is forgotten.
     EXPECT_LE(cache.size(), g.items.size()) << c.what;
   }

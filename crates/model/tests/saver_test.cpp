@@ -15,9 +15,10 @@ using jvr_platform::IoError;
 class Recorder {
  public:
   store::Saver::Write op() {
-    return [this](const std::filesystem::path&, std::string_view bytes) {
+    return [this](const std::filesystem::path&, const store::Encoded& pieces) {
+      const std::string bytes = pieces.joined();
       std::unique_lock lock(lock_);
-      started_.push_back(std::string(bytes));
+      started_.push_back(bytes);
       changed_.notify_all();
       changed_.wait(lock, [&] { return !hold_; });
       if (bytes.starts_with("fail")) {

@@ -224,8 +224,16 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
     app.main_window.login_wait = LoginWait{.began = now};
     app.start_trimming();
   }
-  app.links.list_saver = store::Saver::writing("list saver", store::write);
-  app.links.rss_saver = store::Saver::writing("rss saver", rss::write);
+  app.links.list_saver = store::Saver::writing(
+      "list saver", [](const std::filesystem::path& path, const store::Encoded& bytes) {
+        return store::write(path, bytes);
+      });
+  // The feeds' file is queued whole, so its view is that one piece.
+  app.links.rss_saver = store::Saver::writing(
+      "rss saver", [](const std::filesystem::path& path, const store::Encoded& bytes) {
+        std::string joined;
+        return rss::write(path, bytes.view(joined));
+      });
 }
 
 }  // namespace skerrydownloadmanager::app

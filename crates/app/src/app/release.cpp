@@ -73,8 +73,7 @@ std::optional<std::string> App::shut_down() {
       // A list kept as it was at start (newer, unreadable) is a save refused, not a success.
       failure = bytes.error().message;
     } else if (savers_done) {
-      std::string joined;
-      if (auto written = store::write(*path, bytes->view(joined)); !written) {
+      if (auto written = store::write(*path, *bytes); !written) {
         failure = written.error().message;
       }
     } else {

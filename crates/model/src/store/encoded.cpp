@@ -28,6 +28,14 @@ std::string_view Encoded::view(std::string& scratch) const {
   return scratch;
 }
 
+std::vector<std::string_view> Encoded::views() const {
+  std::vector<std::string_view> out;
+  out.reserve(pieces_.size());
+  for (const auto& piece : pieces_)
+    out.push_back(piece.bytes);
+  return out;
+}
+
 std::string Encoded::joined() const {
   std::string out;
   out.reserve(size_);

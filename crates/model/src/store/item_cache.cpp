@@ -19,24 +19,25 @@ constexpr std::string_view kElementLead = ",\n    ";
 
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 
-// The item's bytes as an element of the item array.
-std::expected<std::string, std::string> element_bytes(const model::Item& item) {
-  std::string bytes(kElementLead);
+// The item's bytes as an element of the item array, in place of what `bytes` held.
+std::expected<void, std::string> element_bytes(const model::Item& item, std::string& bytes) {
+  bytes.assign(kElementLead);
   json::Writer w(bytes, kItemDepth);
   model::write_item(w, item);
   if (!w.ok()) return std::unexpected(w.error());
-  return bytes;
+  return {};
 }
 
 #ifndef NDEBUG
 // A kept item whose bytes went stale was changed by a path that did not mark it: the list file
 // would lose that change.
 void check_unchanged(const model::Item& item, std::string_view kept) {
-  const auto now = element_bytes(item);
-  if (now && *now == kept) return;
+  std::string bytes;
+  const auto now = element_bytes(item, bytes);
+  if (now && bytes == kept) return;
   std::fprintf(stderr, "item %llu changed without a mark; kept:%.*s\nnow:%s\n",
                static_cast<unsigned long long>(item.id), static_cast<int>(kept.size()), kept.data(),
-               now ? now->c_str() : now.error().c_str());
+               now ? bytes.c_str() : now.error().c_str());
   std::abort();
 }
 #endif
@@ -73,17 +74,16 @@ std::expected<void, std::string> ItemCache::element(const model::Item& item, boo
     add(entry.block, entry.bytes);
     return {};
   }
-  auto bytes = element_bytes(item);
-  if (!bytes) {
+  if (auto encoded = element_bytes(item, scratch_); !encoded) {
     entries_.erase(it);
-    return std::unexpected(std::move(bytes.error()));
+    return std::unexpected(std::move(encoded.error()));
   }
   if (repeated) {
-    const auto own = std::make_shared<const std::string>(std::move(*bytes));
+    const auto own = std::make_shared<const std::string>(scratch_);
     add(own, *own);
     return {};
   }
-  keep(entry, *bytes);
+  keep(entry, scratch_);
   add(entry.block, entry.bytes);
   return {};
 }
@@ -100,7 +100,7 @@ void ItemCache::prepare(std::span<const model::Item> items,
     const auto& item = items[cursor_++];
     // What encode never keeps; an item that fails to encode fails the save instead.
     if (item.request.is_private || item.login || entries_.contains(item.id)) continue;
-    if (auto bytes = element_bytes(item)) keep(entries_[item.id], *bytes);
+    if (element_bytes(item, scratch_)) keep(entries_[item.id], scratch_);
   }
   prepared_for_ = items.size();
 }

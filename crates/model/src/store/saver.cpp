@@ -42,8 +42,7 @@ void Saver::run(std::stop_token stop, const std::shared_ptr<Core>& core, const s
     core->busy = true;
     lock.unlock();
 
-    std::string joined;
-    auto done = core->write(next.path, next.bytes.view(joined));
+    auto done = core->write(next.path, next.bytes);
 
     lock.lock();
     core->busy = false;

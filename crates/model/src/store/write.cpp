@@ -5,6 +5,8 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <span>
+#include <string_view>
 
 #include "jvr_platform/data_dir.hpp"
 #include "kiln_atomic/private_write.hpp"
@@ -132,7 +134,10 @@ void keep_copies(const std::filesystem::path& list) {
 
 }  // namespace
 
-jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::string_view bytes) {
+namespace {
+
+jvr_platform::IoResult<void> write_pieces(const std::filesystem::path& list,
+                                          std::span<const std::string_view> bytes) {
   const auto folder = list.parent_path();
   if (!folder.empty() && !jvr_platform::create_private_folder(folder)) {
     return std::unexpected(jvr_platform::IoError::last_os_error());
@@ -143,6 +148,16 @@ jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::strin
   // The file now refers to the keychain entries it holds; the vault may drop the others.
   secrets::global().saved();
   return {};
+}
+
+}  // namespace
+
+jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::string_view bytes) {
+  return write_pieces(list, std::span<const std::string_view>(&bytes, 1));
+}
+
+jvr_platform::IoResult<void> write(const std::filesystem::path& list, const Encoded& bytes) {
+  return write_pieces(list, bytes.views());
 }
 
 }  // namespace skerrydownloadmanager::store

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <expected>
@@ -34,16 +36,65 @@ IoResult<void> check(int result) {
   return {};
 }
 
-IoResult<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+// A long file goes in steps whose write-back starts as each is written, so the closing fsync
+// waits for the last step rather than for the whole file.
+constexpr std::size_t kWritebackStep = std::size_t{8} << 20;
+constexpr std::size_t kBatch = 128;
+
+// Where the writing stands among the pieces.
+struct Cursor {
+  std::span<const std::string_view> pieces;
+  std::size_t piece = 0;
+  std::size_t offset = 0;  // in pieces[piece]
+
+  void skip_ended() {
+    while (piece < pieces.size() && offset == pieces[piece].size()) {
+      ++piece;
+      offset = 0;
+    }
+  }
+  void advance(std::size_t put) {
+    while (put > 0) {
+      const std::size_t rest = pieces[piece].size() - offset;
+      const std::size_t taken = std::min(put, rest);
+      offset += taken;
+      put -= taken;
+      skip_ended();
+    }
+  }
+};
+
+IoResult<void> write_all(int fd, std::span<const std::string_view> pieces) {
+  Cursor at{pieces};
+  at.skip_ended();
+  std::array<iovec, kBatch> batch{};
+  off64_t written = 0;
+  off64_t started = 0;  // where the write-back not yet asked for begins
+  while (at.piece < pieces.size()) {
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    for (std::size_t p = at.piece, skip = at.offset;
+         p < pieces.size() && count < batch.size() && bytes < kWritebackStep; ++p, skip = 0) {
+      const std::size_t length = std::min(pieces[p].size() - skip, kWritebackStep - bytes);
+      if (length == 0) continue;
+      // writev only reads through the pointer.
+      batch[count++] = iovec{const_cast<char*>(pieces[p].data() + skip), length};
+      bytes += length;
+    }
+    const ssize_t put = ::writev(fd, batch.data(), static_cast<int>(count));
     if (put < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(IoError::last_os_error());
     }
     // A regular file only takes nothing when something is wrong; do not spin on it.
     if (put == 0) return std::unexpected(IoError::from_errno(EIO));
-    bytes = bytes.subspan(static_cast<std::size_t>(put));
+    at.advance(static_cast<std::size_t>(put));
+    written += put;
+    if (written - started >= static_cast<off64_t>(kWritebackStep)) {
+      // Only a head start for the fsync that follows: a failure here changes nothing.
+      (void)::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);
+      started = written;
+    }
   }
   return {};
 }
@@ -93,7 +144,7 @@ IoResult<TempFile> create_temp(const std::filesystem::path& folder,
       IoError::with(taken->code, folder.string() + ": could not create a temporary file"));
 }
 
-IoResult<void> fill(int fd, std::span<const std::uint8_t> bytes, std::optional<mode_t> mode) {
+IoResult<void> fill(int fd, std::span<const std::string_view> bytes, std::optional<mode_t> mode) {
   // The mode is set before any byte goes in, so a secret is never readable by others.
   if (mode) {
     if (auto changed = check(::fchmod(fd, *mode)); !changed) return changed;
@@ -110,6 +161,13 @@ IoResult<void> RealFs::rename(const std::filesystem::path& from, const std::file
 
 IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
                             std::span<const std::uint8_t> bytes, Privacy privacy, Lasting lasting) {
+  const std::string_view whole(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return atomic_write(fs, path, std::span<const std::string_view>(&whole, 1), privacy, lasting);
+}
+
+IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
+                            std::span<const std::string_view> bytes, Privacy privacy,
+                            Lasting lasting) {
   auto resolved = detail::resolve_links(path);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   const std::filesystem::path target = std::move(*resolved);
@@ -183,6 +241,13 @@ IoResult<void> atomic_write(const std::filesystem::path& path, std::string_view 
                       std::span<const std::uint8_t>(
                           reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                       privacy, lasting);
+}
+
+IoResult<void> atomic_write(const std::filesystem::path& path,
+                            std::span<const std::string_view> pieces, Privacy privacy,
+                            Lasting lasting) {
+  RealFs fs;
+  return atomic_write(fs, path, pieces, privacy, lasting);
 }
 
 bool is_transient_lock(const IoError& error) {

@@ -8,4 +8,9 @@ kiln_os::IoResult<void> private_write(const std::filesystem::path& path, std::st
   return atomic_write(path, bytes, Privacy::Private);
 }
 
+kiln_os::IoResult<void> private_write(const std::filesystem::path& path,
+                                      std::span<const std::string_view> pieces) {
+  return atomic_write(path, pieces, Privacy::Private);
+}
+
 }  // namespace kiln_atomic

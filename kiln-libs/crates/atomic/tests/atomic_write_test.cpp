@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -47,6 +49,29 @@ TEST(AtomicWrite, CreatesThenReplacesWholeContent) {
 
   ASSERT_TRUE(atomic_write(target, ""));
   EXPECT_EQ(read_file(target), "");
+  EXPECT_TRUE(temp_files(dir.path()).empty());
+}
+
+TEST(AtomicWrite, PiecesLandJoinedWhateverTheirSizesAndCounts) {
+  TempDir dir;
+  const fs::path target = dir / "list.json";
+  // Long enough to be written in several steps, and pieces enough for several batches.
+  const std::string long_piece(20u << 20, 'L');
+  std::vector<std::string> many;
+  for (int i = 0; i < 1000; ++i)
+    many.push_back(std::to_string(i) + (i % 3 == 0 ? "" : ","));
+  std::vector<std::string> halves{std::string(5u << 20, 'a'), "", std::string(7u << 20, 'b'),
+                                  std::string(9u << 20, 'c'), "", "tail"};
+  const std::vector<std::vector<std::string>> cases{
+      {}, {"", ""}, {"one"}, many, {long_piece}, halves, {"head", long_piece, "", "end"}};
+  for (const auto& pieces : cases) {
+    const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+    std::string joined;
+    for (const auto& piece : pieces)
+      joined += piece;
+    ASSERT_TRUE(atomic_write(target, std::span<const std::string_view>(views)));
+    EXPECT_TRUE(read_file(target) == joined) << pieces.size() << " pieces of " << joined.size();
+  }
   EXPECT_TRUE(temp_files(dir.path()).empty());
 }
 

@@ -23,6 +23,8 @@ class Encoded {
   std::size_t size() const { return size_; }
   // The bytes in one piece: the only piece itself, else a copy of them all.
   std::string_view view(std::string& scratch) const;
+  // The pieces in order, for a writer that takes them as they lie.
+  std::vector<std::string_view> views() const;
   std::string joined() const;
 
  private:

@@ -52,6 +52,8 @@ class ItemCache {
   // Filled up to its capacity and never beyond: the saves' pieces point into it.
   std::shared_ptr<std::string> open_block_;
   std::unordered_set<std::uint64_t> changed_;
+  // Each item is encoded here first, into room that earlier items left.
+  std::string scratch_;
   std::uint64_t pass_ = 1;
   std::size_t asked_ = 0;
   // Where prepare goes on, and the length of the list it last found wholly held.

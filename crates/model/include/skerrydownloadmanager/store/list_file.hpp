@@ -77,6 +77,8 @@ jvr_platform::IoResult<Encoded> encode(ItemCache& cache, const std::filesystem::
                                        std::optional<std::string>* notice = nullptr);
 // Keeps the copies, then replaces the list file (mode 0600, like every copy).
 jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::string_view bytes);
+// The same for bytes in pieces, written as they lie: a long list is never joined in memory.
+jvr_platform::IoResult<void> write(const std::filesystem::path& list, const Encoded& bytes);
 // encode, then write, at path().
 jvr_platform::IoResult<void> save(std::uint64_t next_id, std::span<const model::Item> items,
                                   const std::optional<list::Layout>& columns,

@@ -19,8 +19,9 @@ namespace skerrydownloadmanager::store {
 
 class Saver {
  public:
+  // Takes the bytes in pieces as they were queued.
   using Write =
-      std::function<jvr_platform::IoResult<void>(const std::filesystem::path&, std::string_view)>;
+      std::function<jvr_platform::IoResult<void>(const std::filesystem::path&, const Encoded&)>;
 
   // The newest finished write's result: saved (no error) or the failure's text.
   struct Outcome {

@@ -48,6 +48,16 @@ kiln_os::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& 
                                      std::span<const std::uint8_t> bytes,
                                      Privacy privacy = Privacy::Keep,
                                      Lasting lasting = Lasting::Rename);
+// The same for bytes in pieces, written one after another as they lie: a long file made of
+// kept parts is never joined in memory first.
+kiln_os::IoResult<void> atomic_write(const std::filesystem::path& path,
+                                     std::span<const std::string_view> pieces,
+                                     Privacy privacy = Privacy::Keep,
+                                     Lasting lasting = Lasting::Rename);
+kiln_os::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
+                                     std::span<const std::string_view> pieces,
+                                     Privacy privacy = Privacy::Keep,
+                                     Lasting lasting = Lasting::Rename);
 kiln_os::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
                                      std::string_view bytes, Privacy privacy = Privacy::Keep);
 
