@@ -1,6 +1,7 @@
 // What running work reports each frame becomes changes of the list, which the list saver
 // then writes.
 #include <algorithm>
+#include <utility>
 
 #include "app_log.hpp"
 #include "error_line.hpp"
@@ -94,7 +95,10 @@ void App::poll() {
     list.queue_members.erase(id);
     play_event_sound(Sound::Complete);
     // A rename that waits for the download offers the archive once it has been applied.
-    if (!apply_deferred_rename(id)) work.extracts.finished(id, list.items, list.settings);
+    if (!apply_deferred_rename(id)) {
+      if (const model::Item* row = std::as_const(*this).item(id))
+        work.extracts.finished(*row, list.items, list.settings);
+    }
     for (auto& q : list.queues) {
       if (!q.sync) std::erase(q.items, id);
     }
