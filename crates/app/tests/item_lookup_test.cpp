@@ -1,5 +1,5 @@
-// The controller's look-up of a row by id after the list changed in any way, and the save of a
-// change made through it.
+// The controller's look-up of a row by id after the list changed in any way, the save of a
+// change made through it, and the rows a frame's passes walk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,6 +58,62 @@ TEST_F(AppTest, ARowIsFoundWhateverHappenedToTheListAndItsChangeReachesTheFile) 
     const auto written = std::ranges::find(file.items, c.id, &model::Item::id);
     ASSERT_NE(written, file.items.end());
     EXPECT_EQ(written->description, c.what);
+  }
+}
+
+// The frame's passes see every row that downloads or is a torrent, in list order, whatever
+// happened to the list since the last frame, and no row that ended.
+TEST_F(AppTest, TheLiveRowsFollowEveryChangeOfTheList) {
+  store::Loaded loaded;
+  for (std::uint64_t id = 1; id <= 6; ++id)
+    loaded.items.push_back(row(id));
+  loaded.next_id = 20;
+  auto a = make(std::move(loaded));
+  const auto status = [&](std::uint64_t id, model::Status to) { a->set_status(*a->item(id), to); };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::uint64_t> live;
+  };
+  const std::vector<Step> steps = {
+      {"none at first", [] {}, {}},
+      {"two marked downloading, the later first",
+       [&] {
+         status(4, model::Status::Downloading);
+         status(2, model::Status::Downloading);
+       },
+       {2, 4}},
+      {"a row before them gone", [&] { a->list.items.erase(a->list.items.begin()); }, {2, 4}},
+      {"the order reversed", [&] { std::ranges::reverse(a->list.items); }, {4, 2}},
+      {"one ended", [&] { status(4, model::Status::Complete); }, {2}},
+      {"a torrent added last",
+       [&] {
+         model::Item torrent = row(7);
+         torrent.torrent.emplace();
+         torrent.torrent->hash = "aa";
+         a->list.items.push_back(std::move(torrent));
+       },
+       {2, 7}},
+      {"a row gone and another added in one step",
+       [&] {
+         std::erase_if(a->list.items, [](const model::Item& r) { return r.id == 6; });
+         a->list.items.push_back(row(8));
+       },
+       {2, 7}},
+      {"one started again and one ended in one step",
+       [&] {
+         status(4, model::Status::Downloading);
+         status(2, model::Status::Stopped);
+       },
+       {4, 7}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    std::vector<std::uint64_t> seen;
+    for (const std::size_t at : a->live_rows())
+      seen.push_back(a->list.items[at].id);
+    EXPECT_EQ(seen, step.live);
   }
 }
 

@@ -38,6 +38,7 @@ inline std::shared_ptr<ScriptedJob> run_scripted(App& app, std::uint64_t id) {
   row.video = model::VideoSpec{};
   row.status = model::Status::Downloading;
   row.live = std::make_shared<model::Live>(model::Job::Video{row.url, job}, 0);
+  app.note_live(row);
   return job;
 }
 

@@ -33,6 +33,7 @@ const model::Item* App::item(std::uint64_t id) const {
 void App::set_status(model::Item& row, model::Status status) {
   row.status = status;
   links.list_pieces.changed(row.id);
+  if (LiveRows::belongs(row)) live_rows_.note(row, list.items);
 }
 
 }  // namespace skerrydownloadmanager::app

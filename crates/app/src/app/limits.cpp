@@ -1,6 +1,5 @@
 // The speed limits of running jobs and helper programs, and the split of the global limit.
 #include <algorithm>
-#include <ranges>
 
 #include "app/limit_split.hpp"
 #include "app/waiting.hpp"
@@ -127,7 +126,8 @@ void App::apply_global_limit(Clock::time_point now) {
   // The torrents' speed from what each running torrent received since the last frame.
   std::map<std::string, std::uint64_t> fetched;
   std::uint64_t gained = 0;
-  for (const model::Item& row : list.items) {
+  for (const std::size_t at : live_rows()) {
+    const model::Item& row = list.items[at];
     const auto* job = row.live ? row.live->job.get_if<model::Job::Torrent>() : nullptr;
     const auto* run = job ? dynamic_cast<const torrents::Run*>(job->work.get()) : nullptr;
     if (!run || !run->session()) continue;
@@ -153,11 +153,10 @@ void App::apply_global_limit(Clock::time_point now) {
   if (dt > 0 && work.limiter) {
     const std::uint64_t taken = work.limiter->taken();
     const std::uint64_t delta = taken >= frames.transfer_taken ? taken - frames.transfer_taken : 0;
-    // From the end, where the rows added lately and so most running ones are.
-    const bool transfers =
-        std::ranges::any_of(std::views::reverse(list.items), [](const model::Item& row) {
-          return row.live && row.live->job.get_if<model::Job::Engine>() != nullptr;
-        });
+    const bool transfers = std::ranges::any_of(live_rows(), [&](std::size_t at) {
+      const model::Item& row = list.items[at];
+      return row.live && row.live->job.get_if<model::Job::Engine>() != nullptr;
+    });
     frames.transfer_rate =
         transfers ? limit_split::smoothed(frames.transfer_rate, delta / dt, dt) : 0;
     frames.transfer_rate_since = now;

@@ -1,6 +1,7 @@
 // What running work reports each frame becomes changes of the list, which the list saver
 // then writes.
 #include <algorithm>
+#include <utility>
 
 #include "app_log.hpp"
 #include "error_line.hpp"
@@ -53,7 +54,8 @@ void App::poll() {
   std::vector<std::uint64_t> failed;
   bool any_running = false;
   std::uint64_t gained = 0;
-  for (auto& row : list.items) {
+  for (const std::size_t at : live_rows()) {
+    model::Item& row = list.items[at];
     // Only a running row changes in its poll.
     if (!row.live) continue;
     mark_changed(row);
@@ -93,7 +95,10 @@ void App::poll() {
     list.queue_members.erase(id);
     play_event_sound(Sound::Complete);
     // A rename that waits for the download offers the archive once it has been applied.
-    if (!apply_deferred_rename(id)) work.extracts.finished(id, list.items, list.settings);
+    if (!apply_deferred_rename(id)) {
+      if (const model::Item* row = std::as_const(*this).item(id))
+        work.extracts.finished(*row, list.items, list.settings);
+    }
     for (auto& q : list.queues) {
       if (!q.sync) std::erase(q.items, id);
     }
@@ -115,8 +120,9 @@ void App::poll() {
   if (work.extracts.running) next_frame_ = std::min<Clock::duration>(next_frame_, kExtractFrame);
 
   // Rows the queues started this frame.
-  if (!any_running &&
-      std::ranges::any_of(list.items, [](const model::Item& row) { return row.live != nullptr; })) {
+  if (!any_running && std::ranges::any_of(live_rows(), [&](std::size_t at) {
+        return list.items[at].live != nullptr;
+      })) {
     any_running = true;
   }
   if (any_running) {
@@ -174,11 +180,14 @@ std::optional<std::uint64_t> App::save_list_now() {
 }
 
 void App::drop_ended_states(std::uint64_t saved) {
+  if (links.ended_states.empty()) return;
   std::vector<std::filesystem::path> due;
+  const std::span<const std::size_t> live = live_rows();
   std::erase_if(links.ended_states, [&](EndedState& ended) {
     if (saved != UINT64_MAX && (ended.save == 0 || ended.save > saved)) return false;
     // A new run of that file owns the state now.
-    const bool reused = std::ranges::any_of(list.items, [&](const model::Item& row) {
+    const bool reused = std::ranges::any_of(live, [&](std::size_t at) {
+      const model::Item& row = list.items[at];
       return row.live && jvr_engine::state::state_path(row.dest) == ended.path;
     });
     if (!reused) due.push_back(std::move(ended.path));
@@ -205,7 +214,8 @@ void App::check_limits(Clock::time_point now, std::uint64_t gained) {
     const std::uint64_t used = list.quota.count.used(now, limit.window);
     if (used >= limit.bytes && !list.quota.reached) {
       list.quota.reached = true;
-      for (auto& row : list.items) {
+      for (const std::size_t at : live_rows()) {
+        model::Item& row = list.items[at];
         if (!row.live) continue;
         row.live->job.cancel();
         list.quota.stopped.push_back(row.id);

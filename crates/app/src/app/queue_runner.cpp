@@ -58,8 +58,9 @@ void App::tick_queues_at(const std::optional<clock::LocalTime>& local, Clock::ti
   }
 
   work.wake.sync(list.queues, local, now);
-  const bool downloading = std::ranges::any_of(
-      list.items, [](const model::Item& row) { return row.status == model::Status::Downloading; });
+  const bool downloading = std::ranges::any_of(live_rows(), [&](std::size_t at) {
+    return list.items[at].status == model::Status::Downloading;
+  });
   work.wake.keep_awake(wake::why_awake(list.queues, downloading), now);
 }
 

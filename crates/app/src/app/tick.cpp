@@ -84,9 +84,10 @@ void App::tick(tk::Context& context) {
   }
 
   crash::step(Step::crash_record);
-  crash::state(list.items.size(),
-               static_cast<std::uint64_t>(std::ranges::count_if(list.items, has_job)),
-               list.queues.size(), context.zoom());
+  const auto running =
+      std::ranges::count_if(live_rows(), [&](std::size_t at) { return has_job(list.items[at]); });
+  crash::state(list.items.size(), static_cast<std::uint64_t>(running), list.queues.size(),
+               context.zoom());
   crash::step(Step::torrents);
   torrent_tick();
   crash::logic_end();

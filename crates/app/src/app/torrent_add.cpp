@@ -147,6 +147,7 @@ std::pair<bool, std::uint64_t> App::add_torrent(torrentdlg::TorrentAdd add) {
       .in_order = add.in_order,
       .ends_first = true,
   };
+  note_live(row);
   row.preexisting_folder = preexisting;
   if (!meta.peers.empty()) work.first_peers[meta.hash] = meta.peers;
   list.selection.set(id);

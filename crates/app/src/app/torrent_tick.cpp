@@ -154,7 +154,8 @@ void App::torrent_session_tick() {
 
   const bool busy =
       !work.torrent_checks.empty() || windows.torrent_dialog.has_value() ||
-      std::ranges::any_of(list.items, [&](const model::Item& row) {
+      std::ranges::any_of(live_rows(), [&](std::size_t at) {
+        const model::Item& row = list.items[at];
         if (row.torrent_check) return true;
         if (!row.torrent) return false;
         return (list.settings.torrent_keep_sharing && row.status == model::Status::Complete) ||

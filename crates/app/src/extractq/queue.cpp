@@ -77,9 +77,13 @@ std::vector<std::pair<std::uint32_t, const model::Item*>> volume_set(
 void Extracts::finished(std::uint64_t id, const std::vector<model::Item>& items,
                         const settings::Settings& settings) {
   auto it = std::ranges::find(items, id, &model::Item::id);
-  if (it == items.end()) return;
-  const bool wanted = it->package ? it->package->extract : settings.extract_auto;
-  if (wanted) offer(*it, items, settings, false);
+  if (it != items.end()) finished(*it, items, settings);
+}
+
+void Extracts::finished(const model::Item& row, const std::vector<model::Item>& items,
+                        const settings::Settings& settings) {
+  const bool wanted = row.package ? row.package->extract : settings.extract_auto;
+  if (wanted) offer(row, items, settings, false);
 }
 
 void Extracts::offer(const model::Item& item, const std::vector<model::Item>& items,

@@ -91,8 +91,14 @@ std::expected<void, std::string> ItemCache::element(const model::Item& item, boo
 void ItemCache::prepare(std::span<const model::Item> items,
                         std::chrono::steady_clock::duration budget) {
   if (items.size() == prepared_for_ || items.empty()) return;
+  if (items.size() != sweeping_) {
+    sweeping_ = items.size();
+    swept_ = 0;
+  }
   const auto until = std::chrono::steady_clock::now() + budget;
-  for (std::size_t seen = 0; seen < items.size(); ++seen) {
+  // The look over the whole list goes on across calls: a list too long for one budget is
+  // still found wholly held, and then no longer walked each frame.
+  for (std::size_t seen = 0; swept_ < items.size(); ++seen, ++swept_) {
     // Checking the time costs about what a short item does; the items held already count too,
     // as a pass over a long list of them is no shorter.
     if ((seen & 15) == 15 && std::chrono::steady_clock::now() >= until) return;
@@ -102,6 +108,7 @@ void ItemCache::prepare(std::span<const model::Item> items,
     if (item.request.is_private || item.login || entries_.contains(item.id)) continue;
     if (element_bytes(item, scratch_)) keep(entries_[item.id], scratch_);
   }
+  swept_ = 0;
   prepared_for_ = items.size();
 }
 

@@ -40,6 +40,7 @@
 #include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
 #include "skerrydownloadmanager/app/linkparts.hpp"
+#include "skerrydownloadmanager/app/live_rows.hpp"
 #include "skerrydownloadmanager/app/menus.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/app/rss_event.hpp"
@@ -307,6 +308,12 @@ class App {
   // Marks a row reached otherwise (a pass over the list) changed for the next save.
   void mark_changed(const model::Item& row) { links.list_pieces.changed(row.id); }
   void set_status(model::Item& row, model::Status status);
+  // The positions in `list.items` of the rows that run, are marked downloading or are
+  // torrents, in list order: what a frame's passes walk instead of the whole list.
+  std::span<const std::size_t> live_rows() { return live_rows_.rows(list.items); }
+  // Tells those passes of a row that came to run or became a torrent outside `start`,
+  // `set_status` and the torrent addition.
+  void note_live(const model::Item& row) { live_rows_.note(row, list.items); }
 
   // Starts or resumes the row; every start goes through here. `show` asks for its progress
   // window.
@@ -1055,6 +1062,7 @@ class App {
   // changed in any way costs only a search for the rows that moved.
   mutable std::unordered_map<std::uint64_t, std::size_t> item_at_;
   const model::Item* find_item(std::uint64_t id) const;
+  LiveRows live_rows_;
   // The row the next added row replaces on success (replace sets it).
   std::optional<Replacing> overwrite_next_;
   // Adds the row directly and starts or queues it; false when the folder is not allowed.

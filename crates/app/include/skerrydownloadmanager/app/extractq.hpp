@@ -83,6 +83,9 @@ class Extracts {
 
   void finished(std::uint64_t id, const std::vector<model::Item>& items,
                 const settings::Settings& settings);
+  // The same for a row of `items` found already: no search of a long list.
+  void finished(const model::Item& row, const std::vector<model::Item>& items,
+                const settings::Settings& settings);
   void offer(const model::Item& item, const std::vector<model::Item>& items,
              const settings::Settings& settings, bool again);
   bool extracting(std::uint64_t id) const;

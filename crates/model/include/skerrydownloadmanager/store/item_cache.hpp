@@ -56,8 +56,11 @@ class ItemCache {
   std::string scratch_;
   std::uint64_t pass_ = 1;
   std::size_t asked_ = 0;
-  // Where prepare goes on, and the length of the list it last found wholly held.
+  // Where prepare goes on, how many items of a list of `sweeping_` it has looked at since it
+  // last found the list wholly held, and the length of that list.
   std::size_t cursor_ = 0;
+  std::size_t swept_ = 0;
+  std::size_t sweeping_ = 0;
   std::size_t prepared_for_ = SIZE_MAX;
 };
 
