@@ -2,6 +2,10 @@
 
 #include <SDL2/SDL_opengl.h>
 
+#include <vector>
+
+#include "damage.hpp"
+
 namespace tk::shell {
 
 // A window's picture kept between frames in an offscreen framebuffer of the shared context, so
@@ -19,6 +23,8 @@ class Canvas {
   bool bind(int width, int height, bool* fresh);
   // Copies the whole picture to the window's back buffer and binds that again.
   void show();
+  // Copies only these rectangles (top-down pixels) and binds the back buffer again.
+  void show(const std::vector<PixelRect>& parts);
   // Gives the picture back to the context, which must be current.
   void release();
 
