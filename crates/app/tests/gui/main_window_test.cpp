@@ -1331,16 +1331,19 @@ TEST_F(MainWindow, TheScreenHoldsTheLastPictureAfterChangedRowsAnOverlapAndAResi
   // picture; -1 when either could not be read.
   const fs::path shown = home_.path() / "shown.png";
   long differing = -1;
+  const auto capture = [&] {
+    session_->tool("import", {"-window", window_, shown.string()});
+    const std::string out =
+        session_->tool("sh", {"-c", "compare -metric AE \"$0\" \"$1\" null: 2>&1",
+                              session_->shot_path().string(), shown.string()});
+    char* end = nullptr;
+    differing = std::strtol(out.c_str(), &end, 10);
+    if (end == out.c_str()) differing = -1;
+  };
   const auto holds_the_picture = [&] {
     return until(
         [&] {
-          session_->tool("import", {"-window", window_, shown.string()});
-          const std::string out =
-              session_->tool("sh", {"-c", "compare -metric AE \"$0\" \"$1\" null: 2>&1",
-                                    session_->shot_path().string(), shown.string()});
-          char* end = nullptr;
-          differing = std::strtol(out.c_str(), &end, 10);
-          if (end == out.c_str()) differing = -1;
+          capture();
           return differing == 0;
         },
         60s);
@@ -1373,7 +1376,7 @@ TEST_F(MainWindow, TheScreenHoldsTheLastPictureAfterChangedRowsAnOverlapAndAResi
   ASSERT_FALSE(session_->find_window({"--onlyvisible", "--class", "xlogo"}).empty());
   // The capture reads the screen: the window over ours is in it.
   EXPECT_TRUE(until([&] {
-    holds_the_picture();
+    capture();
     return differing > 0;
   })) << "the window over the program never showed in the capture";
   logo.kill(SIGTERM);
