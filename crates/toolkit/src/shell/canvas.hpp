@@ -9,8 +9,9 @@
 namespace tk::shell {
 
 // A window's picture kept between frames in an offscreen framebuffer of the shared context, so
-// that a frame can redraw only the part that changed and then show the whole picture. A context
-// without framebuffer objects leaves it unusable, and windows then draw every frame whole.
+// that a frame can redraw only the part that changed, whatever a swap left in the back buffer, and
+// then show the whole picture or that part. A context without framebuffer objects leaves it
+// unusable, and windows then draw every frame whole.
 class Canvas {
  public:
   Canvas() = default;
