@@ -12,6 +12,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1300,6 +1301,94 @@ TEST_F(MainWindow, TheLauncherEntryShowsARunningDownloadsProgressAndCount) {
   const auto& all = bus.updates();
   for (std::size_t i = 1; i < all.size(); ++i)
     EXPECT_FALSE(all[i] == all[i - 1]) << "update " << i << " repeats the one before";
+  close();
+}
+
+// What the X server holds of the window is the program's last picture, pixel for pixel: after
+// frames that changed a few rows (a download's figures, then its stop), after another window
+// lay over it, and after a resize.
+TEST_F(MainWindow, TheScreenHoldsTheLastPictureAfterChangedRowsAnOverlapAndAResize) {
+  const fs::path folder = home_ / "downloads";
+  constexpr std::uint64_t kSize = 400000;
+  jvr_test::HttpServer server;
+  jvr_test::FileResource file;
+  file.body = jvr_test::Body::pattern(kSize);
+  file.accept_ranges = false;
+  // A paced body that stops halfway: the row's figures change over many frames.
+  file.delivery.bytes_per_second = 50000;
+  file.delivery.stall_after = kSize / 2;
+  server.on_file("/half.bin", file);
+  Json half = item(2, "half.bin", "Stopped", "Documents", folder);
+  half["url"] = server.url("/half.bin");
+  half["size"] = kSize;
+  half["downloaded"] = 0;
+  // No progress window over the main one.
+  write_list(Json{{"show_progress", false}},
+             Json::array({item(1, "done.bin", "Complete", "Documents", folder), half}));
+  start();
+
+  // The pixels in which the window as the X server holds it differs from the program's last
+  // picture; -1 when either could not be read.
+  const fs::path shown = home_.path() / "shown.png";
+  long differing = -1;
+  const auto capture = [&] {
+    session_->tool("import", {"-window", window_, shown.string()});
+    const std::string out =
+        session_->tool("sh", {"-c", "compare -metric AE \"$0\" \"$1\" null: 2>&1",
+                              session_->shot_path().string(), shown.string()});
+    char* end = nullptr;
+    differing = std::strtol(out.c_str(), &end, 10);
+    if (end == out.c_str()) differing = -1;
+  };
+  const auto holds_the_picture = [&] {
+    return until(
+        [&] {
+          capture();
+          return differing == 0;
+        },
+        60s);
+  };
+
+  ASSERT_TRUE(select_row("half.bin"));
+  auto d = dump([](const Json& w) {
+    const Json* resume = labelled(w, "Resume");
+    return resume && (*resume)["enabled"] == true;
+  });
+  ASSERT_TRUE(d);
+  click(*labelled(*GuiSession::window(*d, kTitle), "Resume"));
+  std::set<std::string> labels;
+  d = dump([&](const Json& w) {
+    if (const Json* r = row(w, "half.bin")) labels.insert((*r)["label"].get<std::string>());
+    const Json* stop = labelled(w, "Stop All");
+    return labels.size() >= 4 && stop && (*stop)["enabled"] == true;
+  });
+  ASSERT_TRUE(d) << "the running row's figures did not change; requests served: "
+                 << server.request_count();
+  click(*labelled(*GuiSession::window(*d, kTitle), "Stop All"));
+  ASSERT_TRUE(dump([](const Json& w) {
+    const Json* stop = labelled(w, "Stop All");
+    return stop && (*stop)["enabled"] == false;
+  })) << "the download never stopped";
+  EXPECT_TRUE(holds_the_picture()) << "after the changed rows " << differing << " pixels differ";
+
+  jvr_test::Child logo(jvr_test::find_tool("xlogo"), {"-geometry", "300x200+150+150"},
+                       jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
+  ASSERT_FALSE(session_->find_window({"--onlyvisible", "--class", "xlogo"}).empty());
+  // The capture reads the screen: the window over ours is in it.
+  EXPECT_TRUE(until([&] {
+    capture();
+    return differing > 0;
+  })) << "the window over the program never showed in the capture";
+  logo.kill(SIGTERM);
+  logo.wait(60s);
+  EXPECT_TRUE(holds_the_picture()) << "after an overlap " << differing << " pixels differ";
+
+  session_->tool("xdotool", {"windowsize", window_, "760", "480"});
+  EXPECT_TRUE(until([&] {
+    const auto shot = jvr_test::read_png(session_->shot_path());
+    return shot && shot->width == 760 && shot->height == 480;
+  })) << "the window was not drawn at its new size";
+  EXPECT_TRUE(holds_the_picture()) << "after a resize " << differing << " pixels differ";
   close();
 }
 

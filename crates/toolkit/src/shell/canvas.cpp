@@ -45,9 +45,16 @@ bool Canvas::bind(int width, int height, bool* fresh) {
 }
 
 void Canvas::show() {
+  show({PixelRect{0, 0, width_, height_}});
+}
+
+void Canvas::show(const std::vector<PixelRect>& parts) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  for (const PixelRect& r : parts) {
+    const int y0 = height_ - r.y1, y1 = height_ - r.y0;
+    glBlitFramebuffer(r.x0, y0, r.x1, y1, r.x0, y0, r.x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

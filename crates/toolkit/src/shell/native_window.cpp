@@ -375,13 +375,23 @@ void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path
       ImGui_ImplOpenGL3_RenderDrawData(&data);
     }
   }
-  if (kept) canvas_.show();
+  // Where the context can copy a part of the back buffer to the window, a frame that changed a
+  // few rows hands on only those: the rest of the window still shows the kept picture. A shot
+  // reads the whole back buffer.
+  const bool by_parts = kept && change.kind != Damage::Kind::all && presenter_.available();
+  if (by_parts && !shot_due)
+    canvas_.show(change.parts);
+  else if (kept)
+    canvas_.show();
   if (shot_due) {
     save_back_buffer(dw, dh, *shot);
     shot_at_ = *shot;
     shot_size_ = {dw, dh};
   }
-  SDL_GL_SwapWindow(window_);
+  if (by_parts)
+    presenter_.show(change.parts, dh);
+  else
+    SDL_GL_SwapWindow(window_);
 }
 
 void NativeWindow::apply(const ViewportCommand& c) {

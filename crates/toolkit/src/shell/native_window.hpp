@@ -15,6 +15,7 @@
 #include "jvr_toolkit/viewport.hpp"
 #include "jvr_toolkit/viewport_state.hpp"
 #include "jvr_toolkit/visuals.hpp"
+#include "present.hpp"
 
 struct ImGuiContext;
 struct ImDrawList;
@@ -99,6 +100,7 @@ class NativeWindow {
   float scale_ = 1;
   Damage damage_;
   Canvas canvas_;
+  PartPresenter presenter_;
   // The last screenshot written, so that an unchanged picture is not encoded again.
   std::filesystem::path shot_at_;
   std::pair<int, int> shot_size_{0, 0};
