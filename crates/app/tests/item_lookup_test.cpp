@@ -16,12 +16,17 @@ model::Item row(std::uint64_t id) {
   return item(id, ("https://a.example/f" + std::to_string(id)).c_str());
 }
 
-TEST_F(AppTest, ARowIsFoundWhateverHappenedToTheListAndItsChangeReachesTheFile) {
+// A list of rows 1 to count, whose next id is 20.
+store::Loaded rows(std::uint64_t count) {
   store::Loaded loaded;
-  for (std::uint64_t id = 1; id <= 5; ++id)
+  for (std::uint64_t id = 1; id <= count; ++id)
     loaded.items.push_back(row(id));
   loaded.next_id = 20;
-  auto a = make(std::move(loaded));
+  return loaded;
+}
+
+TEST_F(AppTest, ARowIsFoundWhateverHappenedToTheListAndItsChangeReachesTheFile) {
+  auto a = make(rows(5));
   struct Case {
     const char* what;
     std::function<void(std::vector<model::Item>&)> change;
@@ -64,11 +69,7 @@ TEST_F(AppTest, ARowIsFoundWhateverHappenedToTheListAndItsChangeReachesTheFile) 
 // The frame's passes see every row that downloads or is a torrent, in list order, whatever
 // happened to the list since the last frame, and no row that ended.
 TEST_F(AppTest, TheLiveRowsFollowEveryChangeOfTheList) {
-  store::Loaded loaded;
-  for (std::uint64_t id = 1; id <= 6; ++id)
-    loaded.items.push_back(row(id));
-  loaded.next_id = 20;
-  auto a = make(std::move(loaded));
+  auto a = make(rows(6));
   const auto status = [&](std::uint64_t id, model::Status to) { a->set_status(*a->item(id), to); };
   struct Step {
     const char* what;

@@ -288,6 +288,17 @@ class MainWindow : public ::testing::Test {
            })
         .has_value();
   }
+  // Selects the file's row and presses Resume once it can; false when either never came.
+  bool resume_row(const std::string& file) {
+    if (!select_row(file)) return false;
+    const auto d = dump([](const Json& w) {
+      const Json* resume = labelled(w, "Resume");
+      return resume && (*resume)["enabled"] == true;
+    });
+    if (!d) return false;
+    click(*labelled(*GuiSession::window(*d, kTitle), "Resume"));
+    return true;
+  }
   // The X window of the shown window with that exact title, once there is one; empty when
   // none shows.
   std::string shown_window(const std::string& title) {
@@ -1274,20 +1285,14 @@ TEST_F(MainWindow, TheLauncherEntryShowsARunningDownloadsProgressAndCount) {
   })) << "no idle launcher entry at the start; updates heard: "
       << bus.updates().size();
 
-  ASSERT_TRUE(select_row("half.bin"));
-  auto d = dump([](const Json& w) {
-    const Json* resume = labelled(w, "Resume");
-    return resume && (*resume)["enabled"] == true;
-  });
-  ASSERT_TRUE(d);
-  click(*labelled(*GuiSession::window(*d, kTitle), "Resume"));
+  ASSERT_TRUE(resume_row("half.bin"));
   EXPECT_TRUE(bus.wait_for([&](const Update& u) {
     return ours(u) && u.progress_visible && u.progress > 0 && u.progress < 1 && u.count == 1 &&
            u.count_visible;
   })) << "no progress on the launcher entry; requests served: "
       << server.request_count();
 
-  d = dump([](const Json& w) {
+  auto d = dump([](const Json& w) {
     const Json* stop = labelled(w, "Stop All");
     return stop && (*stop)["enabled"] == true;
   });
@@ -1349,15 +1354,9 @@ TEST_F(MainWindow, TheScreenHoldsTheLastPictureAfterChangedRowsAnOverlapAndAResi
         60s);
   };
 
-  ASSERT_TRUE(select_row("half.bin"));
-  auto d = dump([](const Json& w) {
-    const Json* resume = labelled(w, "Resume");
-    return resume && (*resume)["enabled"] == true;
-  });
-  ASSERT_TRUE(d);
-  click(*labelled(*GuiSession::window(*d, kTitle), "Resume"));
+  ASSERT_TRUE(resume_row("half.bin"));
   std::set<std::string> labels;
-  d = dump([&](const Json& w) {
+  auto d = dump([&](const Json& w) {
     if (const Json* r = row(w, "half.bin")) labels.insert((*r)["label"].get<std::string>());
     const Json* stop = labelled(w, "Stop All");
     return labels.size() >= 4 && stop && (*stop)["enabled"] == true;
