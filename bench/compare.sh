@@ -7,7 +7,8 @@
 #            `dd` of the same file from the page cache into the output folder, then `fsync`
 #            (a download ends with its file on the disk; curl and aria2c do not flush);
 #   limited  a 256 MiB file from nginx with limit_rate 8m (per connection), 16 connections, and
-#            the fraction of the ideal time, size / (16 x 8 MiB/s), that each program reaches;
+#            the fraction of the ideal time, size / (16 x 8 MiB/s), that each program reaches
+#            (bench/paced_write_floor.py measures what the disk leaves of it);
 #   stall    a 64 MiB file whose server falls silent for good 1 MiB into one response
 #            (STALL_SECONDS, a day by default; every download is bounded by FETCH_LIMIT);
 #            curl, which has only that response, is left out; the disk's floor as in big;
