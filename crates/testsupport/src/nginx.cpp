@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -30,11 +31,19 @@ bool accepting(std::uint16_t port) {
   return ok;
 }
 
+// Whether nginx's error log tells of a port that something else holds (none yet: no).
+bool bind_refused(const std::filesystem::path& log) {
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("Address already in use") != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-Nginx::Nginx(const Options& options) : port_(free_loopback_port()), tls_(options.tls) {
+Nginx::Nginx(const Options& options) : tls_(options.tls) {
   const std::string d = dir_.path().string();
-  std::string listen = "listen 127.0.0.1:" + std::to_string(port_);
   std::string certificate;
   if (options.tls) {
     ca_ = std::make_unique<TestCa>(dir_.path());
@@ -42,28 +51,44 @@ Nginx::Nginx(const Options& options) : port_(free_loopback_port()), tls_(options
     leaf.ip_addresses = {"127.0.0.1"};
     leaf.dns_names = {"localhost"};
     Issued issued = ca_->leaf("server", leaf);
-    listen += " ssl";
     certificate = "ssl_certificate " + issued.cert.string() + ";\n    ssl_certificate_key " +
                   issued.key.string() + ";\n";
   }
-  std::ostringstream conf;
-  conf << "master_process off;\ndaemon off;\nworker_processes " << std::max(options.workers, 1)
-       << ";\npid " << d << "/nginx.pid;\nerror_log " << d
-       << "/error.log;\nevents { worker_connections 1024; }\nhttp {\n"
-       << "  log_format ranges '$status \"$http_range\"';\n"
-       << "  access_log " << d << "/access.log ranges;\n"
-       << "  client_body_temp_path " << d << "/body;\n  proxy_temp_path " << d << "/proxy;\n"
-       << "  fastcgi_temp_path " << d << "/fastcgi;\n  uwsgi_temp_path " << d << "/uwsgi;\n"
-       << "  scgi_temp_path " << d << "/scgi;\n  default_type application/octet-stream;\n"
-       << "  sendfile on;\n  " << options.http_extra << "\n  server {\n    " << listen << ";\n"
-       << "    " << certificate << "    root " << options.root.string() << ";\n    "
-       << options.server_extra << "\n  }\n}\n";
-  write_file(dir_ / "nginx.conf", conf.str());
-  child_ = std::make_unique<Child>(
-      kProgram, std::vector<std::string>{"-p", d, "-c", (dir_ / "nginx.conf").string(), "-e",
-                                         (dir_ / "error.log").string()});
-  for (int i = 0; i < 500 && !accepting(port_); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // A port found free can be taken before nginx binds it (another test's server or outgoing
+  // connection), and whatever then listens there is not this server: nginx writes its pid file
+  // only once it holds the port, and otherwise starts again on another one.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    port_ = free_loopback_port();
+    std::string listen = "listen 127.0.0.1:" + std::to_string(port_);
+    if (options.tls) listen += " ssl";
+    std::ostringstream conf;
+    conf << "master_process off;\ndaemon off;\nworker_processes " << std::max(options.workers, 1)
+         << ";\npid " << d << "/nginx.pid;\nerror_log " << d
+         << "/error.log;\nevents { worker_connections 1024; }\nhttp {\n"
+         << "  log_format ranges '$status \"$http_range\"';\n"
+         << "  access_log " << d << "/access.log ranges;\n"
+         << "  client_body_temp_path " << d << "/body;\n  proxy_temp_path " << d << "/proxy;\n"
+         << "  fastcgi_temp_path " << d << "/fastcgi;\n  uwsgi_temp_path " << d << "/uwsgi;\n"
+         << "  scgi_temp_path " << d << "/scgi;\n  default_type application/octet-stream;\n"
+         << "  sendfile on;\n  " << options.http_extra << "\n  server {\n    " << listen << ";\n"
+         << "    " << certificate << "    root " << options.root.string() << ";\n    "
+         << options.server_extra << "\n  }\n}\n";
+    write_file(dir_ / "nginx.conf", conf.str());
+    std::filesystem::remove(dir_ / "nginx.pid");
+    std::filesystem::remove(dir_ / "error.log");
+    child_ = std::make_unique<Child>(
+        kProgram, std::vector<std::string>{"-p", d, "-c", (dir_ / "nginx.conf").string(), "-e",
+                                           (dir_ / "error.log").string()});
+    bool refused = false;
+    for (int i = 0; i < 500; ++i) {
+      if (std::filesystem::exists(dir_ / "nginx.pid") && accepting(port_)) return;
+      refused = bind_refused(dir_ / "error.log");
+      if (refused || child_->wait(std::chrono::milliseconds(0))) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!refused) return;
+    child_->kill(SIGKILL);
+    child_->wait();
   }
 }
 
