@@ -132,10 +132,6 @@ void keep_copies(const std::filesystem::path& list) {
   keep_as(list, first, linkable, true, current);
 }
 
-}  // namespace
-
-namespace {
-
 jvr_platform::IoResult<void> write_pieces(const std::filesystem::path& list,
                                           std::span<const std::string_view> bytes) {
   const auto folder = list.parent_path();
