@@ -79,10 +79,12 @@ void write_states(const std::vector<model::Item>& items) {
 
 }  // namespace
 
-// LIST_BENCH_LOAD=FILE: loads a kept list file ten times, each time on its own line, for a
-// profile of the load alone.
+// LIST_BENCH_LOAD=FILE: loads a kept list file ten times (LIST_BENCH_ROUNDS), each time on its
+// own line, for a profile of the load alone; the first is a fresh program's.
 int load_only(const fs::path& list) {
-  for (int r = 0; r < 10; ++r) {
+  const char* rounds = std::getenv("LIST_BENCH_ROUNDS");
+  const int count = rounds != nullptr ? std::atoi(rounds) : 10;
+  for (int r = 0; r < count; ++r) {
     const auto t = Clock::now();
     const auto loaded = store::load_from(list);
     std::printf("load %zu items: %.0f ms\n", loaded.items.size(), ms_since(t));

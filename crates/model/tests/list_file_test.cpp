@@ -158,19 +158,33 @@ TEST_F(ListFileTest, ReadAndWrittenBackIsByteIdentical) {
   EXPECT_EQ(parsed->queues, built.queues);
 }
 
-// The reader takes room for a list's items from the size of its first few: lists whose first
-// items are larger or smaller than the rest read back whole and in order.
+// The reader takes room for a list's items from the size of its first few, and reads every log
+// in one shared room: lists whose first items are larger or smaller than the rest read back
+// whole and in order, each item with its own lines. A list of a MiB or more is read where the
+// page cache holds it.
 TEST_F(ListFileTest, ListsOfItemsOfMixedSizesReadBackWhole) {
-  for (const bool large_first : {true, false}) {
-    SCOPED_TRACE(large_first ? "large items first" : "small items first");
+  const struct {
+    const char* name;
+    std::function<bool(std::uint64_t)> logged;
+  } cases[] = {
+      {"large items first", [](std::uint64_t id) { return id <= 16; }},
+      {"small items first", [](std::uint64_t id) { return id > 16; }},
+      {"every other item large", [](std::uint64_t id) { return id % 2 == 0; }},
+      {"all large, over a MiB", [](std::uint64_t) { return true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     std::vector<model::Item> items;
     for (std::uint64_t id = 1; id <= 200; ++id) {
       const auto name = "f" + std::to_string(id);
       auto item = model::Item::make(id, url("https://example.com/" + name), "/d/" + name,
                                     Category(Category::Tag::General));
-      if ((id <= 16) == large_first) {
-        for (int line = 0; line < 50; ++line)
-          item.note("Connection " + std::to_string(line) + ": received 4.2 MB in 1.9 s");
+      if (c.logged(id)) {
+        const int lines = 40 + static_cast<int>(id % 11);
+        for (int line = 0; line < lines; ++line) {
+          item.note("Connection " + std::to_string(line) + " of item " + std::to_string(id) +
+                    ": received 4.2 MB in 1.9 s");
+        }
       }
       items.push_back(std::move(item));
     }
@@ -182,6 +196,16 @@ TEST_F(ListFileTest, ListsOfItemsOfMixedSizesReadBackWhole) {
     ASSERT_EQ(parsed->items.size(), items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
       EXPECT_TRUE(parsed->items[i].same_record(items[i])) << "item " << i;
+
+    std::ofstream(list, std::ios::binary | std::ios::trunc) << text;
+    if (std::string_view(c.name).contains("MiB")) {
+      ASSERT_GT(text.size(), std::size_t{1} << 20);
+    }
+    const auto loaded = store::load_from(list);
+    EXPECT_FALSE(loaded.recovery);
+    ASSERT_EQ(loaded.items.size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      EXPECT_TRUE(loaded.items[i].same_record(items[i])) << "loaded item " << i;
   }
 }
 

@@ -276,14 +276,17 @@ bool read_texts(Reader& r, std::vector<std::string>& out) {
   return r.ok();
 }
 
-bool read_log(Reader& r, ItemLog& out) {
+// Read into `room`, which one list's logs share, and then kept at their exact size: a log
+// grown line by line took twice its bytes, in fresh pages that cost more than the reading.
+bool read_log(Reader& r, ItemLog& out, ItemLog& room) {
   out.clear();
+  room.clear();
   if (!r.begin_array()) return false;
   // One text read into, kept for the whole log.
   std::string scratch;
   while (r.next_element()) {
     // A log keeps up to 50 lines: room for them at once instead of one growth per doubling.
-    if (out.empty()) out.reserve(kLogLines, kLogLines * kLogLineBytes);
+    if (room.empty()) room.reserve(kLogLines, kLogLines * kLogLineBytes);
     std::int64_t at = 0;
     if (!r.begin_array()) return false;
     if (!r.next_element()) return r.ok() && r.fail("invalid length 0, expected a log line");
@@ -292,9 +295,11 @@ bool read_log(Reader& r, ItemLog& out) {
     if (!r.string(scratch)) return false;
     if (r.next_element()) return r.fail("trailing element in a log line");
     if (!r.ok()) return false;
-    out.push_back(at, scratch);
+    room.push_back(at, scratch);
   }
-  return r.ok();
+  if (!r.ok()) return false;
+  out = room;
+  return true;
 }
 
 bool read_hash(Reader& r, jvr_engine::verify::Hash& out) {
@@ -532,7 +537,7 @@ bool read_status(Reader& r, Status& out) {
   return true;
 }
 
-bool read_member(Reader& r, K key, Item& it) {
+bool read_member(Reader& r, K key, Item& it, ItemLog& log_room) {
   using json::read_optional;
   switch (key) {
     case K::id:
@@ -572,7 +577,7 @@ bool read_member(Reader& r, K key, Item& it) {
     case K::gallery:
       return read_optional(r, it.gallery, read_gallery);
     case K::log:
-      return read_log(r, it.log);
+      return read_log(r, it.log, log_room);
     case K::name_from_url:
       return r.boolean(it.name_from_url);
     case K::number_at_start:
@@ -782,11 +787,16 @@ void write_item(Writer& w, const Item& it, const Login* stored_login) {
 }
 
 bool read_item(Reader& r, Item& out) {
+  ItemLog log_room;
+  return read_item(r, out, log_room);
+}
+
+bool read_item(Reader& r, Item& out, ItemLog& log_room) {
   if (!r.begin_object()) return false;
   Members<34> m(kItem);
   std::size_t k = 0;
   while (m.next(r, k)) {
-    if (!read_member(r, static_cast<K>(k), out)) return false;
+    if (!read_member(r, static_cast<K>(k), out, log_room)) return false;
   }
   if (!m.require(r, kItemRequired)) return false;
   // An address saved with a login by an older program: the login stays in memory only.

@@ -17,5 +17,7 @@ void write_item(kiln_json::Writer& w, const Item& item, const Login* stored_logi
 // Reads one item object into a fresh item, strictly: "missing field `x`", "duplicate
 // field `x`", exact types.
 bool read_item(kiln_json::Reader& r, Item& out);
+// The same, its log read in `log_room` first: one room serves all the items of a list.
+bool read_item(kiln_json::Reader& r, Item& out, ItemLog& log_room);
 
 }  // namespace skerrydownloadmanager::model

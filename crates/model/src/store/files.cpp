@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 #include "jvr_platform/unique_fd.hpp"
 
@@ -17,29 +18,27 @@ using jvr_platform::UniqueFd;
 
 namespace {
 
-// A large list arrives in fresh pages: faulting them in 4 KiB at a time cost more than the read
-// itself. The pages are not touched yet, so the kernel can still back them with huge ones.
-void advise_huge(char* data, std::size_t size) {
-  constexpr std::uintptr_t kHuge = 2u << 20;
-  if (size < 2 * kHuge) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-}  // namespace
-
-jvr_platform::IoResult<std::string> read_whole(const std::filesystem::path& path) {
-  // Not blocking, so that a FIFO is refused below instead of waiting for a writer for ever.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return std::unexpected(IoError::last_os_error());
+struct Opened {
+  UniqueFd fd;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(IoError::last_os_error());
-  if (S_ISDIR(st.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
-  if (!S_ISREG(st.st_mode)) {
+};
+
+jvr_platform::IoResult<Opened> open_regular(const std::filesystem::path& path) {
+  // Not blocking, so that a FIFO is refused below instead of waiting for a writer for ever.
+  Opened out{UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))};
+  if (!out.fd) return std::unexpected(IoError::last_os_error());
+  if (::fstat(out.fd.get(), &out.st) != 0) return std::unexpected(IoError::last_os_error());
+  if (S_ISDIR(out.st.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
+  if (!S_ISREG(out.st.st_mode)) {
     return std::unexpected(
         IoError::with(std::make_error_code(std::errc::invalid_argument), "not a regular file"));
   }
+  return out;
+}
+
+jvr_platform::IoResult<std::string> read_opened(Opened opened) {
+  const UniqueFd& fd = opened.fd;
+  struct stat& st = opened.st;
   std::string out;
   int failure = 0;
   // Straight into the string, without filling it with zeros first.
@@ -67,6 +66,53 @@ jvr_platform::IoResult<std::string> read_whole(const std::filesystem::path& path
   }
   if (failure != 0) return std::unexpected(IoError::from_errno(failure));
   return out;
+}
+
+// Below this a read costs less than setting a mapping up.
+constexpr off_t kMapAtLeast = 1 << 20;
+
+}  // namespace
+
+void advise_huge(void* data, std::size_t size) {
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  if (size < 2 * kHuge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+jvr_platform::IoResult<std::string> read_whole(const std::filesystem::path& path) {
+  auto opened = open_regular(path);
+  if (!opened) return std::unexpected(opened.error());
+  return read_opened(std::move(*opened));
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : copy_(std::move(other.copy_)),
+      mapped_(std::exchange(other.mapped_, nullptr)),
+      size_(std::exchange(other.size_, 0)) {}
+
+FileBytes::~FileBytes() {
+  if (mapped_ != nullptr) ::munmap(const_cast<char*>(mapped_), size_);
+}
+
+jvr_platform::IoResult<FileBytes> map_whole(const std::filesystem::path& path) {
+  auto opened = open_regular(path);
+  if (!opened) return std::unexpected(opened.error());
+  const off_t size = opened->st.st_size;
+  if (size >= kMapAtLeast) {
+    // Populated at once: one call maps what the page cache holds instead of a fault per 64 KiB.
+    void* at = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
+                      MAP_PRIVATE | MAP_POPULATE, opened->fd.get(), 0);
+    if (at != MAP_FAILED) {
+      FileBytes bytes(static_cast<const char*>(at), static_cast<std::size_t>(size));
+      struct stat now {};
+      if (::fstat(opened->fd.get(), &now) == 0 && now.st_size == size) return bytes;
+    }
+  }
+  auto read = read_opened(std::move(*opened));
+  if (!read) return std::unexpected(read.error());
+  return FileBytes(std::move(*read));
 }
 
 jvr_platform::IoResult<void> plain_private_write(const std::filesystem::path& path,

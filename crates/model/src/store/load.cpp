@@ -222,9 +222,9 @@ struct Copy {
 
 std::optional<Copy> first_good_copy(const fs::path& list) {
   for (const auto& copy : {backup_path(list), generation_path(list, 1), generation_path(list, 2)}) {
-    auto bytes = read_whole(copy);
+    auto bytes = map_whole(copy);
     if (!bytes) continue;
-    if (auto parsed = parse_bytes(*bytes)) return Copy{std::move(*parsed), copy};
+    if (auto parsed = parse_bytes(bytes->view())) return Copy{std::move(*parsed), copy};
   }
   return std::nullopt;
 }
@@ -262,7 +262,7 @@ Loaded load() {
 Loaded load_from(const fs::path& list) {
   FolderNames().maybe(list);  // removes what cut list writes left beside it
   const std::string name = list.filename().string();
-  auto bytes = read_whole(list);
+  auto bytes = map_whole(list);
   if (!bytes) {
     if (bytes.error().is(std::errc::no_such_file_or_directory)) {
       return from_copies(list, std::nullopt);
@@ -271,11 +271,11 @@ Loaded load_from(const fs::path& list) {
     return from_copies(
         list, name + " could not be read (" + bytes.error().message + ") and is left as it is");
   }
-  auto parsed = parse_bytes(*bytes);
+  auto parsed = parse_bytes(bytes->view());
   // A newer program's list is left as it is: writing it back in this version would drop
   // whatever that version added.
   const auto version =
-      parsed ? std::optional<std::uint64_t>(parsed->version) : peek_version(*bytes);
+      parsed ? std::optional<std::uint64_t>(parsed->version) : peek_version(bytes->view());
   if (version && *version > kVersion) {
     block(list, std::string(kNewerVersion));
     if (parsed) return loaded_from(std::move(*parsed));
@@ -296,9 +296,9 @@ Loaded load_from(const fs::path& list) {
 }
 
 std::optional<SettingsRecord> settings_only(const fs::path& list) {
-  auto bytes = read_whole(list);
+  auto bytes = map_whole(list);
   if (!bytes) return std::nullopt;
-  json::Reader r(without_bom(*bytes));
+  json::Reader r(without_bom(bytes->view()));
   SettingsRecord settings = SettingsRecord::defaults();
   if (!r.begin_object()) return std::nullopt;
   std::string_view key;

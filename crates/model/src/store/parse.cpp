@@ -7,6 +7,7 @@
 #include "model/item_json.hpp"
 #include "queue/queue_json.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
+#include "store/files.hpp"
 #include "store/kept_json.hpp"
 #include "store/layout_json.hpp"
 #include "store/list_keys.hpp"
@@ -39,12 +40,15 @@ constexpr std::size_t kSampledItems = 16;
 bool read_items(json::Reader& r, std::vector<model::Item>& items) {
   if (!r.begin_array()) return false;
   const std::size_t start = r.offset();
+  model::ItemLog log_room;
   while (r.next_element()) {
     if (items.size() == kSampledItems) {
       const std::size_t per_item = std::max<std::size_t>((r.offset() - start) / kSampledItems, 1);
       items.reserve(kSampledItems + (r.size() - r.offset()) / per_item + 1);
+      advise_huge(items.data() + items.size(),
+                  (items.capacity() - items.size()) * sizeof(model::Item));
     }
-    if (!model::read_item(r, items.emplace_back())) return false;
+    if (!model::read_item(r, items.emplace_back(), log_room)) return false;
   }
   // Sampled items much larger than the rest: the room left over is given back.
   if (items.capacity() > 2 * items.size() + kSampledItems) items.shrink_to_fit();
