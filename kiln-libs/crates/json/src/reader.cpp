@@ -10,14 +10,6 @@
 
 namespace kiln_json {
 
-namespace {
-
-bool is_space(char c) {
-  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-}  // namespace
-
 std::string_view kind_name(Kind kind) {
   switch (kind) {
     case Kind::Object:
@@ -64,16 +56,7 @@ std::string Reader::where() const {
 }
 
 void Reader::skip_space() {
-  const char* data = text_.data();
-  const std::size_t n = text_.size();
-  std::size_t i = pos_;
-  // The pretty form indents with runs of spaces: eight at a time.
-  while (i < n && is_space(data[i])) {
-    ++i;
-    while (i + 8 <= n && std::memcmp(data + i, "        ", 8) == 0)
-      i += 8;
-  }
-  pos_ = i;
+  pos_ += space_run(text_.data() + pos_, text_.size() - pos_);
 }
 
 Kind Reader::peek() {

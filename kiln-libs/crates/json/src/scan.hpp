@@ -1,38 +1,88 @@
 #pragma once
-// The run of a string's bytes that need no escape (no quote, backslash or control character),
-// eight at a time: most of a list file is such text.
+// The runs most of a list file is made of, found many bytes at a time: a string's bytes that
+// need no escape (no quote, backslash or control character), and the pretty form's indents.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kiln_json {
+
+inline bool is_space(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
 
 // The length of the leading run of `text` without '"', '\\' or a byte below 0x20; `high` is
 // set when the run holds a byte of 0x80 or above (then it has to be checked as UTF-8).
 inline std::size_t plain_run(const char* text, std::size_t size, bool& high) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  while (i + 16 <= size) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    // A byte at most 0x1F is its own minimum with 0x1F (unsigned).
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    const unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (mask != 0) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctz(mask));
+      if ((highs & ((1u << at) - 1)) != 0) high = true;
+      return i + at;
+    }
+    if (highs != 0) high = true;
+    i += 16;
+  }
+#else
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   // A high bit per byte that is below n (n at most 0x80), by the usual word trick.
   const auto below = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHighs; };
-  std::size_t i = 0;
-  std::uint64_t seen_high = 0;
   while (i + 8 <= size) {
     std::uint64_t v = 0;
     std::memcpy(&v, text + i, 8);
     const std::uint64_t special =
         below(v ^ (kOnes * '"'), 1) | below(v ^ (kOnes * '\\'), 1) | below(v, 0x20);
     if (special != 0) break;
-    seen_high |= v & kHighs;
+    if ((v & kHighs) != 0) high = true;
     i += 8;
   }
+#endif
   while (i < size) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '"' || c == '\\' || c < 0x20) break;
-    seen_high |= c & 0x80;
+    if (c & 0x80) high = true;
     ++i;
   }
-  if (seen_high != 0) high = true;
+  return i;
+}
+
+// The length of the leading run of white space in `text`.
+inline std::size_t space_run(const char* text, std::size_t size) {
+  std::size_t i = 0;
+  // Most calls find a value or a comma straight away.
+  if (size == 0 || !is_space(text[0])) return 0;
+#if defined(__SSE2__)
+  while (i + 16 <= size) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i space = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(space)) & 0xFFFFu;
+    if (other != 0) return i + static_cast<unsigned>(__builtin_ctz(other));
+    i += 16;
+  }
+#endif
+  while (i < size && is_space(text[i]))
+    ++i;
   return i;
 }
 

@@ -190,4 +190,81 @@ TEST(JsonReader, IntegersAtEveryLengthAndEdge) {
   EXPECT_EQ(floating.error(), "invalid type: floating point, expected i64");
 }
 
+// Strings and white space are scanned many bytes at a time: a byte that ends the plain run,
+// and one that needs the UTF-8 check, are found at every place of texts of every length
+// around those blocks, by the reader and by the writer alike.
+TEST(JsonReader, StringsAndSpaceAtEveryLengthAndPlace) {
+  struct Mark {
+    const char* name;
+    std::string in_json;              // as it stands inside the quotes
+    std::optional<std::string> read;  // what it reads as; none: the string fails
+    const char* error = "";
+  };
+  const Mark marks[] = {
+      {"an escape", "\\n", "\n"},
+      {"an escaped quote", "\\\"", "\""},
+      {"two-byte UTF-8", "\xc3\xa9", "\xc3\xa9"},
+      {"four-byte UTF-8", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"DEL, plain", "\x7f", "\x7f"},
+      {"a control character", "\x01", std::nullopt, "control character in a string"},
+      {"a lone UTF-8 lead byte", "\xc3", std::nullopt, "invalid UTF-8 in a string"},
+      {"a stray continuation byte", "\x80", std::nullopt, "invalid UTF-8 in a string"},
+  };
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string plain(length, 'a');
+    {
+      SCOPED_TRACE("plain, length " + std::to_string(length));
+      const std::string text = "\"" + plain + "\"";
+      Reader r(text);
+      std::string s;
+      ASSERT_TRUE(r.string(s)) << r.error();
+      EXPECT_EQ(s, plain);
+    }
+    for (const Mark& mark : marks) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        SCOPED_TRACE(std::string(mark.name) + " at " + std::to_string(at) + " of " +
+                     std::to_string(length));
+        const std::string text =
+            "\"" + plain.substr(0, at) + mark.in_json + plain.substr(at) + "\"";
+        Reader r(text);
+        std::string s;
+        const bool read = r.string(s);
+        ASSERT_EQ(read, mark.read.has_value()) << r.error();
+        if (!read) {
+          EXPECT_EQ(r.error(), mark.error);
+          continue;
+        }
+        const std::string expected = plain.substr(0, at) + *mark.read + plain.substr(at);
+        EXPECT_EQ(s, expected);
+        std::string written;
+        Writer w(written);
+        w.string(expected);
+        ASSERT_TRUE(w.ok()) << w.error();
+        EXPECT_EQ(written, nlohmann::json(expected).dump());
+      }
+    }
+    // White space of every length, its last byte each of the four kinds, around a value.
+    for (const char last : {' ', '\n', '\r', '\t'}) {
+      SCOPED_TRACE("white space of " + std::to_string(length) + " ending in " +
+                   std::to_string(static_cast<int>(last)));
+      std::string space = std::string(length, ' ');
+      if (length > 0) space.back() = last;
+      if (length > 2) space[length / 2] = '\n';
+      const std::string text = "[" + space + "7" + space + "," + space + "8" + space + "]" + space;
+      Reader r(text);
+      std::uint64_t a = 0;
+      std::uint64_t b = 0;
+      ASSERT_TRUE(r.begin_array());
+      ASSERT_TRUE(r.next_element());
+      ASSERT_TRUE(r.u64(a));
+      ASSERT_TRUE(r.next_element());
+      ASSERT_TRUE(r.u64(b));
+      EXPECT_FALSE(r.next_element());
+      EXPECT_TRUE(r.ok()) << r.error();
+      EXPECT_TRUE(r.at_end());
+      EXPECT_EQ(a * 10 + b, 78u);
+    }
+  }
+}
+
 }  // namespace
