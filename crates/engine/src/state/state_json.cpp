@@ -25,10 +25,11 @@ Ordered opt(const std::optional<std::string>& text) {
 }
 
 // A record may also come as an array of its members in declaration order; it is then read
-// like the object with those keys.
-std::expected<Value, std::string> as_record(const Value& v, std::span<const std::string_view> keys,
-                                            std::string_view what) {
-  if (v.is_object()) return v;
+// like the object with those keys, built in `built`. An object is read where it lies.
+std::expected<const Value*, std::string> as_record(const Value& v,
+                                                   std::span<const std::string_view> keys,
+                                                   std::string_view what, Value& built) {
+  if (v.is_object()) return &v;
   if (!v.is_array()) {
     return std::unexpected("invalid type: " + kiln_json::describe(v) + ", expected " +
                            std::string(what));
@@ -38,10 +39,10 @@ std::expected<Value, std::string> as_record(const Value& v, std::span<const std:
                            std::string(what) + " with " + std::to_string(keys.size()) +
                            " elements");
   }
-  Value object = Value::object();
+  built = Value::object();
   for (std::size_t i = 0; i < v.size(); ++i)
-    object[std::string(keys[i])] = v[i];
-  return object;
+    built[std::string(keys[i])] = v[i];
+  return &built;
 }
 
 // Reads the member `key` of `outer` as a nested record; missing gives none.
@@ -51,12 +52,13 @@ std::optional<T> nested(ObjectReader& outer, std::string_view key,
   if (!outer.ok()) return std::nullopt;
   const Value* v = outer.find(key);
   if (v == nullptr) return std::nullopt;
-  auto record = as_record(*v, keys, what);
+  Value built;
+  auto record = as_record(*v, keys, what, built);
   if (!record) {
     outer.fail(record.error() + " for field `" + std::string(key) + "`");
     return std::nullopt;
   }
-  ObjectReader inner(*record);
+  ObjectReader inner(**record);
   T value = read(inner);
   if (!inner.ok()) {
     outer.fail(inner.error() + " in field `" + std::string(key) + "`");
@@ -228,12 +230,13 @@ std::vector<SavedSegment> read_segments(ObjectReader& r, std::string_view key) {
   out.reserve(list->size());
   for (std::size_t i = 0; i < list->size(); ++i) {
     auto where = [&] { return " in segment " + std::to_string(i) + " of " + field(); };
-    auto record = as_record((*list)[i], kSegmentKeys, "struct SavedSegment");
+    Value built;
+    auto record = as_record((*list)[i], kSegmentKeys, "struct SavedSegment", built);
     if (!record) {
       r.fail(record.error() + where());
       return out;
     }
-    ObjectReader s(*record);
+    ObjectReader s(**record);
     SavedSegment seg = read_record(s, kSegment);
     if (!s.ok()) {
       r.fail(s.error() + where());
@@ -301,10 +304,11 @@ std::expected<ResumeState, std::string> decode(std::string_view text) {
   auto parsed = kiln_json::parse(text);
   if (!parsed) return std::unexpected(parsed.error());
   static constexpr auto kStateKeys = kiln_json::keys_of(kState);
-  auto record = as_record(*parsed, kStateKeys, "struct ResumeState");
+  Value built;
+  auto record = as_record(*parsed, kStateKeys, "struct ResumeState", built);
   if (!record) return std::unexpected(record.error());
 
-  ObjectReader r(*record);
+  ObjectReader r(**record);
   ResumeState s = read_record(r, kState);
   if (!r.ok()) return std::unexpected(r.error());
 
