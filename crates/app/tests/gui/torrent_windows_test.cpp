@@ -526,7 +526,9 @@ TEST_F(TorrentWindows, FilesAlreadyThereAreAskedAboutAndNoKeepsTheWindow) {
     std::ofstream(folder / name, std::ios::binary) << set.files[name];
   second_start(set.torrent.string());
   ASSERT_TRUE(dump_of(kAdd, [](const Json& w) { return rows(w).size() == 5; })) << log();
-  // Each wait is short enough that a Return the loaded machine swallowed is pressed again.
+  // The window is confirmed with its button: Return looks the torrent up again while the
+  // Torrent box holds the focus, which it takes when the look-up ended before the first frame.
+  // Each wait is short enough that a click the loaded machine swallowed is made again.
   const auto shown = [&](std::chrono::seconds limit) {
     return session_
         ->wait_dump(
@@ -540,7 +542,8 @@ TEST_F(TorrentWindows, FilesAlreadyThereAreAskedAboutAndNoKeepsTheWindow) {
   const auto asked = [&] {
     for (int attempt = 0; attempt < 5; ++attempt) {
       if (shown(std::chrono::seconds(1))) return true;
-      if (!focused_window(kAdd).empty()) key("Return");
+      if (const std::string id = focused_window(kAdd); !id.empty())
+        click_node(kAdd, id, [](const Json& n) { return n["label"] == "Download Now"; });
       if (shown(std::chrono::seconds(30))) return true;
     }
     return false;
