@@ -24,7 +24,6 @@ jvr_platform::IoResult<std::string> read_whole(const std::filesystem::path& path
 class FileBytes {
  public:
   explicit FileBytes(std::string bytes) : copy_(std::move(bytes)) {}
-  FileBytes(const char* mapped, std::size_t size) : mapped_(mapped), size_(size) {}
   FileBytes(FileBytes&& other) noexcept;
   FileBytes& operator=(FileBytes&&) = delete;
   ~FileBytes();
@@ -34,6 +33,10 @@ class FileBytes {
   }
 
  private:
+  friend jvr_platform::IoResult<FileBytes> map_whole(const std::filesystem::path& path);
+  // Owns a mapping that map_whole made: the destructor unmaps it.
+  FileBytes(const char* mapped, std::size_t size) : mapped_(mapped), size_(size) {}
+
   std::string copy_;
   const char* mapped_ = nullptr;
   std::size_t size_ = 0;

@@ -1,7 +1,6 @@
 #include "kiln_json/reader.hpp"
 
 #include <charconv>
-#include <cstring>
 
 #include "kiln_json/writer.hpp"
 #include "kiln_text/hex.hpp"

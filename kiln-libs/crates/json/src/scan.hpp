@@ -80,6 +80,13 @@ inline std::size_t space_run(const char* text, std::size_t size) {
     if (other != 0) return i + static_cast<unsigned>(__builtin_ctz(other));
     i += 16;
   }
+#else
+  // The pretty form indents with runs of spaces: eight at a time.
+  while (i < size && is_space(text[i])) {
+    ++i;
+    while (i + 8 <= size && std::memcmp(text + i, "        ", 8) == 0)
+      i += 8;
+  }
 #endif
   while (i < size && is_space(text[i]))
     ++i;
