@@ -1,9 +1,15 @@
 #include "driver.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <asio/bind_executor.hpp>
 #include <asio/post.hpp>
+#include <cerrno>
+#include <optional>
+#include <utility>
 
 #include "transfer.hpp"
 
@@ -31,7 +37,8 @@ Driver::Driver(asio::any_io_executor executor, std::size_t max_idle, SocketHook 
 
 Driver::~Driver() {
   // Every transfer holds the driver, so none is left in the multi handle by now.
-  // Closes the cached connections through on_close while sockets_ still exists.
+  // Closes the cached connections through on_close while sockets_ still exists; the watches
+  // left after it are on our own duplicates.
   curl_multi_cleanup(multi_);
 }
 
@@ -61,35 +68,56 @@ void Driver::resume(Transfer& t) {
   finish_done();
 }
 
+namespace {
+
+// The socket file a descriptor number refers to now; none once the number is closed.
+std::optional<std::pair<dev_t, ino_t>> file_of(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return std::pair{info.st_dev, info.st_ino};
+}
+
+}  // namespace
+
 curl_socket_t Driver::on_open(void* self, curlsocktype, curl_sockaddr* address) {
   auto* d = static_cast<Driver*>(self);
   int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
   if (fd < 0) return CURL_SOCKET_BAD;
+  // curl's earlier socket of this number is closed, since the system handed the number out
+  // again: its watch goes, on our own duplicate only.
+  d->sockets_.erase(fd);
   if (d->prepare_ && !d->prepare_(fd, address->family)) {
     ::close(fd);
     return CURL_SOCKET_BAD;
   }
-  // Nothing may be thrown through curl: a descriptor the runtime cannot watch fails this
-  // connection only.
-  auto socket = std::make_unique<Socket>(asio::posix::stream_descriptor(d->strand_));
-  std::error_code watched;
-  socket->descriptor.assign(fd, watched);
-  if (watched) {
+  // The runtime watches a duplicate: curl closes some sockets itself, without on_close (libcurl
+  // 7.88 does so for some transfers removed before their end), and a watch on curl's own number
+  // would then close, or take out of the reactor, whatever file opens under that number next.
+  // Nothing may be thrown through curl: a socket the runtime cannot watch fails this connection
+  // only.
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
     // A number no longer open may already be another's.
-    if (watched != asio::error::bad_descriptor) ::close(fd);
+    if (errno != EBADF) ::close(fd);
     return CURL_SOCKET_BAD;
   }
-  std::unique_ptr<Socket>& slot = d->sockets_[fd];
-  // A socket of that number left by a close we were not told of is gone: its descriptor must
-  // not close the new one.
-  if (slot) (void)slot->descriptor.release();
-  slot = std::move(socket);
+  auto socket =
+      std::make_unique<Socket>(asio::posix::stream_descriptor(d->strand_), ++d->sockets_made_);
+  std::error_code watched;
+  socket->descriptor.assign(copy, watched);
+  if (watched) {
+    ::close(copy);
+    ::close(fd);
+    return CURL_SOCKET_BAD;
+  }
+  d->sockets_[fd] = std::move(socket);
   return fd;
 }
 
 int Driver::on_close(void* self, curl_socket_t fd) {
   auto* d = static_cast<Driver*>(self);
-  if (d->sockets_.erase(fd) == 0) ::close(fd);  // the descriptor closes the ones we own
+  d->sockets_.erase(fd);
+  ::close(fd);
   return 0;
 }
 
@@ -100,7 +128,14 @@ int Driver::on_socket(CURL*, curl_socket_t fd, int what, void* self, void*) {
   Socket& s = *it->second;
   s.wanted = what == CURL_POLL_REMOVE ? 0 : what;
   if (s.wanted == 0) {
-    // Stop waiting, keep the descriptor: curl closes it through on_close.
+    // A socket curl closed without telling us (its number closed, or another file's by now)
+    // loses its watch here; else the watch waits for curl to want the socket again, or to
+    // close it through on_close.
+    const auto ours = file_of(s.descriptor.native_handle());
+    if (!ours || file_of(fd) != ours) {
+      d->sockets_.erase(it);
+      return 0;
+    }
     std::error_code ignored;
     s.descriptor.cancel(ignored);
     return 0;
@@ -115,24 +150,28 @@ void Driver::watch(curl_socket_t fd, bool write) {
   (write ? s.writing : s.reading) = true;
   auto kind = write ? asio::posix::stream_descriptor::wait_write
                     : asio::posix::stream_descriptor::wait_read;
-  s.descriptor.async_wait(
-      kind, asio::bind_executor(strand_, [weak = weak_from_this(), fd, write](std::error_code ec) {
-        auto d = weak.lock();
-        if (!d) return;
-        auto it = d->sockets_.find(fd);
-        if (it == d->sockets_.end()) return;
-        Socket& s = *it->second;
-        (write ? s.writing : s.reading) = false;
-        int bit = write ? CURL_POLL_OUT : CURL_POLL_IN;
-        // A cancelled wait acts on nothing, but curl may want the socket again by now.
-        if (!ec && (s.wanted & bit)) d->act(fd, write ? CURL_CSELECT_OUT : CURL_CSELECT_IN);
-        // curl may have dropped, re-armed or kept wanting the socket meanwhile.
-        it = d->sockets_.find(fd);
-        if (it != d->sockets_.end() && (it->second->wanted & bit) &&
-            !(write ? it->second->writing : it->second->reading)) {
-          d->watch(fd, write);
-        }
-      }));
+  auto done = [weak = weak_from_this(), fd, write, id = s.id](std::error_code ec) {
+    if (auto d = weak.lock()) d->ready(fd, id, write, ec);
+  };
+  s.descriptor.async_wait(kind, asio::bind_executor(strand_, std::move(done)));
+}
+
+Driver::Socket* Driver::find(curl_socket_t fd, std::uint64_t id) {
+  auto it = sockets_.find(fd);
+  return it != sockets_.end() && it->second->id == id ? it->second.get() : nullptr;
+}
+
+void Driver::ready(curl_socket_t fd, std::uint64_t id, bool write, std::error_code ec) {
+  // A watch that went ends its waits too; a later socket of that number is not this one.
+  Socket* s = find(fd, id);
+  if (!s) return;
+  (write ? s->writing : s->reading) = false;
+  const int bit = write ? CURL_POLL_OUT : CURL_POLL_IN;
+  // A cancelled wait acts on nothing, but curl may want the socket again by now.
+  if (!ec && (s->wanted & bit)) act(fd, write ? CURL_CSELECT_OUT : CURL_CSELECT_IN);
+  // curl may have dropped, re-armed or kept wanting the socket meanwhile.
+  s = find(fd, id);
+  if (s && (s->wanted & bit) && !(write ? s->writing : s->reading)) watch(fd, write);
 }
 
 int Driver::on_timer(CURLM*, long timeout_ms, void* self) {

@@ -7,7 +7,9 @@
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
+#include <cstdint>
 #include <memory>
+#include <system_error>
 #include <unordered_map>
 
 #include "jvr_engine/http/client.hpp"
@@ -36,9 +38,12 @@ class Driver : public std::enable_shared_from_this<Driver> {
   void adopt(CURL* easy);
 
  private:
+  // The watch of one of curl's sockets, keyed by curl's number.
   struct Socket {
-    explicit Socket(asio::posix::stream_descriptor d) : descriptor(std::move(d)) {}
-    asio::posix::stream_descriptor descriptor;
+    Socket(asio::posix::stream_descriptor d, std::uint64_t number)
+        : descriptor(std::move(d)), id(number) {}
+    asio::posix::stream_descriptor descriptor;  // on our own duplicate of curl's socket
+    std::uint64_t id;
     int wanted = 0;  // CURL_POLL_IN / OUT bits
     bool reading = false;
     bool writing = false;
@@ -50,6 +55,10 @@ class Driver : public std::enable_shared_from_this<Driver> {
   static int on_close(void* self, curl_socket_t fd);
 
   void watch(curl_socket_t fd, bool write);
+  // A wait on the socket ended.
+  void ready(curl_socket_t fd, std::uint64_t id, bool write, std::error_code ec);
+  // The watch of curl's socket `fd` if it is still the one numbered `id`.
+  Socket* find(curl_socket_t fd, std::uint64_t id);
   void act(curl_socket_t fd, int events);
   void finish_done();
 
@@ -58,6 +67,7 @@ class Driver : public std::enable_shared_from_this<Driver> {
   asio::steady_timer timer_;
   SocketHook prepare_;
   std::unordered_map<curl_socket_t, std::unique_ptr<Socket>> sockets_;
+  std::uint64_t sockets_made_ = 0;
   // Not owned: each transfer owns the driver, and takes itself out when it goes.
   std::unordered_map<CURL*, Transfer*> running_;
 };
