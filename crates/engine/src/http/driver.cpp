@@ -8,7 +8,6 @@
 #include <asio/bind_executor.hpp>
 #include <asio/post.hpp>
 #include <cerrno>
-#include <optional>
 #include <utility>
 
 #include "transfer.hpp"
@@ -70,11 +69,12 @@ void Driver::resume(Transfer& t) {
 
 namespace {
 
-// The socket file a descriptor number refers to now; none once the number is closed.
-std::optional<std::pair<dev_t, ino_t>> file_of(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return std::nullopt;
-  return std::pair{info.st_dev, info.st_ino};
+// Whether both numbers are open on one file.
+bool same_file(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -131,8 +131,7 @@ int Driver::on_socket(CURL*, curl_socket_t fd, int what, void* self, void*) {
     // A socket curl closed without telling us (its number closed, or another file's by now)
     // loses its watch here; else the watch waits for curl to want the socket again, or to
     // close it through on_close.
-    const auto ours = file_of(s.descriptor.native_handle());
-    if (!ours || file_of(fd) != ours) {
+    if (!same_file(s.descriptor.native_handle(), fd)) {
       d->sockets_.erase(it);
       return 0;
     }
