@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing and builds every target of a flavour, or the targets named after it.
 # Usage: scripts/build.sh [release|asan] [target...]
-# JVR_DEBUG_LEVEL=1 (or 0) lowers the debug information from the full -g: CI reads only line
-# tables from the sanitizer build and nothing from the release build's objects.
+# JVR_DEBUG_LEVEL sets the debug information: the sanitizer build has line tables (1), which is
+# all its reports read, the release build the full -g; JVR_DEBUG_LEVEL=full gives -g to either.
 # CMAKE_BUILD_PARALLEL_LEVEL caps the jobs, for a machine shared with other builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavor=${1:-release}
 shift || true
 bash "$root/scripts/install-deps.sh"
-g="-g${JVR_DEBUG_LEVEL:-}"
+case "${JVR_DEBUG_LEVEL:-}" in
+  full) g=-g ;;
+  "") if [ "$flavor" = asan ]; then g=-g1; else g=-g; fi ;;
+  *) g="-g$JVR_DEBUG_LEVEL" ;;
+esac
 case "$flavor" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $g -DNDEBUG") ;;
   # The benchmarks are measured in the release flavour only.

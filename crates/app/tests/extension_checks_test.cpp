@@ -26,6 +26,13 @@ TEST(ExtensionChecks, TheLinesFollowTheRegistrationsAndTheConnectedBrowsers) {
   const fs::path data = app::data_folder();
   jvr_test::TempDir home;
   jvr_test::ScopedEnv home_env("HOME", home.path().c_str());
+  // The test program counts as installed wherever the checkout lies: its temporary folders are
+  // the test's own.
+  fs::create_directories(home / "tmp");
+  const std::string tmp = (home / "tmp").string();
+  jvr_test::ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+  jvr_test::ScopedEnv tmp_env("TMP", tmp.c_str());
+  jvr_test::ScopedEnv temp("TEMP", tmp.c_str());
   registered_as(std::unexpected(std::string("no browser found")));
   fs::remove(data / "extension-seen");
 

@@ -40,6 +40,16 @@ inline jvr_test::Child::Options clean_env(std::map<std::string, std::string> env
   return options;
 }
 
+// A home and XDG folders for the program beside its data folder, so that its downloads and
+// whatever it keeps for the user stay inside the test's folder.
+inline void home_beside(const fs::path& data, std::map<std::string, std::string>& env) {
+  const fs::path home = data.parent_path() / "home";
+  env.try_emplace("HOME", home.string());
+  env.try_emplace("XDG_CONFIG_HOME", (home / ".config").string());
+  env.try_emplace("XDG_DATA_HOME", (home / ".local/share").string());
+  env.try_emplace("XDG_CACHE_HOME", (home / ".cache").string());
+}
+
 // The program with its standard error joined to its output.
 inline std::unique_ptr<jvr_test::Child> start(
     const std::vector<std::string>& args, const jvr_test::Child::Options& options = clean_env()) {

@@ -29,6 +29,7 @@ jvr_test::Child::Options queue_env(const fs::path& data,
                                    std::map<std::string, std::string> more = {}) {
   more["JVR_DATA_DIR"] = data.string();
   more["TZ"] = "UTC";
+  home_beside(data, more);
   return clean_env(std::move(more));
 }
 
@@ -372,6 +373,7 @@ TEST(ScheduledQueues, AWakingQueueArmsTheAlarmClockOnlyWhereItMay) {
     auto env = c.env;
     env["JVR_DATA_DIR"] = data.string();
     env["TZ"] = "UTC";
+    home_beside(data, env);
     if (c.drop_capability) {
       const auto capsh = jvr_test::find_tool("capsh");
       if (capsh.empty()) GTEST_SKIP() << "capsh is not installed";

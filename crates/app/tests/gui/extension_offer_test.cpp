@@ -40,6 +40,7 @@ class ExtensionOffer : public ::testing::Test {
     session_ = nullptr;
   }
   void SetUp() override {
+    fs::create_directories(home_ / "tmp");
     // Two browsers the desktop knows, their programs on PATH; neither is ever run.
     for (const char* program : {"chromium", "firefox-esr"}) {
       fs::create_directories(home_ / "bin");
@@ -69,7 +70,11 @@ class ExtensionOffer : public ::testing::Test {
             {"XDG_DATA_DIRS", (home_ / "system").string()},
             {"PATH", (home_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")},
             {"JVR_DATA_DIR", data().string()},
-            {"JVR_KEYCHAIN_SERVICE", "JVR-test-extension-offer"}};
+            {"JVR_KEYCHAIN_SERVICE", "JVR-test-extension-offer"},
+            // The program's temporary folder is the test's, wherever the checkout lies.
+            {"TMPDIR", (home_ / "tmp").string()},
+            {"TMP", (home_ / "tmp").string()},
+            {"TEMP", (home_ / "tmp").string()}};
   }
   void start(const Json& more = Json::object()) {
     Json settings = {{"window", Json::array({20, 20, 900, 560})},
@@ -172,8 +177,8 @@ TEST_F(ExtensionOffer, DontAskAgainIsRemembered) {
 // Two quick clicks on "Set it up" start one run of the host; the stand-in host waits for the
 // test's word before it answers, so both clicks land while the run is under way.
 TEST_F(ExtensionOffer, TwoQuickSetUpClicksStartOneRun) {
-  // A copy of the program beside a stand-in host, in the build tree: a copy in the system's
-  // folder of temporary files would never register.
+  // A copy of the program beside a stand-in host, in the build tree, outside the temporary
+  // folder the program is given: a copy in a temporary folder would never register.
   const fs::path bin = fs::path(JVR_APP_PROGRAM).parent_path();
   const fs::path copy =
       bin.parent_path() / "test-copies" / ("set-up-" + std::to_string(::getpid()));
