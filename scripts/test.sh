@@ -7,8 +7,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/build/asan"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# ctest's own CTEST_PARALLEL_LEVEL, when set, says how many tests run at once.
-export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+# ctest's own CTEST_PARALLEL_LEVEL, when set, says how many tests run at once. Many checks wait
+# on the programs and servers they start more than they compute: two more than the cores keeps
+# the cores busy.
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(($(nproc) + 2))}
 
 # No test may leave anything in the user's home: it is listed before the run and after it.
 listing() { find "$HOME" -xdev 2>/dev/null | LC_ALL=C sort; }
