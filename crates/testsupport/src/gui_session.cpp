@@ -24,6 +24,21 @@ std::string json_text(const std::filesystem::path& path) {
   return s.str();
 }
 
+// What the session starts keeps its files (the window manager's log, the GL driver's shader
+// cache, a program's settings) in the session's folder unless the test names a home itself.
+std::map<std::string, std::string> home_in(const std::filesystem::path& dir,
+                                           std::map<std::string, std::string> env) {
+  if (env.contains("HOME")) return env;
+  const std::filesystem::path home = dir / "home";
+  std::filesystem::create_directories(home);
+  env.try_emplace("HOME", home.string());
+  env.try_emplace("XDG_CONFIG_HOME", (home / ".config").string());
+  env.try_emplace("XDG_DATA_HOME", (home / ".local/share").string());
+  env.try_emplace("XDG_STATE_HOME", (home / ".local/state").string());
+  env.try_emplace("XDG_CACHE_HOME", (home / ".cache").string());
+  return env;
+}
+
 }  // namespace
 
 bool until(const std::function<bool()>& done, std::chrono::seconds limit) {
@@ -144,16 +159,17 @@ GuiSession::GuiSession(const std::string& screen) {
   // lost to another session starting at the same moment, or its window manager fail to come up
   // on a loaded machine: the whole pair is started again on a new display.
   for (int attempt = 1;; ++attempt) {
-    xvfb_ = std::make_unique<Child>(find_tool("Xvfb"),
-                                    std::vector<std::string>{"-displayfd", "1", "-screen", "0",
-                                                             screen + "x24", "-nolisten", "tcp"},
-                                    Child::Options{.dies_with_test = true});
+    xvfb_ =
+        std::make_unique<Child>(find_tool("Xvfb"),
+                                std::vector<std::string>{"-displayfd", "1", "-screen", "0",
+                                                         screen + "x24", "-nolisten", "tcp"},
+                                Child::Options{.env = home_in(dir(), {}), .dies_with_test = true});
     const auto number = xvfb_->read_line(60s);
     if (number && !number->empty()) {
       display_ = ":" + *number;
       wm_ = std::make_unique<Child>(
           find_tool("openbox"), std::vector<std::string>{"--sm-disable"},
-          Child::Options{.env = {{"DISPLAY", display_}}, .dies_with_test = true});
+          Child::Options{.env = home_in(dir(), {{"DISPLAY", display_}}), .dies_with_test = true});
       // Without a window manager SDL gives every new window the focus; wait until it runs.
       bool ended = false;
       const bool up = until(
@@ -203,6 +219,7 @@ std::unique_ptr<Child> GuiSession::start(const std::filesystem::path& program,
                  {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir() / "no-bus").string()}};
   for (const auto& [k, v] : env)
     options.env[k] = v;
+  options.env = home_in(dir(), std::move(options.env));
   return std::make_unique<Child>(program, args, options);
 }
 
@@ -226,7 +243,7 @@ void GuiSession::act(const Json& request) {
 }
 
 std::string GuiSession::tool(const std::string& name, const std::vector<std::string>& args) {
-  Child c(find_tool(name), args, Child::Options{.env = {{"DISPLAY", display_}}});
+  Child c(find_tool(name), args, Child::Options{.env = home_in(dir(), {{"DISPLAY", display_}})});
   std::string out = c.read_all(60s);
   c.wait(60s);
   return out;
