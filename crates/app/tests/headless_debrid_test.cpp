@@ -147,8 +147,8 @@ TEST(HeadlessDebrid, AMagnetGoesToTheAccountsCloudAndItsFileComesHome) {
   }
   EXPECT_TRUE(create.starts_with("magnet=magnet%3A%3Fxt%3Durn%3Abtih%3A")) << create;
 
-  // A plain download from a host the account takes: once it ends, the account's web downloads
-  // made for its address go.
+  // A plain download from a host the account takes: once it ends, the web download the program
+  // made for it goes, and the user's own one for the same address stays.
   files.on_file("/f.bin", jvr_test::FileResource{.body = std::string("plain file")});
   const std::string plain = files.url("/f.bin");
   stand_in.script(
@@ -167,7 +167,9 @@ TEST(HeadlessDebrid, AMagnetGoesToTheAccountsCloudAndItsFileComesHome) {
        {"GET /torbox/v1/api/webdl/requestdl", {{"body", {{"success", true}, {"data", plain}}}}},
        {"GET /torbox/v1/api/webdl/mylist",
         {{"body",
-          {{"success", true}, {"data", {{{"id", 3}, {"original_url", plain}}, {{"id", 4}}}}}}}},
+          {{"success", true},
+           {"data",
+            {{{"id", 77}, {"original_url", plain}}, {{"id", 3}, {"original_url", plain}}}}}}}},
        {"POST /torbox/v1/api/webdl/controlwebdownload",
         {{"body", {{"success", true}, {"data", nullptr}}}}}});
   add.url = plain;
@@ -178,13 +180,14 @@ TEST(HeadlessDebrid, AMagnetGoesToTheAccountsCloudAndItsFileComesHome) {
   });
   ASSERT_TRUE(third) << program->read_all(1s);
   const auto released = [&] {
+    std::vector<std::string> bodies;
     for (const auto& call : stand_in.calls()) {
-      if (call.path.ends_with("controlwebdownload")) return call.body;
+      if (call.path.ends_with("controlwebdownload")) bodies.push_back(call.body);
     }
-    return std::string();
+    return bodies;
   };
   EXPECT_TRUE(jvr_test::eventually([&] { return !released().empty(); }, kGenerous));
-  EXPECT_EQ(released(), R"({"operation":"delete","webdl_id":3})");
+  EXPECT_EQ(released(), std::vector<std::string>{R"({"operation":"delete","webdl_id":3})"});
 
   std::size_t host_lists = 0;
   for (const auto& call : stand_in.calls())

@@ -100,30 +100,64 @@ TEST_F(CloudRow, TheRowTakesTheTransferTheServicesProgressAndTheFiles) {
   EXPECT_EQ(jvr_test::read_file(dir.path() / "Show/b.srt"), "subtitles");
 }
 
-TEST_F(CloudRow, ReleasingDeletesTorBoxsWebDownloadsOfTheAddress) {
+TEST_F(CloudRow, ReleasingDeletesOnlyTheWebDownloadsTheProgramMade) {
   stand_in.script({{"GET /torbox/v1/api/webdl/hosters",
                     {{"body", {{"success", true}, {"data", {{{"domains", {"host.test"}}}}}}}}}});
   registry.set_accounts({Account{Credential(Credential::Token{"tok"}), 1, ServiceKind::TorBox}},
                         http);
   ASSERT_TRUE(runtime.block_on(registry.refresh_hosts()));
+  const auto address = *jvr_engine::url::Url::parse("https://host.test/f.bin");
+  // The account already holds the user's own web downloads of the address (77, 78); the program
+  // makes 501 and 502.
+  const Json mine = {{"success", true},
+                     {"data",
+                      {{{"id", 77}, {"original_url", "https://host.test/f.bin"}},
+                       {{"id", 78}, {"original_url", "HTTPS://Host.test/f.bin"}}}}};
+  const auto made = [](int id) {
+    return Json{{"success", true},
+                {"data",
+                 {{"id", id},
+                  {"original_url", "https://host.test/f.bin"},
+                  {"download_finished", true},
+                  {"download_present", true},
+                  {"files", {{{"id", 0}, {"name", "f.bin"}, {"size", 5}}}}}}};
+  };
   stand_in.script({
-      {"GET /torbox/v1/api/webdl/mylist",
-       {{"body",
-         {{"success", true},
-          {"data",
-           {{{"id", 5}, {"original_url", "HTTPS://Host.test/f.bin"}},
-            {{"id", 6}, {"original_url", "https://host.test/f.bin/"}},
-            {{"id", 7}},
-            {{"id", 8}, {"original_url", "https://host.test/f.bin"}}}}}}}},
-      {"POST /torbox/v1/api/webdl/controlwebdownload", {{"body", {{"success", true}}}}},
+      {"POST /torbox/v1/api/webdl/createwebdownload",
+       Json::array({{{"body", {{"success", true}, {"data", {{"webdownload_id", 501}}}}}},
+                    {{"body", {{"success", true}, {"data", {{"webdownload_id", 502}}}}}}})},
+      {"GET /torbox/v1/api/webdl/mylist", {{"body", mine}}},
+      {"GET /torbox/v1/api/webdl/mylist?id=501", {{"body", made(501)}}},
+      {"GET /torbox/v1/api/webdl/mylist?id=502", {{"body", made(502)}}},
+      {"GET /torbox/v1/api/webdl/requestdl",
+       {{"body", {{"success", true}, {"data", "https://dl.test/f.bin"}}}}},
+      // The first delete fails, so that nothing of ours is forgotten; then all succeed.
+      {"POST /torbox/v1/api/webdl/controlwebdownload",
+       Json::array({{{"body", {{"success", false}, {"error", "DATABASE_ERROR"}}}},
+                    {{"body", {{"success", true}}}}})},
   });
-  runtime.block_on(release(registry, *jvr_engine::url::Url::parse("https://host.test/f.bin")));
-  std::vector<std::string> deleted;
-  for (const auto& c : stand_in.calls()) {
-    if (c.path.ends_with("controlwebdownload")) deleted.push_back(c.body);
+  const auto unlocker = registry.unlocker_for(address);
+  ASSERT_NE(unlocker, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    const auto unlocked = runtime.block_on(unlocker->unlock(address, {}));
+    ASSERT_TRUE(unlocked) << unlocked.error().debug();
   }
-  EXPECT_EQ(deleted, (std::vector<std::string>{R"({"operation":"delete","webdl_id":5})",
-                                               R"({"operation":"delete","webdl_id":8})"}));
+  const auto deleted = [&] {
+    std::vector<std::string> bodies;
+    for (const auto& c : stand_in.calls()) {
+      if (c.path.ends_with("controlwebdownload")) bodies.push_back(c.body);
+    }
+    return bodies;
+  };
+  const std::string first = R"({"operation":"delete","webdl_id":501})";
+  const std::string second = R"({"operation":"delete","webdl_id":502})";
+  runtime.block_on(release(registry, address));
+  EXPECT_EQ(deleted(), std::vector<std::string>{first});
+  runtime.block_on(release(registry, address));
+  EXPECT_EQ(deleted(), (std::vector<std::string>{first, first, second}));
+  // Nothing of ours is left: a third release sends nothing, and the user's items never went.
+  runtime.block_on(release(registry, address));
+  EXPECT_EQ(deleted(), (std::vector<std::string>{first, first, second}));
 }
 
 }  // namespace

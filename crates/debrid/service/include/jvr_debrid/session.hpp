@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "jvr_debrid/account.hpp"
 #include "jvr_debrid/fault.hpp"
@@ -39,6 +40,15 @@ class Session {
   const Account& account() const { return account_; }
   const std::shared_ptr<Http>& http() const { return http_; }
   MegaDetails mega_details() const;
+
+  // The items this session made at the service for an address (TorBox's web downloads): the
+  // only ones a release may delete, since the account may hold the user's own for the same
+  // address.
+  void note_made(const jvr_engine::url::Url& address, std::uint64_t id);
+  // Hands over, and forgets, the items made for the address, oldest first.
+  std::vector<std::uint64_t> take_made(const jvr_engine::url::Url& address);
+  // Gives back items a release could not delete, to be tried by a later release.
+  void keep_made(const jvr_engine::url::Url& address, std::vector<std::uint64_t> ids);
 
   // The token to send. `stale`: the token the service just refused, which is never handed
   // out again. One exchange per session runs at a time; callers waiting meanwhile get its
@@ -90,6 +100,8 @@ class Session {
   std::optional<Cached> token_cache_;  // under token_lock_
   mutable std::mutex details_lock_;
   MegaDetails mega_details_;
+  std::mutex made_lock_;
+  std::vector<std::pair<std::string, std::uint64_t>> made_;  // under made_lock_
 };
 
 // The end of use of a Real-Debrid token valid `expires_in` seconds: 5 minutes early, but at

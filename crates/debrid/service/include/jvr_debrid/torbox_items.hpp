@@ -14,6 +14,7 @@
 #include "jvr_debrid/answer.hpp"
 #include "jvr_debrid/fault.hpp"
 #include "jvr_debrid/http.hpp"
+#include "jvr_debrid/session.hpp"
 #include "jvr_debrid/torrents.hpp"
 
 namespace jvr_debrid::torbox {
@@ -63,8 +64,8 @@ std::expected<std::uint64_t, Fault> torrent_id(std::string_view text);
 // Deletes one item.
 asio::awaitable<std::expected<void, Fault>> remove(const Http& http, std::string token, Kind kind,
                                                    std::uint64_t id);
-// Deletes every web download made for the address, in list order; the first failure stops.
-asio::awaitable<std::expected<void, Fault>> release(const Http& http, std::string token,
-                                                    jvr_engine::url::Url address);
+// Deletes the web downloads the session made for the address, oldest first; the first failure
+// stops, and the ones left stay with the session for a later release.
+asio::awaitable<std::expected<void, Fault>> release(Session& session, jvr_engine::url::Url address);
 
 }  // namespace jvr_debrid::torbox

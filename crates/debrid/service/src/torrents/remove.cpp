@@ -1,5 +1,5 @@
 // Removing what the program left at a service: a finished cloud torrent, TorBox's web downloads
-// of an unlocked link.
+// of an unlocked link. Only what the program made is removed, by the id the service gave.
 #include <charconv>
 
 #include "calls.hpp"
@@ -56,27 +56,21 @@ asio::awaitable<std::expected<void, Fault>> remove(const Http& http, std::string
   co_return Done();
 }
 
-asio::awaitable<std::expected<void, Fault>> release(const Http& http, std::string token,
+asio::awaitable<std::expected<void, Fault>> release(Session& session,
                                                     jvr_engine::url::Url address) {
-  Request request = http.get(url(http.services(), "webdl/mylist").with_query("bypass_cache=true"));
-  Http::bearer(request, token);
-  auto listed = co_await call(http, std::move(request));
-  if (!listed) {
-    if (listed.error().get_if<ServiceFault::FileUnavailable>()) co_return Done();
-    co_return std::unexpected(std::move(listed.error()));
+  std::vector<std::uint64_t> ids = session.take_made(address);
+  if (ids.empty()) co_return Done();
+  auto token = co_await session.token(std::nullopt);
+  if (!token) {
+    session.keep_made(address, std::move(ids));
+    co_return std::unexpected(std::move(token.error()));
   }
-  if (!listed->is_array()) co_return std::unexpected(unreadable());
-  std::vector<Item> items;
-  for (const answer::Value& element : *listed) {
-    auto item = data<Item>(element);
-    if (!item) co_return std::unexpected(std::move(item.error()));
-    items.push_back(std::move(*item));
-  }
-  for (const Item& item : items) {
-    const auto made_for = jvr_engine::url::Url::parse(item.original_url);
-    if (!made_for || made_for->str() != address.str()) continue;
-    auto removed = co_await remove(http, token, Kind::WebDownload, item.id);
-    if (!removed) co_return std::unexpected(std::move(removed.error()));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    auto removed = co_await remove(*session.http(), *token, Kind::WebDownload, ids[i]);
+    // An item the user already deleted is as good as released.
+    if (removed || removed.error().get_if<ServiceFault::FileUnavailable>()) continue;
+    session.keep_made(address, {ids.begin() + static_cast<std::ptrdiff_t>(i), ids.end()});
+    co_return std::unexpected(std::move(removed.error()));
   }
   co_return Done();
 }
@@ -130,9 +124,7 @@ asio::awaitable<std::expected<void, Fault>> Debrid::release(jvr_engine::url::Url
   if (!named || named->service != ServiceKind::TorBox) co_return Done();
   const auto held = session(named->id);
   if (!held) co_return Done();
-  auto token = co_await held->token(std::nullopt);
-  if (!token) co_return std::unexpected(std::move(token.error()));
-  co_return co_await torbox::release(*held->http(), *token, std::move(address));
+  co_return co_await torbox::release(*held, std::move(address));
 }
 
 }  // namespace jvr_debrid

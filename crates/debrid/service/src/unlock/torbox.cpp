@@ -26,6 +26,7 @@ asio::awaitable<Result> torbox(Session& session, Url address, Progress report) {
   form.emplace_back(std::string("link"), address.str());
   auto id = co_await torbox::create(http, *token, torbox::Kind::WebDownload, std::move(form));
   if (!id) co_return untaken_or(std::move(id.error()));
+  session.note_made(address, *id);
   const auto& clock = http.clock();
   const auto deadline = clock->now() + 3600s;
   std::string reported;
