@@ -13,6 +13,7 @@
 
 #include "jvr_crash/logs/logs.hpp"
 #include "kiln_atomic/private_write.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_remote::devices {
@@ -78,18 +79,24 @@ std::string encode(const std::vector<Device>& list) {
   return json.dump(2);
 }
 
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    text.append(buffer, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return std::nullopt;
-  return text;
+// A few hundred devices at most fit in far less.
+constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
+
+// A file that cannot be taken is kept aside rather than overwritten by the next save, which
+// would unpair every device in it for good.
+void set_aside(const std::filesystem::path& path, const std::string& why) {
+  std::filesystem::path bad = path;
+  bad += ".bad";
+  std::error_code failed;
+  std::filesystem::rename(path, bad, failed);
+  auto& log = jvr_crash::logs::logger("jvr_remote");
+  if (failed) {
+    log.warn("remote: {} could not be read ({}) nor set aside: {}", path.string(), why,
+             failed.message());
+  } else {
+    log.warn("remote: {} could not be read ({}) and is kept as {}; no device is paired",
+             path.filename().string(), why, bad.filename().string());
+  }
 }
 
 }  // namespace
@@ -141,8 +148,15 @@ std::int64_t now_seconds() {
 Devices Devices::load(std::optional<std::filesystem::path> path, std::int64_t now) {
   Devices devices;
   if (path) {
-    if (const auto text = read_whole(*path)) {
-      if (auto list = parse(*text)) devices.list_ = std::move(*list);
+    auto text = kiln_os::read_regular(*path, kMaxFileBytes);
+    if (text) {
+      if (auto list = parse(*text)) {
+        devices.list_ = std::move(*list);
+      } else {
+        set_aside(*path, "not a list of devices");
+      }
+    } else if (!text.error().is(std::errc::no_such_file_or_directory)) {
+      set_aside(*path, text.error().message);
     }
   }
   devices.path_ = std::move(path);

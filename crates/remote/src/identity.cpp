@@ -5,13 +5,12 @@
 
 #include <asio/ssl/context.hpp>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_remote/tls.hpp"
 #include "kiln_atomic/private_write.hpp"
 #include "kiln_json/json_read.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "openssl_error.hpp"
 
 namespace jvr_remote::tls {
@@ -26,11 +25,10 @@ spdlog::logger& identity_log() {
 }
 
 std::optional<std::string> read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  // A certificate and its key are a few kilobytes.
+  auto bytes = kiln_os::read_regular(path, std::size_t{1} << 20);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 // TLS 1.2 and 1.3, the one certificate, no client certificates and no ALPN.

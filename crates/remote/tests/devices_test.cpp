@@ -96,9 +96,10 @@ TEST(Devices, TheTokenFindsItsDeviceAndSeenIsSavedOnly601SecondsAfterTheLastSave
   EXPECT_EQ(Devices::load(path, 0).list().size(), 2u);
 }
 
-TEST(Devices, ADamagedFileLoadsEmptyAndTheNextPairingReplacesIt) {
+TEST(Devices, ADamagedFileIsSetAsideAndTheNextPairingStartsAnew) {
   jvr_test::TempDir tmp;
   const auto path = tmp / "devices.json";
+  const auto aside = tmp / "devices.json.bad";
   const std::string lacks_seen = R"([{"id":"00000001","name":"a","added":1,"seen":1,"hash":"x"},)"
                                  R"({"id":"00000002","name":"b","added":1,"hash":"y"}])";
   for (const std::string& damaged : {lacks_seen, std::string("not json"), std::string("{}")}) {
@@ -106,8 +107,17 @@ TEST(Devices, ADamagedFileLoadsEmptyAndTheNextPairingReplacesIt) {
     jvr_test::write_file(path, damaged);
     auto devices = Devices::load(path, 5);
     EXPECT_TRUE(devices.list().empty());
-    EXPECT_EQ(jvr_test::read_file(path), damaged) << "kept until the next save";
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(jvr_test::read_file(aside), damaged) << "kept for the user";
   }
+  // What is no file at all never holds the start: a FIFO without a writer, a folder.
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_TRUE(Devices::load(path, 5).list().empty());
+  EXPECT_EQ(std::filesystem::status(aside).type(), std::filesystem::file_type::fifo);
+  std::filesystem::remove(aside);
+  std::filesystem::create_directory(path);
+  EXPECT_TRUE(Devices::load(path, 5).list().empty());
+  EXPECT_TRUE(std::filesystem::is_directory(aside));
   auto devices = Devices::load(path, 5);
   const auto added = devices.add("c", 6);
   EXPECT_EQ(Devices::load(path, 7).list(), std::vector{added.device});

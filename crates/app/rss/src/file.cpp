@@ -3,12 +3,11 @@
 #include "skerrydownloadmanager/rss/file.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "kiln_atomic/private_write.hpp"
 #include "kiln_json/json_read.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/utf8.hpp"
 
 namespace skerrydownloadmanager::rss {
@@ -153,15 +152,15 @@ std::expected<std::pair<std::int64_t, std::string>, std::string> read_note(const
   return std::pair(*when, std::move(*text));
 }
 
+// Far above what feeds and rules of years fill.
+constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+
 std::expected<std::optional<std::string>, std::string> read_text_file(
     const std::filesystem::path& path) {
-  std::error_code missing;
-  if (!std::filesystem::exists(path, missing) && !missing) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected("could not open " + path.string());
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) return std::unexpected("could not read " + path.string());
-  return text;
+  auto text = kiln_os::read_regular(path, kMaxBytes);
+  if (text) return std::move(*text);
+  if (text.error().is(std::errc::no_such_file_or_directory)) return std::nullopt;
+  return std::unexpected(text.error().message);
 }
 
 }  // namespace
@@ -237,7 +236,10 @@ Loaded load(const std::optional<std::filesystem::path>& path, const LoadSteps& s
   if (auto moved = steps.rename(*path, bad); !moved) {
     out.hold = "rss: " + path->string() + " could not be read (" + why +
                ") nor set aside: " + moved.error().message;
+    return out;
   }
+  out.recovery = path->filename().string() + " could not be read (" + why + ") and is kept as " +
+                 bad.filename().string() + "; the feeds and rules start empty.";
   return out;
 }
 

@@ -1,7 +1,10 @@
 // The store's file and its start, and what fetches do to feeds and rules.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/rss/file.hpp"
@@ -113,15 +116,38 @@ TEST(RssStore, AFileThatCannotBeTakenIsNeverOverwritten) {
   EXPECT_EQ(load(std::nullopt).store, Store{});
 }
 
-TEST(RssStore, ABadFileOnDiskIsSetAside) {
+TEST(RssStore, WhatCannotBeReadOnDiskIsSetAsideAndTold) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"damaged", [](const fs::path& p) { std::ofstream(p) << "{\n"; }, "parse error"},
+      // A FIFO without a writer would hold the start for ever.
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jvr_test::TempDir dir;
+    const fs::path path = dir / "rss.json";
+    c.make(path);
+    const Loaded loaded = load(path);
+    EXPECT_EQ(loaded.store, Store{});
+    EXPECT_FALSE(loaded.hold);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(dir / "rss.json.bad"));
+    ASSERT_TRUE(loaded.recovery);
+    EXPECT_TRUE(loaded.recovery->starts_with("rss.json could not be read (")) << *loaded.recovery;
+    EXPECT_NE(loaded.recovery->find(c.why), std::string::npos) << *loaded.recovery;
+    EXPECT_TRUE(loaded.recovery->ends_with(
+        ") and is kept as rss.json.bad; the feeds and rules start empty."))
+        << *loaded.recovery;
+  }
   jvr_test::TempDir dir;
-  const fs::path path = dir / "rss.json";
-  std::ofstream(path) << "{\n";
-  const Loaded loaded = load(path);
-  EXPECT_EQ(loaded.store, Store{});
-  EXPECT_FALSE(loaded.hold);
-  EXPECT_FALSE(fs::exists(path));
-  EXPECT_TRUE(fs::exists(dir / "rss.json.bad"));
+  EXPECT_FALSE(load(dir / "rss.json").recovery);
   ASSERT_TRUE(write(dir / "sub" / "rss.json", "{}"));
   EXPECT_TRUE(fs::exists(dir / "sub" / "rss.json"));
 }

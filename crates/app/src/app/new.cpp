@@ -13,6 +13,7 @@
 #include "jvr_torrent/blocklist_refresh.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
 
+#include "app_log.hpp"
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/dial_up.hpp"
 #include "jvr_platform/known_folders.hpp"
@@ -156,6 +157,12 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
   app->links.runtime = std::move(runtime);
   app->links.ctx = std::move(context);
   assemble(*app, std::move(loaded), start_mode);
+  if (feeds.recovery) {
+    log().warn("rss: {}", *feeds.recovery);
+    // The list's own word, when it has one, goes first.
+    if (!app->windows.notice)
+      app->windows.notice = Notice{"Skerry Download Manager", std::move(*feeds.recovery)};
+  }
   app->cnl_listen(app->list.settings.cnl_on);
 
   if (!app->list.settings.language_asked)

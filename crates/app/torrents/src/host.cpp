@@ -13,9 +13,11 @@
 #include "jvr_engine/rt/async_mutex.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_torrent/renames.hpp"
+#include "jvr_torrent/source.hpp"
 #include "jvr_torrent/torrents.hpp"
 #include "jvr_torrent/trackers.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerry_rename/rename.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
@@ -74,12 +76,9 @@ void stop_on_task(Session session) {
 std::expected<Bytes, std::string> kept_bytes(std::string_view id) {
   const auto path = torrent_file(id);
   if (!path) return std::unexpected(std::string(i18n::t("no data folder")));
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return std::unexpected(std::string(i18n::t("the .torrent file kept for it is gone")));
-  Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad())
-    return std::unexpected(std::string(i18n::t("the .torrent file kept for it is gone")));
-  return bytes;
+  const auto text = kiln_os::read_regular(*path, jvr_torrent::kMaxTorrentFile);
+  if (!text) return std::unexpected(std::string(i18n::t("the .torrent file kept for it is gone")));
+  return Bytes(text->begin(), text->end());
 }
 
 std::optional<std::vector<int>> files_of(const TorrentSpec& spec) {

@@ -14,7 +14,9 @@
 
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_platform/mark_downloaded.hpp"
+#include "jvr_torrent/source.hpp"
 #include "jvr_torrent/torrents.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -77,11 +79,9 @@ std::optional<jvr_torrent::Endpoint> endpoint_of(std::string_view text) {
 }
 
 std::optional<std::vector<std::uint8_t>> read_kept(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  const auto text = kiln_os::read_regular(path, jvr_torrent::kMaxTorrentFile);
+  if (!text) return std::nullopt;
+  return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 // Puts the torrent into the session: resumed when the session holds it, else added from the

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace skerrydownloadmanager::store {
 
@@ -18,23 +19,7 @@ using jvr_platform::UniqueFd;
 
 namespace {
 
-struct Opened {
-  UniqueFd fd;
-  struct stat st {};
-};
-
-jvr_platform::IoResult<Opened> open_regular(const std::filesystem::path& path) {
-  // Not blocking, so that a FIFO is refused below instead of waiting for a writer for ever.
-  Opened out{UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))};
-  if (!out.fd) return std::unexpected(IoError::last_os_error());
-  if (::fstat(out.fd.get(), &out.st) != 0) return std::unexpected(IoError::last_os_error());
-  if (S_ISDIR(out.st.st_mode)) return std::unexpected(IoError::from_errno(EISDIR));
-  if (!S_ISREG(out.st.st_mode)) {
-    return std::unexpected(
-        IoError::with(std::make_error_code(std::errc::invalid_argument), "not a regular file"));
-  }
-  return out;
-}
+using Opened = kiln_os::RegularFile;
 
 jvr_platform::IoResult<std::string> read_opened(Opened opened) {
   const UniqueFd& fd = opened.fd;
@@ -82,7 +67,7 @@ void advise_huge(void* data, std::size_t size) {
 }
 
 jvr_platform::IoResult<std::string> read_whole(const std::filesystem::path& path) {
-  auto opened = open_regular(path);
+  auto opened = kiln_os::open_regular(path);
   if (!opened) return std::unexpected(opened.error());
   return read_opened(std::move(*opened));
 }
@@ -97,7 +82,7 @@ FileBytes::~FileBytes() {
 }
 
 jvr_platform::IoResult<FileBytes> map_whole(const std::filesystem::path& path) {
-  auto opened = open_regular(path);
+  auto opened = kiln_os::open_regular(path);
   if (!opened) return std::unexpected(opened.error());
   const off_t size = opened->st.st_size;
   if (size >= kMapAtLeast) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "jvr_platform/data_dir.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
 #include "text.hpp"
 
@@ -30,11 +31,10 @@ std::optional<fs::path> profile_dir() {
 }
 
 std::string name_in_file(const fs::path& path, const std::string& id) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return id;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const auto value = read_value(path, text.str());
+  // A theme file is a few kilobytes; whatever is not one shows by its id.
+  const auto text = kiln_os::read_regular(path, std::size_t{1} << 20);
+  if (!text) return id;
+  const auto value = read_value(path, *text);
   if (!value || !value->is_object()) return id;
   const auto name = value->find("name");
   return name != value->end() && name->is_string() ? name->get<std::string>() : id;

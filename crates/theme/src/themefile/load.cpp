@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cat.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
 #include "toml_value.hpp"
 
@@ -59,13 +60,13 @@ std::string name_of(const Json& table, std::string_view id) {
   return name != table.end() && name->is_string() ? name->get<std::string>() : std::string(id);
 }
 
+// Far above any theme's colours and names.
+constexpr std::size_t kMaxThemeBytes = std::size_t{1} << 20;
+
 std::expected<std::string, std::string> read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(cat(path.string(), ": ", std::strerror(errno)));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::unexpected(cat(path.string(), ": ", std::strerror(errno)));
-  return text.str();
+  auto text = kiln_os::read_regular(path, kMaxThemeBytes);
+  if (!text) return std::unexpected(cat(path.string(), ": ", text.error().message));
+  return std::move(*text);
 }
 
 // An id that may be joined to a folder: one file-name component. Anything else would reach

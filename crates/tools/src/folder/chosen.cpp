@@ -6,6 +6,7 @@
 #include "folder/records.hpp"
 #include "jvr_tools/gallery.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/utf8.hpp"
 #include "run/output.hpp"
 
@@ -46,10 +47,10 @@ std::optional<Installed>& Programs::of(Kind kind) {
 }
 
 Programs read(const std::filesystem::path& tools) {
-  std::ifstream in(tools / "programs.json", std::ios::binary);
-  if (!in) return {};
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto value = kiln_json::parse(text);
+  // A FIFO or a device in its place must not hold the start; the choice is a few lines.
+  const auto text = kiln_os::read_regular(tools / "programs.json", std::size_t{1} << 20);
+  if (!text) return {};
+  const auto value = kiln_json::parse(*text);
   if (!value || !value->is_object()) return {};
   Programs programs;
   for (const Kind kind : kKinds) {

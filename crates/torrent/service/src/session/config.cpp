@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/whole_file.hpp"
 #include "jvr_torrent/torrents.hpp"
 
 namespace jvr_torrent {
@@ -59,11 +60,9 @@ std::vector<std::string> bootstrap_nodes(const Config&) {
 }
 
 std::optional<std::uint16_t> saved_port(const std::filesystem::path& folder) {
-  std::ifstream in(folder / kListenPortFile, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const auto port = port_number(trimmed(text.str()));
+  const auto text = files::whole_file(folder / kListenPortFile);
+  if (!text) return std::nullopt;
+  const auto port = port_number(trimmed(*text));
   if (!port || *port == 0) return std::nullopt;
   return port;
 }

@@ -24,6 +24,8 @@ struct Loaded {
   Store store;
   // Set when a file could not be taken nor set aside: saving it would lose it.
   std::optional<std::string> hold;
+  // The sentence that tells the user a file that could not be taken was set aside.
+  std::optional<std::string> recovery;
 };
 
 // The file system steps of the start, replaceable for checks.
