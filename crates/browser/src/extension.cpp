@@ -73,7 +73,7 @@ void mark_seen_in(const fs::path& folder, std::string_view browser, std::string_
     out += e.name + '\t' + e.version + '\n';
   jvr_platform::create_private_folder(folder);
   // A failed write only loses this record; the next connection writes it again.
-  (void)kiln_atomic::atomic_write(file, out);
+  (void)kiln_atomic::atomic_write(file, out, kiln_atomic::Privacy::Private);
 }
 
 std::optional<std::string> store_page_for(std::string_view store_id) {

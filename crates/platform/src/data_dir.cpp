@@ -100,7 +100,12 @@ std::optional<fs::path> data_dir() {
 
 bool create_private_folder(const fs::path& folder) {
   std::error_code ec;
-  if (fs::is_directory(folder, ec)) return true;
+  if (struct stat st{}; ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    // A folder made earlier with looser modes (or by hand) is closed to others as a new one
+    // is; one of another user's is left as it is.
+    if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ::chmod(folder.c_str(), 0700);
+    return true;
+  }
   if (folder.has_parent_path() && folder.parent_path() != folder) {
     fs::create_directories(folder.parent_path(), ec);
   }

@@ -73,6 +73,20 @@ TEST(DataDir, FixedFolderWinsOverEverythingAndIsSetOnce) {
   EXPECT_EQ(jvr_platform::data_dir(), dir / "first");
 }
 
+TEST(PrivateFolder, ANewFolderAndAnOpenOneOfOursAreTheOwnersAlone) {
+  TempDir dir;
+  const fs::path open = dir / "open";
+  fs::create_directory(open);
+  ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+  for (const fs::path& folder : {dir / "made" / "below", open}) {
+    SCOPED_TRACE(folder.string());
+    ASSERT_TRUE(jvr_platform::create_private_folder(folder));
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+}
+
 TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   TempDir dir;
   Child::Options options{.env = {{"JVR_DATA_DIR", (dir / "data").string()}}};

@@ -7,7 +7,10 @@
 
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_torrent/metainfo.hpp"
+#include "jvr_torrent/source.hpp"
+#include "kiln_atomic/private_write.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/torrents/torrent_spec.hpp"
@@ -37,28 +40,20 @@ std::expected<void, std::string> save_torrent(std::string_view hash,
   std::error_code error;
   std::filesystem::create_directories(path->parent_path(), error);
   if (error) return std::unexpected(error.message());
-  auto temp = *path;
-  temp.replace_extension("torrent.tmp");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return std::unexpected(std::generic_category().message(EIO));
+  // The kept .torrent tells what the user downloads: the owner's alone.
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (auto written = kiln_atomic::private_write(*path, text); !written) {
+    return std::unexpected(written.error().message);
   }
-  std::filesystem::rename(temp, *path, error);
-  if (error) return std::unexpected(error.message());
   return {};
 }
 
 std::optional<std::string> magnet_of(std::string_view hash) {
   const auto path = torrent_file(hash);
   if (!path) return std::nullopt;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) return std::nullopt;
-  return jvr_torrent::magnet_link(bytes);
+  const auto text = kiln_os::read_regular(*path, jvr_torrent::kMaxTorrentFile);
+  if (!text) return std::nullopt;
+  return jvr_torrent::magnet_link(std::vector<std::uint8_t>(text->begin(), text->end()));
 }
 
 bool is_torrent_url(const jvr_engine::url::Url& address, std::optional<std::string_view> name,
