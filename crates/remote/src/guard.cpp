@@ -58,6 +58,14 @@ bool same_site(const jvr_http::Request& request, std::string_view host) {
   return kiln_text::same_ascii(*origin, ours);
 }
 
+// A body over the limit is left unread and answered 413 by the router; a stranger learns
+// first that the route is not his, whatever the size of what he sends.
+bool refused_unread(const State& state, const jvr_http::Request& request) {
+  if (!request.too_large || !request.path.starts_with("/api/")) return false;
+  if (request.path == "/api/pair" || request.path == "/api/texts") return false;
+  return !paired(state, request);
+}
+
 }  // namespace
 
 jvr_http::Response error(std::uint16_t status, std::string_view code) {
@@ -80,8 +88,13 @@ asio::awaitable<jvr_http::Response> guard(const State& state, jvr_http::Request 
   if (request.path.starts_with("/api/") && !same_site(request, host)) {
     co_return error(403, "other-origin");
   }
-  auto passing = next(std::move(request));
-  jvr_http::Response response = co_await std::move(passing);
+  jvr_http::Response response;
+  if (refused_unread(state, request)) {
+    response = error(401, "not-paired");
+  } else {
+    auto passing = next(std::move(request));
+    response = co_await std::move(passing);
+  }
   for (const auto& [name, value] : kSecurityHeaders)
     response.set(name, std::string(value));
   co_return response;

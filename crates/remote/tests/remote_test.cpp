@@ -605,6 +605,37 @@ TEST(Remote, BodiesAreReadStrictlyAndWithinTheirLimit) {
   EXPECT_EQ(paired::json_of(wrong).value("left", -1), 4);
 }
 
+TEST(Remote, AnOversizedBodyIsRefusedForWhoSendsItBeforeForItsSize) {
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  paired::Phone phone{port};
+  const std::string code = service.remote->start_pairing();
+  const auto device = paired::json_of(phone.pair(R"({"code":")" + code + R"("})"));
+  ASSERT_TRUE(device.is_object());
+  const std::string token = "Authorization: Bearer " + device.value("token", "") + "\r\n";
+  const std::string json = "Content-Type: application/json\r\n";
+  struct Case {
+    const char* path;
+    std::string headers;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"/api/add", json, "401 Unauthorized"},
+      {"/api/act", json + "Authorization: Bearer " + std::string(64, 'f') + "\r\n",
+       "401 Unauthorized"},
+      {"/api/forget", json, "401 Unauthorized"},
+      {"/api/add", json + token, "413 Content Too Large"},
+      {"/api/pair", json, "413 Content Too Large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.status);
+    const auto answer = phone.post(c.path, c.headers, "", 0, 70'000);
+    EXPECT_EQ(guarded::status_line(answer), std::string("HTTP/1.1 ") + c.status);
+    EXPECT_EQ(guarded::secured(answer), true);
+  }
+}
+
 TEST(Remote, ABearerTokenIsOneTo128BytesAfterTheCaseSensitiveScheme) {
   struct Case {
     std::optional<std::string> header;
