@@ -126,6 +126,10 @@ TEST(RunnerPair, PrintsTheCodeInTwoHalvesAndTheAddressesJoined) {
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(paired(c.answer).has_value());
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
+    // With --json the answer goes out as the app gave it, one line.
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(paired(c.answer, true).has_value());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.answer + "\n");
   }
 }
 

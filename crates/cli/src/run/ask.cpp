@@ -92,7 +92,8 @@ std::expected<void, Failure> act(std::string_view name, std::span<const std::uin
   return ask(command);
 }
 
-std::expected<void, Failure> paired(std::expected<std::string, jvr_ipc::SendError> outcome) {
+std::expected<void, Failure> paired(std::expected<std::string, jvr_ipc::SendError> outcome,
+                                    bool json) {
   if (!outcome) return std::unexpected(unreached(outcome.error()));
   const std::string& line = *outcome;
   const auto kind = jvr_ipc::answer_kind(line);
@@ -107,6 +108,10 @@ std::expected<void, Failure> paired(std::expected<std::string, jvr_ipc::SendErro
   if (!answer) {
     return std::unexpected(Failure::of("unexpected answer (" + answer.error() + "): " + line));
   }
+  if (json) {
+    print(line + "\n");
+    return {};
+  }
   auto [head, tail] = code_halves(answer->code);
   print(answer->qr + "\n");
   print("Open " + joined(answer->urls, "  or  ") + " on the phone (or scan the code above),\n");
@@ -115,10 +120,10 @@ std::expected<void, Failure> paired(std::expected<std::string, jvr_ipc::SendErro
   return {};
 }
 
-std::expected<void, Failure> pair() {
+std::expected<void, Failure> pair(bool json) {
   jvr_ipc::Command command;
   command.pair = true;
-  return paired(jvr_ipc::exchange(command));
+  return paired(jvr_ipc::exchange(command), json);
 }
 
 }  // namespace jvr_cli

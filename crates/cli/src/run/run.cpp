@@ -10,7 +10,7 @@ namespace jvr_cli {
 namespace {
 
 // The subcommands that only ask the running app; none when the command runs here.
-std::optional<std::expected<void, Failure>> automation(const Cmd& command) {
+std::optional<std::expected<void, Failure>> automation(const Cmd& command, bool json) {
   if (command.get_if<Cmd::Status>() != nullptr) {
     jvr_ipc::Command list;
     list.query = "list";
@@ -21,7 +21,7 @@ std::optional<std::expected<void, Failure>> automation(const Cmd& command) {
   if (const auto* c = command.get_if<Cmd::Remove>()) return act(jvr_ipc::action::remove, c->ids);
   if (const auto* c = command.get_if<Cmd::Delete>())
     return act(jvr_ipc::action::remove_with_files, c->ids);
-  if (command.get_if<Cmd::Pair>() != nullptr) return pair();
+  if (command.get_if<Cmd::Pair>() != nullptr) return pair(json);
   if (const auto* c = command.get_if<Cmd::Api>()) {
     jvr_ipc::Command api;
     api.api = c->state == "on";
@@ -55,7 +55,7 @@ asio::awaitable<std::expected<void, Failure>> run(Cli cli, std::shared_ptr<const
     if (!helpers) co_return std::unexpected(Failure::of("this program runs no helper programs"));
     co_return co_await helpers->run(std::move(cli.command), cli.json);
   }
-  if (auto asked = automation(cli.command)) co_return std::move(*asked);
+  if (auto asked = automation(cli.command, cli.json)) co_return std::move(*asked);
   co_return co_await resume(*cli.command.get_if<Cmd::Resume>(), std::move(accounts), cli.json);
 }
 

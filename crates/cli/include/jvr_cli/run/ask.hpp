@@ -27,10 +27,12 @@ std::expected<void, Failure> ask(const jvr_ipc::Command& command);
 // An action of `jvr_ipc::action` (pause, start, remove...) on downloads by id.
 std::expected<void, Failure> act(std::string_view name, std::span<const std::uint64_t> ids);
 
-// What pair makes of the request's outcome: the pairing instructions, or the failure.
-std::expected<void, Failure> paired(std::expected<std::string, jvr_ipc::SendError> outcome);
+// What pair makes of the request's outcome: the pairing instructions (with `json`, the answer
+// as the app gave it), or the failure.
+std::expected<void, Failure> paired(std::expected<std::string, jvr_ipc::SendError> outcome,
+                                    bool json = false);
 
 // Asks the running app for a new pairing code and prints how to pair with it.
-std::expected<void, Failure> pair();
+std::expected<void, Failure> pair(bool json = false);
 
 }  // namespace jvr_cli
