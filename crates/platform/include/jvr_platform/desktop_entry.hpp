@@ -26,8 +26,9 @@ std::string unescape_value(std::string_view value);
 
 // The words of an Exec= value, quoting undone; field codes ("%u") stay as words.
 std::vector<std::string> exec_words(std::string_view exec);
-// One argument as an Exec= value holds it: in double quotes, with the characters the quoting
-// reserves escaped, and with the string escape of the file for backslashes.
+// One argument as an Exec= value holds it: as it is when it holds none of the characters the
+// quoting reserves, else in double quotes with those escaped and with the string escape of the
+// file for backslashes; "%" doubled either way.
 std::string exec_quoted(std::string_view argument);
 
 // The program of a command word: as given when it holds a "/", else the first executable file

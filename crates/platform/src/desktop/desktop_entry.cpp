@@ -121,6 +121,17 @@ std::vector<std::string> exec_words(std::string_view exec) {
 }
 
 std::string exec_quoted(std::string_view argument) {
+  // The characters the quoting rules reserve. A word free of them goes bare: xdg-open without a
+  // desktop session keeps the quotes of a quoted program word and cannot run it.
+  constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+  if (!argument.empty() && argument.find_first_of(kReserved) == std::string_view::npos) {
+    std::string bare;
+    for (char c : argument) {
+      if (c == '%') bare += '%';
+      bare += c;
+    }
+    return bare;
+  }
   std::string inner;
   for (char c : argument) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') inner += '\\';

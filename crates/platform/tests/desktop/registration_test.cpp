@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "jvr_platform/autostart.hpp"
 #include "jvr_platform/desktop_entry.hpp"
@@ -194,6 +195,57 @@ TEST(Handlers, TurningOnTakesTheDefaultsAndTurningOffRemovesOnlyWhatIsOurs) {
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(default_for("x-scheme-handler/magnet"), "");
   EXPECT_EQ(default_for("application/x-bittorrent"), "other.desktop");
+}
+
+TEST(Handlers, AnExecWordIsQuotedOnlyWhenItNeedsIt) {
+  struct Case {
+    const char* word;
+    const char* exec;
+  };
+  const Case cases[] = {
+      {"/opt/sdm/skerrydownloadmanager", "/opt/sdm/skerrydownloadmanager"},
+      {"/opt/sdm/100%", "/opt/sdm/100%%"},
+      {"/opt/Skerry Download Manager/sdm", "\"/opt/Skerry Download Manager/sdm\""},
+      {"/opt/it's/sdm", "\"/opt/it's/sdm\""},
+      {"/opt/$HOME/sdm", "\"/opt/\\\\$HOME/sdm\""},
+      {"", "\"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const std::string exec = jvr_platform::desktop::exec_quoted(c.word);
+    EXPECT_EQ(exec, c.exec);
+    // The reader leaves "%%" as it stands, as it does every field code.
+    if (std::string_view(c.word).find('%') != std::string_view::npos) continue;
+    EXPECT_EQ(
+        jvr_platform::desktop::exec_words(jvr_platform::desktop::unescape_value(exec) + " %u"),
+        (std::vector<std::string>{c.word, "%u"}));
+  }
+}
+
+// Debian's xdg-open without a desktop session reads the entry itself, and runs the program word
+// only when it is bare.
+TEST(Handlers, XdgOpenWithoutADesktopStartsTheProgramWithTheMagnet) {
+  FixtureHome h;
+  if (h.dir.path().string().find_first_of(" \t\"'\\><~|&;$*?#()`") != std::string::npos)
+    GTEST_SKIP() << "xdg-open cannot run a program whose path needs quoting";
+  const fs::path heard = h.dir / "heard";
+  const fs::path program =
+      h.script("skerrydownloadmanager", "echo \"$@\" > \"" + heard.string() + ".part\"; mv \"" +
+                                            heard.string() + ".part\" \"" + heard.string() + "\"");
+  jvr_platform::handlers::set_torrent_handlers(true, program);
+  const fs::path file = h.dir / ".local/share/applications/skerrydownloadmanager.desktop";
+  EXPECT_TRUE(valid_entry(file));
+  const std::string magnet = "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567";
+  // xdg-open only looks whether a display is named; it never connects to one.
+  jvr_test::ScopedEnv display{"DISPLAY", ":404"};
+  jvr_test::ScopedEnv browser{"BROWSER", nullptr};
+  auto ran = jvr_platform::run_captured("/usr/bin/xdg-open", {magnet}, 60s, 64 * 1024);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(ran->exit_code, 0) << ran->out << ran->err;
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (!fs::exists(heard) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(jvr_test::read_file(heard), magnet + "\n");
 }
 
 TEST(Handlers, BothTypesOpenedByOneOtherProgramNameItOnce) {
