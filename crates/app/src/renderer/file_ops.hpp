@@ -7,15 +7,15 @@
 #include <sstream>
 #include <string>
 
+#include "kiln_os/regular_file.hpp"
+
 namespace skerrydownloadmanager::renderer {
 
 inline std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
+  // A marker is a line or two; a FIFO or a device in its place counts as no file.
+  auto text = kiln_os::read_regular(path, std::size_t{1} << 20);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 inline void remove_quietly(const std::filesystem::path& path) {

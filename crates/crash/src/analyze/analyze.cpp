@@ -8,6 +8,7 @@
 #include "jvr_crash/analyze/state.hpp"
 #include "jvr_crash/modules/mend.hpp"
 #include "jvr_crash/symbols/sym_file.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "unwind.hpp"
 
 namespace jvr_crash::analyze {
@@ -15,10 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A minidump of this program stays far below this; whatever stands in its place (a FIFO, a
+// device) is refused rather than read without end.
+constexpr std::size_t kMaxDumpBytes = std::size_t{1} << 30;
+
 std::expected<std::vector<std::uint8_t>, std::string> read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(std::generic_category().message(errno));
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  const auto text = kiln_os::read_regular(path, kMaxDumpBytes);
+  if (!text) return std::unexpected(text.error().message);
+  return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 }  // namespace
