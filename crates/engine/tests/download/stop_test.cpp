@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <asio/post.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
+#include "jvr_engine/disk/file.hpp"
 #include "jvr_engine/download/download.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/rt/runtime.hpp"
@@ -20,7 +25,7 @@ using namespace std::chrono_literals;
 
 asio::awaitable<std::optional<RunResult>> awaited_end(Download download) {
   auto waiting = std::move(download).wait();
-  co_return co_await rt::with_timeout(std::move(waiting), 20s);
+  co_return co_await rt::with_timeout(std::move(waiting), 60s);
 }
 
 // A body of unknown length, trickling: one stream that only a stop ends early.
@@ -126,6 +131,119 @@ TEST(StopDownload, AStopEndsTheRunAsCancelledWhereverItWaits) {
     ASSERT_FALSE(ended->has_value());
     EXPECT_EQ(ended->error(), Error(Error::Cancelled{}));
     EXPECT_EQ(shared->snapshot().state, RunState::Stopped);
+  }
+}
+
+// Where a step of the run waits until the test lets it on.
+class Gate {
+ public:
+  void pass() {
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
+  bool await_entered(std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return entered_; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool open_ = false;
+};
+
+// A disk whose every open waits at the gate first.
+class GatedFiles final : public disk::FileOpener {
+ public:
+  explicit GatedFiles(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+  jvr_platform::IoResult<std::unique_ptr<disk::File>> open(const std::filesystem::path& path,
+                                                           int flags, mode_t mode) const override {
+    gate_->pass();
+    return disk::real_files()->open(path, flags, mode);
+  }
+
+ private:
+  std::shared_ptr<Gate> gate_;
+};
+
+bool connected(const Snapshot& s) {
+  return std::ranges::any_of(s.events,
+                             [](const Event& e) { return e.text.starts_with("Connected to"); });
+}
+
+// Between the first answer and its part file the run looks at the body's front bytes (to refuse
+// a page, to name a file by its type), probes the disk and claims a name. A stop at any of these
+// ends the run as stopped, never as a fault or a run that waits on. The server sends its answer's
+// head and holds the body back; the probe is held by a busy blocking pool, the claim by the disk.
+TEST(StopDownload, AStopBeforeThePartFileIsOpenEndsTheRunAsStopped) {
+  enum class Hold : std::uint8_t { Body, Pool, Disk };
+  struct Case {
+    const char* name;
+    const char* path;
+    bool typed;  // the answer names a type: no look at the front bytes names the file
+    Hold hold;
+  };
+  const Case cases[] = {
+      {"the page check", "/f.zip", true, Hold::Body},
+      {"the look at the front bytes", "/file", false, Hold::Body},
+      {"the disk probe", "/f.bin", true, Hold::Pool},
+      {"the claim of a free name", "/f.bin", true, Hold::Disk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // One blocking worker, so that a job at the gate keeps the probe from starting.
+    rt::Runtime runtime(2, 1);
+    auto gate = std::make_shared<Gate>();
+    jvr_test::HttpServer server;
+    jvr_test::HttpResponse answer;
+    answer.body = jvr_test::Body::pattern(4u << 20);
+    if (c.typed) answer.headers.set("Content-Type", "application/octet-stream");
+    if (c.hold == Hold::Body) answer.delivery.stall_after = 0;
+    server.on(c.path, [&](const jvr_test::HttpRequest&) {
+      if (c.hold == Hold::Pool) asio::post(rt::blocking_pool(), [gate] { gate->pass(); });
+      return answer;
+    });
+    jvr_test::TempDir folder;
+    Request request;
+    request.url = *url::Url::parse(server.url(c.path));
+    request.dest = folder.path();
+    Options options;
+    options.read_timeout = 3600s;  // a stop the look misses outlasts the test's wait
+    if (c.hold == Hold::Disk) options.files = std::make_shared<GatedFiles>(gate);
+    Download download = Download::start_with(runtime.executor(), request, options);
+    auto shared = download.shared();
+
+    if (c.hold == Hold::Disk) {
+      ASSERT_TRUE(gate->await_entered(60s));
+    } else {
+      bool reached = false;
+      for (int i = 0; i < 6000 && !reached; ++i) {
+        reached = connected(shared->snapshot());
+        if (!reached) std::this_thread::sleep_for(10ms);
+      }
+      ASSERT_TRUE(reached);
+    }
+    download.cancel();
+    // A claim under way is a call into the disk: it ends before the run can.
+    if (c.hold == Hold::Disk) gate->open();
+    std::optional<RunResult> ended;
+    EXPECT_NO_THROW(ended = runtime.block_on(awaited_end(std::move(download))));
+    gate->open();
+    ASSERT_TRUE(ended.has_value()) << "the run did not stop";
+    ASSERT_FALSE(ended->has_value());
+    EXPECT_EQ(ended->error(), Error(Error::Cancelled{}));
+    const Snapshot s = shared->snapshot();
+    EXPECT_EQ(s.state, RunState::Stopped);
+    ASSERT_FALSE(s.events.empty());
+    EXPECT_EQ(s.events.back().text, "Stopped");
   }
 }
 

@@ -69,6 +69,12 @@ std::expected<Claimed, Error> claim(const disk::FileOpener& files, const Request
   return claim_in(files, folder, *fitted);
 }
 
+// The probe's waits give way to a stop by throwing; here that becomes the run's Cancelled.
+asio::awaitable<std::expected<std::optional<disk::Volume>, Error>> volume_under(fs::path folder) {
+  auto probing = disk::probe(std::move(folder));
+  co_return co_await std::move(probing);
+}
+
 // On Linux a file extended by ftruncate is sparse already, so large files need no marking.
 std::expected<void, Error> presize(disk::File& file, std::uint64_t size) {
   if (auto sized = file.resize(size); !sized) {
@@ -97,8 +103,10 @@ asio::awaitable<std::expected<Opened, Error>> open_destination(const Request& re
 
   {
     // Before the folder is made: the look-up walks up to the nearest folder that exists.
-    auto probing = disk::probe(folder.empty() ? fs::path(".") : folder);
-    auto volume = co_await std::move(probing);
+    auto probing = or_cancelled(volume_under(folder.empty() ? fs::path(".") : folder));
+    auto probed = co_await std::move(probing);
+    if (!probed) co_return Result(std::unexpected(std::move(probed.error())));
+    const std::optional<disk::Volume>& volume = *probed;
     // A file system of no size (/proc, /sys) would otherwise read as a full disk.
     if (volume && !volume->holds_files) {
       co_return Result(std::unexpected(
@@ -126,8 +134,14 @@ asio::awaitable<std::expected<Opened, Error>> open_destination(const Request& re
     }
     return claimed;
   };
-  auto claimed = co_await rt::blocking(std::move(claiming));
+  auto claiming_wait = or_cancelled(rt::blocking(std::move(claiming)));
+  auto claimed = co_await std::move(claiming_wait);
   if (!claimed) co_return Result(std::unexpected(std::move(claimed.error())));
+  // A claim cannot be cut short, but a stop during it still ends the run here; the part file
+  // stays, as after any stop.
+  if (cancelled(co_await asio::this_coro::cancellation_state)) {
+    co_return Result(std::unexpected(Error(Error::Cancelled{})));
+  }
   PartFile part = std::move(claimed->part);
 
   shared.downloading(claimed->path, size, ranges);
