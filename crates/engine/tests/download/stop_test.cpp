@@ -135,7 +135,7 @@ TEST(StopDownload, AStopEndsTheRunAsCancelledWhereverItWaits) {
 }
 
 // Where a step of the run waits until the test lets it on.
-class Gate {
+class HeldStep {
  public:
   void pass() {
     std::unique_lock lock(mutex_);
@@ -160,10 +160,16 @@ class Gate {
   bool open_ = false;
 };
 
-// A disk whose every open waits at the gate first.
-class GatedFiles final : public disk::FileOpener {
+// Lets the step on however the test leaves, before the runtime joins a worker held there.
+struct LetOnAtEnd {
+  HeldStep& step;
+  ~LetOnAtEnd() { step.open(); }
+};
+
+// A disk whose every open waits at the held step first.
+class HeldOpens final : public disk::FileOpener {
  public:
-  explicit GatedFiles(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+  explicit HeldOpens(std::shared_ptr<HeldStep> gate) : gate_(std::move(gate)) {}
   jvr_platform::IoResult<std::unique_ptr<disk::File>> open(const std::filesystem::path& path,
                                                            int flags, mode_t mode) const override {
     gate_->pass();
@@ -171,10 +177,10 @@ class GatedFiles final : public disk::FileOpener {
   }
 
  private:
-  std::shared_ptr<Gate> gate_;
+  std::shared_ptr<HeldStep> gate_;
 };
 
-bool connected(const Snapshot& s) {
+bool answered_first(const Snapshot& s) {
   return std::ranges::any_of(s.events,
                              [](const Event& e) { return e.text.starts_with("Connected to"); });
 }
@@ -201,14 +207,15 @@ TEST(StopDownload, AStopBeforeThePartFileIsOpenEndsTheRunAsStopped) {
     SCOPED_TRACE(c.name);
     // One blocking worker, so that a job at the gate keeps the probe from starting.
     rt::Runtime runtime(2, 1);
-    auto gate = std::make_shared<Gate>();
-    jvr_test::HttpServer server;
+    auto gate = std::make_shared<HeldStep>();
+    const LetOnAtEnd let_on{*gate};
     jvr_test::HttpResponse answer;
     answer.body = jvr_test::Body::pattern(4u << 20);
     if (c.typed) answer.headers.set("Content-Type", "application/octet-stream");
     if (c.hold == Hold::Body) answer.delivery.stall_after = 0;
-    server.on(c.path, [&](const jvr_test::HttpRequest&) {
-      if (c.hold == Hold::Pool) asio::post(rt::blocking_pool(), [gate] { gate->pass(); });
+    jvr_test::HttpServer server;
+    server.on(c.path, [answer, gate, hold = c.hold](const jvr_test::HttpRequest&) {
+      if (hold == Hold::Pool) asio::post(rt::blocking_pool(), [gate] { gate->pass(); });
       return answer;
     });
     jvr_test::TempDir folder;
@@ -217,7 +224,7 @@ TEST(StopDownload, AStopBeforeThePartFileIsOpenEndsTheRunAsStopped) {
     request.dest = folder.path();
     Options options;
     options.read_timeout = 3600s;  // a stop the look misses outlasts the test's wait
-    if (c.hold == Hold::Disk) options.files = std::make_shared<GatedFiles>(gate);
+    if (c.hold == Hold::Disk) options.files = std::make_shared<HeldOpens>(gate);
     Download download = Download::start_with(runtime.executor(), request, options);
     auto shared = download.shared();
 
@@ -226,7 +233,7 @@ TEST(StopDownload, AStopBeforeThePartFileIsOpenEndsTheRunAsStopped) {
     } else {
       bool reached = false;
       for (int i = 0; i < 6000 && !reached; ++i) {
-        reached = connected(shared->snapshot());
+        reached = answered_first(shared->snapshot());
         if (!reached) std::this_thread::sleep_for(10ms);
       }
       ASSERT_TRUE(reached);
@@ -236,7 +243,6 @@ TEST(StopDownload, AStopBeforeThePartFileIsOpenEndsTheRunAsStopped) {
     if (c.hold == Hold::Disk) gate->open();
     std::optional<RunResult> ended;
     EXPECT_NO_THROW(ended = runtime.block_on(awaited_end(std::move(download))));
-    gate->open();
     ASSERT_TRUE(ended.has_value()) << "the run did not stop";
     ASSERT_FALSE(ended->has_value());
     EXPECT_EQ(ended->error(), Error(Error::Cancelled{}));
