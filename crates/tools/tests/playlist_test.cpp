@@ -83,7 +83,9 @@ TEST(PlaylistListing, ReadsEntriesByTheirRules) {
 {"url":"https://a.test/6","title":"Six","availability":"public","playlist_index":42}
 {"url":"https://a.test/7","title":"Seven","availability":"needs_auth"}
 not json
-{"url":"https://a.test/8","title":8})";
+{"url":"https://a.test/8","title":8}
+{"webpage_url":"https://a.test/list/#top","url":"https://a.test/clip.mp4","title":"Own"}
+{"webpage_url":"https://a.test/list","url":"clip.mp4","title":"Relative"})";
   jvr_test::write_file(dir / "lines", lines + "\n");
   const auto program = helper(dir, "cat '" + (dir / "lines").string() + "'");
   auto listing = Listing::start(program, "https://a.test/list", proc::FromBrowser{}, 1, {});
@@ -99,6 +101,8 @@ not json
       {std::nullopt, "https://a.test/5", "[Private video]", 4, true},
       {std::nullopt, "https://a.test/6", "Six", 42, false},
       {std::nullopt, "https://a.test/7", "Seven", 6, true},
+      {std::nullopt, "https://a.test/clip.mp4", "Own", 7, false},
+      {std::nullopt, "https://a.test/list", "Relative", 8, false},
   };
   EXPECT_EQ(listing->entries_from(0), want);
   EXPECT_EQ(done.listed, want.size());
@@ -178,6 +182,28 @@ TEST(PlaylistListing, DebiansYtDlpListsALocalFeed) {
     EXPECT_EQ(entries[i].index, i + 1);
     EXPECT_TRUE(entries[i].address.starts_with(server.url("/")));
   }
+}
+
+// The videos of one page all name the page as theirs: each entry is given its own media.
+TEST(PlaylistListing, DebiansYtDlpListsEachVideoOfAPage) {
+  jvr_test::HttpServer server;
+  auto page = jvr_test::HttpResponse::text(
+      200,
+      "<html><head><title>Three clips</title></head><body><video src=\"a.mp4\"></video>"
+      "<video src=\"b.mp4\"></video><video src=\"c.mp4\"></video></body></html>");
+  page.headers.set("Content-Type", "text/html");
+  server.on("/list.html", page);
+  const auto yt = proc::program_in(jvr_platform::split_search_path(std::getenv("PATH")), "yt-dlp");
+  ASSERT_TRUE(yt.has_value());
+  auto listing = Listing::start(*yt, server.url("/list.html"), proc::FromBrowser{}, 1, {});
+  ASSERT_TRUE(listing.has_value()) << listing.error().message();
+  const Progress done = finished(*listing);
+  EXPECT_EQ(done.error, std::nullopt);
+  std::vector<std::string> addresses;
+  for (const Entry& entry : listing->entries_from(0))
+    addresses.push_back(entry.address);
+  EXPECT_EQ(addresses, (std::vector<std::string>{server.url("/a.mp4"), server.url("/b.mp4"),
+                                                 server.url("/c.mp4")}));
 }
 
 TEST(PlaylistClock, WritesDurations) {

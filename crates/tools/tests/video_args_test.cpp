@@ -200,7 +200,7 @@ TEST(VideoSupervisor, Readings) {
   EXPECT_TRUE(unreachable_in("timed out: www.googlevideo.com").empty());
 
   EXPECT_EQ(relaxed({"-f", "bv*[height=720]+ba/b[height=720]"}),
-            "bv*[height<=720]+ba/b[height<=720]/bv*+ba/bv*");
+            "bv*[height<=?720]+ba/b[height<=?720]/bv*+ba/bv*");
   EXPECT_EQ(relaxed({"-f"}), std::nullopt);
   EXPECT_EQ(relaxed({"-f", "bv*+ba"}), std::nullopt);
 

@@ -161,7 +161,7 @@ TEST(VideoJobRules, AnUnavailableQualityIsRelaxedOnceThenGivenUp) {
                           "The chosen quality isn't offered by the servers this computer can "
                           "reach; downloading the nearest quality below it",
                           "Downloaded 18 640x360 instead"}));
-  EXPECT_NE(yt.runs()[3].find("-f bv*[height<=720]+ba/bv*+ba/bv* "), std::string::npos)
+  EXPECT_NE(yt.runs()[3].find("-f bv*[height<=?720]+ba/bv*+ba/bv* "), std::string::npos)
       << yt.runs()[3];
 
   Scripted again({"json", "err Requested format is not available", "json",

@@ -45,11 +45,11 @@ std::vector<Pick> picks(bool merge) {
       {std::string(i18n::t("Best quality")), merge ? "bv*+ba[ext=m4a]/bv*+ba/b" : "b", "mp4"});
   for (const int h : {2160, 1440, 1080, 720, 480, 360}) {
     const std::string n = std::to_string(h);
-    out.push_back(
-        {kiln_i18n::fill(i18n::t("Up to {height}p"), {{"height", n}}),
-         merge ? "bv*[height<=" + n + "]+ba[ext=m4a]/bv*[height<=" + n + "]+ba/b[height<=" + n + "]"
-               : "b[height<=" + n + "]",
-         "mp4"});
+    out.push_back({kiln_i18n::fill(i18n::t("Up to {height}p"), {{"height", n}}),
+                   merge ? "bv*[height<=?" + n + "]+ba[ext=m4a]/bv*[height<=?" + n +
+                               "]+ba/b[height<=?" + n + "]"
+                         : "b[height<=?" + n + "]",
+                   "mp4"});
   }
   if (merge) {
     out.push_back({videodlg::choice_label("Audio only MP3 VBR"), "mp3:0", "mp3"});

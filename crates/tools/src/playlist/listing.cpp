@@ -57,11 +57,32 @@ bool unavailable(const std::string& title, const std::optional<std::string>& ava
          availability == "premium_only" || availability == "subscriber_only";
 }
 
-std::optional<std::pair<Entry, RawEntry>> entry_of(std::string_view line, std::uint64_t position) {
+bool http_address(std::string_view address) {
+  return address.starts_with("http://") || address.starts_with("https://");
+}
+
+// A trailing slash or fragment does not make another page.
+std::string_view page_key(std::string_view address) {
+  address = address.substr(0, address.find('#'));
+  while (address.ends_with('/'))
+    address.remove_suffix(1);
+  return address;
+}
+
+// The videos of one page all name that page as theirs; each is fetched from its own media instead.
+std::string address_of(const RawEntry& raw, std::string_view page) {
+  if (!raw.webpage_url) return raw.url.value_or("");
+  if (raw.url && http_address(*raw.url) && page_key(*raw.webpage_url) == page_key(page))
+    return *raw.url;
+  return *raw.webpage_url;
+}
+
+std::optional<std::pair<Entry, RawEntry>> entry_of(std::string_view line, std::string_view page,
+                                                   std::uint64_t position) {
   auto raw = raw_entry(line);
   if (!raw) return std::nullopt;
-  std::string address = raw->webpage_url ? *raw->webpage_url : raw->url.value_or("");
-  if (!address.starts_with("http://") && !address.starts_with("https://")) return std::nullopt;
+  std::string address = address_of(*raw, page);
+  if (!http_address(address)) return std::nullopt;
   Entry entry;
   const std::string title = raw->title.value_or("");
   const std::string_view trimmed = kiln_text::trim_unicode(title);
@@ -94,7 +115,7 @@ bool take(Parts& parts, Entry entry, const RawEntry& raw) {
 }
 
 // Line by line; an overlong line is dropped whole.
-void read_lines(int fd, Parts& parts, std::uint64_t position) {
+void read_lines(int fd, Parts& parts, std::string_view page, std::uint64_t position) {
   std::string line;
   bool skipping = false;
   char buffer[kBuffer];
@@ -114,7 +135,7 @@ void read_lines(int fd, Parts& parts, std::uint64_t position) {
       }
       if (feed == std::string_view::npos) break;
       if (!skipping) {
-        if (auto entry = entry_of(line, position)) {
+        if (auto entry = entry_of(line, page, position)) {
           if (!take(parts, std::move(entry->first), entry->second)) return;
           ++position;
         }
@@ -143,8 +164,8 @@ std::optional<std::string> outcome(Parts& parts) {
 }
 
 void reading(std::shared_ptr<Parts> parts, jvr_platform::UniqueFd out,
-             std::optional<proc::CookieFile> file, std::uint64_t from) {
-  read_lines(out.get(), *parts, from);
+             std::optional<proc::CookieFile> file, std::string page, std::uint64_t from) {
+  read_lines(out.get(), *parts, page, from);
   bool capped = false;
   {
     std::lock_guard hold(parts->state_lock);
@@ -185,7 +206,8 @@ proc::Result<Listing> Listing::start(const std::filesystem::path& program, std::
   jvr_platform::UniqueFd out = spawned->child().take_stdout();
   auto parts = std::make_shared<Parts>();
   parts->child.emplace(std::move(*spawned));
-  std::thread reader(reading, parts, std::move(out), std::move(identity->file), from);
+  std::thread reader(reading, parts, std::move(out), std::move(identity->file), std::string(page),
+                     from);
   return Listing(std::move(parts), std::move(reader));
 }
 

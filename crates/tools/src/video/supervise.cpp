@@ -113,7 +113,7 @@ std::optional<std::string> relaxed(const proc::Args& args) {
     const auto at = rest.find("[height=");
     if (at == std::string_view::npos) break;
     out += rest.substr(0, at);
-    out += "[height<=";
+    out += "[height<=?";
     rest.remove_prefix(at + 8);
   }
   out += rest;
@@ -178,6 +178,8 @@ void supervise(JobInput& input, const AttemptFn& try_once) {
             .info("A video was downloaded without the browser's cookies (#686)");
       }
       fs::path file = named_for_content(saved->path);
+      // The notes so far named the file before its content gave it its own extension.
+      if (file != saved->path) note(progress, "Saved as " + file.string() + " for what it holds");
       if (const auto wanted = arg_after(arguments, "--audio-format")) {
         std::error_code ec;
         const auto size = fs::file_size(file, ec);
