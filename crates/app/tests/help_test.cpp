@@ -10,6 +10,7 @@
 
 #include "feed_server.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_platform/makers_site.hpp"
 #include "jvr_test/nginx.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_tools/install.hpp"
@@ -46,16 +47,18 @@ TEST(HelpPages, AddressOfEachPageInEachLanguage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.page) + " in " + c.language);
-    EXPECT_EQ(page_url(c.page, c.language),
-              std::string("https://skerrydownloadmanager.example") + c.path);
+    EXPECT_EQ(page_url("https://site.test", c.page, c.language),
+              std::string("https://site.test") + c.path);
   }
+  // A build without a site has no page to open.
+  EXPECT_EQ(help_address("options.md").has_value(), jvr_platform::makers_site().has_value());
 }
 
 TEST(ProblemReport, TheSystemTravelsInTheAddressFragment) {
   const ReportFacts facts{"Debian GNU/Linux", "Debian GNU/Linux 12 (bookworm) (kernel 6.1.0)",
                           "1.0.10 (abc1234)", "pt-BR", "Built from source"};
-  EXPECT_EQ(report_address(facts),
-            "https://skerrydownloadmanager.example/help.html#support"
+  EXPECT_EQ(report_address("https://site.test", facts),
+            "https://site.test/help.html#support"
             "&os=Debian+GNU%2FLinux"
             "&os-version=Debian+GNU%2FLinux+12+%28bookworm%29+%28kernel+6.1.0%29"
             "&version=1.0.10+%28abc1234%29&language=pt-BR&install=Built+from+source");

@@ -345,7 +345,7 @@ TEST(Grammar, HelpAndVersionPrintOnStandardOutput) {
   EXPECT_FALSE(root.error().to_stderr);
   for (const char* text :
        {"Usage: skerrydownloadmanager-cli", "Skerry Download Manager command line: downloads",
-        "/help/command-line.html", "Download a URL. Ctrl+C pauses; continue later with `resume`",
+        "automation API. Guide: ", "Download a URL. Ctrl+C pauses; continue later with `resume`",
         "Continue a paused or interrupted download from its `.jvr.json` state file", "--json"}) {
     EXPECT_NE(root.error().text.find(text), std::string::npos) << text;
   }
@@ -377,7 +377,7 @@ TEST(Grammar, HelpAndVersionPrintOnStandardOutput) {
   EXPECT_FALSE(short_help.error().to_stderr);
   const std::string& brief = short_help.error().text;
   EXPECT_NE(brief.find("Skerry Download Manager command line\n"), std::string::npos) << brief;
-  EXPECT_EQ(brief.find("/help/command-line.html"), std::string::npos) << brief;
+  EXPECT_EQ(brief.find("Guide: "), std::string::npos) << brief;
   EXPECT_NE(brief.find("Download a URL."), std::string::npos) << brief;
   EXPECT_EQ(root.error().text.find("Skerry Download Manager command line\n"), std::string::npos);
   auto get_short = parse_of({"get", "-h"});

@@ -1,4 +1,5 @@
 #include "jvr_mcp/main.hpp"
+#include "jvr_platform/makers_site.hpp"
 
 #include <signal.h>
 #include <unistd.h>
@@ -44,12 +45,21 @@ int serve() {
 
 }  // namespace
 
+std::string usage() {
+  const auto site = jvr_platform::makers_site();
+  return std::string(
+             "skerrydownloadmanager-mcp: Skerry Download Manager's MCP server, for AI "
+             "assistants. The assistant starts it (no arguments) and talks to it on stdin "
+             "and stdout. Setup: ") +
+         (site ? *site + "/help/ai-assistants.html" : std::string("the README"));
+}
+
 int main_with(std::span<const std::string> args) {
   if (!args.empty()) {
     if (args.front() == "-V" || args.front() == "--version") {
       print(STDOUT_FILENO, std::string("skerrydownloadmanager-mcp ") + kVersion);
     } else {
-      print(STDOUT_FILENO, kUsage);
+      print(STDOUT_FILENO, usage());
     }
     return 0;
   }

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "jvr_platform/makers_site.hpp"
 #include "jvr_test/channel_app.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/temp_dir.hpp"
@@ -99,8 +100,10 @@ TEST(Program, VersionAndUsageNeverReadTheInput) {
   };
   const std::string usage =
       "skerrydownloadmanager-mcp: Skerry Download Manager's MCP server, for AI assistants. The "
-      "assistant starts it (no arguments) and talks to it on stdin and stdout. Setup: "
-      "https://skerrydownloadmanager.example/help/ai-assistants.html\n";
+      "assistant starts it (no arguments) and talks to it on stdin and stdout. Setup: " +
+      (jvr_platform::makers_site() ? *jvr_platform::makers_site() + "/help/ai-assistants.html"
+                                   : std::string("the README")) +
+      "\n";
   const Case cases[] = {
       {{"--version"}, "skerrydownloadmanager-mcp 1.0.10\n"},
       {{"-V"}, "skerrydownloadmanager-mcp 1.0.10\n"},

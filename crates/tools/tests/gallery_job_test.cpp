@@ -2,6 +2,7 @@
 // proposes.
 #include <gtest/gtest.h>
 
+#include "jvr_platform/makers_site.hpp"
 #include "jvr_tools/gallery_job.hpp"
 
 namespace {
@@ -38,8 +39,10 @@ TEST(GalleryJob, TheListsFollowWhatTheVersionAccepts) {
   EXPECT_TRUE(holds(now->download, {"--user-agent", gallery::default_agent()}));
   EXPECT_EQ(now->listing, (Args{"--directory", "/g", "--user-agent", gallery::default_agent(),
                                 "--print", "prepare-after:JVRG {_url}\t{_path}"}));
+  const auto site = jvr_platform::makers_site();
   EXPECT_EQ(gallery::default_agent(),
-            "SkerryDownloadManager/1.0.10 (+https://skerrydownloadmanager.example) gallery-dl");
+            site ? "SkerryDownloadManager/1.0.10 (+" + *site + ") gallery-dl"
+                 : std::string("SkerryDownloadManager/1.0.10 gallery-dl"));
 }
 
 TEST(GalleryJob, OnlyListingLinesOfWebFilesInsideTheFolderCount) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_platform/makers_site.hpp"
 #include "jvr_test/nginx.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_tools/update.hpp"
@@ -115,27 +116,31 @@ TEST(ReleaseNames, EachKindAndArchitecture) {
 }
 
 TEST(FeedSource, TheEnvironmentNamesTheFeedOnlyInATestBuild) {
+  // The makers' feed as the build was configured: none without a site.
+  const std::string host = jvr_platform::makers_host().value_or("");
+  const auto site = jvr_platform::makers_site();
+  const FeedSource makers = site ? FeedSource{*site + "/update.json", host} : FeedSource{};
   struct Case {
     const char* value;
     FeedSource test_build;
   };
   const Case cases[] = {
       {"https://127.0.0.1:9/f.json", {"https://127.0.0.1:9/f.json", "127.0.0.1", true}},
-      {"not an address", {"not an address", std::string(kSiteHost), true}},
+      {"not an address", {"not an address", host, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     jvr_test::ScopedEnv feed("JVR_UPDATE_FEED", c.value);
     const FeedSource got = feed_source();
-    const FeedSource want =
-        test_hooks_built() ? c.test_build : FeedSource{std::string(kFeed), std::string(kSiteHost)};
+    const FeedSource want = test_hooks_built() ? c.test_build : makers;
     EXPECT_EQ(got.address, want.address);
     EXPECT_EQ(got.host, want.host);
     EXPECT_EQ(got.given, want.given);
   }
   jvr_test::ScopedEnv none("JVR_UPDATE_FEED", nullptr);
-  EXPECT_EQ(feed_source().address, kFeed);
-  EXPECT_EQ(feed_source().host, kSiteHost);
+  EXPECT_EQ(feed_source().address, makers.address);
+  EXPECT_EQ(feed_source().host, makers.host);
+  EXPECT_EQ(feed_source().address.empty(), !site) << "a build without a site has no feed";
 }
 
 TEST(FeedSource, PlainHttpOnlyToTheLoopbackOfATestBuild) {

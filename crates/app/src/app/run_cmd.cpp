@@ -148,17 +148,16 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       }
       break;
     case K::HelpPage:
-      help::open_page(command.name());
-      break;
     case K::ReportProblem:
-      help::report_problem();
-      break;
     case K::RateInStore:
-      help::rate_in_store();
+    case K::Support: {
+      const bool opened = kind == K::HelpPage        ? help::open_page(command.name())
+                          : kind == K::ReportProblem ? help::report_problem()
+                          : kind == K::RateInStore   ? help::rate_in_store()
+                                                     : help::support();
+      if (!opened) windows.notice = Notice{std::string(i18n::t("Help")), help::without_site()};
       break;
-    case K::Support:
-      help::support();
-      break;
+    }
     case K::Exit:
       log().info("quitting");
       quit();

@@ -21,16 +21,23 @@ void App::auto_update_check() {
   const std::int64_t now = unix_now();
   const bool due = frames.last_update_check ? now - *frames.last_update_check >= kCheckEvery
                                             : Clock::now() - frames.created >= kFirstCheckAfter;
-  // Test runs ask only a feed of their own, never the makers' server.
-  if (due && !work.update_found && list.settings.update_check && links.runtime &&
-      (jvr_tools::update::feed_source().given ||
-       (!offscreen() && !jvr_tools::test_hooks_built()))) {
-    frames.last_update_check = now;
-    list.settings.update_checked = now;
-    links.list_dirty = true;
-    log().info("update check: asking the update feed");
-    work.update_found =
-        help::check(*links.runtime, links.ctx ? links.ctx->repaint_handle() : tk::RepaintHandle{});
+  if (due && list.settings.update_check) {
+    const jvr_tools::update::FeedSource feed = jvr_tools::update::feed_source();
+    // A build without a site has no feed to ask: the check counts as made, logged once a run.
+    // Test runs ask only a feed of their own, never the makers' server.
+    if (feed.address.empty()) {
+      if (!frames.last_update_check)
+        log().info("update check: this build has no update feed; skipped");
+      frames.last_update_check = now;
+    } else if (!work.update_found && links.runtime &&
+               (feed.given || (!offscreen() && !jvr_tools::test_hooks_built()))) {
+      frames.last_update_check = now;
+      list.settings.update_checked = now;
+      links.list_dirty = true;
+      log().info("update check: asking the update feed");
+      work.update_found = help::check(
+          *links.runtime, links.ctx ? links.ctx->repaint_handle() : tk::RepaintHandle{});
+    }
   }
   // The Updates window raises itself when it is drawn; a closed one needs no raising.
   if (frames.focus_updates && !windows.updates) frames.focus_updates = false;

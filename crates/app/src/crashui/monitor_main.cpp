@@ -5,7 +5,7 @@
 
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_crash/monitor/serve.hpp"
-#include "jvr_tools/install_kind.hpp"
+#include "jvr_platform/makers_site.hpp"
 #include "skerrydownloadmanager/crashui/monitor.hpp"
 #include "skerrydownloadmanager/crashui/report_window.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -81,9 +81,10 @@ std::expected<void, std::string> open_window(const jvr_crash::MonitorArgs& args,
     else
       toolkit.info("{}", text);
   };
-  std::optional<Incident> window_in(Incident{
-      std::move(events), std::move(incident.notes), incident.kind, std::move(incident.dump),
-      args.data, args.parent, settings.web_site.value_or(std::string(jvr_tools::update::kSite))});
+  std::optional<Incident> window_in(
+      Incident{std::move(events), std::move(incident.notes), incident.kind,
+               std::move(incident.dump), args.data, args.parent,
+               settings.web_site.value_or(jvr_platform::makers_site().value_or(""))});
   return renderer::run(
       drawing_plan(loaded, args.data), std::move(options),
       [&](tk::CreationContext& cc) -> std::expected<std::unique_ptr<tk::App>, std::string> {

@@ -193,6 +193,12 @@ class ReportWindow final : public tk::App {
       to_clipboard(ui, full_text(what_, made.text));
       launch::open(now.found->url);
       message_ = i18n::t("The report is on your clipboard: paste it in a comment on the issue.");
+    } else if (in_.site.empty()) {
+      // A build without a site has no form: the report's own folder is where it goes from.
+      dialogs::show_download_in_folder(made.path, false);
+      message_ = i18n::t(
+          "This build has no web site to send the report to: it is in the folder that opened; "
+          "give it to whoever gave you this build.");
     } else {
       launch::open(jvr_crash::github::new_issue_url(in_.site));
       dialogs::show_download_in_folder(made.path, false);

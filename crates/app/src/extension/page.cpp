@@ -8,6 +8,7 @@
 #include "jvr_browser/extension.hpp"
 #include "jvr_browser/installed.hpp"
 #include "jvr_crash/logs/logs.hpp"
+#include "jvr_platform/makers_site.hpp"
 #include "jvr_platform/shell.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/grow.hpp"
@@ -35,7 +36,6 @@ using namespace std::chrono_literals;
 constexpr std::string_view kName = "extension";
 constexpr std::string_view kBanner = "extension-banner";
 constexpr std::string_view kGuide = "guide-catch-browser-downloads";
-constexpr std::string_view kHelpSite = "https://skerrydownloadmanager.example/help/";
 constexpr float kRight = 502;
 
 // The shared order of known browsers; the Firefox family starts at "Mozilla Firefox".
@@ -55,9 +55,13 @@ bool firefox_family(std::string_view name) {
   return r >= kFirstFirefox && r < kKnown.size();
 }
 
-std::string help_page(std::string_view code) {
-  if (code == "en") return std::string(kHelpSite) + std::string(kGuide) + ".html";
-  return std::string(kHelpSite) + std::string(code) + "/" + std::string(kGuide) + ".html";
+// The guide on the makers' site; none in a build without a site.
+std::optional<std::string> help_page(std::string_view code) {
+  const auto site = jvr_platform::makers_site();
+  if (!site) return std::nullopt;
+  const std::string folder = *site + "/help/";
+  if (code == "en") return folder + std::string(kGuide) + ".html";
+  return folder + std::string(code) + "/" + std::string(kGuide) + ".html";
 }
 
 // The store page for the Chromium browsers, the guide for the Firefox family.
@@ -159,10 +163,12 @@ dialogs::Outcome<dialogs::Nothing> Extension::body(tk::Ui& ui, float width, tk::
       winui::readable(ui, drawn.rect, key + "-connected", mark);
     }
     if (pressed.clicked) {
-      const std::string target = address.value_or(help_page(i18n::code()));
-      if (!row.program) {
-        launch::open_page(target);
-      } else if (!jvr_platform::open_in(*row.program, target)) {
+      const auto target = address ? address : help_page(i18n::code());
+      if (!target) {
+        // Nothing to show the way with in a build without a site.
+      } else if (!row.program) {
+        launch::open_page(*target);
+      } else if (!jvr_platform::open_in(*row.program, *target)) {
         jvr_crash::logs::logger("skerrydownloadmanager::app")
             .warn("open browser: no thread to run it on: {}", std::strerror(EAGAIN));
       }
@@ -195,7 +201,7 @@ dialogs::Outcome<dialogs::Nothing> Extension::body(tk::Ui& ui, float width, tk::
   winui::etched_h(p, corner.x + 16, corner.y + b + h - 46, 488);
   if (jvr_browser::extension::store_page() &&
       winui::link(ui, p, corner.x + 18, corner.y + b + h - 19, "Install it by hand", "by-hand")) {
-    launch::open_page(help_page(i18n::code()));
+    if (auto guide = help_page(i18n::code())) launch::open_page(std::move(*guide));
   }
 
   std::vector<winui::FitButton> bottom;

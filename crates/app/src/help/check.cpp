@@ -48,6 +48,8 @@ asio::awaitable<CheckResult> fetch_and_read(jvr_tools::update::FeedSource source
 
 asio::awaitable<CheckResult> latest() {
   jvr_tools::update::FeedSource source = jvr_tools::update::feed_source();
+  if (source.address.empty())
+    co_return std::unexpected(std::string(i18n::t("this build has no update feed")));
   auto read = co_await jvr_engine::rt::with_timeout(fetch_and_read(std::move(source)), kFeedWithin);
   if (!read) co_return std::unexpected(std::string("the update feed did not answer in time"));
   co_return std::move(*read);

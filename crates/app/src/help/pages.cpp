@@ -3,6 +3,7 @@
 
 #include "jvr_browser/extension.hpp"
 #include "jvr_cli/grammar/grammar.hpp"
+#include "jvr_platform/makers_site.hpp"
 #include "jvr_platform/system_info.hpp"
 #include "jvr_tools/install_kind.hpp"
 #include "kiln_text/ascii.hpp"
@@ -17,8 +18,6 @@
 
 namespace skerrydownloadmanager::help {
 namespace {
-
-using jvr_tools::update::kSite;
 
 constexpr std::array<std::string_view, 21> kHelpLanguages = {
     "es", "pt-br", "pt", "fr", "de", "ru", "ar", "zh-hans", "ja", "ko", "tr",
@@ -59,7 +58,7 @@ std::string revision() {
   return short_revision();
 }
 
-std::string page_url(std::string_view page, std::string_view language) {
+std::string page_url(std::string_view site, std::string_view page, std::string_view language) {
   const auto hash = page.find('#');
   const std::string_view name = page.substr(0, hash);
   std::string path;
@@ -72,26 +71,44 @@ std::string page_url(std::string_view page, std::string_view language) {
     if (stem.ends_with(".md")) stem.remove_suffix(3);
     path = "/help/" + std::string(stem) + ".html";
   }
-  std::string address = std::string(kSite) + language_folder(language) + path;
+  std::string address = std::string(site) + language_folder(language) + path;
   if (hash != std::string_view::npos) address += "#" + std::string(page.substr(hash + 1));
   return address;
 }
 
+std::optional<std::string> help_address(std::string_view page) {
+  const auto site = jvr_platform::makers_site();
+  if (!site) return std::nullopt;
+  return page_url(*site, page, i18n::code());
+}
+
 // Each hands its page to the desktop, which the off-screen test mode only logs.
-void open_page(std::string_view page) {
-  launch::open_page(page_url(page, i18n::code()));
+bool open_page(std::string_view page) {
+  auto address = help_address(page);
+  if (!address) return false;
+  launch::open_page(std::move(*address));
+  return true;
 }
 
-void support() {
-  launch::open_page(std::string(kSite) + "/pricing.html");
+bool support() {
+  const auto site = jvr_platform::makers_site();
+  if (!site) return false;
+  launch::open_page(*site + "/pricing.html");
+  return true;
 }
 
-void rate_in_store() {
+bool rate_in_store() {
   if (auto store = jvr_browser::extension::store_page()) {
     launch::open_page(*store);
-  } else {
-    open_page("browser-integration.md");
+    return true;
   }
+  return open_page("browser-integration.md");
+}
+
+std::string without_site() {
+  return std::string(
+      i18n::t("This build has no web site: its help is the README that comes with it, and a "
+              "problem report goes to whoever gave you this build."));
 }
 
 std::string form_encoded(std::string_view value) {
@@ -122,7 +139,7 @@ ReportFacts report_facts() {
   };
 }
 
-std::string report_address(const ReportFacts& facts) {
+std::string report_address(std::string_view site, const ReportFacts& facts) {
   const std::array<std::pair<std::string_view, const std::string*>, 5> pairs = {{
       {"os", &facts.os},
       {"os-version", &facts.os_version},
@@ -130,15 +147,20 @@ std::string report_address(const ReportFacts& facts) {
       {"language", &facts.language},
       {"install", &facts.install},
   }};
-  std::string address = std::string(kSite) + "/help.html#support";
+  std::string address = std::string(site) + "/help.html#support";
   for (const auto& [name, value] : pairs)
     address += "&" + std::string(name) + "=" + form_encoded(*value);
   return address;
 }
 
-void report_problem() {
+bool report_problem() {
+  auto site = jvr_platform::makers_site();
+  if (!site) return false;
   // The system's description may take a look at files and a process; the UI goes on.
-  launch::spawn("report-problem", [] { launch::open_page(report_address(report_facts())); });
+  launch::spawn("report-problem", [site = std::move(*site)] {
+    launch::open_page(report_address(site, report_facts()));
+  });
+  return true;
 }
 
 std::string link_texts(std::string_view text) {

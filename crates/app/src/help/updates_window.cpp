@@ -4,6 +4,7 @@
 
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
+#include "skerrydownloadmanager/dialogs/grow.hpp"
 #include "skerrydownloadmanager/help/windows.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/i18n/numbers.hpp"
@@ -56,7 +57,9 @@ void job_bar(tk::Ui& ui, winui::Painter& p, tk::Rect rect, std::optional<float> 
 
 dialogs::Outcome<bool> show_updates(tk::Ui& main, Updates& u, UpdatesLinks& links) {
   const auto* release = std::get_if<Release>(&u.state);
-  const float height = release ? 250 : 96;
+  // A long error wraps and the window grows to hold it.
+  const float grown = release ? 0 : dialogs::grow_extra(main.context(), "updates");
+  const float height = release ? 250 : 96 + grown;
   return dialogs::window<bool>(
       main, "updates", std::string(i18n::t("Check for updates")), {440, height}, false,
       [&](tk::Ui& ui, float width, tk::Pos2 corner) -> dialogs::Outcome<bool> {
@@ -80,10 +83,13 @@ dialogs::Outcome<bool> show_updates(tk::Ui& main, Updates& u, UpdatesLinks& link
           error = true;
           const std::string text = kiln_i18n::fill(i18n::t("Updates could not be checked: {error}"),
                                                    {{"error", failed->text}});
-          const tk::Rect drawn = winui::fit(p, corner.x + 11, corner.y + 37, text,
-                                            colours[Role::text], right, "update-error");
+          const int lines = winui::paragraph(p, corner.x + 11, corner.y + 37, text,
+                                             colours[Role::text], right, body::kLine);
+          const float tall = body::kLine * float(lines);
+          const tk::Rect drawn = body::at(corner, width, 11, 24, 418, tall);
           winui::full_on_hover(ui, drawn, "update-error-hover", text);
           winui::readable(ui, drawn, "update-error-text", text);
+          dialogs::grow_px(ui, "updates", std::max(0.f, 24 + tall - 60));
         } else if (release) {
           const std::string offer =
               release->date.empty()
@@ -127,6 +133,7 @@ dialogs::Outcome<bool> show_updates(tk::Ui& main, Updates& u, UpdatesLinks& link
           first = offered || running ? First::update : First::download;
           second = running ? "Cancel" : "Later";
         }
+        if (!error) dialogs::grow_px(ui, "updates", 0);
         const float row = height - 32;
         std::vector<winui::FitButton> labels;
         if (first != First::none)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "jvr_platform/makers_site.hpp"
 #include "jvr_platform/shell.hpp"
 #include "jvr_toolkit/memory.hpp"
 #include "jvr_tools/install_kind.hpp"
@@ -30,7 +31,6 @@ namespace skerrydownloadmanager::help {
 namespace {
 
 namespace body = dialogs::body;
-using jvr_tools::update::kSite;
 using palette::Role;
 
 constexpr std::string_view kAboutWindow = "about";
@@ -138,9 +138,11 @@ dialogs::Outcome<dialogs::Nothing> About::show(tk::Ui& main) {
           clicked = "support";
         dialogs::grow_px(ui, kAboutWindow, std::max(0.f, support_row + 12 - 194));
 
+        // A build without a site has no pages for these.
+        const auto site = jvr_platform::makers_site();
         if (clicked == "home") open_page("");
-        if (clicked == "source") launch::open_page(std::string(kSite) + "/licenses.html");
-        if (clicked == "credits") launch::open_page(std::string(kSite) + "/ATTRIBUTION.txt");
+        if (clicked == "source" && site) launch::open_page(*site + "/licenses.html");
+        if (clicked == "credits" && site) launch::open_page(*site + "/ATTRIBUTION.txt");
         if (clicked == "support") support();
 
         const tk::Response ok = winui::button(
@@ -181,9 +183,15 @@ dialogs::Outcome<dialogs::Nothing> Shortcuts::show(tk::Ui& main) {
 }
 
 std::string friend_message() {
+  const auto site = jvr_platform::makers_site();
+  if (!site) {
+    return std::string(
+        i18n::t("I download with Skerry Download Manager: fast, free, and it "
+                "looks like the download manager you already know."));
+  }
   return kiln_i18n::fill(i18n::t("I download with Skerry Download Manager: fast, free, and it "
                                  "looks like the download manager you already know. {link}"),
-                         {{"link", std::string(kSite)}});
+                         {{"link", *site}});
 }
 
 std::string mail_address(std::string_view subject, std::string_view body) {

@@ -14,6 +14,7 @@
 #include "jvr_tools/gallery.hpp"
 #include "jvr_tools/gallery_install.hpp"
 #include "jvr_tools/install.hpp"
+#include "jvr_tools/keys.hpp"
 #include "kiln_i18n/bidi.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
@@ -150,6 +151,9 @@ bool Programs::body(tk::Ui& ui, float width, tk::Pos2 corner,
       status = kiln_i18n::fill(
           i18n::t("Your own program ({version}) is too old: JVR needs {oldest} or newer"),
           {{"version", chosen->version}, {"oldest", std::string(jvr_tools::gallery::kOldest)}});
+    } else if (!now && kind == Kind::GalleryDl && !jvr_tools::gallery_dl_installable()) {
+      status =
+          i18n::t("Not found: this build cannot install gallery-dl; a gallery-dl on PATH is used");
     } else if (!now) {
       status = i18n::t("Not installed yet");
     } else if (chosen) {
@@ -167,8 +171,10 @@ bool Programs::body(tk::Ui& ui, float width, tk::Pos2 corner,
         winui::fit(p, x_of(11), corner.y + y + 31, status, colours[Role::text_muted], x_of(489),
                    "helper" + std::to_string(row));
     winui::readable(ui, drawn, "helper" + std::to_string(row), status);
-    const bool own_of_user =
-        chosen || (kind != Kind::Ffmpeg && now && now->version == jvr_tools::kSystemVersion);
+    // Only a chosen program can be let go of where no own copy can be installed.
+    const bool installable = kind != Kind::GalleryDl || jvr_tools::gallery_dl_installable();
+    const bool own_of_user = chosen || (installable && kind != Kind::Ffmpeg && now &&
+                                        now->version == jvr_tools::kSystemVersion);
     const auto kind_of = [](bool on) {
       return on ? winui::ButtonKind::normal : winui::ButtonKind::disabled;
     };

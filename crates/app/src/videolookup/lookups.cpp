@@ -119,7 +119,7 @@ std::optional<api::VideoNotice> notice(bool js_runtime_needed) {
       std::string(i18n::t("YouTube needs a JavaScript runtime to list its video qualities: "
                           "install Node.js or Deno, then look it up again")),
       std::string(i18n::t("How to install one")),
-      help::page_url("video.md#javascript-runtime", i18n::code())};
+      help::help_address("video.md#javascript-runtime").value_or("")};
 }
 
 void Lookups::prune(Clock::time_point now) {

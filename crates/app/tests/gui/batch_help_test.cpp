@@ -8,6 +8,7 @@
 
 #include "../feed_server.hpp"
 #include "jvr_engine/verify/digest.hpp"
+#include "jvr_platform/makers_site.hpp"
 #include "program_fixture.hpp"
 
 namespace {
@@ -417,11 +418,13 @@ TEST_F(BatchAndHelp, AboutShortcutsAndTellAFriend) {
        {"Home page", "Source code", "Licenses and credits", "Support Skerry Download Manager"})
     EXPECT_TRUE(shows(*GuiSession::window(*about, kAbout), link)) << link;
   const std::string about_id = focused_window(kAbout);
-  ASSERT_TRUE(jvr_test::until([&] {
-    click_node(kAbout, about_id, [](const Json& n) { return n["label"] == "Source code"; });
-    return opened().find("https://skerrydownloadmanager.example/licenses.html") !=
-           std::string::npos;
-  })) << opened();
+  // Only a build with a site has a page to open.
+  if (const auto site = jvr_platform::makers_site()) {
+    ASSERT_TRUE(jvr_test::until([&] {
+      click_node(kAbout, about_id, [](const Json& n) { return n["label"] == "Source code"; });
+      return opened().find(*site + "/licenses.html") != std::string::npos;
+    })) << opened();
+  }
   focused_window(kAbout);
   key("Return");
   EXPECT_TRUE(window_gone(kAbout));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "jvr_cli/helpers/video.hpp"
 #include "jvr_cli/output/emit.hpp"
@@ -118,10 +119,14 @@ asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command, bool json) {
 
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>(2, 2);
   std::size_t failures = 0;
+  std::set<std::string> placed;
   for (std::size_t i = 1; i <= n; ++i) {
     const playlist::Entry& entry = entries[i - 1];
-    const auto destination = jvr_engine::naming::stem_destination(
-        folder, jvr_engine::naming::sanitize(entry.title) + "." + ext, {});
+    // What an entry of this run left is never continued by another entry of the same title.
+    const std::string name = jvr_engine::naming::sanitize(entry.title) + "." + ext;
+    const auto destination = placed.insert(name).second
+                                 ? video_place(folder, name)
+                                 : jvr_engine::naming::stem_destination(folder, name, {});
     if (!destination) co_return std::unexpected(Failure::of(message(destination.error())));
     std::string stem = destination->stem().string();
     if (stem.empty()) stem = "video";

@@ -12,9 +12,9 @@
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_platform/makers_site.hpp"
 #include "jvr_tools/commands.hpp"
 #include "jvr_tools/ffmpeg.hpp"
-#include "jvr_tools/install_kind.hpp"
 #include "jvr_tools/installed.hpp"
 #include "jvr_tools/resolve/menu.hpp"
 #include "subcommands.hpp"
@@ -30,6 +30,19 @@ using VideoResult = std::expected<void, Failure>;
 template <class T>
 nlohmann::json or_null(const std::optional<T>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+// The engine's kept progress of one of the name's streams, and no saved file of the name yet.
+bool unfinished_run(const fs::path& folder, const std::string& name) {
+  const std::string stem = fs::path(name).stem().string() + ".";
+  bool kept = false;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry == name) return false;
+    kept = kept || (entry.starts_with(stem) && entry.ends_with(".jvr.json"));
+  }
+  return kept;
 }
 
 std::string trimmed(std::string_view text) {
@@ -181,10 +194,18 @@ jvr_tools::streams::Engine video_engine(std::shared_ptr<jvr_engine::rt::Runtime>
   return jvr_tools::streams::Engine{std::move(runtime), std::move(options)};
 }
 
+std::expected<fs::path, jvr_engine::naming::PlaceError> video_place(const fs::path& folder,
+                                                                    const std::string& name) {
+  if (unfinished_run(folder, name)) return folder / name;
+  return jvr_engine::naming::stem_destination(folder, name, {});
+}
+
 std::string js_runtime_note() {
-  return "YouTube needs a JavaScript runtime to list its video qualities: install Node.js or "
-         "Deno, then look it up again (" +
-         std::string(jvr_tools::update::kSite) + "/help/video.html#javascript-runtime)";
+  const std::string note =
+      "YouTube needs a JavaScript runtime to list its video qualities: install Node.js or Deno, "
+      "then look it up again";
+  const auto site = jvr_platform::makers_site();
+  return site ? note + " (" + *site + "/help/video.html#javascript-runtime)" : note;
 }
 
 video::Subs subs_arg(std::string_view subs, bool automatic, bool embed) {
@@ -299,7 +320,7 @@ asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, bool json) {
   std::error_code made;
   fs::create_directories(command.output, made);
   if (made) co_return std::unexpected(Failure::of(made.message()));
-  const auto destination = jvr_engine::naming::stem_destination(command.output, name, {});
+  const auto destination = video_place(command.output, name);
   if (!destination) co_return std::unexpected(Failure::of(message(destination.error())));
   std::string stem = destination->stem().string();
   if (stem.empty()) stem = "video";

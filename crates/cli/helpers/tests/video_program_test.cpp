@@ -6,10 +6,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "jvr_cli/helpers/video.hpp"
+#include "jvr_platform/makers_site.hpp"
 #include "jvr_test/http_server.hpp"
 #include "run_program.hpp"
 #include "subcommands.hpp"
@@ -28,23 +31,29 @@ std::string output_of(const std::string& command) {
   return out;
 }
 
-// clip.mp4, a.mp4 and c.mp4 (b.mp4 answers 404), and a page of the three.
+// clip.mp4 and a.mp4 of one clip, c.mp4 of another (b.mp4 answers 404), and a page of the three.
 struct VideoSite {
   jvr_test::TempDir dir;
   jvr_test::HttpServer server;
   fs::path data = dir / "data";
   fs::path clip = dir / "clip.mp4";
+  fs::path other = dir / "other.mp4";
 
   VideoSite() {
-    // Noise keeps the clip large enough for the engine to fetch it in pieces.
-    output_of(
-        "ffmpeg -v error -f lavfi -i testsrc=duration=5:size=320x240 -f lavfi -i sine "
-        "-shortest -vf noise=alls=60:allf=t -c:v libx264 -preset ultrafast '" +
-        clip.string() + "'");
-    for (const char* name : {"/clip.mp4", "/a.mp4", "/c.mp4"}) {
-      server.on(name, [this](const jvr_test::HttpRequest& request) {
+    // Noise keeps the clips large enough for the engine to fetch them in pieces.
+    for (const auto& [made, tone] : {std::pair{clip, 440}, std::pair{other, 880}}) {
+      output_of(
+          "ffmpeg -v error -f lavfi -i testsrc=duration=5:size=320x240 -f lavfi -i "
+          "sine=frequency=" +
+          std::to_string(tone) +
+          " -shortest -vf noise=alls=60:allf=t -c:v libx264 -preset ultrafast '" + made.string() +
+          "'");
+    }
+    for (const auto& [name, source] :
+         {std::pair{"/clip.mp4", clip}, std::pair{"/a.mp4", clip}, std::pair{"/c.mp4", other}}) {
+      server.on(name, [source](const jvr_test::HttpRequest& request) {
         jvr_test::FileResource file;
-        file.body = jvr_test::Body::file(clip);
+        file.body = jvr_test::Body::file(source);
         file.content_type = "video/mp4";
         return jvr_test::file_response(file, request);
       });
@@ -124,6 +133,53 @@ TEST(VideoSubcommands, TheComputersYtDlpDescribesAClipAndTheEngineSavesIt) {
   EXPECT_EQ(mp3.out, "saved " + (site.dir / "a" / "clip.mp3").string() + "\n");
 }
 
+// The engine's kept progress of the clip shows bytes past a segment's start.
+bool partly_saved(const fs::path& state) {
+  std::error_code ec;
+  if (!fs::exists(state, ec)) return false;
+  const Json saved = Json::parse(jvr_test::read_file(state), nullptr, false);
+  if (!saved.is_object() || !saved.contains("segments")) return false;
+  for (const Json& segment : saved["segments"])
+    if (segment.value("cursor", 0ULL) > segment.value("start", 0ULL)) return true;
+  return false;
+}
+
+TEST(VideoSubcommands, AKilledVideoGetIsContinuedByTheNextRun) {
+  VideoSite site;
+  // The first run's transfers stall part way, so that it is killed with its progress kept.
+  auto stall = std::make_shared<std::atomic<bool>>(true);
+  site.server.on("/big.mp4", [&site, stall](const jvr_test::HttpRequest& request) {
+    jvr_test::FileResource file;
+    file.body = jvr_test::Body::file(site.clip);
+    file.content_type = "video/mp4";
+    auto response = jvr_test::file_response(file, request);
+    if (*stall && request.headers.has("Range")) response.delivery.stall_after = 64 * 1024;
+    return response;
+  });
+  const fs::path out = site.dir / "v";
+  const std::string url = site.server.url("/big.mp4");
+  jvr_test::Child::Options options;
+  options.env = {{"JVR_DATA_DIR", site.data.string()}, {"HOME", (site.dir / "home").string()}};
+  jvr_cli::testing::Started first(jvr_cli::testing::launcher_program(),
+                                  {"video-get", url, "-o", out.string()}, true, options);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!partly_saved(out / "big.mp4.jvr.json") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::kill(-first.child().pid(), SIGKILL);
+  first.finish(std::chrono::seconds(60));
+  ASSERT_TRUE(partly_saved(out / "big.mp4.jvr.json")) << "the first run kept its progress";
+
+  *stall = false;
+  const Ran again = site.cli({"video-get", url, "-o", out.string()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "saved " + (out / "big.mp4").string() + "\n");
+  EXPECT_EQ(jvr_test::read_file(out / "big.mp4"), jvr_test::read_file(site.clip));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(out))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"big.mp4"}) << "no part or state file is left";
+}
+
 TEST(VideoSubcommands, AListPageIsNamedAndEveryRefusalGivesItsCause) {
   VideoSite site;
   const std::string page = site.server.url("/list.html");
@@ -184,15 +240,34 @@ TEST(PlaylistSubcommands, ListsAsTheyComeAndSavesEveryVideoThatIsThere) {
   const std::string page = site.server.url("/list.html");
   const Ran listed = site.cli({"playlist-info", page});
   ASSERT_EQ(listed.status, 0) << listed.err;
+  // Each of the page's videos is listed at its own address.
   std::string rows;
-  for (int i = 1; i <= 3; ++i)
+  for (const char* name : {"a", "b", "c"}) {
+    const int i = name[0] - 'a' + 1;
     rows += "     " + std::to_string(i) + "     --:--  Three clips (" + std::to_string(i) + ")  " +
-            page + "\n";
+            site.server.url(std::string("/") + name + ".mp4") + "\n";
+  }
   EXPECT_EQ(listed.out, rows);
   EXPECT_EQ(listed.err, "Three clips: 3 listed of 3\n");
   const Ran one = site.cli({"playlist-info", "--count", "0", page});
   ASSERT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(one.out, rows.substr(0, rows.find('\n') + 1));
+
+  // The computer's yt-dlp on the page: each entry fetches its own video, the missing one fails.
+  const fs::path own = site.dir / "own";
+  const Ran page_got = site.cli({"playlist-get", page, "-o", own.string()});
+  EXPECT_EQ(page_got.status, 1);
+  EXPECT_EQ(page_got.err, "Error: 1 of 3 videos failed\n");
+  const fs::path clips = own / "Three clips";
+  ASSERT_TRUE(page_got.out.starts_with("[1/3] saved " + (clips / "Three clips (1).mp4").string() +
+                                       "\n[2/3] failed: Three clips (2) (Failed(\""))
+      << page_got.out;
+  EXPECT_TRUE(page_got.out.ends_with("\"))\n[3/3] saved " +
+                                     (clips / "Three clips (3).mp4").string() + "\n"))
+      << page_got.out;
+  EXPECT_EQ(jvr_test::read_file(clips / "Three clips (1).mp4"), jvr_test::read_file(site.clip));
+  EXPECT_EQ(jvr_test::read_file(clips / "Three clips (3).mp4"), jvr_test::read_file(site.other));
+  EXPECT_FALSE(fs::exists(clips / "Three clips (2).mp4"));
 
   const fs::path bin = site.dir / "bin";
   fs::create_directories(bin);
@@ -316,7 +391,10 @@ TEST(VideoArguments, AnEndedJobIsNamedAsTheConsoleShowsIt) {
     SCOPED_TRACE(c.words);
     EXPECT_EQ(jvr_cli::state_words(c.state), c.words);
   }
-  EXPECT_TRUE(jvr_cli::js_runtime_note().ends_with("/help/video.html#javascript-runtime)"));
+  // The help page is named only by a build with a site.
+  EXPECT_EQ(jvr_cli::js_runtime_note().ends_with("/help/video.html#javascript-runtime)"),
+            jvr_platform::makers_site().has_value());
+  EXPECT_EQ(jvr_cli::js_runtime_note().find(".example"), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "jvr_cli/grammar/grammar.hpp"
+#include "jvr_platform/makers_site.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -21,7 +22,11 @@ namespace {
 using kiln_text::valid_utf8;
 
 constexpr const char* kAbout = "Skerry Download Manager command line";
-constexpr const char* kGuide = "https://skerrydownloadmanager.example/help/command-line.html";
+// The command line's guide: its page on the makers' site, or the README in a build without one.
+std::string guide() {
+  const auto site = jvr_platform::makers_site();
+  return site ? *site + "/help/command-line.html" : std::string("the README");
+}
 
 // The engine's own default, written once as the parser's default text.
 const std::string& default_connections() {
@@ -259,12 +264,13 @@ void add_helpers(CLI::App& root, Matches& m) {
                       "and ARM64 Windows; elsewhere the system's, and on 32-bit Windows one chosen "
                       "in Helpers)");
   root.add_subcommand("install-gallery-dl",
-                      "Install (or update) gallery-dl for image galleries: its checksum list is "
-                      "verified against its author's signing key, the program against that list "
-                      "(Windows and Linux x86-64)");
+                      "Install gallery-dl for image galleries: this build cannot, as it "
+                      "carries no key to check its author's releases with; a gallery-dl on PATH "
+                      "is used instead");
   CLI::App* gallery = root.add_subcommand(
       "gallery-get",
-      "Download an image gallery's files with gallery-dl (needs `install-gallery-dl`)");
+      "Download an image gallery's files with gallery-dl (a gallery-dl on PATH, or one chosen "
+      "in Helpers)");
   gallery
       ->add_option("url", m.gallery_get.url,
                    "The gallery's address (a Wikimedia Commons category, a Flickr album, ...)")
@@ -377,7 +383,7 @@ void add_playlists(CLI::App& root, Matches& m) {
       ->check(text_check());
   once(get->add_option("-f,--format", m.playlist.format,
                        "One quality for all: a selector such as "
-                       "\"bv*[height<=720]+ba/b[height<=720]\", \"ba\", \"mp3:0\" (as for "
+                       "\"bv*[height<=?720]+ba/b[height<=?720]\", \"ba\", \"mp3:0\" (as for "
                        "`video-get`); by default each video's best")
            ->type_name("FORMAT")
            ->default_str("bv*+ba/b")
@@ -469,7 +475,7 @@ void augment(CLI::App& root, Matches& m) {
   root.description(std::string(kAbout) +
                    ": downloads, videos and torrents without the window, and the running app's "
                    "automation API. Guide: " +
-                   kGuide);
+                   guide());
   root.set_version_flag("-V,--version", std::string("jvr-cli ") + kVersion);
   root.require_subcommand(1);
   // --json may also follow the subcommand.

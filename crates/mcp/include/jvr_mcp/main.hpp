@@ -5,10 +5,9 @@
 
 namespace jvr_mcp {
 
-inline constexpr const char* kUsage =
-    "skerrydownloadmanager-mcp: Skerry Download Manager's MCP server, for AI assistants. The "
-    "assistant starts it (no arguments) and talks to it on stdin and stdout. Setup: "
-    "https://skerrydownloadmanager.example/help/ai-assistants.html";
+// What the program prints for an argument it does not know: the setup page on the makers' site,
+// or the README in a build without one.
+std::string usage();
 
 // The program: with no argument it serves the protocol on standard input and output; gives
 // the exit code.

@@ -196,6 +196,12 @@ std::string tools(const jvr_tools::Error& error) {
           },
           [](const J::Download& d) { return describe(d.error); },
           [](const J::Adapter& a) { return adapter(a.error); },
+          [](const J::NotInstallable& n) {
+            return fill(
+                "this build cannot install {name}: it has no key to check its releases with; a "
+                "{name} on PATH is used instead",
+                {{"name", n.name}});
+          },
       },
       error.value());
 }

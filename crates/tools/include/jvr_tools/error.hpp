@@ -76,8 +76,13 @@ class Error {
     jvr_engine::net::NetError error;
     bool operator==(const Adapter&) const = default;
   };
+  // This build cannot check, and so cannot install, the program's releases.
+  struct NotInstallable {
+    std::string name;
+    bool operator==(const NotInstallable&) const = default;
+  };
   using Variant = std::variant<Http, Io, BadSignature, BadChecksum, Missing, BadRelease,
-                               NotTheProgram, TooOld, Download, Adapter>;
+                               NotTheProgram, TooOld, Download, Adapter, NotInstallable>;
 
   template <class V>
   requires std::is_constructible_v<Variant, V&&> Error(V&& value)

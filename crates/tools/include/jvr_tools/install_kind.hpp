@@ -11,13 +11,8 @@
 
 namespace jvr_tools::update {
 
-// The makers' web site and the update feed on it: one deployment.
-inline constexpr std::string_view kSite = "https://skerrydownloadmanager.example";
-inline constexpr std::string_view kSiteHost = "skerrydownloadmanager.example";
-inline constexpr std::string_view kFeed = "https://skerrydownloadmanager.example/update.json";
-
-// The feed's address and the host every file it offers must lie on. A test build may take
-// both from the environment; a release build has only the makers' own.
+// The feed's address and the host every file it offers must lie on: JVR_UPDATE_FEED's, else
+// the one on the makers' site. The address is empty when the build has no site and none is given.
 struct FeedSource {
   std::string address;
   std::string host;

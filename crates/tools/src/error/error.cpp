@@ -71,6 +71,10 @@ std::string Error::text() const {
           },
           [](const Download& d) { return d.host + ": " + d.error.text(); },
           [](const Adapter& a) { return a.error.text(); },
+          [](const NotInstallable& n) {
+            return "this build cannot install " + n.name + ": it has no key to check its " +
+                   "releases with; a " + n.name + " on PATH is used instead";
+          },
       },
       value_);
 }

@@ -13,6 +13,8 @@ constexpr std::string_view kGallerySignature = "SHA256SUMS.sig";
 asio::awaitable<std::expected<Installed, Error>> install_gallery(
     std::filesystem::path tools, jvr_engine::download::Options options,
     std::shared_ptr<Progress> progress) {
+  // Unchecked code is never installed: without the publisher's key nothing is asked.
+  if (!gallery_dl_installable()) co_return std::unexpected(Error::NotInstallable{"gallery-dl"});
   const std::string address = codeberg_api() + "/api/v1/repos/mikf/gallery-dl/releases/latest";
   auto made = co_await client(options, address);
   if (!made) co_return std::unexpected(made.error());

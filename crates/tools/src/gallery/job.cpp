@@ -4,6 +4,7 @@
 
 #include "gallery/run.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
+#include "jvr_platform/makers_site.hpp"
 #include "jvr_tools/commands.hpp"
 #include "jvr_tools/gallery.hpp"
 #include "jvr_tools/gallery_job.hpp"
@@ -16,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The product's web site, named in the agent gallery-dl and the engine send.
-constexpr std::string_view kProductSite = "https://skerrydownloadmanager.example";
 constexpr std::string_view kAgentOption = "user-agent=";
 
 // The engine's agent as the download list carries it.
@@ -38,7 +37,10 @@ bool segment_path(const fs::path& path) {
 }  // namespace
 
 std::string default_agent() {
-  return "SkerryDownloadManager/1.0.10 (+" + std::string(kProductSite) + ") gallery-dl";
+  // The makers' site is named only where the build has one.
+  const auto site = jvr_platform::makers_site();
+  return "SkerryDownloadManager/1.0.10 " + (site ? "(+" + *site + ") " : std::string()) +
+         "gallery-dl";
 }
 
 proc::Args browser_args(const proc::Args& args, std::optional<std::string>& agent) {

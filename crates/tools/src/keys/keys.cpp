@@ -56,6 +56,10 @@ std::string_view gallery_dl_key() {
   return {};
 }
 
+bool gallery_dl_installable() {
+  return !gallery_dl_key().empty() || hooks::release_keys().has_value();
+}
+
 bool signed_by_ytdlp(std::span<const std::uint8_t> data, std::span<const std::uint8_t> signature) {
   return signed_with(kYtdlpKey, data, signature);
 }

@@ -7,6 +7,7 @@
 
 #include "hooks.hpp"
 #include "jvr_engine/url/url.hpp"
+#include "jvr_platform/makers_site.hpp"
 #include "jvr_platform/process.hpp"
 #include "jvr_tools/update.hpp"
 #include "kiln_text/ascii.hpp"
@@ -176,12 +177,14 @@ std::vector<std::string> Install::assets_on(Kind kind, int architecture, std::st
 }
 
 FeedSource feed_source() {
+  const std::string host = jvr_platform::makers_host().value_or("");
   if (auto given = hooks::update_feed(); given && kiln_text::valid_utf8(*given)) {
     const auto parsed = jvr_engine::url::Url::parse(*given);
     const bool has_host = parsed && !parsed->host_name().empty();
-    return {*given, has_host ? std::string(parsed->host_name()) : std::string(kSiteHost), true};
+    return {*given, has_host ? std::string(parsed->host_name()) : host, true};
   }
-  return {std::string(kFeed), std::string(kSiteHost), false};
+  if (const auto site = jvr_platform::makers_site()) return {*site + "/update.json", host, false};
+  return {};
 }
 
 bool safe_scheme(std::string_view scheme, std::string_view host) {

@@ -25,15 +25,20 @@ class Job;
 
 namespace skerrydownloadmanager::help {
 
-// The address of a help page ("options.md", "README.md#tutorials", "" for the home page) in
-// the language, or without a language folder when its help is not translated.
-std::string page_url(std::string_view page, std::string_view language);
-// These open their page with the system's handler; nothing in the off-screen test mode.
-void open_page(std::string_view page);
-void support();
-void rate_in_store();
+// The address of a help page ("options.md", "README.md#tutorials", "" for the home page) on
+// the site in the language, or without a language folder when its help is not translated.
+std::string page_url(std::string_view site, std::string_view page, std::string_view language);
+// The page on the makers' site in the interface's language; none in a build without a site.
+std::optional<std::string> help_address(std::string_view page);
+// These open their page with the system's handler (nothing in the off-screen test mode) and
+// are false in a build without a site, where there is no page to open.
+bool open_page(std::string_view page);
+bool support();
+bool rate_in_store();
 // Opens the problem-report page with a description of this system, from a thread of its own.
-void report_problem();
+bool report_problem();
+// Where the help and the problem report go in a build without a site.
+std::string without_site();
 
 // What the problem report tells of this system.
 struct ReportFacts {
@@ -44,7 +49,7 @@ struct ReportFacts {
   std::string install;
 };
 ReportFacts report_facts();
-std::string report_address(const ReportFacts& facts);
+std::string report_address(std::string_view site, const ReportFacts& facts);
 // The application/x-www-form-urlencoded form of a value.
 std::string form_encoded(std::string_view value);
 

@@ -4,6 +4,7 @@
 // header brings Asio with it.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <asio/awaitable.hpp>
 
 #include "jvr_engine/download/options.hpp"
+#include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/net/route.hpp"
 #include "jvr_tools/declared.hpp"
 #include "jvr_tools/streams.hpp"
@@ -36,6 +38,11 @@ asio::awaitable<jvr_tools::proc::Result<LookedPage>> look_up_page(
 jvr_tools::streams::Engine video_engine(std::shared_ptr<jvr_engine::rt::Runtime> runtime,
                                         std::uint32_t connections,
                                         std::optional<jvr_engine::net::Route> route);
+
+// Where a video of that name is saved in the folder: where an earlier run of it stopped with its
+// progress kept, so that this run continues it; else a free numbered place.
+std::expected<std::filesystem::path, jvr_engine::naming::PlaceError> video_place(
+    const std::filesystem::path& folder, const std::string& name);
 
 std::string js_runtime_note();
 
