@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "helper_jobs.hpp"
+#include "skerrydownloadmanager/playlistdlg/view.hpp"
 
 namespace {
 
@@ -63,7 +64,11 @@ void serve_folder(jvr_test::HttpServer& server, const fs::path& folder, const st
     server.on(at + file.filename().string(), [file](const jvr_test::HttpRequest& request) {
       jvr_test::FileResource resource;
       resource.body = jvr_test::Body::file(file);
-      resource.content_type = file.extension() == ".mpd" ? "application/dash+xml" : "video/mp4";
+      const fs::path ext = file.extension();
+      resource.content_type = ext == ".mpd"    ? "application/dash+xml"
+                              : ext == ".m3u8" ? "application/vnd.apple.mpegurl"
+                              : ext == ".ts"   ? "video/mp2t"
+                                               : "video/mp4";
       return jvr_test::file_response(resource, request);
     });
   }
@@ -124,6 +129,84 @@ TEST(VideoJobs, ADashVideoIsFetchedByTheEngineAndMergedIntoOneFile) {
       program.saved([](const model::Item& r) { return r.status == model::Status::Complete; });
   ASSERT_TRUE(list);
   EXPECT_TRUE(logged(list->items[0], "Format 0: 4 pieces joined into"));
+}
+
+// The playlist window's default quality on a clip whose format has no height: both of its
+// forms (with and without ffmpeg to merge) fetch it.
+TEST(VideoJobs, ThePlaylistWindowsDefaultQualityTakesAFormatWithoutAHeight) {
+  VideoProgram program;
+  const fs::path clip = program.tmp / "clip.mp4";
+  shell_out(
+      "ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=10:duration=2 -f lavfi -i "
+      "sine=frequency=440:duration=2 -c:v libx264 -preset ultrafast -c:a aac -shortest '" +
+      clip.string() + "'");
+  jvr_test::HttpServer server;
+  server.on("/clip.mp4", [&](const jvr_test::HttpRequest& request) {
+    jvr_test::FileResource file;
+    file.body = jvr_test::Body::file(clip);
+    file.content_type = "video/mp4";
+    return jvr_test::file_response(file, request);
+  });
+  std::vector<model::Item> rows;
+  for (const bool merge : {true, false}) {
+    const auto picks = skerrydownloadmanager::playlistdlg::picks(merge);
+    const auto pick = std::ranges::find(picks, std::string("Up to 1080p"),
+                                        &skerrydownloadmanager::playlistdlg::Pick::label);
+    ASSERT_NE(pick, picks.end());
+    rows.push_back(video_row(rows.size() + 1, server.url("/clip.mp4"),
+                             program.out / ("clip" + std::to_string(rows.size() + 1) + ".mp4"),
+                             pick->format));
+  }
+  write_list(program.data, rows);
+  program.start();
+  for (std::uint64_t id = 1; id <= rows.size(); ++id) {
+    SCOPED_TRACE(rows[id - 1].video->selector);
+    EXPECT_EQ(cli(program.data, {"start", std::to_string(id)}).status, 0);
+    const auto done = program.listed(
+        id, [](const Json& d) { return d["status"] == "Complete" || d["status"] == "Error"; });
+    ASSERT_TRUE(done);
+    EXPECT_EQ((*done)["status"], "Complete") << done->dump();
+  }
+}
+
+// The engine joins an HLS stream's pieces as they came: the row names the file that holds them.
+TEST(VideoJobs, AnHlsVideoIsNamedForTheFileOnDisk) {
+  VideoProgram program;
+  const fs::path hls = program.tmp / "hls";
+  fs::create_directories(hls);
+  shell_out("cd '" + hls.string() +
+            "' && ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=10:duration=4 -f lavfi "
+            "-i sine=frequency=440:duration=4 -c:v libx264 -preset ultrafast -g 10 -c:a aac "
+            "-shortest -f hls -hls_time 1 -hls_playlist_type vod master.m3u8");
+  ASSERT_TRUE(fs::exists(hls / "master.m3u8"));
+  jvr_test::HttpServer server;
+  serve_folder(server, hls, "/hls/");
+  write_list(program.data,
+             {video_row(1, server.url("/hls/master.m3u8"), program.out / "master.mp4", "b")});
+  program.start();
+  EXPECT_EQ(cli(program.data, {"start", "1"}).status, 0);
+  const auto done = program.listed(
+      1, [](const Json& d) { return d["status"] == "Complete" || d["status"] == "Error"; });
+  ASSERT_TRUE(done);
+  ASSERT_EQ((*done)["status"], "Complete") << done->dump();
+  const std::vector<fs::path> saved = names_in(program.out);
+  ASSERT_EQ(saved.size(), 1u);
+  const fs::path on_disk = program.out / saved.front();
+  EXPECT_EQ((*done)["path"], on_disk.string());
+  const auto list =
+      program.saved([](const model::Item& r) { return r.status == model::Status::Complete; });
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->items[0].dest, on_disk);
+  // The last file the log names is the one there.
+  std::string named;
+  for (const auto& line : list->items[0].log) {
+    const std::string text(line.text);
+    for (const std::string_view said : {" joined into ", "Saved as "}) {
+      const auto at = text.find(said);
+      if (at != std::string::npos) named = text.substr(at + said.size());
+    }
+  }
+  EXPECT_TRUE(named.starts_with(on_disk.string() + " ") || named == on_disk.string()) << named;
 }
 
 constexpr std::uint64_t kBig = 200ull << 20;
@@ -234,16 +317,7 @@ TEST(VideoJobs, TheFullHdLineOfAnHlsMasterIsSavedAsMp4) {
                        "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=1920x1080,"
                        "CODECS=\"avc1.640028,mp4a.40.2\"\nv1080.m3u8\n");
   jvr_test::HttpServer server;
-  for (const auto& entry : fs::directory_iterator(hls)) {
-    const fs::path file = entry.path();
-    server.on("/" + file.filename().string(), [file](const jvr_test::HttpRequest& request) {
-      jvr_test::FileResource resource;
-      resource.body = jvr_test::Body::file(file);
-      resource.content_type =
-          file.extension() == ".m3u8" ? "application/vnd.apple.mpegurl" : "video/mp2t";
-      return jvr_test::file_response(resource, request);
-    });
-  }
+  serve_folder(server, hls, "/");
   write_list(program.data, {video_row(1, server.url("/master.m3u8"), program.out / "hls.mp4",
                                       "bv*[height=1080]+ba/b[height=1080]")});
   program.start();

@@ -23,10 +23,11 @@ void App::auto_update_check() {
                                             : Clock::now() - frames.created >= kFirstCheckAfter;
   if (due && list.settings.update_check) {
     const jvr_tools::update::FeedSource feed = jvr_tools::update::feed_source();
-    // A build without a site has no feed to ask: the check counts as made, logged once a run.
-    // Test runs ask only a feed of their own, never the makers' server.
+    // A build without a site has no feed to ask: the check counts as made, logged once a run
+    // outside the off-screen test mode. Test runs ask only a feed of their own, never the
+    // makers' server.
     if (feed.address.empty()) {
-      if (!frames.last_update_check)
+      if (!frames.last_update_check && !offscreen())
         log().info("update check: this build has no update feed; skipped");
       frames.last_update_check = now;
     } else if (!work.update_found && links.runtime &&

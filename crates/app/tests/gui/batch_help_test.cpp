@@ -442,9 +442,12 @@ TEST_F(BatchAndHelp, AboutShortcutsAndTellAFriend) {
   ASSERT_FALSE(focused_window(kFriend).empty()) << log();
   key("Return");
   ASSERT_TRUE(waits_for(kFriend, "Copied to the clipboard.")) << seen(kFriend);
+  // The makers' site is named only by a build with one.
+  const auto site = jvr_platform::makers_site();
   const std::string message =
       "I download with Skerry Download Manager: fast, free, and it looks like the download "
-      "manager you already know. https://skerrydownloadmanager.example";
+      "manager you already know." +
+      (site ? " " + *site : std::string());
   EXPECT_TRUE(jvr_test::until([&] { return clipboard() == message; })) << clipboard();
   const std::string friend_id = focused_window(kFriend);
   ASSERT_TRUE(jvr_test::until([&] {
@@ -507,6 +510,19 @@ namespace {
 using namespace program_test;
 
 class Updates : public BatchAndHelp {};
+
+TEST_F(Updates, ABuildWithoutASiteSaysItHasNoUpdateFeed) {
+  if (jvr_platform::makers_site()) GTEST_SKIP() << "this build has the makers' feed";
+  const std::string kUpdates = "Check for updates";
+  shim();
+  write_list(Json{{"show_progress", false}, {"clipboard_autostart", false}});
+  program_ = session_->start(JVR_APP_PROGRAM, {}, env());
+  ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+  show("updates");
+  ASSERT_TRUE(waits_for(kUpdates, "Updates could not be checked: this build has no update feed"))
+      << seen(kUpdates);
+  close();
+}
 
 TEST_F(Updates, RetryAfterAFailedCheckThenTheOfferOpensTheReleasePage) {
   const std::string kUpdates = "Check for updates";

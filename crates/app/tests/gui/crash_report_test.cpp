@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_platform/makers_site.hpp"
 #include "jvr_test/gui_session.hpp"
 #include "jvr_test/temp_dir.hpp"
 
@@ -371,9 +372,22 @@ TEST_F(CrashReport, SendOpensTheFormAndShowsTheFilesTheDumpOnlyWhenAttached) {
       "Also attach the crash data (.dmp): it may hold addresses, cookies and passwords";
   ASSERT_TRUE(window_when([&](const Json& w) { return labelled(w, attach); }));
 
-  const std::string form = "https://skerrydownloadmanager.example/help.html#support";
   const std::string folder = report.parent_path().string();
   ASSERT_TRUE(click_button(window, "Send on GitHub"));
+  // A build without a site has no form: the report's folder is where it goes from.
+  const auto site = jvr_platform::makers_site();
+  if (!site) {
+    EXPECT_TRUE(jvr_test::until([&] { return opened().size() == 1; }));
+    EXPECT_EQ(opened(), (std::vector<std::string>{folder}));
+    EXPECT_TRUE(window_when([](const Json& w) {
+      return labelled(w,
+                      "This build has no web site to send the report to: it is in the folder "
+                      "that opened; give it to whoever gave you this build.");
+    }));
+    EXPECT_TRUE(log_has("crash report sent to the browser (", "monitor"));
+    return;
+  }
+  const std::string form = *site + "/help.html#support";
   EXPECT_TRUE(jvr_test::until([&] { return opened().size() == 2; }));
   EXPECT_EQ(opened(), (std::vector<std::string>{folder, form}));
   EXPECT_TRUE(window_when([](const Json& w) {

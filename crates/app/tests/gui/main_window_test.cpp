@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "jvr_platform/makers_site.hpp"
 #include "jvr_test/gui_session.hpp"
 #include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
@@ -1436,7 +1437,19 @@ TEST_F(MainWindow, TheHelpMenuOpensItsPagesWithTheDesktopsOpener) {
       os_encoded += hex;
     }
   }
-  const std::string base = "https://skerrydownloadmanager\\.example";
+  const auto site = jvr_platform::makers_site();
+  const std::string base = site ? std::regex_replace(*site, std::regex("[.]"), "\\.") : "";
+  const std::string without_site =
+      "This build has no web site: its help is the README that comes with it, and a problem "
+      "report goes to whoever gave you this build.";
+  const auto told_without_site = [&] {
+    return session_->wait_dump([&](const Json& d) {
+      const Json* w = GuiSession::window(d, "Help");
+      return w && GuiSession::node(*w, [&](const Json& n) {
+               return n.value("label", "").find(without_site) != std::string::npos;
+             });
+    });
+  };
   struct Case {
     const char* entry;
     std::string address;  // a pattern
@@ -1459,6 +1472,12 @@ TEST_F(MainWindow, TheHelpMenuOpensItsPagesWithTheDesktopsOpener) {
     key("alt+h");
     ASSERT_FALSE(popup_with(cases[i].entry).empty()) << last_seen();
     ASSERT_TRUE(choose_in_menu(cases[i].entry)) << last_seen();
+    // A build without a site opens nothing and says where its help goes instead.
+    if (!site) {
+      EXPECT_TRUE(told_without_site()) << last_seen();
+      EXPECT_TRUE(lines().empty());
+      break;
+    }
     ASSERT_TRUE(until([&] { return lines().size() > i; })) << "nothing opened";
     EXPECT_TRUE(std::regex_match(lines()[i], std::regex(cases[i].address))) << lines()[i];
   }
@@ -1475,9 +1494,12 @@ TEST_F(MainWindow, TheHelpMenuOpensItsPagesWithTheDesktopsOpener) {
   click(*menu_bar_help);
   ASSERT_FALSE(popup_with("Support JVR").empty()) << last_seen();
   ASSERT_TRUE(choose_in_menu("Support JVR")) << last_seen();
-  EXPECT_TRUE(
-      log_has("(off-screen, not opened): https://skerrydownloadmanager.example/pricing.html"))
-      << log();
+  // A build without a site says where its help goes instead.
+  if (site) {
+    EXPECT_TRUE(log_has("(off-screen, not opened): " + *site + "/pricing.html")) << log();
+  } else {
+    EXPECT_TRUE(told_without_site()) << last_seen();
+  }
   close();
-  EXPECT_EQ(lines().size(), std::size(cases));
+  EXPECT_EQ(lines().size(), site ? std::size(cases) : 0);
 }
