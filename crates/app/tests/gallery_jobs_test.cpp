@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "helper_jobs.hpp"
+#include "jvr_tools/gallery_job.hpp"
 
 namespace {
 
@@ -74,7 +75,8 @@ TEST(GalleryJobs, TheComputersGalleryDlSavesTheImageAndFindsItAgain) {
 
   const std::string argv = argv_of(bin / "argv.log");
   EXPECT_NE(argv.find("\n--range\n1-1\n"), std::string::npos) << argv;
-  EXPECT_NE(argv.find("\n-o\nuser-agent=SkerryDownloadManager/1.0.10 (+"), std::string::npos)
+  EXPECT_NE(argv.find("\n-o\nuser-agent=" + jvr_tools::gallery::default_agent() + "\n"),
+            std::string::npos)
       << argv;
   EXPECT_NE(argv.find("\n--ignore-config\n"), std::string::npos) << argv;
   EXPECT_NE(argv.find("\n--\n" + server.url("/img/a.png") + "\n"), std::string::npos) << argv;
