@@ -240,6 +240,18 @@ TEST_F(NumberFixture, NonDigitsVanishAndLeavingHoldsTheValue) {
   EXPECT_EQ(text, "100");
 }
 
+TEST_F(NumberFixture, AnEmptiedBoxStaysEmptyWhenLeft) {
+  text = "42";
+  frame();
+  frame({press(tk::Key::Tab)});
+  frame({press(tk::Key::End), press(tk::Key::Backspace), press(tk::Key::Backspace)});
+  EXPECT_EQ(text, "");
+  frame({press(tk::Key::Tab)});
+  frame();
+  EXPECT_FALSE(last.has_focus);
+  EXPECT_EQ(text, "");
+}
+
 TEST_F(NumberFixture, KeysStepAboveTheSignedRange) {
   max = UINT64_MAX;
   text = "9223372036854775808";

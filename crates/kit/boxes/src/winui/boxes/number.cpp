@@ -120,7 +120,8 @@ tk::Response number_text(tk::Ui& ui, tk::Rect rect, std::string& text, std::uint
       step = -10;
     if (step != 0) text = stepped(text, step, min, max, false);
   }
-  if (r.lost_focus) text = decimal(number_in(text, min, max));
+  // An emptied box stays empty, so that the owner's reading gives its default rather than min.
+  if (r.lost_focus && !text.empty()) text = decimal(number_in(text, min, max));
   return r;
 }
 
