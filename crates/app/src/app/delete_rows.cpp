@@ -96,6 +96,10 @@ void App::redownload(std::uint64_t id) {
   if (!can_redownload(id)) return;
   model::Item& row = *item(id);
   std::error_code ignored;
+  // The finished file stays until the new bytes are all there, which then take its name.
+  if (row.status == model::Status::Complete && !row.moved_away &&
+      fs::is_regular_file(row.dest, ignored))
+    overwrites[id] = Replacing{id, row.dest};
   fs::remove(jvr_engine::state::state_path(row.dest), ignored);
   fs::remove(jvr_engine::naming::part_path(row.dest), ignored);
   row.downloaded = 0;

@@ -85,8 +85,9 @@ void App::finish_overwrites(const std::vector<std::uint64_t>& completed) {
     if (entry == overwrites.end()) continue;
     const Replacing replacing = entry->second;
     overwrites.erase(entry);
-    // The old row goes now, with the part and state files no other row names.
-    if (const model::Item* old = item(replacing.id); old && !old->live) {
+    // The old row goes now, with the part and state files no other row names; a row fetched
+    // again is its own old row and stays.
+    if (const model::Item* old = item(replacing.id); old && replacing.id != id && !old->live) {
       for (const auto& file : replaced_files(list.items, replacing.id, true)) {
         std::error_code ignored;
         fs::remove(file, ignored);

@@ -172,6 +172,19 @@ class ListQuestions : public ProgramTest {
     return clicked;
   }
   // Opens the menu of a node of the main window with the right button and picks the entry.
+  // The row's menu entry Redownload, answered Yes.
+  bool redownload(const std::string& file) {
+    if (!menu_of(
+            [&](const Json& n) {
+              return n["role"] == "list box option" && n["label"].is_string() &&
+                     n["label"].get<std::string>().starts_with(file + ", ");
+            },
+            "Redownload"))
+      return false;
+    if (focused_window("Redownload").empty()) return false;
+    key("Return");
+    return true;
+  }
   bool menu_of(const GuiSession::Predicate& fits, const std::string& entry) {
     const auto d = dump_of(kTitle, [&](const Json& w) { return GuiSession::node(w, fits); });
     if (!d) return false;
@@ -757,16 +770,7 @@ TEST_F(ListQuestions, DownloadingAgainDropsThePartAndStartsFromTheFirstByte) {
   std::ofstream(dest.string() + ".jvr.json") << "{}";
   start_focused(Json{{"show_progress", false}},
                 Json::array({row_json(1, server.url("/p.bin"), dest, "Stopped")}));
-  ASSERT_TRUE(menu_of(
-      [](const Json& n) {
-        return n["role"] == "list box option" && n["label"].is_string() &&
-               n["label"].get<std::string>().starts_with("p.bin, ");
-      },
-      "Redownload"))
-      << seen();
-  const std::string question = focused_window("Redownload");
-  ASSERT_FALSE(question.empty()) << seen() << log();
-  key("Return");
+  ASSERT_TRUE(redownload("p.bin")) << seen() << log();
   ASSERT_TRUE(saved_fits([](const Json& l) {
     return l["items"].size() == 1 && l["items"][0].value("status", "") == "Complete";
   })) << seen()
@@ -778,6 +782,35 @@ TEST_F(ListQuestions, DownloadingAgainDropsThePartAndStartsFromTheFirstByte) {
   for (const auto& r : server.requests())
     EXPECT_FALSE(r.headers.get("Range").has_value()) << r.target;
   EXPECT_EQ(fs::file_size(dest), 64u * 1024);
+}
+
+TEST_F(ListQuestions, DownloadingAFinishedFileAgainReplacesItUnderItsOwnName) {
+  constexpr std::uint64_t kSize = 300 * 1024;
+  jvr_test::HttpServer server;
+  jvr_test::FileResource file;
+  file.body = jvr_test::Body::pattern(kSize);
+  server.on_file("/big.bin", file);
+  fs::create_directories(downloads());
+  const fs::path dest = downloads() / "big.bin";
+  std::ofstream(dest, std::ios::binary) << std::string(kSize, 'o');
+  Json row = row_json(1, server.url("/big.bin"), dest, "Complete");
+  row["size"] = kSize;
+  row["downloaded"] = kSize;
+  start_focused(Json{{"show_progress", false}}, Json::array({row}));
+  ASSERT_TRUE(redownload("big.bin")) << seen() << log();
+  ASSERT_TRUE(saved_fits([](const Json& l) {
+    return l["items"].size() == 1 && l["items"][0].value("status", "") == "Complete" &&
+           l["items"][0].value("file_name", "") == "big.bin" &&
+           l["items"][0]["log"].dump().find("Replaced the earlier file") != std::string::npos;
+  })) << seen()
+      << log();
+  close();
+  EXPECT_EQ(saved()["items"][0].value("dest", ""), dest.string());
+  EXPECT_EQ(read_or_empty(dest), jvr_test::pattern_bytes(0, kSize));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(downloads()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"big.bin"});
 }
 
 }  // namespace
