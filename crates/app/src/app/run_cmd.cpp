@@ -14,6 +14,7 @@
 #include "skerrydownloadmanager/renderer/choice.hpp"
 #include "skerrydownloadmanager/root/clipboard.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
+#include "skerrydownloadmanager/scale/scale.hpp"
 #include "skerrydownloadmanager/theme/apply.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
@@ -342,6 +343,14 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       log().info("draw with {} from the next start", Cmd::draw_with(command.api()).debug());
       list.settings.renderer = command.api();
       links.list_dirty = true;
+      break;
+    case K::InterfaceSize:
+      list.settings.interface_size = scale::nearest_step(command.percent());
+      links.list_dirty = true;
+      if (!frames.headless) {
+        scale::set(context, list.settings.interface_size);
+        context.request_repaint(tk::Context::root_id());
+      }
       break;
     case K::SmoothText:
       list.settings.smooth_text = command.on();

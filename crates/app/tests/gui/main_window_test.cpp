@@ -576,6 +576,39 @@ TEST_F(MainWindow, CtrlEqualsZoomsTo110PercentAndTheListKeepsIt) {
   EXPECT_EQ(saved_settings().value("interface_size", 0), 110) << saved_settings().dump();
 }
 
+TEST_F(MainWindow, ViewInterfaceSizeScalesTheWindowAndTheListKeepsIt) {
+  write_list(Json::object());
+  start();
+  ASSERT_TRUE(dump(has({"No downloads yet"})));
+  // How far down the window's contents reach, in points: the window keeps its pixels, so at a
+  // larger size each point takes more of them and fewer points fit.
+  const auto reach = [&] {
+    float bottom = 0;
+    if (const auto d = dump([](const Json&) { return true; }))
+      GuiSession::node(*GuiSession::window(*d, kTitle), [&](const Json& n) {
+        bottom = std::max(bottom, n["rect"][3].get<float>());
+        return false;
+      });
+    return bottom;
+  };
+  const float before = reach();
+  ASSERT_GT(before, 300.f) << last_seen();
+  key("alt+v");
+  ASSERT_FALSE(popup_with("Hide categories").empty()) << last_seen();
+  key("i");
+  const std::string kSizes = "skerrydownloadmanager menu 1";
+  const auto sizes = session_->wait_dump([&](const Json& d) {
+    const Json* w = GuiSession::window(d, kSizes);
+    return w && labelled(*w, "150%");
+  });
+  ASSERT_TRUE(sizes) << last_seen();
+  click(*labelled(*GuiSession::window(*sizes, kSizes), "150%"), 1, shown_window(kSizes));
+  ASSERT_TRUE(log_has("interface size 150%")) << log();
+  EXPECT_TRUE(until([&] { return reach() * 1.4f <= before; })) << before << " " << reach();
+  close();
+  EXPECT_EQ(saved_settings().value("interface_size", 0), 150) << saved_settings().dump();
+}
+
 TEST_F(MainWindow, ArabicPutsTheTreeRightAndTheFirstButtonRightmost) {
   write_list(Json{{"language", "ar"}});
   start();
