@@ -184,15 +184,17 @@ TEST(SiteLogin, patterns_match_host_scheme_and_path_segments) {
       {"https://example.com/Files/a", nullptr},
       {"https://example.com/other/a", nullptr},
       {"https://badexample.com/files/a", nullptr},
-      // No scheme in the pattern: https only, never sent in the clear.
-      {"http://www.example.com/files/a", nullptr},
+      // No scheme in the pattern: the host's login whatever the scheme; an https pattern
+      // keeps to https.
+      {"http://www.example.com/files/a", "second"},
       {"http://plain.test/a", "third"},
       {"https://plain.test/a", "third"},
       {"ftp://ftp.test/pub/x", "fourth"},
       {"ftp://ftp.test/pubx", nullptr},
       {"https://ftp.test/pub/x", nullptr},
       {"https://other.test/x", "fifth"},
-      {"http://other.test/x", nullptr},
+      {"http://other.test/x", "fifth"},
+      {"ftp://other.test/x", "fifth"},
       {"https://sub.other.test/x", nullptr},
   };
   for (const auto& c : cases) {

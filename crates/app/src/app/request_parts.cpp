@@ -110,6 +110,7 @@ RequestParts App::request_parts(const Url& address, const std::optional<model::L
   if (!used) {
     if (auto site = settings::Settings::site_login(list.settings.site_logins, address)) {
       used = model::Login{site->first, site->second};
+      out.site_login_in_clear = address.scheme() == "http";
     }
   }
   if (!used && jvr_engine::ftp::is_ftp(address)) used = url_login(address);

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/start_video.hpp"
+#include "app_log.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -72,6 +73,8 @@ void App::start(std::uint64_t id, bool show) {
     return;
   }
   RequestParts parts = request_parts(it->url, it->login, it->request, it->direct);
+  if (parts.site_login_in_clear)
+    log().info("{}: the saved login for {} goes over plain http", it->file_name, it->url.host());
   download::Options& options = parts.options;
   if (it->own_limit || list.settings.speed_limit_on) {
     options.speed_limit =

@@ -2,6 +2,7 @@
 // settings window and its test against dnsmasq on 127.0.0.1, the NextDNS rules and the stored
 // ID, and the Proxy / Socks page's "Get System" from the environment with a saved adapter that
 // is gone, and a site login made on the Sites Logins page.
+#include "jvr_test/http_server.hpp"
 #include "program_fixture.hpp"
 
 namespace {
@@ -116,8 +117,118 @@ class NetworkPages : public ProgramTest {
     }
     return false;
   }
+  // The Sites Logins page of the options window, then its "New login" window.
+  std::string new_login(const std::string& options) {
+    const bool on_page = press(
+        kOptions, options,
+        [](const Json& n) { return n["role"] == "tab" && n["label"] == "Sites Logins"; },
+        [](const Json& w) {
+          return GuiSession::node(w, [](const Json& n) {
+            return n["role"] == "tab" && n["label"] == "Sites Logins" && n["selected"] == true;
+          });
+        });
+    return on_page ? open_from(kOptions, options, "New", "New login") : std::string();
+  }
+  // Clicks the text box that holds `value` and empties it; false when it never empties.
+  bool clear_box(const std::string& title, const std::string& window, const std::string& value) {
+    const auto d = dump_of(title, [&](const Json& w) {
+      return GuiSession::node(
+          w, [&](const Json& n) { return n["role"] == "text input" && n["value"] == value; });
+    });
+    if (!d) return false;
+    const Json rect = (*GuiSession::node(*GuiSession::window(*d, title), [&](const Json& n) {
+      return n["role"] == "text input" && n["value"] == value;
+    }))["rect"];
+    const auto at = [&](const Json& n) { return n["role"] == "text input" && n["rect"] == rect; };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!click_node(title, window, at)) return false;
+      if (!dump_of(title, [&](const Json& w) {
+            const Json* box = GuiSession::node(w, at);
+            return box && (*box)["focused"] == true;
+          }))
+        continue;
+      key("ctrl+a");
+      key("BackSpace");
+      if (dump_of(title, [&](const Json& w) {
+            const Json* box = GuiSession::node(w, at);
+            return box && box->value("value", std::string("?")).empty();
+          }))
+        return true;
+    }
+    return false;
+  }
   std::string options_;
 };
+
+// A login saved for a site named without a scheme goes with a download from that host over
+// http too, and the log says once that it went in the clear.
+TEST_F(NetworkPages, ASiteLoginWithoutASchemeOpensAnHttpDownload) {
+  constexpr std::uint64_t kSize = 300 * 1024;
+  jvr_test::FileResource file;
+  file.body = jvr_test::Body::pattern(kSize);
+  jvr_test::HttpServer server;
+  server.on("/private/big.bin", [&](const jvr_test::HttpRequest& r) {
+    if (r.headers.get("Authorization") != "Basic bWU6c2VjcmV0MTI=") {
+      jvr_test::HttpResponse refused = jvr_test::HttpResponse::text(401, "login needed");
+      refused.headers.set("WWW-Authenticate", "Basic realm=\"private\"");
+      return refused;
+    }
+    return jvr_test::file_response(file, r);
+  });
+  start_with(Json{{"start_immediately", true}});
+  second_start_with({"/show", "options:connection"});
+  const std::string options = focused_window(kOptions);
+  ASSERT_FALSE(options.empty()) << log();
+  const std::string login = new_login(options);
+  ASSERT_FALSE(login.empty()) << log();
+  ASSERT_TRUE(type_into("New login", login, 0, "127.0.0.1"));
+  ASSERT_TRUE(type_into("New login", login, 1, "me"));
+  ASSERT_TRUE(type_into("New login", login, 2, "secret12", true));
+  ASSERT_TRUE(close_with("New login", login, "OK"));
+  ASSERT_FALSE(focused_window(kOptions).empty());
+  ASSERT_TRUE(close_with(kOptions, options, "OK"));
+  ASSERT_TRUE(jvr_test::until([&] {
+    return saved_settings().value("site_logins", Json::array()).size() == 1;
+  })) << saved_settings().dump();
+
+  second_start(server.url("/private/big.bin"));
+  const Json row =
+      saved_row("big.bin", [](const Json& i) { return i.value("status", "") == "Complete"; });
+  ASSERT_FALSE(row.is_null()) << items().dump() << log();
+  EXPECT_EQ(read_or_empty(row.value("dest", "")), jvr_test::pattern_bytes(0, kSize));
+  EXPECT_TRUE(log_has("big.bin: the saved login for 127.0.0.1 goes over plain http")) << log();
+  close();
+}
+
+// Boxes left empty take the defaults of their settings, not the smallest number they allow:
+// a quota of 1 MB would stop every download at once.
+TEST_F(NetworkPages, EmptiedNumberBoxesSaveTheirDefaults) {
+  start_with(
+      Json{{"limits_on", true}, {"limits_mb", 50}, {"limits_hours", 3}, {"max_connections", 4}});
+  second_start_with({"/show", "options:connection"});
+  const std::string options = focused_window(kOptions);
+  ASSERT_FALSE(options.empty()) << log();
+  for (const std::string value : {"4", "50", "3"})
+    ASSERT_TRUE(clear_box(kOptions, options, value)) << value << "\n"
+                                                     << read_or_empty(session_->dump_path());
+  // The last box loses the focus too before OK reads them.
+  key("Tab");
+  ASSERT_TRUE(dump_of(kOptions, [](const Json& w) {
+    std::size_t empty = 0;
+    GuiSession::node(w, [&](const Json& n) {
+      if (n["role"] == "text input" && n.value("value", std::string("?")).empty()) ++empty;
+      return false;
+    });
+    return empty >= 3;
+  })) << read_or_empty(session_->dump_path());
+  ASSERT_TRUE(close_with(kOptions, options, "OK"));
+  EXPECT_TRUE(jvr_test::until([&] {
+    const Json s = saved_settings();
+    return s.value("limits_mb", 0) == 200 && s.value("limits_hours", 0) == 5 &&
+           s.value("max_connections", 0) == 8;
+  })) << saved_settings().dump();
+  close();
+}
 
 TEST_F(NetworkPages, TheDnsTestAnswersThroughDnsmasqAndShowsItsErrorOnceItIsGone) {
   start_with(Json{{"dns_mode", 1}, {"dns_provider", "custom"}, {"dns_servers", "127.0.0.1:5353"}});
@@ -202,15 +313,7 @@ TEST_F(NetworkPages, GetSystemTakesTheEnvironmentsProxyAGoneAdapterWarnsAndALogi
   })) << read_or_empty(session_->dump_path());
 
   // A login made on the Sites Logins page; its password shows as stars.
-  ASSERT_TRUE(press(
-      kOptions, options,
-      [](const Json& n) { return n["role"] == "tab" && n["label"] == "Sites Logins"; },
-      [](const Json& w) {
-        return GuiSession::node(w, [](const Json& n) {
-          return n["role"] == "tab" && n["label"] == "Sites Logins" && n["selected"] == true;
-        });
-      }));
-  const std::string login = open_from(kOptions, options, "New", "New login");
+  const std::string login = new_login(options);
   ASSERT_FALSE(login.empty()) << log();
   ASSERT_TRUE(type_into("New login", login, 0, " example.com/private "));
   ASSERT_TRUE(type_into("New login", login, 1, "me"));

@@ -13,10 +13,10 @@ std::string_view without_leading_slashes(std::string_view path) {
   return path;
 }
 
-// A password goes out over https only, unless the pattern itself names another scheme: a
-// pattern for http is also good for https, any other one for that scheme alone.
+// A pattern without a scheme is for its host whatever the scheme; one that names a scheme keeps
+// to it, and a pattern for http is also good for https.
 bool scheme_allowed(std::string_view pattern_scheme, std::string_view address_scheme) {
-  if (pattern_scheme.empty()) return address_scheme == "https";
+  if (pattern_scheme.empty()) return true;
   if (pattern_scheme == "http") return address_scheme == "http" || address_scheme == "https";
   return pattern_scheme == address_scheme;
 }

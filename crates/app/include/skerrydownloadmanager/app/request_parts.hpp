@@ -20,6 +20,8 @@ namespace skerrydownloadmanager::app {
 struct RequestParts {
   jvr_engine::download::Options options;
   jvr_engine::http::Headers headers;
+  // A saved site login goes with the request over plain http.
+  bool site_login_in_clear = false;
 };
 
 // The agent sent, whether it is the automatic one, and the agent for asking again after a
