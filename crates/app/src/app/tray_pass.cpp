@@ -19,7 +19,8 @@ constexpr auto kPopupPace = 100ms;
 
 void App::tray_pass(tk::Ui& ui) {
   if (ui.close_requested() || std::exchange(main_state.close_asked, false)) {
-    if (!frames.quitting && main_window.tray_icon && list.settings.close_to_tray) {
+    if (!frames.quitting && !ui.info().ending && main_window.tray_icon &&
+        list.settings.close_to_tray) {
       // Turned down: the window stays.
       ui.context().viewport(ui.viewport_id()).info().close_requested = false;
       const ptray::Icon icon = tray_icon_now();
@@ -32,7 +33,10 @@ void App::tray_pass(tk::Ui& ui) {
         hide_to_tray(ui.context());
       }
     } else {
-      log().info("close: quitting");
+      if (ui.info().ending)
+        log().info("close: quitting, as the program is asked to end");
+      else
+        log().info("close: quitting");
       frames.quitting = true;
     }
   }

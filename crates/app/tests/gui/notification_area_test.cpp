@@ -175,6 +175,25 @@ TEST_F(TrayTest, CloseHidesToTheTrayAndTheWindowComesBackMinimizedWhenTheTrayGoe
   })) << wm_state(window_);
 }
 
+// A window that another X client destroys (a window manager, a session that ends) is let go:
+// a terminate signal then still ends the program, with its list saved, and that is no close
+// into the notification area.
+TEST_F(TrayTest, AWindowDestroyedFromOutsideLetsTheProgramEnd) {
+  const std::string kOptions = "Skerry Download Manager Configuration";
+  start_in_tray({{"show_progress", false}, {"close_to_tray", true}});
+  second_start_with({"/show", "options:connection"});
+  const std::string options = focused_window(kOptions);
+  ASSERT_FALSE(options.empty()) << log();
+  session_->tool("xdotool", {"windowclose", options});
+  EXPECT_TRUE(window_gone(kOptions)) << read_or_empty(session_->dump_path());
+  program_->kill(SIGTERM);
+  EXPECT_EQ(program_->wait(60s), 0) << log();
+  const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+  ASSERT_TRUE(list.is_object()) << read_or_empty(data() / "downloads.json");
+  EXPECT_EQ(list["settings"].value("close_to_tray", false), true) << list.dump();
+  EXPECT_EQ(log().find("close: hidden to the notification area"), std::string::npos) << log();
+}
+
 TEST_F(TrayTest, WithoutCloseToTrayCloseQuits) {
   start_in_tray({{"show_progress", false}, {"close_to_tray", false}});
   session_->tool("wmctrl", {"-i", "-c", window_});

@@ -120,6 +120,8 @@ struct ViewportInfo {
   bool maximized = false;
   bool visible = false;
   bool close_requested = false;
+  // The program is asked to end (a terminate signal, an interrupt): a close is no hiding.
+  bool ending = false;
   float pixels_per_point = 1;
   std::uintptr_t native_handle = 0;  // the X11 window, 0 when none
   bool drop_hover = false;           // acceptable dragged data is over the window

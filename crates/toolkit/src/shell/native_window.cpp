@@ -156,6 +156,18 @@ NativeWindow::~NativeWindow() {
     ImGui::DestroyContext(imgui_);
     ImGui::SetCurrentContext(previous == imgui_ ? nullptr : previous);
   }
+  if (gone_) {
+    // SDL hides a window before destroying it and waits for the server's word that it is
+    // unmapped, which never comes for a window that no longer exists: the word is queued here.
+    if (auto* display = static_cast<Display*>(x11_display())) {
+      XEvent unmapped{};
+      unmapped.xunmap.type = UnmapNotify;
+      unmapped.xunmap.display = display;
+      unmapped.xunmap.event = static_cast<::Window>(x11_window());
+      unmapped.xunmap.window = unmapped.xunmap.event;
+      XPutBackEvent(display, &unmapped);
+    }
+  }
   SDL_DestroyWindow(window_);
 }
 
@@ -174,12 +186,13 @@ void* NativeWindow::x11_display() const {
 }
 
 bool NativeWindow::make_current() const {
-  const bool made = SDL_GL_MakeCurrent(window_, gl_) == 0;
+  const bool made = !gone_ && SDL_GL_MakeCurrent(window_, gl_) == 0;
   if (imgui_) ImGui::SetCurrentContext(imgui_);
   return made;
 }
 
 void NativeWindow::follow(const ViewportBuilder& b, bool fresh) {
+  if (gone_) return;
   if (fresh) invalidate_shown();
   if (b.title != last_.title) SDL_SetWindowTitle(window_, b.title.c_str());
   if (b.position && b.position != last_.position)
@@ -196,7 +209,7 @@ void NativeWindow::follow(const ViewportBuilder& b, bool fresh) {
 
 void NativeWindow::rescale(float s, bool resize) {
   set_scale(s);
-  if (!resize) return;
+  if (!resize || gone_) return;
   if (last_.position)
     SDL_SetWindowPosition(window_, px(last_.position->x * scale_), px(last_.position->y * scale_));
   if (last_.inner_size)
@@ -219,8 +232,9 @@ void NativeWindow::fill_info(ViewportInfo& info) const {
   info.focused = (f & SDL_WINDOW_INPUT_FOCUS) != 0;
   info.minimized = (f & SDL_WINDOW_MINIMIZED) != 0;
   info.maximized = (f & SDL_WINDOW_MAXIMIZED) != 0;
-  info.visible = (f & SDL_WINDOW_SHOWN) != 0;
+  info.visible = !gone_ && (f & SDL_WINDOW_SHOWN) != 0;
   info.close_requested = close_requested;
+  info.ending = ending;
   info.pixels_per_point = s * (w > 0 && dw > 0 ? float(dw) / float(w) : 1.f);
   info.native_handle = x11_window();
 }
@@ -395,6 +409,7 @@ void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path
 }
 
 void NativeWindow::apply(const ViewportCommand& c) {
+  if (gone_ && !std::holds_alternative<cmd::Close>(c)) return;
   std::visit(
       [&](const auto& x) {
         using T = std::decay_t<decltype(x)>;

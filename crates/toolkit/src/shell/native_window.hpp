@@ -71,6 +71,14 @@ class NativeWindow {
   void apply(const ViewportCommand& c);
   bool shown_this_frame = false;
   bool close_requested = false;
+  bool ending = false;
+  // Another X client destroyed the window: nothing is asked of it any more, and it reads as
+  // closed by its user.
+  void mark_gone() {
+    gone_ = true;
+    close_requested = true;
+  }
+  bool gone() const { return gone_; }
   // Whether a primary press at `at` (pixels) fell on a move or resize area after its button was
   // already up: it is then the program's, as a frame press, and the window stays put.
   bool take_late_frame_press(SDL_Point at);
@@ -98,6 +106,7 @@ class NativeWindow {
   };
   HitTarget hits_;
   float scale_ = 1;
+  bool gone_ = false;
   Damage damage_;
   Canvas canvas_;
   PartPresenter presenter_;

@@ -214,6 +214,7 @@ class Loop {
     // An interrupt from the terminal: the root is asked to close, as by its close button.
     if (e.type == SDL_QUIT) {
       shell_.root().close_requested = true;
+      shell_.root().ending = true;
       interrupted_ = true;
       return true;
     }

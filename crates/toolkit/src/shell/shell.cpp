@@ -137,6 +137,19 @@ void Shell::done(ViewportState& vp) {
     }
 }
 
+void Shell::forget_destroyed(std::uintptr_t x11_window) {
+  for (auto& [id, w] : windows_)
+    if (!w->gone() && w->x11_window() == x11_window) w->mark_gone();
+  // A pooled window is never shown again.
+  const auto kept =
+      std::ranges::find_if(pool_, [&](const auto& w) { return w->x11_window() == x11_window; });
+  if (kept != pool_.end()) {
+    (*kept)->mark_gone();
+    pool_.erase(kept);
+    root().make_current();
+  }
+}
+
 void Shell::forget(Id viewport) {
   auto it = windows_.find(viewport);
   if (it == windows_.end()) return;
@@ -144,7 +157,7 @@ void Shell::forget(Id viewport) {
   windows_.erase(it);
   if (drops_ && !is_popup_kind(w->kind())) drops_->remove(w->x11_window());
   std::erase(shown_, w.get());
-  if (is_popup_kind(w->kind())) {
+  if (is_popup_kind(w->kind()) && !w->gone()) {
     SDL_HideWindow(w->sdl());
     pool_.push_back(std::move(w));
   }
@@ -172,6 +185,7 @@ bool Shell::route(const SDL_Event& e) {
       const XEvent& x = m->msg.x11.event;
       if (x.type == ButtonPress || x.type == ButtonRelease)
         button_ms_ = static_cast<std::uint32_t>(x.xbutton.time);
+      if (x.type == DestroyNotify) forget_destroyed(x.xdestroywindow.window);
     }
     return false;
   }

@@ -25,6 +25,8 @@ class Shell : public ViewportHost {
   void open(ViewportState& vp, const ViewportBuilder& b) override;
   void done(ViewportState& vp) override;
   void forget(Id viewport) override;
+  // The window that another X client destroyed is left alone from now on.
+  void forget_destroyed(std::uintptr_t x11_window);
   ImDrawList* painter(Id viewport, Layer layer) override;
 
   // Routes one SDL event to its viewport; false when it belongs to no window of ours.
