@@ -171,7 +171,6 @@ class ListQuestions : public ProgramTest {
     if (!held.empty()) session_->tool("xdotool", {"keyup", held});
     return clicked;
   }
-  // Opens the menu of a node of the main window with the right button and picks the entry.
   // The row's menu entry Redownload, answered Yes.
   bool redownload(const std::string& file) {
     if (!menu_of(
@@ -185,6 +184,7 @@ class ListQuestions : public ProgramTest {
     key("Return");
     return true;
   }
+  // Opens the menu of a node of the main window with the right button and picks the entry.
   bool menu_of(const GuiSession::Predicate& fits, const std::string& entry) {
     const auto d = dump_of(kTitle, [&](const Json& w) { return GuiSession::node(w, fits); });
     if (!d) return false;
