@@ -198,16 +198,17 @@ void OptionsDialog::proxy(tk::Ui& ui, tk::Pos2 o, float width) {
   winui::etched_h(p, o.x + 21, o.y + 242, 380);
 
   const bool manual = edited.proxy_mode == 3;
+  // Each box right after its caption: a box takes the name of the caption drawn last.
   draw::label(ui, o, width, 30, 280, "Proxy server address", manual);
-  draw::label(ui, o, width, 172, 278, "Port", manual);
-  draw::label(ui, o, width, 229, 278, "UserName", manual);
-  draw::label(ui, o, width, 313, 278, "Password", manual);
   winui::edit_light_with(ui, draw::box(o, width, 30, 286, 167, 310), edited.proxy_host, manual,
                          false);
+  draw::label(ui, o, width, 172, 278, "Port", manual);
   winui::number_field(ui, draw::box(o, width, 172, 286, 223, 310), edited.proxy_port, 1, 65535,
                       manual);
+  draw::label(ui, o, width, 229, 278, "UserName", manual);
   winui::edit_light_with(ui, draw::box(o, width, 229, 286, 307, 310), edited.proxy_user, manual,
                          false);
+  draw::label(ui, o, width, 313, 278, "Password", manual);
   winui::edit_light_with(ui, draw::box(o, width, 312, 286, 395, 310), edited.proxy_pass, manual,
                          true);
   draw::label(ui, o, width, 30, 326, "Use this proxy for the following protocols:", manual);

@@ -311,6 +311,16 @@ TEST_F(NetworkPages, GetSystemTakesTheEnvironmentsProxyAGoneAdapterWarnsAndALogi
            GuiSession::node(w, [](const Json& n) { return n["value"] == "10.0.0.1"; }) &&
            GuiSession::node(w, [](const Json& n) { return n["value"] == "3128"; });
   })) << read_or_empty(session_->dump_path());
+  // Each box is named by its own caption.
+  EXPECT_TRUE(dump_of(kOptions, [](const Json& w) {
+    const auto named = [&](const std::string& label, const std::string& value) {
+      return GuiSession::node(w, [&](const Json& n) {
+        return n["role"] == "text input" && n["label"] == label && n["value"] == value;
+      });
+    };
+    return named("Proxy server address", "10.0.0.1") && named("Port", "3128") &&
+           named("UserName", "");
+  })) << read_or_empty(session_->dump_path());
 
   // A login made on the Sites Logins page; its password shows as stars.
   const std::string login = new_login(options);
