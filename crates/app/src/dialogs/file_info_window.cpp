@@ -14,6 +14,7 @@
 #include "skerrydownloadmanager/dialogs/upkeep.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
+#include "skerrydownloadmanager/whereis/line.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
 #include "skerrydownloadmanager/winui/button_widths.hpp"
 #include "skerrydownloadmanager/winui/checks.hpp"
@@ -173,8 +174,16 @@ Outcome<Start> FileInfo::dialog(tk::Ui& ui, float width, tk::Pos2 corner) {
     }
   }
 
-  // The server line stays empty until the server's place can be told.
+  // The server line: "..." while the probe runs, then where the server that answered stands.
   label(p, corner, width, kLabelsEnd, 193 + extra_h, i18n::t("Server"));
+  if (!images) images = std::make_shared<tk::Images>(ui.context());
+  if (!answer) {
+    whereis::line(ui, *images, corner.x + 96, corner.y + 193 + extra_h, corner.x + 462,
+                  std::nullopt, "file-info-server");
+  } else if (const auto* facts = std::get_if<ProbeFacts>(&*answer); facts && facts->server) {
+    whereis::line(ui, *images, corner.x + 96, corner.y + 193 + extra_h, corner.x + 462,
+                  facts->server, "file-info-server");
+  }
   if (answer && std::holds_alternative<std::string>(*answer)) {
     const std::string& error = std::get<std::string>(*answer);
     winui::fit(p, corner.x + 96, corner.y + 193 + extra_h, error, colours[Role::error],
@@ -183,7 +192,6 @@ Outcome<Start> FileInfo::dialog(tk::Ui& ui, float width, tk::Pos2 corner) {
   }
 
   // The file type, by the Save As text's extension.
-  if (!images) images = std::make_shared<tk::Images>(ui.context());
   std::string extension = fs::path(save_as).extension().string();
   if (!extension.empty()) extension.erase(0, 1);
   chrome::ShellIcons::paint_in(ui, *images,

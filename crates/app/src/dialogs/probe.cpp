@@ -19,7 +19,8 @@ asio::awaitable<void> probe_into(std::shared_ptr<ProbeSlot> slot, tk::RepaintHan
   auto got = co_await std::move(asked);
   Probed result = std::string();
   if (got) {
-    ProbeAnswer answer{{got->info.size, got->info.url, got->info.name}, nullptr};
+    ProbeAnswer answer{{got->info.size, got->info.url, got->info.name, std::nullopt}, nullptr};
+    if (got->info.server) answer.facts.server = whereis::Seen::from(*got->info.server);
     if (got->kept)
       answer.kept = std::make_shared<jvr_engine::download::KeptAnswer>(std::move(*got->kept));
     result = std::move(answer);

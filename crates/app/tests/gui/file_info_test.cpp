@@ -73,6 +73,9 @@ TEST_F(FileInfoRoad, ASecondStartOpensTheWindowTheProbeFillsAndReturnDownloads) 
   ASSERT_TRUE(dump_of(kFileInfo, [](const Json& w) { return labelled(w, "50.00  MB"); }))
       << "the probe's size never showed\n"
       << last_seen();
+  // The server line tells where the server that answered stands.
+  EXPECT_TRUE(dump_of(kFileInfo, [](const Json& w) { return labelled(w, "this computer"); }))
+      << last_seen();
 
   key("Return");
   const Json row =

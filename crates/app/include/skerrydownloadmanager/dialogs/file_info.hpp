@@ -26,6 +26,7 @@
 #include "skerrydownloadmanager/dialogs/save_as.hpp"
 #include "skerrydownloadmanager/launch/launch.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
+#include "skerrydownloadmanager/whereis/seen.hpp"
 
 namespace jvr_engine::rt {
 class Runtime;
@@ -43,6 +44,8 @@ struct ProbeFacts {
   std::optional<std::uint64_t> size;
   jvr_engine::url::Url url;  // after redirects
   std::string name;          // cleaned already
+  // The server that answered; none for facts the browser gave.
+  std::optional<whereis::Seen> server;
   bool operator==(const ProbeFacts&) const = default;
 };
 // The probe's answer: the facts with the open answer to go on from, or the user's sentence.
