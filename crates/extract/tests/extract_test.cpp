@@ -183,6 +183,39 @@ TEST(Extract, PlacesEachFixtureOrFailsAsItShould) {
   }
 }
 
+TEST(Extract, AesEntriesOfAnySizeAreJudgedByTheirAuthenticationCode) {
+  struct AesCase {
+    const char* archive;  // below the fixtures' aes folder, beside the entry's source
+    const char* password;
+    const char* entry;  // the file it yields, equal to its source; none: it fails
+    const char* error = "";
+  };
+  const AesCase cases[] = {
+      {"128-stored.zip", "s3cret", "random.bin"},
+      {"256-stored.zip", "s3cret", "random.bin"},
+      {"128-deflated.zip", "s3cret", "text.txt"},
+      {"256-deflated.zip", "s3cret", "text.txt"},
+      {"256-stored.zip", "S3cret", nullptr, "wrong password"},
+      {"128-deflated.zip", "", nullptr, "wrong password"},
+      {"tampered.zip", "s3cret", nullptr, "wrong password"},
+  };
+  const fs::path aes = fixtures() / "aes";
+  for (const AesCase& c : cases) {
+    SCOPED_TRACE(std::string(c.archive) + " password " + c.password);
+    jvr_test::TempDir target;
+    auto report = extract(aes / c.archive, Policy{.target = target.path(), .password = c.password});
+    if (c.entry == nullptr) {
+      ASSERT_FALSE(report.has_value());
+      EXPECT_EQ(report.error().describe(), c.error);
+      EXPECT_TRUE(fs::is_empty(target.path()));
+      continue;
+    }
+    ASSERT_TRUE(report.has_value()) << report.error().describe();
+    ASSERT_TRUE(fs::is_regular_file(target / c.entry));
+    EXPECT_TRUE(jvr_test::read_file(target / c.entry) == jvr_test::read_file(aes / c.entry));
+  }
+}
+
 TEST(Extract, TooBigCarriesTheRunningTotalAndTheLimit) {
   jvr_test::TempDir target;
   auto report =

@@ -138,6 +138,21 @@ def main(out):
     run("7zz", "a", "-bd", "-tzip", "-mx=0", "-mem=AES256", "-pright",
         os.path.join(out, "aes.zip"), "s.txt", cwd=os.path.join(work, "secret"))
 
+    # AES entries of the sizes users have, each beside its source: random bytes 7-Zip stores,
+    # text it deflates.
+    aes = os.path.join(out, "aes")
+    write(os.path.join(aes, "random.bin"), os.urandom(1200 * 1024))
+    write(os.path.join(aes, "text.txt"), os.urandom(768 * 1024).hex().encode())
+    for bits in (128, 256):
+        for form, name, level in (("stored", "random.bin", "-mx=0"), ("deflated", "text.txt", "-mx=5")):
+            run("7zz", "a", "-bd", "-tzip", level, f"-mem=AES{bits}", "-ps3cret",
+                os.path.join(aes, f"{bits}-{form}.zip"), name, cwd=aes)
+    # One encrypted byte changed: the authentication code no longer matches.
+    with open(os.path.join(aes, "256-stored.zip"), "rb") as f:
+        data = bytearray(f.read())
+    data[len(data) // 2] ^= 0x01
+    write(os.path.join(aes, "tampered.zip"), bytes(data))
+
     write(os.path.join(work, "big", "random.bin"), os.urandom(200 * 1024))
     os.makedirs(os.path.join(out, "vol"))
     run("7zz", "a", "-bd", "-tzip", "-mx=0", "-v64k", os.path.join(out, "vol", "set.zip"),

@@ -68,8 +68,7 @@ Result<Directory> find_directory(Stream& stream) {
 }
 
 // The sizes and offset a ZIP64 extra field holds for the fields its record left at the mark.
-void apply_extras(std::span<const std::byte> extras, std::uint64_t& compressed,
-                  std::uint64_t& header, std::uint16_t& method, bool uncompressed_marked) {
+void apply_extras(std::span<const std::byte> extras, EntryLayout& entry, bool uncompressed_marked) {
   while (extras.size() >= 4) {
     const auto id = static_cast<std::uint16_t>(le(extras.data(), 2));
     const std::size_t len = std::min<std::size_t>(le(extras.data() + 2, 2), extras.size() - 4);
@@ -83,10 +82,12 @@ void apply_extras(std::span<const std::byte> extras, std::uint64_t& compressed,
       };
       std::uint64_t ignored = 0;
       if (uncompressed_marked) take(ignored);
-      if (compressed == 0xFFFFFFFF) take(compressed);
-      if (header == 0xFFFFFFFF) take(header);
-    } else if (id == kAesExtra && method == kAesMethod && body.size() >= 7) {
-      method = static_cast<std::uint16_t>(le(body.data() + 5, 2));
+      if (entry.compressed == 0xFFFFFFFF) take(entry.compressed);
+      if (entry.header == 0xFFFFFFFF) take(entry.header);
+    } else if (id == kAesExtra && entry.method == kAesMethod && body.size() >= 7) {
+      entry.aes_version = static_cast<std::uint8_t>(le(body.data(), 2));
+      entry.aes_strength = static_cast<std::uint8_t>(body[4]);
+      entry.method = static_cast<std::uint16_t>(le(body.data() + 5, 2));
     }
     extras = extras.subspan(4 + len);
   }
@@ -113,8 +114,8 @@ Result<std::vector<EntryLayout>> read_layout(Stream& stream) {
     const std::size_t next = at + kCentralSize + name_len + extra_len + comment_len;
     if (next > records.size()) return damaged("central directory cut short");
     EntryLayout entry{le(r + 42, 4), 0, le(r + 20, 4), static_cast<std::uint16_t>(le(r + 10, 2))};
-    apply_extras(std::span(records).subspan(at + kCentralSize + name_len, extra_len),
-                 entry.compressed, entry.header, entry.method, le(r + 24, 4) == 0xFFFFFFFF);
+    apply_extras(std::span(records).subspan(at + kCentralSize + name_len, extra_len), entry,
+                 le(r + 24, 4) == 0xFFFFFFFF);
     entries.push_back(entry);
     at = next;
   }

@@ -11,10 +11,12 @@
 namespace jvr_extract::zip_fmt {
 
 struct EntryLayout {
-  std::uint64_t header = 0;      // offset of the local header
-  std::uint64_t data = 0;        // offset of the data after it
-  std::uint64_t compressed = 0;  // compressed size
-  std::uint16_t method = 0;      // under AES, the method inside it
+  std::uint64_t header = 0;       // offset of the local header
+  std::uint64_t data = 0;         // offset of the data after it
+  std::uint64_t compressed = 0;   // compressed size
+  std::uint16_t method = 0;       // under AES, the method inside it
+  std::uint8_t aes_version = 0;   // 1 or 2 for WinZip AES: AE-2 stores no checksum
+  std::uint8_t aes_strength = 0;  // 1, 2, 3: AES-128, 192, 256
 };
 
 // Every entry in central-directory order, each local header read.

@@ -7,6 +7,7 @@
 
 #include "jvr_extract/volumes.hpp"
 #include "volume_error.hpp"
+#include "zip_fmt/auth_code.hpp"
 #include "zip_fmt/directory.hpp"
 #include "zip_fmt/stream.hpp"
 
@@ -118,19 +119,38 @@ class SourceAdapter {
 // One entry's decrypted, decompressed bytes.
 class EntryStream final : public safe::EntryReader {
  public:
-  EntryStream(zip_file_t* file, std::uint16_t method) : file_(file), method_(method) {}
+  struct Checked {
+    Stream& archive;
+    const EntryLayout& layout;
+    std::uint64_t size;
+    const std::optional<std::string>& password;
+  };
+  EntryStream(zip_file_t* file, Checked entry) : file_(file), entry_(entry) {}
 
   kiln_os::IoResult<std::size_t> read(std::span<std::byte> into) override {
-    if (method_ != kStored && method_ != kDeflated) {
+    const std::uint16_t method = entry_.layout.method;
+    if (method != kStored && method != kDeflated) {
       return std::unexpected(kiln_os::IoError::with(
           std::make_error_code(std::errc::not_supported),
-          "compression method " + std::to_string(method_) + " is not supported"));
+          "compression method " + std::to_string(method) + " is not supported"));
     }
+    if (ended_) return 0;
     const zip_int64_t n = zip_fread(file_, into.data(), into.size());
-    if (n >= 0) return static_cast<std::size_t>(n);
+    if (n >= 0) {
+      delivered_ += static_cast<std::uint64_t>(n);
+      return static_cast<std::size_t>(n);
+    }
     zip_error_t* error = zip_file_get_error(file_);
     const int code = zip_error_code_zip(error);
     const std::string text = zip_error_strerror(error);
+    if (code == ZIP_ER_CRC) {
+      auto whole = ends_authenticated();
+      if (!whole) return std::unexpected(std::move(whole.error()));
+      if (*whole) {
+        ended_ = true;
+        return 0;
+      }
+    }
     if (code == ZIP_ER_CRC || code == ZIP_ER_INCONS) {
       return std::unexpected(
           kiln_os::IoError::with(std::make_error_code(safe::kInvalidData), text));
@@ -142,8 +162,19 @@ class EntryStream final : public safe::EntryReader {
   }
 
  private:
+  // An AE-2 entry keeps no checksum, yet some library versions compare one at its end: then
+  // the entry, read whole, is judged by its authentication code alone.
+  kiln_os::IoResult<bool> ends_authenticated() const {
+    if (entry_.layout.aes_version != 2 || !entry_.password || delivered_ != entry_.size) {
+      return false;
+    }
+    return auth_code_matches(entry_.archive, entry_.layout, *entry_.password);
+  }
+
   zip_file_t* file_;
-  std::uint16_t method_;
+  Checked entry_;
+  std::uint64_t delivered_ = 0;
+  bool ended_ = false;
 };
 
 // Whether the entry's external attributes make it a symbolic link; MS-DOS attributes never
@@ -209,7 +240,7 @@ Result<void> run(Stream& stream, safe::Writer& writer, const std::optional<std::
       if (auto made = writer.dir(name); !made) return made;
       continue;
     }
-    EntryStream data(entry.get(), (*layout)[i].method);
+    EntryStream data(entry.get(), {stream, (*layout)[i], st.size, password});
     auto wrote = writer.file(name, st.size, data);
     if (!wrote) {
       if (wrote.error().is<Error::Damaged>() && st.encryption_method != ZIP_EM_NONE) {
