@@ -250,6 +250,9 @@ TEST(Signature, NamesThePlaceFromNamesLocationsAndModuleOffsets) {
   const std::vector<Frame> all_skipped{fn("std::terminate()"), fn("jvr_crash::x()")};
   const std::vector<Frame> unnamed{bare("libc.so.6", 0x9f3a4), fn("jvr_crash::x()")};
   const protocol::Panic panic_note{"boom", "crates/engine/src/queue:88:17", "main", ""};
+  const protocol::Panic built_elsewhere{
+      "boom", "/home/b/jvr build/crates/app/src/crash/crash.cpp:175:9", "main", ""};
+  const std::vector<Frame> outside_any_module{Frame{.offset = 0x7f3d32b5cc13}};
   const protocol::Freeze starved_freeze{0, true, 7, protocol::Busy{5000, 200, 12}, "paint"};
 
   struct Case {
@@ -321,6 +324,20 @@ TEST(Signature, NamesThePlaceFromNamesLocationsAndModuleOffsets) {
        {},
        true,
        "crash in libc.so.6+0x9f3a4"},
+      {"a panic note from a build folder: cut where a frame's file is",
+       Kind::Panic,
+       all_skipped,
+       {},
+       built_elsewhere,
+       true,
+       "panic in crates/app/src/crash/crash.cpp:175"},
+      {"an innermost frame outside every module: no address",
+       Kind::Freeze,
+       outside_any_module,
+       protocol::Freeze{0, true, 7, protocol::Busy{5000, 4900, {}}, ""},
+       {},
+       true,
+       "freeze in unknown"},
       {"an exit", Kind::Exit, {}, {}, {}, false, "exit in unknown"},
       {"an exit after a panic note",
        Kind::Exit,

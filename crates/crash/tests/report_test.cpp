@@ -251,7 +251,7 @@ TEST(ReportGolden, EachKindFromFixtureNotesAnalysesAndLogs) {
       {Kind::Panic, panic, std::nullopt, std::nullopt,
        std::string(kHead) +
            "Description: JVR hit an internal error and closed\n"
-           "Signature: panic in ~/src/crates/engine/src/queue.cpp:88\n"
+           "Signature: panic in crates/engine/src/queue.cpp:88\n"
            "\n"
            "index out of range\n"
            "  at ~/src/crates/engine/src/queue.cpp:88:17\n"
@@ -262,7 +262,7 @@ TEST(ReportGolden, EachKindFromFixtureNotesAnalysesAndLogs) {
            "   1: skerrydownloadmanager::app::App::run\n"
            "\n" +
            std::string(kLogSection) + session_details() + "\n",
-       "panic in " + f.home + "/src/crates/engine/src/queue.cpp:88",
+       "panic in crates/engine/src/queue.cpp:88",
        crashes + "/" + monitor::stem(Kind::Panic, kNow) + ".txt"},
       {Kind::Freeze, freeze, freeze_analysis(), "2026-03-05_14-07-09-freeze.dmp",
        std::string(kHead) +

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "jvr_crash/report/reading.hpp"
+#include "jvr_crash/report/report.hpp"
 #include "names.hpp"
 
 namespace jvr_crash::report {
@@ -47,10 +48,12 @@ std::string signature(Kind kind, const Input& input) {
   }
   if (!place) {
     if (input.notes.panic) {
-      place = strip_column(input.notes.panic->location);
-    } else if (thread != nullptr && !thread->frames.empty()) {
+      // Cut like a frame's file, so that the folder the program was built in stays out.
+      place = short_path(strip_column(input.notes.panic->location));
+    } else if (thread != nullptr && !thread->frames.empty() && thread->frames.front().module) {
+      // Only an offset inside a module stays the same from one run to the next.
       const Frame& f = thread->frames.front();
-      place = fmt::format("{}+0x{:x}", f.module.value_or("?"), f.offset);
+      place = fmt::format("{}+0x{:x}", *f.module, f.offset);
     } else {
       place = "unknown";
     }
