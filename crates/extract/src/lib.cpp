@@ -96,6 +96,29 @@ std::optional<Kind> from_head(std::span<const std::byte> head, std::string_view 
   return std::nullopt;
 }
 
+namespace {
+
+// The last file of an Info-ZIP split set ("a.zip" after "a.z01", "a.z02"...): the ZIP reader
+// refuses sets of several disks, 7-Zip reads them.
+bool split_zip(const std::filesystem::path& archive, std::string_view lower_name) {
+  if (!ends(lower_name, ".zip")) return false;
+  for (const char* first : {".z01", ".Z01"}) {
+    std::filesystem::path volume = archive;
+    volume.replace_extension(first);
+    const int fd = ::open(volume.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    kiln_os::UniqueFd file(fd);
+    std::array<char, 4> head{};
+    if (::read(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
+        std::string_view(head.data(), head.size()) == std::string_view("PK\x07\x08", 4)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<Kind> detect(const std::filesystem::path& archive) {
   const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return io_failure(kiln_os::IoError::last_os_error());
@@ -112,6 +135,7 @@ Result<Kind> detect(const std::filesystem::path& archive) {
     n += static_cast<std::size_t>(got);
   }
   const std::string lower = kiln_text::ascii_lower(file_name(archive));
+  if (split_zip(archive, lower)) return Kind::SevenZip;
   if (auto kind = from_head(std::span(head).first(n), lower)) return *kind;
   return std::unexpected(Error::NotAnArchive{});
 }
@@ -147,6 +171,11 @@ Result<Report> staged(const std::filesystem::path& archive, Kind kind, const Pol
   auto read = by_7zip ? external::extract(*policy.seven_zip, archive, writer, policy.password)
                       : read_archive(archive, kind, policy, writer);
   if (!read) return std::unexpected(std::move(read.error()));
+  // What an outside program wrote was checked as it stands; what this process wrote is known.
+  const bool ours = !by_7zip && kind != Kind::SevenZip && kind != Kind::Rar;
+  if (ours) {
+    if (auto kept = staging->keep_only(writer.made()); !kept) return io_failure(kept.error());
+  }
   std::vector<Skipped> skipped = writer.take_skipped();
   auto placed = staging->place(base_name(archive), policy.layout, policy.mark);
   if (!placed) return placed;

@@ -91,6 +91,8 @@ const Case kCases[] = {
     {.archive = "linkdir.tar", .placed = {"d/", "d/f=f"}, .skipped = {{"d", "link or device"}}},
     {.archive = "overlap.zip", .error = "damaged: entries overlap"},
     {.archive = "crc.zip", .error = "damaged: "},
+    {.archive = "inflate.zip", .error = "damaged: "},
+    {.archive = "span/span.zip", .error = "7-Zip is not installed"},
     {.archive = "zip64.zip", .placed = {"zip64/", "zip64/a.txt=alpha", "zip64/b.txt=beta"}},
     {.archive = "multidisk.zip", .error = "damaged: "},
     {.archive = "pkware.zip", .error = "needs a password"},
@@ -303,6 +305,7 @@ TEST(Extract, SevenZipRunsThenWhatItWroteIsChecked) {
       {"enc.7z", "wrong", {}, {}, "wrong password"},
       {"enc.7z", "right", {"a.txt=seven"}, {}, ""},
       {"trunc.7z", {}, {}, {}, "volume 0 is missing"},
+      {"span/span.zip", {}, {"r.bin (307200 bytes)"}, {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.archive) + (c.password ? " " + *c.password : ""));

@@ -153,6 +153,17 @@ def main(out):
     data[len(data) // 2] ^= 0x01
     write(os.path.join(aes, "tampered.zip"), bytes(data))
 
+    # Deflated text whose compressed bytes were overwritten halfway.
+    with zipfile.ZipFile(os.path.join(out, "inflate.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("text.txt", os.urandom(150 * 1024).hex().encode())
+    with open(os.path.join(out, "inflate.zip"), "r+b") as f:
+        f.seek(os.path.getsize(os.path.join(out, "inflate.zip")) // 2)
+        f.write(b"\xff" * 64)
+    # An Info-ZIP split set: span.z01, span.z02... then span.zip with the central directory.
+    write(os.path.join(out, "span", "r.bin"), os.urandom(300 * 1024))
+    run("zip", "-q", "-s", "100k", "span.zip", "r.bin", cwd=os.path.join(out, "span"))
+    os.remove(os.path.join(out, "span", "r.bin"))
+
     write(os.path.join(work, "big", "random.bin"), os.urandom(200 * 1024))
     os.makedirs(os.path.join(out, "vol"))
     run("7zz", "a", "-bd", "-tzip", "-mx=0", "-v64k", os.path.join(out, "vol", "set.zip"),

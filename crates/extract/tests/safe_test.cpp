@@ -247,6 +247,37 @@ TEST(Writer, StopsAtTheEndOfTheChunkTheFlagWasSetIn) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+TEST(Staging, OnlyWhatTheWriterMadeIsPlaced) {
+  Staged staged;
+  const fs::path outside = staged.dir / "outside";
+  fs::create_directory(outside);
+  jvr_test::write_file(outside / "secret", "secret");
+  const fs::path root = staged.staging->root();
+  Writer writer(*staged.staging, Limits{}, nullptr);
+  ASSERT_TRUE(writer.dir("empty/").has_value());
+  for (const char* name : {"a/b.txt", "c.txt", "c.txt"}) {
+    // While the first entry is written, another process drops its own things in.
+    Bytes data(3, 1, [&](std::uint64_t served) {
+      if (served != 0 || fs::exists(fs::symlink_status(root / "link"))) return;
+      fs::create_directory_symlink(outside, root / "link");
+      fs::create_symlink(outside / "secret", root / "a" / "secret");
+      jvr_test::write_file(root / "a" / "planted.txt", "planted");
+      fs::create_directories(root / "dropped" / "deeper");
+    });
+    ASSERT_TRUE(writer.file(name, 3, data).has_value()) << name;
+  }
+  ASSERT_TRUE(staged.staging->keep_only(writer.made()).has_value());
+  auto report = staged.staging->place("arc", Layout::FolderWhenSeveral, nullptr);
+  ASSERT_TRUE(report.has_value()) << report.error().describe();
+  std::set<std::string> placed;
+  for (const auto& entry : fs::recursive_directory_iterator(staged.target))
+    placed.insert(fs::relative(entry.path(), staged.target).string());
+  EXPECT_EQ(placed, (std::set<std::string>{"arc", "arc/empty", "arc/a", "arc/a/b.txt", "arc/c.txt",
+                                           "arc/c (1).txt"}));
+  EXPECT_EQ(report->files, 3u);
+  EXPECT_EQ(jvr_test::read_file(outside / "secret"), "secret");
+}
+
 TEST(Staging, PlacesWithoutReplacingAndRemovesWhatIsLeft) {
   struct Case {
     Layout layout;

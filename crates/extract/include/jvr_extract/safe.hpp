@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,9 @@ std::string numbered_name(std::string_view name, std::uint64_t n);
 // Marks every file below folder, links neither followed nor marked; the count marked.
 kiln_os::IoResult<std::uint64_t> mark_all(const std::filesystem::path& folder, const Mark& mark);
 
+// A file or folder by its device and inode: what the writer made, however it was named.
+using MadeId = std::pair<std::uint64_t, std::uint64_t>;
+
 // The hidden folder one extraction writes into, removed with its contents at its end unless
 // placement moved it whole.
 class Staging {
@@ -78,6 +82,9 @@ class Staging {
   // Moves the staged items into the target: a folder named after base_name or straight in,
   // a taken name giving way to the next numbered one.
   Result<Report> place(std::string_view base_name, Layout layout, const Mark& mark);
+  // Removes from the staged tree everything the writer did not make: links, files or folders
+  // another process dropped in meanwhile. Folders that hold what it made stay.
+  kiln_os::IoResult<void> keep_only(const std::set<MadeId>& made);
 
  private:
   Staging(std::filesystem::path target, kiln_os::UniqueFd target_fd, std::string name,
@@ -113,6 +120,8 @@ class Writer {
 
   const std::filesystem::path& root() const { return root_; }
   std::vector<Skipped> take_skipped() { return std::move(skipped_); }
+  // The files it wrote and the folders it wrote into or made.
+  const std::set<MadeId>& made() const { return made_; }
   std::uint64_t bytes() const { return written_; }
   std::uint64_t total() const { return total_; }
   std::uint64_t entries() const { return entries_; }
@@ -129,7 +138,10 @@ class Writer {
   int root_fd_;
   Limits limits_;
   std::shared_ptr<const std::atomic<bool>> stop_;
+  void remember(int fd);
+
   std::vector<Skipped> skipped_;
+  std::set<MadeId> made_;
   std::uint64_t written_ = 0;
   std::uint64_t total_ = 0;
   std::uint64_t entries_ = 0;

@@ -24,6 +24,36 @@ bool is_dir_at(int dir, const std::string& name) {
   return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Prunes one opened folder of the staged tree; whether anything below it was made by the writer.
+kiln_os::IoResult<bool> prune(int dir, const std::set<MadeId>& made) {
+  auto names = at::list(dir);
+  if (!names) return std::unexpected(std::move(names.error()));
+  bool kept = false;
+  for (const std::string& name : *names) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      return std::unexpected(kiln_os::IoError::last_os_error());
+    }
+    const bool ours = made.contains({st.st_dev, st.st_ino});
+    bool keep = ours && S_ISREG(st.st_mode);
+    if (S_ISDIR(st.st_mode)) {
+      const int sub = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) return std::unexpected(kiln_os::IoError::last_os_error());
+      const kiln_os::UniqueFd owned(sub);
+      auto below = prune(sub, made);
+      if (!below) return below;
+      keep = ours || *below;
+    }
+    if (keep) {
+      kept = true;
+    } else if (auto removed = at::remove_tree(dir, name); !removed) {
+      return std::unexpected(std::move(removed.error()));
+    }
+  }
+  return kept;
+}
+
 }  // namespace
 
 Staging::Staging(std::filesystem::path target, kiln_os::UniqueFd target_fd, std::string name,
@@ -61,6 +91,12 @@ Result<Staging> Staging::create(const std::filesystem::path& target) {
 Staging::~Staging() {
   if (!target_fd_ || moved_) return;
   (void)at::remove_tree(target_fd_.get(), name_);
+}
+
+kiln_os::IoResult<void> Staging::keep_only(const std::set<MadeId>& made) {
+  auto pruned = prune(root_fd_.get(), made);
+  if (!pruned) return std::unexpected(std::move(pruned.error()));
+  return {};
 }
 
 Result<Report> Staging::place(std::string_view base_name, Layout layout, const Mark& mark) {

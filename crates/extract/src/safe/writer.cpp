@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,7 +113,14 @@ Result<void> Writer::file(std::string_view name, std::optional<std::uint64_t> si
   }
   auto out = at::create_file(parent->fd.get(), rel->filename().native());
   if (!out) return io_failure(std::move(out.error()));
+  remember(parent->fd.get());
+  remember(out->get());
   return copy(name, size, data, out->get());
+}
+
+void Writer::remember(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) made_.emplace(st.st_dev, st.st_ino);
 }
 
 Result<void> Writer::dir(std::string_view name) {
@@ -124,7 +132,11 @@ Result<void> Writer::dir(std::string_view name) {
   }
   auto made = at::open_dirs(root_fd_, *rel, true);
   if (!made) return io_failure(std::move(made.error()));
-  if (made->through_link) skip(name, kThroughLink);
+  if (made->through_link) {
+    skip(name, kThroughLink);
+  } else {
+    remember(made->fd.get());
+  }
   return {};
 }
 

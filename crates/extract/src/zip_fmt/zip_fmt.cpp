@@ -151,7 +151,9 @@ class EntryStream final : public safe::EntryReader {
         return 0;
       }
     }
-    if (code == ZIP_ER_CRC || code == ZIP_ER_INCONS) {
+    // Compressed data that can't be decoded, or that end early, are damage like a bad checksum.
+    if (code == ZIP_ER_CRC || code == ZIP_ER_INCONS || code == ZIP_ER_ZLIB ||
+        code == ZIP_ER_COMPRESSED_DATA || code == ZIP_ER_EOF) {
       return std::unexpected(
           kiln_os::IoError::with(std::make_error_code(safe::kInvalidData), text));
     }
