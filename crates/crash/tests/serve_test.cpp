@@ -260,6 +260,20 @@ TEST(MonitorServer, ASocketAnotherProcessListensOnIsRefusedAndKept) {
   ::_exit(4);
 }
 
+// The child: its window freezes, it asks for a dump, answers again and ends without closing.
+[[noreturn]] void recovering_child(const fs::path& socket) {
+  auto fd = connect_to(socket);
+  if (!fd) ::_exit(1);
+  client::Reporter reporter(std::move(*fd));
+  reporter.session(session());
+  if (!jvr_platform::crash::install(reporter.fd())) ::_exit(2);
+  reporter.freeze({0, true, 8, std::nullopt, "paint"});
+  if (!jvr_platform::crash::dump_now()) ::_exit(3);
+  reporter.send(protocol::kAnswersAgainNote, "");
+  reporter.ping();
+  ::_exit(0);
+}
+
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -346,6 +360,37 @@ TEST(MonitorServer, ADumpRequestIsAnsweredAfterAPrivateDumpNamedByItsKindAndTheR
     ::close(go[0]);
     ::close(go[1]);
   }
+}
+
+TEST(MonitorServer, AFrozenProgramStaysServedAfterItsDumpUntilItEnds) {
+  jvr_test::TempDir socket_dir;
+  const fs::path socket = socket_dir / "s.sock";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) recovering_child(socket);
+  jvr_test::TempDir data;
+  auto [sender, events] = channel();
+  std::thread server([&, sender = std::move(sender)]() mutable {
+    EXPECT_TRUE(serve(socket, data.path(), static_cast<std::uint32_t>(child), std::move(sender)));
+  });
+  std::vector<std::string> seen;
+  while (auto event = events.recv()) {
+    if (const auto* dumped = std::get_if<Dumped>(&*event)) {
+      seen.push_back(std::string("dumped ") + std::string(protocol::word(dumped->kind)));
+    } else if (std::holds_alternative<AnswersAgain>(*event)) {
+      seen.emplace_back("answers again");
+    } else if (const auto* gone = std::get_if<Gone>(&*event)) {
+      seen.push_back(gone->closing ? "closed" : "gone");
+      break;
+    } else {
+      seen.emplace_back("other");
+    }
+  }
+  server.join();
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"dumped freeze", "answers again", "gone"}));
 }
 
 }  // namespace

@@ -144,6 +144,10 @@ std::expected<void, std::string> install(int monitor_fd, AfterCrash after) {
   return {};
 }
 
+void retarget(int monitor_fd) {
+  if (installed) monitor.store(monitor_fd);
+}
+
 void uninstall() {
   if (!installed) return;
   for (std::size_t i = 0; i < std::size(kSignals); ++i)

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "jvr_cli/grammar/grammar.hpp"
 #include "jvr_crash/client/reporter.hpp"
@@ -41,6 +42,10 @@ spdlog::logger& log() {
 struct Client {
   std::mutex mutex;
   std::shared_ptr<Reporter> reporter;
+  // The monitor that took the last freeze dump, until it hears the window answers again.
+  std::shared_ptr<Reporter> frozen;
+  fs::path data;
+  std::uint32_t monitors = 1;
   std::optional<jvr_crash::protocol::Session> session;
   std::atomic<bool> closing{false};
   std::atomic<bool> panicked{false};
@@ -53,6 +58,34 @@ Client& client() {
 std::shared_ptr<Reporter> reporter() {
   const std::lock_guard lock(client().mutex);
   return client().reporter;
+}
+
+// A monitor that took a freeze dump has its report to show: a fresh one watches the rest of the
+// session, so that later crashes, freezes and the program's end are reported too.
+void watch_after_freeze(std::shared_ptr<Reporter> frozen) {
+  const auto exe = jvr_platform::current_exe();
+  std::optional<jvr_crash::protocol::Session> note;
+  fs::path data;
+  std::uint32_t round = 0;
+  {
+    const std::lock_guard lock(client().mutex);
+    note = client().session;
+    data = client().data;
+    round = client().monitors++;
+  }
+  if (!exe || !note) return;
+  std::shared_ptr<Reporter> next = Reporter::start(*exe, data, round);
+  if (!next) return;
+  next->session(*note);
+  if (!win32::move_crash_handler(next)) {
+    // Told it is closing, the unused monitor ends without an exit report.
+    next->send(jvr_crash::protocol::kClosingNote, "");
+    next->ping();
+    return;
+  }
+  const std::lock_guard lock(client().mutex);
+  client().frozen = std::move(frozen);
+  client().reporter = std::move(next);
 }
 
 std::string location_text(const std::source_location& at) {
@@ -107,6 +140,7 @@ void start(const fs::path& data, jvr_crash::protocol::Session note) {
   {
     const std::lock_guard lock(client().mutex);
     client().session = std::move(note);
+    client().data = data;
   }
   if (!win32::attach_crash_handler(started))
     log().warn("crash reports: native crashes won't be caught");
@@ -120,6 +154,7 @@ void start(const fs::path& data, jvr_crash::protocol::Session note) {
                    if (const auto r = reporter()) {
                      r->freeze(note);
                      dump_now();
+                     watch_after_freeze(r);
                    }
                  });
   log().info("crash reports on");
@@ -180,8 +215,13 @@ void test(std::string_view what) {
 }
 
 void answers_again() {
-  // A failed send is dropped: after a freeze dump the monitor has gone.
-  if (const auto r = reporter()) r->send(jvr_crash::protocol::kAnswersAgainNote, "");
+  std::shared_ptr<Reporter> told;
+  {
+    const std::lock_guard lock(client().mutex);
+    told = client().frozen ? std::exchange(client().frozen, nullptr) : client().reporter;
+  }
+  // A failed send is dropped: the monitor may have gone.
+  if (told) told->send(jvr_crash::protocol::kAnswersAgainNote, "");
 }
 
 }  // namespace skerrydownloadmanager::crash

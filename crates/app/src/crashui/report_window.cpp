@@ -61,8 +61,12 @@ class ReportWindow final : public tk::App {
       fitted_ = true;
     }
     if (!caption_set_) caption_set_ = win32::caption_dark(ui, theme::dark());
-    while (auto event = in_.events.try_recv())
-      if (std::holds_alternative<jvr_crash::monitor::AnswersAgain>(*event)) answered_again_ = true;
+    while (auto event = in_.events.try_recv()) {
+      if (std::holds_alternative<jvr_crash::monitor::AnswersAgain>(*event) &&
+          !std::exchange(answered_again_, true)) {
+        log().info("crash report: JVR answers again; it is no longer offered to end it");
+      }
+    }
     // The program's liveness and the background's results show without any input.
     ui.request_repaint(1s);
 

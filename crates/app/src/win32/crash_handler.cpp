@@ -32,6 +32,14 @@ bool attach_crash_handler(std::shared_ptr<const jvr_crash::client::Reporter> rep
   return true;
 }
 
+bool move_crash_handler(std::shared_ptr<const jvr_crash::client::Reporter> reporter) {
+  const std::lock_guard lock(attached().mutex);
+  if (!attached().reporter) return false;
+  jvr_platform::crash::retarget(reporter->fd());
+  attached().reporter = std::move(reporter);
+  return true;
+}
+
 void dump_now() {
   jvr_platform::crash::dump_now();
 }

@@ -352,6 +352,45 @@ TEST_F(CrashMonitor, ASpinningWindowIsReportedFrozenAndAnswersAgain) {
   EXPECT_TRUE(std::ranges::is_sorted(names)) << list;
 }
 
+TEST_F(CrashMonitor, AfterAFreezeThatRecoversTheRestOfTheSessionIsStillReported) {
+  ASSERT_NO_FATAL_FAILURE(start_watched());
+  EXPECT_TRUE(log_has("window opened: main")) << log();
+  const pid_t first_monitor = monitor_;
+  hand_over({"-show", "crash-test:spin"});
+  ASSERT_TRUE(log_has("the window answers again")) << log();
+  ASSERT_TRUE(freeze_report()) << log("monitor");
+  // The freeze's window hears that the program answers again and no longer offers to end it.
+  EXPECT_TRUE(
+      log_has("crash report: JVR answers again; it is no longer offered to end it", "monitor"))
+      << log("monitor");
+  // A second monitor watches the rest of the session.
+  const auto listening = [&] {
+    const std::string jvr = log();
+    const auto at = jvr.find(" listening");
+    return at != std::string::npos && jvr.find(" listening", at + 1) != std::string::npos;
+  };
+  ASSERT_TRUE(jvr_test::until(listening, 120s)) << log();
+  hand_over({"-show", "crash-test:panic"});
+  program_->wait(120s);
+  const auto panic_report = [&] {
+    return std::ranges::any_of(
+        crashes(), [](const fs::path& f) { return f.string().ends_with("-panic.txt"); });
+  };
+  EXPECT_TRUE(jvr_test::until(panic_report, 120s)) << log("monitor");
+  const auto files = crashes();
+  EXPECT_TRUE(std::ranges::any_of(files, [](const fs::path& f) {
+    return f.string().ends_with("-panic.dmp");
+  })) << log("monitor");
+  // Both monitors outlive the program; each is this test's to end.
+  const std::string parent = std::to_string(program_->pid());
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const auto args = split_nul(read_or_empty(entry.path() / "cmdline"));
+    if (std::ranges::find(args, "--crash-monitor") == args.end() || args.back() != parent) continue;
+    const pid_t pid = std::stoi(entry.path().filename().string());
+    if (pid != first_monitor) ::kill(pid, SIGKILL);
+  }
+}
+
 namespace {
 
 // A report's frames of the thread under `header`: each frame's module and offset, or its

@@ -66,12 +66,16 @@ std::expected<kiln_os::UniqueFd, std::string> connect_to(const std::filesystem::
 }  // namespace
 
 std::shared_ptr<Reporter> Reporter::start(const std::filesystem::path& program,
-                                          const std::filesystem::path& data) {
+                                          const std::filesystem::path& data, std::uint32_t round) {
   const auto self = static_cast<std::uint32_t>(::getpid());
-  const auto socket = monitor::socket_path(self);
+  auto socket = monitor::socket_path(self);
   if (!socket) {
     client_log().warn("crash monitor didn't start: {}", socket.error());
     return nullptr;
+  }
+  if (round > 0) {
+    socket->replace_filename("jvr-crash-" + std::to_string(self) + "-" + std::to_string(round) +
+                             ".sock");
   }
   const auto monitor = spawn(program, {"--crash-monitor", socket->string(), "--data", data.string(),
                                        "--parent", std::to_string(self)});

@@ -156,6 +156,8 @@ bool serve_frame(Handler& handler, int fd, std::uint32_t parent) {
       jvr_platform::crash::CrashContext context = jvr_platform::crash::decode(body);
       // Only the peer's own process is dumped, whatever the request says.
       context.pid = parent;
+      // A frozen program lives on: its report learns when it answers again, and its end.
+      const bool lives_on = handler.notes().dump_kind() == Kind::Freeze;
       if (auto file = handler.create_minidump_file(); !file) {
         server_log().error("failed to capture minidump: {}", file.error());
       } else {
@@ -166,7 +168,7 @@ bool serve_frame(Handler& handler, int fd, std::uint32_t parent) {
       }
       if (!dump::send_frame(fd, dump::kDumpAnswer, {}))
         server_log().error("failed to send ack: {}", kiln_os::os_error_text(errno));
-      return false;
+      return lives_on;
     }
     default:
       if (frame->kind >= dump::kFirstNote)

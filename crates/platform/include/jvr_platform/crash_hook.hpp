@@ -40,6 +40,9 @@ using AfterCrash = void (*)(bool handled, int signal);
 // the calling thread so that a stack overflow there is still reported. `monitor_fd` stays the
 // caller's and must stay open while the hook is installed.
 std::expected<void, std::string> install(int monitor_fd, AfterCrash after = nullptr);
+// While the hook is installed, later crashes and dumps go to `monitor_fd` instead; the caller
+// keeps it open from then on.
+void retarget(int monitor_fd);
 // Puts the actions back as they were before install.
 void uninstall();
 

@@ -19,9 +19,11 @@ class Reporter {
   explicit Reporter(kiln_os::UniqueFd connection) : connection_(std::move(connection)) {}
 
   // Starts `program` as the monitor of this process and connects to it; none (logged) when it
-  // does not start, ends first or does not listen within 5 seconds.
+  // does not start, ends first or does not listen within 5 seconds. A later monitor of the same
+  // process (`round` 1, 2...) listens on a socket of its own beside the first one's.
   static std::shared_ptr<Reporter> start(const std::filesystem::path& program,
-                                         const std::filesystem::path& data);
+                                         const std::filesystem::path& data,
+                                         std::uint32_t round = 0);
 
   // One note of `kind`; a failed send is dropped.
   void send(std::uint32_t kind, std::string_view payload) const;
