@@ -1,7 +1,9 @@
 // The extraction queue on real archives in a temp folder: which downloads make one archive,
 // when it is queued, what its results are noted as, and how the prompts come and go.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -124,7 +126,7 @@ TEST(ExtractQueue, AMissingVolumeIsNamedAndTheArchiveCanBeOfferedAgain) {
   EXPECT_FALSE(queue.offered.contains(dir / "s.7z.001"));
 }
 
-TEST(ExtractQueue, APasswordErrorAsksOnceAndTheAnswerRunsFirst) {
+TEST(ExtractQueue, EachPasswordErrorAsksInTurnAndTheAnswerRunsFirst) {
   jvr_test::TempDir dir;
   jvr_test::write_file(dir / "a.txt", "secret");
   ASSERT_EQ(std::system(("cd '" + dir.path().string() +
@@ -143,29 +145,43 @@ TEST(ExtractQueue, APasswordErrorAsksOnceAndTheAnswerRunsFirst) {
   EXPECT_FALSE(queue.asking->wrong);
   EXPECT_TRUE(noted_plain(items[0], "Couldn't extract e.zip: it needs a password"));
   run_one(queue, items);
-  // A second password error while the prompt is open only gets its note.
+  // A second password error while the prompt is open waits for its own prompt.
   EXPECT_TRUE(noted_plain(items[1], "Couldn't extract f.zip: it needs a password"));
   EXPECT_EQ(queue.asking->job.archive, dir / "e.zip");
+  ASSERT_EQ(queue.waiting.size(), 1u);
+  EXPECT_EQ(queue.waiting.front().job.archive, dir / "f.zip");
 
+  // The answer runs first; the waiting archive's prompt opens as the first one closes.
   queue.offer(items[2], items, {}, false);
   queue.answer("wrong");
   ASSERT_EQ(queue.jobs.size(), 2u);
   EXPECT_EQ(queue.jobs.front().archive, dir / "e.zip");
-  run_one(queue, items);
   ASSERT_TRUE(queue.asking.has_value());
-  EXPECT_TRUE(queue.asking->wrong);
-  EXPECT_EQ(queue.asking->text, "wrong");
+  EXPECT_EQ(queue.asking->job.archive, dir / "f.zip");
+  run_one(queue, items);
   EXPECT_TRUE(noted_plain(items[0], "Couldn't extract e.zip: the password is wrong"));
+  ASSERT_EQ(queue.waiting.size(), 1u);
+  EXPECT_EQ(queue.waiting.front().job.archive, dir / "e.zip");
+  EXPECT_TRUE(queue.waiting.front().wrong);
+  EXPECT_EQ(queue.waiting.front().text, "wrong");
   run_one(queue, items);
   EXPECT_TRUE(noted_plain(items[2], "Extracted 1 file to " + dir.path().string()));
   EXPECT_EQ(jvr_test::read_file(dir / "a.txt"), "secret");
 
   queue.answer("right");
+  ASSERT_TRUE(queue.asking.has_value());
+  EXPECT_EQ(queue.asking->job.archive, dir / "e.zip");
+  EXPECT_TRUE(queue.waiting.empty());
+  run_one(queue, items);
+  EXPECT_TRUE(noted_plain(items[1], "Extracted 1 file to " + dir.path().string()));
+  EXPECT_TRUE(
+      noted_plain(items[1], "1 file had the name of a file there already and was numbered"));
+  EXPECT_EQ(jvr_test::read_file(dir / "a (1).txt"), "secret");
+  queue.answer("right");
+  EXPECT_FALSE(queue.asking.has_value());
   run_one(queue, items);
   EXPECT_TRUE(noted_plain(items[0], "Extracted 1 file to " + dir.path().string()));
-  EXPECT_TRUE(
-      noted_plain(items[0], "1 file had the name of a file there already and was numbered"));
-  EXPECT_EQ(jvr_test::read_file(dir / "a (1).txt"), "secret");
+  EXPECT_EQ(jvr_test::read_file(dir / "a (2).txt"), "secret");
 
   // A cancelled prompt drops the job; "Extract" brings it back.
   queue.offer(items[1], items, {}, true);
@@ -175,6 +191,37 @@ TEST(ExtractQueue, APasswordErrorAsksOnceAndTheAnswerRunsFirst) {
   EXPECT_FALSE(queue.asking.has_value());
   EXPECT_TRUE(queue.jobs.empty());
   EXPECT_FALSE(queue.offered.contains(dir / "f.zip"));
+}
+
+TEST(ExtractQueue, AnExtractionTheLastRunWasCutOffInIsClearedNotedAndQueuedAgain) {
+  jvr_test::TempDir dir;
+  jvr_test::write_file(dir / "a.txt", "kept");
+  ASSERT_EQ(std::system(("cd '" + dir.path().string() +
+                         "' && 7zz a -bd -tzip e.zip a.txt >/dev/null && "
+                         "7zz a -bd -tzip other.zip a.txt >/dev/null && rm a.txt")
+                            .c_str()),
+            0);
+  // What a run of a process that has ended left: its staging folder, part written, and the
+  // record of its archive.
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string staging = ".jvr-extract-" + std::to_string(gone) + "-0";
+  fs::create_directories(dir / staging / "part");
+  jvr_test::write_file(dir / staging / "part" / "half.bin", "half");
+  jvr_test::write_file(dir / (staging + ".archive"), (dir / "e.zip").string());
+  std::vector<model::Item> items = {row(1, dir / "e.zip"), row(2, dir / "other.zip")};
+  Extracts queue;
+  queue.resume_cut_off(items, {});
+  EXPECT_FALSE(fs::exists(dir / staging));
+  EXPECT_FALSE(fs::exists(dir / (staging + ".archive")));
+  EXPECT_TRUE(noted_plain(items[0], "The extraction of e.zip was cut off: it starts again"));
+  EXPECT_TRUE(items[1].log.empty());
+  ASSERT_EQ(queue.jobs.size(), 1u);
+  run_one(queue, items);
+  EXPECT_TRUE(noted_plain(items[0], "Extracted 1 file to " + dir.path().string()));
+  EXPECT_EQ(jvr_test::read_file(dir / "a.txt"), "kept");
 }
 
 TEST(ExtractQueue, APackagesPasswordOpensItsArchivesWithoutAsking) {

@@ -1,6 +1,9 @@
 #include "jvr_extract/extract.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -216,6 +219,59 @@ TEST(Extract, AesEntriesOfAnySizeAreJudgedByTheirAuthenticationCode) {
     ASSERT_TRUE(fs::is_regular_file(target / c.entry));
     EXPECT_TRUE(jvr_test::read_file(target / c.entry) == jvr_test::read_file(aes / c.entry));
   }
+}
+
+// The names in folder that a run of this program's extraction leaves while it works.
+std::vector<std::string> staging_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".jvr-extract-")) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(Extract, ARunKilledMidwayIsClearedAwayAndItsArchiveNamedForTheNextRun) {
+  jvr_test::TempDir dir;
+  const fs::path target = dir / "down loads";
+  fs::create_directory(target);
+  const fs::path archive = target / "zeros.gz";
+  ASSERT_EQ(std::system(
+                ("head -c 400000000 /dev/zero | gzip -1 -c > '" + archive.string() + "'").c_str()),
+            0);
+  // Killed once its staging folder is there; a run that ended first is undone and tried again.
+  bool killed = false;
+  for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(extract(archive, Policy{.target = target}) ? 0 : 1);
+    int status = 0;
+    while (!killed) {
+      if (!staging_names(target).empty()) {
+        killed = ::kill(child, SIGKILL) == 0;
+        break;
+      }
+      if (::waitpid(child, &status, WNOHANG) == child) break;
+      std::this_thread::yield();
+    }
+    ::waitpid(child, &status, 0);
+    killed = killed && WIFSIGNALED(status);
+    if (!killed) fs::remove(target / "zeros");
+  }
+  ASSERT_TRUE(killed) << "every run ended before it could be killed";
+  ASSERT_FALSE(staging_names(target).empty());
+
+  EXPECT_EQ(cut_off_runs(target), std::vector<fs::path>{archive});
+  EXPECT_TRUE(staging_names(target).empty());
+  EXPECT_EQ(
+      tree(target),
+      (std::set<std::string>{"zeros.gz (" + std::to_string(fs::file_size(archive)) + " bytes)"}));
+  // Once cleared, nothing more is found; the run done again places the whole file.
+  EXPECT_TRUE(cut_off_runs(target).empty());
+  auto again = extract(archive, Policy{.target = target});
+  ASSERT_TRUE(again.has_value()) << again.error().describe();
+  EXPECT_EQ(fs::file_size(target / "zeros"), 400000000u);
+  EXPECT_TRUE(staging_names(target).empty());
 }
 
 TEST(Extract, TooBigCarriesTheRunningTotalAndTheLimit) {

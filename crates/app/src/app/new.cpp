@@ -208,6 +208,7 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
       app.work.deferred_waiting.push_back(item.id);
     }
   }
+  app.work.extracts.resume_cut_off(app.list.items, app.list.settings);
 
   app.work.limiter = std::make_shared<jvr_engine::limiter::Limiter>();
   app.work.torrents = std::make_shared<torrents::Host>(torrents::Host::make());

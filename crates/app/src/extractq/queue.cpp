@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "jvr_crash/logs/logs.hpp"
+#include "jvr_extract/extract.hpp"
 #include "jvr_extract/volumes.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_text/ascii.hpp"
@@ -118,6 +119,23 @@ void Extracts::offer(const model::Item& item, const std::vector<model::Item>& it
   jobs.push_back(std::move(job));
 }
 
+void Extracts::resume_cut_off(std::vector<model::Item>& items, const settings::Settings& settings) {
+  std::set<fs::path> folders;
+  for (const model::Item& item : items) {
+    if (item.status == model::Status::Complete && archive_name(item.file_name))
+      folders.insert(item.dest.parent_path());
+  }
+  for (const fs::path& folder : folders) {
+    for (const fs::path& archive : jvr_extract::cut_off_runs(folder)) {
+      auto row = std::ranges::find(items, archive, &model::Item::dest);
+      if (row == items.end()) continue;
+      row->note(kiln_i18n::fill(i18n::t("The extraction of {name} was cut off: it starts again"),
+                                {{"name", archive.filename().string()}}));
+      offer(*row, items, settings, true);
+    }
+  }
+}
+
 bool Extracts::extracting(std::uint64_t id) const {
   return running && std::ranges::find(running->job.ids, id) != running->job.ids.end();
 }
@@ -129,6 +147,7 @@ void Extracts::forget(const std::vector<std::uint64_t>& ids) {
   };
   if (running && running->stop && touches(running->job)) running->stop->store(true);
   std::erase_if(jobs, touches);
+  std::erase_if(waiting, [&](const PasswordDialog& d) { return touches(d.job); });
 }
 
 void Extracts::stop() {
@@ -140,6 +159,10 @@ void Extracts::answer(std::optional<std::string> password) {
   if (!asking) return;
   Job job = std::move(asking->job);
   asking.reset();
+  if (!waiting.empty()) {
+    asking = std::move(waiting.front());
+    waiting.pop_front();
+  }
   if (!password) return;
   job.password = std::move(password);
   if (offered.insert(job.archive).second) jobs.push_front(std::move(job));
@@ -185,8 +208,14 @@ void Extracts::finish(Outcome outcome, const Job& job, std::vector<model::Item>&
     note(failed(name, error));
     const bool wrong = error.is<jvr_extract::Error::WrongPassword>();
     if (wrong || error.is<jvr_extract::Error::NeedsPassword>()) {
+      PasswordDialog prompt{job, wrong && job.password ? *job.password : std::string(), wrong};
       if (!asking) {
-        asking = PasswordDialog{job, wrong && job.password ? *job.password : std::string(), wrong};
+        asking = std::move(prompt);
+      } else if (asking->job.archive != job.archive &&
+                 std::ranges::none_of(waiting, [&](const PasswordDialog& d) {
+                   return d.job.archive == job.archive;
+                 })) {
+        waiting.push_back(std::move(prompt));
       }
     } else if (error.is<jvr_extract::Error::NoSevenZip>() && (job.again || !told)) {
       told = true;

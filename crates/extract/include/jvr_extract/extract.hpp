@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jvr_extract/records.hpp"
 
@@ -14,6 +15,10 @@ namespace jvr_extract {
 
 // Extracts one archive into policy.target through a hidden staging folder; blocking.
 Result<Report> extract(const std::filesystem::path& archive, const Policy& policy);
+
+// The extractions into folder whose process ended before they did: the staging folder of each
+// is removed, and its archive returned where one was recorded.
+std::vector<std::filesystem::path> cut_off_runs(const std::filesystem::path& folder);
 
 // The format from the archive's first bytes; its name decides only between a TAR inside
 // gzip or xz and a lone compressed file.

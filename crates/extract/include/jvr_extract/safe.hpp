@@ -63,6 +63,10 @@ std::string numbered_name(std::string_view name, std::uint64_t n);
 // Marks every file below folder, links neither followed nor marked; the count marked.
 kiln_os::IoResult<std::uint64_t> mark_all(const std::filesystem::path& folder, const Mark& mark);
 
+// A staging folder is named this, the process id, "-" and a number; its record adds the suffix.
+inline constexpr std::string_view kStagingPrefix = ".jvr-extract-";
+inline constexpr std::string_view kRecordSuffix = ".archive";
+
 // A file or folder by its device and inode: what the writer made, however it was named.
 using MadeId = std::pair<std::uint64_t, std::uint64_t>;
 
@@ -85,6 +89,9 @@ class Staging {
   // Removes from the staged tree everything the writer did not make: links, files or folders
   // another process dropped in meanwhile. Folders that hold what it made stay.
   kiln_os::IoResult<void> keep_only(const std::set<MadeId>& made);
+  // Notes beside the staging folder which archive it holds, so that a run cut off by the
+  // process's end can be found and started again; removed with the folder.
+  kiln_os::IoResult<void> record(const std::filesystem::path& archive);
 
  private:
   Staging(std::filesystem::path target, kiln_os::UniqueFd target_fd, std::string name,

@@ -68,7 +68,7 @@ Result<Staging> Staging::create(const std::filesystem::path& target) {
   const int target_fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (target_fd < 0) return io_failure(kiln_os::IoError::last_os_error());
   kiln_os::UniqueFd owned_target(target_fd);
-  std::string name = ".jvr-extract-" + std::to_string(kiln_os::process_id()) + "-" +
+  std::string name = std::string(kStagingPrefix) + std::to_string(kiln_os::process_id()) + "-" +
                      std::to_string(next_staging_number());
   if (at::exists(target_fd, name)) {
     if (auto removed = at::remove_tree(target_fd, name); !removed) {
@@ -89,8 +89,26 @@ Result<Staging> Staging::create(const std::filesystem::path& target) {
 }
 
 Staging::~Staging() {
-  if (!target_fd_ || moved_) return;
+  if (!target_fd_) return;
+  (void)::unlinkat(target_fd_.get(), (name_ + std::string(kRecordSuffix)).c_str(), 0);
+  if (moved_) return;
   (void)at::remove_tree(target_fd_.get(), name_);
+}
+
+kiln_os::IoResult<void> Staging::record(const std::filesystem::path& archive) {
+  const std::string name = name_ + std::string(kRecordSuffix);
+  const int fd = ::openat(target_fd_.get(), name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(kiln_os::IoError::last_os_error());
+  const kiln_os::UniqueFd file(fd);
+  const std::string& text = archive.native();
+  for (std::size_t at = 0; at < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(kiln_os::IoError::last_os_error());
+    at += static_cast<std::size_t>(n);
+  }
+  return {};
 }
 
 kiln_os::IoResult<void> Staging::keep_only(const std::set<MadeId>& made) {

@@ -88,6 +88,9 @@ class Extracts {
                 const settings::Settings& settings);
   void offer(const model::Item& item, const std::vector<model::Item>& items,
              const settings::Settings& settings, bool again);
+  // At the start: extractions the program's last run was cut off in are cleared away and, for
+  // the downloads they came from, noted and queued again.
+  void resume_cut_off(std::vector<model::Item>& items, const settings::Settings& settings);
   bool extracting(std::uint64_t id) const;
   void answer(std::optional<std::string> password);
   void forget(const std::vector<std::uint64_t>& ids);
@@ -99,6 +102,8 @@ class Extracts {
   std::deque<Job> jobs;
   std::optional<Running> running;
   std::optional<PasswordDialog> asking;
+  // Archives that need a password while the prompt asks for another's, asked for in turn.
+  std::deque<PasswordDialog> waiting;
   std::optional<ToolDialog> tool;
   std::set<std::filesystem::path> offered;
   bool told = false;
