@@ -81,6 +81,9 @@ Outcome<Nothing> TurnOffCountdown::show(tk::Ui& main) {
   return question<Nothing>(
       main, "turn-off", std::string(i18n::t("Skerry Download Manager")), {374, 100}, false,
       [&](tk::Ui& ui, float width, tk::Pos2 corner) -> Outcome<Nothing> {
+        // Above the program's other windows, a notice that opened later among them: the
+        // computer must not turn off behind a window.
+        ui.command(tk::cmd::RaiseWithoutFocus{});
         countdown_line(ui, corner, width, 21, i18n::t("The download queue is done."),
                        "turn-off-done");
         countdown_line(ui, corner, width, 34, count, "turn-off-count");

@@ -4,6 +4,8 @@
 // window's remembered query.
 #include <sys/stat.h>
 
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "jvr_test/http_server.hpp"
@@ -69,7 +71,8 @@ class SpeedAndPower : public ProgramTest {
   }
   // One small download in the main queue, which starts with the program and turns the computer
   // off as `turn_off` says when it is done.
-  void start_queue_run(jvr_test::HttpServer& server, const std::string& turn_off, bool force) {
+  void start_queue_run(jvr_test::HttpServer& server, const std::string& turn_off, bool force,
+                       bool show_complete = false) {
     jvr_test::FileResource small;
     small.body = jvr_test::Body::pattern(4096);
     server.on_file("/small.bin", small);
@@ -102,8 +105,9 @@ class SpeedAndPower : public ProgramTest {
                                           {"items", Json::array()},
                                           {"sync", true},
                                           {"schedule", schedule(turn_off, false)}}});
-    // No Download complete notice comes between the countdown and the keys.
-    start_with_path(Json{{"show_complete", false}}, Json::array({row}), Json{{"queues", queues}});
+    // Unless asked for, no Download complete notice comes between the countdown and the keys.
+    start_with_path(Json{{"show_complete", show_complete}}, Json::array({row}),
+                    Json{{"queues", queues}});
   }
   // The countdown's text once the window shows it.
   std::string countdown_text() {
@@ -261,6 +265,37 @@ TEST_F(SpeedAndPower, ASleepAfterTheQueueCountsDownAndRunsWhenLeftAlone) {
   ASSERT_TRUE(jvr_test::until([&] { return read_or_empty(shim_log()) == "suspend\n"; }, 120s))
       << read_or_empty(shim_log()) << log();
   EXPECT_TRUE(window_gone(kCountdown));
+  close();
+}
+
+TEST_F(SpeedAndPower, TheCountdownStaysAboveTheDownloadCompleteNotice) {
+  shim();
+  jvr_test::HttpServer server;
+  start_queue_run(server, "Sleep", false, true);
+  ASSERT_FALSE(countdown_text().empty()) << log();
+  const std::string countdown =
+      session_->find_window({"--onlyvisible", "--name", "^" + kCountdown + "$"});
+  const std::string complete =
+      session_->find_window({"--onlyvisible", "--name", "^Download complete$"});
+  ASSERT_FALSE(countdown.empty());
+  ASSERT_FALSE(complete.empty()) << log();
+  // The window manager's stacking order, bottom first, as window numbers.
+  const auto position = [&](const std::string& stacking, const std::string& window) {
+    std::ostringstream hex;
+    hex << "0x" << std::hex << std::stoul(window);
+    const auto at = stacking.find(hex.str() + ",");
+    return at != std::string::npos ? at : stacking.find(hex.str() + "\n");
+  };
+  EXPECT_TRUE(jvr_test::until([&] {
+    const std::string stacking =
+        session_->tool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}) + "\n";
+    const auto below = position(stacking, complete);
+    const auto above = position(stacking, countdown);
+    return below != std::string::npos && above != std::string::npos && above > below;
+  })) << session_->tool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"})
+      << " countdown " << countdown << ", complete " << complete;
+  key("Return");
+  ASSERT_TRUE(window_gone(kCountdown));
   close();
 }
 
