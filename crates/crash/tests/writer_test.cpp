@@ -209,19 +209,35 @@ TEST(MinidumpWriter, ThreadsRegistersNamesAndModulesAreThoseOfTheProcess) {
     if (tid != static_cast<std::uint32_t>(child.pid)) others.insert(name);
   EXPECT_EQ(others, (std::multiset<std::string>{"worker-a", "worker-b"}));
 
-  // Each ELF file mapped at offset 0 is a module at that address, with its build id.
+  // Each ELF file that runs code is a module once, at its first offset-0 mapping, with its
+  // build id; so is the kernel's [vdso], and every executable mapping lies in a module.
   std::ifstream maps("/proc/" + std::to_string(child.pid) + "/maps");
   std::map<std::uint64_t, std::string> images;
+  std::set<std::string> imaged;
+  std::vector<std::uint64_t> executable;
   for (std::string line; std::getline(maps, line);) {
     const auto mapping = modules::mapping(line);
-    if (!mapping || mapping->offset != 0 || !mapping->path.starts_with('/')) continue;
+    if (!mapping) continue;
+    const std::string perms = line.substr(line.find(' ') + 1, 4);
+    if (perms[2] == 'x' && !mapping->path.empty()) {
+      executable.push_back(mapping->start);
+      // The kernel's own code ([vdso], [vsyscall]) has no file to come from.
+      if (mapping->path.starts_with('['))
+        images.emplace(mapping->start, std::string(mapping->path));
+    }
+    if (mapping->offset != 0 || !mapping->path.starts_with('/') ||
+        imaged.contains(std::string(mapping->path)))
+      continue;
     std::ifstream elf(std::string(mapping->path), std::ios::binary);
     char magic[4] = {};
     if (elf.read(magic, 4) && std::string_view(magic, 4) ==
                                   "\x7f"
-                                  "ELF")
+                                  "ELF") {
       images.emplace(mapping->start, std::string(mapping->path));
+      imaged.insert(std::string(mapping->path));
+    }
   }
+  ASSERT_TRUE(std::ranges::any_of(images, [](const auto& i) { return i.second == "[vdso]"; }));
   std::map<std::uint64_t, std::string> listed;
   const std::uint32_t modules_at = *dump.rva(kModuleListStream);
   bool own_build_id = false;
@@ -235,6 +251,16 @@ TEST(MinidumpWriter, ThreadsRegistersNamesAndModulesAreThoseOfTheProcess) {
       own_build_id = cv_size > 4;
   }
   EXPECT_EQ(listed, images);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+  for (std::uint32_t i = 0; i < dump.u32(modules_at); ++i) {
+    const std::size_t m = modules_at + 4 + i * 108;
+    spans.emplace_back(dump.u64(m), dump.u64(m) + dump.u32(m + 8));
+  }
+  for (const std::uint64_t start : executable) {
+    EXPECT_TRUE(std::ranges::any_of(
+        spans, [&](const auto& span) { return start >= span.first && start < span.second; }))
+        << std::hex << start;
+  }
   EXPECT_TRUE(own_build_id) << "the test program's build id";
 
   // Asked for without a fault: the requested code, and the system is a Linux AMD64 one.

@@ -120,6 +120,7 @@ struct Mapped {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
   bool readable = false;
+  bool executable = false;
   std::uint64_t offset = 0;
   std::string path;
 };
@@ -187,6 +188,7 @@ std::vector<Mapped> mappings(std::string_view maps) {
     m.start = hex(fields[0].substr(0, dash));
     m.end = hex(fields[0].substr(dash + 1));
     m.readable = !fields[1].empty() && fields[1][0] == 'r';
+    m.executable = fields[1].size() > 2 && fields[1][2] == 'x';
     m.offset = hex(fields[2]);
     m.path = std::string(line.substr(pos));
     out.push_back(std::move(m));
@@ -368,22 +370,39 @@ struct Module {
   std::string path;
 };
 
-// Each ELF image at its offset-0 mapping, up to the last mapping of the same file before the
-// file's next image.
+// Each ELF image that runs code, once, at its offset-0 mapping, up to the last mapping of the
+// same file before the file's next image; the kernel's [vdso] is one of them. Executable
+// mappings that no image covers follow, so that no code address lacks its module.
 std::vector<Module> modules_of(const std::vector<Mapped>& maps, int mem) {
   std::vector<Module> out;
+  std::set<std::string> seen;
   for (std::size_t i = 0; i < maps.size(); ++i) {
     const Mapped& m = maps[i];
-    if (m.offset != 0 || !m.path.starts_with('/') || !m.readable) continue;
+    const bool image = m.path.starts_with('/') || m.path == "[vdso]";
+    if (m.offset != 0 || !image || !m.readable || seen.contains(m.path)) continue;
     const auto magic = read_memory(mem, m.start, 4);
     if (magic.size() != 4 || std::memcmp(magic.data(), ELFMAG, SELFMAG) != 0) continue;
     Module module{m.start, m.end, m.path};
+    bool runs = m.executable;
     for (std::size_t j = i + 1; j < maps.size(); ++j) {
       if (maps[j].path == m.path && maps[j].offset == 0) break;
-      if (maps[j].path == m.path) module.end = maps[j].end;
+      if (maps[j].path == m.path) {
+        module.end = maps[j].end;
+        runs = runs || maps[j].executable;
+      }
     }
+    // A file mapped only to be read is no module of the process.
+    if (!runs) continue;
+    seen.insert(m.path);
     out.push_back(std::move(module));
   }
+  for (const Mapped& m : maps) {
+    if (!m.executable || m.path.empty()) continue;
+    const bool covered = std::ranges::any_of(
+        out, [&](const Module& module) { return m.start >= module.base && m.start < module.end; });
+    if (!covered) out.push_back({m.start, m.end, m.path});
+  }
+  std::ranges::sort(out, {}, &Module::base);
   return out;
 }
 
