@@ -158,6 +158,7 @@ asio::awaitable<void> serve_requests(Stream& stream, const Router& router, Peer 
 
   std::string pending;  // read and not yet parsed
   std::size_t head_bytes = 0;
+  bool timed = false;  // the request under way has its deadline
   std::vector<char> chunk(kReadChunk);
   while (true) {
     if (pending.empty()) {
@@ -170,6 +171,10 @@ asio::awaitable<void> serve_requests(Stream& stream, const Router& router, Peer 
       } else {
         pending.assign(chunk.data(), got);
       }
+    }
+    if (!timed) {
+      stream.read_by(std::chrono::steady_clock::now() + kRequestTime);
+      timed = true;
     }
     if (!reading.message_done) {
       std::size_t feed = pending.size();
@@ -193,6 +198,7 @@ asio::awaitable<void> serve_requests(Stream& stream, const Router& router, Peer 
         co_return;
       }
     }
+    reading.request.vouch = [&stream] { stream.vouch(); };
     if (reading.request.too_large) {
       auto handling = router.handle(std::move(reading.request), peer);
       Response refused = co_await std::move(handling);
@@ -205,6 +211,8 @@ asio::awaitable<void> serve_requests(Stream& stream, const Router& router, Peer 
     if (!reading.message_done) continue;
 
     const bool keep = reading.keep_alive;
+    stream.read_by(std::nullopt);
+    timed = false;
     auto handling = router.handle(std::move(reading.request), peer);
     Response response = co_await std::move(handling);
     auto answering = answer(stream, std::move(response), !keep);

@@ -5,8 +5,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <list>
+#include <mutex>
 #include <thread>
 
 #include "jvr_ipc/endpoint.hpp"
@@ -31,7 +34,15 @@ struct Server::State {
   std::string token;
   Sender<Incoming> sender;
   Wake wake;
-  std::atomic<std::size_t> live{0};
+  // The live connections in order of arrival; one that has not yet sent its line gives its
+  // place to a newcomer when all are taken, so that slow clients cannot keep requests out.
+  struct Seat {
+    int fd = -1;
+    bool reading = true;
+    bool dropped = false;
+  };
+  std::mutex seats_lock;
+  std::list<std::shared_ptr<Seat>> seats;
   std::atomic<bool> stopping{false};
   std::jthread accepting;
 
@@ -125,7 +136,14 @@ std::string answer(const Envelope& envelope, Server::State& s) {
   return got ? std::move(*got) : std::string("timeout");
 }
 
-void handle(UniqueFd stream, Server::State& s) {
+// Whether the line may be answered: false when the connection gave its place away meanwhile.
+bool keep_seat(Server::State& s, Server::State::Seat& seat) {
+  std::lock_guard lock(s.seats_lock);
+  seat.reading = false;
+  return !seat.dropped;
+}
+
+void handle(const UniqueFd& stream, Server::State& s, Server::State::Seat& seat) {
   auto start = Clock::now();
   if (!set_read_timeout(stream.get(), limits::kReadTimeout)) return;
   std::string buffer;
@@ -153,6 +171,7 @@ void handle(UniqueFd stream, Server::State& s) {
     }
     if (buffer.size() > limits::kMaxLine) break;
   }
+  if (!keep_seat(s, seat)) return;
   if (line.data() == nullptr) {
     write_all(stream.get(), "too-large\n");
     drain(stream.get());
@@ -165,20 +184,42 @@ void handle(UniqueFd stream, Server::State& s) {
   write_all(stream.get(), reply);
 }
 
-void start_connection(UniqueFd stream, const std::shared_ptr<Server::State>& state) {
-  // The count goes up before the thread starts and down when it ends, whichever way it ends.
-  if (state->live.fetch_add(1) >= limits::kMaxConnections) {
-    state->live.fetch_sub(1);
-    return;
+// A place for a newcomer: a free one, else that of the oldest connection still reading its
+// line, which is closed. None when every connection is past its line.
+std::shared_ptr<Server::State::Seat> take_seat(Server::State& s, int fd) {
+  std::lock_guard lock(s.seats_lock);
+  const auto live = std::ranges::count_if(s.seats, [](const auto& seat) { return !seat->dropped; });
+  // Connections that gave their place away end at once; a flood of them is still bounded.
+  if (s.seats.size() >= 2 * limits::kMaxConnections) return nullptr;
+  if (static_cast<std::size_t>(live) >= limits::kMaxConnections) {
+    const auto oldest = std::ranges::find_if(
+        s.seats, [](const auto& seat) { return seat->reading && !seat->dropped; });
+    if (oldest == s.seats.end()) return nullptr;
+    (*oldest)->dropped = true;
+    ::shutdown((*oldest)->fd, SHUT_RDWR);
   }
+  auto seat = std::make_shared<Server::State::Seat>(Server::State::Seat{.fd = fd});
+  s.seats.push_back(seat);
+  return seat;
+}
+
+void leave_seat(Server::State& s, const std::shared_ptr<Server::State::Seat>& seat) {
+  std::lock_guard lock(s.seats_lock);
+  s.seats.remove(seat);
+}
+
+void start_connection(UniqueFd stream, const std::shared_ptr<Server::State>& state) {
+  auto seat = take_seat(*state, stream.get());
+  if (!seat) return;
   try {
-    std::thread([stream = std::move(stream), state]() mutable {
+    // The seat goes before the descriptor closes: a shutdown never reaches another's.
+    std::thread([stream = std::move(stream), state, seat]() mutable {
       jvr_platform::set_current_thread_name("jvr-ipc-conn");
-      handle(std::move(stream), *state);
-      state->live.fetch_sub(1);
+      handle(stream, *state, *seat);
+      leave_seat(*state, seat);
     }).detach();
   } catch (const std::system_error&) {
-    state->live.fetch_sub(1);
+    leave_seat(*state, seat);
   }
 }
 

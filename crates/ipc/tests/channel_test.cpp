@@ -235,19 +235,41 @@ TEST_F(Channel, StoppedControllerGivesGone) {
   EXPECT_EQ(sent.error().message(), "refused: gone");
 }
 
-TEST_F(Channel, NinthSimultaneousConnectionIsClosedAtOnce) {
+// Eight slow clients that have not finished their lines: a ninth's command is still answered,
+// in the place of the oldest of them.
+TEST_F(Channel, ANinthConnectionTakesThePlaceOfTheOldestStillSendingItsLine) {
   std::vector<UniqueFd> held;
-  for (int i = 0; i < 8; ++i)
+  for (int i = 0; i < 8; ++i) {
     held.push_back(connect_to(port()));
-  std::this_thread::sleep_for(100ms);  // let the server take all eight in
+    put(held.back().get(), "{");
+  }
+  Command list;
+  list.query = "list";
+  EXPECT_TRUE(raw_exchange(port(), line(list)).starts_with("{\"downloads\":[]"));
+  EXPECT_EQ(read_to_end(held.front().get()), "");
+  for (std::size_t i = 1; i < held.size(); ++i) {
+    put(held[i].get(), line(Command{}).substr(1));
+    EXPECT_EQ(read_to_end(held[i].get()), "ok\n");
+  }
+}
+
+TEST_F(Channel, NinthConnectionIsClosedWhenAllEightArePastTheirLines) {
+  Command slow;
+  slow.query = "slow";
+  std::vector<UniqueFd> held;
+  for (int i = 0; i < 8; ++i) {
+    held.push_back(connect_to(port()));
+    put(held.back().get(), line(slow));
+  }
+  // Each wake follows a line read and handed on.
+  for (int i = 0; i < 1000 && wakes_ < 8; ++i)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(wakes_, 8);
   UniqueFd ninth = connect_to(port());
-  auto start = std::chrono::steady_clock::now();
+  put(ninth.get(), line(Command{}));
   EXPECT_EQ(read_to_end(ninth.get()), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   for (auto& fd : held)
-    put(fd.get(), line(Command{}));
-  for (auto& fd : held)
-    EXPECT_EQ(read_to_end(fd.get()), "ok\n");
+    EXPECT_EQ(read_to_end(fd.get()), "timeout\n");
 }
 
 TEST_F(Channel, ClientSendsAndRequests) {

@@ -2,6 +2,7 @@
 // keep stalled connections from holding their places.
 #include "listener.hpp"
 
+#include <algorithm>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/dispatch.hpp>
@@ -12,6 +13,7 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 #include <future>
+#include <optional>
 
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_remote/addrs.hpp"
@@ -27,34 +29,103 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr auto kCloseNotify = std::chrono::seconds(2);
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
-// The places for live connections: taken by the accept loop, given back from any thread.
+// Connections from one address, or one IPv6 /64, count as one sender's.
+std::string sender_of(const asio::ip::address& address) {
+  if (address.is_v4()) return address.to_string();
+  const auto bytes = address.to_v6().to_bytes();
+  return std::string(bytes.begin(), bytes.begin() + 8);
+}
+
+// The places for live connections, kept on the accept loop's strand. Strangers give way to
+// newcomers; a connection on which a paired device showed itself keeps its place.
 struct Places : std::enable_shared_from_this<Places> {
+  struct Seat {
+    std::uint64_t id = 0;
+    std::string sender;
+    std::function<void()> drop;  // closes the connection from any thread
+    bool known = false;
+    bool dropped = false;
+  };
+
   explicit Places(Strand strand) : strand(strand), wake(strand) {}
 
-  void give_back() {
-    asio::post(strand, [self = shared_from_this()] {
-      ++self->free;
+  bool stranger(const Seat& seat) const { return !seat.known && !seat.dropped; }
+  std::size_t held() const {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(seats, [](const Seat& seat) { return !seat.dropped; }));
+  }
+  // A newcomer can be let in: a place is free or a stranger can give his up.
+  bool room() const {
+    return held() < kMaxLive ||
+           std::ranges::any_of(seats, [this](const Seat& seat) { return stranger(seat); });
+  }
+
+  // On the strand: a place for a newcomer, or none when every place is a known device's.
+  std::optional<std::uint64_t> take(std::string sender, std::function<void()> drop) {
+    const auto from = [&](const std::string& who) {
+      return std::ranges::count_if(
+          seats, [&](const Seat& seat) { return stranger(seat) && seat.sender == who; });
+    };
+    std::optional<std::string> crowded;
+    if (static_cast<std::size_t>(from(sender)) >= kStrangersPerAddress) {
+      crowded = sender;
+    } else if (held() >= kMaxLive) {
+      // The sender with the most strangers gives way.
+      std::ptrdiff_t most = 0;
+      for (const Seat& seat : seats) {
+        if (const auto n = stranger(seat) ? from(seat.sender) : 0; n > most) {
+          most = n;
+          crowded = seat.sender;
+        }
+      }
+      if (!crowded) return std::nullopt;
+    }
+    if (crowded) {
+      // Seats are in order of arrival: the first stranger is the oldest.
+      const auto oldest = std::ranges::find_if(
+          seats, [&](const Seat& seat) { return stranger(seat) && seat.sender == *crowded; });
+      oldest->dropped = true;
+      oldest->drop();
+    }
+    seats.push_back(Seat{++last, std::move(sender), std::move(drop)});
+    return last;
+  }
+
+  void give_back(std::uint64_t id) {
+    asio::post(strand, [self = shared_from_this(), id] {
+      std::erase_if(self->seats, [id](const Seat& seat) { return seat.id == id; });
       self->wake.cancel();
+    });
+  }
+  void vouch(std::uint64_t id) {
+    asio::post(strand, [self = shared_from_this(), id] {
+      for (Seat& seat : self->seats)
+        if (seat.id == id) seat.known = true;
     });
   }
 
   Strand strand;
   asio::steady_timer wake;
-  std::size_t free = kMaxLive;
+  std::vector<Seat> seats;  // in order of arrival
+  std::uint64_t last = 0;
 };
 
 // One place, held by a connection for its whole life.
 class Place {
  public:
-  explicit Place(std::shared_ptr<Places> places) : places_(std::move(places)) {}
+  Place(std::shared_ptr<Places> places, std::uint64_t id) : places_(std::move(places)), id_(id) {}
   Place(Place&& other) noexcept = default;
   Place& operator=(Place&&) = delete;
   ~Place() {
-    if (places_) places_->give_back();
+    if (places_) places_->give_back(id_);
+  }
+  void vouch() {
+    if (places_) places_->vouch(id_);
   }
 
  private:
   std::shared_ptr<Places> places_;
+  std::uint64_t id_ = 0;
 };
 
 // A connection's streams and its deadline: when the deadline passes, the pending operation
@@ -67,9 +138,22 @@ class Conn final : public jvr_http::Stream, public std::enable_shared_from_this<
   tcp::socket& tcp_socket() { return tls_.next_layer(); }
   asio::ssl::stream<tcp::socket>& tls() { return tls_; }
   bool timed_out() const { return timed_out_; }
+  void hold(Place place) { place_.emplace(std::move(place)); }
+
+  // From any thread: the connection ends at its next step, or at once when it waits.
+  void drop() {
+    asio::post(timer_.get_executor(), [self = shared_from_this()] {
+      self->timed_out_ = true;
+      std::error_code ignored;
+      self->tcp_socket().close(ignored);
+    });
+  }
 
   void arm(std::chrono::steady_clock::duration limit) {
-    timer_.expires_after(limit);
+    arm_at(std::chrono::steady_clock::now() + limit);
+  }
+  void arm_at(std::chrono::steady_clock::time_point deadline) {
+    timer_.expires_at(deadline);
     timer_.async_wait([weak = weak_from_this()](std::error_code ec) {
       auto self = weak.lock();
       // A wait that ended when the deadline had just moved on is stale.
@@ -81,9 +165,19 @@ class Conn final : public jvr_http::Stream, public std::enable_shared_from_this<
   }
   void disarm() { timer_.cancel(); }
 
+  void read_by(std::optional<std::chrono::steady_clock::time_point> until) override {
+    reading_until_ = until;
+  }
+  void vouch() override {
+    if (place_ && !vouched_) place_->vouch();
+    vouched_ = true;
+  }
+
   asio::awaitable<std::size_t> read_some(asio::mutable_buffer buffer) override {
     std::error_code ec;
-    arm(kIdle);
+    if (timed_out_) throw_idle();
+    const auto idle = std::chrono::steady_clock::now() + kIdle;
+    arm_at(reading_until_ ? std::min(idle, *reading_until_) : idle);
     auto reading = tls_.async_read_some(buffer, asio::redirect_error(asio::use_awaitable, ec));
     const std::size_t got = co_await std::move(reading);
     disarm();
@@ -98,6 +192,7 @@ class Conn final : public jvr_http::Stream, public std::enable_shared_from_this<
     while (bytes.size() > 0) {
       const std::size_t piece = std::min(bytes.size(), kWriteChunk);
       std::error_code ec;
+      if (timed_out_) throw_idle();
       arm(kIdle);
       auto writing = asio::async_write(tls_, asio::buffer(bytes.data(), piece),
                                        asio::redirect_error(asio::use_awaitable, ec));
@@ -126,7 +221,10 @@ class Conn final : public jvr_http::Stream, public std::enable_shared_from_this<
 
   asio::steady_timer timer_;
   asio::ssl::stream<tcp::socket> tls_;
+  std::optional<Place> place_;
+  std::optional<std::chrono::steady_clock::time_point> reading_until_;
   bool timed_out_ = false;
+  bool vouched_ = false;
 };
 
 asio::awaitable<void> answer_plain(std::shared_ptr<Conn> conn, const HostCheck& check,
@@ -152,15 +250,10 @@ asio::awaitable<void> answer_plain(std::shared_ptr<Conn> conn, const HostCheck& 
   conn->tcp_socket().shutdown(tcp::socket::shutdown_send, ec);
 }
 
-asio::awaitable<void> connection(tcp::socket socket, [[maybe_unused]] Place place,
-                                 std::shared_ptr<asio::ssl::context> context, HostCheck check,
+asio::awaitable<void> connection(std::shared_ptr<Conn> conn, tcp::endpoint peer, HostCheck check,
                                  std::uint16_t port,
                                  std::shared_ptr<const jvr_http::Router> router) {
   std::error_code ec;
-  socket.set_option(tcp::no_delay(true), ec);
-  const auto peer = socket.remote_endpoint(ec);
-  if (ec) co_return;
-  auto conn = std::make_shared<Conn>(std::move(socket), *context);
 
   // Peeked, not read: the handshake and the plain reader both see the stream from its start.
   unsigned char first = 0;
@@ -226,15 +319,13 @@ struct Listener::Loop : std::enable_shared_from_this<Listener::Loop> {
     const std::uint16_t port = acceptor.local_endpoint(ec).port();
     if (ec) co_return;
     while (!stopped) {
-      while (places->free == 0 && !stopped) {
+      while (!places->room() && !stopped) {
         places->wake.expires_at(asio::steady_timer::time_point::max());
         std::error_code woken;
         auto waiting = places->wake.async_wait(asio::redirect_error(asio::use_awaitable, woken));
         co_await std::move(waiting);
       }
       if (stopped) break;
-      --places->free;
-      Place place(places);
       std::error_code accept_error;
       auto accepting =
           acceptor.async_accept(asio::make_strand(acceptor.get_executor()),
@@ -248,10 +339,19 @@ struct Listener::Loop : std::enable_shared_from_this<Listener::Loop> {
         co_await std::move(pausing);
         continue;
       }
+      std::error_code unset;
+      socket.set_option(tcp::no_delay(true), unset);
+      std::error_code no_peer;
+      const auto peer = socket.remote_endpoint(no_peer);
+      if (no_peer) continue;
       auto home = socket.get_executor();
-      asio::co_spawn(home,
-                     connection(std::move(socket), std::move(place), context, check, port, router),
-                     asio::detached);
+      auto conn = std::make_shared<Conn>(std::move(socket), *context);
+      const auto seat = places->take(sender_of(peer.address()), [weak = std::weak_ptr<Conn>(conn)] {
+        if (auto live = weak.lock()) live->drop();
+      });
+      if (!seat) continue;  // every place is a known device's: the newcomer is closed
+      conn->hold(Place(places, *seat));
+      asio::co_spawn(home, connection(std::move(conn), peer, check, port, router), asio::detached);
     }
   }
 

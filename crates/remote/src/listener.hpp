@@ -16,6 +16,9 @@ namespace jvr_remote::tls {
 using HostCheck = std::function<bool(std::string_view host)>;
 
 inline constexpr std::size_t kMaxLive = 64;
+// Connections from one address (an IPv6 /64) on which no paired device has shown itself yet;
+// a newcomer beyond them, or beyond kMaxLive, takes the place of the oldest such.
+inline constexpr std::size_t kStrangersPerAddress = 8;
 inline constexpr auto kFirstStep = std::chrono::seconds(10);
 inline constexpr auto kIdle = std::chrono::seconds(60);
 inline constexpr std::size_t kPlainHead = 8192;

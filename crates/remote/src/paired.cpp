@@ -32,6 +32,7 @@ std::expected<devices::Device, jvr_http::Response> paired(const State& state,
   if (token && inner) {
     std::lock_guard lock(inner->devices_lock);
     if (auto device = inner->devices.authenticate(*token, devices::now_seconds())) {
+      if (request.vouch) request.vouch();
       return std::move(*device);
     }
   }

@@ -12,7 +12,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -312,20 +314,6 @@ TEST(Remote, AnEstablishedConnectionIsClosedAfterAMinuteWithoutAByte) {
   EXPECT_EQ(answer->find("connection: close"), std::string::npos);
   EXPECT_GE(waited, 55s);
   EXPECT_LT(waited, 120s);
-}
-
-TEST(Remote, SixtyFourStalledConnectionsHoldBackTheNext) {
-  Service service;
-  const std::uint16_t port = jvr_test::free_loopback_port();
-  service.remote->apply(on_loopback(port));
-  std::vector<std::unique_ptr<Client>> stalled;
-  for (int i = 0; i < 64; ++i)
-    stalled.push_back(std::make_unique<Client>(port));
-  Client next(port);
-  next.send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
-  EXPECT_FALSE(next.readable(1500ms));
-  stalled.front().reset();
-  EXPECT_NE(next.read_all(60s).find("301 Moved Permanently"), std::string::npos);
 }
 
 }  // namespace
@@ -756,4 +744,119 @@ TEST(Remote, ThePageIsServedFromTheProgramWithItsTypesAndTheSecurityHeaders) {
                    "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   ASSERT_TRUE(other);
   EXPECT_EQ(guarded::status_line(*other), "HTTP/1.1 404 Not Found");
+}
+
+namespace trickle {
+
+// A TLS connection that has shaken hands and sends its request head a byte at a time.
+struct Slow {
+  Client client;
+  SSL* ssl = nullptr;
+  std::size_t sent = 0;
+
+  Slow(SSL_CTX* ctx, std::uint16_t port, std::uint32_t from) : client(port, from) {
+    timeval bound{20, 0};  // a handshake the server never takes up ends the setup
+    ::setsockopt(client.fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, client.fd);
+    if (SSL_connect(ssl) != 1) {
+      SSL_free(ssl);
+      ssl = nullptr;
+    }
+  }
+  ~Slow() {
+    if (ssl) SSL_free(ssl);
+  }
+  // One more byte; false once the server has closed the connection.
+  bool step() {
+    static constexpr std::string_view kHead =
+        "GET /api/list HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: ";
+    const char byte = sent < kHead.size() ? kHead[sent] : 'a';
+    ++sent;
+    return ssl && SSL_write(ssl, &byte, 1) == 1;
+  }
+};
+
+}  // namespace trickle
+
+// Without the strangers' giving way, each byte would keep its connection for another minute
+// and every place would stay taken.
+TEST(Remote, APairedDeviceIsServedWhileStrangersTrickleIntoEveryPlace) {
+  std::signal(SIGPIPE, SIG_IGN);  // writes to connections the server closed
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  paired::Phone phone{port};
+  const auto device =
+      paired::json_of(phone.pair(R"({"code":")" + service.remote->start_pairing() + R"("})"));
+  ASSERT_TRUE(device.is_object());
+  const std::string list = "GET /api/list HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                           "\r\nAuthorization: Bearer " + device.value("token", "") +
+                           "\r\nConnection: close\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::uint32_t senders;  // the strangers come from this many addresses
+    std::uint32_t device_from;
+  };
+  const Case cases[] = {
+      {"strangers and the device on one address", 1, INADDR_LOOPBACK},
+      {"eight senders filling every place, the device on another", 8, INADDR_LOOPBACK + 20},
+  };
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::unique_ptr<trickle::Slow>> slow;
+    for (std::uint32_t i = 0; i < jvr_remote::tls::kMaxLive; ++i) {
+      slow.push_back(std::make_unique<trickle::Slow>(ctx, port, INADDR_LOOPBACK + i % c.senders));
+    }
+    std::atomic<bool> done{false};
+    std::thread dripping([&] {
+      for (int round = 0; round < 240 && !done; ++round) {
+        for (auto& one : slow) {
+          if (one->ssl && !one->step()) {
+            SSL_free(one->ssl);
+            one->ssl = nullptr;
+          }
+        }
+        std::this_thread::sleep_for(250ms);
+      }
+    });
+    std::string answer;
+    {
+      trickle::Slow asking(ctx, port, c.device_from);
+      if (asking.ssl) {
+        SSL_write(asking.ssl, list.data(), static_cast<int>(list.size()));
+        char buffer[4096];
+        int n = 0;
+        while ((n = SSL_read(asking.ssl, buffer, sizeof buffer)) > 0)
+          answer.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    done = true;
+    dripping.join();
+    // Past the device check: the list itself has no controller to answer it here.
+    EXPECT_EQ(guarded::status_line(answer), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(guarded::body(answer), R"({"error":"no answer","code":"no-answer"})");
+  }
+  SSL_CTX_free(ctx);
+}
+
+TEST(Remote, ARequestThatTricklesIsCutOffHoweverOftenItsBytesCome) {
+  std::signal(SIGPIPE, SIG_IGN);
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  bool cut = false;
+  {
+    trickle::Slow slow(ctx, port, INADDR_LOOPBACK + 30);
+    ASSERT_TRUE(slow.ssl);
+    // Far longer than the time a request may take, far shorter than the idle limit per byte.
+    for (int i = 0; i < 400 && !cut; ++i) {
+      cut = !slow.step();
+      std::this_thread::sleep_for(250ms);
+    }
+  }
+  SSL_CTX_free(ctx);
+  EXPECT_TRUE(cut);
 }

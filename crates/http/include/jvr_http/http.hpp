@@ -6,6 +6,7 @@
 #include <asio/awaitable.hpp>
 #include <asio/buffer.hpp>
 #include <asio/ip/tcp.hpp>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,9 @@ namespace jvr_http {
 inline constexpr std::size_t kMaxHead = 16 * 1024;
 // The body limit of a route that sets none.
 inline constexpr std::size_t kDefaultBodyLimit = 64 * 1024;
+// From its first byte, a request's head and body must be read within this time, however
+// often bytes arrive: a client that trickles cannot hold its connection for long.
+inline constexpr auto kRequestTime = std::chrono::seconds(30);
 
 struct Header {
   std::string name;  // lower case
@@ -36,6 +40,9 @@ struct Request {
   std::string body;
   // The body went past the route's limit and was not read.
   bool too_large = false;
+  // Set by the server: a handler calls it once the sender proved who he is, so that his
+  // connection is kept before those of strangers.
+  std::function<void()> vouch;
 
   // The first header of that name (any letter case).
   const std::string* header(std::string_view name) const;
@@ -103,6 +110,11 @@ class Stream {
   virtual asio::awaitable<void> write(asio::const_buffer bytes) = 0;
   // Ends the sending direction; errors are swallowed.
   virtual asio::awaitable<void> shutdown() = 0;
+  // Reads fail as timed out once `until` has passed; none lifts the limit. A stream that
+  // keeps no deadlines ignores it.
+  virtual void read_by(std::optional<std::chrono::steady_clock::time_point> until) { (void)until; }
+  // The sender proved who he is.
+  virtual void vouch() {}
 };
 
 // A plain TCP connection as a Stream.
