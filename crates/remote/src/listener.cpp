@@ -28,6 +28,8 @@ using Strand = asio::strand<asio::any_io_executor>;
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr auto kCloseNotify = std::chrono::seconds(2);
 constexpr std::size_t kWriteChunk = 64 * 1024;
+// How long a stranger may linger in one step before it counts as slow.
+constexpr auto kFresh = std::chrono::seconds(1);
 
 // Connections from one address, or one IPv6 /64, count as one sender's.
 std::string sender_of(const asio::ip::address& address) {
@@ -36,58 +38,72 @@ std::string sender_of(const asio::ip::address& address) {
   return std::string(bytes.begin(), bytes.begin() + 8);
 }
 
-// The places for live connections, kept on the accept loop's strand. Strangers give way to
-// newcomers; a connection on which a paired device showed itself keeps its place.
+// The places for live connections, kept on the accept loop's strand. A connection on which a
+// paired device showed itself keeps its place. A stranger is fresh for a moment after it
+// arrives and after each step it completes (handshake, request); one that lingers in a step
+// is slow, and a sender keeps only a few slow strangers: newcomers take the places of the
+// oldest, so that a phone sharing an address with slow clients still gets in.
 struct Places : std::enable_shared_from_this<Places> {
+  using Clock = std::chrono::steady_clock;
   struct Seat {
     std::uint64_t id = 0;
     std::string sender;
     std::function<void()> drop;  // closes the connection from any thread
+    Clock::time_point fresh_until;
     bool known = false;
     bool dropped = false;
   };
 
   explicit Places(Strand strand) : strand(strand), wake(strand) {}
 
-  bool stranger(const Seat& seat) const { return !seat.known && !seat.dropped; }
+  static bool stranger(const Seat& seat) { return !seat.known && !seat.dropped; }
+  static bool slow(const Seat& seat, Clock::time_point now) {
+    return stranger(seat) && seat.fresh_until <= now;
+  }
   std::size_t held() const {
     return static_cast<std::size_t>(
         std::ranges::count_if(seats, [](const Seat& seat) { return !seat.dropped; }));
   }
   // A newcomer can be let in: a place is free or a stranger can give his up.
-  bool room() const {
-    return held() < kMaxLive ||
-           std::ranges::any_of(seats, [this](const Seat& seat) { return stranger(seat); });
+  bool room() const { return held() < kMaxLive || std::ranges::any_of(seats, stranger); }
+
+  // Seats are in order of arrival: the first that matches is the oldest.
+  void drop_first(const std::function<bool(const Seat&)>& which) {
+    const auto oldest = std::ranges::find_if(seats, which);
+    if (oldest == seats.end()) return;
+    oldest->dropped = true;
+    oldest->drop();
   }
 
   // On the strand: a place for a newcomer, or none when every place is a known device's.
   std::optional<std::uint64_t> take(std::string sender, std::function<void()> drop) {
-    const auto from = [&](const std::string& who) {
-      return std::ranges::count_if(
-          seats, [&](const Seat& seat) { return stranger(seat) && seat.sender == who; });
+    const auto now = Clock::now();
+    const auto slow_from = [&](const std::string& who) {
+      return static_cast<std::size_t>(std::ranges::count_if(
+          seats, [&](const Seat& seat) { return slow(seat, now) && seat.sender == who; }));
     };
-    std::optional<std::string> crowded;
-    if (static_cast<std::size_t>(from(sender)) >= kStrangersPerAddress) {
-      crowded = sender;
-    } else if (held() >= kMaxLive) {
-      // The sender with the most strangers gives way.
-      std::ptrdiff_t most = 0;
+    while (slow_from(sender) > kStrangersPerAddress) {
+      drop_first([&](const Seat& seat) { return slow(seat, now) && seat.sender == sender; });
+    }
+    if (held() >= kMaxLive) {
+      // The slow strangers of the sender with the most give way first, then any stranger.
+      std::size_t most = 0;
+      const std::string* crowded = nullptr;
       for (const Seat& seat : seats) {
-        if (const auto n = stranger(seat) ? from(seat.sender) : 0; n > most) {
+        if (const auto n = slow(seat, now) ? slow_from(seat.sender) : 0; n > most) {
           most = n;
-          crowded = seat.sender;
+          crowded = &seat.sender;
         }
       }
-      if (!crowded) return std::nullopt;
+      if (crowded) {
+        const std::string who = *crowded;
+        drop_first([&](const Seat& seat) { return slow(seat, now) && seat.sender == who; });
+      } else {
+        drop_first(stranger);
+      }
+      if (held() >= kMaxLive) return std::nullopt;
     }
-    if (crowded) {
-      // Seats are in order of arrival: the first stranger is the oldest.
-      const auto oldest = std::ranges::find_if(
-          seats, [&](const Seat& seat) { return stranger(seat) && seat.sender == *crowded; });
-      oldest->dropped = true;
-      oldest->drop();
-    }
-    seats.push_back(Seat{++last, std::move(sender), std::move(drop)});
+    seats.push_back(Seat{++last, std::move(sender), std::move(drop), now + kFresh});
     return last;
   }
 
@@ -101,6 +117,12 @@ struct Places : std::enable_shared_from_this<Places> {
     asio::post(strand, [self = shared_from_this(), id] {
       for (Seat& seat : self->seats)
         if (seat.id == id) seat.known = true;
+    });
+  }
+  void progress(std::uint64_t id) {
+    asio::post(strand, [self = shared_from_this(), id] {
+      for (Seat& seat : self->seats)
+        if (seat.id == id) seat.fresh_until = Clock::now() + kFresh;
     });
   }
 
@@ -121,6 +143,9 @@ class Place {
   }
   void vouch() {
     if (places_) places_->vouch(id_);
+  }
+  void progress() {
+    if (places_) places_->progress(id_);
   }
 
  private:
@@ -166,7 +191,12 @@ class Conn final : public jvr_http::Stream, public std::enable_shared_from_this<
   void disarm() { timer_.cancel(); }
 
   void read_by(std::optional<std::chrono::steady_clock::time_point> until) override {
+    // The limit is lifted once a request has been read whole: a step done.
+    if (!until && reading_until_) progressed();
     reading_until_ = until;
+  }
+  void progressed() {
+    if (place_) place_->progress();
   }
   void vouch() override {
     if (place_ && !vouched_) place_->vouch();
@@ -276,6 +306,7 @@ asio::awaitable<void> connection(std::shared_ptr<Conn> conn, tcp::endpoint peer,
   co_await std::move(shaking);
   conn->disarm();
   if (ec || conn->timed_out()) co_return;
+  conn->progressed();
   auto serving = jvr_http::serve(*conn, router, peer);
   co_await std::move(serving);
 }

@@ -16,8 +16,8 @@ namespace jvr_remote::tls {
 using HostCheck = std::function<bool(std::string_view host)>;
 
 inline constexpr std::size_t kMaxLive = 64;
-// Connections from one address (an IPv6 /64) on which no paired device has shown itself yet;
-// a newcomer beyond them, or beyond kMaxLive, takes the place of the oldest such.
+// Slow connections from one address (an IPv6 /64) on which no paired device has shown itself
+// yet; beyond them, and beyond kMaxLive, newcomers take the places of the oldest.
 inline constexpr std::size_t kStrangersPerAddress = 8;
 inline constexpr auto kFirstStep = std::chrono::seconds(10);
 inline constexpr auto kIdle = std::chrono::seconds(60);
