@@ -24,8 +24,9 @@ using Json = nlohmann::json;
 using skerrydownloadmanager::settings::Settings;
 
 // The torrent side reaches nobody past this computer.
-void save_quiet_settings(const fs::path& data) {
+void save_quiet_settings(const fs::path& data, bool delete_files_too) {
   Settings s = Settings::defaults();
+  s.delete_files_too = delete_files_too;
   s.torrent_dht = false;
   s.torrent_lsd = false;
   s.torrent_upnp = false;
@@ -66,9 +67,10 @@ struct PhoneTest : ::testing::Test {
   std::uint16_t port = jvr_test::free_loopback_port();
   std::unique_ptr<jvr_test::Child> program;
   Phone phone;
+  bool delete_files_too = false;
 
   void SetUp() override {
-    save_quiet_settings(data);
+    save_quiet_settings(data, delete_files_too);
     fs::create_directories(downloads);
     program = start_listening(data, port, {{"JVR_DOWNLOADS", downloads.string()}});
     const std::string code = prompted_code(*program);
@@ -147,6 +149,42 @@ TEST_F(PhoneTest, AnAddressAddedFromThePhoneDownloadsAndItsRowAnswersTheActions)
     }
     return false;
   }));
+}
+
+// The user's choice to take the files along is kept, as removal in the window keeps it.
+struct PhoneTakingFilesTest : PhoneTest {
+  PhoneTakingFilesTest() { delete_files_too = true; }
+};
+
+// What the page does for a running row: pause, wait until it no longer runs, then remove or
+// delete it. Its part and state files go with it.
+TEST_F(PhoneTakingFilesTest, ARunningDownloadRemovedFromThePhoneLeavesNoFileBehind) {
+  const auto regular_files = [&] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(downloads))
+      if (entry.is_regular_file()) found.push_back(entry.path());
+    return found;
+  };
+  for (const std::string action : {"remove", "delete"}) {
+    SCOPED_TRACE(action);
+    SlowFile file("/" + action + ".bin", 2 * 1024 * 1024);
+    const Answer added = phone.post(
+        "/api/add", Json{{"url", file.server.url("/" + action + ".bin")}, {"start", true}}.dump());
+    ASSERT_EQ(added.status, 200) << added.body;
+    const auto id = Json::parse(added.body).value("id", std::uint64_t{0});
+    ASSERT_TRUE(listed_when(phone, [&](const Json& list) {
+      return row_of(Answer{200, list.dump()}, id).value("status", "") == "Downloading" &&
+             !regular_files().empty();
+    }));
+    EXPECT_EQ(phone.post("/api/act", Json{{"action", "pause"}, {"ids", {id}}}.dump()).status, 200);
+    ASSERT_TRUE(listed_when(phone, [&](const Json& list) {
+      return row_of(Answer{200, list.dump()}, id).value("status", "") != "Downloading";
+    }));
+    EXPECT_EQ(phone.post("/api/act", Json{{"action", action}, {"ids", {id}}}.dump()).body,
+              R"({"done":[)" + std::to_string(id) + R"(],"skipped":[]})");
+    EXPECT_TRUE(jvr_test::eventually([&] { return regular_files().empty(); }));
+    EXPECT_EQ(regular_files(), std::vector<fs::path>{});
+  }
 }
 
 TEST_F(PhoneTest, AddsAreRefusedByTheServerOrAnsweredByTheController) {

@@ -141,7 +141,9 @@ std::string App::act_answer(const std::string& action, const std::vector<std::ui
         out.done.push_back(id);
       }
     } else {
-      remove_download(id, action == jvr_ipc::action::remove_with_files);
+      // As in the window, the user's choice to take the files along holds for a plain remove.
+      remove_download(
+          id, action == jvr_ipc::action::remove_with_files || list.settings.delete_files_too);
       out.done.push_back(id);
     }
   }
