@@ -34,19 +34,27 @@ std::expected<jvr_torrent::Source, std::string> from_path(const std::string& pat
   return std::unexpected(std::string(i18n::t("Enter a magnet link or choose a .torrent file")));
 }
 
+// A listing cut short by its session stopping (a route or settings change restarts it) is
+// asked again of the next session, this many times at most.
+constexpr int kListingTries = 3;
+
 // The listing of the source through the session, on the blocking pool.
-void list_in(const std::shared_ptr<LookupSlot>& slot,
-             const std::shared_ptr<jvr_torrent::Lookup>& lookup,
-             const std::function<void()>& repaint, const jvr_torrent::Source& source,
-             const std::expected<Session, std::string>& session) {
-  if (!session) {
-    slot->fill(std::unexpected(session.error()));
-  } else {
-    auto meta = (*session)->metadata(source, kLookupLimit, lookup);
-    slot->fill(meta ? LookupResult(std::move(*meta))
-                    : LookupResult(std::unexpected(errors::torrent(meta.error()))));
+asio::awaitable<LookupResult> listing(Host host, Keep keep, jvr_torrent::Source source,
+                                      std::shared_ptr<jvr_torrent::Lookup> lookup) {
+  for (int tries = 1;; ++tries) {
+    auto starting = host.session(keep);
+    auto session = co_await std::move(starting);
+    if (!session) co_return LookupResult(std::unexpected(session.error()));
+    auto list = [session = *session, source, lookup] {
+      return session->metadata(source, kLookupLimit, lookup);
+    };
+    auto listed = jvr_engine::rt::blocking(std::move(list));
+    auto meta = co_await std::move(listed);
+    if (meta) co_return LookupResult(std::move(*meta));
+    if (meta.error() != jvr_torrent::stopped_error() || tries == kListingTries) {
+      co_return LookupResult(std::unexpected(errors::torrent(meta.error())));
+    }
   }
-  if (repaint) repaint();
 }
 
 asio::awaitable<void> look_up_task(Host host, Keep keep, Wanted wanted,
@@ -74,22 +82,15 @@ asio::awaitable<void> look_up_task(Host host, Keep keep, Wanted wanted,
     if (repaint) repaint();
     co_return;
   }
-  auto starting = host.session(std::move(keep));
-  auto session = co_await std::move(starting);
-  asio::post(jvr_engine::rt::blocking_pool(),
-             [slot, lookup, repaint, source = std::move(*source), session = std::move(session)] {
-               list_in(slot, lookup, repaint, source, session);
-             });
+  auto listed = listing(std::move(host), std::move(keep), std::move(*source), lookup);
+  slot->fill(co_await std::move(listed));
+  if (repaint) repaint();
 }
 
 asio::awaitable<void> source_task(Host host, Keep keep, jvr_torrent::Source source,
                                   std::shared_ptr<LookupSlot> slot) {
-  auto starting = host.session(std::move(keep));
-  auto session = co_await std::move(starting);
-  asio::post(jvr_engine::rt::blocking_pool(),
-             [slot, source = std::move(source), session = std::move(session)] {
-               list_in(slot, nullptr, nullptr, source, session);
-             });
+  auto listed = listing(std::move(host), std::move(keep), std::move(source), nullptr);
+  slot->fill(co_await std::move(listed));
 }
 
 }  // namespace

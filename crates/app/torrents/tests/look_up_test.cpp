@@ -198,3 +198,31 @@ TEST(TorrentFiles, AddressesNamingATorrentAndWhereAnAddedTorrentEndsUp) {
   EXPECT_FALSE(torrents::magnet_of(std::string(40, 'd')));
   EXPECT_FALSE(torrents::magnet_of("../../x"));
 }
+
+// The session stops under a magnet's look-up, as a route change stops it: the look-up goes on
+// in the next session and ends with its own answer.
+TEST(TorrentLookUp, ALookUpWhoseSessionStopsGoesOnInTheNextOne) {
+  jvr_engine::rt::Runtime runtime(2);
+  auto host = torrents::Host::make();
+  host.set_config(quiet());
+  const std::string hash(40, 'c');
+  const auto look = torrents::look_up(runtime.executor(), "magnet:?xt=urn:btih:" + hash,
+                                      std::nullopt, host, {}, nullptr);
+  const auto looking_in = [&](const torrents::Session& before) {
+    torrents::Session now;
+    EXPECT_TRUE(jvr_test::eventually([&] {
+      now = host.get();
+      return now && now != before && now->hashes() == std::vector<std::string>{hash};
+    })) << "no session took the look-up";
+    return now;
+  };
+  const auto first = looking_in(nullptr);
+  host.stop_now(runtime.executor());
+  const auto second = looking_in(first);
+  EXPECT_FALSE(look.slot->take()) << "the look-up ended with its first session";
+  look.lookup->given_up = true;
+  const auto ended = result_of(look);
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(ended.error(), "no peer sent the torrent's file list in time");
+  host.stop_now(runtime.executor());
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "jvr_test/child.hpp"
@@ -363,4 +365,67 @@ TEST(TorrentPeers, OneChosenFileOfATransmissionSeedIsTheOnlyFileWritten) {
   EXPECT_EQ(written, std::vector<std::string>{"multi/b.bin"});
   torrents->stop();
   transmission.kill(SIGTERM);
+}
+
+// A session stopped while a look-up waits for peers and other threads still hold it: every
+// call then answers an error, none throws or reaches the stopped engine.
+TEST(TorrentSession, CallsIntoAStoppedSessionAnswerItsErrorAndTheLookUpUnderItEnds) {
+  jvr_test::TempDir dir;
+  const auto torrent = single_file_torrent(dir.path() / "seed", "data.bin", payload(300 * 1024));
+  std::ifstream in(torrent, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  auto torrents = started(quiet(dir.path() / "torrents"));
+  ASSERT_TRUE(torrents);
+  const auto id = torrents->add(bytes, dir.path() / "out", std::nullopt, true, {});
+  ASSERT_TRUE(id) << id.error().debug();
+
+  const std::string hash(40, 'e');
+  std::optional<std::expected<jvr_torrent::Meta, jvr_torrent::TorrentError>> looked;
+  std::thread looking([&] {
+    looked = torrents->metadata(*jvr_torrent::Source::magnet("magnet:?xt=urn:btih:" + hash),
+                                std::chrono::minutes(5));
+  });
+  ASSERT_TRUE(eventually([&] { return torrents->hashes().size() == 2; }, std::chrono::seconds(60)));
+  torrents->stop();
+  looking.join();
+  const jvr_torrent::TorrentError stopped = jvr_torrent::engine("the torrent session stopped");
+  ASSERT_TRUE(looked && !*looked);
+  EXPECT_EQ(looked->error(), stopped);
+
+  const std::set<int> first{0};
+  const std::pair<const char*, std::function<std::expected<void, jvr_torrent::TorrentError>()>>
+      calls[] = {
+          {"pause", [&] { return torrents->pause(*id); }},
+          {"resume", [&] { return torrents->resume(*id); }},
+          {"check_only", [&] { return torrents->check_only(*id); }},
+          {"choose", [&] { return torrents->choose(*id, first); }},
+          {"reannounce", [&] { return torrents->reannounce(*id); }},
+          {"remove", [&] { return torrents->remove(*id, false); }},
+          {"set_order", [&] { return torrents->set_order(*id, 0); }},
+          {"set_torrent_limits", [&] { return torrents->set_torrent_limits(*id, 1 << 20, {}); }},
+          {"add",
+           [&]() -> std::expected<void, jvr_torrent::TorrentError> {
+             if (auto added = torrents->add(bytes, dir.path() / "out", {}, false, {}); !added)
+               return std::unexpected(added.error());
+             return {};
+           }},
+          {"stats",
+           [&]() -> std::expected<void, jvr_torrent::TorrentError> {
+             if (auto numbers = torrents->stats(*id); !numbers)
+               return std::unexpected(numbers.error());
+             return {};
+           }},
+      };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    const auto answer = call();
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), stopped);
+  }
+  EXPECT_FALSE(torrents->has(*id));
+  EXPECT_TRUE(torrents->hashes().empty());
+  EXPECT_FALSE(torrents->torrent_limits(*id));
+  EXPECT_FALSE(torrents->download_limit());
+  torrents->set_download_limit(1 << 20);
+  torrents->refresh(*id);
 }

@@ -31,6 +31,9 @@ inline constexpr const char* kClientName = "SkerryDownloadManager/1.0";
 inline constexpr const char* kListenPortFile = "listen-port";
 inline constexpr const char* kDhtFile = "dht.json";
 
+// What every operation answers once its session has stopped, also one that was under way.
+TorrentError stopped_error();
+
 // The four public DHT bootstrap nodes as "host:port".
 std::vector<std::string> bootstrap_nodes(const Config& config);
 // The port the last session listened on; none when the file is missing, garbled or 0.

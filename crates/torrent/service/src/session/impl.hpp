@@ -65,6 +65,12 @@ struct Torrents::Impl {
   std::atomic<std::uint32_t> dht_nodes{0};
   std::chrono::steady_clock::time_point last_save = std::chrono::steady_clock::now();
   bool stopped = false;
+  // The operations in the engine now; once `closing` is set none starts and `stop` waits for
+  // these to end before it takes the engine down under them.
+  std::mutex uses_lock;
+  std::condition_variable uses_ended;
+  std::size_t uses = 0;
+  std::atomic<bool> closing{false};
 
   // Reads and answers the alerts waiting now; the watch does it every pass.
   void pump();
@@ -78,6 +84,57 @@ struct Torrents::Impl {
   void know(const std::string& id, const std::vector<Endpoint>& peers);
   std::vector<Endpoint> known_of(std::string_view id) const;
 };
+
+// Whether the session still takes operations; an operation that gets true holds a use until
+// `leave`.
+bool enter(Torrents::Impl& impl);
+void leave(Torrents::Impl& impl);
+// What the engine threw, as the operations' error: a torrent that left the session under a
+// call is one the list no longer holds.
+TorrentError thrown_error(const std::exception& error);
+
+// One operation's use of the session, held while it asks the engine.
+class EngineUse {
+ public:
+  explicit EngineUse(Torrents::Impl& impl) : impl_(impl), held_(enter(impl)) {}
+  ~EngineUse() {
+    if (held_) leave(impl_);
+  }
+  EngineUse(const EngineUse&) = delete;
+  EngineUse& operator=(const EngineUse&) = delete;
+  explicit operator bool() const { return held_; }
+
+ private:
+  Torrents::Impl& impl_;
+  bool held_;
+};
+
+// Runs one operation's requests to the engine while the session is up. libtorrent throws for
+// a handle whose torrent or session is gone; nothing it throws reaches the operation's caller.
+template <class Work>
+auto engine_call(Torrents::Impl& impl, Work&& work) -> decltype(work()) {
+  using Result = decltype(work());
+  const EngineUse use(impl);
+  if (!use) return Result(std::unexpected(stopped_error()));
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    return Result(std::unexpected(thrown_error(error)));
+  }
+}
+
+// The same for an operation whose answer has no error: what `fallback` answers when the
+// session has stopped or the engine failed.
+template <class Work, class Fallback>
+auto engine_call_or(Torrents::Impl& impl, Fallback&& fallback, Work&& work) -> decltype(work()) {
+  const EngineUse use(impl);
+  if (!use) return fallback();
+  try {
+    return work();
+  } catch (const std::exception&) {
+    return fallback();
+  }
+}
 
 // The chosen files' indexes; none when every file is chosen.
 std::optional<std::vector<int>> chosen_of(const lt::torrent_handle& handle);

@@ -123,54 +123,56 @@ std::expected<std::string, TorrentError> Torrents::add(std::span<const std::uint
                                                        std::optional<std::vector<int>> files,
                                                        bool paused,
                                                        const std::vector<Endpoint>& peers) {
-  if (auto checked = check_bytes(bytes); !checked) return std::unexpected(checked.error());
-  auto parsed = parse_torrent(bytes);
-  if (!parsed) return std::unexpected(TorrentError(TorrentError::NotATorrent{}));
-  const auto expected_id = id_of((*parsed)->info_hashes());
-  const auto filtered = trackers::filter_torrent(bytes, impl_->proxied);
-  const std::span<const std::uint8_t> given =
-      filtered ? std::span<const std::uint8_t>(*filtered) : bytes;
+  return engine_call(*impl_, [&]() -> std::expected<std::string, TorrentError> {
+    if (auto checked = check_bytes(bytes); !checked) return std::unexpected(checked.error());
+    auto parsed = parse_torrent(bytes);
+    if (!parsed) return std::unexpected(TorrentError(TorrentError::NotATorrent{}));
+    const auto expected_id = id_of((*parsed)->info_hashes());
+    const auto filtered = trackers::filter_torrent(bytes, impl_->proxied);
+    const std::span<const std::uint8_t> given =
+        filtered ? std::span<const std::uint8_t>(*filtered) : bytes;
 
-  lt::add_torrent_params params = resume::read_record(impl_->session_dir, expected_id);
-  lt::error_code error;
-  params.ti = std::make_shared<lt::torrent_info>(char_view(given), error, lt::from_span);
-  if (error) return std::unexpected(TorrentError(TorrentError::NotATorrent{}));
-  params.renamed_files.clear();
-  place_in(params, folder);
-  params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
-  if (paused) params.flags |= lt::torrent_flags::paused;
-  params.file_priorities.clear();
-  if (files) {
-    params.file_priorities.assign(static_cast<std::size_t>(params.ti->num_files()),
-                                  lt::dont_download);
-    for (const int index : *files) {
-      if (index >= 0 && index < params.ti->num_files()) {
-        params.file_priorities[static_cast<std::size_t>(index)] = lt::default_priority;
+    lt::add_torrent_params params = resume::read_record(impl_->session_dir, expected_id);
+    lt::error_code error;
+    params.ti = std::make_shared<lt::torrent_info>(char_view(given), error, lt::from_span);
+    if (error) return std::unexpected(TorrentError(TorrentError::NotATorrent{}));
+    params.renamed_files.clear();
+    place_in(params, folder);
+    params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
+    if (paused) params.flags |= lt::torrent_flags::paused;
+    params.file_priorities.clear();
+    if (files) {
+      params.file_priorities.assign(static_cast<std::size_t>(params.ti->num_files()),
+                                    lt::dont_download);
+      for (const int index : *files) {
+        if (index >= 0 && index < params.ti->num_files()) {
+          params.file_priorities[static_cast<std::size_t>(index)] = lt::default_priority;
+        }
       }
     }
-  }
-  for (const auto& peer : peers) {
-    lt::error_code bad;
-    const auto address = lt::make_address(peer.address, bad);
-    if (!bad) params.peers.emplace_back(address, peer.port);
-  }
-  impl_->know(expected_id, peers);
-  apply_renames(*impl_, expected_id, params);
-  resume::keep_torrent(impl_->session_dir, expected_id, given);
+    for (const auto& peer : peers) {
+      lt::error_code bad;
+      const auto address = lt::make_address(peer.address, bad);
+      if (!bad) params.peers.emplace_back(address, peer.port);
+    }
+    impl_->know(expected_id, peers);
+    apply_renames(*impl_, expected_id, params);
+    resume::keep_torrent(impl_->session_dir, expected_id, given);
 
-  lt::torrent_handle handle;
-  {
-    std::lock_guard guard(impl_->adding);
-    handle = impl_->session->add_torrent(std::move(params), error);
-  }
-  if (error) return std::unexpected(engine(error.message()));
-  const auto answered = id_of(handle.info_hashes());
-  if (answered != expected_id) {
-    return std::unexpected(
-        engine("the session answered with another torrent (" + answered + ") for " + expected_id));
-  }
-  refresh(expected_id);
-  return expected_id;
+    lt::torrent_handle handle;
+    {
+      std::lock_guard guard(impl_->adding);
+      handle = impl_->session->add_torrent(std::move(params), error);
+    }
+    if (error) return std::unexpected(engine(error.message()));
+    const auto answered = id_of(handle.info_hashes());
+    if (answered != expected_id) {
+      return std::unexpected(engine("the session answered with another torrent (" + answered +
+                                    ") for " + expected_id));
+    }
+    refresh(expected_id);
+    return expected_id;
+  });
 }
 
 std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
@@ -192,279 +194,293 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
     meta.piece_length = static_cast<std::uint32_t>(info.piece_length());
     return meta;
   }
-  const auto& link = source.get_if<Source::Magnet>()->link;
-  const auto filtered = trackers::filter_magnet(link, impl_->proxied);
-  if (lookup) {
-    lookup->trackers = static_cast<std::uint32_t>(trackers::in_magnet(filtered).size());
-    lookup->dht_on = impl_->session->is_dht_running();
-  }
-  lt::error_code error;
-  auto params = lt::parse_magnet_uri(filtered, error);
-  // Whatever libtorrent cannot read as a magnet link is not one.
-  if (error) return std::unexpected(TorrentError(TorrentError::NotATorrent{}));
-  const auto trackers = params.trackers;
-  // Upload mode writes nothing; the scratch folder catches what it would.
-  params.save_path = (impl_->config.folder / "unsorted").string();
-  params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
-  params.flags |= lt::torrent_flags::upload_mode;
-  // A look-up of the same torrent let go a moment ago may still be leaving the session.
-  const auto leaving = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (auto old = impl_->session->find_torrent(params.info_hashes.get_best());
-       old.is_valid() && std::chrono::steady_clock::now() < leaving;
-       old = impl_->session->find_torrent(params.info_hashes.get_best())) {
-    const auto status = old.status(lt::torrent_handle::query_save_path);
-    const bool scratch =
-        (status.flags & lt::torrent_flags::upload_mode) && status.save_path == params.save_path;
-    if (!scratch) break;
-    std::unique_lock wait(impl_->events_lock);
-    impl_->events.wait_for(wait, std::chrono::milliseconds(100));
-  }
-  if (impl_->session->find_torrent(params.info_hashes.get_best()).is_valid()) {
-    return std::unexpected(engine("the torrent is in the list already"));
-  }
-  const lt::sha1_hash listed = params.info_hashes.get_best();
-  if (lookup) {
-    std::lock_guard guard(impl_->lookups_lock);
-    impl_->lookups[listed] = lookup;
-  }
-  // The alerts' counts stop going to the look-up once it has ended.
-  struct Unlist {
-    Impl& impl;
-    lt::sha1_hash hash;
-    bool on;
-    ~Unlist() {
-      if (!on) return;
-      std::lock_guard guard(impl.lookups_lock);
-      impl.lookups.erase(hash);
-    }
-  } unlist{*impl_, listed, lookup != nullptr};
-  auto handle = impl_->session->add_torrent(std::move(params), error);
-  if (error) return std::unexpected(engine(error.message()));
-
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  // The DHT's node count is asked for about once a second while a look-up shows it.
-  auto next_stats = std::chrono::steady_clock::now();
-  std::shared_ptr<const lt::torrent_info> info;
-  // Peers drop a torrent that wants nothing from them: every one met along the way counts.
-  std::vector<Endpoint> met;
-  std::vector<lt::peer_info> now;
-  while (true) {
-    info = handle.torrent_file();
-    handle.get_peer_info(now);
-    for (const auto& peer : now) {
-      Endpoint endpoint{peer.ip.address().to_string(), peer.ip.port()};
-      if (std::ranges::find(met, endpoint) == met.end()) met.push_back(std::move(endpoint));
-    }
+  return engine_call(*impl_, [&]() -> std::expected<Meta, TorrentError> {
+    const auto& link = source.get_if<Source::Magnet>()->link;
+    const auto filtered = trackers::filter_magnet(link, impl_->proxied);
     if (lookup) {
-      lookup->peers_found = static_cast<std::uint32_t>(handle.status({}).list_peers);
-      lookup->peers_connected = static_cast<std::uint32_t>(now.size());
-      lookup->dht_nodes = impl_->dht_nodes.load();
-      if (lookup->dht_on && std::chrono::steady_clock::now() >= next_stats) {
-        impl_->session->post_dht_stats();
-        next_stats = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      lookup->trackers = static_cast<std::uint32_t>(trackers::in_magnet(filtered).size());
+      lookup->dht_on = impl_->session->is_dht_running();
+    }
+    lt::error_code error;
+    auto params = lt::parse_magnet_uri(filtered, error);
+    // Whatever libtorrent cannot read as a magnet link is not one.
+    if (error) return std::unexpected(TorrentError(TorrentError::NotATorrent{}));
+    const auto trackers = params.trackers;
+    // Upload mode writes nothing; the scratch folder catches what it would.
+    params.save_path = (impl_->config.folder / "unsorted").string();
+    params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
+    params.flags |= lt::torrent_flags::upload_mode;
+    // A look-up of the same torrent let go a moment ago may still be leaving the session.
+    const auto leaving = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (auto old = impl_->session->find_torrent(params.info_hashes.get_best());
+         old.is_valid() && std::chrono::steady_clock::now() < leaving && !impl_->closing;
+         old = impl_->session->find_torrent(params.info_hashes.get_best())) {
+      const auto status = old.status(lt::torrent_handle::query_save_path);
+      const bool scratch =
+          (status.flags & lt::torrent_flags::upload_mode) && status.save_path == params.save_path;
+      if (!scratch) break;
+      std::unique_lock wait(impl_->events_lock);
+      impl_->events.wait_for(wait, std::chrono::milliseconds(100));
+    }
+    if (impl_->session->find_torrent(params.info_hashes.get_best()).is_valid()) {
+      return std::unexpected(engine("the torrent is in the list already"));
+    }
+    const lt::sha1_hash listed = params.info_hashes.get_best();
+    if (lookup) {
+      std::lock_guard guard(impl_->lookups_lock);
+      impl_->lookups[listed] = lookup;
+    }
+    // The alerts' counts stop going to the look-up once it has ended.
+    struct Unlist {
+      Impl& impl;
+      lt::sha1_hash hash;
+      bool on;
+      ~Unlist() {
+        if (!on) return;
+        std::lock_guard guard(impl.lookups_lock);
+        impl.lookups.erase(hash);
+      }
+    } unlist{*impl_, listed, lookup != nullptr};
+    auto handle = impl_->session->add_torrent(std::move(params), error);
+    if (error) return std::unexpected(engine(error.message()));
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // The DHT's node count is asked for about once a second while a look-up shows it.
+    auto next_stats = std::chrono::steady_clock::now();
+    std::shared_ptr<const lt::torrent_info> info;
+    // Peers drop a torrent that wants nothing from them: every one met along the way counts.
+    std::vector<Endpoint> met;
+    std::vector<lt::peer_info> now;
+    while (true) {
+      info = handle.torrent_file();
+      handle.get_peer_info(now);
+      for (const auto& peer : now) {
+        Endpoint endpoint{peer.ip.address().to_string(), peer.ip.port()};
+        if (std::ranges::find(met, endpoint) == met.end()) met.push_back(std::move(endpoint));
+      }
+      if (lookup) {
+        lookup->peers_found = static_cast<std::uint32_t>(handle.status({}).list_peers);
+        lookup->peers_connected = static_cast<std::uint32_t>(now.size());
+        lookup->dht_nodes = impl_->dht_nodes.load();
+        if (lookup->dht_on && std::chrono::steady_clock::now() >= next_stats) {
+          impl_->session->post_dht_stats();
+          next_stats = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        }
+      }
+      if (info || std::chrono::steady_clock::now() >= deadline) break;
+      if ((lookup && lookup->given_up) || impl_->closing) break;
+      std::unique_lock wait(impl_->events_lock);
+      impl_->events.wait_for(
+          wait, std::min<std::chrono::steady_clock::duration>(
+                    deadline - std::chrono::steady_clock::now(), std::chrono::milliseconds(100)));
+    }
+    impl_->session->remove_torrent(handle, lt::session::delete_files);
+    if (!info && impl_->closing) return std::unexpected(stopped_error());
+    if (!info) return std::unexpected(TorrentError(TorrentError::MetadataTimeout{}));
+
+    Meta meta;
+    meta.bytes = torrent_bytes(*info, trackers);
+    if (auto checked = check_bytes(meta.bytes); !checked) return std::unexpected(checked.error());
+    meta.hash = id_of(info->info_hashes());
+    meta.name = info->name().empty() ? meta.hash : info->name();
+    meta.files = entries_of(*info);
+    meta.piece_length = static_cast<std::uint32_t>(info->piece_length());
+    meta.peers = std::move(met);
+    return meta;
+  });
+}
+
+std::expected<void, TorrentError> Torrents::pause(std::string_view text) {
+  return engine_call(*impl_, [&]() -> std::expected<void, TorrentError> {
+    auto ref = id(text);
+    if (!ref) return std::unexpected(ref.error());
+    auto handle = find(*impl_->session, *ref);
+    if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    const auto status = handle.status({});
+    if (starting(status)) {
+      // Pausing a check would hold it: the pump pauses the torrent once it has started.
+      std::lock_guard guard(impl_->pausing_lock);
+      impl_->pausing.insert(watch::key(text));
+    } else if (!(status.flags & lt::torrent_flags::paused)) {
+      handle.pause();
+    }
+    refresh(text);
+    return {};
+  });
+}
+
+std::expected<void, TorrentError> Torrents::resume(std::string_view text) {
+  return engine_call(*impl_, [&]() -> std::expected<void, TorrentError> {
+    auto ref = id(text);
+    if (!ref) return std::unexpected(ref.error());
+    auto handle = find(*impl_->session, *ref);
+    if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    {
+      std::lock_guard guard(impl_->pausing_lock);
+      if (auto it = impl_->pausing.find(watch::key(text)); it != impl_->pausing.end()) {
+        impl_->pausing.erase(it);
       }
     }
-    if (info || std::chrono::steady_clock::now() >= deadline) break;
-    if (lookup && lookup->given_up) break;
-    std::unique_lock wait(impl_->events_lock);
-    impl_->events.wait_for(
-        wait, std::min<std::chrono::steady_clock::duration>(
-                  deadline - std::chrono::steady_clock::now(), std::chrono::milliseconds(100)));
-  }
-  impl_->session->remove_torrent(handle, lt::session::delete_files);
-  if (!info) return std::unexpected(TorrentError(TorrentError::MetadataTimeout{}));
-
-  Meta meta;
-  meta.bytes = torrent_bytes(*info, trackers);
-  if (auto checked = check_bytes(meta.bytes); !checked) return std::unexpected(checked.error());
-  meta.hash = id_of(info->info_hashes());
-  meta.name = info->name().empty() ? meta.hash : info->name();
-  meta.files = entries_of(*info);
-  meta.piece_length = static_cast<std::uint32_t>(info->piece_length());
-  meta.peers = std::move(met);
-  return meta;
+    // A torrent that only had its pieces checked downloads again.
+    handle.unset_flags(lt::torrent_flags::upload_mode);
+    if (handle.status({}).flags & lt::torrent_flags::paused) handle.resume();
+    refresh(text);
+    return {};
+  });
 }
 
-std::expected<void, TorrentError> Torrents::pause(std::string_view text) try {
-  auto ref = id(text);
-  if (!ref) return std::unexpected(ref.error());
-  auto handle = find(*impl_->session, *ref);
-  if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
-  const auto status = handle.status({});
-  if (starting(status)) {
-    // Pausing a check would hold it: the pump pauses the torrent once it has started.
-    std::lock_guard guard(impl_->pausing_lock);
-    impl_->pausing.insert(watch::key(text));
-  } else if (!(status.flags & lt::torrent_flags::paused)) {
-    handle.pause();
-  }
-  refresh(text);
-  return {};
-} catch (const std::exception&) {
-  // libtorrent throws for a torrent removed while it was asked.
-  return std::unexpected(TorrentError(TorrentError::Unknown{}));
-}
-
-std::expected<void, TorrentError> Torrents::resume(std::string_view text) try {
-  auto ref = id(text);
-  if (!ref) return std::unexpected(ref.error());
-  auto handle = find(*impl_->session, *ref);
-  if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
-  {
-    std::lock_guard guard(impl_->pausing_lock);
-    if (auto it = impl_->pausing.find(watch::key(text)); it != impl_->pausing.end()) {
-      impl_->pausing.erase(it);
+std::expected<void, TorrentError> Torrents::check_only(std::string_view text) {
+  return engine_call(*impl_, [&]() -> std::expected<void, TorrentError> {
+    auto ref = id(text);
+    if (!ref) return std::unexpected(ref.error());
+    auto handle = find(*impl_->session, *ref);
+    if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    // The engine holds the check of a paused torrent; in upload mode it checks and fetches
+    // nothing.
+    if (handle.status({}).flags & lt::torrent_flags::paused) {
+      handle.set_flags(lt::torrent_flags::upload_mode);
+      handle.resume();
     }
-  }
-  // A torrent that only had its pieces checked downloads again.
-  handle.unset_flags(lt::torrent_flags::upload_mode);
-  if (handle.status({}).flags & lt::torrent_flags::paused) handle.resume();
-  refresh(text);
-  return {};
-} catch (const std::exception&) {
-  // libtorrent throws for a torrent removed while it was asked.
-  return std::unexpected(TorrentError(TorrentError::Unknown{}));
-}
-
-std::expected<void, TorrentError> Torrents::check_only(std::string_view text) try {
-  auto ref = id(text);
-  if (!ref) return std::unexpected(ref.error());
-  auto handle = find(*impl_->session, *ref);
-  if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
-  // The engine holds the check of a paused torrent; in upload mode it checks and fetches
-  // nothing.
-  if (handle.status({}).flags & lt::torrent_flags::paused) {
-    handle.set_flags(lt::torrent_flags::upload_mode);
-    handle.resume();
-  }
-  refresh(text);
-  return {};
-} catch (const std::exception&) {
-  return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    refresh(text);
+    return {};
+  });
 }
 
 std::expected<void, TorrentError> Torrents::remove(std::string_view text, bool delete_files) {
-  auto ref = id(text);
-  if (!ref) return std::unexpected(ref.error());
-  auto handle = find(*impl_->session, *ref);
-  if (!handle.is_valid()) {
-    refresh(text);
-    return std::unexpected(TorrentError(TorrentError::Unknown{}));
-  }
-  const auto key = id_of(handle.info_hashes());
-  impl_->session->remove_torrent(handle,
-                                 delete_files ? lt::session::delete_files : lt::remove_flags_t{});
-  std::error_code ignored;
-  std::filesystem::remove(resume::record_path(impl_->session_dir, key), ignored);
-  std::filesystem::remove(impl_->session_dir / (key + ".torrent"), ignored);
-  impl_->watch->put(key, nullptr);
-  return {};
+  return engine_call(*impl_, [&]() -> std::expected<void, TorrentError> {
+    auto ref = id(text);
+    if (!ref) return std::unexpected(ref.error());
+    auto handle = find(*impl_->session, *ref);
+    if (!handle.is_valid()) {
+      refresh(text);
+      return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    }
+    const auto key = id_of(handle.info_hashes());
+    impl_->session->remove_torrent(handle,
+                                   delete_files ? lt::session::delete_files : lt::remove_flags_t{});
+    std::error_code ignored;
+    std::filesystem::remove(resume::record_path(impl_->session_dir, key), ignored);
+    std::filesystem::remove(impl_->session_dir / (key + ".torrent"), ignored);
+    impl_->watch->put(key, nullptr);
+    return {};
+  });
 }
 
 std::expected<void, TorrentError> Torrents::choose(std::string_view text,
-                                                   const std::set<int>& chosen) try {
-  auto ref = id(text);
-  if (!ref) return std::unexpected(ref.error());
-  auto handle = find(*impl_->session, *ref);
-  if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
-  const auto info = handle.torrent_file();
-  if (!info) return std::unexpected(engine("the torrent's file list is not known yet"));
-  std::vector<lt::download_priority_t> priorities(static_cast<std::size_t>(info->num_files()),
-                                                  lt::dont_download);
-  for (const int index : chosen) {
-    if (index >= 0 && index < info->num_files()) {
-      priorities[static_cast<std::size_t>(index)] = lt::default_priority;
+                                                   const std::set<int>& chosen) {
+  return engine_call(*impl_, [&]() -> std::expected<void, TorrentError> {
+    auto ref = id(text);
+    if (!ref) return std::unexpected(ref.error());
+    auto handle = find(*impl_->session, *ref);
+    if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    const auto info = handle.torrent_file();
+    if (!info) return std::unexpected(engine("the torrent's file list is not known yet"));
+    std::vector<lt::download_priority_t> priorities(static_cast<std::size_t>(info->num_files()),
+                                                    lt::dont_download);
+    for (const int index : chosen) {
+      if (index >= 0 && index < info->num_files()) {
+        priorities[static_cast<std::size_t>(index)] = lt::default_priority;
+      }
     }
-  }
-  handle.prioritize_files(priorities);
-  refresh(text);
-  return {};
-} catch (const std::exception&) {
-  // libtorrent throws for a torrent removed while it was asked.
-  return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    handle.prioritize_files(priorities);
+    refresh(text);
+    return {};
+  });
 }
 
-std::expected<void, TorrentError> Torrents::set_order(std::string_view text,
-                                                      std::uint8_t order) try {
-  const auto seen = impl_->watch->get(text);
-  if (!seen || !seen->handle) return std::unexpected(TorrentError(TorrentError::Unknown{}));
-  {
-    std::lock_guard guard(impl_->orders_lock);
-    impl_->orders.insert_or_assign(watch::key(text), order);
-  }
-  const auto& handle = seen->handle->torrent;
-  // In order, ends first: sequential pieces with the first and last ones before them.
-  if (order == 0 || order == 1) {
-    handle.set_flags(lt::torrent_flags::sequential_download);
-  } else {
-    handle.unset_flags(lt::torrent_flags::sequential_download);
-  }
-  if (order == 1) {
-    if (const auto info = handle.torrent_file(); info && info->num_pieces() > 0) {
-      handle.piece_priority(lt::piece_index_t(0), lt::top_priority);
-      handle.piece_priority(info->last_piece(), lt::top_priority);
+std::expected<void, TorrentError> Torrents::set_order(std::string_view text, std::uint8_t order) {
+  return engine_call(*impl_, [&]() -> std::expected<void, TorrentError> {
+    const auto seen = impl_->watch->get(text);
+    if (!seen || !seen->handle) return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    {
+      std::lock_guard guard(impl_->orders_lock);
+      impl_->orders.insert_or_assign(watch::key(text), order);
     }
-  }
-  return {};
-} catch (const std::exception&) {
-  // libtorrent throws for a torrent removed while it was asked.
-  return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    const auto& handle = seen->handle->torrent;
+    // In order, ends first: sequential pieces with the first and last ones before them.
+    if (order == 0 || order == 1) {
+      handle.set_flags(lt::torrent_flags::sequential_download);
+    } else {
+      handle.unset_flags(lt::torrent_flags::sequential_download);
+    }
+    if (order == 1) {
+      if (const auto info = handle.torrent_file(); info && info->num_pieces() > 0) {
+        handle.piece_priority(lt::piece_index_t(0), lt::top_priority);
+        handle.piece_priority(info->last_piece(), lt::top_priority);
+      }
+    }
+    return {};
+  });
 }
 
-std::optional<Limits> Torrents::torrent_limits(std::string_view text) const try {
-  const auto seen = impl_->watch->get(text);
-  if (!seen || !seen->handle) return std::nullopt;
-  const auto of = [](int value) -> std::optional<std::uint64_t> {
-    if (value <= 0) return std::nullopt;
-    return static_cast<std::uint64_t>(value);
-  };
-  return std::pair{of(seen->handle->torrent.download_limit()),
-                   of(seen->handle->torrent.upload_limit())};
-} catch (const std::exception&) {
-  // libtorrent throws for a torrent removed while it was asked.
-  return std::nullopt;
+std::optional<Limits> Torrents::torrent_limits(std::string_view text) const {
+  const auto none = [] { return std::optional<Limits>(); };
+  return engine_call_or(*impl_, none, [&]() -> std::optional<Limits> {
+    const auto seen = impl_->watch->get(text);
+    if (!seen || !seen->handle) return std::nullopt;
+    const auto of = [](int value) -> std::optional<std::uint64_t> {
+      if (value <= 0) return std::nullopt;
+      return static_cast<std::uint64_t>(value);
+    };
+    return std::pair{of(seen->handle->torrent.download_limit()),
+                     of(seen->handle->torrent.upload_limit())};
+  });
 }
 
 std::expected<void, TorrentError> Torrents::set_torrent_limits(
     std::string_view text, std::optional<std::uint64_t> download,
-    std::optional<std::uint64_t> upload) try {
-  const auto seen = impl_->watch->get(text);
-  if (!seen || !seen->handle) return std::unexpected(TorrentError(TorrentError::Unknown{}));
-  const auto& handle = seen->handle->torrent;
-  const int down = engine_limit(download);
-  const int up = engine_limit(upload);
-  if (std::max(handle.download_limit(), 0) != down) handle.set_download_limit(down);
-  if (std::max(handle.upload_limit(), 0) != up) handle.set_upload_limit(up);
-  return {};
-} catch (const std::exception&) {
-  // libtorrent throws for a torrent removed while it was asked.
-  return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    std::optional<std::uint64_t> upload) {
+  return engine_call(*impl_, [&]() -> std::expected<void, TorrentError> {
+    const auto seen = impl_->watch->get(text);
+    if (!seen || !seen->handle) return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    const auto& handle = seen->handle->torrent;
+    const int down = engine_limit(download);
+    const int up = engine_limit(upload);
+    if (std::max(handle.download_limit(), 0) != down) handle.set_download_limit(down);
+    if (std::max(handle.upload_limit(), 0) != up) handle.set_upload_limit(up);
+    return {};
+  });
 }
 
 void Torrents::set_download_limit(std::optional<std::uint64_t> limit) {
-  set_session_limit(*impl_->session, lt::settings_pack::download_rate_limit, limit);
+  engine_call_or(
+      *impl_, [] {},
+      [&] { set_session_limit(*impl_->session, lt::settings_pack::download_rate_limit, limit); });
 }
 
 std::optional<std::uint64_t> Torrents::download_limit() const {
-  const int value = impl_->session->get_settings().get_int(lt::settings_pack::download_rate_limit);
-  if (value <= 0) return std::nullopt;
-  return static_cast<std::uint64_t>(value);
+  const auto none = [] { return std::optional<std::uint64_t>(); };
+  return engine_call_or(*impl_, none, [&]() -> std::optional<std::uint64_t> {
+    const int value =
+        impl_->session->get_settings().get_int(lt::settings_pack::download_rate_limit);
+    if (value <= 0) return std::nullopt;
+    return static_cast<std::uint64_t>(value);
+  });
 }
 
 void Torrents::set_upload_limit(std::optional<std::uint64_t> limit) {
-  set_session_limit(*impl_->session, lt::settings_pack::upload_rate_limit, limit);
+  engine_call_or(
+      *impl_, [] {},
+      [&] { set_session_limit(*impl_->session, lt::settings_pack::upload_rate_limit, limit); });
 }
 
 bool Torrents::has(std::string_view text) const {
-  auto ref = id(text);
-  return ref && find(*impl_->session, *ref).is_valid();
+  return engine_call_or(
+      *impl_, [] { return false; },
+      [&] {
+        auto ref = id(text);
+        return ref && find(*impl_->session, *ref).is_valid();
+      });
 }
 
 std::vector<std::string> Torrents::hashes() const {
-  std::vector<std::string> out;
-  for (const auto& handle : impl_->session->get_torrents())
-    out.push_back(id_of(handle.info_hashes()));
-  return out;
+  const auto none = [] { return std::vector<std::string>(); };
+  return engine_call_or(*impl_, none, [&] {
+    std::vector<std::string> out;
+    for (const auto& handle : impl_->session->get_torrents())
+      out.push_back(id_of(handle.info_hashes()));
+    return out;
+  });
 }
 
 std::optional<Stats> Torrents::seen(std::string_view text) const {
@@ -480,31 +496,31 @@ Swarm Torrents::seen_swarm(std::string_view text) const {
   return *entry->swarm;
 }
 
-std::expected<Stats, TorrentError> Torrents::stats(std::string_view text) const try {
-  auto ref = id(text);
-  if (!ref) return std::unexpected(ref.error());
-  auto handle = find(*impl_->session, *ref);
-  if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
-  const auto status = handle.status(lt::torrent_handle::query_torrent_file);
-  return stats_from(engine_status(handle, status), id_of(handle.info_hashes()), impl_->samples);
-} catch (const std::exception&) {
-  // libtorrent throws for a torrent removed while it was asked.
-  return std::unexpected(TorrentError(TorrentError::Unknown{}));
+std::expected<Stats, TorrentError> Torrents::stats(std::string_view text) const {
+  return engine_call(*impl_, [&]() -> std::expected<Stats, TorrentError> {
+    auto ref = id(text);
+    if (!ref) return std::unexpected(ref.error());
+    auto handle = find(*impl_->session, *ref);
+    if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    const auto status = handle.status(lt::torrent_handle::query_torrent_file);
+    return stats_from(engine_status(handle, status), id_of(handle.info_hashes()), impl_->samples);
+  });
 }
 
-void Torrents::refresh(std::string_view text) try {
-  auto ref = id(text);
-  lt::torrent_handle handle;
-  if (ref) handle = find(*impl_->session, *ref);
-  if (!handle.is_valid()) {
-    impl_->watch->put(text, nullptr);
-    return;
-  }
-  const auto key = id_of(handle.info_hashes());
-  impl_->watch->put(key, read_one(handle, key, impl_->samples));
-} catch (const std::exception&) {
-  // libtorrent throws for a torrent removed while it was asked.
-  impl_->watch->put(text, nullptr);
+void Torrents::refresh(std::string_view text) {
+  // A torrent the engine cannot answer for leaves the snapshot.
+  const auto drop = [&] { impl_->watch->put(text, nullptr); };
+  engine_call_or(*impl_, drop, [&] {
+    auto ref = id(text);
+    lt::torrent_handle handle;
+    if (ref) handle = find(*impl_->session, *ref);
+    if (!handle.is_valid()) {
+      impl_->watch->put(text, nullptr);
+      return;
+    }
+    const auto key = id_of(handle.info_hashes());
+    impl_->watch->put(key, read_one(handle, key, impl_->samples));
+  });
 }
 
 }  // namespace jvr_torrent

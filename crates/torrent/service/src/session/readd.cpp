@@ -72,107 +72,104 @@ std::expected<std::string, TorrentError> Torrents::readd(std::string_view text,
 
 std::expected<std::string, TorrentError> Torrents::readd_now(std::string_view text,
                                                              std::span<const std::uint8_t> bytes,
-                                                             bool recheck) try {
-  if (auto checked = check_bytes(bytes); !checked) return std::unexpected(checked.error());
-  auto ref = id(text);
-  if (!ref) return std::unexpected(ref.error());
-  const auto handle = find(*impl_->session, *ref);
-  if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
-  const auto key = id_of(handle.info_hashes());
-  lt::torrent_status status;
-  try {
-    status = handle.status(lt::torrent_handle::query_save_path);
-  } catch (const std::exception& error) {
-    return std::unexpected(engine(error.what()));
-  }
-  const auto folder = folder_of(handle, status.save_path);
-  const auto files = handle.torrent_file() ? chosen_of(handle) : std::nullopt;
-  const bool paused = static_cast<bool>(status.flags & lt::torrent_flags::paused);
-  const auto limits = torrent_limits(key);
-  const auto order = impl_->order_of(key);
-  impl_->know(key, connected(handle));
-  const auto peers = impl_->known_of(key);
-  const auto record = resume::record_path(impl_->session_dir, key);
-  // The torrent as it is now, to put back when the new one cannot come in.
-  impl_->save_one(handle);
-  const auto old_record = file_bytes(record);
-  const auto old_bytes = file_bytes(impl_->session_dir / (key + ".torrent"));
+                                                             bool recheck) {
+  return engine_call(*impl_, [&]() -> std::expected<std::string, TorrentError> {
+    if (auto checked = check_bytes(bytes); !checked) return std::unexpected(checked.error());
+    auto ref = id(text);
+    if (!ref) return std::unexpected(ref.error());
+    const auto handle = find(*impl_->session, *ref);
+    if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    const auto key = id_of(handle.info_hashes());
+    lt::torrent_status status;
+    try {
+      status = handle.status(lt::torrent_handle::query_save_path);
+    } catch (const std::exception& error) {
+      return std::unexpected(engine(error.what()));
+    }
+    const auto folder = folder_of(handle, status.save_path);
+    const auto files = handle.torrent_file() ? chosen_of(handle) : std::nullopt;
+    const bool paused = static_cast<bool>(status.flags & lt::torrent_flags::paused);
+    const auto limits = torrent_limits(key);
+    const auto order = impl_->order_of(key);
+    impl_->know(key, connected(handle));
+    const auto peers = impl_->known_of(key);
+    const auto record = resume::record_path(impl_->session_dir, key);
+    // The torrent as it is now, to put back when the new one cannot come in.
+    impl_->save_one(handle);
+    const auto old_record = file_bytes(record);
+    const auto old_bytes = file_bytes(impl_->session_dir / (key + ".torrent"));
 
-  impl_->session->remove_torrent(handle);
-  const auto put_back = [&] {
-    if (!old_bytes) return;
-    if (old_record) put_bytes(record, *old_record);
-    if (!add(*old_bytes, folder, files, paused, peers)) return;
-    if (limits) (void)set_torrent_limits(key, limits->first, limits->second);
-    (void)set_order(key, order);
-  };
-  if (recheck && !drop_record(record)) {
-    // A record that stays would make the engine trust the pieces it names.
-    put_back();
-    return std::unexpected(engine("the torrent's resume record " + record.string() +
-                                  " can't be removed, so its pieces can't be checked again"));
-  }
-  if (!recheck && old_record) put_bytes(record, *old_record);
+    impl_->session->remove_torrent(handle);
+    const auto put_back = [&] {
+      if (!old_bytes) return;
+      if (old_record) put_bytes(record, *old_record);
+      if (!add(*old_bytes, folder, files, paused, peers)) return;
+      if (limits) (void)set_torrent_limits(key, limits->first, limits->second);
+      (void)set_order(key, order);
+    };
+    if (recheck && !drop_record(record)) {
+      // A record that stays would make the engine trust the pieces it names.
+      put_back();
+      return std::unexpected(engine("the torrent's resume record " + record.string() +
+                                    " can't be removed, so its pieces can't be checked again"));
+    }
+    if (!recheck && old_record) put_bytes(record, *old_record);
 
-  auto added = add(bytes, folder, files, paused, peers);
-  if (!added) {
-    put_back();
-    return std::unexpected(added.error());
-  }
-  if (limits) (void)set_torrent_limits(*added, limits->first, limits->second);
-  (void)set_order(*added, order);
-  return added;
-} catch (const std::exception&) {
-  // libtorrent throws for a torrent removed while it was asked.
-  return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    auto added = add(bytes, folder, files, paused, peers);
+    if (!added) {
+      put_back();
+      return std::unexpected(added.error());
+    }
+    if (limits) (void)set_torrent_limits(*added, limits->first, limits->second);
+    (void)set_order(*added, order);
+    return added;
+  });
 }
 
-std::expected<void, TorrentError> Torrents::reannounce(std::string_view text) try {
-  auto ref = id(text);
-  if (!ref) return std::unexpected(ref.error());
-  const auto handle = find(*impl_->session, *ref);
-  if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
-  const auto status = handle.status({});
-  if (engine_status(handle, status).state != EngineStatus::State::Live) return {};
-  try {
-    // The engine's own announce keeps the peers a pause would drop.
-    handle.force_reannounce();
-    if (impl_->session->is_dht_running()) handle.force_dht_announce();
-  } catch (const std::exception& error) {
+std::expected<void, TorrentError> Torrents::reannounce(std::string_view text) {
+  return engine_call(*impl_, [&]() -> std::expected<void, TorrentError> {
+    auto ref = id(text);
+    if (!ref) return std::unexpected(ref.error());
+    const auto handle = find(*impl_->session, *ref);
+    if (!handle.is_valid()) return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    const auto status = handle.status({});
+    if (engine_status(handle, status).state != EngineStatus::State::Live) return {};
+    try {
+      // The engine's own announce keeps the peers a pause would drop.
+      handle.force_reannounce();
+      if (impl_->session->is_dht_running()) handle.force_dht_announce();
+    } catch (const std::exception& error) {
+      refresh(text);
+      return std::unexpected(engine(error.what()));
+    }
     refresh(text);
-    return std::unexpected(engine(error.what()));
-  }
-  refresh(text);
-  return {};
-} catch (const std::exception&) {
-  // libtorrent throws for a torrent removed while it was asked.
-  return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    return {};
+  });
 }
 
 std::expected<std::optional<DetachedTorrent>, TorrentError> Torrents::detach(
-    std::string_view text) try {
-  auto ref = id(text);
-  if (!ref) return std::unexpected(ref.error());
-  const auto handle = find(*impl_->session, *ref);
-  if (!handle.is_valid()) return std::optional<DetachedTorrent>();
-  const auto key = id_of(handle.info_hashes());
-  DetachedTorrent out;
-  out.only_files = handle.torrent_file() ? chosen_of(handle) : std::nullopt;
-  out.paused = static_cast<bool>(handle.flags() & lt::torrent_flags::paused);
-  out.limits = torrent_limits(key);
-  out.order = impl_->order_of(key);
-  // The record names the pieces done now, so the torrent comes back without a check.
-  impl_->save_one(handle);
-  out.bitfield = file_bytes(resume::record_path(impl_->session_dir, key));
-  try {
-    impl_->session->remove_torrent(handle);
-  } catch (const std::exception& error) {
-    return std::unexpected(engine(error.what()));
-  }
-  return std::optional<DetachedTorrent>(std::move(out));
-} catch (const std::exception&) {
-  // libtorrent throws for a torrent removed while it was asked.
-  return std::unexpected(TorrentError(TorrentError::Unknown{}));
+    std::string_view text) {
+  return engine_call(*impl_, [&]() -> std::expected<std::optional<DetachedTorrent>, TorrentError> {
+    auto ref = id(text);
+    if (!ref) return std::unexpected(ref.error());
+    const auto handle = find(*impl_->session, *ref);
+    if (!handle.is_valid()) return std::optional<DetachedTorrent>();
+    const auto key = id_of(handle.info_hashes());
+    DetachedTorrent out;
+    out.only_files = handle.torrent_file() ? chosen_of(handle) : std::nullopt;
+    out.paused = static_cast<bool>(handle.flags() & lt::torrent_flags::paused);
+    out.limits = torrent_limits(key);
+    out.order = impl_->order_of(key);
+    // The record names the pieces done now, so the torrent comes back without a check.
+    impl_->save_one(handle);
+    out.bitfield = file_bytes(resume::record_path(impl_->session_dir, key));
+    try {
+      impl_->session->remove_torrent(handle);
+    } catch (const std::exception& error) {
+      return std::unexpected(engine(error.what()));
+    }
+    return std::optional<DetachedTorrent>(std::move(out));
+  });
 }
 
 std::expected<void, TorrentError> Torrents::attach(std::string_view text,
@@ -205,20 +202,20 @@ void Torrents::forget_rename(std::string_view text) {
   impl_->renames.remove_renamed_file(impl_->session_dir, watch::key(text));
 }
 
-std::optional<SeenFiles> Torrents::seen_files(std::string_view text) const try {
-  const auto seen = impl_->watch->get(text);
-  if (!seen || !seen->handle) return std::nullopt;
-  const auto info = seen->handle->torrent.torrent_file();
-  if (!info) return std::nullopt;
-  SeenFiles out;
-  out.files = entries_of(*info);
-  impl_->renames.apply_from_memory(watch::key(text), out.files);
-  out.only_files = seen->only_files;
-  out.piece_length = static_cast<std::uint32_t>(info->piece_length());
-  return out;
-} catch (const std::exception&) {
-  // libtorrent throws for a torrent removed while it was asked.
-  return std::nullopt;
+std::optional<SeenFiles> Torrents::seen_files(std::string_view text) const {
+  const auto none = [] { return std::optional<SeenFiles>(); };
+  return engine_call_or(*impl_, none, [&]() -> std::optional<SeenFiles> {
+    const auto seen = impl_->watch->get(text);
+    if (!seen || !seen->handle) return std::nullopt;
+    const auto info = seen->handle->torrent.torrent_file();
+    if (!info) return std::nullopt;
+    SeenFiles out;
+    out.files = entries_of(*info);
+    impl_->renames.apply_from_memory(watch::key(text), out.files);
+    out.only_files = seen->only_files;
+    out.piece_length = static_cast<std::uint32_t>(info->piece_length());
+    return out;
+  });
 }
 
 }  // namespace jvr_torrent

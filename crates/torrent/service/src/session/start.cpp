@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <libtorrent/alert_types.hpp>
+#include <libtorrent/error_code.hpp>
 #include <libtorrent/ip_filter.hpp>
 #include <libtorrent/session_params.hpp>
 #include <libtorrent/settings_pack.hpp>
@@ -303,6 +304,30 @@ std::expected<std::shared_ptr<Torrents>, TorrentError> Torrents::start(Config co
   return std::make_shared<Torrents>(std::move(impl));
 }
 
+bool enter(Torrents::Impl& impl) {
+  std::lock_guard guard(impl.uses_lock);
+  if (impl.closing) return false;
+  ++impl.uses;
+  return true;
+}
+
+void leave(Torrents::Impl& impl) {
+  std::lock_guard guard(impl.uses_lock);
+  if (--impl.uses == 0) impl.uses_ended.notify_all();
+}
+
+TorrentError thrown_error(const std::exception& error) {
+  if (const auto* failed = dynamic_cast<const lt::system_error*>(&error);
+      failed && failed->code() == lt::error_code(lt::errors::invalid_torrent_handle)) {
+    return TorrentError(TorrentError::Unknown{});
+  }
+  return engine(error.what());
+}
+
+TorrentError stopped_error() {
+  return engine("the torrent session stopped");
+}
+
 Torrents::Torrents(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Torrents::~Torrents() {
@@ -313,6 +338,13 @@ void Torrents::stop() {
   auto& impl = *impl_;
   if (impl.stopped) return;
   impl.stopped = true;
+  {
+    // Look-ups waiting for peers see `closing` and end; the engine goes once no call is in it.
+    std::unique_lock guard(impl.uses_lock);
+    impl.closing = true;
+    impl.events.notify_all();
+    impl.uses_ended.wait(guard, [&] { return impl.uses == 0; });
+  }
   if (impl.watch) impl.watch->close();
   resume::save_and_wait(impl);
   if (impl.session->is_dht_running()) {
