@@ -1,8 +1,6 @@
 // The torrent windows of the dialog pass: Add trackers, a download's file list, whose choice is
 // applied as it changes, and the add-torrent window, opened for a source one at a time with
 // the sources handed over meanwhile waiting in order, whose answer becomes a torrent row.
-#include <algorithm>
-
 #include "jvr_engine/rt/runtime.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -64,8 +62,13 @@ void App::torrent_files_row(tk::Ui& ui) {
     ui.request_repaint();
     return;
   }
-  if (auto choice = windows.torrent_files->take_selection())
-    choose_files(windows.torrent_files->id, std::move(choice->chosen), choice->all, choice->size);
+  auto choice = windows.torrent_files->take_selection();
+  if (!choice) return;
+  const std::uint64_t id = windows.torrent_files->id;
+  choose_files(id, std::move(choice->chosen), choice->all, choice->size);
+  // A finished download that fetches files added to it is no longer complete.
+  if (const auto* row = item(id); row && row->status != model::Status::Complete)
+    windows.torrent_files->complete = false;
 }
 
 void App::torrent_dialog_row(tk::Ui& ui) {

@@ -91,8 +91,9 @@ std::optional<TorrentFiles> TorrentFiles::make(const model::Item& item,
     Row row{.index = i, .file = files[i]};
     row.chosen = !choice || std::ranges::find(*choice, i) != choice->end();
     const std::uint64_t size = files[i].size;
+    // A file left out of a finished download was never fetched: ticked later, it starts at 0.
     if (out.complete)
-      row.done = size;
+      row.done = row.chosen ? size : 0;
     else if (progress)
       row.done = std::min(i < progress->size() ? (*progress)[i] : 0, size);
     else

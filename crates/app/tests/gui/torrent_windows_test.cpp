@@ -691,4 +691,82 @@ TEST_F(TorrentWindows, TheRenameRowSplitsTheNameAndRefusesAnUnsafeOne) {
   close();
 }
 
+// The Done texts of the file window's rows, by the row's file name.
+std::map<std::string, std::string> done_texts(const Json& w) {
+  std::map<std::string, std::string> out;
+  std::function<void(const Json&)> walk = [&](const Json& n) {
+    const std::string label = n["label"].is_string() ? n["label"].get<std::string>() : "";
+    if (n.value("role", "") == "label" && label.find(", ") != label.rfind(", "))
+      out[label.substr(0, label.find(", "))] = label.substr(label.rfind(", ") + 2);
+    for (const Json& c : n.value("children", Json::array()))
+      walk(c);
+  };
+  for (const Json& n : w.value("nodes", Json::array()))
+    walk(n);
+  return out;
+}
+
+// A finished download with b.bin left out: ticking it in the file list fetches it from the
+// seeder, and the window never shows it done before its bytes came.
+TEST_F(TorrentWindows, AFileTickedAfterTheDownloadFinishedIsFetchedFromItsPeer) {
+  Set set;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  auto seed = jvr_test::aria2_seed(set.dir / "seed", set.torrent, port);
+  ASSERT_TRUE(seed);
+  Json row = stopped_row(set);
+  const std::uint64_t have = set.files["A.bin"].size() + set.files["extra/c.bin"].size();
+  for (const std::string name : {"A.bin", "extra/c.bin"}) {
+    fs::create_directories((downloads() / "set" / name).parent_path());
+    std::ofstream(downloads() / "set" / name, std::ios::binary) << set.files[name];
+  }
+  row["status"] = "Complete";
+  row["size"] = have;
+  row["downloaded"] = have;
+  row["torrent"]["files"] = set.indexes_but("b.bin");
+  start(Json{{"show_progress", false},
+             {"start_immediately", false},
+             {"torrent_keep_sharing", true},
+             {"torrent_dht", false},
+             {"torrent_lsd", false},
+             {"torrent_upnp", false}},
+        Json::array({row}), Json::object(),
+        {{"JVR_OFFSCREEN", "1"},
+         {"JVR_OFFSCREEN_AT", "20,20"},
+         {"JVR_LAB_PEERS", "127.0.0.1:" + std::to_string(port)}});
+  second_start_with({"/show", "properties"});
+  const auto files_button = [](const Json& n) {
+    return n["label"] == "Files..." && n["role"] == "button";
+  };
+  ASSERT_TRUE(jvr_test::until([&] {
+    const std::string id = focused_window(kProps);
+    if (!id.empty()) click_node(kProps, id, files_button);
+    return session_
+        ->wait_dump([&](const Json& d) { return GuiSession::window(d, kFiles) != nullptr; })
+        .has_value();
+  })) << log();
+  ASSERT_TRUE(dump_of(kFiles, [](const Json& w) { return done_texts(w)["b.bin"] == "Skipped"; }))
+      << log();
+  ASSERT_TRUE(jvr_test::until([&] {
+    const std::string id = focused_window(kFiles);
+    if (!id.empty())
+      click_node(kFiles, id, [](const Json& n) {
+        return n["label"] == "Select all" && n["selected"] == false;
+      });
+    return dump_of(kFiles, [&](const Json& w) { return done_texts(w)["b.bin"] != "Skipped"; })
+        .has_value();
+  })) << log();
+  const auto shown = dump_of(kFiles, [](const Json& w) { return !done_texts(w).empty(); });
+  ASSERT_TRUE(shown);
+  EXPECT_NE(done_texts(*GuiSession::window(*shown, kFiles))["b.bin"], "100.0%");
+
+  const Json done = saved_row("set", [&](const Json& r) {
+    return r["status"] == "Complete" && r["torrent"]["files"].is_null() &&
+           r["downloaded"] == 600 * 1024 + 22;
+  });
+  ASSERT_FALSE(done.is_null()) << items().dump() << log();
+  EXPECT_EQ(read_or_empty(downloads() / "set" / "b.bin"), set.files["b.bin"]);
+  EXPECT_EQ(read_or_empty(downloads() / "set" / "A.bin"), set.files["A.bin"]);
+  close();
+}
+
 }  // namespace
