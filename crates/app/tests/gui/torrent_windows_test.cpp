@@ -190,6 +190,22 @@ class TorrentWindows : public ProgramTest {
                   {"ends_first", true}}},
                 {"log", Json::array()}};
   }
+  // The first row's properties, then its "Files..." button: whether the file list opened.
+  bool open_file_list() {
+    second_start_with({"/show", "properties"});
+    const auto files_button = [](const Json& n) {
+      return n["label"] == "Files..." && n["role"] == "button";
+    };
+    if (!dump_of(kProps, [&](const Json& w) { return GuiSession::node(w, files_button); }))
+      return false;
+    return jvr_test::until([&] {
+      const std::string id = focused_window(kProps);
+      if (!id.empty()) click_node(kProps, id, files_button);
+      return session_
+          ->wait_dump([&](const Json& d) { return GuiSession::window(d, kFiles) != nullptr; })
+          .has_value();
+    });
+  }
   Json torrent_row(const std::function<bool(const Json&)>& fits) {
     Json found;
     jvr_test::until([&] {
@@ -262,19 +278,7 @@ TEST_F(TorrentWindows, TheFileListOfARowUntickedKeepsOnlyTheLastFile) {
              {"torrent_lsd", false},
              {"torrent_upnp", false}},
         Json::array({row}));
-  second_start_with({"/show", "properties"});
-  const auto files_button = [](const Json& n) {
-    return n["label"] == "Files..." && n["role"] == "button";
-  };
-  ASSERT_TRUE(dump_of(kProps, [&](const Json& w) { return GuiSession::node(w, files_button); }))
-      << log();
-  ASSERT_TRUE(jvr_test::until([&] {
-    const std::string id = focused_window(kProps);
-    if (!id.empty()) click_node(kProps, id, files_button);
-    return session_
-        ->wait_dump([&](const Json& d) { return GuiSession::window(d, kFiles) != nullptr; })
-        .has_value();
-  })) << log();
+  ASSERT_TRUE(open_file_list()) << log();
   const auto w = dump_of(kFiles, [](const Json& w) { return label_starts(w, "set  (3 files, "); });
   ASSERT_TRUE(w) << log();
   const Json* open = GuiSession::node(*GuiSession::window(*w, kFiles),
@@ -733,17 +737,7 @@ TEST_F(TorrentWindows, AFileTickedAfterTheDownloadFinishedIsFetchedFromItsPeer) 
         {{"JVR_OFFSCREEN", "1"},
          {"JVR_OFFSCREEN_AT", "20,20"},
          {"JVR_LAB_PEERS", "127.0.0.1:" + std::to_string(port)}});
-  second_start_with({"/show", "properties"});
-  const auto files_button = [](const Json& n) {
-    return n["label"] == "Files..." && n["role"] == "button";
-  };
-  ASSERT_TRUE(jvr_test::until([&] {
-    const std::string id = focused_window(kProps);
-    if (!id.empty()) click_node(kProps, id, files_button);
-    return session_
-        ->wait_dump([&](const Json& d) { return GuiSession::window(d, kFiles) != nullptr; })
-        .has_value();
-  })) << log();
+  ASSERT_TRUE(open_file_list()) << log();
   ASSERT_TRUE(dump_of(kFiles, [](const Json& w) { return done_texts(w)["b.bin"] == "Skipped"; }))
       << log();
   ASSERT_TRUE(jvr_test::until([&] {
