@@ -38,7 +38,9 @@ class Started {
 
   jvr_test::Child& child() { return child_; }
   // Signals the program's whole process group.
-  void interrupt_group() { ::kill(-child_.pid(), SIGINT); }
+  void interrupt_group(int signal = SIGINT) { ::kill(-child_.pid(), signal); }
+  // Signals the program alone, as `kill` or `timeout` does.
+  void signal_program(int signal) { ::kill(child_.pid(), signal); }
 
   Ran finish(std::chrono::milliseconds timeout = std::chrono::seconds(90)) {
     Ran ran;

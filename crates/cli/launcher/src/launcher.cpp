@@ -100,17 +100,40 @@ jvr_platform::IoError run(const std::filesystem::path& program, std::span<const 
     argv.push_back(text.data());
   argv.push_back(nullptr);
 
+  // A stop or a closed terminal meant for this program is handed to the GUI program, which
+  // ends its command the way it ends one interrupted, and this program waits for that end.
+  // They are taken here in turn with the child's end, and the child starts without them held.
+  sigset_t handed;
+  sigemptyset(&handed);
+  sigaddset(&handed, SIGTERM);
+  sigaddset(&handed, SIGHUP);
+  sigaddset(&handed, SIGCHLD);
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &handed, &before);
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawnattr_setsigmask(&attributes, &before);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
   // Same console, standard streams, environment, folder and process group as this program.
   pid_t child = -1;
   const int spawned =
-      ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (spawned != 0) return jvr_platform::IoError::from_errno(spawned);
+      ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) {
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    return jvr_platform::IoError::from_errno(spawned);
+  }
   int status = 0;
   for (;;) {
-    const pid_t ended = ::waitpid(child, &status, 0);
+    const pid_t ended = ::waitpid(child, &status, WNOHANG);
     if (ended == child) break;
     if (ended < 0 && errno != EINTR) return jvr_platform::IoError::last_os_error();
+    if (ended < 0) continue;
+    const int taken = ::sigwaitinfo(&handed, nullptr);
+    if (taken == SIGTERM || taken == SIGHUP) ::kill(child, taken);
   }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   end_like(status);
 }
 

@@ -9,7 +9,7 @@
 namespace jvr_cli {
 
 Interrupts::Interrupts(const asio::any_io_executor& executor)
-    : signals_(executor, SIGINT, SIGTERM), state_(std::make_shared<State>(executor)) {
+    : signals_(executor, SIGINT, SIGTERM, SIGHUP), state_(std::make_shared<State>(executor)) {
   listen();
 }
 

@@ -60,9 +60,15 @@ class TorrentCommands : public ::testing::Test {
 #endif
   }
 
-  fs::path t() const { return dir_.path(); }
-  fs::path tmp() const { return dir_ / "tmp"; }
-  const jvr_test::Child::Options& options() const { return options_; }
+  fs::path t() const {
+    return dir_.path();
+  }
+  fs::path tmp() const {
+    return dir_ / "tmp";
+  }
+  const jvr_test::Child::Options& options() const {
+    return options_;
+  }
 
   Ran cli(const std::vector<std::string>& args) {
     return testing::run(testing::launcher_program(), args, options_);
@@ -228,6 +234,8 @@ TEST_F(TorrentCommands, PaddingFilesKeepTheirNumbersButAreNeverShownOrCounted) {
             R"([{"index":0,"path":"a","size":5},{"index":2,"path":"b.bin","size":1234567}])");
 }
 
+// Ctrl+C reaches the whole group; `kill` and `timeout` stop the launcher alone, which hands
+// the signal on; a closed terminal hangs up the group.
 TEST_F(TorrentCommands, AnInterruptPutsTheSessionAwayAndEndsWithStatus130) {
   const std::string hash = created(jvr_test::payload(300 * 1024));
   struct Case {
@@ -243,18 +251,35 @@ TEST_F(TorrentCommands, AnInterruptPutsTheSessionAwayAndEndsWithStatus130) {
       {"while it downloads",
        {"--json", "torrent-get", (t() / "f.torrent").string(), "-o", (t() / "dl").string()}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Started started(testing::launcher_program(), c.args, true, options());
-    // Its session's folder, and for a download its first report, show it is under way.
-    ASSERT_TRUE(jvr_test::eventually([&] { return !sessions_left().empty(); }));
-    if (c.args.front() == "--json") {
-      ASSERT_TRUE(started.child().read_line(60s).has_value());
+  struct Stop {
+    const char* what;
+    int signal;
+    bool group;
+  };
+  const Stop stops[] = {
+      {"Ctrl+C", SIGINT, true},
+      {"a stop of the launcher", SIGTERM, false},
+      {"a closed terminal", SIGHUP, true},
+  };
+  for (const Stop& stop : stops) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(stop.what) + ", " + c.what);
+      Started started(testing::launcher_program(), c.args, true, options());
+      // Its session's folder, and for a download its first report, show it is under way.
+      ASSERT_TRUE(jvr_test::eventually([&] { return !sessions_left().empty(); }));
+      if (c.args.front() == "--json") {
+        ASSERT_TRUE(started.child().read_line(60s).has_value());
+      }
+      if (stop.group) {
+        started.interrupt_group(stop.signal);
+      } else {
+        started.signal_program(stop.signal);
+      }
+      const Ran ran = started.finish();
+      EXPECT_EQ(ran.status, 130) << ran.err;
+      EXPECT_TRUE(sessions_left().empty());
+      fs::remove_all(t() / "dl");
     }
-    started.interrupt_group();
-    const Ran ran = started.finish();
-    EXPECT_EQ(ran.status, 130) << ran.err;
-    EXPECT_TRUE(sessions_left().empty());
   }
 }
 
