@@ -275,14 +275,27 @@ TEST_F(PhoneTest, AnUploadedTorrentJoinsTheFirstQueueUnstartedAndOnlyTorrentsAre
     EXPECT_EQ(got.status, 400);
     EXPECT_EQ(got.body, refusal("not-a-torrent"));
   }
+  // A body that opens as a dictionary but is no torrent is refused by the program itself.
+  const fs::path garbage = tmp / "garbage.torrent";
+  jvr_test::write_file(garbage, "d" + std::string(300 * 1024, 'x'));
+  const Answer refused = phone.upload("/api/torrent", garbage);
+  EXPECT_EQ(refused.status, 200);
+  EXPECT_EQ(refused.body,
+            R"({"error":"this is not a magnet link or a .torrent file","code":"not-a-torrent"})");
   EXPECT_EQ(phone.upload("/api/torrent?start=yes", torrent).status, 400);
   EXPECT_EQ(phone.upload("/api/torrent?start=true&start=false", torrent).status, 400);
-  // The route's own limit, then one byte over it.
+  // The route's own limit, a torrent with a long key of its own, then one byte over it.
   const fs::path large = tmp / "large.torrent";
   {
+    const std::string bytes = jvr_test::read_file(torrent);
+    const std::size_t room = 10485760 - (bytes.size() - 1) - std::string("1:z:e").size();
+    std::size_t length = room - 7;
+    length = room - std::to_string(length).size();
     std::ofstream out(large, std::ios::binary);
-    out << 'd' << std::string(10485760 - 1, 'e');
+    out << bytes.substr(0, bytes.size() - 1) << "1:z" << length << ':' << std::string(length, 'x')
+        << 'e';
   }
+  ASSERT_EQ(fs::file_size(large), 10485760u);
   EXPECT_EQ(phone.upload("/api/torrent", large).body, R"({"pending":true})");
   {
     std::ofstream out(large, std::ios::app | std::ios::binary);

@@ -12,11 +12,13 @@
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_ipc/api.hpp"
 #include "jvr_toolkit/context.hpp"
+#include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/source.hpp"
 #include "kiln_text/ascii.hpp"
 #include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
+#include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
@@ -45,17 +47,36 @@ std::optional<std::string> page_data_for(std::string_view link,
 }
 
 // A magnet link, or the path of an existing torrent file (quotes around it allowed).
+// The path of a .torrent handed over, without the quotes around it.
+fs::path torrent_path_of(std::string_view text) {
+  while (text.starts_with('"'))
+    text.remove_prefix(1);
+  while (text.ends_with('"'))
+    text.remove_suffix(1);
+  return fs::path(std::string(text));
+}
+
 bool magnet_or_torrent_file(const std::optional<std::string>& url) {
   if (!url) return false;
   if (transfer::magnet_hash(kiln_text::trim_ascii(*url))) return true;
   if (!kiln_text::ascii_lower(*url).ends_with(".torrent")) return false;
-  std::string_view path = *url;
-  while (path.starts_with('"'))
-    path.remove_prefix(1);
-  while (path.ends_with('"'))
-    path.remove_suffix(1);
   std::error_code ec;
-  return fs::is_regular_file(fs::path(std::string(path)), ec);
+  return fs::is_regular_file(torrent_path_of(*url), ec);
+}
+
+// The bytes of a .torrent handed over, or the refusal its caller gets at once: only a
+// magnet link's file list has to be waited for.
+std::expected<std::optional<std::vector<std::uint8_t>>, std::string> torrent_bytes_of(
+    std::optional<std::vector<std::uint8_t>> uploaded, bool from_path, std::string_view text) {
+  if (from_path) {
+    auto read = jvr_torrent::read_file(torrent_path_of(text));
+    if (!read) return std::unexpected(read.error().message);
+    uploaded = std::move(*read);
+  }
+  if (!uploaded) return uploaded;
+  if (auto checked = jvr_torrent::check_bytes(*uploaded); !checked)
+    return std::unexpected(errors::torrent(checked.error()));
+  return uploaded;
 }
 
 // A torrent file on the web: its address, the name or the type the browser saw says so.
@@ -296,17 +317,15 @@ std::string App::remote_add(const jvr_ipc::Command& request) {
     if (const auto id = debrid_shortcut(trimmed)) return api::line(api::AddAnswer::added(*id));
   }
   if (uploaded || magnet || torrent_path) {
+    auto bytes = torrent_bytes_of(std::move(uploaded), torrent_path, trimmed);
+    if (!bytes) return error_line(bytes.error(), "not-a-torrent");
     RemoteTorrent waiting{.category = category,
                           .later = command.later,
                           .queue = queue,
                           .from_magnet = magnet.has_value()};
-    if (torrent_path) {
-      waiting.slot = look_up_path(trimmed);
-    } else {
-      waiting.slot = look_up_torrent(
-          uploaded ? jvr_torrent::Source(jvr_torrent::Source::File{std::move(*uploaded)})
-                   : std::move(*magnet));
-    }
+    waiting.slot =
+        look_up_torrent(*bytes ? jvr_torrent::Source(jvr_torrent::Source::File{std::move(**bytes)})
+                               : std::move(*magnet));
     work.remote_lookups.push_back(std::move(waiting));
     return api::line(api::AddAnswer::waiting_for_files());
   }

@@ -172,13 +172,6 @@ std::shared_ptr<torrents::LookupSlot> App::look_up_torrent(const jvr_torrent::So
                                   session_hashes());
 }
 
-std::shared_ptr<torrents::LookupSlot> App::look_up_path(std::string_view path) {
-  if (!links.runtime) return look_up_torrent(jvr_torrent::Source(jvr_torrent::Source::File{}));
-  return torrents::look_up(links.runtime->executor(), path, std::nullopt, *work.torrents,
-                           session_hashes(), nullptr)
-      .slot;
-}
-
 void App::remote_torrents_tick() {
   if (work.remote_lookups.empty()) return;
   const std::set<std::string> listed = torrent_hashes(list.items);

@@ -344,8 +344,6 @@ class App {
   std::pair<bool, std::uint64_t> add_torrent(torrentdlg::TorrentAdd add);
   // Lists the source's metadata on a task; the slot fills once.
   std::shared_ptr<torrents::LookupSlot> look_up_torrent(const jvr_torrent::Source& source);
-  // The same for a .torrent's path on this computer, read on the blocking pool.
-  std::shared_ptr<torrents::LookupSlot> look_up_path(std::string_view path);
   // The add-torrent window for the source (empty: none yet), or the source kept until the
   // open one closes (torrent_window.cpp).
   void open_torrent_dialog_with(std::string source, std::optional<RequestParts> request);
