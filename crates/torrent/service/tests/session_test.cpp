@@ -429,3 +429,32 @@ TEST(TorrentSession, CallsIntoAStoppedSessionAnswerItsErrorAndTheLookUpUnderItEn
   torrents->set_download_limit(1 << 20);
   torrents->refresh(*id);
 }
+
+// A removed torrent leaves nothing in the saved session: the next start must not find it.
+TEST(TorrentSession, ARemovedTorrentLeavesTheSavedSessionAtOnce) {
+  jvr_test::TempDir dir;
+  const auto torrent = single_file_torrent(dir.path() / "seed", "kept.bin", payload(300 * 1024));
+  std::ifstream in(torrent, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  auto torrents = started(quiet(dir.path() / "torrents"));
+  ASSERT_TRUE(torrents);
+  const auto id = torrents->add(bytes, dir.path() / "out", std::nullopt, false, {});
+  ASSERT_TRUE(id) << id.error().debug();
+  const auto session = torrents->session_dir();
+  const auto saved = [&] { return torrent_test::read_string(session / "session.json"); };
+  ASSERT_TRUE(torrents->pause(*id));
+  ASSERT_TRUE(eventually(
+      [&] {
+        return saved().find(*id) != std::string::npos &&
+               std::filesystem::is_regular_file(session / (*id + ".bitv"));
+      },
+      std::chrono::seconds(60)))
+      << saved();
+  ASSERT_TRUE(torrents->remove(*id, false));
+  EXPECT_EQ(saved().find(*id), std::string::npos) << saved();
+  EXPECT_FALSE(std::filesystem::exists(session / (*id + ".bitv")));
+  EXPECT_FALSE(std::filesystem::exists(session / (*id + ".torrent")));
+  torrents->stop();
+  EXPECT_EQ(saved().find(*id), std::string::npos) << saved();
+  EXPECT_FALSE(std::filesystem::exists(session / (*id + ".bitv")));
+}

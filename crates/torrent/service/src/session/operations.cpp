@@ -361,6 +361,11 @@ std::expected<void, TorrentError> Torrents::remove(std::string_view text, bool d
     std::error_code ignored;
     std::filesystem::remove(resume::record_path(impl_->session_dir, key), ignored);
     std::filesystem::remove(impl_->session_dir / (key + ".torrent"), ignored);
+    {
+      // The saved session forgets it now, not at the next save.
+      std::lock_guard guard(impl_->alerts);
+      impl_->write_session_file();
+    }
     impl_->watch->put(key, nullptr);
     return {};
   });
