@@ -201,6 +201,21 @@ TEST_F(BlocklistRefresh, APageInPlaceOfTheListKeepsTheOldFiles) {
       << ::testing::PrintToString(lines);
 }
 
+// Whatever the server answers, an attempt asks it once: the next one is an hour away.
+TEST_F(BlocklistRefresh, AFailedAttemptAsksTheServerOnce) {
+  const int statuses[] = {403, 404, 500, 503};
+  for (const int status : statuses) {
+    SCOPED_TRACE(status);
+    jvr_test::HttpServer answering;
+    answering.on("/list", jvr_test::HttpResponse::text(status, "refused"));
+    state = std::make_shared<bl::RefreshState>();
+    run(answering.url("/list"));
+    EXPECT_EQ(answering.requests().size(), 1u);
+    EXPECT_TRUE(torrent_test::names_in(folder).empty())
+        << ::testing::PrintToString(torrent_test::names_in(folder));
+  }
+}
+
 TEST_F(BlocklistRefresh, AFailedFetchWaitsAnHourAndAFreshListAWeek) {
   LogLines log;
   server.on("/gone", jvr_test::HttpResponse::text(404, "no"));

@@ -125,6 +125,9 @@ asio::awaitable<void> refresh_task(std::filesystem::path folder, jvr_engine::url
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   const auto dest = folder / kDownloadFile;
+  // One request per attempt: a failed one is tried again by the next refresh, an hour later.
+  options.retries = 0;
+  options.retry_agent.reset();
   auto fetch = fetch_to(dest, std::move(url), std::move(options));
   const dl::RunResult result = co_await std::move(fetch);
   bool placed = false;
