@@ -283,6 +283,51 @@ TEST_F(TorrentCommands, AnInterruptPutsTheSessionAwayAndEndsWithStatus130) {
   }
 }
 
+// Names and comments come from whoever made the torrent: none of their control bytes reaches
+// the terminal or the log, whether the torrent is listed or refused.
+TEST_F(TorrentCommands, ControlBytesOfATorrentReachNeitherTheTerminalNorTheLog) {
+  const std::string comment =
+      "see \x1b[2J\x07 here \xc2\x9b"
+      "31m";
+  const std::string names[] = {
+      "a\x01"
+      "b.txt",
+      "c\x1b[2Jd.txt", "bell\x07.txt",
+      "csi\xc2\x9b"
+      "31m.txt"};
+  const auto raw_control = [](const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if ((byte < 0x20 && byte != '\n') || byte == 0x7f) return true;
+      if (byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+          static_cast<unsigned char>(text[i + 1]) <= 0x9f)
+        return true;
+    }
+    return false;
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    const fs::path folder = t() / "made";
+    fs::remove_all(folder);
+    write(folder / "set" / name, jvr_test::payload(300 * 1024));
+    write(folder / "set" / "plain.bin", jvr_test::payload(1000));
+    const fs::path torrent = t() / "odd.torrent";
+    fs::remove(torrent);
+    jvr_test::Child make("/usr/bin/mktorrent",
+                         {"-c", comment, "-o", torrent.string(), (folder / "set").string()});
+    make.read_all();
+    ASSERT_EQ(make.wait(), 0);
+    const Ran ran = cli({"torrent-info", torrent.string()});
+    EXPECT_FALSE(raw_control(ran.out)) << ::testing::PrintToString(ran.out);
+    EXPECT_FALSE(raw_control(ran.err)) << ::testing::PrintToString(ran.err);
+    EXPECT_FALSE(ran.out.empty() && ran.err.empty());
+    const fs::path log = t() / "data" / "logs" / "jvr.log";
+    if (fs::exists(log)) {
+      EXPECT_FALSE(raw_control(jvr_test::read_file(log)));
+    }
+  }
+}
+
 // The front runs a download without mapping the BitTorrent engine; the torrent subcommands
 // go to the window program through the same launcher.
 TEST_F(TorrentCommands, TheFrontThatDownloadsMapsNoBitTorrentEngine) {

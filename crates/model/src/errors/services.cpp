@@ -137,7 +137,7 @@ std::string menu_name(std::string_view source) {
 
 std::string service(std::string_view service_name, const ServiceFault& fault) {
   if (const auto* u = fault.get_if<ServiceFault::UnsafeName>()) {
-    return fill("A file of this torrent can't be saved safely: {name}", {{"name", ltr(u->name)}});
+    return fill("A file of this torrent can't be saved safely: {name}", {{"name", ltr(jvr_torrent::shown(u->name))}});
   }
   if (const auto* o = fault.get_if<ServiceFault::Other>()) {
     return fill("{service}: {message}", {{"service", service_name}, {"message", ltr(o->text)}});
@@ -153,7 +153,7 @@ std::string torrent(const jvr_torrent::TorrentError& error) {
             return fill(
                 "this torrent has a file name that isn't safe to write, so it wasn't added: "
                 "{name}",
-                {{"name", ltr(u.path)}});
+                {{"name", ltr(jvr_torrent::shown(u.path))}});
           },
           [](const T::MetadataTimeout&) {
             return tr("no peer sent the torrent's file list in time");

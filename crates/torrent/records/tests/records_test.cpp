@@ -64,6 +64,14 @@ TEST(TorrentErrors, DisplayAndDebugForms) {
        "Windows doesn't allow in a name)",
        "UnsafeName { path: \"Sub/Part:1.ext\", why: \"a character Windows doesn't allow in a "
        "name\" }"},
+      {TorrentError::UnsafeName{"a\x01"
+                                "b\x1b[2J.txt",
+                                jvr_torrent::names::kWindowsChar},
+       "this torrent has a file name that isn't safe to write here: a\\x01b\\x1b[2J.txt (a "
+       "character Windows doesn't allow in a name)",
+       "UnsafeName { path: \"a\x01"
+       "b\x1b[2J.txt\", why: \"a character Windows doesn't allow in a "
+       "name\" }"},
       {TorrentError::MetadataTimeout{}, "no peer sent the torrent's file list in time",
        "MetadataTimeout"},
       {TorrentError::Unknown{}, "this torrent is not in the list", "Unknown"},
@@ -74,6 +82,30 @@ TEST(TorrentErrors, DisplayAndDebugForms) {
     SCOPED_TRACE(c.debug);
     EXPECT_EQ(c.error.text(), c.text);
     EXPECT_EQ(c.error.debug(), c.debug);
+  }
+}
+
+// Text from a torrent reaches a terminal, a log or a window with no control left in it.
+TEST(TorrentErrors, ShownTextEscapesEveryControlAndKeepsTheRest) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  } const cases[] = {
+      {"plain name.txt", "plain name.txt"},
+      {std::string("bell\a nul", 9) + '\0' + "x", "bell\\x07 nul\\x00x"},
+      {"\x1b]0;title\x07\x7f", "\\x1b]0;title\\x07\\x7f"},
+      {"csi \xc2\x9b"
+       "31m, nel \xc2\x85",
+       "csi \\u{9b}31m, nel \\u{85}"},
+      {"lone \x9b"
+       "31m",
+       "lone \\x9b31m"},
+      {"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x99\x82 \xc2\xa0",
+       "caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x99\x82 \xc2\xa0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(jvr_torrent::shown(c.text), c.shown);
   }
 }
 

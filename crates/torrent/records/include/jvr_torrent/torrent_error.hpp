@@ -55,6 +55,10 @@ class TorrentError {
   Variant value_;
 };
 
+// A text from a torrent or a peer as it may reach a terminal, a log or a window: C0 and C1
+// controls, DEL and ESC written as "\xNN" (C1 as "\u{NN}"), everything else as it is.
+std::string shown(std::string_view text);
+
 // An engine failure's plain display text, without its causes.
 TorrentError engine(std::string_view text);
 
