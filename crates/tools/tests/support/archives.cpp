@@ -22,7 +22,8 @@ void make(const std::string& format, const std::filesystem::path& path,
     }
     spec["members"].push_back(entry);
   }
-  const std::string command = std::string("python3 ") + JVR_TOOLS_TEST_DATA + "/make_archive.py";
+  const std::string command =
+      "python3 " + quoted(std::string(JVR_TOOLS_TEST_DATA) + "/make_archive.py");
   FILE* pipe = popen(command.c_str(), "w");
   if (pipe == nullptr) throw std::runtime_error("cannot start python3");
   const std::string text = spec.dump();
@@ -45,9 +46,9 @@ void make_tar_gz(const std::filesystem::path& path, const std::vector<Member>& m
 }
 
 std::string sums_of(const std::filesystem::path& folder, const std::vector<std::string>& names) {
-  std::string command = "cd '" + folder.string() + "' && sha256sum";
+  std::string command = "cd " + quoted(folder.string()) + " && sha256sum";
   for (const auto& name : names)
-    command += " '" + name + "'";
+    command += " " + quoted(name);
   const Ran ran = shell(command);
   if (!ran.ok) throw std::runtime_error("sha256sum failed in " + folder.string());
   return ran.out;

@@ -5,21 +5,6 @@
 #include <stdexcept>
 
 namespace jvr_tools::testing {
-namespace {
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-}  // namespace
 
 Gpg::Gpg() : home_(dir_ / "gnupg") {
   std::filesystem::create_directories(home_);

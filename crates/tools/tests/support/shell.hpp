@@ -12,4 +12,7 @@ struct Ran {
 
 Ran shell(const std::string& command);
 
+// The text as one word of a shell command, whatever it holds (a checkout's path may have spaces).
+std::string quoted(const std::string& text);
+
 }  // namespace jvr_tools::testing
