@@ -82,9 +82,18 @@ TEST(HeadlessPairing, PromptsUntilADeviceIsPairedAndThePhoneKeepsOnlyItsToken) {
   }
   expect_qr_text(qr);
 
+  const std::string address = "https://127.0.0.1:" + std::to_string(port) + "/";
+  // With --json the launcher prints the app's answer as one JSON line.
+  const Ended as_json = cli_pair(data, {"--json"});
+  ASSERT_EQ(as_json.status, 0) << as_json.out;
+  const Json answer = Json::parse(as_json.out, nullptr, false);
+  ASSERT_TRUE(answer.is_object()) << as_json.out;
+  EXPECT_EQ(answer.value("code", "").size(), 8u) << as_json.out;
+  EXPECT_EQ(answer.value("urls", Json::array()), Json::array({address})) << as_json.out;
+
   // The launcher's code replaces the one printed; it prints the same drawing of its own link,
-  // the address and the code, with or without --json.
-  const Ended asked = cli_pair(data, {"--json"});
+  // the address and the code.
+  const Ended asked = cli_pair(data, {});
   ASSERT_EQ(asked.status, 0) << asked.out;
   std::vector<std::string> lines;
   std::string out = asked.out;
@@ -94,7 +103,6 @@ TEST(HeadlessPairing, PromptsUntilADeviceIsPairedAndThePhoneKeepsOnlyItsToken) {
   }
   EXPECT_EQ(out, "");
   ASSERT_GE(lines.size(), 4u) << asked.out;
-  const std::string address = "https://127.0.0.1:" + std::to_string(port) + "/";
   EXPECT_EQ(lines[lines.size() - 3], "");
   EXPECT_EQ(lines[lines.size() - 2], "Open " + address + " on the phone (or scan the code above),");
   const std::string& told = lines.back();
