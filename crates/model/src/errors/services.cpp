@@ -137,7 +137,8 @@ std::string menu_name(std::string_view source) {
 
 std::string service(std::string_view service_name, const ServiceFault& fault) {
   if (const auto* u = fault.get_if<ServiceFault::UnsafeName>()) {
-    return fill("A file of this torrent can't be saved safely: {name}", {{"name", ltr(jvr_torrent::shown(u->name))}});
+    return fill("A file of this torrent can't be saved safely: {name}",
+                {{"name", ltr(jvr_torrent::shown(u->name))}});
   }
   if (const auto* o = fault.get_if<ServiceFault::Other>()) {
     return fill("{service}: {message}", {{"service", service_name}, {"message", ltr(o->text)}});

@@ -18,7 +18,8 @@ namespace jvr_cli {
 
 class Interrupts {
  public:
-  // Handles SIGINT, SIGTERM and SIGHUP (a closed terminal) from now on; `executor` is the command's own.
+  // Handles SIGINT, SIGTERM and SIGHUP (a closed terminal) from now on; `executor` is the command's
+  // own.
   explicit Interrupts(const asio::any_io_executor& executor);
   ~Interrupts();
   Interrupts(const Interrupts&) = delete;
