@@ -7,10 +7,12 @@
 #include <array>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jvr_engine/rt/runtime.hpp"
@@ -112,7 +114,12 @@ class Installs : public ::testing::Test {
         install_latest(tools, net(jvr_engine::download::Proxy::None{}), std::move(progress)));
   }
 
-  std::vector<std::string> paths() const {
+  // nginx logs a request once its answer is sent, so the client may hold the answer before the
+  // line is there: the paths once at least `at_least` lines have come, within a generous time.
+  std::vector<std::string> paths(std::size_t at_least = 0) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server_->since(start_).size() < at_least && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::vector<std::string> out;
     for (const auto& line : server_->since(start_))
       out.push_back(line.path);
@@ -151,14 +158,15 @@ TEST_F(Installs, YtdlpGoesIntoItsVersionFolderAndASecondRunAsksOnlyForTheRecord)
   for (const auto& entry : fs::directory_iterator(tools / "yt-dlp")) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("yt-dlp-")) << entry.path();
   }
-  EXPECT_EQ(paths(), (std::vector<std::string>{kRecord, "/dl/yt-dlp/2025.10.22/SHA2-256SUMS",
-                                               "/dl/yt-dlp/2025.10.22/SHA2-256SUMS.sig", archive}));
+  EXPECT_EQ(paths(4),
+            (std::vector<std::string>{kRecord, "/dl/yt-dlp/2025.10.22/SHA2-256SUMS",
+                                      "/dl/yt-dlp/2025.10.22/SHA2-256SUMS.sig", archive}));
 
   start_ = server_->log().size();
   const auto again = install(tools);
   ASSERT_TRUE(again.has_value()) << again.error().text();
   EXPECT_EQ(*again, *got);
-  EXPECT_EQ(paths(), std::vector<std::string>{kRecord});
+  EXPECT_EQ(paths(1), std::vector<std::string>{kRecord});
   EXPECT_TRUE(refreshable(tools));
 }
 

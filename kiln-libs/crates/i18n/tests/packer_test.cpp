@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "jvr_test/temp_dir.hpp"
 
@@ -17,7 +18,11 @@ struct Outcome {
 };
 
 Outcome pack(const std::string& args) {
-  const std::string command = std::string(KILN_I18N_PACK) + " " + args + " 2>&1";
+  // One shell word, whatever the build folder's path holds.
+  std::string packer = "'";
+  for (const char c : std::string_view(KILN_I18N_PACK))
+    packer += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  const std::string command = packer + "' " + args + " 2>&1";
   Outcome run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
