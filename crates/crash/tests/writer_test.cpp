@@ -100,18 +100,33 @@ void wait_named(void* arg) {
   ::_exit(0);
 }
 
+// Reads the clock for ever, which keeps it in the vDSO most of the time.
+[[noreturn, gnu::noinline]] void read_the_clock(int ready) {
+  if (::write(ready, "r", 1) != 1) ::_exit(1);
+  for (;;) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    asm volatile("" : : "r"(now.tv_nsec) : "memory");
+  }
+}
+
 struct Child {
   pid_t pid = -1;
-  Child() {
+  // `body` says it is ready on the file it is given; a child that blocks is dumped only once
+  // every thread is blocked.
+  explicit Child(void (*body)(int) = three_threads, bool blocks = true) {
     int ready[2];
     if (::pipe(ready) != 0) return;
     pid = ::fork();
-    if (pid == 0) three_threads(ready[1]);
+    if (pid == 0) {
+      body(ready[1]);
+      ::_exit(1);
+    }
     ::close(ready[1]);
     char c;
     if (::read(ready[0], &c, 1) != 1) pid = -1;
     ::close(ready[0]);
-    if (pid > 0) wait_all_blocked();
+    if (pid > 0 && blocks) wait_all_blocked();
   }
   // Every thread inside its read (system call 0), so that its registers hold still.
   void wait_all_blocked() const {
@@ -340,7 +355,11 @@ TEST(MinidumpWriter, TheReaderReadsBackThreadsModulesMemoryAndTheRequest) {
   EXPECT_EQ(analyze::reason_text(**exception), "simulated exception 0x0cca11ed");
 }
 
-TEST(MinidumpAnalysis, EveryThreadIsUnwoundThroughLibcAndNamedFromTheStore) {
+auto named_as(std::string_view part) {
+  return [part](const analyze::Frame& f) { return f.function && f.function->contains(part); };
+}
+
+TEST(MinidumpAnalysis, EveryThreadIsUnwoundThroughLibcAndNamedFromItsModulesOrTheStore) {
   Child child;
   ASSERT_GT(child.pid, 0);
   jvr_test::TempDir dir;
@@ -357,44 +376,104 @@ TEST(MinidumpAnalysis, EveryThreadIsUnwoundThroughLibcAndNamedFromTheStore) {
   ASSERT_EQ(bare->threads.size(), 3u);
   for (const analyze::Thread& t : bare->threads) {
     SCOPED_TRACE(t.id);
-    // Blocked in read: libc first, then this program's own frames beneath it.
+    // Blocked in read: libc first, named from its own symbol table, then this program's frames
+    // named with their lines from its debug information.
     ASSERT_GE(t.frames.size(), 2u);
     EXPECT_EQ(t.frames[0].module, "libc.so.6");
-    EXPECT_TRUE(
-        std::ranges::any_of(t.frames, [&](const analyze::Frame& f) { return f.module == self; }));
+    EXPECT_TRUE(t.frames[0].function) << t.frames[0].offset;
+    const auto waits = std::ranges::find_if(t.frames, named_as("wait_named"));
+    const auto body = std::ranges::find_if(t.frames, named_as("three_threads"));
+    const auto own = waits != t.frames.end() ? waits : body;
+    ASSERT_NE(own, t.frames.end());
+    EXPECT_EQ(own->module, self);
+    EXPECT_TRUE(own->file && own->file->ends_with("writer_test.cpp")) << own->file.value_or("");
+    EXPECT_GT(own->line.value_or(0), 0u);
   }
   EXPECT_TRUE(std::ranges::is_sorted(bare->no_symbols));
-  EXPECT_NE(std::ranges::find(bare->no_symbols, self), bare->no_symbols.end());
-
-  const auto module = std::ranges::find_if(
-      bare->modules, [&](const analyze::ModuleInfo& m) { return m.name == self; });
-  ASSERT_NE(module, bare->modules.end());
-  ASSERT_TRUE(module->debug_id && module->debug_file);
-  const fs::path sym = store / *module->debug_file / *module->debug_id / (self + ".sym");
-  fs::create_directories(sym.parent_path());
-  std::ofstream(sym) << jvr_test::sym_from_nm(fs::read_symlink("/proc/self/exe").string(),
-                                              *module->debug_id);
-  const auto named = analyze::analyze(file, {store});
-  ASSERT_TRUE(named) << named.error();
-  // The main thread waits in the child's body, now named.
-  const analyze::Thread& main = named->threads[0];
-  EXPECT_TRUE(std::ranges::any_of(main.frames, [](const analyze::Frame& f) {
-    return f.function && f.function->contains("three_threads");
-  }));
+  EXPECT_EQ(std::ranges::find(bare->no_symbols, self), bare->no_symbols.end());
   // Past the frame without tables by the scan, which takes the return address into its caller
   // and not the decoy, and on to the thread's start in libc by the tables again.
-  const auto b = std::ranges::find(named->threads, std::optional<std::string>("worker-b"),
+  const auto b = std::ranges::find(bare->threads, std::optional<std::string>("worker-b"),
                                    &analyze::Thread::name);
-  ASSERT_NE(b, named->threads.end());
-  const auto named_as = [](std::string_view part) {
-    return [part](const analyze::Frame& f) { return f.function && f.function->contains(part); };
-  };
+  ASSERT_NE(b, bare->threads.end());
   const auto untabled = std::ranges::find_if(b->frames, named_as("jvr_untabled_call"));
   ASSERT_NE(untabled, b->frames.end());
   EXPECT_EQ(std::ranges::count_if(b->frames, named_as("jvr_untabled_call")), 1);
   ASSERT_NE(untabled + 1, b->frames.end());
   EXPECT_TRUE(named_as("three_threads")(*(untabled + 1))) << (untabled + 1)->function.value_or("?");
   EXPECT_EQ(b->frames.back().module, "libc.so.6");
+
+  // A symbol file in the store names the frames before the module's own tables do.
+  const auto module = std::ranges::find_if(
+      bare->modules, [&](const analyze::ModuleInfo& m) { return m.name == self; });
+  ASSERT_NE(module, bare->modules.end());
+  ASSERT_TRUE(module->debug_id && module->debug_file);
+  const fs::path sym = store / *module->debug_file / *module->debug_id / (self + ".sym");
+  fs::create_directories(sym.parent_path());
+  std::string text =
+      jvr_test::sym_from_nm(fs::read_symlink("/proc/self/exe").string(), *module->debug_id);
+  const std::string stored = "stored_three_threads";
+  for (auto at = text.find("three_threads"); at != std::string::npos;
+       at = text.find("three_threads", at + stored.size()))
+    text.replace(at, 13, stored);
+  std::ofstream(sym) << text;
+  const auto named = analyze::analyze(file, {store});
+  ASSERT_TRUE(named) << named.error();
+  const analyze::Thread& main = named->threads[0];
+  EXPECT_TRUE(std::ranges::any_of(main.frames, named_as("stored_three_threads")));
+}
+
+// The module that holds the innermost frame of the dump's first thread.
+std::string innermost_module(const fs::path& file) {
+  const auto dump = analyze::Minidump::open(read_bytes(file));
+  if (!dump) return {};
+  const auto threads = dump->threads();
+  const auto modules = dump->modules();
+  if (!threads || threads->empty() || !modules) return {};
+  const auto context = dump->at(threads->front().context);
+  const auto rip = context ? modules::u64_at(*context, dump_test::kRipAt) : std::nullopt;
+  for (const analyze::DumpModule& m : *modules)
+    if (rip && *rip >= m.base && *rip - m.base < m.size) return m.path;
+  return {};
+}
+
+TEST(MinidumpAnalysis, AThreadInTheVdsoIsUnwoundAndNamedFromTheVdsoInTheDump) {
+  Child child(read_the_clock, false);
+  ASSERT_GT(child.pid, 0);
+  jvr_test::TempDir dir;
+  // Two dumps that find the thread inside the vDSO, where it spends most of its time.
+  std::vector<analyze::Analysis> inside;
+  for (int attempt = 0; attempt < 2000 && inside.size() < 2; ++attempt) {
+    const fs::path file = dir / ("clock-" + std::to_string(attempt) + ".dmp");
+    ASSERT_NO_FATAL_FAILURE(dump_requested(child, file));
+    if (innermost_module(file) == analyze::kVdso) {
+      auto analysis = analyze::analyze(file, {});
+      ASSERT_TRUE(analysis) << analysis.error();
+      inside.push_back(std::move(*analysis));
+    }
+    fs::remove(file);
+  }
+  ASSERT_EQ(inside.size(), 2u);
+  for (const analyze::Analysis& a : inside) {
+    const std::vector<analyze::Frame>& frames = a.threads.at(0).frames;
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(frames[0].module, analyze::kVdso);
+    EXPECT_TRUE(named_as("clock_gettime")(frames[0])) << frames[0].function.value_or("?");
+    // Out of the vDSO by its own unwind tables, through libc's wrapper to the loop.
+    EXPECT_EQ(frames[1].module, "libc.so.6");
+    const auto loop = std::ranges::find_if(frames, named_as("read_the_clock"));
+    ASSERT_NE(loop, frames.end());
+    EXPECT_TRUE(std::ranges::none_of(a.no_symbols,
+                                     [](const std::string& m) { return m == analyze::kVdso; }));
+  }
+  // Both dumps have the same callers, wherever in the vDSO each found the thread.
+  const auto callers = [](const analyze::Analysis& a) {
+    std::vector<std::pair<std::optional<std::string>, std::uint64_t>> out;
+    for (std::size_t i = 1; i < a.threads[0].frames.size(); ++i)
+      out.emplace_back(a.threads[0].frames[i].module, a.threads[0].frames[i].offset);
+    return out;
+  };
+  EXPECT_EQ(callers(inside[0]), callers(inside[1]));
 }
 
 TEST(MinidumpReader, RefusesWhatIsNoMinidumpAndNamesSignals) {

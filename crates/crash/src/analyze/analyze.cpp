@@ -4,6 +4,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "dwarf_names.hpp"
 #include "jvr_crash/analyze/minidump.hpp"
 #include "jvr_crash/analyze/state.hpp"
 #include "jvr_crash/modules/mend.hpp"
@@ -62,6 +63,7 @@ std::expected<Analysis, std::string> analyze(const fs::path& path,
   }
   const auto names = dump->thread_names();
   Images images;
+  const DwarfNames dwarf(*dump, *modules);
   for (std::size_t i = 0; i < threads->size(); ++i) {
     const DumpThread& t = (*threads)[i];
     ProcessedThread thread{t.id, std::nullopt, {}};
@@ -76,11 +78,12 @@ std::expected<Analysis, std::string> analyze(const fs::path& path,
         if (address < (*modules)[m].base || address - (*modules)[m].base >= (*modules)[m].size)
           continue;
         frame.module = m;
-        if (syms[m]) {
-          symbols::Lookup found = syms[m]->look_up(address - (*modules)[m].base);
-          frame.named = std::move(found.named);
-          frame.inlines = std::move(found.inlines);
-        }
+        // A symbol file of the store first; else what the module itself holds.
+        symbols::Lookup found;
+        if (syms[m]) found = syms[m]->look_up(address - (*modules)[m].base);
+        if (!found.named.function) found = dwarf.look_up(m, address);
+        frame.named = std::move(found.named);
+        frame.inlines = std::move(found.inlines);
         break;
       }
       thread.frames.push_back(std::move(frame));

@@ -236,8 +236,10 @@ std::expected<std::vector<DumpModule>, std::string> Minidump::modules() const {
     }
     const Location cv{*modules::u32_at(bytes_, m + 76), *modules::u32_at(bytes_, m + 80)};
     if (const auto record = at(cv);
-        record && record->size() > 4 && modules::u32_at(*record, 0) == kElfBuildId)
+        record && record->size() > 4 && modules::u32_at(*record, 0) == kElfBuildId) {
       module.debug_id = breakpad_id(record->subspan(4));
+      module.build_id.assign(record->begin() + 4, record->end());
+    }
     out.push_back(std::move(module));
   }
   return out;

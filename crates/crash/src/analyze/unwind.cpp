@@ -21,7 +21,8 @@ extern "C" int _Ux86_64_dwarf_search_unwind_table(unw_addr_space_t, unw_word_t, 
 namespace jvr_crash::analyze {
 
 Image::~Image() {
-  if (!bytes.empty()) ::munmap(const_cast<std::uint8_t*>(bytes.data()), bytes.size());
+  if (copy.empty() && !bytes.empty())
+    ::munmap(const_cast<std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 namespace {
@@ -37,7 +38,7 @@ constexpr std::uint8_t kDatarelSdata4 = 0x3b;
 constexpr std::size_t kRaxAt = 120;
 constexpr std::size_t kRipAt = 248;
 
-std::shared_ptr<const Image> read_image(const std::string& path, std::uint64_t base) {
+std::shared_ptr<Image> map_image(const std::string& path) {
   const kiln_os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_size <= 0) return nullptr;
@@ -46,6 +47,23 @@ std::shared_ptr<const Image> read_image(const std::string& path, std::uint64_t b
   if (mapped == MAP_FAILED) return nullptr;
   auto image = std::make_shared<Image>();
   image->bytes = {static_cast<const std::uint8_t*>(mapped), static_cast<std::size_t>(st.st_size)};
+  return image;
+}
+
+// A module's image, from its file or, for the vDSO, from the dump; its load segments placed.
+std::shared_ptr<const Image> read_image(const Minidump& dump, const DumpModule& module) {
+  std::shared_ptr<Image> image;
+  if (module.path == kVdso) {
+    const auto memory = dump.memory(module.base, module.size);
+    if (!memory) return nullptr;
+    image = std::make_shared<Image>();
+    image->copy.assign(memory->begin(), memory->end());
+    image->bytes = image->copy;
+  } else {
+    image = map_image(module.path);
+  }
+  if (!image) return nullptr;
+  const std::uint64_t base = module.base;
   const auto b = image->bytes;
   Elf64_Ehdr header;
   if (b.size() < sizeof header) return nullptr;
@@ -92,8 +110,7 @@ struct Unwinding {
   }
   const Image* image(std::size_t index) {
     auto it = images.find(index);
-    if (it == images.end())
-      it = images.emplace(index, read_image(modules[index].path, modules[index].base)).first;
+    if (it == images.end()) it = images.emplace(index, read_image(dump, modules[index])).first;
     return it->second.get();
   }
   // `size` bytes of a module's loaded image.

@@ -21,8 +21,10 @@ struct Image {
   ~Image();
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
-  // The file mapped whole: an image with its debug information may be large.
+  // The file mapped whole: an image with its debug information may be large. The vDSO, which
+  // is on no disk, is a copy of its memory in the dump.
   std::span<const std::uint8_t> bytes;
+  std::vector<std::uint8_t> copy;
   std::uint64_t bias = 0;  // the load address less the image's addresses
   struct Load {
     std::uint64_t vaddr = 0;

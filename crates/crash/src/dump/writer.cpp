@@ -547,6 +547,9 @@ std::expected<void, std::string> write_minidump(int fd,
   std::vector<Range> extra;
   const auto crashing =
       std::ranges::find_if(tasks, [&](const Task& t) { return t.tid == request.tid; });
+  // The vDSO is on no disk: its own code, symbols and unwind tables go into the dump.
+  for (const Mapped& m : maps)
+    if (m.path == "[vdso]") add_range(extra, mem.get(), maps, m.start, m.end);
   if (request.signal != 0) around(extra, mem.get(), maps, request.address);
   if (crashing != tasks.end()) around(extra, mem.get(), maps, crashing->regs.rip);
   std::erase_if(extra, [&](const Range& r) {

@@ -25,12 +25,16 @@ struct DumpThread {
   Location context;
 };
 
+// The module list's name of the kernel's vDSO, which has no file.
+inline constexpr std::string_view kVdso = "[vdso]";
+
 struct DumpModule {
   std::uint64_t base = 0;
   std::uint32_t size = 0;
   std::string path;
   std::optional<std::string> version;   // the file version, four numbers joined by "."
   std::optional<std::string> debug_id;  // from an ELF build id, in Breakpad's text form
+  std::vector<std::uint8_t> build_id;   // that build id whole, empty when the dump has none
 };
 
 struct DumpException {
