@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -188,28 +189,67 @@ TEST(Extract, PlacesEachFixtureOrFailsAsItShould) {
   }
 }
 
+// Random bytes, or for an entry worth deflating, their hex digits.
+std::string random_entry(std::size_t size, bool text, std::uint64_t seed) {
+  std::mt19937_64 bits(seed);
+  std::string out(size, '\0');
+  for (char& c : out) {
+    const auto b = static_cast<unsigned>(bits() & 0xFF);
+    c = text ? "0123456789abcdef"[b & 0xF] : static_cast<char>(b);
+  }
+  return out;
+}
+
 TEST(Extract, AesEntriesOfAnySizeAreJudgedByTheirAuthenticationCode) {
+  // Entries of 300 KB and 20 MB, zipped here by 7-Zip with each key size, stored and deflated.
+  jvr_test::TempDir made;
+  for (const std::size_t size : {300'000u, 20'000'000u}) {
+    for (const bool deflated : {false, true}) {
+      const std::string entry = std::to_string(size) + (deflated ? ".txt" : ".bin");
+      jvr_test::write_file(made / entry, random_entry(size, deflated, size));
+      for (const int bits : {128, 256}) {
+        const std::string zip =
+            std::to_string(bits) + "-" + (deflated ? "deflated-" : "stored-") + entry + ".zip";
+        const std::string command = "cd '" + made.path().string() + "' && 7zz a -bd -bso0 -tzip" +
+                                    " -mem=AES" + std::to_string(bits) +
+                                    (deflated ? " -mm=Deflate -mx5" : " -mx0") + " -ps3cret '" +
+                                    zip + "' '" + entry + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      }
+    }
+  }
   struct AesCase {
-    const char* archive;  // below the fixtures' aes folder, beside the entry's source
+    std::string archive;  // below the fixtures' aes folder (or the one made here), beside the
+                          // entry's source
     const char* password;
-    const char* entry;  // the file it yields, equal to its source; none: it fails
+    std::string entry;  // the file it yields, equal to its source; none: it fails
     const char* error = "";
+    bool made_here = false;
   };
-  const AesCase cases[] = {
+  std::vector<AesCase> cases = {
       {"128-stored.zip", "s3cret", "random.bin"},
       {"256-stored.zip", "s3cret", "random.bin"},
       {"128-deflated.zip", "s3cret", "text.txt"},
       {"256-deflated.zip", "s3cret", "text.txt"},
-      {"256-stored.zip", "S3cret", nullptr, "wrong password"},
-      {"128-deflated.zip", "", nullptr, "wrong password"},
-      {"tampered.zip", "s3cret", nullptr, "wrong password"},
+      {"256-stored.zip", "S3cret", "", "wrong password"},
+      {"128-deflated.zip", "", "", "wrong password"},
+      {"tampered.zip", "s3cret", "", "wrong password"},
+      {"256-stored-20000000.bin.zip", "S3cret", "", "wrong password", true},
+      {"128-deflated-300000.txt.zip", "s3", "", "wrong password", true},
   };
-  const fs::path aes = fixtures() / "aes";
+  for (const std::string size : {"300000", "20000000"})
+    for (const std::string kind : {"stored-", "deflated-"})
+      for (const std::string bits : {"128-", "256-"}) {
+        const std::string entry = size + (kind == "stored-" ? ".bin" : ".txt");
+        cases.push_back({bits + kind + entry + ".zip", "s3cret", entry, "", true});
+      }
   for (const AesCase& c : cases) {
-    SCOPED_TRACE(std::string(c.archive) + " password " + c.password);
+    SCOPED_TRACE(c.archive + " password " + c.password);
+    const fs::path folder = c.made_here ? made.path() : fixtures() / "aes";
     jvr_test::TempDir target;
-    auto report = extract(aes / c.archive, Policy{.target = target.path(), .password = c.password});
-    if (c.entry == nullptr) {
+    auto report =
+        extract(folder / c.archive, Policy{.target = target.path(), .password = c.password});
+    if (c.entry.empty()) {
       ASSERT_FALSE(report.has_value());
       EXPECT_EQ(report.error().describe(), c.error);
       EXPECT_TRUE(fs::is_empty(target.path()));
@@ -217,7 +257,7 @@ TEST(Extract, AesEntriesOfAnySizeAreJudgedByTheirAuthenticationCode) {
     }
     ASSERT_TRUE(report.has_value()) << report.error().describe();
     ASSERT_TRUE(fs::is_regular_file(target / c.entry));
-    EXPECT_TRUE(jvr_test::read_file(target / c.entry) == jvr_test::read_file(aes / c.entry));
+    EXPECT_TRUE(jvr_test::read_file(target / c.entry) == jvr_test::read_file(folder / c.entry));
   }
 }
 
