@@ -400,7 +400,10 @@ TEST(MinidumpAnalysis, EveryThreadIsUnwoundThroughLibcAndNamedFromItsModulesOrTh
   ASSERT_NE(untabled, b->frames.end());
   EXPECT_EQ(std::ranges::count_if(b->frames, named_as("jvr_untabled_call")), 1);
   ASSERT_NE(untabled + 1, b->frames.end());
-  EXPECT_TRUE(named_as("three_threads")(*(untabled + 1))) << (untabled + 1)->function.value_or("?");
+  // The caller is the thread's body in this file, a lambda (inlined where optimised).
+  const analyze::Frame& caller = *(untabled + 1);
+  EXPECT_TRUE(caller.function && caller.file && caller.file->ends_with("writer_test.cpp"))
+      << caller.function.value_or("?") << " at " << caller.file.value_or("?");
   EXPECT_EQ(b->frames.back().module, "libc.so.6");
 
   // A symbol file in the store names the frames before the module's own tables do.

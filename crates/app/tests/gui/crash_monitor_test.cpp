@@ -421,8 +421,14 @@ std::vector<ReportFrame> frames_under(const std::string& report, const std::stri
   return out;
 }
 
-// The first frames of thread `tid` as eu-stack unwinds the live process, as module and offset
-// from the lowest mapping of the module's file.
+// The frames of the frozen window thread of process `pid` in a freeze report.
+std::vector<ReportFrame> window_frames(const std::string& report, pid_t pid) {
+  return frames_under(report, "-- Window thread (frozen): main (" + std::to_string(pid) + ") --");
+}
+
+// The first frames of thread `tid` as eu-stack unwinds and names the live process: each
+// frame's function, or where it names none, its module and offset from the lowest mapping of
+// the module's file.
 std::vector<ReportFrame> eu_stack(pid_t pid, pid_t tid, std::size_t count) {
   std::map<std::string, std::uint64_t> bases;
   std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string>> maps;
@@ -442,20 +448,27 @@ std::vector<ReportFrame> eu_stack(pid_t pid, pid_t tid, std::size_t count) {
   }
   std::vector<ReportFrame> out;
   FILE* pipe = ::popen(
-      ("timeout 120 eu-stack -q -n 16 -p " + std::to_string(pid) + " 2>/dev/null").c_str(), "r");
+      ("timeout 120 eu-stack -n 16 -p " + std::to_string(pid) + " 2>/dev/null").c_str(), "r");
   if (!pipe) return out;
   bool ours = false;
   char buffer[4096];
   while (std::fgets(buffer, sizeof buffer, pipe)) {
-    const std::string line(buffer);
-    if (line.starts_with("TID ")) ours = line == "TID " + std::to_string(tid) + ":\n";
+    std::string line(buffer);
+    if (line.ends_with('\n')) line.pop_back();
+    if (line.starts_with("TID ")) ours = line == "TID " + std::to_string(tid) + ":";
     if (!ours || !line.starts_with("#") || out.size() == count) continue;
     const auto x = line.find("0x");
     if (x == std::string::npos) continue;
-    const std::uint64_t pc = std::stoull(line.substr(x + 2), nullptr, 16);
+    const auto end = line.find(' ', x);
+    const std::uint64_t pc = std::stoull(line.substr(x + 2, end - x - 2), nullptr, 16);
     ReportFrame frame{"?", pc, ""};
-    for (const auto& [start, end, path] : maps)
-      if (pc >= start && pc < end)
+    if (end != std::string::npos) frame.function = line.substr(line.find_first_not_of(' ', end));
+    if (!frame.function.empty()) {
+      out.push_back(frame);
+      continue;
+    }
+    for (const auto& [start, stop, path] : maps)
+      if (pc >= start && pc < stop)
         frame = {fs::path(path).filename().string(), pc - bases[path], ""};
     out.push_back(frame);
   }
@@ -473,28 +486,35 @@ std::string report_line(const std::string& report, const std::string& prefix) {
 
 }  // namespace
 
-TEST_F(CrashMonitor, AFrozenWindowsFramesAreThoseOfAnOutsideUnwinderAndNamedFromTheStore) {
+TEST_F(CrashMonitor, AFrozenWindowsFramesAreThoseOfAnOutsideUnwinderAndTheStoreNamesThemFirst) {
   if (std::system("command -v eu-stack >/dev/null 2>&1") != 0) GTEST_SKIP() << "no eu-stack";
   ASSERT_NO_FATAL_FAILURE(start_watched());
   hand_over({"-show", "crash-test:freeze"});
   const auto first = freeze_report();
   ASSERT_TRUE(first) << log("monitor");
   const std::string report = read_or_empty(*first);
-  const std::string header =
-      "-- Window thread (frozen): main (" + std::to_string(program_->pid()) + ") --";
-  const auto ours = frames_under(report, header);
+  const auto ours = window_frames(report, program_->pid());
   ASSERT_GE(ours.size(), 5u) << report;
   // The window thread waits for ever, so the live process still shows the dumped stack.
+  // Ours are named from the modules' own tables, as eu-stack names them; ours also list the
+  // calls inlined into a frame, so theirs come in the same order among ours.
   const auto theirs = eu_stack(program_->pid(), program_->pid(), 5);
   ASSERT_EQ(theirs.size(), 5u);
+  std::size_t at = 0;
   for (std::size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(ours[i].module, theirs[i].module) << report;
-    // A caller is looked up by its call, one byte before the return address.
-    const bool same =
-        ours[i].offset == theirs[i].offset || (i > 0 && ours[i].offset + 1 == theirs[i].offset);
-    EXPECT_TRUE(same) << std::hex << ours[i].offset << " against " << theirs[i].offset;
+    const auto same = [&](const ReportFrame& f) {
+      if (!theirs[i].function.empty()) return f.function == theirs[i].function;
+      // A caller is looked up by its call, one byte before the return address.
+      return f.module == theirs[i].module &&
+             (f.offset == theirs[i].offset || (i > 0 && f.offset + 1 == theirs[i].offset));
+    };
+    const auto found =
+        std::find_if(ours.begin() + static_cast<std::ptrdiff_t>(at), ours.end(), same);
+    ASSERT_NE(found, ours.end()) << theirs[i].function << " " << theirs[i].module << "\n" << report;
+    at = static_cast<std::size_t>(found - ours.begin()) + 1;
   }
+  EXPECT_NE(ours[0].function, "") << report;
 
   // The program's symbols in the store of its version name its frames in the next report.
   const std::string exe =
@@ -525,12 +545,39 @@ TEST_F(CrashMonitor, AFrozenWindowsFramesAreThoseOfAnOutsideUnwinderAndNamedFrom
   const auto again = freeze_report();
   ASSERT_TRUE(again) << log("monitor");
   const std::string named = read_or_empty(*again);
-  const auto frames = frames_under(
-      named, "-- Window thread (frozen): main (" + std::to_string(program_->pid()) + ") --");
+  const auto frames = window_frames(named, program_->pid());
   ASSERT_GE(frames.size(), 2u) << named;
   EXPECT_NE(frames[1].function.find("crash_test_freeze"), std::string::npos) << named;
   // Every frame of the window thread in the program is named.
   EXPECT_TRUE(std::ranges::none_of(frames, [&](const ReportFrame& f) {
     return f.module == program;
   })) << named;
+}
+
+TEST_F(CrashMonitor, TwoSpinsInTheClockGiveOneSignatureAndNameTheSpinningFunction) {
+  std::vector<std::string> signatures;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    if (run > 0) {
+      TearDown();
+      fs::remove_all(data());
+    }
+    ASSERT_NO_FATAL_FAILURE(start_watched());
+    hand_over({"-show", "crash-test:spin"});
+    const auto placed = freeze_report();
+    ASSERT_TRUE(placed) << log("monitor");
+    const std::string report = read_or_empty(*placed);
+    const auto frames = window_frames(report, program_->pid());
+    ASSERT_FALSE(frames.empty()) << report;
+    // Inside the clock's code in the vDSO, or around it, and the loop that spins beneath.
+    EXPECT_TRUE(frames[0].module == "[vdso]" || !frames[0].function.empty()) << report;
+    EXPECT_TRUE(std::ranges::any_of(frames, [](const ReportFrame& f) {
+      return f.function.contains("crash_test_spin");
+    })) << report;
+    const std::string signature = report_line(report, "Signature: ");
+    EXPECT_FALSE(signature.contains("0x")) << signature;
+    signatures.push_back(signature);
+    ASSERT_TRUE(log_has("the window answers again")) << log();
+  }
+  EXPECT_EQ(signatures[0], signatures[1]);
 }

@@ -97,6 +97,65 @@ TEST_F(ExtractPrompts, APasswordIsAskedAgainWhenWrongAndNeverKept) {
     EXPECT_EQ(text.find(password), std::string::npos);
 }
 
+TEST_F(ExtractPrompts, AesZipsOfAnySizeExtractOnceTheRightPasswordIsTyped) {
+  // Random entries of 300 KB, 1.2 MB and 20 MB, zipped by 7-Zip with each key size, stored and
+  // deflated.
+  const std::vector<std::string> entries = {"small.bin", "middle.bin", "large.bin"};
+  const std::size_t sizes[] = {300'000, 1'200'000, 20'000'000};
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    sh("head -c " + std::to_string(sizes[i]) + " /dev/urandom > '" + (src_ / entries[i]).string() +
+       "'");
+  const std::string password = "s3cret";
+  std::vector<std::string> archives;
+  for (const std::string bits : {"128", "256"})
+    for (const std::string method : {"-mx0", "-mm=Deflate -mx5"}) {
+      const std::string name = "aes" + bits + (method == "-mx0" ? "-stored" : "-deflated") + ".zip";
+      sh("cd '" + src_.path().string() + "' && 7zz a -bd -bso0 -tzip -mem=AES" + bits + " " +
+         method + " -p" + password + " " + name + " small.bin middle.bin large.bin");
+      archives.push_back(name);
+    }
+  start({{"extract_auto", true}, {"show_progress", false}});
+  const std::string title = "Archive password";
+  const auto type = [&](const std::string& text) {
+    ASSERT_FALSE(focused_window(title).empty());
+    session_->tool("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
+    session_->tool("xdotool", {"type", "--delay", "20", text});
+    key("Return");
+  };
+  for (std::size_t a = 0; a < archives.size(); ++a) {
+    const std::string& archive = archives[a];
+    SCOPED_TRACE(archive);
+    fetch(src_ / archive);
+    ASSERT_TRUE(dump_of(title, [&](const Json& w) {
+      return node_of(w, archive + " is protected by a password:") != nullptr;
+    })) << log();
+    if (a == 0) {
+      type("S3cret");
+      ASSERT_TRUE(dump_of(title, [&](const Json& w) {
+        return node_of(w, "Wrong password for " + archive + ". Type it again:") != nullptr;
+      })) << log();
+    }
+    type(password);
+    ASSERT_TRUE(window_gone(title));
+    // The archive's tree beside it (in its category's folder), each entry equal to its source.
+    const std::string stem = fs::path(archive).stem().string();
+    fs::path folder;
+    ASSERT_TRUE(jvr_test::until([&] {
+      std::error_code ec;
+      for (const auto& e : fs::recursive_directory_iterator(downloads(), ec))
+        if (e.path().filename() == stem && fs::is_directory(e.path())) folder = e.path();
+      return !folder.empty();
+    })) << log();
+    for (const std::string& entry : entries) {
+      ASSERT_TRUE(jvr_test::until([&] { return fs::exists(folder / entry); })) << log();
+      ASSERT_TRUE(jvr_test::until([&] {
+        return fs::file_size(folder / entry) == fs::file_size(src_ / entry);
+      })) << entry;
+      EXPECT_TRUE(read_or_empty(folder / entry) == read_or_empty(src_ / entry)) << entry;
+    }
+  }
+}
+
 TEST_F(ExtractPrompts, Without7ZipTheSiteIsOfferedAndOkEndsTheWindow) {
   jvr_test::write_file(src_ / "inner.txt", "inside");
   sh("cd '" + src_.path().string() + "' && 7zz a -bd x.7z inner.txt >/dev/null");
