@@ -221,12 +221,15 @@ TEST_F(CrashMonitor, ACleanExitEndsTheMonitorQuietlyAndRemovesItsSocket) {
 TEST_F(CrashMonitor, EachCrashTestAndAKillLeaveTheirDumpOrExitReport) {
   struct Case {
     const char* name;
-    const char* dump;         // the dump's ending, none for an exit report
-    const char* report_text;  // in the report beside it
+    const char* dump;             // the dump's ending, none for an exit report
+    const char* report_text;      // in the report beside it
+    const char* named = nullptr;  // a function of the program named in its frames
   };
   const Case cases[] = {
-      {"crash", "-crash.dmp", "Description: JVR crashed"},
-      {"panic", "-panic.dmp", "crash test: a panic on purpose"},
+      {"crash", "-crash.dmp", "Description: JVR crashed",
+       "skerrydownloadmanager::crash::(anonymous namespace)::fault()"},
+      {"panic", "-panic.dmp", "crash test: a panic on purpose",
+       "skerrydownloadmanager::crash::test("},
       {"abort", nullptr, nullptr},
       {"kill", nullptr, nullptr},
   };
@@ -271,7 +274,9 @@ TEST_F(CrashMonitor, EachCrashTestAndAKillLeaveTheirDumpOrExitReport) {
         3, 4, 5, 6, 7, 24, 0x47670003, 0x47670004, 0x47670006, 0x47670008, 0x47670009};
     EXPECT_EQ(streams_of(dump), expected);
     EXPECT_EQ(files[1], fs::path(files[0]).replace_extension(".txt"));
-    EXPECT_NE(read_or_empty(files[1]).find(c.report_text), std::string::npos);
+    const std::string report = read_or_empty(files[1]);
+    EXPECT_NE(report.find(c.report_text), std::string::npos) << report;
+    EXPECT_NE(report.find(c.named), std::string::npos) << report;
     if (std::string_view(c.name) == "panic") {
       EXPECT_TRUE(
           read_or_empty(data() / "crash.log").starts_with("crash test: a panic on purpose"));
