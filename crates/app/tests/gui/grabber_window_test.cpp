@@ -1,9 +1,12 @@
 // The link grabber window in the real program under Xvfb: its example rows shown by name, ten
 // links of one host looked up at most four at once and started as one group, and grabbed web
-// pages read once each for their links.
+// pages read once each for their links, each page asked once for its look-up and once for
+// its read and each found link once.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "jvr_ipc/client.hpp"
@@ -122,11 +125,16 @@ TEST_F(GrabberWindow, TenLinksOfOneHostAreLookedUpFourAtATimeAndStartAsOneGroup)
 
 TEST_F(GrabberWindow, EachGrabbedPageIsReadOnceForItsLinks) {
   jvr_test::HttpServer server;
-  std::map<std::string, std::atomic<int>> gets;
+  // Every request the server got, by its path.
+  std::mutex asked_lock;
+  std::map<std::string, int> asked;
+  const auto count = [&](const jvr_test::HttpRequest& request) {
+    std::lock_guard guard(asked_lock);
+    ++asked[request.method + " " + request.path()];
+  };
   for (const std::string page : {"a", "b", "c"}) {
-    gets[page] = 0;
     server.on("/p/" + page, [&, page](const jvr_test::HttpRequest& request) {
-      if (request.method == "GET") ++gets[page];
+      count(request);
       jvr_test::HttpResponse answer = jvr_test::HttpResponse::text(
           200, "<html><body><a href=\"/f/" + page + "1.zip\">1</a> <a href=\"/f/" + page +
                    "2.zip\">2</a></body></html>");
@@ -137,6 +145,7 @@ TEST_F(GrabberWindow, EachGrabbedPageIsReadOnceForItsLinks) {
   jvr_test::FileResource file;
   file.body = "zip";
   server.on_prefix("/f/", [&](const jvr_test::HttpRequest& request) {
+    count(request);
     return jvr_test::file_response(file, request);
   });
   start({{"show_progress", false}, {"grabber_check", true}});
@@ -151,8 +160,13 @@ TEST_F(GrabberWindow, EachGrabbedPageIsReadOnceForItsLinks) {
   EXPECT_TRUE(click_until("Hide web pages", [](const Json& w) {
     return shows(w, "6 of 9 selected");
   })) << seen();
+  // Every found link was looked up.
+  EXPECT_TRUE(jvr_test::until([&] {
+    std::lock_guard guard(asked_lock);
+    return std::ranges::count_if(
+               asked, [](const auto& entry) { return entry.first.starts_with("GET /f/"); }) == 6;
+  }));
   close();
-  // Each page was asked twice: its look-up and its one read.
   // Each page was read once, for its two links.
   const std::string all = log();
   std::size_t reads = 0;
@@ -160,8 +174,15 @@ TEST_F(GrabberWindow, EachGrabbedPageIsReadOnceForItsLinks) {
        at = all.find("link grabber: 2 links on a page", at + 1))
     ++reads;
   EXPECT_EQ(reads, 3u) << all;
-  for (const auto& [page, n] : gets)
-    EXPECT_GE(n.load(), 1) << page;
+  // A page was asked for its look-up and its read, a found link for its look-up alone.
+  std::lock_guard guard(asked_lock);
+  std::map<std::string, int> expected;
+  for (const std::string page : {"a", "b", "c"}) {
+    expected["GET /p/" + page] = 2;
+    expected["GET /f/" + page + "1.zip"] = 1;
+    expected["GET /f/" + page + "2.zip"] = 1;
+  }
+  EXPECT_EQ(asked, expected);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ asio::awaitable<Summed> summed_of(std::expected<FirstAnswer, Error> got) {
   Summed out;
   out.status = got->answer.status();
   out.path = got->answer.url().path();
-  auto reading = read_up_to(std::move(got->answer), 1 << 20);
+  auto reading = read_up_to(whole_body(*got), 1 << 20);
   auto read = co_await std::move(reading);
   if (read) out.body = *read;
   co_return out;
@@ -270,15 +270,46 @@ TEST_F(FirstRequest, AcceptsAPageWhenNoFileIsExpected) {
   EXPECT_EQ(got.body, "<p>hello</p>");
 }
 
-TEST_F(FirstRequest, AsksAnUntypedShortFileAgainAfterReadingIt) {
+TEST_F(FirstRequest, AnAnswerLookedAtIsGivenWholeAndAskedAgainOnlyForTheCookiesItSet) {
   std::string binary(10'000, '\0');
   for (std::size_t i = 0; i < binary.size(); ++i)
     binary[i] = static_cast<char>(i * 7 % 256);
   server_.on("/blob", file(binary, ""));
-  Summed got = get("/blob", true);
-  ASSERT_FALSE(got.error) << got.error->text();
-  EXPECT_EQ(got.body, binary);
-  EXPECT_EQ(paths(), (std::vector<std::string>{"/blob", "/blob"}));
+  server_.on("/page", page("<p>hello</p>"));
+  // Longer than the look, and of no stated length: the look and the rest make the page.
+  const std::string long_text = "<p>" + std::string(400'000, 'x') + "</p>";
+  HttpResponse long_page = page(long_text);
+  long_page.delivery.framing = jvr_test::Framing::kChunked;
+  server_.on("/long", long_page);
+  HttpResponse cookie = file(binary, "");
+  cookie.headers.set("Set-Cookie", "seen=1");
+  server_.on("/cookie", cookie);
+  struct Case {
+    std::string path;
+    bool expects_file;
+    std::string body;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {"/blob", true, binary, {"/blob"}},
+      {"/page", false, "<p>hello</p>", {"/page"}},
+      {"/long", false, long_text, {"/long"}},
+      {"/cookie", true, binary, {"/cookie", "/cookie"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::size_t before = server_.requests().size();
+    Summed got = get(c.path, c.expects_file);
+    ASSERT_FALSE(got.error) << got.error->text();
+    EXPECT_EQ(got.body, c.body);
+    const std::vector<std::string> all = paths();
+    EXPECT_EQ(
+        std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+        c.asked);
+  }
+  // The cookie the answer set went with the second request.
+  const auto asked = server_.requests();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back().headers.get("Cookie").value_or(""), "seen=1");
 }
 
 TEST_F(FirstRequest, APostIsAcceptedAsItComes) {

@@ -68,6 +68,8 @@ class Body {
   using Variant = std::variant<Http, Ftp, BrowserAnswer, Peeked>;
 
   explicit Body(http::Response response) : value_(Http{std::move(response)}) {}
+  // The rest of an answer whose first `read` bytes were taken out of it already.
+  Body(http::Response response, std::uint64_t read) : value_(Http{std::move(response), read}) {}
   explicit Body(ftp::Transfer transfer) : value_(Ftp{std::move(transfer), {}}) {}
   explicit Body(BrowserAnswer answer) : value_(answer) {}
   Body(Bytes head, std::unique_ptr<Body> rest)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "jvr_engine/download/body.hpp"
 #include "jvr_engine/download/client_with.hpp"
 #include "jvr_engine/download/error.hpp"
 #include "jvr_engine/download/options.hpp"
@@ -23,14 +24,20 @@
 
 namespace jvr_engine::download {
 
-// An accepted answer, its body still unread.
+// An accepted answer. Its body is read through `whole_body`: a page's first bytes may have
+// been read already to look at it, and are not asked for again.
 struct FirstAnswer {
   http::Response answer;
   // Scoped to the answer's final address.
   http::Headers headers;
   // From sending the last request to its answer headers.
   std::chrono::nanoseconds took{0};
+  // The body's first bytes, taken out of `answer` already.
+  Bytes front;
 };
+
+// The answer's body from its first byte: `front`, then what `answer` still holds.
+Body whole_body(FirstAnswer& first);
 
 // Each wait gives way to the awaiting coroutine's cancellation slot, as Cancelled.
 

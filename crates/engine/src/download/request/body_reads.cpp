@@ -55,7 +55,7 @@ asio::awaitable<std::expected<Peeked, Error>> peek_in(Body body, std::size_t lim
   co_return Peeked{std::move(look), std::move(again)};
 }
 
-asio::awaitable<std::expected<std::string, Error>> read_up_to_in(http::Response answer,
+asio::awaitable<std::expected<std::string, Error>> read_up_to_in(http::Response& answer,
                                                                  std::size_t limit) {
   std::string buffer;
   while (buffer.size() < limit) {
@@ -86,7 +86,21 @@ asio::awaitable<std::expected<Sniffed, Error>> sniff_front(Body body) {
 
 asio::awaitable<std::expected<std::string, Error>> read_up_to(http::Response answer,
                                                               std::size_t limit) {
-  auto reading = read_up_to_in(std::move(answer), limit);
+  auto reading = read_up_to_in(answer, limit);
+  co_return co_await std::move(reading);
+}
+
+asio::awaitable<std::expected<std::string, Error>> read_up_to(Body body, std::size_t limit) {
+  auto peeking = peek_in(std::move(body), limit);
+  auto peeked = co_await std::move(peeking);
+  if (!peeked) co_return std::unexpected(std::move(peeked.error()));
+  const Bytes& look = peeked->look;
+  co_return std::string(reinterpret_cast<const char*>(look.data()), look.size());
+}
+
+asio::awaitable<std::expected<std::string, Error>> read_front(http::Response& answer,
+                                                              std::size_t limit) {
+  auto reading = read_up_to_in(answer, limit);
   co_return co_await std::move(reading);
 }
 

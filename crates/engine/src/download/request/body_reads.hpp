@@ -40,5 +40,10 @@ asio::awaitable<std::expected<Sniffed, Error>> sniff_front(Body body);
 // unread.
 asio::awaitable<std::expected<std::string, Error>> read_up_to(http::Response answer,
                                                               std::size_t limit);
+// As read_up_to, from any body.
+asio::awaitable<std::expected<std::string, Error>> read_up_to(Body body, std::size_t limit);
+// As read_up_to, the rest left in `answer` (which must outlive the read).
+asio::awaitable<std::expected<std::string, Error>> read_front(http::Response& answer,
+                                                              std::size_t limit);
 
 }  // namespace jvr_engine::download

@@ -58,6 +58,12 @@ struct Pending {
 
 }  // namespace
 
+Body whole_body(FirstAnswer& first) {
+  if (first.front.empty()) return Body(std::move(first.answer));
+  const std::uint64_t read = first.front.size();
+  return Body(first.front, std::make_unique<Body>(std::move(first.answer), read));
+}
+
 asio::awaitable<std::expected<FirstAnswer, Error>> get(
     DownloadClient client, url::Url address, http::Headers headers,
     std::optional<std::vector<std::uint8_t>> post, bool site_agent, bool expects_file) {
@@ -167,15 +173,24 @@ asio::awaitable<std::expected<FirstAnswer, Error>> get(
         if (page_instead_of_file) co_return Result(std::unexpected(Error(Error::GotWebPage{})));
         co_return Result(FirstAnswer{std::move(answer), std::move(headers), took});
       }
-      auto reading = read_up_to(std::move(answer), kPageLimit);
+      auto reading = read_front(answer, kPageLimit);
       auto read = co_await std::move(reading);
       if (!read) co_return Result(std::unexpected(std::move(read.error())));
       const std::string& body = *read;
       const bool html = sniffs_as_html(std::string_view(body));
-
-      // An untyped short answer that is no page was the file after all: ask it again.
-      if (small_untyped && !page_instead_of_file && !html) {
+      // The answer as it came: what was read of it is given again before the rest. An answer
+      // that set cookies is asked again with them, as the next answer may differ.
+      const auto as_it_came = [&]() -> std::optional<FirstAnswer> {
         add_cookies(headers, cookies);
+        if (!cookies.empty()) return std::nullopt;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data());
+        return FirstAnswer{std::move(answer), std::move(headers), took,
+                           Bytes(std::vector<std::uint8_t>(bytes, bytes + body.size()))};
+      };
+
+      // An untyped short answer that is no page was the file after all.
+      if (small_untyped && !page_instead_of_file && !html) {
+        if (auto whole = as_it_came()) co_return Result(std::move(*whole));
         address = final_url;
         looks = kMaxLooks + 1;
         continue;
@@ -198,7 +213,7 @@ asio::awaitable<std::expected<FirstAnswer, Error>> get(
           if (page_instead_of_file || (small_untyped && html)) {
             co_return Result(std::unexpected(Error(Error::GotWebPage{})));
           }
-          add_cookies(headers, cookies);
+          if (auto whole = as_it_came()) co_return Result(std::move(*whole));
           address = final_url;
           looks = kMaxLooks + 1;
           continue;

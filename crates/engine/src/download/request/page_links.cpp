@@ -19,7 +19,7 @@ asio::awaitable<std::expected<WebPage, Error>> web_page(Options options, url::Ur
   if (!got) co_return std::unexpected(std::move(got.error()));
   WebPage page{got->answer.url(), std::nullopt};
   if (!is_web_page(got->answer.headers())) co_return page;
-  auto reading = read_up_to(std::move(got->answer), kLinkPageLimit);
+  auto reading = read_up_to(whole_body(*got), kLinkPageLimit);
   auto body = co_await std::move(reading);
   if (!body) co_return std::unexpected(std::move(body.error()));
   // Whole pieces may pass the limit; what lies past it is not read as the page's.

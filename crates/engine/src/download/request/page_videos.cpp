@@ -23,7 +23,7 @@ asio::awaitable<std::expected<std::pair<url::Url, html::DeclaredVideos>, Error>>
   if (!is_web_page(asked->answer.headers())) {
     co_return std::pair{std::move(final_address), html::DeclaredVideos{}};
   }
-  auto reading = read_up_to(std::move(asked->answer), kPageLimit);
+  auto reading = read_up_to(whole_body(*asked), kPageLimit);
   auto body = co_await std::move(reading);
   if (!body) co_return std::unexpected(body.error());
   auto videos = html::declared_videos(kiln_text::lossy_utf8(*body), final_address);

@@ -124,7 +124,7 @@ asio::awaitable<std::expected<Probed, Error>> probe_kept(url::Url address, http:
   }
   if (!info.size && unlocked) info.size = unlocked->size;
 
-  Body body(std::move(first.answer));
+  Body body = whole_body(first);
   const std::string guessed = name_for(head, std::nullopt, unlocked, options);
   if (never_a_page(head.headers.get("Content-Type"), guessed)) {
     auto looking = not_a_page(std::move(body));

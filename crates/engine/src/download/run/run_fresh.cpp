@@ -96,7 +96,7 @@ asio::awaitable<std::expected<Body, Error>> whole_again(const Ctx& run, bool sit
     auto getting = get(*run.client, now.url, now.headers, now.body, site_agent, expects_file);
     auto got = co_await std::move(getting);
     if (!got) co_return std::unexpected(std::move(got.error()));
-    whole.emplace(std::move(got->answer));
+    whole.emplace(whole_body(*got));
   }
   if (!never_page) co_return std::move(*whole);
   auto looking = not_a_page(std::move(*whole));
