@@ -3,15 +3,50 @@
 #include <algorithm>
 #include <system_error>
 
-#include "file_text.hpp"
+#include "jvr_crash/logs/logs.hpp"
 #include "jvr_platform/data_dir.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/space.hpp"
+#include "kiln_text/utf8.hpp"
 
 namespace jvr_browser::extension {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A line per browser: far below this.
+constexpr std::size_t kMaxSeenBytes = std::size_t{1} << 20;
+
+// What stands in the file's place and is no file of a few lines (a FIFO, a folder, a device)
+// is moved away, so that neither this read nor the next write meets it again.
+void set_aside(const fs::path& file, const std::string& why) {
+  fs::path bad = file;
+  bad += ".bad";
+  std::error_code failed;
+  fs::rename(file, bad, failed);
+  auto& log = jvr_crash::logs::logger("jvr_browser");
+  if (failed) {
+    log.warn("browser extension: {} could not be read ({}) nor set aside: {}", file.string(), why,
+             failed.message());
+  } else {
+    log.warn("browser extension: {} could not be read ({}) and is kept as {}",
+             file.filename().string(), why, bad.filename().string());
+  }
+}
+
+// The file's text; none when it is missing or not UTF-8, which the next record replaces.
+std::optional<std::string> seen_text(const fs::path& file) {
+  auto text = kiln_os::read_regular(file, kMaxSeenBytes);
+  if (!text) {
+    if (!text.error().is(std::errc::no_such_file_or_directory)) {
+      set_aside(file, text.error().message);
+    }
+    return std::nullopt;
+  }
+  if (!kiln_text::valid_utf8(*text)) return std::nullopt;
+  return std::move(*text);
+}
 
 // The version comes from the extension's message; a tab or line end in it (or in a name)
 // would split one record into several when the file is read back.
@@ -55,7 +90,7 @@ bool seen_in(const fs::path& folder) {
 }
 
 std::vector<SeenBrowser> seen_browsers_in(const fs::path& folder) {
-  auto text = jvr_browser::detail::read_utf8_file(folder / jvr_platform::kExtensionSeenFile);
+  auto text = seen_text(folder / jvr_platform::kExtensionSeenFile);
   if (!text) return {};
   return parse_seen(*text);
 }
@@ -63,7 +98,7 @@ std::vector<SeenBrowser> seen_browsers_in(const fs::path& folder) {
 void mark_seen_in(const fs::path& folder, std::string_view browser, std::string_view version) {
   SeenBrowser entry{one_field(browser), one_field(version)};
   fs::path file = folder / jvr_platform::kExtensionSeenFile;
-  auto text = jvr_browser::detail::read_utf8_file(file);
+  auto text = seen_text(file);
   std::vector<SeenBrowser> entries = text ? parse_seen(*text) : std::vector<SeenBrowser>{};
   if (text && (entry.name.empty() || std::ranges::find(entries, entry) != entries.end())) return;
   std::erase_if(entries, [&](const SeenBrowser& e) { return e.name == entry.name; });

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,38 @@ TEST_F(ExtensionSeenFile, UnreadableFileStartsAfresh) {
   // Without a readable file even an unnamed browser is recorded.
   mark("", "1");
   EXPECT_EQ(text(), "\t1\n");
+}
+
+TEST_F(ExtensionSeenFile, WhatIsNoFileInItsPlaceIsSetAsideAtOnceAndANewRecordWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    fs::file_type kept;
+  } cases[] = {
+      // Opened to read, a FIFO without a writer would wait for ever.
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       fs::file_type::fifo},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, fs::file_type::directory},
+      // A device that never ends, through a link in the file's place.
+      {"a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       fs::file_type::symlink},
+  };
+  const fs::path aside = folder() / "extension-seen.bad";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    c.make(file());
+    EXPECT_TRUE(ext::detail::seen_browsers_in(folder()).empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file())));
+    EXPECT_EQ(fs::symlink_status(aside).type(), c.kept);
+    // The same again, found while a browser is recorded.
+    fs::remove_all(aside);
+    c.make(file());
+    mark("Brave", "2");
+    EXPECT_EQ(text(), "Brave\t2\n");
+    EXPECT_EQ(fs::symlink_status(aside).type(), c.kept);
+  }
 }
 
 TEST_F(ExtensionSeenFile, SeparatorsInTheVersionCannotAddRecords) {
