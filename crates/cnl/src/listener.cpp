@@ -19,22 +19,24 @@ using asio::ip::tcp;
 constexpr auto kIdle = std::chrono::seconds(60);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
-// A connection whose reads and writes each end within the idle limit: a client that stalls
-// gives its socket back.
+// A connection whose reads and writes each end within the idle limit, and whose request ends
+// within the request's own time however often its bytes come: a client that stalls or
+// trickles gives its socket back.
 class IdleStream final : public jvr_http::Stream, public std::enable_shared_from_this<IdleStream> {
  public:
   explicit IdleStream(tcp::socket socket)
       : timer_(socket.get_executor()), stream_(std::move(socket)) {}
 
   asio::awaitable<std::size_t> read_some(asio::mutable_buffer buffer) override {
-    arm();
+    const auto idle = std::chrono::steady_clock::now() + kIdle;
+    arm_at(reading_until_ ? std::min(idle, *reading_until_) : idle);
     auto reading = stream_.read_some(buffer);
     const std::size_t got = co_await std::move(reading);
     timer_.cancel();
     co_return got;
   }
   asio::awaitable<void> write(asio::const_buffer bytes) override {
-    arm();
+    arm_at(std::chrono::steady_clock::now() + kIdle);
     auto writing = stream_.write(bytes);
     co_await std::move(writing);
     timer_.cancel();
@@ -43,10 +45,13 @@ class IdleStream final : public jvr_http::Stream, public std::enable_shared_from
     auto closing = stream_.shutdown();
     co_await std::move(closing);
   }
+  void read_by(std::optional<std::chrono::steady_clock::time_point> until) override {
+    reading_until_ = until;
+  }
 
  private:
-  void arm() {
-    timer_.expires_after(kIdle);
+  void arm_at(std::chrono::steady_clock::time_point deadline) {
+    timer_.expires_at(deadline);
     timer_.async_wait([weak = weak_from_this()](std::error_code ec) {
       auto self = weak.lock();
       if (ec || !self || self->timer_.expiry() > std::chrono::steady_clock::now()) return;
@@ -57,6 +62,7 @@ class IdleStream final : public jvr_http::Stream, public std::enable_shared_from
 
   asio::steady_timer timer_;
   jvr_http::TcpStream stream_;
+  std::optional<std::chrono::steady_clock::time_point> reading_until_;
 };
 
 asio::awaitable<void> connection(tcp::socket socket,

@@ -1,6 +1,11 @@
 // The receiver on a real loopback socket, posted to as a browser posts a form.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,6 +15,8 @@
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/url/url.hpp"
+#include "jvr_http/http.hpp"
+#include "jvr_platform/unique_fd.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
 
@@ -149,6 +156,32 @@ TEST_F(Receiver, ASiteGetsTenPostsAMinuteAndFailedPostsDoNotCount) {
   ASSERT_EQ(found.size(), 11u);
   EXPECT_EQ(found[0].site, "site.example");
   EXPECT_EQ(found[10].site, std::nullopt);
+}
+
+// A request whose bytes keep coming, one a second, is cut off at its time however often they
+// come: the idle limit alone would let it hold its connection for ever.
+TEST_F(Receiver, ARequestThatTricklesIsCutOffHoweverOftenItsBytesCome) {
+  jvr_platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(listener_->port());
+  ASSERT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  const std::string head = "GET /jdcheck.js HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: ";
+  ASSERT_EQ(::send(fd.get(), head.data(), head.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(head.size()));
+  const auto until = std::chrono::steady_clock::now() + 3 * jvr_http::kRequestTime;
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() < until) {
+    pollfd p{fd.get(), POLLIN, 0};
+    if (::poll(&p, 1, 1000) > 0) {
+      char byte = 0;
+      closed = ::recv(fd.get(), &byte, 1, 0) <= 0;
+    } else {
+      closed = ::send(fd.get(), "a", 1, MSG_NOSIGNAL) != 1;
+    }
+  }
+  EXPECT_TRUE(closed);
 }
 
 TEST_F(Receiver, EveryAnswerCarriesTheFourHeaders) {

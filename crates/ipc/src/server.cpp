@@ -51,24 +51,32 @@ struct Server::State {
 
 namespace {
 
-bool set_read_timeout(int fd, std::chrono::milliseconds timeout) {
+bool set_timeout(int fd, int option, std::chrono::milliseconds timeout) {
   timeval tv{};
   tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
   tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-  return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+  return ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) == 0;
 }
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+bool set_read_timeout(int fd, std::chrono::milliseconds timeout) {
+  return set_timeout(fd, SO_RCVTIMEO, timeout);
 }
 
 bool is_timeout(int err) {
   return err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
+}
+
+// Gives up when the client has not taken the bytes within the answer time.
+void write_all(int fd, std::string_view bytes) {
+  const auto by = Clock::now() + limits::kAnswerTime;
+  if (!set_timeout(fd, SO_SNDTIMEO, limits::kReadTimeout)) return;
+  while (!bytes.empty()) {
+    if (Clock::now() > by) return;
+    ssize_t put = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (put < 0 && is_timeout(errno)) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
 }
 
 bool loopback_peer(int fd) {

@@ -42,6 +42,11 @@ class Controller {
         }
         if (!in->reply) continue;
         if (in->command.query == "slow") std::this_thread::sleep_for(2500ms);
+        // More than the system's buffers of both ends hold.
+        if (in->command.query == "huge") {
+          in->reply->send(std::string(std::size_t{16} << 20, 'x'));
+          continue;
+        }
         in->reply->send(R"({"downloads":[],"speed":0,"queues":[],"categories":[],"free":null})");
       }
     });
@@ -270,6 +275,39 @@ TEST_F(Channel, NinthConnectionIsClosedWhenAllEightArePastTheirLines) {
   EXPECT_EQ(read_to_end(ninth.get()), "");
   for (auto& fd : held)
     EXPECT_EQ(read_to_end(fd.get()), "timeout\n");
+}
+
+// Eight clients that asked and never read their long answers: a ninth's command is answered
+// once the answers' time is up.
+TEST_F(Channel, ClientsThatNeverReadTheirAnswersGiveTheirPlacesBack) {
+  Command huge;
+  huge.query = "huge";
+  std::vector<UniqueFd> held;
+  for (int i = 0; i < 8; ++i) {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // A small window: the answer stays with the server.
+    const int window = 4096;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port());
+    ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    put(fd.get(), line(huge));
+    held.push_back(std::move(fd));
+  }
+  for (int i = 0; i < 1000 && wakes_ < 8; ++i)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(wakes_, 8);
+  Command list;
+  list.query = "list";
+  bool answered = false;
+  const auto until = std::chrono::steady_clock::now() + 3 * jvr_ipc::limits::kAnswerTime;
+  while (!answered && std::chrono::steady_clock::now() < until) {
+    answered = raw_exchange(port(), line(list)).starts_with("{\"downloads\":[]");
+    if (!answered) std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_TRUE(answered);
 }
 
 TEST_F(Channel, ClientSendsAndRequests) {

@@ -39,6 +39,9 @@ inline constexpr auto kRequestTime = std::chrono::seconds(3);
 inline constexpr std::size_t kReadChunk = 65536;
 inline constexpr std::size_t kMaxLine = 0x201000;  // 2,101,248 bytes, line end not counted
 inline constexpr auto kReplyWait = std::chrono::seconds(2);
+// An answer the client has not taken in this time is dropped with its connection: a client
+// that never reads cannot keep its place. As long as the remote control gives a request.
+inline constexpr auto kAnswerTime = std::chrono::seconds(30);
 inline constexpr std::size_t kMaxDrain = 0x804000;
 inline constexpr auto kDrainTime = std::chrono::seconds(1);
 }  // namespace limits
