@@ -9,6 +9,7 @@
 #include "../feed_server.hpp"
 #include "jvr_engine/verify/digest.hpp"
 #include "jvr_platform/makers_site.hpp"
+#include "jvr_test/ports.hpp"
 #include "program_fixture.hpp"
 
 namespace {
@@ -521,6 +522,53 @@ TEST_F(Updates, ABuildWithoutASiteSaysItHasNoUpdateFeed) {
   show("updates");
   ASSERT_TRUE(waits_for(kUpdates, "Updates could not be checked: this build has no update feed"))
       << seen(kUpdates);
+  close();
+}
+
+TEST_F(Updates, ALongErrorWrapsInsideTheWindow) {
+  const std::string kUpdates = "Check for updates";
+  const std::string kFailed = "Updates could not be checked: ";
+  shim();
+  write_list(
+      Json{{"show_progress", false}, {"clipboard_autostart", false}, {"update_check", false}});
+  auto with = env();
+  // Nothing listens there: the error tells of the refused connection, at more than a line.
+  with["JVR_UPDATE_FEED"] =
+      "https://127.0.0.1:" + std::to_string(jvr_test::free_loopback_port()) + "/update.json";
+  program_ = session_->start(JVR_APP_PROGRAM, {}, with);
+  ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+  show("updates");
+  const auto error_of = [&](const Json& w) {
+    return GuiSession::node(w, [&](const Json& n) {
+      return n["label"].is_string() && n["label"].get<std::string>().starts_with(kFailed);
+    });
+  };
+  const auto d = dump_of(kUpdates, [&](const Json& w) { return error_of(w) != nullptr; });
+  ASSERT_TRUE(d) << seen(kUpdates);
+  const std::string id = focused_window(kUpdates);
+  ASSERT_FALSE(id.empty());
+  const Json& text = *error_of(*GuiSession::window(*d, kUpdates));
+  const std::string said = text["label"].get<std::string>();
+  const Json& r = text["rect"];
+  const Geometry g = geometry(id);
+  SCOPED_TRACE(said);
+  EXPECT_GE(r[0].get<float>(), 0.f);
+  EXPECT_LE(r[2].get<float>(), float(g.width));
+  EXPECT_GE(r[3].get<float>() - r[1].get<float>(), 2 * 13.f) << "one line";
+  // Above the buttons' row: the window grows when the lines need it.
+  EXPECT_LE(r[3].get<float>(), float(g.height - 32));
+  // Nothing is drawn in the window's right margin along the text.
+  const fs::path shot = session_->dir() / "shot-Check_for_updates.png";
+  const std::string strip = "10x" + std::to_string(int(r[3].get<float>() - r[1].get<float>())) +
+                            "+" + std::to_string(g.width - 10) + "+" +
+                            std::to_string(int(r[1].get<float>()));
+  std::string colours;
+  EXPECT_TRUE(jvr_test::until([&] {
+    colours = session_->tool("convert",
+                             {shot.string(), "-crop", strip, "+repage", "-format", "%k", "info:"});
+    return colours == "1";
+  })) << colours
+      << " colours in " << strip;
   close();
 }
 
