@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <map>
+
 #include "jvr_ipc/client.hpp"
+#include "jvr_test/http_server.hpp"
 #include "program_fixture.hpp"
 
 namespace {
@@ -347,6 +351,92 @@ TEST_F(VideoWindowTest, ManyVideosAreAskedAboutBeforeTheyAreAdded) {
   key("Return");
   ASSERT_TRUE(window_gone(kVideo)) << read_or_empty(session_->dump_path());
   EXPECT_TRUE(jvr_test::until([&] { return items().size() == 501; })) << items().size();
+}
+
+// Debian's yt-dlp lists a page of three videos, the second missing, and the window's default
+// quality fetches each video that is there: a format of no stated height is taken.
+TEST_F(VideoWindowTest, APageOfVideosGetsARowPerVideoAndTheDefaultQualityFinishesThem) {
+  const fs::path media = home_ / "media";
+  fs::create_directories(media);
+  for (const auto& [name, tone] : {std::pair{"a", 440}, std::pair{"c", 660}}) {
+    const std::string made =
+        "ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=10:duration=2 -f lavfi -i "
+        "sine=frequency=" +
+        std::to_string(tone) + ":duration=2 -c:v libx264 -preset ultrafast -c:a aac -shortest '" +
+        (media / (std::string(name) + ".mp4")).string() + "'";
+    ASSERT_EQ(std::system(made.c_str()), 0) << made;
+  }
+  jvr_test::HttpServer server;
+  auto page = jvr_test::HttpResponse::text(
+      200,
+      "<html><head><title>Three clips</title></head><body><video src=\"a.mp4\"></video>"
+      "<video src=\"b.mp4\"></video><video src=\"c.mp4\"></video></body></html>");
+  page.headers.set("Content-Type", "text/html");
+  server.on("/list.html", page);
+  for (const std::string name : {"a", "c"}) {
+    server.on("/" + name + ".mp4", [&, name](const jvr_test::HttpRequest& request) {
+      jvr_test::FileResource file;
+      file.body = jvr_test::Body::file(media / (name + ".mp4"));
+      file.content_type = "video/mp4";
+      return jvr_test::file_response(file, request);
+    });
+  }
+  fs::create_directories(bin());
+  fs::create_symlink("/usr/bin/yt-dlp", bin() / "yt-dlp");
+  fs::create_symlink("/usr/bin/ffmpeg", bin() / "ffmpeg");
+  fs::create_symlink("/usr/bin/ffprobe", bin() / "ffprobe");
+  write_list({{"show_progress", false}});
+  auto with = env();
+  with["PATH"] = bin().string() + ":" + std::getenv("PATH");
+  program_ = session_->start(JVR_APP_PROGRAM, {}, with);
+  ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+
+  jvr_ipc::Command asked;
+  asked.video_page = server.url("/list.html");
+  ASSERT_TRUE(jvr_ipc::send_at(data() / "ipc.json", asked).has_value());
+  const std::string window = focused_window(kVideo);
+  ASSERT_FALSE(window.empty()) << log();
+  ASSERT_TRUE(dump_of(kVideo, [](const Json& w) { return labelled(w, "3 of 3 chosen"); }))
+      << read_or_empty(session_->dump_path());
+  // The playlist's own folder is made when asked.
+  const std::string kCreate = "Create folder";
+  ASSERT_TRUE(press_until(window, "Download Now", [&](const Json& d) {
+    return GuiSession::window(d, kCreate) != nullptr;
+  })) << read_or_empty(session_->dump_path());
+  const std::string create = focused_window(kCreate);
+  ASSERT_FALSE(create.empty()) << read_or_empty(session_->dump_path());
+  ASSERT_TRUE(jvr_test::until([&] {
+    click_node(kCreate, create, [](const Json& n) { return n["label"] == "Yes"; });
+    return window_gone(kVideo);
+  })) << read_or_empty(session_->dump_path());
+
+  // Each row ends, each with its own video.
+  std::map<std::string, Json> ended;
+  ASSERT_TRUE(jvr_test::until(
+      [&] {
+        ended.clear();
+        for (const Json& i : items()) {
+          const std::string status = i.value("status", "");
+          if (i.contains("video") && (status == "Complete" || status == "Error"))
+            ended[i.value("url", "")] = i;
+        }
+        return ended.size() == 3;
+      },
+      300s))
+      << read_or_empty(data() / "downloads.json");
+  for (const std::string name : {"a", "b", "c"}) {
+    SCOPED_TRACE(name);
+    const Json& row = ended[server.url("/" + name + ".mp4")];
+    ASSERT_TRUE(row.is_object()) << read_or_empty(data() / "downloads.json");
+    if (name == "b") {
+      EXPECT_EQ(row["status"], "Error") << row.dump();
+      continue;
+    }
+    ASSERT_EQ(row["status"], "Complete") << row.dump();
+    EXPECT_EQ(jvr_test::read_file(row["dest"].get<std::string>()),
+              jvr_test::read_file(media / (name + ".mp4")))
+        << row.dump();
+  }
 }
 
 const std::string kGallery = "Download a gallery";
