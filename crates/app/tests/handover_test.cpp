@@ -6,6 +6,7 @@
 
 #include "headless_run.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
+#include "torrent_seeder.hpp"
 
 namespace {
 
@@ -65,7 +66,10 @@ TEST(HandOver, ASecondStartAddsItsAddressOnceAndOnlyIntoAllowedFolders) {
 
   const auto [refused, out] = second_start(
       data, {"/a", "/p", (tmp / "elsewhere").string(), "/d", "http://127.0.0.1:9/other.bin"});
-  EXPECT_EQ(refused, 0) << out;  // handed over; the running copy refuses the folder
+  // The running copy refuses the folder, and this start says so.
+  EXPECT_EQ(refused, 1) << out;
+  EXPECT_TRUE(out.starts_with("Error: the folder ")) << out;
+  EXPECT_TRUE(out.ends_with(" is not inside the download folders\n")) << out;
   const auto [inside, out2] = second_start(
       data, {"/a", "/p", (downloads / "sub").string(), "/d", "http://127.0.0.1:9/third.bin"});
   EXPECT_EQ(inside, 0) << out2;
@@ -78,6 +82,61 @@ TEST(HandOver, ASecondStartAddsItsAddressOnceAndOnlyIntoAllowedFolders) {
   EXPECT_EQ(program->wait(kGenerous), 0);
   const std::string log = jvr_test::read_file(data / "logs" / "jvr.log");
   EXPECT_NE(log.find("\"code\":\"bad-folder\""), std::string::npos) << log;
+}
+
+// What the running copy refuses at once reaches the second start, which ends with it; a magnet
+// link's file list takes time, so that start ends as soon as the copy has it.
+TEST(HandOver, ARefusalOfTheRunningCopyEndsTheSecondStartWithItsSentence) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  const fs::path downloads = tmp / "downloads";
+  fs::create_directories(downloads);
+  const fs::path bad = tmp / "bad.torrent";
+  jvr_test::write_file(bad, "this is no torrent");
+  const fs::path no_info = tmp / "Bencoded.TORRENT";
+  jvr_test::write_file(no_info, "d4:spam4:eggse");
+  // The magnet's look-up asks nobody beyond this computer.
+  save_settings(data, quiet_torrents());
+  auto program = start({"--data", data.string(), "--downloads", downloads.string()});
+  ASSERT_TRUE(switch_api_on(data).has_value());
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string refusal;  // empty: taken
+  };
+  const Case cases[] = {
+      {"a file that is no torrent",
+       {"/d", bad.string(), "/n"},
+       "this is not a magnet link or a .torrent file"},
+      // The engine's own sentence, whatever its words.
+      {"a dictionary without a torrent's parts, named in capitals", {no_info.string()}, ""},
+      {"a magnet link nobody serves",
+       {"/d", "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=x"},
+       ""},
+      {"an address", {"/a", "/d", "http://127.0.0.1:9/f.bin"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [status, out] = second_start(data, c.args);
+    const bool refused = !c.refusal.empty() || c.args.front() == no_info.string();
+    EXPECT_EQ(status, refused ? 1 : 0) << out;
+    if (!refused) {
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_TRUE(out.starts_with("Error: " + c.refusal)) << out;
+      EXPECT_GT(out.size(), std::string("Error: \n").size()) << out;
+      EXPECT_TRUE(out.ends_with("\n")) << out;
+    }
+  }
+  const auto list = listed(data);
+  ASSERT_EQ(list.downloads.size(), 1u);
+  EXPECT_EQ(list.downloads[0].url, "http://127.0.0.1:9/f.bin");
+
+  program->kill(SIGINT);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+  const std::string log = jvr_test::read_file(data / "logs" / "jvr.log");
+  EXPECT_NE(log.find("\"code\":\"not-a-torrent\""), std::string::npos) << log;
 }
 
 TEST(HandOver, NobodyToTakeTheCommandEndsWithAnError) {

@@ -107,6 +107,65 @@ TEST(HeadlessTorrent, AMagnetOnTheChannelDownloadsAndTheCommandLineDeletesIt) {
             std::string::npos);
 }
 
+// Over the channel each add is answered: "ok" for what the program took, whose row then comes,
+// or the refusal's error record; what it drops later names who asked in its log line.
+TEST(HeadlessTorrent, EachAddOnTheChannelListsItsRowOrIsRefusedAndItsLogNamesItsSource) {
+  Seeder seeder("f.bin");
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  save_settings(data, quiet_torrents());
+  jvr_test::write_file(tmp / "bad.torrent", "no torrent at all");
+  auto program = start({"--data", data.string(), "--downloads", (tmp / "dl").string()});
+  ASSERT_TRUE(switch_api_on(data));
+
+  const std::string magnet = seeder.magnet("f.bin");
+  auto answer_to = [&](jvr_ipc::Command command) {
+    return jvr_ipc::exchange_at(data / "ipc.json", command).value_or("no answer");
+  };
+  jvr_ipc::Command add;
+  add.url = magnet;
+  add.later = true;
+  EXPECT_EQ(answer_to(add), "ok");
+  ASSERT_TRUE(saved_when(data, [](const store::ListFile& list) { return torrent_row(list); }))
+      << program->read_all(1s);
+
+  struct Case {
+    const char* what;
+    bool browser;
+    std::string logged;
+  };
+  const Case again[] = {
+      {"a second start", false, "command line: f.bin: this torrent is in the list already"},
+      {"the browser host", true, "browser integration: f.bin: this torrent is in the list already"},
+  };
+  const fs::path log = data / "logs" / "jvr.log";
+  for (const Case& c : again) {
+    SCOPED_TRACE(c.what);
+    jvr_ipc::Command twice = add;
+    if (c.browser) twice.referer = "http://127.0.0.1:9/page.html";
+    EXPECT_EQ(answer_to(twice), "ok");
+    EXPECT_TRUE(jvr_test::eventually(
+        [&] { return jvr_test::read_file(log).find(c.logged) != std::string::npos; }, kGenerous))
+        << jvr_test::read_file(log);
+  }
+
+  jvr_ipc::Command bad;
+  bad.url = (tmp / "bad.torrent").string();
+  const auto refused = jvr_ipc::api::read<jvr_ipc::api::ErrorAnswer>(answer_to(bad));
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->error, "this is not a magnet link or a .torrent file");
+  EXPECT_EQ(refused->code, "not-a-torrent");
+
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+  const auto after = list_of(data);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(
+      std::ranges::count_if(after->items, [](const auto& row) { return row.torrent.has_value(); }),
+      1);
+  EXPECT_EQ(jvr_test::read_file(log).find("remote control: f.bin"), std::string::npos);
+}
+
 // Done, not sharing, nothing else to do: a minute later the session stops listening.
 TEST(HeadlessTorrent, ANameWithASpaceIsFormEncodedAndAnIdleSessionStops) {
   Seeder seeder("a b");

@@ -16,4 +16,8 @@ bool Command::wants_reply() const {
   return query || api || action || pair || video_lookup || video_poll || video_pick;
 }
 
+bool Command::waits_for_refusal() const {
+  return url.has_value() && !wants_reply() && !from_remote;
+}
+
 }  // namespace jvr_ipc

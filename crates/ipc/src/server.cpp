@@ -132,7 +132,7 @@ void drain(int fd) {
 
 std::string answer(const Envelope& envelope, Server::State& s) {
   if (!same_token(envelope.token, s.token)) return "denied";
-  if (!envelope.command.wants_reply()) {
+  if (!envelope.command.wants_reply() && !envelope.command.waits_for_refusal()) {
     if (!s.sender.send(Incoming{envelope.command, std::nullopt})) return "gone";
     s.wake();
     return "ok";
@@ -141,7 +141,9 @@ std::string answer(const Envelope& envelope, Server::State& s) {
   if (!s.sender.send(Incoming{envelope.command, std::move(reply)})) return "gone";
   s.wake();
   auto got = replies.recv_for(limits::kReplyWait);
-  return got ? std::move(*got) : std::string("timeout");
+  if (got) return std::move(*got);
+  // A busy controller still has the address in its queue: only a refusal in time is told.
+  return std::string(envelope.command.waits_for_refusal() ? "ok" : "timeout");
 }
 
 // Whether the line may be answered: false when the connection gave its place away meanwhile.

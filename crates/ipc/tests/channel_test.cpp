@@ -41,6 +41,14 @@ class Controller {
           seen_.push_back(in->command);
         }
         if (!in->reply) continue;
+        // An add hears "ok", or the refusal; a busy controller still takes it.
+        if (in->command.waits_for_refusal()) {
+          if (in->command.url == "https://slow.test/f.zip") std::this_thread::sleep_for(2500ms);
+          in->reply->send(in->command.url == "https://refused.test/f.zip"
+                              ? R"({"error":"no such thing","code":"refused"})"
+                              : "ok");
+          continue;
+        }
         if (in->command.query == "slow") std::this_thread::sleep_for(2500ms);
         // More than the system's buffers of both ends hold.
         if (in->command.query == "huge") {
@@ -169,12 +177,18 @@ TEST_F(Channel, AnswersByKindOfRequest) {
   Command unpaired;
   unpaired.pair = false;
   Command wrong_shape;
+  Command refused;
+  refused.url = "https://refused.test/f.zip";
+  Command slow;
+  slow.url = "https://slow.test/f.zip";
   struct Case {
     const char* name;
     std::string bytes;
     std::string answer;
   } cases[] = {
       {"add", line(add), "ok\n"},
+      {"add refused", line(refused), "{\"error\":\"no such thing\",\"code\":\"refused\"}\n"},
+      {"add taken by a busy controller", line(slow), "ok\n"},
       {"question", line(list),
        "{\"downloads\":[],\"speed\":0,\"queues\":[],\"categories\":[],\"free\":null}\n"},
       {"pair false does not wait", line(unpaired), "ok\n"},
@@ -193,10 +207,11 @@ TEST_F(Channel, AnswersByKindOfRequest) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(raw_exchange(port(), c.bytes), c.answer);
   }
-  auto seen = controller_.seen_at_least(5);
-  ASSERT_EQ(seen.size(), 5u);  // add, list, pair false, garbage-tailed add, CRLF add
+  auto seen = controller_.seen_at_least(7);
+  // add, refused and slow adds, list, pair false, garbage-tailed add, CRLF add
+  ASSERT_EQ(seen.size(), 7u);
   EXPECT_EQ(seen[0], add);
-  EXPECT_GE(wakes_.load(), 5);
+  EXPECT_GE(wakes_.load(), 7);
 }
 
 TEST_F(Channel, LineWithoutEndIsAnsweredAtHalfClose) {

@@ -10,10 +10,12 @@
 #include "jvr_engine/naming/derive.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
+#include "jvr_ipc/answer_kind.hpp"
 #include "jvr_ipc/api.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/source.hpp"
+#include "jvr_torrent/torrents.hpp"
 #include "kiln_text/ascii.hpp"
 #include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -104,6 +106,16 @@ bool show_hooks_on() {
   return asked && std::string_view(asked) == "1";
 }
 
+// Who handed the command over, as its log lines name it: the remote control, the browser
+// host, or else a second start or another program on the command channel.
+std::string_view outside_source(const jvr_ipc::Command& command) {
+  if (command.from_remote) return "remote control";
+  if (command.referer || command.cookies || command.page_url || command.origin) {
+    return "browser integration";
+  }
+  return "command line";
+}
+
 }  // namespace
 
 std::string outside_name(const jvr_engine::url::Url& address, const jvr_ipc::Command& command) {
@@ -120,24 +132,27 @@ void App::show_for_dialog(tk::Context& ctx) {
   show_window(ctx);
 }
 
-void App::handle_command(jvr_ipc::Command command) {
+std::string App::handle_command(jvr_ipc::Command command) {
+  const std::string taken(jvr_ipc::word::kOk);
   if (command.exit) {
     run(Cmd(Cmd::Kind::Exit), std::nullopt, *links.ctx);
-    return;
+    return taken;
   }
   if (frames.headless) {
     // Without windows only the queue and addresses mean anything.
     if (command.start_queue) start_queue(0);
-    if (command.url) log().info("headless: added: {}", remote_add(command));
-    return;
+    if (!command.url) return taken;
+    std::string added = remote_add(command);
+    log().info("headless: added: {}", added);
+    return api::read<api::ErrorAnswer>(added) ? added : taken;
   }
-  if (command.startup) return;
+  if (command.startup) return taken;
   if (command.show) {
     if (show_hooks_on()) {
       windows.pending_windows.main = true;
       show_for_dialog(*links.ctx);
       show_named(*command.show);
-      return;
+      return taken;
     }
     log().info("outside command: the show hooks are for tests only");
     command.show.reset();
@@ -156,35 +171,35 @@ void App::handle_command(jvr_ipc::Command command) {
   } else if (command.video_page) {
     std::optional<std::string> page = std::exchange(command.video_page, std::nullopt);
     video_window(std::move(page), std::move(command));
-    return;
+    return taken;
   }
 
   if (command.panel_hide_site) {
     list.settings.video_panel_sites =
         jvr_browser::capture::add_site(list.settings.video_panel_sites, *command.panel_hide_site);
     links.list_dirty = true;
-    return;
+    return taken;
   }
   if (command.panel_show_site) {
     list.settings.video_panel_sites = jvr_browser::capture::remove_site(
         list.settings.video_panel_sites, *command.panel_show_site);
     links.list_dirty = true;
-    return;
+    return taken;
   }
   if (command.show_download) {
     windows.pending_windows.main = true;
     select_download_of(*command.show_download);
-    return;
+    return taken;
   }
   if (command.links_part) {
     auto joined = windows.link_parts.add(std::move(command), Clock::now());
     if (const auto* waiting = std::get_if<linkparts::Waiting>(&joined)) {
       log().debug("browser integration: {} of {} parts of a page's links", waiting->got,
                   waiting->of);
-      return;
+      return taken;
     }
     auto* whole = std::get_if<linkparts::Joined>(&joined);
-    if (!whole || whole->command.links.empty()) return;
+    if (!whole || whole->command.links.empty()) return taken;
     command = std::move(whole->command);
   }
   if (!command.links.empty()) {
@@ -201,33 +216,41 @@ void App::handle_command(jvr_ipc::Command command) {
       rows.push_back(std::move(row));
     }
     show_import(rows, i18n::t("Links from the browser"));
-    return;
+    return taken;
   }
   if (command.exclude_site) {
     list.settings.excluded_sites =
         jvr_browser::capture::add_site(list.settings.excluded_sites, *command.exclude_site);
     links.list_dirty = true;
-    return;
+    return taken;
   }
   if (command.include_site) {
     list.settings.excluded_sites =
         jvr_browser::capture::unlist_site(list.settings.excluded_sites, *command.include_site);
     links.list_dirty = true;
-    return;
+    return taken;
   }
   if (command.start_queue) start_queue(0);
   if (magnet_or_torrent_file(command.url)) {
     windows.pending_windows.main = true;
     // A magnet for the account's cloud needs no window.
-    if (debrid_shortcut(*command.url)) return;
+    if (debrid_shortcut(*command.url)) return taken;
     command.url = std::string(kiln_text::trim_ascii(*command.url));
+    // The window tells the user why a file is no torrent; the sender hears it too.
+    std::string answer = taken;
+    if (!transfer::magnet_hash(*command.url)) {
+      if (auto bytes = torrent_bytes_of(std::nullopt, true, *command.url); !bytes) {
+        log().warn("{}: {}", outside_source(command), bytes.error());
+        answer = error_line(bytes.error(), "not-a-torrent");
+      }
+    }
     windows.pending_windows.torrents.push_back(std::move(command));
-    return;
+    return answer;
   }
   auto address = address_of(command);
   if (!address) {
     if (!command.start_queue) windows.pending_windows.main = true;
-    return;
+    return taken;
   }
   std::optional<jvr_engine::url::Url> final_address;
   if (command.final_url) {
@@ -237,14 +260,15 @@ void App::handle_command(jvr_ipc::Command command) {
                           (final_address && torrent_on_the_web(*final_address, command)))) {
     windows.pending_windows.main = true;
     windows.pending_windows.torrents.push_back(std::move(command));
-    return;
+    return taken;
   }
-  if (!duplicate_gate(address->url.str(), command)) return;
+  if (!duplicate_gate(address->url.str(), command)) return taken;
   if (!command.later && list.settings.show_start_dialog && !command.silent) {
     open_file_info(std::move(*address), std::move(command));
-    return;
+    return taken;
   }
   add_outside(*address, command);
+  return taken;
 }
 
 void App::add_outside(const NewUrl& address, const jvr_ipc::Command& command) {
@@ -319,13 +343,16 @@ std::string App::remote_add(const jvr_ipc::Command& request) {
   if (uploaded || magnet || torrent_path) {
     auto bytes = torrent_bytes_of(std::move(uploaded), torrent_path, trimmed);
     if (!bytes) return error_line(bytes.error(), "not-a-torrent");
-    RemoteTorrent waiting{.category = category,
+    RemoteTorrent waiting{.lookup = std::make_shared<jvr_torrent::Lookup>(),
+                          .category = category,
                           .later = command.later,
                           .queue = queue,
-                          .from_magnet = magnet.has_value()};
+                          .from_magnet = magnet.has_value(),
+                          .source = outside_source(command)};
     waiting.slot =
         look_up_torrent(*bytes ? jvr_torrent::Source(jvr_torrent::Source::File{std::move(**bytes)})
-                               : std::move(*magnet));
+                               : std::move(*magnet),
+                        waiting.lookup);
     work.remote_lookups.push_back(std::move(waiting));
     return api::line(api::AddAnswer::waiting_for_files());
   }

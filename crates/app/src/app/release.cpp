@@ -6,6 +6,7 @@
 #include "app_log.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/naming/destination.hpp"
+#include "jvr_torrent/torrents.hpp"
 #include "kiln_text/ascii.hpp"
 #include "outside_name.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -38,6 +39,8 @@ App::~App() {
 std::optional<std::string> App::shut_down() {
   if (shut_down_done_) return std::nullopt;
   shut_down_done_ = true;
+  for (const RemoteTorrent& waiting : work.remote_lookups)
+    if (waiting.lookup) waiting.lookup->given_up = true;
 
   for (auto& rename : std::exchange(work.finished_renames, {})) {
     auto result = rename.done.recv_for(kRenameWait);
@@ -181,7 +184,8 @@ void App::keep_unseen() {
     }
   }
   while (auto message = incoming.try_recv()) {
-    if (message->reply) continue;  // a request that waits for an answer never becomes a row
+    // A request that waits for an answer record never becomes a row.
+    if (message->reply && !message->command.waits_for_refusal()) continue;
     if (auto address = address_of(message->command)) {
       entries.emplace_back(std::move(*address), std::move(message->command));
     }

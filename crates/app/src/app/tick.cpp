@@ -26,7 +26,7 @@ void App::tick(tk::Context& context) {
   std::vector<HeldAnswer> held;
   while (auto message = incoming.try_recv()) {
     any = true;
-    if (message->reply) {
+    if (message->reply && !message->command.waits_for_refusal()) {
       std::string line = answer(message->command);
       // Only a list query leaves everything as it was; any other answer may tell of a change,
       // so it goes out once the list that holds the change is on disk. Answers keep their order.
@@ -37,8 +37,10 @@ void App::tick(tk::Context& context) {
         held.push_back({std::move(*message->reply), std::move(line), 0});
       }
     } else {
-      handle_command(std::move(message->command));
+      auto reply = std::exchange(message->reply, std::nullopt);
+      std::string taken = handle_command(std::move(message->command));
       taken_in = true;
+      if (reply) held.push_back({std::move(*reply), std::move(taken), 0});
     }
   }
   // What the channel answered "ok" for, or will answer for, is saved at once, not a second

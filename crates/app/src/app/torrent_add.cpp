@@ -9,6 +9,7 @@
 #include "jvr_torrent/names.hpp"
 #include "jvr_torrent/renames.hpp"
 #include "jvr_torrent/source.hpp"
+#include "jvr_torrent/torrent_error.hpp"
 #include "jvr_torrent/torrents.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_text/ascii.hpp"
@@ -162,14 +163,15 @@ std::pair<bool, std::uint64_t> App::add_torrent(torrentdlg::TorrentAdd add) {
   return {true, id};
 }
 
-std::shared_ptr<torrents::LookupSlot> App::look_up_torrent(const jvr_torrent::Source& source) {
+std::shared_ptr<torrents::LookupSlot> App::look_up_torrent(
+    const jvr_torrent::Source& source, std::shared_ptr<jvr_torrent::Lookup> lookup) {
   if (!links.runtime) {
     auto slot = std::make_shared<torrents::LookupSlot>();
     slot->fill(std::unexpected(std::string("The download engine is not running")));
     return slot;
   }
   return torrents::look_up_source(links.runtime->executor(), source, *work.torrents,
-                                  session_hashes());
+                                  session_hashes(), std::move(lookup));
 }
 
 void App::remote_torrents_tick() {
@@ -183,19 +185,21 @@ void App::remote_torrents_tick() {
       continue;
     }
     if (!*result) {
-      log().warn("remote control: a torrent could not be read: {}", result->error());
+      log().warn("{}: a torrent could not be read: {}", entry.source, result->error());
       continue;
     }
     jvr_torrent::Meta& meta = **result;
     if (listed.contains(meta.hash)) {
-      log().info("{}: this torrent is in the list already", meta.name);
+      log().info("{}: {}: this torrent is in the list already", entry.source,
+                 jvr_torrent::shown(meta.name));
       continue;
     }
     const model::Category category = entry.category.value_or(model::Category::Tag::Torrents);
     const fs::path folder =
         model::category_folder(category, list.download_dir.path, list.settings.category_dirs);
     if (!meta.existing_in(folder).empty()) {
-      log().warn("remote control: {}: its files are already in {}", meta.name, folder.string());
+      log().warn("{}: {}: its files are already in {}", entry.source, jvr_torrent::shown(meta.name),
+                 folder.string());
       continue;
     }
     add_torrent(torrentdlg::TorrentAdd{

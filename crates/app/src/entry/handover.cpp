@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "jvr_cli/output/emit.hpp"
+#include "jvr_ipc/answer_kind.hpp"
+#include "jvr_ipc/api.hpp"
 #include "jvr_ipc/client.hpp"
 #include "jvr_ipc/command.hpp"
 #include "jvr_platform/data_dir.hpp"
@@ -29,6 +31,37 @@ std::optional<jvr_platform::UniqueFd> lock_after_update() {
   }
 }
 
+// The running copy's word on the command: taken, or refused with its sentence.
+struct Answered {
+  std::optional<std::string> refusal;
+};
+
+std::expected<Answered, jvr_ipc::SendError> offer(const jvr_ipc::Command& command) {
+  auto line = jvr_ipc::exchange(command);
+  if (!line) return std::unexpected(line.error());
+  if (jvr_ipc::answer_kind(*line) == jvr_ipc::AnswerKind::Ok) return Answered{};
+  if (auto refused = jvr_ipc::api::read<jvr_ipc::api::ErrorAnswer>(*line))
+    return Answered{std::move(refused->error)};
+  return std::unexpected(
+      jvr_ipc::SendError{jvr_ipc::SendError::Kind::Refused, line->empty() ? "no answer" : *line});
+}
+
+// Offered again while the copy that holds the lock is still opening its channel.
+std::expected<Answered, jvr_ipc::SendError> offer_waiting(const jvr_ipc::Command& command) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    auto answered = offer(command);
+    if (answered || std::chrono::steady_clock::now() - start >= jvr_ipc::client_limits::kRetryFor)
+      return answered;
+    std::this_thread::sleep_for(jvr_ipc::client_limits::kRetryEvery);
+  }
+}
+
+HandOver handed(const Answered& answered) {
+  if (answered.refusal) return {HandOver::Outcome::Refused, std::nullopt, *answered.refusal};
+  return {HandOver::Outcome::Taken, std::nullopt, {}};
+}
+
 }  // namespace
 
 HandOver hand_over(const std::vector<std::string>& args) {
@@ -42,15 +75,15 @@ HandOver hand_over(const std::vector<std::string>& args) {
   if (updated) {
     lock = lock_after_update();
   } else {
-    if (jvr_ipc::send(command)) return {HandOver::Outcome::Taken, std::nullopt, {}};
+    if (auto answered = offer(command)) return handed(*answered);
     if (command.exit) return {HandOver::Outcome::NothingToStop, std::nullopt, {}};
     lock = jvr_platform::instance_lock();
   }
   if (lock) return {HandOver::Outcome::Ours, std::move(lock), {}};
 
   // The copy that holds the lock may still be opening its channel.
-  auto sent = jvr_ipc::send_waiting(command);
-  if (sent) return {HandOver::Outcome::Taken, std::nullopt, {}};
+  auto sent = offer_waiting(command);
+  if (sent) return handed(*sent);
   return {HandOver::Outcome::NoAnswer, std::nullopt, sent.error().message()};
 }
 

@@ -72,6 +72,8 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
     case entry::HandOver::Outcome::Taken:
     case entry::HandOver::Outcome::NothingToStop:
       return {};
+    case entry::HandOver::Outcome::Refused:
+      return std::unexpected(handed.error);
     case entry::HandOver::Outcome::NoAnswer:
       return std::unexpected("the running Skerry Download Manager did not take the command (" +
                              handed.error + ")");

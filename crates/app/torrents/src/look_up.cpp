@@ -88,8 +88,9 @@ asio::awaitable<void> look_up_task(Host host, Keep keep, Wanted wanted,
 }
 
 asio::awaitable<void> source_task(Host host, Keep keep, jvr_torrent::Source source,
-                                  std::shared_ptr<LookupSlot> slot) {
-  auto listed = listing(std::move(host), std::move(keep), std::move(source), nullptr);
+                                  std::shared_ptr<LookupSlot> slot,
+                                  std::shared_ptr<jvr_torrent::Lookup> lookup) {
+  auto listed = listing(std::move(host), std::move(keep), std::move(source), std::move(lookup));
   slot->fill(co_await std::move(listed));
 }
 
@@ -139,10 +140,13 @@ LookUp look_up(const asio::any_io_executor& runtime, std::string_view source,
 
 std::shared_ptr<LookupSlot> look_up_source(const asio::any_io_executor& runtime,
                                            jvr_torrent::Source source, const Host& host,
-                                           Keep known_hashes) {
+                                           Keep known_hashes,
+                                           std::shared_ptr<jvr_torrent::Lookup> lookup) {
   auto slot = std::make_shared<LookupSlot>();
-  asio::co_spawn(runtime, source_task(host, std::move(known_hashes), std::move(source), slot),
-                 asio::detached);
+  asio::co_spawn(
+      runtime,
+      source_task(host, std::move(known_hashes), std::move(source), slot, std::move(lookup)),
+      asio::detached);
   return slot;
 }
 

@@ -113,6 +113,9 @@ struct Command {
 
   // Whether the sender waits for the controller's answer rather than a plain "ok".
   bool wants_reply() const;
+  // An address to add from outside the remote control: the sender hears "ok" or the
+  // controller's refusal of it.
+  bool waits_for_refusal() const;
 
   bool operator==(const Command&) const = default;
 };

@@ -196,10 +196,13 @@ struct RunOnly {
 // the request chose for it.
 struct RemoteTorrent {
   std::shared_ptr<torrents::LookupSlot> slot;
+  // Given up when the program stops: a magnet nobody serves never holds the stop back.
+  std::shared_ptr<jvr_torrent::Lookup> lookup;
   std::optional<model::Category> category;
   bool later = false;
   std::size_t queue = 0;
   bool from_magnet = false;
+  std::string_view source;  // who asked, as its log lines name it
 };
 
 // Deletes a destination's resume state and part file and, with `with_file`, puts the file
@@ -287,8 +290,9 @@ class App {
   // Offers a new pairing code of the service and answers it with the addresses and a QR code;
   // the "remote-off" error while it listens nowhere.
   static std::string pair_answer(const std::optional<jvr_remote::Remote>& service);
-  // An outside command that needs no answer; used up.
-  void handle_command(jvr_ipc::Command command);
+  // An outside command that needs no answer record; used up. Gives what the channel answers
+  // its sender: "ok", or the error record of a refusal known at once.
+  std::string handle_command(jvr_ipc::Command command);
   // Takes in what running work reports and hands the changed list to the saver.
   void poll();
   // Shows a failed list write once per distinct sentence; none: the write went through.
@@ -343,7 +347,8 @@ class App {
   // A new torrent row from a decided add, started or queued; false when it was not added.
   std::pair<bool, std::uint64_t> add_torrent(torrentdlg::TorrentAdd add);
   // Lists the source's metadata on a task; the slot fills once.
-  std::shared_ptr<torrents::LookupSlot> look_up_torrent(const jvr_torrent::Source& source);
+  std::shared_ptr<torrents::LookupSlot> look_up_torrent(
+      const jvr_torrent::Source& source, std::shared_ptr<jvr_torrent::Lookup> lookup = nullptr);
   // The add-torrent window for the source (empty: none yet), or the source kept until the
   // open one closes (torrent_window.cpp).
   void open_torrent_dialog_with(std::string source, std::optional<RequestParts> request);

@@ -15,10 +15,11 @@ struct HandOver {
     NothingToStop,  // an exit request and nothing runs
     Ours,           // no copy runs: this process holds the instance lock
     NoAnswer,       // another copy holds the lock but never took the command
+    Refused,        // the running copy refused the command: this start ends with its sentence
   };
   Outcome outcome = Outcome::Ours;
   std::optional<jvr_platform::UniqueFd> lock;  // with Ours
-  std::string error;                           // with NoAnswer: the last send error
+  std::string error;  // with NoAnswer: the last send error; with Refused: the refusal
 };
 
 // `args`: the arguments after the program path.

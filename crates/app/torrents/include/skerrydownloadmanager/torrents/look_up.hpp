@@ -57,9 +57,11 @@ LookUp look_up(const asio::any_io_executor& runtime, std::string_view source,
                const std::optional<Prepared>& request, const Host& host, Keep known_hashes,
                std::function<void()> repaint);
 
-// The controller's look-up of a magnet link or .torrent bytes, for adds without the window.
+// The controller's look-up of a magnet link or .torrent bytes, for adds without the window;
+// `lookup`, when given, lets the controller give it up.
 std::shared_ptr<LookupSlot> look_up_source(const asio::any_io_executor& runtime,
                                            jvr_torrent::Source source, const Host& host,
-                                           Keep known_hashes);
+                                           Keep known_hashes,
+                                           std::shared_ptr<jvr_torrent::Lookup> lookup = nullptr);
 
 }  // namespace skerrydownloadmanager::torrents
