@@ -1,3 +1,4 @@
+#include "jvr_cli/output/emit.hpp"
 #include "jvr_cli/output/lines.hpp"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,32 @@ TEST(Lines, JsonObjectsListTheirKeysInOrder) {
   // No infinity in JSON.
   EXPECT_EQ(compact(done_object(dl::Outcome{"/a", 0}, 1.0 / 0.0)),
             R"({"event":"done","path":"/a","seconds":null,"size":0})");
+}
+
+// A name from a server or a torrent may hold C1 characters; a terminal takes U+009B for the
+// start of a control sequence, so the console's JSON writes them as escapes, the same text.
+TEST(Lines, JsonLinesWriteC1CharactersAsEscapes) {
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"CSI",
+       "/d/a\xc2\x9b"
+       "2Jb.iso",
+       R"(/d/a\u009b2Jb.iso)"},
+      {"the first and the last", "/d/\xc2\x80\xc2\x9f", R"(/d/\u0080\u009f)"},
+      {"next to them, kept", "/d/\xc2\xa0\xc3\x80\x7f", "/d/\xc2\xa0\xc3\x80\x7f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::testing::internal::CaptureStdout();
+    emit(done_object(dl::Outcome{c.path, 1}, 1.0));
+    const std::string line = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(line.find("\"path\":\"" + c.written + "\""), std::string::npos) << line;
+    EXPECT_EQ(nlohmann::json::parse(line)["path"], c.path);
+  }
 }
 
 TEST(Lines, FinalTextLines) {
