@@ -5,12 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
 #include "jvr_platform/unique_fd.hpp"
 
 namespace skerrydownloadmanager::win32 {
+namespace {
+
+constexpr auto kPutAwayFor = std::chrono::seconds(20);
+
+}  // namespace
 
 void cli_console(std::optional<std::uint32_t> launcher) {
   if (!launcher) return;
@@ -21,6 +28,14 @@ void cli_console(std::optional<std::uint32_t> launcher) {
   std::thread([process = std::move(process)]() {
     pollfd wait{process.get(), POLLIN, 0};
     while (::poll(&wait, 1, -1) < 0 && errno == EINTR) {
+    }
+    // A command that puts its work away on a closed terminal does so now, as if the
+    // terminal had closed; it is given a while, then ends all the same.
+    struct sigaction hangup {};
+    if (::sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_DFL &&
+        hangup.sa_handler != SIG_IGN) {
+      ::kill(::getpid(), SIGHUP);
+      std::this_thread::sleep_for(kPutAwayFor);
     }
     std::_Exit(1);
   }).detach();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -255,11 +256,14 @@ TEST_F(TorrentCommands, AnInterruptPutsTheSessionAwayAndEndsWithStatus130) {
     const char* what;
     int signal;
     bool group;
+    int status;  // the launcher's
   };
   const Stop stops[] = {
-      {"Ctrl+C", SIGINT, true},
-      {"a stop of the launcher", SIGTERM, false},
-      {"a closed terminal", SIGHUP, true},
+      {"Ctrl+C", SIGINT, true, 130},
+      {"a stop of the launcher", SIGTERM, false, 130},
+      {"a closed terminal", SIGHUP, true, 130},
+      // The program, left alone, puts its session away as on a closed terminal.
+      {"the launcher killed", SIGKILL, false, 128 + SIGKILL},
   };
   for (const Stop& stop : stops) {
     for (const Case& c : cases) {
@@ -276,7 +280,8 @@ TEST_F(TorrentCommands, AnInterruptPutsTheSessionAwayAndEndsWithStatus130) {
         started.signal_program(stop.signal);
       }
       const Ran ran = started.finish();
-      EXPECT_EQ(ran.status, 130) << ran.err;
+      EXPECT_EQ(ran.status, stop.status) << ran.err;
+      // Its output closes as the program ends, after the session is away.
       EXPECT_TRUE(sessions_left().empty());
       fs::remove_all(t() / "dl");
     }
@@ -317,10 +322,22 @@ TEST_F(TorrentCommands, ControlBytesOfATorrentReachNeitherTheTerminalNorTheLog) 
                          {"-c", comment, "-o", torrent.string(), (folder / "set").string()});
     make.read_all();
     ASSERT_EQ(make.wait(), 0);
-    const Ran ran = cli({"torrent-info", torrent.string()});
-    EXPECT_FALSE(raw_control(ran.out)) << ::testing::PrintToString(ran.out);
-    EXPECT_FALSE(raw_control(ran.err)) << ::testing::PrintToString(ran.err);
-    EXPECT_FALSE(ran.out.empty() && ran.err.empty());
+    // The JSON form escapes them as well, C1 included, so that it is still the same text.
+    for (const std::vector<std::string>& form :
+         {std::vector<std::string>{"torrent-info", torrent.string()},
+          std::vector<std::string>{"--json", "torrent-info", torrent.string()}}) {
+      SCOPED_TRACE(form.front());
+      const Ran ran = cli(form);
+      EXPECT_FALSE(raw_control(ran.out)) << ::testing::PrintToString(ran.out);
+      EXPECT_FALSE(raw_control(ran.err)) << ::testing::PrintToString(ran.err);
+      EXPECT_FALSE(ran.out.empty() && ran.err.empty());
+      if (form.front() == "--json" && ran.status == 0) {
+        const auto listed = nlohmann::json::parse(ran.out);
+        EXPECT_TRUE(std::ranges::any_of(listed["files"], [&](const auto& file) {
+          return file["path"].template get<std::string>().ends_with(name);
+        })) << ran.out;
+      }
+    }
     const fs::path log = t() / "data" / "logs" / "jvr.log";
     if (fs::exists(log)) {
       EXPECT_FALSE(raw_control(jvr_test::read_file(log)));
