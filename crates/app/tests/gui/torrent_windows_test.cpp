@@ -248,6 +248,24 @@ TEST_F(TorrentWindows, ATorrentFileShowsItsTreeAndReturnAddsTheFilesLeftTicked) 
   close();
 }
 
+// The window tells the user why a file is no torrent; the second start that brought it ends
+// with the same sentence.
+TEST_F(TorrentWindows, ASecondStartWithAFileThatIsNoTorrentEndsWithItsRefusal) {
+  start_quiet();
+  const fs::path bad = data().parent_path() / "bad.torrent";
+  jvr_test::write_file(bad, "this is no torrent");
+  auto with = env();
+  with["DISPLAY"] = session_->display();
+  jvr_test::Child again("/bin/sh",
+                        {"-c", "exec \"$0\" \"$@\" 2>&1", JVR_APP_PROGRAM, "/d", bad.string()},
+                        jvr_test::Child::Options{.env = with});
+  const std::string out = again.read_all(60s);
+  EXPECT_EQ(again.wait(60s), 1) << out;
+  EXPECT_EQ(out, "Error: this is not a magnet link or a .torrent file\n");
+  EXPECT_TRUE(log_has("command line: this is not a magnet link or a .torrent file")) << log();
+  close();
+}
+
 TEST_F(TorrentWindows, AMagnetIsLookedUpFromItsPeerAndOnlyTheChosenFilesArrive) {
   Set set;
   const std::uint16_t port = jvr_test::free_loopback_port();
