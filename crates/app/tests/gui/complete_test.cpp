@@ -131,6 +131,18 @@ class Finished : public ::testing::Test {
                                "click", "1"});
     return true;
   }
+  // One press and release on the node, with the focus wherever it is.
+  bool click_as_is(const std::string& title, const std::string& label) {
+    const auto d = dump_of(title, [&](const Json& w) { return labelled(w, label); });
+    if (!d) return false;
+    const Json& r = (*GuiSession::node(*GuiSession::window(*d, title),
+                                       [&](const Json& n) { return n["label"] == label; }))["rect"];
+    session_->tool("xdotool", {"mousemove", "--window", window_of(title),
+                               std::to_string(int((r[0].get<float>() + r[2].get<float>()) / 2)),
+                               std::to_string(int((r[1].get<float>() + r[3].get<float>()) / 2)),
+                               "click", "1"});
+    return true;
+  }
   // Clicks the entry of whichever menu window shows it.
   bool choose(const std::string& label) {
     const auto shows = [&](const Json& n) { return n["label"] == label; };
@@ -309,6 +321,26 @@ TEST_F(Finished, TheNoticeStaysAboveUnfocusedAndOpenHandsTheFileToItsHandler) {
   EXPECT_TRUE(jvr_test::until([&] {
     return read_or_empty(recorded()) == row.value("dest", "") + "\n";
   })) << read_or_empty(recorded());
+  EXPECT_TRUE(window_gone(kComplete));
+  close();
+}
+
+TEST_F(Finished, OneClickOnTheUnfocusedNoticeOpensTheFile) {
+  jvr_test::HttpServer server;
+  server.on_file("/once.bin", small());
+  start();
+  const Json row = download(server.url("/once.bin"), "once.bin");
+  ASSERT_FALSE(row.is_null()) << items().dump() << log();
+  ASSERT_TRUE(dump_of(kComplete, [](const Json& w) { return labelled(w, "Open"); }));
+  const auto unfocused = dump_of(kComplete, [](const Json&) { return true; });
+  ASSERT_TRUE(unfocused);
+  ASSERT_NE((*GuiSession::window(*unfocused, kComplete))["focused"], true);
+
+  ASSERT_TRUE(click_as_is(kComplete, "Open"));
+  EXPECT_TRUE(jvr_test::until([&] {
+    return read_or_empty(recorded()) == row.value("dest", "") + "\n";
+  })) << read_or_empty(recorded())
+      << log();
   EXPECT_TRUE(window_gone(kComplete));
   close();
 }

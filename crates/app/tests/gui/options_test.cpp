@@ -122,6 +122,30 @@ class OptionsWindow : public ProgramTest {
     }
     return false;
   }
+  // The main window's toolbar button, clicked once wherever the focus is.
+  bool click_toolbar(const std::string& label) {
+    return click_node(kTitle, window_, [&](const Json& n) {
+      return n["role"] == "button" && n["label"] == label && n["rect"][1].get<float>() < 100;
+    });
+  }
+  // Whether the window still shows after the program drew `frames` more frames, the pointer
+  // moving over it to have them drawn.
+  bool stays_open(const std::string& title, const std::string& window, int frames) {
+    const auto first = dump_of(title, [](const Json&) { return true; });
+    if (!first) return false;
+    const int last = (*first)["frame"].get<int>() + frames;
+    for (int step = 0; step < 300; ++step) {
+      session_->tool("xdotool", {"mousemove", "--window", window, std::to_string(60 + step % 40),
+                                 std::to_string(80 + step % 30)});
+      const auto d = session_->wait_dump(
+          [&](const Json& d) { return !GuiSession::window(d, title) || d["frame"] >= last; },
+          std::chrono::seconds(1));
+      if (d)
+        return GuiSession::window(*d, title) &&
+               log().find("window closed: options") == std::string::npos;
+    }
+    return false;
+  }
   Json saved() const {
     return Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
   }
@@ -409,6 +433,24 @@ TEST_F(OptionsWindow, UnmarkedDownloadsCarryNoOriginOnceConfirmed) {
   char value[512];
   EXPECT_LT(::getxattr(dest.c_str(), "user.xdg.origin.url", value, sizeof value), 0)
       << dest << " is marked";
+  close();
+}
+
+// The window a click on the toolbar opens stays open, and a click on the toolbar counts while
+// a dialog has the focus.
+TEST_F(OptionsWindow, TheToolbarOpensOptionsForGoodAndTakesAClickWhileItHasTheFocus) {
+  start_with_path(Json::object());
+  ASSERT_FALSE(focused_window(kTitle).empty());
+  ASSERT_TRUE(click_toolbar("Options"));
+  const std::string options =
+      session_->find_window({"--onlyvisible", "--name", "^" + kOptions + "$"});
+  ASSERT_FALSE(options.empty()) << log();
+  EXPECT_TRUE(stays_open(kOptions, options, 60)) << log();
+
+  ASSERT_FALSE(focused_window(kOptions).empty()) << log();
+  // Add URL is the first button, clear of the options window.
+  ASSERT_TRUE(click_toolbar("Add URL"));
+  EXPECT_TRUE(dump_of("Enter new address to download", [](const Json&) { return true; })) << log();
   close();
 }
 

@@ -48,6 +48,9 @@ struct SdlSession {
     // X's own grab on a press already sends the release to the pressed window; SDL's
     // capture may grab for another of our windows and steal the release.
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    // On X11 SDL drops a press that comes within 10 ms of the window's focus-in, which is every
+    // click that gives a window the focus under a click-to-focus manager: a press is a press.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // A window's close request goes to its own pass, which may turn it down; a quit comes only
     // from an interrupt.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
