@@ -277,7 +277,9 @@ void OptionsDialog::sub_dialog(tk::Ui& main) {
   const Shown w = shown_of(main, open);
   bool set_up = false;
   const dialogs::Code code = dialogs::show_code(
-      main, {w.window, std::string(i18n::t(w.title)), w.size, false, dialogs::Level::normal},
+      main,
+      {w.window, std::string(i18n::t(w.title)), w.size, false, dialogs::Level::normal, false,
+       kWindow},
       [&](tk::Ui& ui, float width, tk::Pos2 o) {
         return std::visit(
             [&]<typename T>(T& d) -> dialogs::Code {

@@ -260,7 +260,9 @@ TEST_F(OptionsPages, PairingPreviewsTheEditedPortWithItsCertificateAndCodeAndEsc
   ASSERT_FALSE(focused_window(pair_title).empty());
   key("Escape");
   ASSERT_TRUE(window_gone(pair_title));
-  ASSERT_FALSE(focused_window(kOptions).empty());
+  // The options window has the keyboard again without a click.
+  ASSERT_TRUE(dump_of(kOptions, [](const Json& w) { return w["focused"] == true; }))
+      << read_or_empty(session_->dump_path());
   key("Escape");
   ASSERT_TRUE(window_gone(kOptions));
   EXPECT_TRUE(jvr_test::until([&] { return answers(old_port) && !answers(new_port); }))

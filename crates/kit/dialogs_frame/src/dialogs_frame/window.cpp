@@ -93,6 +93,9 @@ Code show_code(tk::Ui& main, const Spec& spec, const BodyCode& body) {
     if (out != Code::open) {
       forget_window(ctx, vp, key);
       win32::forget_caption(ctx, vp);
+      // The window manager hands the focus to the main window, whose dialog this is not.
+      if (!spec.owner.empty() && !tk::offscreen() && ctx.find_viewport(viewport_of(spec.owner)))
+        w.command_to(viewport_of(spec.owner), tk::cmd::Focus{});
       return out;
     }
     // Notices never ask for the focus: a keystroke meant for another program must not act

@@ -70,6 +70,9 @@ struct Spec {
   bool minimizable = false;
   Level level = Level::normal;
   bool seen = false;  // a notice the user has focused once
+  // The dialog that opened this one, which takes the focus back when it closes; empty for the
+  // main window.
+  std::string_view owner = {};
 };
 
 // The body: the pass, the content width and the content's top-left corner.
