@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -68,6 +69,70 @@ TEST_F(GrabberWindow, TheExampleRowsShowPackagesCountsAndHiddenPages) {
   EXPECT_TRUE(click_until("Hide web pages", [](const Json& w) {
     return shows(w, "index.html") && shows(w, "5 of 6 selected");
   })) << seen();
+  close();
+}
+
+// The number of the first row the list shows; 0 while it shows none.
+int first_shown(const Json& w) {
+  int first = 0;
+  std::function<void(const Json&)> walk = [&](const Json& n) {
+    if (n.value("role", "") == "list box option" && n["position_in_set"].is_number()) {
+      const int at = n["position_in_set"].get<int>();
+      if (first == 0 || at < first) first = at;
+    }
+    if (n.contains("children"))
+      for (const Json& c : n["children"])
+        walk(c);
+  };
+  for (const Json& n : w["nodes"])
+    walk(n);
+  return first;
+}
+
+TEST_F(GrabberWindow, TheListScrollsByTheWheelAndByDraggingItsScrollBar) {
+  start({{"show_progress", false}, {"grabber_check", false}});
+  std::vector<std::string> links;
+  for (int i = 0; i < 60; ++i)
+    links.push_back("http://127.0.0.1:9/many/part" + std::to_string(i) + ".bin");
+  ASSERT_TRUE(send_links(links));
+  ASSERT_TRUE(dump_of(kGrabber, [](const Json& w) { return first_shown(w) == 1; })) << seen();
+  const std::string id = focused_window(kGrabber);
+  ASSERT_FALSE(id.empty()) << seen();
+  const auto d = dump_of(kGrabber, [](const Json& w) {
+    return GuiSession::node(w, [](const Json& n) { return n["role"] == "list box"; });
+  });
+  ASSERT_TRUE(d);
+  const Json& r = (*GuiSession::node(*GuiSession::window(*d, kGrabber), [](const Json& n) {
+    return n["role"] == "list box";
+  }))["rect"];
+  const int left = int(r[0].get<float>()), top = int(r[1].get<float>());
+  const int right = int(r[2].get<float>()), bottom = int(r[3].get<float>());
+  // Each step of the pointer waits for a frame that saw it, as a hand's drag comes.
+  const auto move = [&](int x, int y) {
+    const auto before = session_->wait_dump([](const Json&) { return true; });
+    const int frame = before ? (*before)["frame"].get<int>() : 0;
+    session_->tool("xdotool", {"mousemove", "--window", id, std::to_string(x), std::to_string(y)});
+    session_->wait_dump([&](const Json& d) { return d["frame"].get<int>() > frame; },
+                        std::chrono::seconds(10));
+  };
+
+  // The thumb of the list's first rows lies just below the bar's upper arrow.
+  const int bar_x = right - 8;
+  int y = top + 30;
+  move(bar_x, y);
+  session_->tool("xdotool", {"mousedown", "1"});
+  move(bar_x, y + 1);
+  for (int step = 0; step < 8; ++step)
+    move(bar_x, y += 12);
+  session_->tool("xdotool", {"mouseup", "1"});
+  const auto dragged = dump_of(kGrabber, [](const Json& w) { return first_shown(w) > 5; });
+  ASSERT_TRUE(dragged) << seen();
+  const int after_drag = first_shown(*GuiSession::window(*dragged, kGrabber));
+
+  move((left + right) / 2, (top + bottom) / 2);
+  session_->tool("xdotool", {"click", "--repeat", "2", "5"});
+  EXPECT_TRUE(dump_of(kGrabber, [&](const Json& w) { return first_shown(w) > after_drag; }))
+      << seen();
   close();
 }
 

@@ -70,7 +70,9 @@ PaintedRows painted_rows(tk::Ui& ui, tk::Rect box,
   }
 
   const std::size_t most = rows > page ? rows - page : 0;
-  if (whole.hovered) {
+  // The rows and what the caller draws on them lie above the list's own area, so the list is
+  // never the hovered one while the pointer is over a row.
+  if (const auto at = ui.input().pointer; at && box.contains(*at)) {
     const float moved = state.wheel_rest + wheel_rows(ui, row_height, float(page));
     const float whole_rows = std::trunc(moved);
     state.wheel_rest = moved - whole_rows;
