@@ -128,24 +128,6 @@ class OptionsWindow : public ProgramTest {
       return n["role"] == "button" && n["label"] == label && n["rect"][1].get<float>() < 100;
     });
   }
-  // Whether the window still shows after the program drew `frames` more frames, the pointer
-  // moving over it to have them drawn.
-  bool stays_open(const std::string& title, const std::string& window, int frames) {
-    const auto first = dump_of(title, [](const Json&) { return true; });
-    if (!first) return false;
-    const int last = (*first)["frame"].get<int>() + frames;
-    for (int step = 0; step < 300; ++step) {
-      session_->tool("xdotool", {"mousemove", "--window", window, std::to_string(60 + step % 40),
-                                 std::to_string(80 + step % 30)});
-      const auto d = session_->wait_dump(
-          [&](const Json& d) { return !GuiSession::window(d, title) || d["frame"] >= last; },
-          std::chrono::seconds(1));
-      if (d)
-        return GuiSession::window(*d, title) &&
-               log().find("window closed: options") == std::string::npos;
-    }
-    return false;
-  }
   Json saved() const {
     return Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
   }
@@ -445,7 +427,7 @@ TEST_F(OptionsWindow, TheToolbarOpensOptionsForGoodAndTakesAClickWhileItHasTheFo
   const std::string options =
       session_->find_window({"--onlyvisible", "--name", "^" + kOptions + "$"});
   ASSERT_FALSE(options.empty()) << log();
-  EXPECT_TRUE(stays_open(kOptions, options, 60)) << log();
+  EXPECT_TRUE(stays_open(kOptions, "options", options, 60)) << log();
 
   ASSERT_FALSE(focused_window(kOptions).empty()) << log();
   // Add URL is the first button, clear of the options window.

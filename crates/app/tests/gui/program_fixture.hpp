@@ -155,6 +155,25 @@ class ProgramTest : public ::testing::Test {
                                "click", "1"});
     return true;
   }
+  // Whether the window (`name` in the log) still shows after the program drew `frames` more
+  // frames, the pointer moving over it to have them drawn.
+  bool stays_open(const std::string& title, const std::string& name, const std::string& window,
+                  int frames) {
+    const auto first = dump_of(title, [](const Json&) { return true; });
+    if (!first) return false;
+    const int last = (*first)["frame"].get<int>() + frames;
+    for (int step = 0; step < 300; ++step) {
+      session_->tool("xdotool", {"mousemove", "--window", window, std::to_string(60 + step % 40),
+                                 std::to_string(80 + step % 30)});
+      const auto d = session_->wait_dump(
+          [&](const Json& d) { return !GuiSession::window(d, title) || d["frame"] >= last; },
+          std::chrono::seconds(1));
+      if (d)
+        return GuiSession::window(*d, title) &&
+               log().find("window closed: " + name) == std::string::npos;
+    }
+    return false;
+  }
   Json items() const {
     const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
     return list.is_object() ? list.value("items", Json::array()) : Json::array();

@@ -287,6 +287,20 @@ TEST_F(TorrentWindows, AMagnetIsLookedUpFromItsPeerAndOnlyTheChosenFilesArrive) 
   close();
 }
 
+// The desktop hands a magnet over as the program's only argument.
+TEST_F(TorrentWindows, AMagnetFromTheDesktopShowsAddTorrentThatStaysOpen) {
+  Set set;
+  start_quiet();
+  second_start_with({"magnet:?xt=urn:btih:" + set.hash + "&dn=set"});
+  const std::string add = session_->find_window({"--onlyvisible", "--name", "^" + kAdd + "$"});
+  ASSERT_FALSE(add.empty()) << log();
+  EXPECT_TRUE(stays_open(kAdd, "add-torrent", add, 60)) << log();
+  ASSERT_FALSE(focused_window(kAdd).empty());
+  key("Escape");
+  ASSERT_TRUE(window_gone(kAdd));
+  close();
+}
+
 TEST_F(TorrentWindows, TheFileListOfARowUntickedKeepsOnlyTheLastFile) {
   Set set;
   const Json row = stopped_row(set);
