@@ -1,7 +1,7 @@
-// The link grabber window in the real program under Xvfb: its example rows shown by name, ten
-// links of one host looked up at most four at once and started as one group, and grabbed web
-// pages read once each for their links, each page asked once for its look-up and once for
-// its read and each found link once.
+// The link grabber window in the real program under Xvfb: its example rows shown by name, its
+// list scrolled by the wheel and its scroll bar, ten links of one host looked up at most four
+// at once and started as one group, and grabbed web pages read once each for their links, each
+// page asked once for its look-up and once for its read and each found link once.
 #include <gtest/gtest.h>
 
 #include <atomic>
