@@ -7,6 +7,7 @@
 #include <csignal>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <ranges>
 
 #include "headless_run.hpp"
 #include "item_log.hpp"
@@ -157,6 +158,52 @@ TEST(Downloading, ARestartInTheMiddleResumesFromTheStateFile) {
   EXPECT_TRUE(saved_when(data, [](const store::ListFile& f) {
     return f.items.size() == 1 && noted(f.items[0], "Resumed");
   }));
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+}
+
+// A server that sends only whole files: once the row knows it, the next start asks once, from
+// the first byte, instead of trying the parts the stopped run left.
+TEST(Downloading, ARowKnownWithoutRangesStartsOverWithOneWholeRequest) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  const fs::path downloads = tmp / "downloads";
+  fs::create_directories(downloads);
+  jvr_test::HttpServer server;
+  std::atomic<bool> slow{true};
+  server.on("/whole.bin", [&slow](const jvr_test::HttpRequest& request) {
+    jvr_test::FileResource file{.body = jvr_test::Body::pattern(kSize), .accept_ranges = false};
+    if (slow) file.delivery.bytes_per_second = 64 * 1024;
+    return jvr_test::file_response(file, request);
+  });
+  auto program = run(data, downloads, tmp / "xdg");
+  ASSERT_TRUE(switch_api_on(data).has_value());
+  add(data, server.url("/whole.bin"));
+  auto listed = list_when(data, [](const auto& l) { return l.downloads.size() == 1; });
+  ASSERT_TRUE(listed.has_value());
+  const std::uint64_t id = listed->downloads[0].id;
+  act(data, "start", {id});
+  ASSERT_TRUE(saved_when(data, [](const store::ListFile& f) {
+    return f.items.size() == 1 && f.items[0].resumable == false && f.items[0].downloaded > 0;
+  }));
+  EXPECT_EQ(act(data, "pause", {id}).done, std::vector<std::uint64_t>{id});
+  auto stopped = saved_when(data, [](const store::ListFile& f) {
+    return f.items.size() == 1 &&
+           f.items[0].status == skerrydownloadmanager::model::Status::Stopped;
+  });
+  ASSERT_TRUE(stopped.has_value());
+  const fs::path dest = stopped->items[0].dest;
+  const std::size_t before = server.requests().size();
+
+  slow = false;
+  EXPECT_EQ(act(data, "start", {id}).done, std::vector<std::uint64_t>{id});
+  ASSERT_TRUE(list_when(data, [](const auto& l) { return status_is(l, "Complete"); }));
+  EXPECT_TRUE(jvr_test::read_file(dest) == jvr_test::pattern_bytes(0, kSize));
+  std::vector<std::string> asked;
+  for (const auto& request : server.requests() | std::views::drop(before)) {
+    asked.push_back(request.headers.get("Range").value_or("whole"));
+  }
+  EXPECT_EQ(asked, std::vector<std::string>{"whole"});
   program->kill(SIGTERM);
   EXPECT_EQ(program->wait(kGenerous), 0);
 }

@@ -106,9 +106,17 @@ void App::start(std::uint64_t id, bool show) {
   // An ended run's removal of this file must not come after this run wrote its state.
   links.state_removals.settle(state);
   std::error_code ec;
+  // A server known to send only whole files cannot continue what is on disk: its state would
+  // only bring a round of refused range requests, and further connections more of them.
+  const bool whole_only = row.resumable == false;
+  if (whole_only) {
+    links.state_removals.remove({state});
+    links.state_removals.settle(state);
+    options.connection_count = 1;
+  }
   if (row.number_at_start) {
     row.downloaded = 0;
-  } else if (fs::exists(state, ec) && row.owns_resume_state()) {
+  } else if (!whole_only && fs::exists(state, ec) && row.owns_resume_state()) {
     // Only a state file of this row's own address is continued: another address's bytes would
     // end up in this file.
     auto resumed =
