@@ -74,6 +74,15 @@ Entries torrent_entries(const App& app, const model::Item& item) {
   };
 }
 
+// Disabled with its reason once the desktop is known to offer no chooser; while that is not
+// yet known it stays as the row allows.
+MenuEntry open_with_entry(const App& app, bool one_done) {
+  const bool reachable = app.open_with_reach.answer(0).value_or(true);
+  if (reachable) return Item{"Open with...", K::OpenWith, one_done};
+  return Item{"Open with...", K::OpenWith, false, false,
+              "No desktop portal offers a choice of programs"};
+}
+
 }  // namespace
 
 Entries App::item_entries(bool any_chosen, std::optional<std::uint64_t> row) const {
@@ -88,7 +97,7 @@ Entries App::item_entries(bool any_chosen, std::optional<std::uint64_t> row) con
 
   Entries out{
       Item{"Open", K::Open, one_done},
-      Item{"Open with...", K::OpenWith, one_done},
+      open_with_entry(*this, one_done),
       Item{"Open folder", K::OpenFolder, one_done || torrent},
       Separator{},
       Item{"Move/Rename (Ctrl-M)", K::MoveRename, some([](const auto* i) {

@@ -104,6 +104,11 @@ std::vector<fs::path> asked_to_run() {
 void open_download_with(fs::path file, bool moved_away) {
   launch::spawn("open with", [file = std::move(file), moved_away] {
     if (!still_there(file, moved_away, "Open")) return;
+    // Without a portal the bus answers "service unknown", which reads as a network error.
+    if (!can_open_with()) {
+      tell_not_opened(file, std::string(i18n::t("No desktop portal offers a choice of programs")));
+      return;
+    }
     const auto answer = jvr_platform::Shell{}.open_with(file);
     if (answer) return;  // started, or the user cancelled the chooser
     log().warn("open with: the chooser failed, {}", answer.error().message);

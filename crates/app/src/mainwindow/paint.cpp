@@ -11,6 +11,7 @@
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
 #include "skerrydownloadmanager/chrome/popup.hpp"
+#include "skerrydownloadmanager/dialogs/open_file.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/winui/cues.hpp"
@@ -174,6 +175,8 @@ void App::paint(tk::Ui& ui) {
   // The pending popup, shown every frame until it is answered.
   if (popup) {
     const PendingPopup request = *popup;
+    open_with_reach.get(0, std::chrono::seconds(30), ui.context().repaint_handle(),
+                        [](int) { return dialogs::can_open_with(); });
     chrome::PopupOutcome<Cmd> out;
     chrome::popup(out, ui, popup_name(request), request.x, request.y, popup_entries(request),
                   chrome::ShortcutOf<Cmd>(hint));

@@ -810,6 +810,49 @@ TEST_F(MainWindow, RowAndColumnHeaderMenus) {
   EXPECT_EQ(saved_at("/columns/visible/2"), false) << saved_list().dump();
 }
 
+// A session bus without a desktop portal: the row menu's "Open with..." is disabled and says
+// why, rather than failing with the bus's "service unknown" read as a network error.
+TEST_F(MainWindow, TheRowMenuSaysWhyOpenWithIsOffWithoutADesktopPortal) {
+  LauncherListener bus;
+  ASSERT_TRUE(bus.listening()) << "no private session bus at " << bus.address();
+  const fs::path folder = home_ / "downloads";
+  write_list(Json::object(), Json::array({item(1, "done.bin", "Complete", "Documents", folder)}));
+  start({{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+  auto d = dump([](const Json& w) { return row(w, "done.bin") != nullptr; });
+  ASSERT_TRUE(d);
+  click(*row(*GuiSession::window(*d, kTitle), "done.bin"), 3);
+  const std::string menu = popup_with("Open with...");
+  ASSERT_FALSE(menu.empty()) << "no row menu";
+  const auto entry = [](const Json& w) {
+    return GuiSession::node(
+        w, [](const Json& n) { return n["label"] == "Open with..." && n["role"] == "menu item"; });
+  };
+  const auto off = session_->wait_dump([&](const Json& d) {
+    const Json* w = GuiSession::window(d, kMenu0);
+    const Json* e = w ? entry(*w) : nullptr;
+    return e && (*e)["enabled"] == false;
+  });
+  ASSERT_TRUE(off) << "Open with... stayed enabled";
+  const Json& r = (*entry(*GuiSession::window(*off, kMenu0)))["rect"];
+  const float x = (r[0].get<float>() + r[2].get<float>()) / 2;
+  const float y = (r[1].get<float>() + r[3].get<float>()) / 2;
+  bool told = false;
+  for (int attempt = 0; attempt < 3 && !told; ++attempt) {
+    pointer(menu, x + float(attempt), y);
+    told = session_
+               ->wait_dump([](const Json& d) {
+                 const Json* w = GuiSession::window(d, kMenu0);
+                 return w && w->value("tooltip", Json()) ==
+                                 "No desktop portal offers a choice of programs";
+               })
+               .has_value();
+  }
+  EXPECT_TRUE(told) << last_seen();
+  key("Escape");
+  ASSERT_TRUE(popup_gone());
+  close();
+}
+
 // The notes of the list file's row of that id that begin with the text.
 std::size_t notes_starting(const Json& list, std::uint64_t id, const std::string& start) {
   std::size_t n = 0;

@@ -915,6 +915,8 @@ class App {
   void drop_target_menu(float x, float y);
   std::optional<PendingPopup> popup;
   std::uint64_t popup_serial = 0;
+  // Whether a desktop portal offers "Open with...": asked off the UI thread while a menu shows.
+  launch::Asked<int, bool> open_with_reach;
   chrome::MenuBarState menu_bar;
   // Rows 13, 14 and 17 (notice_rows.cpp): the download-limit notice, the turn-off countdown,
   // and the Find window, whose done keeps the query and finds the next download it matches.

@@ -222,6 +222,10 @@ LevelReport level_content(tk::Ui& pu, const LevelArgs& a) {
                                       : r.kind == Row::Kind::item && r.marked ? std::optional(true)
                                                                               : std::nullopt;
     winui::expose(pu, resp, tk::Role::menu_item, escape_marks(row_text(r)), r.enabled, state);
+    if (!r.enabled && !r.why_disabled.empty()) {
+      tk::Response told = resp;
+      pu.hover_text(told, i18n::t(r.why_disabled));
+    }
     if (r.kind == Row::Kind::sub) {
       tk::AccessNode& n = pu.access().node(id);
       n.has_popup = true;

@@ -23,6 +23,8 @@ struct MenuEntry {
     T cmd{};
     bool enabled = true;
     bool checked = false;
+    // Shown on hover while disabled; process lifetime, an English source.
+    std::string_view why_disabled{};
   };
   struct Radio {
     std::string_view label;

@@ -20,6 +20,7 @@ struct Row {
   bool marked = false;                  // checked item, selected radio
   std::optional<std::string> shortcut;  // the key name of an item's or radio's command
   std::vector<Row> sub;
+  std::string_view why_disabled;  // an item's, told on hover while it is disabled
 };
 
 template <typename T>
@@ -35,7 +36,8 @@ std::vector<Row> rows_of(const std::vector<MenuEntry<T>>& entries,
            i->enabled,
            i->checked,
            shortcut_of ? shortcut_of(i->cmd) : std::nullopt,
-           {}};
+           {},
+           i->why_disabled};
     } else if (const auto* o = std::get_if<typename MenuEntry<T>::Radio>(&e.kind)) {
       r = {Row::Kind::radio,
            o->label,
