@@ -81,9 +81,9 @@ void Scheduler::files_page(tk::Ui& ui, tk::Pos2 c, float width,
         winui::fit(p, c.x + 242, c.y + 66, before, pal[Role::text], c.x + width - 6, "sentence-0");
     box_x = std::max(box_x, drawn.max.x - c.x + 3);
   }
-  const tk::Response box = winui::spin_box(ui, at(c, width, box_x, 53, 39, 23),
-                                           f.files_at_once_text, 1, 99, true, "files-at-once");
-  winui::expose_value(ui, box, f.files_at_once_text, true);
+  // Named by the words before it, as a caption.
+  winui::spin_box(ui, at(c, width, box_x, 53, 39, 23), f.files_at_once_text, 1, 99, true,
+                  "files-at-once");
   if (!after.empty())
     winui::fit(p, c.x + box_x + 39 + 5, c.y + 66, after, pal[Role::text], c.x + width - 6,
                "sentence-1");

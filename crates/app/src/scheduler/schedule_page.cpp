@@ -227,15 +227,12 @@ void Scheduler::schedule_page(tk::Ui& ui, tk::Pos2 c, float width,
   time_picker(ui, at(c, width, t, 278, 89, 23), f.stop_time, f.stop_at_on, "stop-at", pickers);
   check(229, 307, f.retries_on, "Number of retries for each file if downloading failed :", true,
         541);
-  const tk::Response retries = winui::number_field(ui, at(c, width, 541, 300, 48, 23),
-                                                   f.retries_text, 1, 9999, f.retries_on);
-  winui::expose_value(ui, retries, f.retries_text, f.retries_on);
+  // Each box is named by the caption drawn right before it.
+  winui::number_field(ui, at(c, width, 541, 300, 48, 23), f.retries_text, 1, 9999, f.retries_on);
   winui::etched_h(p, c.x + 229, c.y + 330, 398);
 
   check(228, 340, f.open_file_on, "Open the following file when done:", true);
-  const tk::Response path =
-      winui::edit(ui, at(c, width, 228, 358, 356, 23), f.open_file_text, f.open_file_on, false);
-  winui::expose_value(ui, path, f.open_file_text, f.open_file_on);
+  winui::edit(ui, at(c, width, 228, 358, 356, 23), f.open_file_text, f.open_file_on, false);
   const tk::Response browse = winui::button_face(
       ui, at(c, width, 592, 359, 21, 21), "...",
       f.open_file_on ? winui::ButtonKind::normal : winui::ButtonKind::disabled, false);

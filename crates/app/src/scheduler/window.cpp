@@ -266,9 +266,8 @@ void Scheduler::limits_page(tk::Ui& ui, tk::Pos2 corner, float width) {
       winui::fit(p, corner.x + start, corner.y + text_y[i], before, colour, corner.x + 381,
                  "sentence-" + std::to_string(i) + "-0");
     }
-    const tk::Response box = limit_box(ui, at(corner, width, 387, box_y[i], 36, 20), *texts[i],
-                                       tops[i], limits.limits_on);
-    winui::expose_value(ui, box, *texts[i], limits.limits_on);
+    // Named by the words before it, as a caption.
+    limit_box(ui, at(corner, width, 387, box_y[i], 36, 20), *texts[i], tops[i], limits.limits_on);
     if (!after.empty())
       winui::fit(p, corner.x + 387 + 36 + gap[i], corner.y + text_y[i], after, colour,
                  corner.x + width - 6, "sentence-" + std::to_string(i) + "-1");
@@ -385,13 +384,16 @@ bool Scheduler::show(tk::Ui& main, const std::vector<queue::Queue>& live,
         [&](tk::Ui& ui, float width, tk::Pos2 corner) -> dialogs::Outcome<dialogs::Nothing> {
           const auto& pal = theme::colors();
           winui::Painter p = dialogs::body::painter(ui, corner, width);
-          winui::text(p, corner.x + 11, corner.y + 20,
-                      i18n::t("Enter a name for the new queue that will be"), pal[Role::text]);
-          winui::text(p, corner.x + 11, corner.y + 33, i18n::t("displayed in the list of queues"),
-                      pal[Role::text]);
+          const std::string_view first = i18n::t("Enter a name for the new queue that will be");
+          const std::string_view second = i18n::t("displayed in the list of queues");
+          const tk::Rect top = winui::text(p, corner.x + 11, corner.y + 20, first, pal[Role::text]);
+          const tk::Rect bottom =
+              winui::text(p, corner.x + 11, corner.y + 33, second, pal[Role::text]);
+          // The box is named by its whole two-line caption, not by the second line alone.
+          winui::remember_caption(ui, std::string(first) + " " + std::string(second),
+                                  {top.min, {std::max(top.max.x, bottom.max.x), bottom.max.y}});
           const tk::Response box =
               winui::edit(ui, at(corner, width, 11, 46, 258, 23), *name_prompt, true, false);
-          winui::expose_value(ui, box, *name_prompt, true);
           if (!ui.memory().contains(kPromptFocused)) {
             ui.memory().set(kPromptFocused, true);
             ui.request_focus(box.id);

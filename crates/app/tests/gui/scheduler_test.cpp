@@ -196,6 +196,9 @@ TEST_F(SchedulerWindow, TheFilesPageReordersAndRemovesOnlyInTheQueue) {
   EXPECT_TRUE(dump_of(kScheduler, [&](const Json& w) {
     return enabled(w, "Move down") && !enabled(w, "Move up") && !enabled(w, "Apply");
   }));
+  // The number box is named by the words before it.
+  EXPECT_TRUE(dump_of(kScheduler, [](const Json& w) { return named(w, "Download", "text input"); }))
+      << read_or_empty(session_->dump_path());
   ASSERT_TRUE(
       act_until(kScheduler, "Move down", [&](const Json& w) { return enabled(w, "Apply"); }));
   ASSERT_TRUE(act_until(kScheduler, "Apply", [&](const Json& w) { return !enabled(w, "Apply"); }));
@@ -243,6 +246,11 @@ TEST_F(SchedulerWindow, AStartTimeTypedIntoThePickerAndTheLimitsReachTheListFile
   EXPECT_TRUE(dump_of(kScheduler, [](const Json& w) {
     return labelled(w, "No day is ticked: the queue will not start");
   }));
+  // Each box is named by its caption.
+  EXPECT_TRUE(dump_of(kScheduler, [](const Json& w) {
+    return named(w, "Number of retries for each file if downloading failed", "text input") &&
+           named(w, "Open the following file when done", "text input");
+  })) << read_or_empty(session_->dump_path());
   ASSERT_TRUE(act_until(kScheduler, "Monday", [&](const Json& w) {
     return !labelled(w, "No day is ticked: the queue will not start");
   }));
@@ -285,6 +293,9 @@ TEST_F(SchedulerWindow, AStartTimeTypedIntoThePickerAndTheLimitsReachTheListFile
     const Json* box = GuiSession::node(w, limits_box);
     return box && (*box)["selected"] == true;
   }));
+  EXPECT_TRUE(dump_of(kScheduler, [](const Json& w) {
+    return named(w, "Download no more than", "text input") && named(w, "every", "text input");
+  })) << read_or_empty(session_->dump_path());
   const auto mb_box = [](const Json& n) { return n["value"] == "300"; };
   ASSERT_TRUE(click_until(mb_box, [&](const Json& w) {
     const Json* box = GuiSession::node(w, mb_box);
@@ -328,6 +339,10 @@ TEST_F(SchedulerWindow, ANewQueueIsNamedStartedAndDeletedAgain) {
   ASSERT_TRUE(dump_of(kPrompt, [](const Json& w) {
     return GuiSession::node(w, [](const Json& n) { return n["value"] == "Queue # 5"; }) != nullptr;
   })) << log();
+  EXPECT_TRUE(dump_of(kPrompt, [](const Json& w) {
+    return named(w, "Enter a name for the new queue that will be displayed in the list of queues",
+                 "text input");
+  })) << read_or_empty(session_->dump_path());
   ASSERT_FALSE(focused_window(kPrompt).empty());
   key("ctrl+a");
   type(" q2 ");
