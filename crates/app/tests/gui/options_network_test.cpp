@@ -83,19 +83,40 @@ class NetworkPages : public ProgramTest {
     std::ranges::sort(found, {}, [](const Json& n) { return n["rect"][1].get<float>(); });
     return found;
   }
-  // Clicks the window's `index`th text box and types the text into it until the box holds it
-  // (a password box shows a mark per character).
+  // The frame of the program's last dump; 0 when none reads.
+  std::int64_t frame_now() {
+    const Json last = Json::parse(read_or_empty(session_->dump_path()), nullptr, false);
+    return last.is_object() ? last.value("frame", std::int64_t{0}) : 0;
+  }
+  // True once the program drew `count` frames after its last dump.
+  bool frames_after_now(std::int64_t count) {
+    const std::int64_t from = frame_now();
+    return session_
+        ->wait_dump(
+            [&](const Json& d) { return d.value("frame", std::int64_t{0}) >= from + count; })
+        .has_value();
+  }
+  // Clicks the window's `index`th text box and types the text into it until the box holds it.
+  // A password box tells screen readers nothing of what it holds, not even its length: its
+  // typing counts as done two frames after the keys went out, the box still focused; what it
+  // then holds shows in what the caller does with it.
   bool type_into(const std::string& title, const std::string& window, std::size_t index,
                  const std::string& text, bool secret = false) {
+    std::int64_t typed_by = 0;
     const auto holds = [&](const Json& w) {
       const auto now = boxes(w);
       if (now.size() <= index) return false;
-      const std::string value = now[index].value("value", std::string());
-      if (!secret) return value == text;
-      // One mark per character.
-      return std::size_t(std::ranges::count_if(value, [](char c) {
-               return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-             })) == text.size();
+      if (!secret) return now[index].value("value", std::string()) == text;
+      return now[index]["value"].is_null() && now[index]["focused"] == true;
+    };
+    const auto held = [&] {
+      if (!secret) return dump_of(title, holds).has_value();
+      return session_
+          ->wait_dump([&](const Json& d) {
+            const Json* w = GuiSession::window(d, title);
+            return w && d.value("frame", std::int64_t{0}) >= typed_by + 2 && holds(*w);
+          })
+          .has_value();
     };
     for (int attempt = 0; attempt < 5; ++attempt) {
       const auto d = dump_of(title, [&](const Json& w) { return boxes(w).size() > index; });
@@ -112,8 +133,22 @@ class NetworkPages : public ProgramTest {
           }))
         continue;
       key("ctrl+a");
-      session_->tool("xdotool", {"type", "--delay", "50", text});
-      if (dump_of(title, holds)) return true;
+      // A key that came in the frame of Ctrl's release could still count as Ctrl held; a
+      // password box cannot show such a lost letter, so its typing waits for those frames.
+      if (secret && !frames_after_now(2)) continue;
+      if (secret) {
+        // Key by key, each in frames of its own, as nothing shows a letter that went astray.
+        bool drawn = true;
+        for (const char c : text) {
+          session_->tool("xdotool", {"type", std::string(1, c)});
+          drawn = drawn && frames_after_now(2);
+        }
+        if (!drawn) continue;
+      } else {
+        session_->tool("xdotool", {"type", "--delay", "50", text});
+      }
+      typed_by = frame_now();
+      if (held()) return true;
     }
     return false;
   }

@@ -192,10 +192,11 @@ EditorResponse text_edit(Ui& ui, Id id, Rect rect, std::string& text, const Edit
     list->PopClipRect();
   }
 
-  ui.describe(r, {.role = Role::text_input,
-                  .enabled = o.enabled,
-                  .label = o.label,
-                  .value = shown_text(text, o.password)});
+  // A password's value is left out: even its mask would tell its length.
+  std::optional<std::string> value;
+  if (!o.password) value = text;
+  ui.describe(r,
+              {.role = Role::text_input, .enabled = o.enabled, .label = o.label, .value = value});
   if (text != before) r.mark_changed();
   store(ui.context(), id, std::move(s));
   return {r, content_height};

@@ -98,14 +98,20 @@ TEST_F(EditorFixture, SelectAllOnAFreshEditorMakesItsState) {
   EXPECT_EQ(selection_now(h.ctx, id), (CharRange{3, 0, std::nullopt}));
 }
 
-TEST_F(EditorFixture, TheNodeShowsTheMaskOfAPassword) {
+TEST_F(EditorFixture, TheNodeOfAPasswordTellsNeitherItNorItsLength) {
   options.password = true;
-  text = "pw";
+  for (const char* secret : {"pw", "a much longer secret"}) {
+    SCOPED_TRACE(secret);
+    text = secret;
+    h.frame({}, [&](Ui& ui) { text_edit(ui, id, kArea, text, options); });
+    const auto& nodes = h.root().access().nodes();
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].value, std::nullopt);
+    EXPECT_EQ(nodes[0].role, Role::text_input);
+  }
+  options.password = false;
   h.frame({}, [&](Ui& ui) { text_edit(ui, id, kArea, text, options); });
-  const auto& nodes = h.root().access().nodes();
-  ASSERT_EQ(nodes.size(), 1u);
-  EXPECT_EQ(nodes[0].value, "\u2022\u2022");
-  EXPECT_EQ(nodes[0].role, Role::text_input);
+  EXPECT_EQ(h.root().access().nodes().at(0).value, "a much longer secret");
 }
 
 }  // namespace
