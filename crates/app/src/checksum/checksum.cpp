@@ -10,11 +10,15 @@
 #include "skerrydownloadmanager/dialogs/tell.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
+#include "skerrydownloadmanager/winui/access.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
 #include "skerrydownloadmanager/winui/button_widths.hpp"
 #include "skerrydownloadmanager/winui/edit.hpp"
+#include "skerrydownloadmanager/winui/edit_menu.hpp"
 #include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/focus.hpp"
+#include "skerrydownloadmanager/winui/look.hpp"
+#include "skerrydownloadmanager/winui/surface.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
 
@@ -65,6 +69,34 @@ std::optional<Result> result_of(const std::shared_ptr<Slot>& slot) {
   return slot->result;
 }
 
+// The file's own checksum in lines that fit its box, so that all of it shows.
+constexpr float kOwnTextWidth = 398;
+constexpr float kOwnLine = 13;
+
+std::vector<std::string> own_lines(tk::Context& ctx, const verify::Hash& own) {
+  std::vector<std::string> lines = winui::wrap_lines(ctx, own.display(), kOwnTextWidth);
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+// A read-only box as tall as the checksum's lines: it reads, focuses and copies whole.
+tk::Response own_box(tk::Ui& ui, tk::Rect rect, const std::string& whole,
+                     const std::vector<std::string>& lines) {
+  winui::Painter p{ui, ui.layer(), rect, winui::axis()};
+  winui::field_frame(p, rect, winui::kFieldReadOnly);
+  const auto ink = winui::look().palette()[palette::Role::text];
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    winui::text_font(p, winui::tahoma(), rect.min.x + 5, rect.min.y + 14 + kOwnLine * float(i),
+                     lines[i], ink);
+  tk::Response r =
+      ui.interact(rect, tk::Id::with(ui.viewport_id(), "checksum-got"), tk::Sense::clicks());
+  winui::focus_on_press(ui, r);
+  winui::expose(ui, r, tk::Role::text_input, whole, true);
+  if (r.has_focus) winui::focus_bottom(p, rect);
+  winui::copy_menu(ui, r, whole);
+  return r;
+}
+
 }  // namespace
 
 std::string window_name(std::uint64_t id) {
@@ -99,8 +131,10 @@ void ChecksumDialog::start_check(const verify::Hash& expected, tk::RepaintHandle
 
 dialogs::Outcome<verify::Hash> ChecksumDialog::show(tk::Ui& main) {
   const std::optional<verify::Hash> own = mismatch();
+  const float extra = own ? kOwnLine * float(own_lines(main.context(), *own).size() - 1) : 0.f;
   auto outcome = dialogs::window<verify::Hash>(
-      main, window_name(id), std::string(i18n::t(kVerifyTitle)), {430, own ? 148.f : 118.f}, false,
+      main, window_name(id), std::string(i18n::t(kVerifyTitle)),
+      {430, (own ? 148.f : 118.f) + extra}, false,
       [&](tk::Ui& ui, float width, tk::Pos2 corner) { return body(ui, width, corner, own); });
   const bool waiting = verification && !result_of(verification);
   if (!dialogs::is_open(outcome) && waiting) closed->store(true);
@@ -162,10 +196,12 @@ dialogs::Outcome<verify::Hash> ChecksumDialog::body(tk::Ui& ui, float width, tk:
   }
   float shift = 0;
   if (own) {
-    const tk::Response got = winui::readonly_field(ui, body::at(corner, width, 11, 80, 408, 23),
-                                                   own->display(), "checksum-got");
+    const std::vector<std::string> lines = own_lines(ui.context(), *own);
+    const float extra = kOwnLine * float(lines.size() - 1);
+    const tk::Response got =
+        own_box(ui, body::at(corner, width, 11, 80, 408, 23 + extra), own->display(), lines);
     winui::full_on_hover(ui, got.rect, "checksum-got-hover", i18n::t("The file's own checksum"));
-    shift = 30;
+    shift = 30 + extra;
   }
 
   const std::array<winui::FitButton, 2> labels{winui::FitButton{path ? "Verify" : "OK", 73},

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cmath>
 #include <map>
 
 #include "../feed_server.hpp"
@@ -344,7 +345,21 @@ TEST_F(VerifyChecksum, MatchesKeepsTheChecksumAndTellsAMismatchWithTheFilesOwn) 
   ASSERT_TRUE(waits_for(kVerify, "The file does NOT match (SHA-256)")) << seen(kVerify);
   ASSERT_TRUE(waits_for(kVerify, "sha256:" + digest)) << seen(kVerify);
   id = focused_window(kVerify);
-  EXPECT_TRUE(jvr_test::until([&] { return geometry(id).height == 148; })) << geometry(id).height;
+  // The file's own checksum, 71 characters, is too long for one line of its box: the box
+  // takes a line more rather than cutting it, and the window grows by as much.
+  const auto own = dump_of(kVerify, [&](const Json& w) {
+    return GuiSession::node(w, [&](const Json& n) {
+      return n["role"] == "text input" && n["label"] == "sha256:" + digest;
+    });
+  });
+  ASSERT_TRUE(own) << seen(kVerify);
+  const Json& box = (*GuiSession::node(*GuiSession::window(*own, kVerify), [&](const Json& n) {
+    return n["role"] == "text input" && n["label"] == "sha256:" + digest;
+  }))["rect"];
+  const int box_height = int(std::lround(box[3].get<float>() - box[1].get<float>()));
+  EXPECT_GE(box_height, 23 + 13) << "the checksum is cut to one line";
+  EXPECT_TRUE(jvr_test::until([&] { return geometry(id).height == 148 + box_height - 23; }))
+      << geometry(id).height;
   // An edit makes the old result describe nothing.
   ASSERT_TRUE(retype(kVerify, wrong, wrong.substr(1) + "1")) << seen(kVerify);
   EXPECT_TRUE(dump_of(kVerify, [&](const Json& w) {
