@@ -522,6 +522,59 @@ TEST_F(Segmented, RefusedRangesLeaveNoStateFile) {
   EXPECT_FALSE(std::filesystem::exists(run.state_file()));
 }
 
+// A download that ended before its first save has nothing a resume would use: it writes a state
+// file only for a caller that keeps it at the end, and that file claims every byte. A stopped
+// one is always saved, so that it can go on.
+TEST_F(Segmented, ADownloadThatEndsBeforeItsFirstSaveWritesAStateFileOnlyWhenOneIsKept) {
+  constexpr std::uint64_t kSize = 100 * 1024;
+  FileResource whole = pattern(kSize);
+  FileResource held = pattern(kSize);
+  held.delivery.stall_after = 0;
+  server_.on_file("/whole", whole);
+  server_.on_file("/held", held);
+  struct Case {
+    const char* name;
+    const char* path;
+    bool keep_state;
+    bool stop;
+    bool state_file;
+  };
+  const Case cases[] = {
+      {"finished, removed at the end", "/whole", false, false, false},
+      {"finished, kept for the caller", "/whole", true, false, true},
+      {"stopped before any byte", "/held", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::TempDir dir;
+    Options options = quick_options(4);
+    options.keep_state_at_end = c.keep_state;
+    Transfer run(runtime_, dir.path(), options, at(c.path), kSize);
+    std::thread stopper;
+    if (c.stop) {
+      stopper = std::thread([&run] {
+        for (int i = 0; i < 6000 && run.rows().empty(); ++i)
+          std::this_thread::sleep_for(10ms);
+        run.stop.request_stop();
+      });
+    }
+    Result done = run.go();
+    if (stopper.joinable()) stopper.join();
+    if (c.stop) {
+      ASSERT_FALSE(done);
+      EXPECT_EQ(done.error(), Error(Error::Cancelled{}));
+    } else {
+      ASSERT_TRUE(done) << done.error().text();
+      EXPECT_TRUE(holds_pattern(run.part, 0, kSize));
+    }
+    ASSERT_EQ(std::filesystem::exists(run.state_file()), c.state_file);
+    if (!c.state_file) continue;
+    auto saved = state::ResumeState::load(run.state_file());
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->downloaded(), c.stop ? 0 : kSize);
+  }
+}
+
 TEST_F(Segmented, AFailedSaveStopsEveryWorkerBeforeTheDriverReturns) {
   constexpr std::uint64_t kSize = 16 * kMiB;
   FileResource file = pattern(kSize);

@@ -108,7 +108,12 @@ asio::awaitable<std::expected<void, Error>> save_state(std::shared_ptr<Ctx> ctx,
     co_return Result();
   }
 
-  if (changed) {
+  if (changed && never_saved(state)) {
+    // No state file yet: the new values go into the first save.
+    state.validators = validators;
+    state.final_url = target.url;
+    state.final_get = final_get;
+  } else if (changed) {
     // The part file was not flushed, so the file keeps the segments of the previous save. The
     // new address is taken over only once it is written: a later save that finds nothing
     // changed must not leave the old one on disk.

@@ -22,6 +22,11 @@ struct LastSave {
   std::chrono::steady_clock::duration took{};  // zero for a forced save
 };
 
+// A fresh run's state before its first save: its state file does not exist yet.
+inline bool never_saved(const state::ResumeState& state) {
+  return state.segments.empty();
+}
+
 // `state` is the run's copy of the file; after a successful save it holds what the file holds.
 asio::awaitable<std::expected<void, Error>> save_state(std::shared_ptr<Ctx> ctx,
                                                        state::ResumeState& state, LastSave& last,

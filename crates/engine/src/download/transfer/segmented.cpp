@@ -60,14 +60,18 @@ asio::awaitable<Result> proven(std::shared_ptr<Ctx> ctx) {
 
 // Ends without error only when its slot fires; a failed save ends it with that error. A save
 // under way when the slot fires is finished first: awaits do not throw on the cancellation.
-// The opening save runs while the connections start: it claims only bytes the part file holds
-// flushed, as every save does, so nothing need wait for it.
+// A resumed run's opening save runs while the connections start: it claims only bytes the part
+// file holds flushed, as every save does, so nothing need wait for it. A fresh run has nothing
+// yet a resume would use, and a crash before its first save leaves a part file that the next
+// claim of the name takes over.
 asio::awaitable<Result> save_loop(std::shared_ptr<Ctx> ctx, state::ResumeState& state,
                                   LastSave& last, std::filesystem::path path) {
   co_await asio::this_coro::throw_if_cancelled(false);
-  auto opening = save_state(ctx, state, last, path, true);
-  Result opened = co_await std::move(opening);
-  if (!opened) co_return opened;
+  if (!never_saved(state)) {
+    auto opening = save_state(ctx, state, last, path, true);
+    Result opened = co_await std::move(opening);
+    if (!opened) co_return opened;
+  }
   while (true) {
     auto waiting = pause(*ctx->options.clock, ctx->options.save_every);
     Result waited = co_await std::move(waiting);
@@ -360,6 +364,9 @@ asio::awaitable<std::expected<void, Error>> segmented(std::optional<Body> first,
     std::filesystem::remove(path, ignored);
     co_return result;
   }
+  // A finished download that was never saved, and whose state file finishing would remove at
+  // once, needs none: finishing flushes the part file before it takes the final name.
+  if (result && never_saved(state) && !ctx->options.keep_state_at_end) co_return result;
   auto closing = save_state(ctx, state, last, path, true);
   Result closed = co_await std::move(closing);
   if (!closed) co_return closed;
