@@ -524,54 +524,78 @@ TEST_F(Segmented, RefusedRangesLeaveNoStateFile) {
 
 // A download that ended before its first save has nothing a resume would use: it writes a state
 // file only for a caller that keeps it at the end, and that file claims every byte. A stopped
-// one is always saved, so that it can go on.
+// one is always saved, so that it can go on; a slow one is saved at the first check that finds
+// bytes on disk, long before a 16th of the file is in.
 TEST_F(Segmented, ADownloadThatEndsBeforeItsFirstSaveWritesAStateFileOnlyWhenOneIsKept) {
   constexpr std::uint64_t kSize = 100 * 1024;
   FileResource whole = pattern(kSize);
   FileResource held = pattern(kSize);
   held.delivery.stall_after = 0;
+  FileResource slow = pattern(kSize);
+  slow.delivery.bytes_per_second = 20 * 1024;
   server_.on_file("/whole", whole);
   server_.on_file("/held", held);
+  server_.on_file("/slow", slow);
+  enum class Then : std::uint8_t { Ends, Stop, Watch };
   struct Case {
     const char* name;
     const char* path;
     bool keep_state;
-    bool stop;
+    Then then;
     bool state_file;
   };
   const Case cases[] = {
-      {"finished, removed at the end", "/whole", false, false, false},
-      {"finished, kept for the caller", "/whole", true, false, true},
-      {"stopped before any byte", "/held", false, true, true},
+      {"finished, removed at the end", "/whole", false, Then::Ends, false},
+      {"finished, kept for the caller", "/whole", true, Then::Ends, true},
+      {"stopped before any byte", "/held", false, Then::Stop, true},
+      {"slow, saved while it runs", "/slow", false, Then::Watch, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     jvr_test::TempDir dir;
-    Options options = quick_options(4);
+    Options options = quick_options(1);
     options.keep_state_at_end = c.keep_state;
+    // Only the slow download meets a check of the saver while it runs.
+    if (c.then != Then::Watch) options.save_every = 3600s;
     Transfer run(runtime_, dir.path(), options, at(c.path), kSize);
-    std::thread stopper;
-    if (c.stop) {
-      stopper = std::thread([&run] {
+    std::atomic<bool> ended{false};
+    std::optional<std::uint64_t> first_claim;
+    std::thread beside;
+    if (c.then == Then::Stop) {
+      beside = std::thread([&run] {
         for (int i = 0; i < 6000 && run.rows().empty(); ++i)
           std::this_thread::sleep_for(10ms);
         run.stop.request_stop();
       });
+    } else if (c.then == Then::Watch) {
+      beside = std::thread([&] {
+        while (!ended && !first_claim) {
+          if (auto saved = state::ResumeState::load(run.state_file()))
+            first_claim = saved->downloaded();
+          std::this_thread::sleep_for(2ms);
+        }
+      });
     }
     Result done = run.go();
-    if (stopper.joinable()) stopper.join();
-    if (c.stop) {
+    ended = true;
+    if (beside.joinable()) beside.join();
+    if (c.then == Then::Stop) {
       ASSERT_FALSE(done);
       EXPECT_EQ(done.error(), Error(Error::Cancelled{}));
     } else {
       ASSERT_TRUE(done) << done.error().text();
       EXPECT_TRUE(holds_pattern(run.part, 0, kSize));
     }
+    if (c.then == Then::Watch) {
+      ASSERT_TRUE(first_claim) << "no state file while the download ran";
+      EXPECT_GT(*first_claim, 0u);
+      EXPECT_LT(*first_claim, kSize);
+    }
     ASSERT_EQ(std::filesystem::exists(run.state_file()), c.state_file);
     if (!c.state_file) continue;
     auto saved = state::ResumeState::load(run.state_file());
     ASSERT_TRUE(saved) << saved.error();
-    EXPECT_EQ(saved->downloaded(), c.stop ? 0 : kSize);
+    EXPECT_EQ(saved->downloaded(), c.then == Then::Stop ? 0 : kSize);
   }
 }
 

@@ -71,7 +71,9 @@ asio::awaitable<std::expected<void, Error>> save_state(std::shared_ptr<Ctx> ctx,
   const std::uint64_t headroom = less_floor(kBacklog, ctx->shared->unwritten());
 
   const rt::Clock& clock = *ctx->options.clock;
-  const bool due = force || wanted(last, ctx->size, done, headroom, clock.now());
+  // A fresh run's first save is due as soon as a resume would have a byte to keep.
+  const bool due = force || (never_saved(state) && done > 0) ||
+                   wanted(last, ctx->size, done, headroom, clock.now());
   if (due) {
     std::error_code ignored;
     if (segments == state.segments && !changed && std::filesystem::exists(path, ignored)) {

@@ -62,8 +62,8 @@ asio::awaitable<Result> proven(std::shared_ptr<Ctx> ctx) {
 // under way when the slot fires is finished first: awaits do not throw on the cancellation.
 // A resumed run's opening save runs while the connections start: it claims only bytes the part
 // file holds flushed, as every save does, so nothing need wait for it. A fresh run has nothing
-// yet a resume would use, and a crash before its first save leaves a part file that the next
-// claim of the name takes over.
+// yet a resume would use: its first save comes at the first check that finds bytes on disk, and
+// a crash before it leaves a part file that the next claim of the name takes over.
 asio::awaitable<Result> save_loop(std::shared_ptr<Ctx> ctx, state::ResumeState& state,
                                   LastSave& last, std::filesystem::path path) {
   co_await asio::this_coro::throw_if_cancelled(false);
