@@ -60,9 +60,10 @@ std::shared_ptr<Reporter> reporter() {
   return client().reporter;
 }
 
-// A monitor that took a freeze dump has its report to show: a fresh one watches the rest of the
-// session, so that later crashes, freezes and the program's end are reported too.
-void watch_after_freeze(std::shared_ptr<Reporter> frozen) {
+// A monitor that takes a freeze dump has its report to show: a fresh one watches the rest of the
+// session, so that later crashes, freezes and the program's end are reported too. It starts
+// before the dump, so that the switch follows the dump at once.
+std::shared_ptr<Reporter> next_monitor() {
   const auto exe = jvr_platform::current_exe();
   std::optional<jvr_crash::protocol::Session> note;
   fs::path data;
@@ -73,10 +74,14 @@ void watch_after_freeze(std::shared_ptr<Reporter> frozen) {
     data = client().data;
     round = client().monitors++;
   }
-  if (!exe || !note) return;
+  if (!exe || !note) return nullptr;
   std::shared_ptr<Reporter> next = Reporter::start(*exe, data, round);
+  if (next) next->session(*note);
+  return next;
+}
+
+void watch_after_freeze(std::shared_ptr<Reporter> next, std::shared_ptr<Reporter> frozen) {
   if (!next) return;
-  next->session(*note);
   if (!win32::move_crash_handler(next)) {
     // Told it is closing, the unused monitor ends without an exit report.
     next->send(jvr_crash::protocol::kClosingNote, "");
@@ -152,9 +157,10 @@ void start(const fs::path& data, jvr_crash::protocol::Session note) {
   start_watchdog(static_cast<std::uint32_t>(::gettid()),
                  [](const jvr_crash::protocol::Freeze& note) {
                    if (const auto r = reporter()) {
+                     std::shared_ptr<Reporter> next = next_monitor();
                      r->freeze(note);
                      dump_now();
-                     watch_after_freeze(r);
+                     watch_after_freeze(std::move(next), r);
                    }
                  });
   log().info("crash reports on");

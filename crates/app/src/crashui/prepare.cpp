@@ -100,4 +100,18 @@ void prepare(std::shared_ptr<SharedCell> cell, tk::RepaintHandle repaint,
   }
 }
 
+void report_later(jvr_crash::monitor::Incident later, fs::path data) {
+  try {
+    std::thread([later = std::move(later), data = std::move(data)] {
+      const Made made =
+          jvr_crash::monitor::incident_report(later.kind, later.notes, data, later.dump);
+      log().warn("crash report: a later {} report: {}", jvr_crash::protocol::word(later.kind),
+                 made.path.string());
+    }).detach();
+  } catch (const std::system_error&) {
+    log().error("crash report: no thread for the later {} report",
+                jvr_crash::protocol::word(later.kind));
+  }
+}
+
 }  // namespace skerrydownloadmanager::crashui

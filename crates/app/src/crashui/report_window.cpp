@@ -66,6 +66,9 @@ class ReportWindow final : public tk::App {
           !std::exchange(answered_again_, true)) {
         log().info("crash report: JVR answers again; it is no longer offered to end it");
       }
+      // A frozen program goes on: what befalls it while this window is open is reported too.
+      if (auto later = jvr_crash::monitor::dump_incident(std::move(*event)))
+        report_later(std::move(*later), in_.data);
     }
     // The program's liveness and the background's results show without any input.
     ui.request_repaint(1s);

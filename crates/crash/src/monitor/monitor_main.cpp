@@ -40,18 +40,23 @@ report::Made incident_report(Kind kind, protocol::Notes notes, const fs::path& d
   return report::make(kind, std::move(notes), std::move(sources));
 }
 
+std::optional<Incident> dump_incident(Event event) {
+  if (auto* dumped = std::get_if<Dumped>(&event)) {
+    monitor_log().warn("crash monitor: {} report", protocol::word(dumped->kind));
+    return Incident{std::move(dumped->notes), dumped->kind, std::move(dumped->path)};
+  }
+  if (auto* failed = std::get_if<DumpFailed>(&event)) {
+    monitor_log().error("crash monitor: no dump ({})", failed->error);
+    monitor_log().warn("crash monitor: {} report", protocol::word(failed->kind));
+    return Incident{std::move(failed->notes), failed->kind, std::nullopt};
+  }
+  return std::nullopt;
+}
+
 Decision decide(Receiver& events, const fs::path& data) {
   while (auto event = events.recv()) {
-    if (auto* dumped = std::get_if<Dumped>(&*event)) {
-      monitor_log().warn("crash monitor: {} report", protocol::word(dumped->kind));
-      return {Outcome::Reported,
-              Incident{std::move(dumped->notes), dumped->kind, std::move(dumped->path)}};
-    }
-    if (auto* failed = std::get_if<DumpFailed>(&*event)) {
-      monitor_log().error("crash monitor: no dump ({})", failed->error);
-      monitor_log().warn("crash monitor: {} report", protocol::word(failed->kind));
-      return {Outcome::Reported, Incident{std::move(failed->notes), failed->kind, std::nullopt}};
-    }
+    if (std::holds_alternative<Dumped>(*event) || std::holds_alternative<DumpFailed>(*event))
+      return {Outcome::Reported, dump_incident(std::move(*event))};
     if (auto* server = std::get_if<ServerFailed>(&*event)) {
       monitor_log().error("crash monitor: {}", server->text);
       return {};

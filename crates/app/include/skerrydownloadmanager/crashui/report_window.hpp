@@ -13,6 +13,7 @@
 
 #include "jvr_crash/github/github.hpp"
 #include "jvr_crash/monitor/events.hpp"
+#include "jvr_crash/monitor/serve.hpp"
 #include "jvr_crash/report/report.hpp"
 #include "jvr_toolkit/host.hpp"
 
@@ -60,6 +61,9 @@ std::optional<std::string> status(const Shared& shared);
 void prepare(std::shared_ptr<SharedCell> cell, tk::RepaintHandle repaint,
              jvr_crash::protocol::Notes notes, std::filesystem::path data,
              std::optional<std::filesystem::path> dump, jvr_crash::protocol::Kind kind);
+
+// Writes the report of a dump that came while the window was open, on a thread of its own.
+void report_later(jvr_crash::monitor::Incident later, std::filesystem::path data);
 
 // The window's application object, made once its native window exists.
 std::unique_ptr<tk::App> report_window(tk::CreationContext& cc, Incident incident);

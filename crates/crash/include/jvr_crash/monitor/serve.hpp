@@ -48,6 +48,10 @@ report::Made incident_report(protocol::Kind kind, protocol::Notes notes,
                              const std::filesystem::path& data,
                              std::optional<std::filesystem::path> dump);
 
+// The incident of a dump, written or failed; none for any other event. A frozen program lives
+// on after its dump, so more of them may come while its report window is open.
+std::optional<Incident> dump_incident(Event event);
+
 // Whether the process runs; one this user may not watch counts as ended.
 bool alive(std::uint32_t pid);
 
