@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <filesystem>
@@ -138,15 +140,26 @@ TEST_F(AppTest, RunOnlySettingsNeverReachTheListFile) {
   EXPECT_EQ(list.settings.remote_port, 9100);
 }
 
+// A list file refused at start stays refused for the whole process, and the tests share one:
+// this check runs in a process of its own.
 TEST_F(AppTest, AListThisVersionMustNotWriteIsLeftAsItWas) {
-  const fs::path list = data_folder() / "downloads.json";
-  const std::string newer = R"({"version": 99, "next_id": 1, "items": [], "later": true})";
-  jvr_test::write_file(list, newer);
-  auto a = make(store::load());
-  a->list.settings.automation_api = true;
-  // The run's changes are lost, and the stop says so.
-  EXPECT_EQ(a->shut_down(), std::string(store::kNewerVersion));
-  EXPECT_EQ(jvr_test::read_file(list), newer);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const fs::path list = data_folder() / "downloads.json";
+        const std::string newer = R"({"version": 99, "next_id": 1, "items": [], "later": true})";
+        jvr_test::write_file(list, newer);
+        auto a = make(store::load());
+        a->list.settings.automation_api = true;
+        // The run's changes are lost, and the stop says so.
+        const std::optional<std::string> stopped = a->shut_down();
+        const bool kept = jvr_test::read_file(list) == newer;
+        a.reset();
+        std::fprintf(stderr, "stop: %s; the file kept: %s\n", stopped.value_or("none").c_str(),
+                     kept ? "yes" : "no");
+        std::exit(stopped == std::string(store::kNewerVersion) && kept ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A sign-in the save cannot seal stays out of the file, and the user is told which.

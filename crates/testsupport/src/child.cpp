@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -153,9 +154,12 @@ void Child::close_input() {
 }
 
 std::filesystem::path helper_program(const std::string& name) {
-  const char* dir = std::getenv("JVR_TEST_BIN_DIR");
-  if (dir == nullptr) throw std::runtime_error("JVR_TEST_BIN_DIR is not set");
-  return std::filesystem::path(dir) / name;
+  if (const char* dir = std::getenv("JVR_TEST_BIN_DIR")) return std::filesystem::path(dir) / name;
+  // Run by hand, outside ctest: the helpers are built beside the test program itself.
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) throw std::runtime_error("JVR_TEST_BIN_DIR is not set and /proc/self/exe unreadable");
+  return self.parent_path() / name;
 }
 
 pid_t ended_process_id() {

@@ -58,7 +58,8 @@ class Child {
   std::optional<int> status_;
 };
 
-// A test helper program built beside the test binaries (JVR_TEST_BIN_DIR).
+// A test helper program built beside the test binaries (JVR_TEST_BIN_DIR, else the folder of
+// the running test program).
 std::filesystem::path helper_program(const std::string& name);
 
 // The id of a process that has ended and was reaped: nothing runs under it until the system
