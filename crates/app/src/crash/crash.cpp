@@ -88,6 +88,8 @@ void watch_after_freeze(std::shared_ptr<Reporter> next, std::shared_ptr<Reporter
     next->ping();
     return;
   }
+  // The program's end is the fresh monitor's to report now.
+  frozen->send(jvr_crash::protocol::kClosingNote, "");
   const std::lock_guard lock(client().mutex);
   client().frozen = std::move(frozen);
   client().reporter = std::move(next);

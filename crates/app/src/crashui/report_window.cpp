@@ -66,9 +66,15 @@ class ReportWindow final : public tk::App {
           !std::exchange(answered_again_, true)) {
         log().info("crash report: JVR answers again; it is no longer offered to end it");
       }
-      // A frozen program goes on: what befalls it while this window is open is reported too.
-      if (auto later = jvr_crash::monitor::dump_incident(std::move(*event)))
+      // A frozen program goes on: what befalls it while this window is open is reported too,
+      // its end as well unless it handed that to a fresh monitor (which marks this one closing).
+      if (auto* gone = std::get_if<jvr_crash::monitor::Gone>(&*event)) {
+        if (in_.kind == Kind::Freeze && !later_dump_ && !gone->closing && gone->notes.session)
+          report_later({std::move(gone->notes), Kind::Exit, std::nullopt}, in_.data);
+      } else if (auto later = jvr_crash::monitor::dump_incident(std::move(*event))) {
+        later_dump_ = true;
         report_later(std::move(*later), in_.data);
+      }
     }
     // The program's liveness and the background's results show without any input.
     ui.request_repaint(1s);
@@ -228,6 +234,7 @@ class ReportWindow final : public tk::App {
   std::optional<std::string> message_;
   bool attach_ = false;
   bool answered_again_ = false;
+  bool later_dump_ = false;
   std::unique_ptr<tk::Images> images_;
   bool opened_ = false;
   bool caption_set_ = false;

@@ -396,27 +396,44 @@ TEST_F(CrashMonitor, AfterAFreezeThatRecoversTheRestOfTheSessionIsStillReported)
   }
 }
 
-// A panic that reaches the monitor of the freeze, whose report window is open, is reported too:
-// here no fresh monitor can start, as its socket's place is taken.
-TEST_F(CrashMonitor, APanicThatReachesTheMonitorOfAFreezeGetsItsOwnReport) {
-  ASSERT_NO_FATAL_FAILURE(start_watched());
-  EXPECT_TRUE(log_has("window opened: main")) << log();
-  const fs::path taken =
-      run_dir() / ("jvr-crash-" + std::to_string(program_->pid()) + "-1.sock") / "taken";
-  fs::create_directories(taken);
-  hand_over({"-show", "crash-test:spin"});
-  ASSERT_TRUE(log_has("crash monitor exited before it listened")) << log();
-  ASSERT_TRUE(log_has("the window answers again")) << log();
-  ASSERT_TRUE(freeze_report()) << log("monitor");
-  hand_over({"-show", "crash-test:panic"});
-  program_->wait(120s);
-  const auto has = [&](std::string_view end) {
-    return std::ranges::any_of(crashes(),
-                               [&](const fs::path& f) { return f.string().ends_with(end); });
+// What befalls a program after its freeze, while the freeze's report window is open, is
+// reported by that monitor too when no fresh monitor could start (its socket's place is taken).
+TEST_F(CrashMonitor, APanicOrAKillThatReachesTheMonitorOfAFreezeGetsItsOwnReport) {
+  struct Case {
+    const char* name;
+    bool kill;
+    const char* report;
   };
-  EXPECT_TRUE(jvr_test::until([&] { return has("-panic.txt"); }, 120s)) << log("monitor");
-  EXPECT_TRUE(has("-panic.dmp")) << log("monitor");
-  EXPECT_TRUE(has("-freeze.txt")) << log("monitor");
+  for (const Case c : {Case{"a panic", false, "-panic.txt"}, Case{"a kill", true, "-exit.txt"}}) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove_all(data() / "crashes", ignored);
+    fs::remove_all(data() / "logs", ignored);
+    ASSERT_NO_FATAL_FAILURE(start_watched());
+    EXPECT_TRUE(log_has("window opened: main")) << log();
+    fs::create_directories(run_dir() /
+                           ("jvr-crash-" + std::to_string(program_->pid()) + "-1.sock") / "taken");
+    hand_over({"-show", "crash-test:spin"});
+    ASSERT_TRUE(log_has("crash monitor exited before it listened")) << log();
+    ASSERT_TRUE(log_has("the window answers again")) << log();
+    ASSERT_TRUE(freeze_report()) << log("monitor");
+    if (c.kill)
+      program_->kill(SIGKILL);
+    else
+      hand_over({"-show", "crash-test:panic"});
+    program_->wait(120s);
+    const auto has = [&](std::string_view end) {
+      return std::ranges::any_of(crashes(),
+                                 [&](const fs::path& f) { return f.string().ends_with(end); });
+    };
+    EXPECT_TRUE(jvr_test::until([&] { return has(c.report); }, 120s)) << log("monitor");
+    if (!c.kill) {
+      EXPECT_TRUE(has("-panic.dmp")) << log("monitor");
+    }
+    EXPECT_TRUE(has("-freeze.txt")) << log("monitor");
+    TearDown();
+    monitor_ = -1;
+  }
 }
 
 namespace {
