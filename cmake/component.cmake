@@ -8,6 +8,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND JVR_WARNINGS -Wno-restrict -Wno-free-nonheap-object -Wno-mismatched-new-delete
                            -Wno-maybe-uninitialized)
 endif()
+# clang, for the fuzz targets only, finds what GCC does not (C99 literals of system headers);
+# its warnings are shown but do not stop the fuzz build, as CI's GCC builds are the gate.
+if(JVR_FUZZ)
+  list(APPEND JVR_WARNINGS -Wno-error)
+endif()
 # In a batch every source is an included file, so each type of a source's anonymous namespace
 # looks to GCC like a header's, and every member of one in a coroutine frame draws a warning.
 if(JVR_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

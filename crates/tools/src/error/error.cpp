@@ -47,6 +47,9 @@ template <class... F>
 struct Visits : F... {
   using F::operator()...;
 };
+// clang before 17 deduces no aggregate's arguments without a guide.
+template <class... F>
+Visits(F...) -> Visits<F...>;
 
 }  // namespace
 

@@ -8,6 +8,9 @@ template <class... F>
 struct ErrorVisit : F... {
   using F::operator()...;
 };
+// clang before 17 deduces no aggregate's arguments without a guide.
+template <class... F>
+ErrorVisit(F...) -> ErrorVisit<F...>;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
