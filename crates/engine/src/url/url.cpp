@@ -264,9 +264,13 @@ std::expected<Url, UrlError> Url::parse(std::string_view input) {
 
   // The authority is split here rather than by curl: the user part may hold "@", and the host
   // needs IDNA before curl sees it.
-  std::size_t auth_end = rest.find_first_of("/?#", 2);
+  // Curl reads the authority after a third slash too ("https:///host/", but not in "file:///"):
+  // the host it will take must be the one checked here.
+  const std::size_t auth_start = rest.starts_with("///") && scheme != "file" ? 3 : 2;
+  std::size_t auth_end = rest.find_first_of("/?#", auth_start);
   std::string_view authority =
-      rest.substr(2, auth_end == std::string_view::npos ? std::string_view::npos : auth_end - 2);
+      rest.substr(auth_start, auth_end == std::string_view::npos ? std::string_view::npos
+                                                                 : auth_end - auth_start);
   const std::string_view tail =
       auth_end == std::string_view::npos ? std::string_view() : rest.substr(auth_end);
   std::string userinfo;
@@ -291,6 +295,8 @@ std::expected<Url, UrlError> Url::parse(std::string_view input) {
   }
   auto host = host_to_ascii(host_text);
   if (!host) return std::unexpected(host.error());
+  // Curl would read a host from what follows more slashes, past this check.
+  if (host->empty() && scheme != "file") return std::unexpected(UrlError::Malformed);
   std::optional<std::uint16_t> port;
   if (!port_text.empty()) {
     unsigned value = 0;
@@ -353,6 +359,8 @@ std::expected<Url, UrlError> Url::opaque_from(std::string scheme, std::string re
     rest.resize(question);
   }
   url.path_ = std::move(rest);
+  // A fragment alone is no address: without it ("scheme:") nothing would be left to read.
+  if (url.path_.empty() && !url.query_) return std::unexpected(UrlError::Malformed);
   url.render();
   return url;
 }

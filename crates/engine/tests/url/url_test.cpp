@@ -46,6 +46,9 @@ TEST(Url, ParsesToTheNormalWrittenForm) {
       {"http://a%41b/", "http://aab/"},
       {"http://ex%C3%A9.com/", "http://xn--ex-cja.com/"},
       {"http://ex%c3%a9.com/", "http://xn--ex-cja.com/"},
+      // A third slash stands before the authority, as curl and browsers read it.
+      {"https:///x.test/p", "https://x.test/p"},
+      {"https:///u@x.test/p", "https://u@x.test/p"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -108,6 +111,14 @@ TEST(Url, RefusesWhatIsNoAddress) {
       {"http://a%40b.test/", UrlError::BadHost},
       {"http://a%00b.test/", UrlError::BadHost},
       {"http://a%2541.test/", UrlError::BadHost},
+      // The host after a third slash is checked as any other.
+      {"https:///..@%B7ih/", UrlError::BadHost},
+      {"https:///u@ex%FF.com/", UrlError::BadHost},
+      // No host before a fourth slash: curl would take one from after it.
+      {"https:////%AC/", UrlError::Malformed},
+      {"https:////\xac#f", UrlError::Malformed},
+      {"x-app:////%41/", UrlError::Malformed},
+      {"x-app:#/h.test:990/f", UrlError::Malformed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
