@@ -62,6 +62,18 @@ TEST(TorrentFiles, BytesThatAreNoTorrentOrDoNotValidate) {
   EXPECT_FALSE(jvr_torrent::magnet_link(text("d4:infod4:name1:xee")));
 }
 
+TEST(TorrentFiles, PartsOfTheFileListThatAreNoStringsNameNothing) {
+  // libtorrent takes this torrent: its file list holds a text beside the files, and a path
+  // holds a number. The names checked are the path's texts.
+  const std::string bytes =
+      "d4:infod5:filesld6:lengthi10e4:pathl1:a5:b.txtee6:length"
+      "d6:lengthi1e4:pathl2:.{i-1e4:evileee4:name6:folder"
+      "12:piece lengthi16384e6:pieces20:" +
+      std::string(20, '\x02') + "ee";
+  const auto checked = jvr_torrent::check_bytes(torrent_test::Bytes(bytes.begin(), bytes.end()));
+  EXPECT_TRUE(checked) << checked.error().debug();
+}
+
 namespace {
 
 // Keys out of order, one tracker on this computer and one tier on the local network.

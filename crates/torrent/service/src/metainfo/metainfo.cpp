@@ -32,7 +32,10 @@ std::vector<std::string> raw_path(const lt::bdecode_node& file) {
   std::vector<std::string> parts;
   if (!list) return parts;
   for (int i = 0; i < list.list_size(); ++i) {
-    parts.emplace_back(list.list_at(i).string_value());
+    // libtorrent reads a string's value only; a part of another kind names nothing.
+    const auto part = list.list_at(i);
+    if (part.type() != lt::bdecode_node::string_t) continue;
+    parts.emplace_back(part.string_value());
   }
   return parts;
 }
@@ -59,6 +62,7 @@ std::optional<std::vector<names::Listed>> raw_list(const lt::bdecode_node& info)
   std::vector<names::Listed> out;
   for (int i = 0; i < files.list_size(); ++i) {
     const auto file = files.list_at(i);
+    if (file.type() != lt::bdecode_node::dict_t) continue;
     const auto attr = file.dict_find_string_value("attr");
     out.push_back({raw_path(file), attr.find('p') != std::string_view::npos});
   }
@@ -71,7 +75,8 @@ std::optional<std::vector<names::Listed>> raw_tree(const lt::bdecode_node& info)
   if (!tree) return std::nullopt;
   std::vector<names::Listed> out;
   // One file at the root is a single-file torrent: its name is the torrent's.
-  if (tree.dict_size() == 1 && tree.dict_at(0).second.dict_find_dict("")) {
+  if (tree.dict_size() == 1 && tree.dict_at(0).second.type() == lt::bdecode_node::dict_t &&
+      tree.dict_at(0).second.dict_find_dict("")) {
     out.push_back({{raw_text(info, "name")}, false});
     return out;
   }
