@@ -22,6 +22,7 @@ class InputStream final : public jvr_http::Stream {
 
   asio::awaitable<std::size_t> read_some(asio::mutable_buffer buffer) override {
     const std::size_t n = std::min({buffer.size(), step_, input_.size()});
+    if (n == 0) co_return 0;
     std::memcpy(buffer.data(), input_.data(), n);
     input_.remove_prefix(n);
     co_return n;

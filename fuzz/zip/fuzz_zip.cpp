@@ -1,5 +1,6 @@
 // A downloaded ZIP archive extracted as the program extracts it (its central directory and
-// local headers read by the program's own reader), into the folder it lies in, within small limits.
+// local headers read by the program's own reader), into the folder it lies in, within small
+// limits.
 
 #include <cstddef>
 #include <cstdint>
