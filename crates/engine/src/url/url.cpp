@@ -425,7 +425,8 @@ std::expected<Url, UrlError> Url::join(std::string_view reference) const {
   if (ref.empty()) return with_fragment(std::nullopt);
   if (has_scheme(ref)) return parse(ref);
   if (opaque_) {
-    if (ref.starts_with('#')) return with_fragment(std::string_view(ref).substr(1));
+    // Encoded as the rest of an opaque address is, so that the address reads back to itself.
+    if (ref.starts_with('#')) return with_fragment(encode_unsafe(std::string_view(ref).substr(1)));
     return std::unexpected(UrlError::Malformed);
   }
   if (special(scheme_)) {

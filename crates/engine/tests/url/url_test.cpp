@@ -140,6 +140,11 @@ TEST(Url, SchemesWithoutAuthorityStayOpaque) {
   EXPECT_EQ(Url::parse("javascript:void(0)")->str(), "javascript:void(0)");
   EXPECT_FALSE(magnet->join("other"));
   EXPECT_EQ(magnet->join("https://x.test/")->str(), "https://x.test/");
+  // A fragment joined to it is encoded as its own would be.
+  const auto joined = magnet->join("#a b\xff");
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->str(), "magnet:?xt=urn:btih:abc&dn=a%20b#a%20b%FF");
+  EXPECT_EQ(Url::parse(joined->str())->str(), joined->str());
 }
 
 TEST(Url, JoinsReferencesAsABrowserDoes) {
