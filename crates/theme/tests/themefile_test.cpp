@@ -185,6 +185,8 @@ TEST_F(ThemeFiles, Refusals) {
       {"list.json", "[1, 2]", "list: a theme is a table of keys"},
       {"bad.toml", "name = \n", ""},
       {"badj.json", "{\"name\": }", ""},
+      // A number past a double's range is a fault of the file, like a syntax error.
+      {"huge.json", "{\"size\": 4242e4242}", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -471,7 +473,11 @@ TEST(AddedThemes, TakeAFreeIdAndKeepTheBytes) {
        "colors.json",
        pywal_named(R"("name": "My Scheme", )"),
        "my-scheme"},
-      {"a pywal file without a name is a theme", {}, "colors.json", std::string(kPywalColours), "theme"},
+      {"a pywal file without a name is a theme",
+       {},
+       "colors.json",
+       std::string(kPywalColours),
+       "theme"},
       {"or with a name that is not text",
        {},
        "colors.json",

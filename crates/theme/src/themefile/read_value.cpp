@@ -19,7 +19,8 @@ std::string lower_extension(const fs::path& path) {
 std::expected<nlohmann::json, std::string> json_value(std::string_view text) {
   try {
     return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // A syntax error, or a number past a double's range ("number overflow parsing '1e400'").
     std::string_view what = e.what();
     // "[json.exception.parse_error.101] parse error at…": the bracketed tag says nothing to
     // the user.
