@@ -295,8 +295,11 @@ std::expected<Url, UrlError> Url::parse(std::string_view input) {
   }
   auto host = host_to_ascii(host_text);
   if (!host) return std::unexpected(host.error());
-  // Curl would read a host from what follows more slashes, past this check.
-  if (host->empty() && scheme != "file") return std::unexpected(UrlError::Malformed);
+  // Curl would read a host from what follows more slashes, past this check; a port or a user
+  // needs a host.
+  if (host->empty() && (scheme != "file" || !port_text.empty() || !userinfo.empty())) {
+    return std::unexpected(UrlError::Malformed);
+  }
   std::optional<std::uint16_t> port;
   if (!port_text.empty()) {
     unsigned value = 0;

@@ -119,6 +119,8 @@ TEST(Url, RefusesWhatIsNoAddress) {
       {"https:////\xac#f", UrlError::Malformed},
       {"x-app:////%41/", UrlError::Malformed},
       {"x-app:#/h.test:990/f", UrlError::Malformed},
+      {"file://:7/e:#", UrlError::Malformed},
+      {"file://u@/e", UrlError::Malformed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
