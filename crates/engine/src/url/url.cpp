@@ -273,6 +273,12 @@ std::expected<Url, UrlError> Url::parse(std::string_view input) {
                                                                  : auth_end - auth_start);
   const std::string_view tail =
       auth_end == std::string_view::npos ? std::string_view() : rest.substr(auth_end);
+  // Curl refuses a drive letter in a file address ("file:///c:/x") but not before a fragment
+  // ("file:///c:#x"), which would then not read back without it.
+  if (scheme == "file" && tail.size() >= 3 && tail[0] == '/' &&
+      std::isalpha(static_cast<unsigned char>(tail[1])) && tail[2] == ':') {
+    return std::unexpected(UrlError::Malformed);
+  }
   std::string userinfo;
   std::string_view hostport = authority;
   if (auto at = authority.rfind('@'); at != std::string_view::npos) {

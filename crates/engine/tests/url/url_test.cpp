@@ -121,6 +121,8 @@ TEST(Url, RefusesWhatIsNoAddress) {
       {"x-app:#/h.test:990/f", UrlError::Malformed},
       {"file://:7/e:#", UrlError::Malformed},
       {"file://u@/e", UrlError::Malformed},
+      {"file:///e:#", UrlError::Malformed},
+      {"file:///C:/x", UrlError::Malformed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
