@@ -273,12 +273,6 @@ std::expected<Url, UrlError> Url::parse(std::string_view input) {
                                                                  : auth_end - auth_start);
   const std::string_view tail =
       auth_end == std::string_view::npos ? std::string_view() : rest.substr(auth_end);
-  // Curl refuses a drive letter in a file address ("file:///c:/x") but not before a fragment
-  // ("file:///c:#x"), which would then not read back without it.
-  if (scheme == "file" && tail.size() >= 3 && tail[0] == '/' &&
-      std::isalpha(static_cast<unsigned char>(tail[1])) && tail[2] == ':') {
-    return std::unexpected(UrlError::Malformed);
-  }
   std::string userinfo;
   std::string_view hostport = authority;
   if (auto at = authority.rfind('@'); at != std::string_view::npos) {
@@ -347,10 +341,16 @@ std::expected<Url, UrlError> Url::parse(std::string_view input) {
     user = part(u.get(), CURLUPART_USER).value_or("");
     password = part(u.get(), CURLUPART_PASSWORD);
   }
+  std::string path = part(u.get(), CURLUPART_PATH).value_or("/");
+  // Curl refuses a drive letter in a file address ("file:///c:/x") but not before a fragment
+  // ("file:///c:#x"), which would then not read back without it.
+  if (scheme == "file" && path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[1])) &&
+      path[2] == ':') {
+    return std::unexpected(UrlError::Malformed);
+  }
   return from_parts(std::move(scheme), std::move(user), std::move(password),
-                    part(u.get(), CURLUPART_HOST).value_or(""), port,
-                    part(u.get(), CURLUPART_PATH).value_or("/"), std::move(query),
-                    std::move(fragment));
+                    part(u.get(), CURLUPART_HOST).value_or(""), port, std::move(path),
+                    std::move(query), std::move(fragment));
 }
 
 std::expected<Url, UrlError> Url::opaque_from(std::string scheme, std::string rest) {

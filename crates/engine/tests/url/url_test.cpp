@@ -123,6 +123,7 @@ TEST(Url, RefusesWhatIsNoAddress) {
       {"file://u@/e", UrlError::Malformed},
       {"file:///e:#", UrlError::Malformed},
       {"file:///C:/x", UrlError::Malformed},
+      {"file:///../s:#", UrlError::Malformed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
