@@ -39,8 +39,10 @@ App::~App() {
 std::optional<std::string> App::shut_down() {
   if (shut_down_done_) return std::nullopt;
   shut_down_done_ = true;
+  // A look-up waiting for peers holds a blocking worker for minutes; the process end waits for it.
   for (const RemoteTorrent& waiting : work.remote_lookups)
     if (waiting.lookup) waiting.lookup->given_up = true;
+  if (windows.torrent_dialog) windows.torrent_dialog->stop_look_up();
 
   for (auto& rename : std::exchange(work.finished_renames, {})) {
     auto result = rename.done.recv_for(kRenameWait);

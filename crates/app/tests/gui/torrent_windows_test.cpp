@@ -609,6 +609,21 @@ TEST_F(TorrentWindows, FilesAlreadyThereAreAskedAboutAndNoKeepsTheWindow) {
   close();
 }
 
+// A look-up nobody answers must not hold the program past SIGTERM.
+TEST_F(TorrentWindows, SigtermEndsTheProgramWhileAddTorrentLooksForPeers) {
+  Set set;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  start_quiet();
+  second_start_with(
+      {"magnet:?xt=urn:btih:" + set.hash + "&dn=set&x.pe=127.0.0.1:" + std::to_string(port)});
+  ASSERT_TRUE(dump_of(kAdd, [](const Json& w) { return label_starts(w, "Looking for peers..."); }))
+      << log();
+  program_->kill(SIGTERM);
+  EXPECT_EQ(program_->wait(60s), 0) << log();
+  const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
+  EXPECT_TRUE(list.is_object()) << read_or_empty(data() / "downloads.json");
+}
+
 TEST_F(TorrentWindows, AMagnetLookUpStoppedAndAskedAgainFindsItsPeer) {
   Set set;
   const std::uint16_t port = jvr_test::free_loopback_port();

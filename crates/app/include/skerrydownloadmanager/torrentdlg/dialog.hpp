@@ -118,9 +118,10 @@ struct TorrentDialog {
   void file_list(tk::Ui& ui, tk::Rect box);
   // The chosen files: none when every file but the padding ones is wanted.
   std::optional<std::vector<std::uint64_t>> chosen() const;
+  // Gives the running look-up up, as a Stop or the window's close does.
+  void stop_look_up();
 
  private:
-  void stop_look_up();
   void apply_rename();
   std::filesystem::path torrents_folder() const;
 };
