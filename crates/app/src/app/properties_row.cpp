@@ -62,8 +62,12 @@ void App::properties_row(tk::Ui& ui) {
   });
   for (properties::Changes& c : edits)
     apply_properties(std::move(c));
-  for (const std::uint64_t id : file_lists)
-    if (item(id)) run(Cmd(Cmd::Kind::TorrentFiles), id, ui.context());
+  for (const std::uint64_t id : file_lists) {
+    if (!item(id)) continue;
+    run(Cmd(Cmd::Kind::TorrentFiles), id, ui.context());
+    if (windows.torrent_files && windows.torrent_files->id == id)
+      windows.torrent_files->owner = properties::window_name(id);
+  }
   if (!edits.empty()) ui.request_repaint();
 }
 

@@ -63,7 +63,8 @@ Edited CategoryDialog::result() const {
           std::string(kiln_text::trim_unicode(folder)), category};
 }
 
-dialogs::Outcome<Edited> CategoryDialog::show(tk::Ui& main, std::span<const std::string> names) {
+dialogs::Outcome<Edited> CategoryDialog::show(tk::Ui& main, std::span<const std::string> names,
+                                              std::string_view owner) {
   const std::string title(i18n::t(category ? "Category properties" : "Add category"));
   return dialogs::window<Edited>(
       main, "category-edit", title, {420, 196}, false,
@@ -124,7 +125,8 @@ dialogs::Outcome<Edited> CategoryDialog::show(tk::Ui& main, std::span<const std:
         if (enabled && (ok.clicked || body::take_key(ui, tk::Key::Enter, false)))
           return dialogs::Done<Edited>{result()};
         return dialogs::Open{};
-      });
+      },
+      owner);
 }
 
 }  // namespace skerrydownloadmanager::categories

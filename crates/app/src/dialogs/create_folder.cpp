@@ -71,7 +71,8 @@ Outcome<Nothing> CreateFolder::show(tk::Ui& main) {
           creating->get(folder, std::nullopt, ui.context().repaint_handle(), create_folder);
         }
         return Open{};
-      });
+      },
+      owner);
 }
 
 }  // namespace skerrydownloadmanager::dialogs

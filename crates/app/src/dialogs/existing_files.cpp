@@ -19,8 +19,9 @@
 
 namespace skerrydownloadmanager::dialogs {
 
-ExistingFiles::ExistingFiles(const std::filesystem::path& first_path, std::size_t n)
-    : first(model::display_path(first_path)), count(n) {}
+ExistingFiles::ExistingFiles(const std::filesystem::path& first_path, std::size_t n,
+                             std::string_view owner_name)
+    : first(model::display_path(first_path)), count(n), owner(owner_name) {}
 
 Outcome<Nothing> ExistingFiles::show(tk::Ui& main) {
   crash::window("existing-files");
@@ -69,7 +70,8 @@ Outcome<Nothing> ExistingFiles::show(tk::Ui& main) {
             body::take_key(ui, tk::Key::Enter, false))
           return Closed{};
         return Open{};
-      });
+      },
+      owner);
 }
 
 }  // namespace skerrydownloadmanager::dialogs

@@ -272,7 +272,7 @@ Outcome<Start> FileInfo::show(tk::Ui& main) {
   Outcome<Start> outcome = window<Start>(
       main, kName, i18n::os_text(i18n::t("Download File Info")), {570 + extra_w, 234 + extra_h},
       true, [&](tk::Ui& ui, float width, tk::Pos2 corner) { return dialog(ui, width, corner); });
-  outcome = ensure_folder(main, gate, std::move(outcome), folder);
+  outcome = ensure_folder(main, gate, std::move(outcome), folder, kName);
   if (std::holds_alternative<Closed>(outcome) && waiting > 0 && !asking) asking = true;
   if (asking) {
     const Outcome<bool> answer_now = dialogs::cancel_waiting(waiting, main);

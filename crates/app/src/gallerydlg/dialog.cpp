@@ -13,8 +13,8 @@
 
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/gallery.hpp"
-#include "jvr_tools/gallery_job.hpp"
 #include "jvr_tools/gallery_install.hpp"
+#include "jvr_tools/gallery_job.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/categories/paths.hpp"
@@ -38,6 +38,8 @@ namespace {
 
 using palette::Role;
 namespace body = dialogs::body;
+
+constexpr std::string_view kName = "gallery-page";
 
 constexpr std::string_view kFolderPick = "gallery-folder";
 
@@ -135,7 +137,7 @@ dialogs::Outcome<GalleryAdd> GalleryDialog::show(
     tk::Ui& main, const std::shared_ptr<jvr_engine::rt::Runtime>& runtime) {
   take_answers();
   auto shown = dialogs::window<GalleryAdd>(
-      main, "gallery-page", std::string(i18n::t("Download a gallery")), {500, 214}, false,
+      main, kName, std::string(i18n::t("Download a gallery")), {500, 214}, false,
       [&](tk::Ui& ui, float width, tk::Pos2 corner) -> dialogs::Outcome<GalleryAdd> {
         const auto o = body(ui, width, corner, runtime);
         if (std::holds_alternative<dialogs::Open>(o)) return dialogs::Open{};
@@ -150,7 +152,8 @@ dialogs::Outcome<GalleryAdd> GalleryDialog::show(
     checked.reset();
     failed_for.reset();
   }
-  return dialogs::ensure_folder(main, folder_gate, std::move(shown), model::resolve_path(folder));
+  return dialogs::ensure_folder(main, folder_gate, std::move(shown), model::resolve_path(folder),
+                                kName);
 }
 
 dialogs::Outcome<dialogs::Nothing> GalleryDialog::body(

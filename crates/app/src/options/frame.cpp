@@ -290,7 +290,7 @@ void OptionsDialog::child_windows(tk::Ui& main) {
   sub_dialog(main);
   if (category_dialog_) {
     const std::vector<std::string> names = categories::names();
-    const auto shown = category_dialog_->show(main, names);
+    const auto shown = category_dialog_->show(main, names, kWindow);
     if (!dialogs::is_open(shown)) {
       category_dialog_.reset();
       if (const auto* done = std::get_if<dialogs::Done<categories::Edited>>(&shown)) {

@@ -221,7 +221,7 @@ void OptionsDialog::save_to(tk::Ui& ui, tk::Pos2 o, float width) {
                 "Your own categories, General and Torrents stay as they are. Downloads already "
                 "moved to General stay there."),
         {{"names", names}});
-    restore_question_ = dialogs::Confirm{restore_text_, "Restore the built-in categories"};
+    restore_question_ = dialogs::Confirm{restore_text_, "Restore the built-in categories", kWindow};
   }
 }
 

@@ -353,7 +353,7 @@ bool Scheduler::show(tk::Ui& main, const std::vector<queue::Queue>& live,
               i18n::t("Delete the queue \"{queue}\"? Its downloads stay in the list."));
           if (const auto slot = text.find("{queue}"); slot != std::string::npos)
             text.replace(slot, 7, i18n::isolate(i18n::t(queues[selected].name)));
-          delete_confirm = dialogs::Confirm{std::move(text), "Delete queue"};
+          delete_confirm = dialogs::Confirm{std::move(text), "Delete queue", kWindow};
         }
         if (apply_button.clicked && edited()) apply(actions);
         if (start.clicked && on_queue && !running) {
@@ -418,7 +418,8 @@ bool Scheduler::show(tk::Ui& main, const std::vector<queue::Queue>& live,
           const bool enter = take_plain(ui, tk::Key::Enter);
           if (acceptable && (ok.clicked || enter)) return dialogs::Done<dialogs::Nothing>{};
           return dialogs::Open{};
-        });
+        },
+        kWindow);
     done = std::holds_alternative<dialogs::Done<dialogs::Nothing>>(shown);
     closed = std::holds_alternative<dialogs::Closed>(shown);
     if (done && acceptable) {

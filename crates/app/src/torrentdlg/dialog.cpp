@@ -379,14 +379,15 @@ dialogs::Outcome<TorrentAdd> TorrentDialog::show(tk::Ui& main, jvr_engine::rt::R
   dialogs::Outcome<dialogs::Nothing> shown = dialogs::window<dialogs::Nothing>(
       main, kName, i18n::os_text(i18n::t("Add torrent")), {600, 488}, false,
       [&](tk::Ui& ui, float width, tk::Pos2 corner) { return body(ui, width, corner, runtime); });
-  shown = dialogs::ensure_folder(main, folder_gate, std::move(shown), path);
+  shown = dialogs::ensure_folder(main, folder_gate, std::move(shown), path, kName);
   // The listing works on a copy of the file list, made only while an answer is being settled.
   std::function<dialogs::Existing(const fs::path&)> list;
   if (meta && (files_gate.gate.held || !dialogs::is_open(shown))) {
     jvr_torrent::Meta files{.name = meta->name, .hash = meta->hash, .files = meta->files};
     list = [files = std::move(files)](const fs::path& save) { return files.existing_in(save); };
   }
-  shown = dialogs::ensure_files_free(main, files_gate, std::move(shown), path, std::move(list));
+  shown =
+      dialogs::ensure_files_free(main, files_gate, std::move(shown), path, std::move(list), kName);
   if (std::holds_alternative<dialogs::Closed>(shown)) {
     stop_look_up();
     return dialogs::Closed{};

@@ -208,7 +208,8 @@ dialogs::Outcome<dialogs::Nothing> TorrentFiles::show(tk::Ui& main) {
           pending = std::move(c);
         }
         return dialogs::Open{};
-      });
+      },
+      owner);
 }
 
 }  // namespace skerrydownloadmanager::torrentfiles

@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 using jvr_tools::resolve::Choice;
 using jvr_tools::resolve::Video;
 
+constexpr std::string_view kName = "video-page";
 constexpr std::size_t kShownRows = 8;
 
 std::string lower(std::string_view text) {
@@ -261,7 +262,7 @@ void VideoDialog::take_lookup(tk::Ui& ui) {
 
 void VideoDialog::ask_many(tk::Ui& ui) {
   if (!playlist || !playlist->question) return;
-  const dialogs::Confirm question{playlist->question->text, "Add many downloads"};
+  const dialogs::Confirm question{playlist->question->text, "Add many downloads", kName};
   const auto answer = question.show(ui);
   if (dialogs::is_open(answer)) return;
   if (std::holds_alternative<dialogs::Done<dialogs::Nothing>>(answer))
@@ -344,7 +345,7 @@ dialogs::Outcome<VideoResult> VideoDialog::show(
   take_answers(main);
   ask_many(main);
   auto shown = dialogs::window<VideoResult>(
-      main, "video-page", std::string(i18n::t("Download video from a page")), {500, 422}, false,
+      main, kName, std::string(i18n::t("Download video from a page")), {500, 422}, false,
       [&](tk::Ui& ui, float width, tk::Pos2 corner) -> dialogs::Outcome<VideoResult> {
         const auto o = body(ui, width, corner, runtime);
         if (std::holds_alternative<dialogs::Open>(o)) return dialogs::Open{};
@@ -358,7 +359,8 @@ dialogs::Outcome<VideoResult> VideoDialog::show(
     programs.reset();
     if (video) set_video(video->first);
   }
-  return dialogs::ensure_folder(main, folder_gate, std::move(shown), model::resolve_path(folder));
+  return dialogs::ensure_folder(main, folder_gate, std::move(shown), model::resolve_path(folder),
+                                kName);
 }
 
 }  // namespace skerrydownloadmanager::videodlg

@@ -332,6 +332,28 @@ TEST_F(SchedulerWindow, AStartTimeTypedIntoThePickerAndTheLimitsReachTheListFile
   close();
 }
 
+// The prompt and the question hand the keyboard back to the Scheduler: Escape then closes it.
+TEST_F(SchedulerWindow, ItsQuestionsGiveTheFocusBackSoEscapeClosesItWithoutAClick) {
+  start_with_queues();
+  ASSERT_TRUE(select_row("Q2"));
+  struct Case {
+    std::string button;
+    std::string window;
+  };
+  for (const Case& c : {Case{"New queue", kPrompt}, Case{"Delete", kDelete}}) {
+    SCOPED_TRACE(c.window);
+    session_->act({{"window", kScheduler}, {"label", c.button}, {"action", "click"}});
+    ASSERT_FALSE(focused_window(c.window).empty()) << log();
+    key("Escape");
+    ASSERT_TRUE(window_gone(c.window));
+    ASSERT_TRUE(dump_of(kScheduler, [](const Json& w) { return w["focused"] == true; }))
+        << read_or_empty(session_->dump_path());
+  }
+  key("Escape");
+  EXPECT_TRUE(window_gone(kScheduler));
+  close();
+}
+
 TEST_F(SchedulerWindow, ANewQueueIsNamedStartedAndDeletedAgain) {
   start_with_queues();
   ASSERT_TRUE(select_row("Q2"));

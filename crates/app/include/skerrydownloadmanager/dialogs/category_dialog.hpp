@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
@@ -23,7 +24,9 @@ struct CategoryDialog {
   static CategoryDialog edit(model::Category category, const std::filesystem::path& folder);
 
   // `names`: the shown names of every category. Done with the trimmed, normalised texts.
-  dialogs::Outcome<Edited> show(tk::Ui& main, std::span<const std::string> names);
+  // `owner`: the dialog it was opened from, which gets the focus back.
+  dialogs::Outcome<Edited> show(tk::Ui& main, std::span<const std::string> names,
+                                std::string_view owner = {});
 
   // General and Torrents keep their name and types.
   bool locked() const;

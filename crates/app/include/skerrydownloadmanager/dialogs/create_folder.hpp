@@ -26,8 +26,10 @@ struct CreateFolder {
   std::filesystem::path folder;
   std::optional<std::string> error;  // the last failure, translated and filled
   std::optional<launch::Asked<std::filesystem::path, Created>> creating;
+  std::string_view owner;  // the window whose result waits, which gets the focus back
 
-  explicit CreateFolder(std::filesystem::path missing) : folder(std::move(missing)) {}
+  CreateFolder(std::filesystem::path missing, std::string_view owner_name)
+      : folder(std::move(missing)), owner(owner_name) {}
   // Done once the folder was made; closed when the user declined.
   Outcome<Nothing> show(tk::Ui& main);
 };
@@ -39,10 +41,11 @@ struct FolderGate {
   std::optional<std::pair<std::filesystem::path, launch::Asked<std::filesystem::path, bool>>> check;
 };
 
-// One frame around the window's own outcome; `folder` is the one its result will use.
+// One frame around the window's own outcome; `folder` is the one its result will use, `owner`
+// the window's name.
 template <typename T>
 Outcome<T> ensure_folder(tk::Ui& main, FolderGate<T>& g, Outcome<T> outcome,
-                         const std::filesystem::path& folder) {
+                         const std::filesystem::path& folder, std::string_view owner) {
   if (g.check && g.check->first != folder) {
     g.check.reset();
     g.gate.answer.reset();
@@ -57,7 +60,7 @@ Outcome<T> ensure_folder(tk::Ui& main, FolderGate<T>& g, Outcome<T> outcome,
       },
       [&](bool exists) -> std::optional<CreateFolder> {
         if (exists) return std::nullopt;
-        return CreateFolder(folder);
+        return CreateFolder(folder, owner);
       },
       [&](CreateFolder& question) { return question.show(main); });
   if (!g.gate.held) g.check.reset();

@@ -24,8 +24,10 @@ struct ExistingFiles {
   std::string first;  // as displayed
   std::size_t count = 1;
   std::shared_ptr<tk::Images> icons;
+  std::string_view owner;  // the window whose result waits, which gets the focus back
 
-  ExistingFiles(const std::filesystem::path& first_path, std::size_t count);
+  ExistingFiles(const std::filesystem::path& first_path, std::size_t count,
+                std::string_view owner_name = {});
   // Done: Yes; closed: No.
   Outcome<Nothing> show(tk::Ui& main);
 };
@@ -39,11 +41,13 @@ struct FilesGate {
       check;
 };
 
-// One frame around the window's outcome; `list` tells which of its files lie in a folder.
+// One frame around the window's outcome; `list` tells which of its files lie in a folder,
+// `owner` is the window's name.
 template <typename T>
 Outcome<T> ensure_files_free(tk::Ui& main, FilesGate<T>& g, Outcome<T> outcome,
                              const std::filesystem::path& folder,
-                             std::function<Existing(const std::filesystem::path&)> list) {
+                             std::function<Existing(const std::filesystem::path&)> list,
+                             std::string_view owner) {
   if (g.check && g.check->first != folder && !g.gate.follow) {
     g.check.reset();
     g.gate.answer.reset();
@@ -57,7 +61,7 @@ Outcome<T> ensure_files_free(tk::Ui& main, FilesGate<T>& g, Outcome<T> outcome,
       },
       [&](const Existing& there) -> std::optional<ExistingFiles> {
         if (there.empty()) return std::nullopt;
-        return ExistingFiles(there.front(), there.size());
+        return ExistingFiles(there.front(), there.size(), owner);
       },
       [&](ExistingFiles& question) { return question.show(main); });
   // Every answer asks again: the same folder chosen again is looked at afresh.

@@ -43,6 +43,8 @@ struct TorrentFiles {
   std::uint64_t id = 0;
   bool complete = false;
   std::shared_ptr<tk::Images> icons;
+  // The window it was opened from, which gets the focus back; empty for the main window.
+  std::string owner;
 
   // None for a row without a torrent, or one whose files neither the session nor the kept
   // .torrent can tell.

@@ -57,7 +57,8 @@ Outcome<Nothing> Confirm::show(tk::Ui& main) const {
         if (take_key(ui, tk::Key::Escape, false)) return Closed{};
         if (yes.clicked || take_key(ui, tk::Key::Enter, false)) return Done<Nothing>{};
         return Open{};
-      });
+      },
+      owner);
 }
 
 float message_width(std::string_view text) {

@@ -11,8 +11,9 @@
 namespace skerrydownloadmanager::dialogs {
 
 struct Confirm {
-  std::string text;        // translated and filled by the caller
-  std::string_view title;  // English; translated when shown, and names the window
+  std::string text;             // translated and filled by the caller
+  std::string_view title;       // English; translated when shown, and names the window
+  std::string_view owner = {};  // the dialog it was asked from, which gets the focus back
 
   // Done is "Yes" or Enter; closed is "No", Escape or the window's close button.
   Outcome<Nothing> show(tk::Ui& main) const;

@@ -95,14 +95,14 @@ Outcome<T> show(tk::Ui& main, const Spec& spec, F&& body) {
 
 template <typename T, typename F>
 Outcome<T> window(tk::Ui& main, std::string_view name, std::string title, tk::Vec2 base,
-                  bool minimizable, F&& body) {
-  return show<T>(main, {name, std::move(title), base, minimizable, Level::normal},
+                  bool minimizable, F&& body, std::string_view owner = {}) {
+  return show<T>(main, {name, std::move(title), base, minimizable, Level::normal, false, owner},
                  std::forward<F>(body));
 }
 template <typename T, typename F>
 Outcome<T> question(tk::Ui& main, std::string_view name, std::string title, tk::Vec2 base,
-                    bool minimizable, F&& body) {
-  return show<T>(main, {name, std::move(title), base, minimizable, Level::question},
+                    bool minimizable, F&& body, std::string_view owner = {}) {
+  return show<T>(main, {name, std::move(title), base, minimizable, Level::question, false, owner},
                  std::forward<F>(body));
 }
 template <typename T, typename F>
