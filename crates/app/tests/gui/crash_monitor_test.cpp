@@ -605,7 +605,9 @@ TEST_F(CrashMonitor, TwoSpinsInTheClockGiveOneSignatureAndNameTheSpinningFunctio
     SCOPED_TRACE(run);
     if (run > 0) {
       TearDown();
-      fs::remove_all(data());
+      // The fresh monitor of the first session may still be writing its last lines: its folder
+      // is moved aside, not removed under it.
+      fs::rename(data(), home_ / "data-of-the-first-run");
     }
     ASSERT_NO_FATAL_FAILURE(start_watched());
     hand_over({"-show", "crash-test:spin"});

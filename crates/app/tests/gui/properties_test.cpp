@@ -228,10 +228,11 @@ TEST_F(Properties, ARunningDownloadKeepsItsAddressAndPlace) {
   ASSERT_TRUE(downloading()) << items().dump() << log();
   ASSERT_TRUE(open_for("slow.bin"));
   const auto shown = props([&](const Json& w) {
-    // The address is read-only, and the request's fields are off.
+    // The address is read-only, and the request's fields are off (a password box shows no
+    // value, so the boxes are counted by their role).
     std::size_t off = 0;
     GuiSession::node(w, [&](const Json& n) {
-      if (n["value"].is_string() && n["enabled"] == false) ++off;
+      if (n["role"] == "text input" && n["enabled"] == false) ++off;
       return false;
     });
     return labelled(w, server.url("/slow.bin")) && !valued(w, server.url("/slow.bin")) && off >= 3;
