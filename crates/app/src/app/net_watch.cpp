@@ -13,6 +13,7 @@
 #include "skerrydownloadmanager/netwatch/netwatch.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
 #include "skerrydownloadmanager/settings/video_share.hpp"
+#include "skerrydownloadmanager/torrents/host.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -86,6 +87,7 @@ void App::network_adapter_tick() {
 }
 
 void App::route_changed(const Route& fresh) {
+  const bool any_before = work.route.value_or(Route{}).is_any();
   work.route = fresh;
   log().info("network adapter: {}", netwatch::describe(fresh));
   std::string note;
@@ -97,6 +99,12 @@ void App::route_changed(const Route& fresh) {
     note = std::string(i18n::t("Stopped: the network adapter changed; starting again"));
   }
   stop_for_network(*this, note, [](const model::Item&) { return true; });
+  // The session's sockets are bound to the old adapter's address: the next caller of the
+  // torrent host starts it again on the new route.
+  if (!(any_before && fresh.is_any()) && work.torrents && links.runtime) {
+    log().info("torrents: the network adapter changed; a running session starts again on it");
+    work.torrents->stop_now(links.runtime->executor());
+  }
   links.list_dirty = true;
 }
 
