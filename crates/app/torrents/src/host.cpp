@@ -69,6 +69,8 @@ spdlog::logger& host_log() {
 }
 
 void stop_on_task(Session session) {
+  // Its look-ups may hold every worker of the pool until they end: they end now.
+  session->close();
   asio::post(jvr_engine::rt::blocking_pool(), [session = std::move(session)] { session->stop(); });
 }
 

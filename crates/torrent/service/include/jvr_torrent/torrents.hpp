@@ -97,6 +97,9 @@ class Torrents {
   static std::expected<std::shared_ptr<Torrents>, TorrentError> start(Config config);
   // Saves every torrent's resume record and the DHT state, then ends the engine's work.
   void stop();
+  // Refuses new calls and ends the look-ups waiting for peers, without waiting: the first
+  // step of `stop`, for a caller whose workers those look-ups may be holding.
+  void close();
   ~Torrents();
 
   const std::filesystem::path& session_dir() const;

@@ -338,11 +338,10 @@ void Torrents::stop() {
   auto& impl = *impl_;
   if (impl.stopped) return;
   impl.stopped = true;
+  close();
   {
-    // Look-ups waiting for peers see `closing` and end; the engine goes once no call is in it.
+    // The engine goes once no call is in it.
     std::unique_lock guard(impl.uses_lock);
-    impl.closing = true;
-    impl.events.notify_all();
     impl.uses_ended.wait(guard, [&] { return impl.uses == 0; });
   }
   if (impl.watch) impl.watch->close();
@@ -354,6 +353,14 @@ void Torrents::stop() {
   }
   impl.session->pause();
   impl.session.reset();
+}
+
+void Torrents::close() {
+  auto& impl = *impl_;
+  // Look-ups waiting for peers see `closing` and end.
+  std::lock_guard guard(impl.uses_lock);
+  impl.closing = true;
+  impl.events.notify_all();
 }
 
 const std::filesystem::path& Torrents::session_dir() const {
