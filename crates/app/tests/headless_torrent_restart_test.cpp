@@ -217,8 +217,8 @@ TEST_F(HeadlessTorrentRestart, MagnetsAddedWhileTheAdapterChangesListTheirRowOrA
   }
 
   // A seeded magnet that was taken lists its row, or its look-up, cut short by too many
-  // restarts, ends with a refusal in the log under its road's name. The last round's comes
-  // after the last restart, so its row has to come.
+  // restarts, ends with a refusal in the log that names it under its road's name. The last round's
+  // comes after the last restart, so its row has to come.
   std::optional<jvr_ipc::api::ListAnswer> list;
   const auto listed = [&](const Added& added) {
     const std::string hash = added.magnet.substr(std::strlen("magnet:?xt=urn:btih:"), 40);
@@ -229,8 +229,8 @@ TEST_F(HeadlessTorrentRestart, MagnetsAddedWhileTheAdapterChangesListTheirRowOrA
   const auto refused_in_log = [&](const Added& added) {
     const std::string source =
         added.road == std::string("the remote API") ? "remote control" : "command line";
-    return jvr_test::read_file(log).find(source + ": a torrent could not be read: ") !=
-           std::string::npos;
+    return jvr_test::read_file(log).find(source + ": " + added.magnet +
+                                         ": a torrent could not be read: ") != std::string::npos;
   };
   const Added& last = adds[adds.size() - 3 + (kRounds - 1) % 3];
   ASSERT_TRUE(last.served);

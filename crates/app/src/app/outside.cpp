@@ -332,6 +332,7 @@ std::string App::remote_add(const jvr_ipc::Command& request) {
   }
   auto uploaded = std::exchange(command.torrent_file, std::nullopt);
   const std::string trimmed(kiln_text::trim_ascii(command.url.value_or("")));
+  const std::string asked = uploaded ? std::string("an uploaded .torrent") : trimmed;
   auto magnet = jvr_torrent::Source::magnet(trimmed);
   // A path names a file of this computer: only a local caller may hand one over.
   const bool torrent_path =
@@ -348,7 +349,8 @@ std::string App::remote_add(const jvr_ipc::Command& request) {
                           .later = command.later,
                           .queue = queue,
                           .from_magnet = magnet.has_value(),
-                          .source = outside_source(command)};
+                          .source = outside_source(command),
+                          .asked = asked};
     waiting.slot =
         look_up_torrent(*bytes ? jvr_torrent::Source(jvr_torrent::Source::File{std::move(**bytes)})
                                : std::move(*magnet),

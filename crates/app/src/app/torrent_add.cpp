@@ -185,7 +185,8 @@ void App::remote_torrents_tick() {
       continue;
     }
     if (!*result) {
-      log().warn("{}: a torrent could not be read: {}", entry.source, result->error());
+      log().warn("{}: {}: a torrent could not be read: {}", entry.source,
+                 jvr_torrent::shown(entry.asked), result->error());
       continue;
     }
     jvr_torrent::Meta& meta = **result;

@@ -173,7 +173,7 @@ std::optional<std::expected<Session, std::string>> start_once(Host::State& state
     stop = std::exchange(state.stop_asked, false);
   }
   if (stop) {
-    host_log().info("torrents: the network route changed while the session started; stopping it");
+    host_log().info("torrents: a stop came while the session started; stopping it");
     session->stop();
     return std::nullopt;
   }

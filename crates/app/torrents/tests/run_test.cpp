@@ -329,10 +329,9 @@ TEST(TorrentHost, ARouteChangeDuringAStartStopsThatSessionOnceItHasStarted) {
   const auto session = started.get();
   ASSERT_TRUE(session) << session.error();
   const auto lines = log.lines();
-  EXPECT_EQ(
-      std::ranges::count(
-          lines, "info torrents: the network route changed while the session started; stopping it"),
-      1)
+  EXPECT_EQ(std::ranges::count(lines,
+                               "info torrents: a stop came while the session started; stopping it"),
+            1)
       << testing::PrintToString(lines);
   EXPECT_EQ(std::ranges::count(
                 lines, "info torrents: not listening for peers (Torrent settings or a proxy)"),

@@ -203,6 +203,7 @@ struct RemoteTorrent {
   std::size_t queue = 0;
   bool from_magnet = false;
   std::string_view source;  // who asked, as its log lines name it
+  std::string asked;        // the magnet or file as it came, for the same lines
 };
 
 // Deletes a destination's resume state and part file and, with `with_file`, puts the file
