@@ -62,8 +62,11 @@ std::optional<std::chrono::milliseconds> retry_after(const Headers& headers,
   if (auto seconds = whole_number(text)) return from_seconds(*seconds);
   auto date = parse_http_date(text);
   if (!date) return std::nullopt;
-  if (*date <= now) return std::chrono::milliseconds::zero();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(*date - now);
+  // In milliseconds, where any four-digit year fits: the clock's own nanoseconds end in 2262.
+  const auto until = std::chrono::time_point_cast<std::chrono::milliseconds>(*date);
+  const auto from = std::chrono::floor<std::chrono::milliseconds>(now);
+  if (until <= from) return std::chrono::milliseconds::zero();
+  return until - from;
 }
 
 std::optional<std::chrono::milliseconds> retry_after(const Headers& headers) {

@@ -62,6 +62,9 @@ TEST(RetryAfter, SecondsOrAnHttpDate) {
       {"Sun, 06 Nov 1994 08:49:37 GMT", 0s},
       {"Sat, 05 Nov 1994 08:49:37 GMT", 0s},
       {"Mon, 06 Nov 1994 09:49:37 GMT", std::nullopt},
+      // Past what the system clock's nanoseconds hold.
+      {"Fri, 31 Dec 9999 23:59:59 GMT", std::chrono::seconds(253402300799 - 784111777)},
+      {"Wed, 10 Oct 8249 07:28:00 GMT", std::chrono::seconds(198170522880 - 784111777)},
       {"120\xC3\xA9", std::nullopt},
       {std::nullopt, std::nullopt},
   };
