@@ -43,8 +43,9 @@ asio::awaitable<void> talk(ftp::client::Control& control, ftp::Site& site) {
       !login && login.error().kind != ftp::client::ClientError::Kind::Reply) {
     co_return;
   }
-  auto facts = co_await site.facts(control);
-  (void)facts;
+  // As a download does, the connection is dropped once the facts failed: after the server's
+  // end nothing more is read from it.
+  if (auto facts = co_await site.facts(control); !facts) co_return;
   auto pasv = co_await control.command("PASV");
   if (!pasv) co_return;
   (void)ftp::client::pasv_port(pasv->text);

@@ -80,7 +80,13 @@ std::expected<std::optional<std::chrono::sys_seconds>, BadTime> mdtm_time(std::s
 asio::awaitable<std::expected<Facts, Error>> Site::facts(client::Control& control) {
   std::vector<client::Feature> features;
   auto listed = co_await control.features();
-  if (listed) features = std::move(*listed);
+  if (listed) {
+    features = std::move(*listed);
+  } else if (listed.error().kind == client::ClientError::Kind::Io ||
+             listed.error().kind == client::ClientError::Kind::Tls) {
+    // A server without FEAT is served still; one that closed the connection answers nothing more.
+    co_return std::unexpected(failure(listed.error(), NetKind::Lost));
+  }
 
   if (has(features, "EPSV") && passive) {
     epsv.store(true);
