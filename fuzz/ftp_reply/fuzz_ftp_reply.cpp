@@ -73,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tcp::socket client(context);
   client.connect(acceptor.local_endpoint());
   tcp::socket server = acceptor.accept();
+  // Closed with a reset, so that a long run does not use up the ports in TIME_WAIT.
+  client.set_option(asio::socket_base::linger(true, 0));
+  server.set_option(asio::socket_base::linger(true, 0));
   ftp::client::Control control(ftp::client::Stream(std::move(client)), "example.com",
                                jvr_engine::net::Route{}, std::nullopt);
   asio::co_spawn(context, say(server, text), asio::detached);
