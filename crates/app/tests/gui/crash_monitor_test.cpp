@@ -109,6 +109,12 @@ class CrashMonitor : public ::testing::Test {
   }
 
   fs::path data() const { return home_ / "data"; }
+  // The monitors of the session before may still be writing their last lines: what they wrote
+  // is moved aside for the next session, not removed under them.
+  void set_aside(const fs::path& folder) {
+    std::error_code gone;
+    fs::rename(folder, home_ / ("set-aside-" + std::to_string(++set_aside_count_)), gone);
+  }
   fs::path run_dir() const { return home_ / "run"; }
   std::string log(const char* name = "jvr") const {
     return read_or_empty(data() / "logs" / (std::string(name) + ".log"));
@@ -201,6 +207,7 @@ class CrashMonitor : public ::testing::Test {
   jvr_test::TempDir home_;
   std::unique_ptr<jvr_test::Child> program_;
   pid_t monitor_ = -1;
+  int set_aside_count_ = 0;
 };
 
 GuiSession* CrashMonitor::session_ = nullptr;
@@ -236,7 +243,7 @@ TEST_F(CrashMonitor, EachCrashTestAndAKillLeaveTheirDumpOrExitReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
-    fs::remove_all(data());
+    set_aside(data());
     ASSERT_NO_FATAL_FAILURE(start_watched());
     if (std::string_view(c.name) == "kill") {
       ::kill(program_->pid(), SIGKILL);
@@ -296,7 +303,7 @@ TEST_F(CrashMonitor, AnIncompleteMonitorLineStartsTheOrdinaryProgram) {
   for (const auto& args : lines) {
     SCOPED_TRACE(args.back());
     TearDown();
-    fs::remove_all(data());
+    set_aside(data());
     start(args);
     // The ordinary start: its own log, and a monitor of its own.
     ASSERT_TRUE(log_has("crash reports on")) << log();
@@ -406,9 +413,8 @@ TEST_F(CrashMonitor, APanicOrAKillThatReachesTheMonitorOfAFreezeGetsItsOwnReport
   };
   for (const Case c : {Case{"a panic", false, "-panic.txt"}, Case{"a kill", true, "-exit.txt"}}) {
     SCOPED_TRACE(c.name);
-    std::error_code ignored;
-    fs::remove_all(data() / "crashes", ignored);
-    fs::remove_all(data() / "logs", ignored);
+    set_aside(data() / "crashes");
+    set_aside(data() / "logs");
     ASSERT_NO_FATAL_FAILURE(start_watched());
     EXPECT_TRUE(log_has("window opened: main")) << log();
     fs::create_directories(run_dir() /
@@ -583,8 +589,8 @@ TEST_F(CrashMonitor, AFrozenWindowsFramesAreThoseOfAnOutsideUnwinderAndTheStoreN
   std::ofstream(sym) << jvr_test::sym_from_nm(exe, id);
   TearDown();
   // A fresh start, its log and crashes its own; the store stays.
-  fs::remove_all(data() / "logs");
-  fs::remove_all(data() / "crashes");
+  set_aside(data() / "logs");
+  set_aside(data() / "crashes");
   ASSERT_NO_FATAL_FAILURE(start_watched());
   hand_over({"-show", "crash-test:freeze"});
   const auto again = freeze_report();
@@ -605,9 +611,7 @@ TEST_F(CrashMonitor, TwoSpinsInTheClockGiveOneSignatureAndNameTheSpinningFunctio
     SCOPED_TRACE(run);
     if (run > 0) {
       TearDown();
-      // The fresh monitor of the first session may still be writing its last lines: its folder
-      // is moved aside, not removed under it.
-      fs::rename(data(), home_ / "data-of-the-first-run");
+      set_aside(data());
     }
     ASSERT_NO_FATAL_FAILURE(start_watched());
     hand_over({"-show", "crash-test:spin"});
