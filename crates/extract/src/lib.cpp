@@ -164,13 +164,10 @@ bool unsupported_method(const Error& error) {
 // One run through a staging folder of its own, read by the format's reader or by 7-Zip.
 Result<Report> staged(const std::filesystem::path& archive, Kind kind, const Policy& policy,
                       bool by_7zip) {
-  auto staging = safe::Staging::create(policy.target);
-  if (!staging) return std::unexpected(std::move(staging.error()));
   std::error_code ec;
   const std::filesystem::path whole = std::filesystem::absolute(archive, ec);
-  if (auto recorded = staging->record(ec ? archive : whole); !recorded) {
-    return io_failure(std::move(recorded.error()));
-  }
+  auto staging = safe::Staging::create(policy.target, ec ? archive : whole);
+  if (!staging) return std::unexpected(std::move(staging.error()));
   safe::Writer writer(*staging, {policy.max_bytes, policy.max_entries, policy.max_depth},
                       policy.stop);
   auto read = by_7zip ? external::extract(*policy.seven_zip, archive, writer, policy.password)

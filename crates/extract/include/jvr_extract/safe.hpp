@@ -74,7 +74,10 @@ using MadeId = std::pair<std::uint64_t, std::uint64_t>;
 // placement moved it whole.
 class Staging {
  public:
-  static Result<Staging> create(const std::filesystem::path& target);
+  // With an archive, a record beside the folder names it before the folder exists, so that
+  // a run cut off by the process's end can be found and started again; removed with the folder.
+  static Result<Staging> create(const std::filesystem::path& target,
+                                const std::filesystem::path& archive = {});
   Staging(Staging&&) noexcept = default;
   Staging& operator=(Staging&&) = delete;
   ~Staging();
@@ -89,9 +92,6 @@ class Staging {
   // Removes from the staged tree everything the writer did not make: links, files or folders
   // another process dropped in meanwhile. Folders that hold what it made stay.
   kiln_os::IoResult<void> keep_only(const std::set<MadeId>& made);
-  // Notes beside the staging folder which archive it holds, so that a run cut off by the
-  // process's end can be found and started again; removed with the folder.
-  kiln_os::IoResult<void> record(const std::filesystem::path& archive);
 
  private:
   Staging(std::filesystem::path target, kiln_os::UniqueFd target_fd, std::string name,

@@ -54,51 +54,12 @@ kiln_os::IoResult<bool> prune(int dir, const std::set<MadeId>& made) {
   return kept;
 }
 
-}  // namespace
-
-Staging::Staging(std::filesystem::path target, kiln_os::UniqueFd target_fd, std::string name,
-                 kiln_os::UniqueFd root_fd)
-    : target_(std::move(target)),
-      target_fd_(std::move(target_fd)),
-      name_(std::move(name)),
-      root_(target_ / name_),
-      root_fd_(std::move(root_fd)) {}
-
-Result<Staging> Staging::create(const std::filesystem::path& target) {
-  const int target_fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (target_fd < 0) return io_failure(kiln_os::IoError::last_os_error());
-  kiln_os::UniqueFd owned_target(target_fd);
-  std::string name = std::string(kStagingPrefix) + std::to_string(kiln_os::process_id()) + "-" +
-                     std::to_string(next_staging_number());
-  if (at::exists(target_fd, name)) {
-    if (auto removed = at::remove_tree(target_fd, name); !removed) {
-      return io_failure(removed.error());
-    }
-  }
-  if (::mkdirat(target_fd, name.c_str(), 0777) != 0) {
-    return io_failure(kiln_os::IoError::last_os_error());
-  }
-  const int root_fd =
-      ::openat(target_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (root_fd < 0) {
-    kiln_os::IoError failed = kiln_os::IoError::last_os_error();
-    (void)at::remove_tree(target_fd, name);
-    return io_failure(std::move(failed));
-  }
-  return Staging(target, std::move(owned_target), std::move(name), kiln_os::UniqueFd(root_fd));
-}
-
-Staging::~Staging() {
-  if (!target_fd_) return;
-  (void)::unlinkat(target_fd_.get(), (name_ + std::string(kRecordSuffix)).c_str(), 0);
-  if (moved_) return;
-  (void)at::remove_tree(target_fd_.get(), name_);
-}
-
-kiln_os::IoResult<void> Staging::record(const std::filesystem::path& archive) {
-  const std::string name = name_ + std::string(kRecordSuffix);
-  const int fd = ::openat(target_fd_.get(), name.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+kiln_os::IoResult<void> write_staging_record(int target_fd, const std::string& staging,
+                                             const std::filesystem::path& archive) {
+  const std::string name = staging + std::string(kRecordSuffix);
+  (void)::unlinkat(target_fd, name.c_str(), 0);
+  const int fd =
+      ::openat(target_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(kiln_os::IoError::last_os_error());
   const kiln_os::UniqueFd file(fd);
   const std::string& text = archive.native();
@@ -109,6 +70,56 @@ kiln_os::IoResult<void> Staging::record(const std::filesystem::path& archive) {
     at += static_cast<std::size_t>(n);
   }
   return {};
+}
+
+}  // namespace
+
+Staging::Staging(std::filesystem::path target, kiln_os::UniqueFd target_fd, std::string name,
+                 kiln_os::UniqueFd root_fd)
+    : target_(std::move(target)),
+      target_fd_(std::move(target_fd)),
+      name_(std::move(name)),
+      root_(target_ / name_),
+      root_fd_(std::move(root_fd)) {}
+
+Result<Staging> Staging::create(const std::filesystem::path& target,
+                                const std::filesystem::path& archive) {
+  const int target_fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (target_fd < 0) return io_failure(kiln_os::IoError::last_os_error());
+  kiln_os::UniqueFd owned_target(target_fd);
+  std::string name = std::string(kStagingPrefix) + std::to_string(kiln_os::process_id()) + "-" +
+                     std::to_string(next_staging_number());
+  if (at::exists(target_fd, name)) {
+    if (auto removed = at::remove_tree(target_fd, name); !removed) {
+      return io_failure(removed.error());
+    }
+  }
+  if (!archive.empty()) {
+    if (auto recorded = write_staging_record(target_fd, name, archive); !recorded) {
+      return io_failure(std::move(recorded.error()));
+    }
+  }
+  if (::mkdirat(target_fd, name.c_str(), 0777) != 0) {
+    kiln_os::IoError failed = kiln_os::IoError::last_os_error();
+    (void)::unlinkat(target_fd, (name + std::string(kRecordSuffix)).c_str(), 0);
+    return io_failure(std::move(failed));
+  }
+  const int root_fd =
+      ::openat(target_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (root_fd < 0) {
+    kiln_os::IoError failed = kiln_os::IoError::last_os_error();
+    (void)at::remove_tree(target_fd, name);
+    (void)::unlinkat(target_fd, (name + std::string(kRecordSuffix)).c_str(), 0);
+    return io_failure(std::move(failed));
+  }
+  return Staging(target, std::move(owned_target), std::move(name), kiln_os::UniqueFd(root_fd));
+}
+
+Staging::~Staging() {
+  if (!target_fd_) return;
+  (void)::unlinkat(target_fd_.get(), (name_ + std::string(kRecordSuffix)).c_str(), 0);
+  if (moved_) return;
+  (void)at::remove_tree(target_fd_.get(), name_);
 }
 
 kiln_os::IoResult<void> Staging::keep_only(const std::set<MadeId>& made) {
