@@ -136,7 +136,7 @@ struct Added {
 };
 
 TEST_F(HeadlessTorrentRestart, MagnetsAddedWhileTheAdapterChangesListTheirRowOrAreRefused) {
-  Seeds seeds(kRounds);
+  Seeds seeds(kRounds * 3);
   jvr_test::TempDir tmp;
   const fs::path data = tmp / "data";
   auto settings = quiet_torrents();
@@ -201,10 +201,13 @@ TEST_F(HeadlessTorrentRestart, MagnetsAddedWhileTheAdapterChangesListTheirRowOrA
     const std::string last = round % 2 == 0 ? "10.79.0.1/24" : "10.79.1.1/24";
     ASSERT_TRUE(shell(std::string("ip addr add ") + next + " dev " + kAdapter));
     ASSERT_TRUE(shell(std::string("ip addr del ") + last + " dev " + kAdapter));
-    // One road of the three takes the seeded magnet of the round, the others one nobody serves.
+    // Each road takes a seeded magnet of its own, but in the first round two take one nobody
+    // serves. Their look-ups wait for peers: fewer of them than the look-ups' workers, so that
+    // the seeded ones are never held behind them.
     for (int road = 0; road < 3; ++road) {
-      const bool served = road == round % 3;
-      Added added{served ? seeds.magnet(round) : unserved(round, road), roads[road].name, served};
+      const bool served = round > 0 || road == 0;
+      Added added{served ? seeds.magnet(round * 3 + road) : unserved(round, road), roads[road].name,
+                  served};
       std::tie(added.taken, added.said) = roads[road].add(added.magnet);
       EXPECT_TRUE(added.taken || !added.said.empty())
           << added.road << " gave neither its taking nor a refusal for " << added.magnet;
@@ -232,7 +235,7 @@ TEST_F(HeadlessTorrentRestart, MagnetsAddedWhileTheAdapterChangesListTheirRowOrA
     return jvr_test::read_file(log).find(source + ": " + added.magnet +
                                          ": a torrent could not be read: ") != std::string::npos;
   };
-  const Added& last = adds[adds.size() - 3 + (kRounds - 1) % 3];
+  const Added& last = adds.back();
   ASSERT_TRUE(last.served);
   const auto settled = [&] {
     list = list_now(data);
