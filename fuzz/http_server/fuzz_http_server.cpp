@@ -2,42 +2,18 @@
 // request heads and bodies, answered, until they end. The first byte sets how many bytes each
 // read gives, so that heads and bodies arrive cut at every place.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include <asio.hpp>
 
 #include "jvr_fuzz/input.hpp"
+#include "jvr_fuzz/input_stream.hpp"
 #include "jvr_http/http.hpp"
 
 namespace {
-
-class InputStream final : public jvr_http::Stream {
- public:
-  InputStream(std::string_view input, std::size_t step) : input_(input), step_(step) {}
-
-  asio::awaitable<std::size_t> read_some(asio::mutable_buffer buffer) override {
-    const std::size_t n = std::min({buffer.size(), step_, input_.size()});
-    if (n == 0) co_return 0;
-    std::memcpy(buffer.data(), input_.data(), n);
-    input_.remove_prefix(n);
-    co_return n;
-  }
-  asio::awaitable<void> write(asio::const_buffer bytes) override {
-    written_ += bytes.size();
-    co_return;
-  }
-  asio::awaitable<void> shutdown() override { co_return; }
-
- private:
-  std::string_view input_;
-  std::size_t step_;
-  std::size_t written_ = 0;
-};
 
 std::shared_ptr<const jvr_http::Router> router() {
   auto made = std::make_shared<jvr_http::Router>();
@@ -61,7 +37,7 @@ std::shared_ptr<const jvr_http::Router> router() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   static const auto routes = router();
-  InputStream stream(jvr_fuzz::text_of(data + 1, size - 1), 1 + data[0] * 64u);
+  jvr_fuzz::InputStream stream(jvr_fuzz::text_of(data + 1, size - 1), 1 + data[0] * 64u);
   asio::io_context context;
   const jvr_http::Peer peer(asio::ip::make_address("127.0.0.1"), 40000);
   asio::co_spawn(context, jvr_http::serve(stream, routes, peer), asio::detached);

@@ -4,10 +4,8 @@
 // answered at once. The first byte sets how many bytes each read gives. The same bytes are also
 // read as the plain-HTTP head the listener answers with a redirect.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +14,7 @@
 
 #include "inner.hpp"
 #include "jvr_fuzz/input.hpp"
+#include "jvr_fuzz/input_stream.hpp"
 #include "jvr_fuzz/temp_file.hpp"
 #include "jvr_http/http.hpp"
 #include "jvr_ipc/channel.hpp"
@@ -23,25 +22,6 @@
 #include "routes.hpp"
 
 namespace {
-
-class InputStream final : public jvr_http::Stream {
- public:
-  InputStream(std::string_view input, std::size_t step) : input_(input), step_(step) {}
-
-  asio::awaitable<std::size_t> read_some(asio::mutable_buffer buffer) override {
-    const std::size_t n = std::min({buffer.size(), step_, input_.size()});
-    if (n == 0) co_return 0;
-    std::memcpy(buffer.data(), input_.data(), n);
-    input_.remove_prefix(n);
-    co_return n;
-  }
-  asio::awaitable<void> write(asio::const_buffer) override { co_return; }
-  asio::awaitable<void> shutdown() override { co_return; }
-
- private:
-  std::string_view input_;
-  std::size_t step_;
-};
 
 // The paired device's token: 64 hex digits, as pairing hands them out.
 constexpr std::string_view kToken =
@@ -83,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = jvr_fuzz::text_of(data + 1, size - 1);
   (void)jvr_remote::tls::redirect_answer(
       text, [](std::string_view host) { return host == "127.0.0.1"; }, 8443);
-  InputStream stream(text, 1 + data[0] * 64u);
+  jvr_fuzz::InputStream stream(text, 1 + data[0] * 64u);
   asio::io_context context;
   const jvr_http::Peer peer(asio::ip::make_address("192.168.1.20"), 40000);
   asio::co_spawn(context, jvr_http::serve(stream, service.routes, peer), asio::detached);
