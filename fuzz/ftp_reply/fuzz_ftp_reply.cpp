@@ -71,8 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   asio::io_context context;
   tcp::acceptor acceptor(context, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
   tcp::socket client(context);
-  client.connect(acceptor.local_endpoint());
-  tcp::socket server = acceptor.accept();
+  tcp::socket server(context);
+  // libFuzzer's timer signal can cut the blocking calls short; the kernel goes on connecting.
+  asio::error_code failed;
+  client.connect(acceptor.local_endpoint(), failed);
+  while (failed == asio::error::interrupted)
+    client.wait(tcp::socket::wait_write, failed);
+  do
+    acceptor.accept(server, failed);
+  while (failed == asio::error::interrupted);
+  if (failed) return 0;
   // Closed with a reset, so that a long run does not use up the ports in TIME_WAIT.
   client.set_option(asio::socket_base::linger(true, 0));
   server.set_option(asio::socket_base::linger(true, 0));
