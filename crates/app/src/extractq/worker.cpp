@@ -10,10 +10,8 @@
 #include "jvr_engine/disk/volume.hpp"
 #include "jvr_extract/extract.hpp"
 #include "jvr_platform/data_dir.hpp"
-#include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/extractq.hpp"
 #include "skerrydownloadmanager/app/webmark.hpp"
-#include "skerrydownloadmanager/root/offscreen.hpp"
 
 namespace skerrydownloadmanager::extractq {
 namespace {
@@ -22,37 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kLeastLimit = 21'474'836'480;  // 20 GiB
 constexpr std::uint64_t kSpareSpace = 134'217'728;     // 128 MiB left free on the volume
-
-std::optional<std::string> env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
-// A test build's stand-ins for what the environment names; read only off-screen. The names
-// stay inside the test build, so a build without the hooks holds not even them.
-enum class Hook { SevenZip, Mossbrook, TrashDir };
-
-std::optional<std::string> test_hook([[maybe_unused]] Hook hook) {
-#ifdef JVR_TEST_HOOKS
-  if (!offscreen()) return std::nullopt;
-  switch (hook) {
-    case Hook::SevenZip:
-      return env("JVR_TEST_7ZIP");
-    case Hook::Mossbrook:
-      return env("JVR_TEST_MOSSBROOK");
-    case Hook::TrashDir:
-      return env("JVR_TEST_TRASH_DIR");
-  }
-#endif
-  return std::nullopt;
-}
-
-// The hook's program: "none" (or nothing) says there is none; any other value is taken as is.
-std::optional<fs::path> hooked_program(const std::string& value) {
-  if (value.empty() || kiln_text::ascii_lower(value) == "none") return std::nullopt;
-  return fs::path(value);
-}
 
 std::uint64_t file_bytes(const std::vector<fs::path>& paths) {
   std::uint64_t sum = 0;
@@ -85,18 +52,8 @@ void work(Job job, std::shared_ptr<Slot> slot, std::shared_ptr<std::atomic<bool>
 
 }  // namespace
 
-std::optional<fs::path> seven_zip() {
-  if (auto hook = test_hook(Hook::SevenZip)) return hooked_program(*hook);
-  return jvr_extract::external::find_7zip(env("PATH").value_or(""));
-}
-
-std::optional<fs::path> mossbrook() {
-  if (auto hook = test_hook(Hook::Mossbrook)) return hooked_program(*hook);
-  return jvr_extract::mossbrook::find_mossbrook(env("PATH").value_or(""));
-}
-
 bool to_trash(const std::vector<fs::path>& paths) {
-  if (auto folder = test_hook(Hook::TrashDir); folder && !folder->empty()) {
+  if (auto folder = trash_hook(); folder && !folder->empty()) {
     std::error_code ec;
     fs::create_directories(*folder, ec);
     if (ec) return false;

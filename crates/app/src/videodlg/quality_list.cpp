@@ -13,6 +13,7 @@
 #include "skerrydownloadmanager/videodlg/dialog.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
 #include "skerrydownloadmanager/winui/row_list.hpp"
+#include "skerrydownloadmanager/winui/surface.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
 

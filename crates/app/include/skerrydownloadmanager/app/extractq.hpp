@@ -20,6 +20,7 @@
 #include "jvr_extract/records.hpp"
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
+#include "skerrydownloadmanager/extractq/programs.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 
@@ -116,9 +117,6 @@ class Extracts {
 bool archive_name(std::string_view file_name);
 // The user's sentence for a failed extraction of the archive named.
 std::string failed(std::string_view name, const jvr_extract::Error& error);
-// The outside programs, looked up afresh on every call.
-std::optional<std::filesystem::path> seven_zip();
-std::optional<std::filesystem::path> mossbrook();
 // The downloads that are volumes of the same archive as item, by volume number.
 std::vector<std::pair<std::uint32_t, const model::Item*>> volume_set(
     const model::Item& item, const std::vector<model::Item>& items);

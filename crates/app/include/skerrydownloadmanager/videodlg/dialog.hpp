@@ -25,6 +25,7 @@
 #include "jvr_tools/installed.hpp"
 #include "jvr_tools/preloaded.hpp"
 #include "jvr_tools/resolve/menu.hpp"
+#include "jvr_tools/subs.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/dialogs/create_folder.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
