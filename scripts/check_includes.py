@@ -8,7 +8,9 @@ fails when
     serves that one only. The include folders CMake hands each target's compiler are that
     reach, so it is read from the compile groups of the reply; or
   - the crates' folders include each other in a cycle (a crate is a folder of crates/ or of
-    kiln-libs/crates/), unless the cycle is one of KNOWN_CYCLES.
+    kiln-libs/crates/), unless the cycle is one of KNOWN_CYCLES; or
+  - a window (a folder of crates/windows/) includes the controller's headers
+    (skerrydownloadmanager/app/ or anything of crates/app/) or those of another window.
 
 Usage: scripts/check_includes.py [build folder] [--strict]
   --strict: known cycles fail too.
@@ -95,6 +97,42 @@ def crate_of(path: Path, root: Path):
         return "/".join(parts[:2])
     if len(parts) > 3 and parts[:2] == ("kiln-libs", "crates"):
         return "/".join(parts[:3])
+    return None
+
+
+WINDOWS = ("crates", "windows")
+CONTROLLER = "skerrydownloadmanager/app/"
+
+
+def window_of(path: Path, root: Path):
+    """The window folder (crates/windows/<name>) a file belongs to, if any."""
+    try:
+        parts = path.relative_to(root).parts
+    except ValueError:
+        return None
+    if len(parts) > 3 and parts[:2] == WINDOWS:
+        return "/".join(parts[:3])
+    return None
+
+
+def window_problem(path: Path, name: str, header, root: Path):
+    """Why a window's file may not take this include, or None."""
+    window = window_of(path, root)
+    if window is None:
+        return None
+    if name.startswith(CONTROLLER):
+        return "the controller's header"
+    if header is None:
+        return None
+    try:
+        there = header.relative_to(root).parts
+    except ValueError:
+        return None
+    if there[:2] == ("crates", "app"):
+        return "the controller's header"
+    other = window_of(header, root)
+    if other is not None and other != window:
+        return f"a header of the window {other}"
     return None
 
 
@@ -198,6 +236,9 @@ def main(argv):
             # A header the target's folders do not find may still be a library's: one that
             # the target reaches only through a PRIVATE link of another.
             header = header or resolve(">", name, path, exported_roots)
+            why = window_problem(path, name, header, root)
+            if why:
+                problems.add(f"{path.relative_to(root)} is a window's and includes {name}, {why}")
             if header is None or not header.is_relative_to(root) or header.is_relative_to(build):
                 continue
             here, there = crate_of(path, root), crate_of(header, root)

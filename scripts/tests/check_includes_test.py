@@ -204,6 +204,30 @@ class CheckIncludes(unittest.TestCase):
                 self.assertIn(
                     "crates/base/src/back.cpp includes crates/top/include/top/top.hpp", out)
 
+    def test_a_window_takes_neither_the_controller_nor_another_window(self):
+        # Two windows beside the controller, each linking what it includes, so that only the
+        # rule about windows can fail. (what, the include of the Options window, fails)
+        cases = [
+            ("a header of the kit", '#include "base/base.hpp"', False),
+            ("its own header", '#include "options/options.hpp"', False),
+            ("the controller's header", '#include "skerrydownloadmanager/app/app.hpp"', True),
+            ("a header of another window", '#include "find/find.hpp"', True),
+        ]
+        for what, text, fails in cases:
+            with self.subTest(what):
+                t = self.tree()
+                t.library("app", "crates/app", {"src/app.cpp": ""}, links=["base"])
+                t.file("crates/app/include/skerrydownloadmanager/app/app.hpp")
+                t.library("find", "crates/windows/find", {"src/find.cpp": ""}, links=["base"])
+                t.file("crates/windows/find/include/find/find.hpp")
+                t.library("options", "crates/windows/options",
+                          {"src/options.cpp": text + "\n"}, links=["base", "app", "find"])
+                t.file("crates/windows/options/include/options/options.hpp")
+                status, out = t.check()
+                self.assertEqual(status, 1 if fails else 0, out)
+                self.assertEqual("crates/windows/options/src/options.cpp is a window's" in out,
+                                 fails, out)
+
     def test_tests_of_a_crate_make_no_cycle(self):
         t = self.tree()
         t.library("base_tests", "crates/base/tests", {"base_test.cpp": '#include "top/top.hpp"\n'},
