@@ -1,6 +1,5 @@
 #include <atomic>
 
-#include "jvr_platform/x11_window.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "skerrydownloadmanager/win32/find_window.hpp"
 #include "skerrydownloadmanager/windowed/windowed.hpp"
@@ -29,12 +28,6 @@ std::optional<std::uintptr_t> find_own_window(const tk::Context& ctx, std::strin
   for (const tk::ViewportState* vp : ctx.shown_viewports())
     if (vp->info().title == title && vp->info().native_handle != 0) return vp->info().native_handle;
   return std::nullopt;
-}
-
-void keep_from_foreground(const tk::Context& ctx) {
-  for (const tk::ViewportState* vp : ctx.shown_viewports())
-    if (vp->info().visible && vp->info().native_handle != 0)
-      jvr_platform::x11::keep_from_foreground(vp->info().native_handle);
 }
 
 }  // namespace skerrydownloadmanager::win32

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "skerrydownloadmanager/win32/foreground.hpp"
+
 namespace tk {
 class Context;
 }
@@ -18,8 +20,5 @@ std::optional<std::uintptr_t> main_window();
 // The native handle of the shown window with exactly this title (letter case counts); none
 // when no such window exists yet, which callers answer by trying in a later frame.
 std::optional<std::uintptr_t> find_own_window(const tk::Context& ctx, std::string_view title);
-
-// Keeps every shown window of the program from taking the focus (the off-screen test mode).
-void keep_from_foreground(const tk::Context& ctx);
 
 }  // namespace skerrydownloadmanager::win32

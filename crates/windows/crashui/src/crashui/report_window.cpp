@@ -18,7 +18,7 @@
 #include "skerrydownloadmanager/scale/scale.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/themeicons/paint.hpp"
-#include "skerrydownloadmanager/win32/find_window.hpp"
+#include "skerrydownloadmanager/win32/foreground.hpp"
 #include "skerrydownloadmanager/win32/system.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
 #include "skerrydownloadmanager/winui/button_widths.hpp"
