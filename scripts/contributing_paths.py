@@ -2,7 +2,7 @@
 """Checks that every repository path CONTRIBUTING.md names in backticks exists.
 
 A name counts as a path when its first word starts with one of the tree's top folders
-(`crates/app/src/app/menus.cpp`, `scripts/check_includes.py build/asan`); a name with a
+(`crates/app/src/app/commands/menus.cpp`, `scripts/check_includes.py build/asan`); a name with a
 placeholder (`<...>`, `{...}`, `*`) is a pattern, not a path.
 
 Usage: scripts/contributing_paths.py [source folder]

@@ -3,7 +3,7 @@
 
 #include <deque>
 
-#include "app/desktop_steps.hpp"
+#include "app/frame/desktop_steps.hpp"
 #include "app_fixture.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 

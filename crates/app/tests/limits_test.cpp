@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/limit_split.hpp"
-#include "app/start_video.hpp"
+#include "app/frame/limit_split.hpp"
+#include "app/start/start_video.hpp"
 #include "app_fixture.hpp"
 #include "item_log.hpp"
 #include "jvr_engine/limiter/limiter.hpp"

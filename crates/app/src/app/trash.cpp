@@ -1,6 +1,6 @@
 // Moving a file into the home trash: the .trashinfo record first, made exclusively so that two
 // files of one name never share it, then the rename.
-#include "trash.hpp"
+#include "app/trash.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

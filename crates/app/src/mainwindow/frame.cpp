@@ -4,7 +4,7 @@
 #include <limits>
 #include <variant>
 
-#include "app/app_log.hpp"
+#include "app/core/app_log.hpp"
 #include "caption.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_toolkit/images.hpp"

@@ -1,0 +1,160 @@
+// Turning a row of the list into running work.
+#include <algorithm>
+#include <system_error>
+
+#include "app/core/app_log.hpp"
+#include "app/start/start_video.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_engine/state/resume_state.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/place.hpp"
+#include "skerrydownloadmanager/app/request_parts.hpp"
+#include "skerrydownloadmanager/errors/errors.hpp"
+#include "skerrydownloadmanager/model/job.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace download = jvr_engine::download;
+
+constexpr std::uint64_t kBytesPerKb = 1024;
+
+void fail(App& app, model::Item& row, std::string sentence) {
+  app.set_status(row, model::Status::Error);
+  row.error = std::move(sentence);
+  row.last_try = model::now_stamp();
+  row.last_snapshot.reset();
+}
+
+void running(App& app, model::Item& row, model::Job job) {
+  row.note(row.downloaded == 0 ? "Started" : "Resumed");
+  row.live = std::make_shared<model::Live>(std::move(job), row.downloaded);
+  app.set_status(row, model::Status::Downloading);
+  row.error.reset();
+  row.last_try = model::now_stamp();
+}
+
+}  // namespace
+
+void App::start(std::uint64_t id, bool show) {
+  frames.held.erase(id);
+  auto* it = item(id);
+  if (!it) return;
+  if (it->live || (it->status == model::Status::Complete && !it->gallery)) return;
+
+  if (list.settings.limits_on && list.quota.reached) {
+    if (!list.quota.holds(id)) list.quota.stopped.push_back(id);
+    set_status(*it, model::Status::Queued);
+    it->note("Waiting: the download limit is reached (Scheduler)");
+    links.list_dirty = true;
+    return;
+  }
+  links.list_dirty = true;
+  if (it->torrent) {
+    start_torrent(id, show);
+    return;
+  }
+  if (it->video) {
+    start_video(*this, id, show);
+    return;
+  }
+  if (it->gallery) {
+    start_gallery(*this, id, show);
+    return;
+  }
+  if (it->remote) {
+    start_remote(id, show);
+    return;
+  }
+
+  if (auto refused = list.settings.browser_proxy_refused(it->request.proxy_login)) {
+    fail(*this, *it, std::move(*refused));
+    return;
+  }
+  RequestParts parts = request_parts(it->url, it->login, it->request, it->direct);
+  if (parts.site_login_in_clear)
+    log().info("{}: the saved login for {} goes over plain http", it->file_name, it->url.host());
+  download::Options& options = parts.options;
+  if (it->own_limit || list.settings.speed_limit_on) {
+    options.speed_limit =
+        it->own_limit ? *it->own_limit
+                      : std::max<std::uint64_t>(list.settings.speed_limit_kb, 1) * kBytesPerKb;
+  }
+  options.checksum = it->checksum;
+  // Removed once the list has the download complete (drop_ended_states).
+  options.keep_state_at_end = true;
+
+  if (!it->number_at_start) claim_place(id);
+  model::Item& row = *item(id);
+  // Two runs never write one file: a row that keeps its name (bytes of its own, or its own
+  // resume state) waits while another row writes there.
+  const bool taken = std::ranges::any_of(list.items, [&](const model::Item& other) {
+    return other.id != id && other.live && same_place(other.dest, row.dest);
+  });
+  if (taken) {
+    fail(*this, row,
+         "Another download is writing " + row.dest.string() + " now: try again when it ends");
+    return;
+  }
+  if (!links.runtime) {
+    fail(*this, row, "The download engine is not running");
+    return;
+  }
+
+  const fs::path state = jvr_engine::state::state_path(row.dest);
+  // An ended run's removal of this file must not come after this run wrote its state.
+  links.state_removals.settle(state);
+  std::error_code ec;
+  // A server known to send only whole files cannot continue what is on disk: its state would
+  // only bring a round of refused range requests, and further connections more of them.
+  const bool whole_only = row.resumable == false;
+  if (whole_only) {
+    links.state_removals.remove({state});
+    links.state_removals.settle(state);
+    options.connection_count = 1;
+  }
+  if (row.number_at_start) {
+    row.downloaded = 0;
+  } else if (!whole_only && fs::exists(state, ec) && row.owns_resume_state()) {
+    // Only a state file of this row's own address is continued: another address's bytes would
+    // end up in this file.
+    auto resumed =
+        download::Download::resume(links.runtime->executor(), state, parts.headers, parts.options);
+    if (!resumed) {
+      fail(*this, row, errors::describe(resumed.error()));
+      return;
+    }
+    running(*this, row, model::Job::Engine{std::move(*resumed)});
+    reshare_global_limit(*this, id);
+    if (show) show_progress_window(id);
+    return;
+  } else if (!row.dest.has_parent_path() || fs::is_directory(row.dest.parent_path(), ec)) {
+    row.downloaded = 0;
+  }
+
+  download::Request request;
+  request.headers = std::move(parts.headers);
+  request.url = row.url;
+  if (row.name_from_url && row.dest.has_parent_path()) {
+    request.dest = row.dest.parent_path();
+  } else {
+    request.dest = row.dest;
+    request.names_file = true;
+  }
+  running(*this, row,
+          model::Job::Engine{download::Download::start_with(
+              links.runtime->executor(), std::move(request), std::move(parts.options))});
+  reshare_global_limit(*this, id);
+  if (show) show_progress_window(id);
+}
+
+void App::show_progress_window(std::uint64_t id) {
+  if (!list.settings.show_progress || frames.headless) return;
+  if (std::ranges::find(windows.progress_windows, id, &progress::Progress::id) !=
+      windows.progress_windows.end())
+    return;
+  windows.progress_windows.push_back(progress::Progress::make(id, list.settings.show_complete));
+}
+
+}  // namespace skerrydownloadmanager::app

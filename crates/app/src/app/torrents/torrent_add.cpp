@@ -1,0 +1,219 @@
+// Turning a torrent's metadata into a row of the list, and the torrents that remote requests
+// and headless adds hand over, added once their metadata has come.
+#include <algorithm>
+#include <cctype>
+
+#include "app/core/app_log.hpp"
+#include "jvr_engine/rt/runtime.hpp"
+#include "jvr_torrent/metainfo.hpp"
+#include "jvr_torrent/names.hpp"
+#include "jvr_torrent/renames.hpp"
+#include "jvr_torrent/source.hpp"
+#include "jvr_torrent/torrent_error.hpp"
+#include "jvr_torrent/torrents.hpp"
+#include "kiln_i18n/fill.hpp"
+#include "kiln_text/ascii.hpp"
+#include "skerry_rename/refusal.hpp"
+#include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/torrents/files.hpp"
+#include "skerrydownloadmanager/torrents/host.hpp"
+#include "skerrydownloadmanager/torrents/look_up.hpp"
+
+namespace skerrydownloadmanager::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace renames = jvr_torrent::rename_plugin;
+
+// A query value in the form encoding: a space becomes "+".
+std::string form_value(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '*' || c == '-' || c == '.' || c == '_') {
+      out += c;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
+std::vector<const jvr_torrent::FileEntry*> chosen_files(
+    const jvr_torrent::Meta& meta, const std::optional<std::vector<std::uint64_t>>& files) {
+  std::vector<const jvr_torrent::FileEntry*> out;
+  for (std::size_t i = 0; i < meta.files.size(); ++i) {
+    if (meta.files[i].padding) continue;
+    if (files && std::ranges::find(*files, i) == files->end()) continue;
+    out.push_back(&meta.files[i]);
+  }
+  return out;
+}
+
+bool same_parts(const fs::path& a, const fs::path& b) {
+  return std::ranges::equal(a, b);
+}
+
+// A single-file torrent's name as the user left it: a new one is remembered for the session's
+// storage, the torrent's own one forgets an older rename.
+void record_rename(const jvr_torrent::Meta& meta, const torrents::Session& session) {
+  const auto folder = torrent_rename::session_dir();
+  if (!folder) return;
+  const auto singles = chosen_files(meta, std::nullopt);
+  if (singles.size() != 1) return;
+  const std::string key = kiln_text::ascii_lower(kiln_text::trim_ascii(meta.hash));
+  const fs::path current = fs::path(singles.front()->path);
+  const auto own = renames::original_single_file_path(meta.bytes);
+  if (own && same_parts(fs::path(*own), current)) {
+    torrent_rename::on_forget_torrent(key);
+    if (session) session->forget_rename(key);
+    return;
+  }
+  const std::string wanted(kiln_text::trim_ascii(singles.front()->path));
+  if (key.empty() || !jvr_torrent::check_relative_path(wanted)) return;
+  auto map = renames::load_disk_map(*folder);
+  map[key] = wanted;
+  renames::save_disk_map(*folder, map);
+  if (session) session->remember_rename(key, wanted);
+}
+
+// The name a cloud service is to give the torrent: only a single file the user renamed has one.
+std::optional<std::string> renamed_single(const jvr_torrent::Meta& meta) {
+  const auto singles = chosen_files(meta, std::nullopt);
+  if (singles.size() != 1) return std::nullopt;
+  const auto own = renames::original_single_file_path(meta.bytes);
+  const fs::path current(singles.front()->path);
+  if (own && same_parts(fs::path(*own), current)) return std::nullopt;
+  std::string name = current.filename().string();
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+}  // namespace
+
+std::pair<bool, std::uint64_t> App::add_torrent(torrentdlg::TorrentAdd add) {
+  const jvr_torrent::Meta& meta = add.meta;
+  record_rename(meta, work.torrents->get());
+  if (list.settings.debrid_on && list.settings.debrid_torrents && work.debrid.torrent_account()) {
+    std::optional<jvr_engine::url::Url> address;
+    if (const auto link = jvr_torrent::magnet_link(meta.bytes)) {
+      if (auto parsed = jvr_engine::url::Url::parse(*link)) address = std::move(*parsed);
+    }
+    if (address) {
+      add_remote_torrent(std::move(*address), add.folder, add.category, add.now,
+                         renamed_single(meta));
+      return {false, 0};
+    }
+  }
+
+  if (auto saved = torrents::save_torrent(meta.hash, meta.bytes); !saved) {
+    windows.notice =
+        Notice{"Add torrent", kiln_i18n::fill(i18n::t("The torrent could not be saved: {error}"),
+                                              {{"error", saved.error()}})};
+    return {false, 0};
+  }
+  const fs::path folder = meta.folder_in(add.folder);
+  const fs::path dest = torrents::dest_for(meta, add.folder, add.files);
+  const auto files = chosen_files(meta, add.files);
+  bool preexisting = false;
+  if (dest == folder && deferred_rename::folder_has_any_entries(folder)) {
+    std::vector<fs::path> paths;
+    for (const auto* file : files)
+      paths.push_back(folder / fs::path(file->path));
+    preexisting = deferred_rename::folder_has_untracked_files(folder, paths);
+  }
+  std::uint64_t size = 0;
+  for (const auto* file : files)
+    size += file->size;
+  auto address = jvr_engine::url::Url::parse("magnet:?xt=urn:btih:" + meta.hash +
+                                             "&dn=" + form_value(meta.name));
+  if (!address) {
+    log().warn("add torrent: no address for {}", meta.hash);
+    return {false, 0};
+  }
+  const std::uint64_t id =
+      push_item(std::move(*address), dest, add.category, {}, size, std::nullopt, {},
+                add.from_magnet ? "from a magnet link" : "from a torrent file");
+  model::Item& row = *item(id);
+  row.torrent = torrents::TorrentSpec{
+      .hash = meta.hash,
+      .files = add.files,
+      .folder = folder,
+      .in_order = add.in_order,
+      .ends_first = true,
+  };
+  note_live(row);
+  row.preexisting_folder = preexisting;
+  if (!meta.peers.empty()) work.first_peers[meta.hash] = meta.peers;
+  list.selection.set(id);
+  if (add.now) {
+    start(id, !add.quiet);
+  } else if (add.queue && *add.queue < list.queues.size()) {
+    list.queues[*add.queue].items.push_back(id);
+  } else {
+    queue_later({id}, list.settings.queue_panel_later);
+  }
+  links.list_dirty = true;
+  return {true, id};
+}
+
+std::shared_ptr<torrents::LookupSlot> App::look_up_torrent(
+    const jvr_torrent::Source& source, std::shared_ptr<jvr_torrent::Lookup> lookup) {
+  if (!links.runtime) {
+    auto slot = std::make_shared<torrents::LookupSlot>();
+    slot->fill(std::unexpected(std::string("The download engine is not running")));
+    return slot;
+  }
+  return torrents::look_up_source(links.runtime->executor(), source, *work.torrents,
+                                  session_hashes(), std::move(lookup));
+}
+
+void App::remote_torrents_tick() {
+  if (work.remote_lookups.empty()) return;
+  const std::set<std::string> listed = torrent_hashes(list.items);
+  std::vector<RemoteTorrent> waiting;
+  for (auto& entry : std::exchange(work.remote_lookups, {})) {
+    auto result = entry.slot->take();
+    if (!result) {
+      waiting.push_back(std::move(entry));
+      continue;
+    }
+    if (!*result) {
+      log().warn("{}: {}: a torrent could not be read: {}", entry.source,
+                 jvr_torrent::shown(entry.asked), result->error());
+      continue;
+    }
+    jvr_torrent::Meta& meta = **result;
+    if (listed.contains(meta.hash)) {
+      log().info("{}: {}: this torrent is in the list already", entry.source,
+                 jvr_torrent::shown(meta.name));
+      continue;
+    }
+    const model::Category category = entry.category.value_or(model::Category::Tag::Torrents);
+    const fs::path folder =
+        model::category_folder(category, list.download_dir.path, list.settings.category_dirs);
+    if (!meta.existing_in(folder).empty()) {
+      log().warn("{}: {}: its files are already in {}", entry.source, jvr_torrent::shown(meta.name),
+                 folder.string());
+      continue;
+    }
+    add_torrent(torrentdlg::TorrentAdd{
+        .queue = entry.queue,
+        .meta = std::move(meta),
+        .folder = folder,
+        .category = category,
+        .now = !entry.later,
+        .from_magnet = entry.from_magnet,
+        .quiet = true,
+    });
+  }
+  std::ranges::move(waiting, std::back_inserter(work.remote_lookups));
+}
+
+}  // namespace skerrydownloadmanager::app
