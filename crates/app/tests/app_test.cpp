@@ -14,6 +14,7 @@
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
+#include "skerrydownloadmanager/dialogs/file_info.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

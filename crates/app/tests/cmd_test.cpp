@@ -3,7 +3,9 @@
 
 #include "app_fixture.hpp"
 #include "skerrydownloadmanager/app/cmd.hpp"
+#include "skerrydownloadmanager/dialogs/delete_questions.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
+#include "skerrydownloadmanager/options/options.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -4,6 +4,9 @@
 
 #include "app_fixture.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
+#include "skerrydownloadmanager/dialogs/complete.hpp"
+#include "skerrydownloadmanager/dialogs/file_info.hpp"
+#include "skerrydownloadmanager/progress/progress.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

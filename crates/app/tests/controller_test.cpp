@@ -15,6 +15,7 @@
 #include "skerrydownloadmanager/app/place.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/app/state_removals.hpp"
+#include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 
 namespace skerrydownloadmanager::app {

@@ -7,6 +7,7 @@
 #include "app_fixture.hpp"
 #include "jvr_debrid/services.hpp"
 #include "jvr_test/debrid_stand_in.hpp"
+#include "skerrydownloadmanager/debrid/route.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -8,6 +8,8 @@
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "skerrydownloadmanager/dialogs/complete.hpp"
+#include "skerrydownloadmanager/progress/progress.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

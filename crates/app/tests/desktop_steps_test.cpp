@@ -5,6 +5,7 @@
 
 #include "app/frame/desktop_steps.hpp"
 #include "app_fixture.hpp"
+#include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 
 namespace skerrydownloadmanager::app {

@@ -6,6 +6,9 @@
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/app/duplicates.hpp"
+#include "skerrydownloadmanager/app/held.hpp"
+#include "skerrydownloadmanager/dialogs/complete.hpp"
+#include "skerrydownloadmanager/dialogs/file_info.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

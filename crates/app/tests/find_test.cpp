@@ -1,6 +1,7 @@
 // Find next over the shown rows, and selecting the download of an address.
 #include <vector>
 
+#include "skerrydownloadmanager/find/find.hpp"
 #include "view_fixture.hpp"
 
 namespace skerrydownloadmanager::app {

@@ -8,6 +8,7 @@
 
 #include "app_fixture.hpp"
 #include "jvr_test/http_server.hpp"
+#include "skerrydownloadmanager/app/grabber.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "app_fixture.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "skerrydownloadmanager/dialogs/complete.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 
 namespace skerrydownloadmanager::app {

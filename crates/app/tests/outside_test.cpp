@@ -7,6 +7,9 @@
 #include "app_fixture.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/app/folders.hpp"
+#include "skerrydownloadmanager/dialogs/file_info.hpp"
+#include "skerrydownloadmanager/rssdlg/window.hpp"
+#include "skerrydownloadmanager/videodlg/dialog.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app_fixture.hpp"
+#include "skerrydownloadmanager/playlistdlg/view.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

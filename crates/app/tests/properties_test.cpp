@@ -8,6 +8,7 @@
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
+#include "skerrydownloadmanager/progress/progress.hpp"
 #include "skerrydownloadmanager/progress/torrent_page.hpp"
 #include "skerrydownloadmanager/properties/properties.hpp"
 

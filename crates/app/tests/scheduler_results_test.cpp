@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "skerrydownloadmanager/scheduler/scheduler.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace scheduler_results_test {

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "skerrydownloadmanager/progress/progress.hpp"
 #include "view_fixture.hpp"
 
 namespace skerrydownloadmanager::app {

@@ -15,6 +15,7 @@
 #include "jvr_test/seeders.hpp"
 #include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/torrents.hpp"
+#include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
 

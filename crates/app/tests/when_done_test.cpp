@@ -7,6 +7,7 @@
 #include "app_fixture.hpp"
 #include "jvr_platform/dial_up.hpp"
 #include "scripted_job.hpp"
+#include "skerrydownloadmanager/dialogs/turn_off.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

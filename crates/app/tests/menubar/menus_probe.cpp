@@ -9,6 +9,7 @@
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_toolkit/host.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/find/dialog.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
 #include "skerrydownloadmanager/winui/edit_menu.hpp"

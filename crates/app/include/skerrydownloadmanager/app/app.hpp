@@ -1,7 +1,9 @@
 #pragma once
 // The one record that holds the whole state of the running GUI program. It lives on the UI
 // thread (the headless loop's thread without a window); other threads reach it only through
-// channels and shared slots.
+// channels and shared slots. Each group of its fields has a header of its own; the windows'
+// records are named here, not included, so that a change of one window rebuilds only the
+// sources that open, show or read it.
 
 #include <algorithm>
 #include <array>
@@ -23,188 +25,107 @@
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
-#include "jvr_debrid/debrid.hpp"
-#include "jvr_engine/dns/choice.hpp"
-#include "jvr_engine/download/proxy.hpp"
-#include "jvr_engine/net/route.hpp"
 #include "jvr_ipc/channel.hpp"
 #include "jvr_ipc/server.hpp"
-#include "jvr_platform/clipboard.hpp"
 #include "jvr_platform/taskbar_list.hpp"
-#include "jvr_remote/remote.hpp"
+#include "skerrydownloadmanager/app/clock.hpp"
 #include "skerrydownloadmanager/app/cmd.hpp"
-#include "skerrydownloadmanager/app/extractq.hpp"
-#include "skerrydownloadmanager/app/grabber.hpp"
-#include "skerrydownloadmanager/app/held.hpp"
+#include "skerrydownloadmanager/app/frames.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
-#include "skerrydownloadmanager/app/linkparts.hpp"
+#include "skerrydownloadmanager/app/links.hpp"
+#include "skerrydownloadmanager/app/list.hpp"
 #include "skerrydownloadmanager/app/live_rows.hpp"
+#include "skerrydownloadmanager/app/main_window.hpp"
 #include "skerrydownloadmanager/app/menus.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/app/rss_event.hpp"
-#include "skerrydownloadmanager/app/state_removals.hpp"
-#include "skerrydownloadmanager/app/tray_state.hpp"
-#include "skerrydownloadmanager/app/view_keys.hpp"
-#include "skerrydownloadmanager/batch/batch.hpp"
-#include "skerrydownloadmanager/checksum/checksum.hpp"
+#include "skerrydownloadmanager/app/windows.hpp"
+#include "skerrydownloadmanager/app/work.hpp"
 #include "skerrydownloadmanager/chrome/menubar.hpp"
-#include "skerrydownloadmanager/cnl/cnl.hpp"
-#include "skerrydownloadmanager/dialogs/add_url.hpp"
-#include "skerrydownloadmanager/dialogs/category_dialog.hpp"
-#include "skerrydownloadmanager/dialogs/complete.hpp"
-#include "skerrydownloadmanager/dialogs/delete_questions.hpp"
-#include "skerrydownloadmanager/dialogs/file_info.hpp"
-#include "skerrydownloadmanager/dialogs/queue_pick.hpp"
-#include "skerrydownloadmanager/dialogs/speed_settings.hpp"
-#include "skerrydownloadmanager/dialogs/turn_off.hpp"
-#include "skerrydownloadmanager/extension/page.hpp"
-#include "skerrydownloadmanager/find/dialog.hpp"
-#include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
-#include "skerrydownloadmanager/gallerydlg/dialog.hpp"
-#include "skerrydownloadmanager/help/help.hpp"
-#include "skerrydownloadmanager/help/windows.hpp"
-#include "skerrydownloadmanager/helpers/offer.hpp"
-#include "skerrydownloadmanager/langpick/picker.hpp"
+#include "skerrydownloadmanager/launch/launch.hpp"
 #include "skerrydownloadmanager/list/row.hpp"
-#include "skerrydownloadmanager/list/state.hpp"
 #include "skerrydownloadmanager/mainwindow/state.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
-#include "skerrydownloadmanager/options/options.hpp"
-#include "skerrydownloadmanager/progress/progress.hpp"
-#include "skerrydownloadmanager/properties/properties.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
-#include "skerrydownloadmanager/quota/quota.hpp"
 #include "skerrydownloadmanager/rss/store.hpp"
-#include "skerrydownloadmanager/rssdlg/window.hpp"
-#include "skerrydownloadmanager/scheduler/action.hpp"
-#include "skerrydownloadmanager/scheduler/scheduler.hpp"
-#include "skerrydownloadmanager/selection/selection.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
-#include "skerrydownloadmanager/store/saver.hpp"
-#include "skerrydownloadmanager/theme/themefile.hpp"
-#include "skerrydownloadmanager/torrentdlg/add_trackers.hpp"
-#include "skerrydownloadmanager/torrentdlg/dialog.hpp"
-#include "skerrydownloadmanager/torrentdlg/settings.hpp"
-#include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
-#include "skerrydownloadmanager/torrentfiles/torrent_files.hpp"
 #include "skerrydownloadmanager/torrents/act.hpp"
 #include "skerrydownloadmanager/transfer/transfer.hpp"
-#include "skerrydownloadmanager/videodlg/dialog.hpp"
-#include "skerrydownloadmanager/videolookup/lookups.hpp"
-#include "skerrydownloadmanager/wake/wake.hpp"
 
 namespace jvr_engine::rt {
 class Runtime;
 }
-namespace jvr_engine::limiter {
-class Limiter;
-}
-namespace jvr_engine::hosts {
-class HostLimits;
-}
-namespace skerrydownloadmanager::netwatch {
-class NetWatch;
-}
-namespace skerrydownloadmanager::torrents {
-class Host;
-struct LookupSlot;
-}  // namespace skerrydownloadmanager::torrents
 namespace jvr_torrent {
 class Source;
-}
-namespace jvr_torrent::blocklist {
-class RefreshState;
-}
-namespace jvr_platform {
-class DialUp;
-}
+struct Lookup;
+}  // namespace jvr_torrent
 namespace tk {
 class Context;
 class Ui;
 }  // namespace tk
+namespace jvr_ipc::api {
+struct VideoLookupAnswer;
+}
+namespace skerrydownloadmanager::debrid {
+struct Route;
+}
+namespace skerrydownloadmanager::dialogs {
+enum class Start : std::uint8_t;
+}
+namespace skerrydownloadmanager::cnl {
+enum class Answer : std::uint8_t;
+}
+// The progress window's actions, as its header declares them; the two must read alike.
+namespace skerrydownloadmanager::progress {
+namespace action {
+struct None;
+struct Pause;
+struct Resume;
+struct Cancel;
+struct SpeedLimit;
+struct UploadLimit;
+struct ChooseFiles;
+struct Rename;
+struct Close;
+struct Hide;
+}  // namespace action
+using Action = std::variant<action::None, action::Pause, action::Resume, action::Cancel,
+                            action::SpeedLimit, action::UploadLimit, action::ChooseFiles,
+                            action::Rename, action::Close, action::Hide>;
+}  // namespace skerrydownloadmanager::progress
+namespace skerrydownloadmanager::videodlg {
+struct VideoAdd;
+}
+namespace skerrydownloadmanager::playlistdlg {
+struct PlaylistAdd;
+}
+namespace skerrydownloadmanager::gallerydlg {
+struct GalleryAdd;
+}
+namespace skerrydownloadmanager::torrentdlg {
+struct TorrentAdd;
+}
+namespace skerrydownloadmanager::rssdlg {
+struct Act;
+}
+namespace skerrydownloadmanager::properties {
+struct Changes;
+}
+namespace skerrydownloadmanager::scheduler {
+struct Action;
+}
+namespace skerrydownloadmanager::grabber {
+struct Picked;
+}
 
 namespace skerrydownloadmanager::app {
 
-using Clock = std::chrono::steady_clock;
-
-// The default download folder, and whether it was given (headless --downloads).
-struct DownloadDir {
-  std::filesystem::path path;
-  bool given = false;
-};
-
-struct FileMove {
-  std::uint64_t id = 0;
-  std::filesystem::path target;
-  jvr_ipc::Receiver<std::optional<std::string>> done;  // none: moved; else the error
-};
-
-// A rename thread's answer: the new path or the error, and an optional second text.
-using RenameResult =
-    std::pair<std::expected<std::filesystem::path, std::string>, std::optional<std::string>>;
-
-struct FinishedRename {
-  std::uint64_t id = 0;
-  jvr_ipc::Receiver<RenameResult> done;
-};
-
-struct FreeSpace {
-  std::mutex lock;
-  std::optional<Clock::time_point> measured;
-  std::optional<std::uint64_t> bytes;
-};
-
-struct Notice {
-  std::string title;
-  std::optional<std::string> message;
-};
-
-// The download limit's state for this run; none of it is saved.
-struct QuotaState {
-  quota::Quota count;
-  std::vector<std::uint64_t> stopped;  // stopped by the limit; started again after it
-  bool reached = false;
-
-  bool holds(std::uint64_t id) const { return std::ranges::find(stopped, id) != stopped.end(); }
-};
-
-// Settings a run changes for itself alone (headless mode's). The list file keeps the values
-// they had before, unless the run changed them again on purpose.
-struct RunOnly {
-  struct Keys {
-    bool remote_on = false;
-    std::uint16_t remote_port = 0;
-    std::string remote_listen;
-    bool language_asked = false;
-    bool show_start_dialog = true;
-    bool show_complete = true;
-
-    static Keys of(const settings::Settings& s) {
-      return Keys{s.remote_on,      s.remote_port,       s.remote_listen,
-                  s.language_asked, s.show_start_dialog, s.show_complete};
-    }
-  };
-  Keys saved;    // as the list file held them
-  Keys applied;  // as the run set them
-};
-
-// A torrent that a remote request or a headless add handed over: its metadata look-up and what
-// the request chose for it.
-struct RemoteTorrent {
-  std::shared_ptr<torrents::LookupSlot> slot;
-  // Given up when the program stops: a magnet nobody serves never holds the stop back.
-  std::shared_ptr<jvr_torrent::Lookup> lookup;
-  std::optional<model::Category> category;
-  bool later = false;
-  std::size_t queue = 0;
-  bool from_magnet = false;
-  std::string_view source;  // who asked, as its log lines name it
-  std::string asked;        // the magnet or file as it came, for the same lines
-};
+struct Pending;
 
 // Deletes a destination's resume state and part file and, with `with_file`, puts the file
 // itself in the trash; the outcome of the file's removal.
@@ -239,30 +160,6 @@ std::optional<std::string> drive_file_behind_player(const jvr_ipc::Command& comm
 std::optional<std::string_view> deferred_rename_disabled_reason_with(
     const model::Item& row, bool folder, const std::filesystem::path& download_dir,
     const settings::Settings& settings, std::span<const model::Item> rows, const rss::Store& feeds);
-
-// Answers that tell a caller of a change, held until the save that holds it has ended.
-struct HeldAnswer {
-  jvr_ipc::Sender<std::string> reply;
-  std::string line;
-  std::uint64_t save = 0;  // the list saver's write it waits for
-};
-
-// State files of finished runs, kept until a save that has them complete has ended: a crash
-// before it still finds those downloads finished.
-struct EndedState {
-  std::filesystem::path path;
-  std::uint64_t save = 0;  // the list saver's write that holds the end; 0: none yet
-};
-
-// What the debrid registry's accounts and client were made from: the enabled accounts' print
-// and the network settings the client is built with.
-struct DebridPrint {
-  std::uint64_t accounts = 0;
-  jvr_engine::download::Proxy proxy;
-  jvr_engine::dns::DnsChoice dns;
-  jvr_engine::net::Route route;
-  bool operator==(const DebridPrint&) const = default;
-};
 
 class App {
  public:
@@ -520,153 +417,15 @@ class App {
 
   // Group A: links to the rest of the system. The groups are declared in release order,
   // and so are the fields inside each.
-  struct Links {
-    std::shared_ptr<jvr_engine::rt::Runtime> runtime;
-    // Hangs up dial-up connections for the when-done actions.
-    std::shared_ptr<jvr_platform::DialUp> dial_up;
-    std::shared_ptr<tk::Context> ctx;
-    store::Saver list_saver;
-    // Each download's bytes in the list file until it changes.
-    store::ItemCache list_pieces;
-    store::Saver rss_saver;
-    std::uint64_t next_id = 1;
-    bool list_dirty = false;
-    Clock::time_point last_list_save;
-    std::optional<std::string> save_error;
-    std::optional<std::string> unsealed_told;
-    // Answers that tell a caller of a change, held until the save that holds it has ended.
-    std::vector<HeldAnswer> held_answers;
-    // State files of finished runs, kept until a save that has them complete has ended.
-    std::vector<EndedState> ended_states;
-    // Removes those state files on a blocking worker once they are due.
-    StateRemovals state_removals;
-
-    // Sends the held answers whose save has ended: their line, or the save's failure.
-    void release_answers(const store::Saver::Outcome& done);
-  };
   Links links;
 
   // Group B: the list and its organisation.
-  struct List {
-    std::vector<model::Item> items;
-    selection::Selection selection;
-    std::vector<std::uint64_t> move_many_ids;
-    std::vector<queue::Queue> queues;
-    std::map<std::uint64_t, std::pair<Clock::time_point, std::uint32_t>> queue_members;
-    settings::Settings settings;
-    list::ListState list_state = list::ListState::defaults();
-    View view;
-    DownloadDir download_dir;
-    std::vector<themefile::Entry> theme_files;
-    std::map<std::uint64_t, later::KeptAnswer> kept_answers;
-    std::deque<std::pair<NewUrl, jvr_ipc::Command>> new_urls;
-    std::deque<DuplicateQuestion> duplicate_queue;
-    std::optional<DuplicateQuestion> duplicate_shown;
-    QuotaState quota;
-    std::set<std::uint64_t> groups;
-    std::optional<std::int64_t> complete_snoozed_until;
-    bool complete_snoozed_to_restart = false;
-
-    // Whether the view shows the row (view.cpp).
-    bool in_view(const View& shown, const model::Item& item) const;
-    // The current view's downloads in display order.
-    std::vector<const model::Item*> view_items() const;
-    std::vector<std::uint64_t> view_ids() const;
-    // A clicked row that is not selected alone, else the selection (targets.cpp).
-    std::vector<std::uint64_t> targets(std::optional<std::uint64_t> clicked) const;
-    // The folder, resolved, when it lies inside a download folder or one the user chose before.
-    std::optional<std::filesystem::path> inside_download_folders(std::string_view dir) const;
-    // The download folder and every category's folder.
-    std::vector<std::filesystem::path> category_folders() const;
-    finish::Snooze snooze() const { return {complete_snoozed_until, complete_snoozed_to_restart}; }
-  };
   List list;
 
   // Group C: running work that reports back.
-  struct Work {
-    std::uint64_t next_queue_key = 1;  // the run-time key the next keyless queue gets
-    std::vector<FileMove> moves;
-    std::vector<FinishedRename> finished_renames;
-    std::vector<std::uint64_t> deferred_waiting;
-    extractq::Extracts extracts;
-    transfer::Importing importing;
-    std::shared_ptr<jvr_engine::limiter::Limiter> limiter;
-    std::map<std::uint64_t, std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>>
-        helper_limits;
-    std::map<std::uint64_t, std::optional<std::uint64_t>> helper_shares;
-    std::vector<std::uint64_t> limit_restarts;
-    std::map<std::uint64_t, std::optional<std::uint64_t>> limit_overrides;
-    std::shared_ptr<jvr_engine::hosts::HostLimits> host_limits;
-    std::optional<jvr_engine::net::Route> route;
-    // The proxy and DNS choices the running downloads were started with; none before the first
-    // tick.
-    std::optional<jvr_engine::download::Proxy> proxy_in_force;
-    std::optional<jvr_engine::dns::DnsChoice> dns_in_force;
-    std::shared_ptr<netwatch::NetWatch> net_watch;
-    std::shared_ptr<FreeSpace> free_space_slot = std::make_shared<FreeSpace>();
-    // The one torrent session's host; none only before the assembly.
-    std::shared_ptr<torrents::Host> torrents;
-    // Set while a blocklist refresh runs: at most one at a time.
-    std::shared_ptr<jvr_torrent::blocklist::RefreshState> blocklist_busy;
-    // Torrents whose last action may start a piece check; true: its end is noted.
-    std::map<std::string, bool> torrent_checks;
-    // The session's upload total of each torrent as last seen.
-    std::map<std::string, std::uint64_t> sent_totals;
-    Clock::time_point accounted_at = Clock::now();
-    Clock::time_point counts_saved_at = Clock::now();
-    // False once the rows' session counts were cleared with no session running: only a
-    // session sets them again, and a list of thousands need not be walked every frame.
-    bool session_counts_shown = true;
-    std::optional<Clock::time_point> idle_since;
-    // Peers a look-up met, handed to the first start of the torrent it added.
-    std::map<std::string, std::vector<jvr_torrent::Endpoint>> first_peers;
-    // The program's one debrid registry; tasks get copies of its handles.
-    jvr_debrid::Debrid debrid;
-    // The remote-control service; none without a data folder or a runtime.
-    std::optional<jvr_remote::Remote> remote;
-    // Torrents a remote request or a headless add handed over, waiting for their metadata.
-    std::vector<RemoteTorrent> remote_lookups;
-    // The Click'n'Load receiver and its questions; `cnl_held` keeps it off for the whole run.
-    cnl::Cnl cnl;
-    bool cnl_held = false;
-    rss::Store rss;
-    std::shared_ptr<RssEvents> rss_events = std::make_shared<RssEvents>();
-    // Feeds whose fetch is in flight.
-    std::set<std::uint64_t> rss_fetches;
-    // Why the store must not be saved: its file could neither be read nor set aside.
-    std::optional<std::string> rss_hold;
-    // The running automatic update check's slot.
-    std::shared_ptr<help::Slot> update_found;
-    wake::Waker wake;
-    // The local seconds since midnight the queue runner's last tick saw.
-    std::optional<std::uint32_t> last_tick_secs;
-  };
   Work work;
 
   // Group D: main-window state that is not a dialog.
-  struct MainWindow {
-    bool show_categories = true;
-    std::array<bool, 4> branches{};
-    // The notification-area icon; none until made, and for good when making it failed.
-    std::optional<TrayRecord> tray_icon;
-    // The limiter state the icon's menu shows; none until the icon was tried.
-    std::optional<bool> limiter_shown;
-    // Hidden in the notification area.
-    bool window_hidden = false;
-    std::optional<Clock::time_point> last_focus;
-    std::optional<Clock::time_point> next_trim;
-    std::uint32_t trims = 0;
-    // Present only after a start with the session, until the icon shows or the wait ends.
-    std::optional<LoginWait> login_wait;
-    std::optional<jvr_platform::hotkey::GlobalHotkey> hotkey;
-    win32::MainMinimize minimize;
-    // Shown again from the tray: the window system may still report it minimized for a while,
-    // which is no new minimize.
-    bool restoring = false;
-
-    // Branches 1 to 4 of the category tree; 0 does nothing.
-    void toggle(std::size_t branch);
-  };
   MainWindow main_window;
   // The desktop's services the tick drives, given by the window's start (tests leave them
   // out). The link watcher, switched on or off, gives the text copied since the last call.
@@ -675,100 +434,9 @@ class App {
   std::optional<jvr_platform::TaskbarProgress> taskbar_shown;
 
   // Group E: state that frame steps keep between frames.
-  struct Frames {
-    std::set<std::uint64_t> held;
-    std::vector<std::uint64_t> waiting_for_adapter;
-    std::set<std::uint64_t> group_finished;
-    std::vector<std::pair<std::uint64_t, Clock::time_point>> closing_windows;
-    std::uint32_t missed_completions = 0;
-    std::optional<dialogs::TurnOffCountdown> turn_off;
-    // The keychain writes the vault had confirmed at the last look.
-    std::uint64_t vault_confirmed = 0;
-    std::optional<std::int64_t> last_update_check;
-    // When this state was made: the first automatic update check waits a little after it.
-    Clock::time_point created = Clock::now();
-    // The Updates window is raised once it is shown.
-    bool focus_updates = false;
-    // What the debrid registry was last handed; none before the first tick.
-    std::optional<DebridPrint> debrid_fingerprint;
-    std::map<std::string, std::uint64_t> torrent_fetched;
-    std::optional<std::uint64_t> torrent_cap;
-    Clock::time_point torrent_cap_since;
-    double torrent_rate = 0;
-    Clock::time_point torrent_rate_since = Clock::now();
-    double transfer_rate = 0;
-    Clock::time_point transfer_rate_since = Clock::now();
-    std::uint64_t transfer_taken = 0;  // the limiter's count at the last transfer update
-    // Time since the user's last keyboard or mouse input; none when it cannot be read.
-    std::function<std::optional<std::chrono::milliseconds>()> input_age;
-    bool headless = false;
-    bool skip_duplicate_check = false;
-    bool quitting = false;
-    std::optional<RunOnly> run_only;
-  };
   Frames frames;
 
   // Open windows and dialogs: a window is open exactly while its field holds a record.
-  struct Windows {
-    std::optional<dialogs::FileInfo> file_info;
-    std::optional<dialogs::AddUrl> add_url;
-    std::optional<help::Updates> updates;
-    std::optional<langpick::Picker> language_picker;
-    std::optional<helpers::Helpers> helpers_window;
-    std::optional<dialogs::ExistingFiles> existing_files;  // shown by name, with sample files
-    std::optional<extension::Extension> extension_page;
-    bool extension_checked = false;  // the first run's offer was considered in this run
-    std::vector<progress::Progress> progress_windows;
-    std::vector<dialogs::Complete> complete_windows;
-    std::vector<dialogs::GroupDone> group_done_windows;
-    std::uint64_t next_group_window = 1;
-    // A file that would run as a program, opened from the list: the user is asked first.
-    std::optional<std::pair<std::filesystem::path, std::string>> run_confirm;
-    std::optional<dialogs::SpeedSettings> speed_dialog;
-    std::optional<scheduler::Scheduler> scheduler_window;
-    std::optional<options::OptionsDialog> options_window;
-    std::vector<std::pair<std::uint64_t, std::optional<std::pair<std::filesystem::path, bool>>>>
-        stops_to_finish;
-    std::optional<std::pair<std::vector<std::uint64_t>, dialogs::QueuePick>> queue_choice;
-    std::optional<grabber::Grabber> grabber;
-    linkparts::LinkParts link_parts;
-    std::optional<categories::CategoryDialog> category_dialog;
-    bool category_for_file_info = false;  // the category made next goes to File information
-    std::vector<properties::Properties> properties_windows;
-    std::vector<checksum::ChecksumDialog> checksum_dialogs;
-    std::optional<batch::Batch> batch_dialog;
-    // The clipboard read that a batch download from the clipboard waits for.
-    std::optional<jvr_platform::clipboard::Prefill> batch_prefill;
-    bool about_open = false;
-    bool shortcuts_open = false;
-    std::optional<help::TellFriend> tell_friend;
-    std::optional<videodlg::VideoDialog> video_dialog;
-    videolookup::Lookups video_lookups;
-    std::optional<gallerydlg::GalleryDialog> gallery_dialog;
-    std::optional<torrentdlg::TorrentDialog> torrent_dialog;
-    // Sources that wait while the add-torrent window is open, oldest first.
-    std::deque<std::pair<std::string, std::optional<RequestParts>>> waiting_torrents;
-    bool torrent_dialog_closed = false;  // the next waiting source waits one more frame
-    std::optional<torrentdlg::TorrentSettings> torrent_settings;
-    bool torrent_handler_settled = false;  // the first pass of the run settled the handler
-    std::optional<torrentdlg::AddTrackers> add_trackers;
-    std::optional<torrentfiles::TorrentFiles> torrent_files;
-    std::optional<rssdlg::RssWindow> rss_window;
-    std::optional<dialogs::ConfirmDelete> confirm_delete;
-    std::optional<dialogs::DeleteCategory> delete_category;
-    std::optional<std::pair<std::uint64_t, std::string>> queue_delete;
-    std::optional<std::pair<std::uint64_t, std::string>> redownload;
-    std::optional<find::Find> find_bar;
-    std::optional<find::Query> last_find;
-    std::optional<Notice> notice;
-    std::optional<dialogs::LimitNotice> limit_notice;
-    PendingWindows pending_windows;
-    std::optional<std::uint64_t> move_pending;  // the row of the open Move/Rename save dialog
-    std::vector<Pick> picks;                    // file dialogs asked for, not answered yet
-
-    // Shows the newest notice that other threads queued (duties.cpp).
-    void take_notices();
-  };
   Windows windows;
 
   // Last: closed at release so that every sender sees a closed channel.

@@ -3,7 +3,10 @@
 #include "jvr_tools/pages.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/dialogs/add_url.hpp"
+#include "skerrydownloadmanager/gallerydlg/dialog.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -6,6 +6,7 @@
 #include "jvr_toolkit/ui.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/batch/batch.hpp"
 #include "skerrydownloadmanager/batch/clipbatch.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/dialogs/place.hpp"

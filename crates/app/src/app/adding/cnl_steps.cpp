@@ -3,6 +3,7 @@
 
 #include "app/core/app_log.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/cnl/cnl.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 
 namespace skerrydownloadmanager::app {

@@ -7,6 +7,7 @@
 
 #include "app/core/app_log.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 
@@ -114,13 +115,13 @@ void App::ask_duplicate(std::uint64_t id, Pending pending) {
     windows.pending_windows.main = true;
     list.duplicate_shown = std::move(question);
   } else {
-    list.duplicate_queue.push_back(std::move(question));
+    list.duplicate_queue.emplace_back().emplace(std::move(question));
   }
 }
 
 void App::bring_next_duplicate() {
   while (!list.duplicate_shown && !list.duplicate_queue.empty()) {
-    DuplicateQuestion next = std::move(list.duplicate_queue.front());
+    DuplicateQuestion next = std::move(*list.duplicate_queue.front());
     list.duplicate_queue.pop_front();
     if (std::as_const(*this).item(next.id)) {
       list.duplicate_shown = std::move(next);

@@ -7,6 +7,8 @@
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/dialogs/complete.hpp"
+#include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/settings/categories.hpp"
 

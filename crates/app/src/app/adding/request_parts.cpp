@@ -13,6 +13,7 @@
 #include "kiln_text/base64.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/webmark.hpp"
+#include "skerrydownloadmanager/debrid/route.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

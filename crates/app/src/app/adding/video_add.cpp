@@ -2,8 +2,10 @@
 #include <algorithm>
 
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 #include "skerrydownloadmanager/settings/video_share.hpp"
+#include "skerrydownloadmanager/videodlg/dialog.hpp"
 
 namespace skerrydownloadmanager::app {
 

@@ -1,5 +1,6 @@
 // The routing of links through the debrid accounts, as the current settings make it.
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/debrid/route.hpp"
 
 namespace skerrydownloadmanager::app {
 

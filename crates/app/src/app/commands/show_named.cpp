@@ -9,7 +9,16 @@
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/extractq.hpp"
+#include "skerrydownloadmanager/app/grabber.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/dialogs/delete_questions.hpp"
+#include "skerrydownloadmanager/dialogs/existing_files.hpp"
+#include "skerrydownloadmanager/extension/page.hpp"
+#include "skerrydownloadmanager/gallerydlg/dialog.hpp"
+#include "skerrydownloadmanager/helpers/offer.hpp"
+#include "skerrydownloadmanager/options/options.hpp"
+#include "skerrydownloadmanager/progress/progress.hpp"
+#include "skerrydownloadmanager/videodlg/dialog.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -11,8 +11,10 @@
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
+#include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/netwatch/netwatch.hpp"
+#include "skerrydownloadmanager/torrentdlg/dialog.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

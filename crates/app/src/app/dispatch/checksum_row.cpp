@@ -5,6 +5,7 @@
 #include "jvr_toolkit/ui.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/checksum/checksum.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 

@@ -7,7 +7,10 @@
 #include "jvr_engine/state/resume_state.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/dialogs/category_dialog.hpp"
 #include "skerrydownloadmanager/dialogs/confirm.hpp"
+#include "skerrydownloadmanager/dialogs/delete_questions.hpp"
+#include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/settings/categories.hpp"
 

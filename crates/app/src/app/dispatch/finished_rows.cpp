@@ -8,6 +8,7 @@
 #include "skerrydownloadmanager/app/place.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/dialogs/complete.hpp"
 #include "skerrydownloadmanager/dialogs/open_file.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 

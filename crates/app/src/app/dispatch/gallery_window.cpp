@@ -4,6 +4,7 @@
 #include "skerry_rename/refusal.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/gallerydlg/dialog.hpp"
 
 namespace skerrydownloadmanager::app {
 

@@ -3,8 +3,11 @@
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/dialogs/existing_files.hpp"
 #include "skerrydownloadmanager/dialogs/window.hpp"
+#include "skerrydownloadmanager/helpers/offer.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/langpick/picker.hpp"
 #include "skerrydownloadmanager/renderer/live.hpp"
 #include "skerrydownloadmanager/theme/fonts.hpp"
 

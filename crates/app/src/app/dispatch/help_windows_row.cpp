@@ -3,6 +3,8 @@
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/help/help.hpp"
+#include "skerrydownloadmanager/help/windows.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/root/clipboard.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"

@@ -6,6 +6,10 @@
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/dialogs/speed_settings.hpp"
+#include "skerrydownloadmanager/dialogs/turn_off.hpp"
+#include "skerrydownloadmanager/find/dialog.hpp"
+#include "skerrydownloadmanager/find/find.hpp"
 
 namespace skerrydownloadmanager::app {
 

@@ -5,6 +5,7 @@
 #include "skerrydownloadmanager/app/apply_options.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/options/options.hpp"
 #include "skerrydownloadmanager/remote/remote.hpp"
 #include "skerrydownloadmanager/settings/categories.hpp"
 

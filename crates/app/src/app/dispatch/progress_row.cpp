@@ -11,6 +11,7 @@
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
+#include "skerrydownloadmanager/progress/progress.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

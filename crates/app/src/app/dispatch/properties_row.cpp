@@ -10,6 +10,8 @@
 #include "skerrydownloadmanager/dialogs/place.hpp"
 #include "skerrydownloadmanager/dialogs/upkeep.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/properties/properties.hpp"
+#include "skerrydownloadmanager/torrentfiles/torrent_files.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -1,6 +1,7 @@
 // The dialog pass's rows for Click'n'Load's site question and the extraction queue's two
 // questions.
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/cnl/cnl.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 
 namespace skerrydownloadmanager::app {

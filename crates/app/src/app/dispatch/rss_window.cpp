@@ -1,6 +1,7 @@
 // The RSS window in the dialog pass: shown each frame, and what it asks carried out.
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/rssdlg/window.hpp"
 
 namespace skerrydownloadmanager::app {
 

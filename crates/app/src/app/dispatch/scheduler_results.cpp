@@ -7,6 +7,9 @@
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/dialogs/speed_settings.hpp"
+#include "skerrydownloadmanager/scheduler/action.hpp"
+#include "skerrydownloadmanager/scheduler/scheduler.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -6,6 +6,8 @@
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/dialogs/place.hpp"
 #include "skerrydownloadmanager/dialogs/upkeep.hpp"
+#include "skerrydownloadmanager/scheduler/action.hpp"
+#include "skerrydownloadmanager/scheduler/scheduler.hpp"
 
 namespace skerrydownloadmanager::app {
 

@@ -12,6 +12,7 @@
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
+#include "skerrydownloadmanager/torrentdlg/settings.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
 #include "skerrydownloadmanager/win32/registration.hpp"
 

@@ -7,6 +7,10 @@
 #include "skerrydownloadmanager/categories/paths.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/settings/categories.hpp"
+#include "skerrydownloadmanager/torrentdlg/add_trackers.hpp"
+#include "skerrydownloadmanager/torrentdlg/dialog.hpp"
+#include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
+#include "skerrydownloadmanager/torrentfiles/torrent_files.hpp"
 
 namespace skerrydownloadmanager::app {
 

@@ -11,7 +11,9 @@
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/paths.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/playlistdlg/view.hpp"
 #include "skerrydownloadmanager/settings/video_share.hpp"
+#include "skerrydownloadmanager/videodlg/dialog.hpp"
 #include "skerrydownloadmanager/videodlg/helpers.hpp"
 #include "skerrydownloadmanager/videolookup/lookups.hpp"
 

@@ -11,6 +11,7 @@
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/rss/file.hpp"
+#include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -5,6 +5,9 @@
 #include "app/core/app_log.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
+#include "skerrydownloadmanager/dialogs/complete.hpp"
+#include "skerrydownloadmanager/dialogs/file_info.hpp"
+#include "skerrydownloadmanager/progress/progress.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -13,7 +13,9 @@
 #include "skerry_rename/rename.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/place.hpp"
+#include "skerrydownloadmanager/dialogs/complete.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/progress/progress.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
 
 namespace skerrydownloadmanager::app {

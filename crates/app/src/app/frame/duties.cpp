@@ -4,7 +4,7 @@
 
 namespace skerrydownloadmanager::app {
 
-void App::Windows::take_notices() {
+void Windows::take_notices() {
   auto notices = dialogs::told();
   if (notices.empty()) return;
   // Only the newest is shown; older ones taken with it are dropped.

@@ -4,6 +4,7 @@
 
 #include "app/core/app_log.hpp"
 #include "app/frame/waiting.hpp"
+#include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/commands.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"

@@ -8,6 +8,7 @@
 #include "jvr_engine/state/resume_state.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/dialogs/speed_settings.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/i18n/numbers.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
@@ -196,7 +197,7 @@ void App::drop_ended_states(std::uint64_t saved) {
   links.state_removals.remove(std::move(due));
 }
 
-void App::Links::release_answers(const store::Saver::Outcome& done) {
+void Links::release_answers(const store::Saver::Outcome& done) {
   std::erase_if(held_answers, [&](HeldAnswer& held) {
     if (held.save > done.sequence) return false;
     held.reply.send(done.error ? error_line("the download list could not be saved: " + *done.error)

@@ -6,6 +6,7 @@
 #include "jvr_toolkit/context.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
+#include "skerrydownloadmanager/videolookup/lookups.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -71,7 +72,7 @@ void App::tick(tk::Context& context) {
   crash::step(Step::remote_torrents);
   remote_torrents_tick();
   windows.take_notices();
-  windows.video_lookups.prune(Clock::now());
+  windows.video_lookups->prune(Clock::now());
   crash::step(Step::limits);
   apply_global_limit(Clock::now());
   crash::step(Step::update_check);

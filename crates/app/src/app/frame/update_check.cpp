@@ -7,6 +7,7 @@
 #include "jvr_tools/install_kind.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
+#include "skerrydownloadmanager/help/help.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 
 namespace skerrydownloadmanager::app {

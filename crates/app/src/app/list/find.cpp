@@ -5,6 +5,7 @@
 #include "kiln_i18n/fill.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 
 namespace skerrydownloadmanager::app {

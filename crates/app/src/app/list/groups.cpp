@@ -5,6 +5,7 @@
 #include "app/core/app_log.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
+#include "skerrydownloadmanager/dialogs/complete.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 
 namespace skerrydownloadmanager::app {

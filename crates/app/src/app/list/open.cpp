@@ -3,6 +3,7 @@
 
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/dialogs/open_file.hpp"
+#include "skerrydownloadmanager/progress/progress.hpp"
 
 namespace skerrydownloadmanager::app {
 

@@ -10,6 +10,7 @@
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/place.hpp"
 #include "skerrydownloadmanager/app/replace.hpp"
+#include "skerrydownloadmanager/dialogs/delete_questions.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"

@@ -9,7 +9,7 @@
 
 namespace skerrydownloadmanager::app {
 
-std::vector<std::uint64_t> App::List::targets(std::optional<std::uint64_t> clicked) const {
+std::vector<std::uint64_t> List::targets(std::optional<std::uint64_t> clicked) const {
   if (clicked && !selection.contains(*clicked)) return {*clicked};
   return selection.selected;
 }

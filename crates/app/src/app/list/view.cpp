@@ -13,7 +13,7 @@ bool of_category(const std::optional<model::Category>& category, const model::It
 
 }  // namespace
 
-bool App::List::in_view(const View& v, const model::Item& item) const {
+bool List::in_view(const View& v, const model::Item& item) const {
   const bool complete = item.status == model::Status::Complete;
   return std::visit(
       [&](const auto& shown) {
@@ -34,7 +34,7 @@ bool App::List::in_view(const View& v, const model::Item& item) const {
       v.value);
 }
 
-std::vector<const model::Item*> App::List::view_items() const {
+std::vector<const model::Item*> List::view_items() const {
   std::vector<const model::Item*> out;
   for (const auto& item : items) {
     if (in_view(view, item)) out.push_back(&item);
@@ -55,7 +55,7 @@ std::vector<const model::Item*> App::List::view_items() const {
   return out;
 }
 
-std::vector<std::uint64_t> App::List::view_ids() const {
+std::vector<std::uint64_t> List::view_ids() const {
   std::vector<std::uint64_t> ids;
   for (const auto* item : view_items())
     ids.push_back(item->id);
@@ -69,7 +69,7 @@ std::vector<std::uint64_t> App::shown_ids() const {
   return list_rows().first;
 }
 
-void App::MainWindow::toggle(std::size_t branch) {
+void MainWindow::toggle(std::size_t branch) {
   if (branch >= 1 && branch <= branches.size()) branches[branch - 1] = !branches[branch - 1];
 }
 

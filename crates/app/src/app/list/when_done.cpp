@@ -4,6 +4,7 @@
 #include "app/core/app_log.hpp"
 #include "jvr_platform/dial_up.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/dialogs/turn_off.hpp"
 #include "skerrydownloadmanager/launch/launch.hpp"
 
 namespace skerrydownloadmanager::app {

@@ -36,14 +36,14 @@ std::optional<fs::path> allowed_folder(std::string_view dir, std::span<const fs:
   return std::nullopt;
 }
 
-std::vector<fs::path> App::List::category_folders() const {
+std::vector<fs::path> List::category_folders() const {
   std::vector<fs::path> roots{download_dir.path};
   for (const auto& c : model::Category::all())
     roots.push_back(model::category_folder(c, download_dir.path, settings.category_dirs));
   return roots;
 }
 
-std::optional<fs::path> App::List::inside_download_folders(std::string_view dir) const {
+std::optional<fs::path> List::inside_download_folders(std::string_view dir) const {
   std::vector<fs::path> roots = category_folders();
   for (const auto& folder : settings.folder_history)
     roots.emplace_back(folder);

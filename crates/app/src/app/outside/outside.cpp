@@ -20,6 +20,8 @@
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
+#include "skerrydownloadmanager/dialogs/complete.hpp"
+#include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"

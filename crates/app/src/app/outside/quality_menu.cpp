@@ -4,6 +4,7 @@
 #include "jvr_tools/installed.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/paths.hpp"
+#include "skerrydownloadmanager/videodlg/dialog.hpp"
 #include "skerrydownloadmanager/videodlg/helpers.hpp"
 #include "skerrydownloadmanager/videolookup/lookups.hpp"
 
@@ -32,10 +33,10 @@ api::VideoLookupAnswer App::quality_menu(const jvr_ipc::Command& command) {
     const auto ytdlp = tools ? jvr_tools::installed(*tools) : std::nullopt;
     if (!ytdlp) return api::VideoLookupAnswer::failed("no-ytdlp");
     const bool ffmpeg = jvr_tools::ffmpeg::installed(*tools).has_value();
-    return windows.video_lookups.start(command, now,
-                                       videolookup::Tools{ytdlp->exe, ffmpeg, links.runtime});
+    return windows.video_lookups->start(command, now,
+                                        videolookup::Tools{ytdlp->exe, ffmpeg, links.runtime});
   }
-  if (command.video_poll) return windows.video_lookups.poll(*command.video_poll, now);
+  if (command.video_poll) return windows.video_lookups->poll(*command.video_poll, now);
   if (!command.video_pick) return api::VideoLookupAnswer::of("use-window");
 
   const auto folder_of = [&](model::Category c) {
@@ -45,7 +46,7 @@ api::VideoLookupAnswer App::quality_menu(const jvr_ipc::Command& command) {
   if (const model::Category music{model::Category::Tag::Music}; !music.deleted())
     folders.music = folder_of(music);
   const bool queue_only = list.settings.only_add_to_queue;
-  auto picked = windows.video_lookups.pick(command, now);
+  auto picked = windows.video_lookups->pick(command, now);
   if (!picked) return api::VideoLookupAnswer::of("use-window");
   auto add =
       videolookup::video_add(std::move(*picked), folders, list.settings.video_subs, queue_only);

@@ -11,6 +11,7 @@
 #include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
+#include "skerrydownloadmanager/progress/progress.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

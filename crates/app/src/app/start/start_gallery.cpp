@@ -8,6 +8,7 @@
 #include "skerrydownloadmanager/app/gallery_work.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/videodlg/choice.hpp"
+#include "skerrydownloadmanager/videodlg/dialog.hpp"
 
 namespace skerrydownloadmanager::app {
 

@@ -10,6 +10,7 @@
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/videodlg/choice.hpp"
+#include "skerrydownloadmanager/videodlg/dialog.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -16,6 +16,7 @@
 #include "skerry_rename/refusal.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
 #include "skerrydownloadmanager/torrents/look_up.hpp"

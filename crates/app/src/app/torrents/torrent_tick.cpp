@@ -19,6 +19,7 @@
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
+#include "skerrydownloadmanager/torrentdlg/dialog.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
 

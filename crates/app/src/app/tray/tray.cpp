@@ -11,6 +11,7 @@
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/options/options.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/windowed/windowed.hpp"
 #include "skerrydownloadmanager/winui/links.hpp"
