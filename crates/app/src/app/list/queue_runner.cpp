@@ -6,7 +6,6 @@
 #include "app/core/app_log.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/launch/launch.hpp"
-#include "skerrydownloadmanager/options/options.hpp"
 #include "skerrydownloadmanager/options/sound.hpp"
 #include "skerrydownloadmanager/queue/runner.hpp"
 
