@@ -1,7 +1,9 @@
 #include "jvr_cli/run/main_with.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <expected>
+#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +25,11 @@ void report(const Failure& failure, bool json) {
   } else {
     print_err("Error: " + failure.rendering() + "\n");
   }
+}
+
+// Three lanes beside the runtime's thread, fewer on a machine with fewer cores.
+unsigned lanes() {
+  return std::min(3u, std::max(2u, std::thread::hardware_concurrency()) - 1);
 }
 
 }  // namespace
@@ -47,11 +54,11 @@ int main_with(std::expected<Cli, ParseExit> cli, std::shared_ptr<const Accounts>
   const bool json = cli->json;
   std::expected<void, Failure> result;
   try {
-    // One command runs one download, whose requests share one connection driver: one thread
-    // carries it, and two blocking workers its file work. A second runtime thread only took
-    // the driver's strand in turns with the first, and each hand-off between them woke a
-    // thread, which cost more than the work it took over.
-    jvr_engine::rt::Runtime runtime{1, 2};
+    // One command runs one download on one thread, and two blocking workers its file work. A
+    // second thread on the same context only took the connection driver's strand in turns
+    // with the first, and each hand-off woke a thread; lanes instead each carry some of the
+    // connections whole, driver and all, so that receiving is spread without hand-offs.
+    jvr_engine::rt::Runtime runtime{1, 2, lanes()};
     result = runtime.block_on(
         run(std::move(*cli), std::move(accounts), std::move(torrents), std::move(helpers)));
   } catch (const std::exception& e) {

@@ -214,6 +214,19 @@ Client::Client(asio::any_io_executor executor, ClientConfig config)
 
 Client::~Client() = default;
 
+std::shared_ptr<Driver> Client::driver_for(const asio::any_io_executor& home) {
+  asio::execution_context& here = asio::query(home, asio::execution::context);
+  if (&asio::query(driver_->strand(), asio::execution::context) == &here) return driver_;
+  // A request from a lane of the runtime is driven on that lane, by a driver of its own.
+  std::lock_guard lock(lanes_mutex_);
+  for (const auto& [context, driver] : lane_drivers_)
+    if (context == &here) return driver;
+  auto driver =
+      std::make_shared<Driver>(rt::unwrapped(home), config_.max_idle, config_.prepare_socket);
+  lane_drivers_.emplace_back(&here, driver);
+  return driver;
+}
+
 asio::awaitable<std::expected<Response, ClientError>> Client::send(Request request) {
   auto home = co_await asio::this_coro::executor;
   for (const auto& h : request.headers) {
@@ -234,7 +247,8 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
     if (!http) co_return Failed(builder_error(http.error().text));
     trust = &*http;
   }
-  auto t = std::make_shared<Transfer>(driver_, driver_->strand());
+  const std::shared_ptr<Driver> driver = driver_for(home);
+  auto t = std::make_shared<Transfer>(driver, driver->strand());
   if (trust) t->trusts_any = trust->trusts_any;
   CURL* e = t->easy.get();
   if (e == nullptr) co_return Failed(builder_error("cannot make a transfer"));
@@ -337,10 +351,10 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
     if (request.method != "POST")
       curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
-  driver_->adopt(e);
+  driver->adopt(e);
 
-  co_await enter(driver_->strand());
-  driver_->add(t);
+  co_await enter(driver->strand());
+  driver->add(t);
   auto limit = config_.connect_timeout + config_.read_timeout;
   std::expected<Response, ClientError> result = Failed(ClientError{});
   try {
@@ -352,7 +366,7 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
         err.kind = ErrorKind::Request;
         err.timeout = true;
         err.causes.push_back(Cause::Io{IoKind::TimedOut, "no answer in time", nullptr});
-        driver_->remove(*t);
+        driver->remove(*t);
         result = Failed(std::move(err));
         break;
       }
@@ -360,7 +374,7 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
   } catch (...) {
     // A cancelled wait may throw before it is back on the strand, while curl still runs the
     // transfer there: only the strand may take it out.
-    asio::post(driver_->strand(), [t] { t->driver->remove(*t); });
+    asio::post(driver->strand(), [t] { t->driver->remove(*t); });
     throw;
   }
   if (t->headers_done) {

@@ -251,7 +251,15 @@ TEST_F(SegmentedNginx, LearnsHowManyConnectionsAHostAllows) {
 
 // --- The loopback test server ----------------------------------------------------------------
 
-class Segmented : public ::testing::Test {
+// The runtime's shapes: threads sharing one context, as the window's program runs it, and one
+// thread with lanes that the connections spread over, as the command line runs it.
+struct Shape {
+  unsigned threads;
+  unsigned blocking;
+  unsigned lanes;
+};
+
+class Segmented : public ::testing::TestWithParam<Shape> {
  protected:
   url::Url at(const std::string& path) { return *url::Url::parse(server_.url(path)); }
 
@@ -261,12 +269,18 @@ class Segmented : public ::testing::Test {
     return f;
   }
 
-  rt::Runtime runtime_{4};
+  rt::Runtime runtime_{GetParam().threads, GetParam().blocking, GetParam().lanes};
   jvr_test::HttpServer server_;
   jvr_test::TempDir dir_;
 };
 
-TEST_F(Segmented, StartsNoMoreWorkersThanTheFileAndTheOptionsAllow) {
+INSTANTIATE_TEST_SUITE_P(Runtimes, Segmented, ::testing::Values(Shape{4, 4, 0}, Shape{1, 2, 3}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                           return info.param.lanes == 0 ? std::string("SharedThreads")
+                                                        : std::string("Lanes");
+                         });
+
+TEST_P(Segmented, StartsNoMoreWorkersThanTheFileAndTheOptionsAllow) {
   struct Case {
     std::uint64_t size;
     std::uint32_t connections;
@@ -287,7 +301,7 @@ TEST_F(Segmented, StartsNoMoreWorkersThanTheFileAndTheOptionsAllow) {
   }
 }
 
-TEST_F(Segmented, TheFirstAnswerFeedsTheFirstConnection) {
+TEST_P(Segmented, TheFirstAnswerFeedsTheFirstConnection) {
   constexpr std::uint64_t kSize = 2 * kMiB;
   FileResource file = pattern(kSize);
   file.delivery.bytes_per_second = 4 * kMiB;
@@ -311,7 +325,7 @@ TEST_F(Segmented, TheFirstAnswerFeedsTheFirstConnection) {
 
 // An answer that brought the whole file before the connections start leaves nothing to split:
 // no request goes out again for bytes already in memory.
-TEST_F(Segmented, AFirstAnswerThatHoldsTheWholeFileStartsNoOtherConnection) {
+TEST_P(Segmented, AFirstAnswerThatHoldsTheWholeFileStartsNoOtherConnection) {
   constexpr std::uint64_t kSize = 100 * 1024;
   server_.on_file("/f", pattern(kSize));
   Transfer run(runtime_, dir_.path(), quick_options(8), at("/f"), kSize);
@@ -336,8 +350,11 @@ TEST_F(Segmented, AFirstAnswerThatHoldsTheWholeFileStartsNoOtherConnection) {
 // A range that stops arriving altogether is judged at the tick like a slow one, even once the
 // idle connections have split its segment down to a sliver: the file is done long before the
 // (here an hour's) read time-out could free it.
-TEST_F(Segmented, AConnectionThatStallsOutrightIsShedAndItsPieceFetchedAgain) {
+TEST_P(Segmented, AConnectionThatStallsOutrightIsShedAndItsPieceFetchedAgain) {
   constexpr std::uint64_t kSize = 16 * kMiB;
+  // Soon after its start: the other connections, each on a thread of its own, must not split
+  // the range down to less than this before its bytes are in.
+  constexpr std::uint64_t kStallAfter = 256 * 1024;
   const FileResource file = pattern(kSize);
   std::atomic<bool> stalled{false};
   std::atomic<std::uint64_t> stalled_from{0};
@@ -346,7 +363,7 @@ TEST_F(Segmented, AConnectionThatStallsOutrightIsShedAndItsPieceFetchedAgain) {
     const std::string range = request.headers.get("Range").value_or("");
     if (!range.empty() && !range.starts_with("bytes=0-") && !stalled.exchange(true)) {
       stalled_from = std::stoull(range.substr(6));
-      answer.delivery.stall_after = kMiB;
+      answer.delivery.stall_after = kStallAfter;
     }
     return answer;
   });
@@ -369,12 +386,12 @@ TEST_F(Segmented, AConnectionThatStallsOutrightIsShedAndItsPieceFetchedAgain) {
     const std::string range = r.headers.get("Range").value_or("");
     if (range.empty() || range.starts_with("bytes=0-")) continue;
     const std::uint64_t from = std::stoull(range.substr(6));
-    if (from > stalled_from && from <= stalled_from + kMiB + 262'144) asked_again = true;
+    if (from > stalled_from && from <= stalled_from + kStallAfter + 262'144) asked_again = true;
   }
   EXPECT_TRUE(asked_again);
 }
 
-TEST_F(Segmented, ALearnedLimitCountsOnlyWhileItIsFresh) {
+TEST_P(Segmented, ALearnedLimitCountsOnlyWhileItIsFresh) {
   struct Case {
     Clock::duration age;
     std::size_t workers;
@@ -401,7 +418,7 @@ TEST_F(Segmented, ALearnedLimitCountsOnlyWhileItIsFresh) {
   }
 }
 
-TEST_F(Segmented, WaitsAsTheServerAsksBeforeAskingForARangeAgain) {
+TEST_P(Segmented, WaitsAsTheServerAsksBeforeAskingForARangeAgain) {
   constexpr std::uint64_t kSize = kMiB;
   // The first connection is still busy with its half when the other one may ask again, so
   // nobody takes the refused half over meanwhile.
@@ -447,7 +464,7 @@ TEST_F(Segmented, WaitsAsTheServerAsksBeforeAskingForARangeAgain) {
   EXPECT_TRUE(waited);
 }
 
-TEST_F(Segmented, APostedDownloadStartsMoreWorkersOnlyOnceRangesAreProven) {
+TEST_P(Segmented, APostedDownloadStartsMoreWorkersOnlyOnceRangesAreProven) {
   constexpr std::uint64_t kSize = kMiB;
   FileResource file = pattern(kSize);
   file.delivery.delay = 400ms;
@@ -470,7 +487,7 @@ TEST_F(Segmented, APostedDownloadStartsMoreWorkersOnlyOnceRangesAreProven) {
   EXPECT_GE((*arrivals)[1] - (*arrivals)[0], 390ms);
 }
 
-TEST_F(Segmented, FailsWithTheLastErrorOnceNoWorkerIsLeft) {
+TEST_P(Segmented, FailsWithTheLastErrorOnceNoWorkerIsLeft) {
   server_.on("/f", HttpResponse::text(500, "broken"));
   Options options = quick_options(3);
   options.retries = 0;
@@ -494,7 +511,7 @@ class ThrowingUnlocker : public unlock::Unlocker {
   }
 };
 
-TEST_F(Segmented, AWorkersExceptionReachesTheCallerAsItWas) {
+TEST_P(Segmented, AWorkersExceptionReachesTheCallerAsItWas) {
   // The dead address makes the worker ask the original one again, through the unlocker.
   server_.on("/a", HttpResponse::text(404, "gone"));
   server_.on_file("/start", pattern(kMiB));
@@ -512,7 +529,7 @@ TEST_F(Segmented, AWorkersExceptionReachesTheCallerAsItWas) {
   }
 }
 
-TEST_F(Segmented, RefusedRangesLeaveNoStateFile) {
+TEST_P(Segmented, RefusedRangesLeaveNoStateFile) {
   server_.on_file("/f", pattern(kMiB));
   Transfer run(runtime_, dir_.path(), quick_options(4), at("/f"), kMiB, Ranges::Refused);
 
@@ -526,7 +543,7 @@ TEST_F(Segmented, RefusedRangesLeaveNoStateFile) {
 // file only for a caller that keeps it at the end, and that file claims every byte. A stopped
 // one is always saved, so that it can go on; a slow one is saved at the first check that finds
 // bytes on disk, long before a 16th of the file is in.
-TEST_F(Segmented, ADownloadThatEndsBeforeItsFirstSaveWritesAStateFileOnlyWhenOneIsKept) {
+TEST_P(Segmented, ADownloadThatEndsBeforeItsFirstSaveWritesAStateFileOnlyWhenOneIsKept) {
   constexpr std::uint64_t kSize = 100 * 1024;
   FileResource whole = pattern(kSize);
   FileResource held = pattern(kSize);
@@ -599,7 +616,7 @@ TEST_F(Segmented, ADownloadThatEndsBeforeItsFirstSaveWritesAStateFileOnlyWhenOne
   }
 }
 
-TEST_F(Segmented, AFailedSaveStopsEveryWorkerBeforeTheDriverReturns) {
+TEST_P(Segmented, AFailedSaveStopsEveryWorkerBeforeTheDriverReturns) {
   constexpr std::uint64_t kSize = 16 * kMiB;
   FileResource file = pattern(kSize);
   file.delivery.bytes_per_second = kMiB;
@@ -634,7 +651,7 @@ jvr_test::HttpServer::Handler first_range_only(FileResource file) {
   };
 }
 
-TEST_F(Segmented, ADiskFullStopsEveryWorker) {
+TEST_P(Segmented, ADiskFullStopsEveryWorker) {
   constexpr std::uint64_t kSize = 8 * kMiB;
   // The first connection fills the disk at once; the others get no answer within the test
   // (nor within the read time-out), so only a stop can end them.
@@ -656,7 +673,7 @@ TEST_F(Segmented, ADiskFullStopsEveryWorker) {
 
 // The driver's stop reaches every connection, also those still waiting for an answer, and the
 // driver returns only once they all ended.
-TEST_F(Segmented, AStopOfTheDriverStopsEveryConnection) {
+TEST_P(Segmented, AStopOfTheDriverStopsEveryConnection) {
   constexpr std::uint64_t kSize = 8 * kMiB;
   FileResource file = pattern(kSize);
   file.delivery.bytes_per_second = 256 * 1024;
@@ -678,7 +695,7 @@ TEST_F(Segmented, AStopOfTheDriverStopsEveryConnection) {
 }
 
 // Killed at any moment, a download leaves a state file whose every saved byte is on disk.
-TEST_F(Segmented, AKilledTransferNeverClaimsBytesThatAreNotOnDisk) {
+TEST_P(Segmented, AKilledTransferNeverClaimsBytesThatAreNotOnDisk) {
   // Saved at every 4 MiB, which come every eighth of a second.
   constexpr std::uint64_t kSize = 64 * kMiB;
   server_.on_file("/f", pattern(kSize));

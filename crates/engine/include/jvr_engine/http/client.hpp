@@ -11,9 +11,11 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jvr_engine/http/client_error.hpp"
@@ -148,9 +150,14 @@ class Client {
   const ClientConfig& config() const { return config_; }
 
  private:
+  // The driver of the I/O context the caller runs on.
+  std::shared_ptr<Driver> driver_for(const asio::any_io_executor& home);
+
   ClientConfig config_;
   std::shared_ptr<const Trust> trust_;
   std::shared_ptr<Driver> driver_;
+  std::mutex lanes_mutex_;
+  std::vector<std::pair<asio::execution_context*, std::shared_ptr<Driver>>> lane_drivers_;
 };
 
 }  // namespace jvr_engine::http

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -29,8 +30,9 @@ namespace jvr_engine::rt {
 
 class Runtime {
  public:
-  // threads 0: one per core, at least two.
-  explicit Runtime(unsigned threads = 0, unsigned blocking_threads = 4);
+  // threads 0: one per core, at least two. Each lane is an I/O context of its own run by one
+  // thread: a task placed there, and everything it waits on, stays on that thread.
+  explicit Runtime(unsigned threads = 0, unsigned blocking_threads = 4, unsigned lanes = 0);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -38,6 +40,7 @@ class Runtime {
   asio::any_io_executor executor() { return context_.get_executor(); }
   asio::io_context& context() { return context_; }
   asio::thread_pool& blocking_pool() { return blocking_; }
+  const std::vector<asio::any_io_executor>& lanes() const { return lane_executors_; }
 
   // Runs a task to its end and hands back its result, for callers outside the runtime (the
   // command line, tests). Never call it from a runtime thread.
@@ -66,6 +69,14 @@ class Runtime {
     }
   }
 
+  // Before the main context: handlers it drops at its end may hold what lives on a lane.
+  struct Lane {
+    asio::io_context context{1};
+    asio::executor_work_guard<asio::io_context::executor_type> guard{context.get_executor()};
+  };
+  std::vector<std::unique_ptr<Lane>> lanes_;
+  std::vector<asio::any_io_executor> lane_executors_;
+  std::vector<std::jthread> lane_threads_;
   asio::io_context context_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
   asio::thread_pool blocking_;
@@ -75,6 +86,13 @@ class Runtime {
 // The pool that runs blocking work; the process's runtime sets it once at start.
 asio::thread_pool& blocking_pool();
 void set_blocking_pool(asio::thread_pool* pool);
+
+// The lanes of the process's runtime, empty when it has none: where a download spreads its
+// connections, each running wholly on one thread.
+const std::vector<asio::any_io_executor>& lanes();
+
+// The executor under any strands wrapped around it.
+asio::any_io_executor unwrapped(const asio::any_io_executor& executor);
 
 namespace detail {
 // GCC 12 copies a closure parameter of a coroutine bitwise into its frame, which breaks

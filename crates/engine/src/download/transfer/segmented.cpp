@@ -27,6 +27,7 @@
 #include "download/transfer/saver.hpp"
 #include "download/transfer/worker.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
+#include "jvr_engine/rt/runtime.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -91,30 +92,29 @@ asio::awaitable<Result> connection(std::optional<Body> first, std::shared_ptr<Ct
   co_return co_await std::move(working);
 }
 
-// The threads' own executor under the driver's: a strand made over the driver's strand would
-// run every worker on that one strand.
-asio::any_io_executor pool_of(const asio::any_io_executor& home) {
-  using IoStrand = asio::strand<asio::io_context::executor_type>;
-  using AnyStrand = asio::strand<asio::any_io_executor>;
-  if (const auto* strand = home.target<IoStrand>()) return strand->get_inner_executor();
-  if (const auto* strand = home.target<AnyStrand>()) return pool_of(strand->get_inner_executor());
-  return home;
-}
-
 // The tasks the driver runs beside itself: the connection workers, the watch for proven ranges
 // and the saver. Each runs on a strand of its own, bound to a cancellation signal of its own,
 // and ends with one message on the channel, so the driver waits for all of them on one queue
 // and never loses an end.
 class Crew {
  public:
+  // The threads' own executor under the driver's: a strand made over the driver's strand would
+  // run every worker on that one strand.
   Crew(asio::any_io_executor home, std::shared_ptr<Ctx> ctx)
-      : pool_(pool_of(home)),
+      : pool_(rt::unwrapped(home)),
+        lanes_(rt::lanes()),
         ctx_(std::move(ctx)),
         channel_(std::make_shared<Channel>(home, kRoom)) {}
 
+  // Where the runtime has lanes, the connections take turns over the driver's thread and the
+  // lanes, so that receiving the bytes is spread over threads, each connection wholly on one.
+  // The first connection stays with the answer already open on the driver's thread.
   void start_worker(std::optional<Body> first, std::uint32_t id) {
     ++workers_;
-    worker_stops_.push_back(spawn(connection(std::move(first), ctx_, id), Ended::Kind::Worker));
+    const std::size_t turn = id % (lanes_.size() + 1);
+    const asio::any_io_executor& where = turn == 0 || first ? pool_ : lanes_[turn - 1];
+    worker_stops_.push_back(
+        spawn(connection(std::move(first), ctx_, id), Ended::Kind::Worker, where));
   }
 
   void watch_ranges() {
@@ -210,8 +210,11 @@ class Crew {
   // The task's signal is kept alive by its completion too: the task's cancellation state lives
   // in it.
   Stop spawn(asio::awaitable<Result> task, Ended::Kind kind) {
+    return spawn(std::move(task), kind, pool_);
+  }
+  Stop spawn(asio::awaitable<Result> task, Ended::Kind kind, const asio::any_io_executor& where) {
     auto channel = channel_;
-    asio::any_io_executor strand = asio::make_strand(pool_);
+    asio::any_io_executor strand = asio::make_strand(where);
     auto signal = std::make_shared<asio::cancellation_signal>();
     auto done = [channel, kind, signal](std::exception_ptr fault, Result result) {
       Ended ended{kind, std::move(result), std::move(fault)};
@@ -223,6 +226,7 @@ class Crew {
   }
 
   asio::any_io_executor pool_;
+  std::vector<asio::any_io_executor> lanes_;
   std::shared_ptr<Ctx> ctx_;
   std::shared_ptr<Channel> channel_;
   // One per worker started; a stop of one that already ended does nothing.
