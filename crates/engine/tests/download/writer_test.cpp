@@ -481,11 +481,12 @@ TEST_F(WriterTest, TheSecondsHandOffKeepsWhatLandedAfterTheReadersBytes) {
 }
 
 TEST_F(WriterTest, TheSinkTakesItsShareAheadOfTheReaderAndClosesWithTheWriter) {
-  // Two buffers ahead for a few connections; many share 2 MiB, half a buffer at the least.
+  // Two buffers ahead for a few connections; many share 2 MiB, half a buffer of the run at the
+  // least, whose buffers are smaller beyond sixteen connections.
   const struct {
     std::uint32_t connections;
     std::size_t room;
-  } cases[] = {{1, 2 * B}, {4, 2 * B}, {8, B}, {16, B / 2}, {64, B / 2}};
+  } cases[] = {{1, 2 * B}, {4, 2 * B}, {8, B}, {16, B / 2}, {64, B / 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.connections);
     EXPECT_EQ(jvr_engine::download::ahead_cap(c.connections), c.room);
@@ -648,9 +649,10 @@ TEST(BacklogCap, IsAFewMiBAndNeverMoreThanTheShare) {
     std::uint32_t connections;
     std::uint64_t cap;
   };
-  // 8 MiB shared by the connections, between two buffers and one batch.
+  // 8 MiB shared by the connections, between two of the run's buffers and one batch.
   const Case cases[] = {{0, 4'194'304}, {1, 4'194'304}, {2, 4'194'304}, {4, 2'097'152},
-                        {8, 1'048'576}, {16, 524'288},  {128, 524'288}, {500, 524'288}};
+                        {8, 1'048'576}, {16, 524'288},  {32, 262'144},  {64, 131'072},
+                        {128, 131'072}, {500, 131'072}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connections);
     EXPECT_EQ(jvr_engine::download::backlog_cap(c.connections), c.cap);

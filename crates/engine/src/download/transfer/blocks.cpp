@@ -9,7 +9,7 @@
 namespace jvr_engine::download {
 
 void Unmap::operator()(std::uint8_t* bytes) const {
-  ::munmap(bytes, kBufferSize);
+  ::munmap(bytes, length);
 }
 
 Block BlockPool::take() {
@@ -21,10 +21,10 @@ Block BlockPool::take() {
       return block;
     }
   }
-  void* room =
-      ::mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* room = ::mmap(nullptr, block_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (room == MAP_FAILED) throw std::bad_alloc();
-  return Block{std::unique_ptr<std::uint8_t[], Unmap>(static_cast<std::uint8_t*>(room))};
+  return Block{
+      std::unique_ptr<std::uint8_t[], Unmap>(static_cast<std::uint8_t*>(room), Unmap{block_})};
 }
 
 void BlockPool::give(Block block) {
@@ -37,6 +37,13 @@ void BlockPool::give(Block block) {
 std::size_t BlockPool::spares() const {
   std::lock_guard guard(lock_);
   return spares_.size();
+}
+
+std::size_t block_size(std::uint32_t connections) {
+  constexpr std::size_t kFilling = 16 * kBufferSize;
+  constexpr std::size_t kSmallest = 65'536;
+  const std::size_t share = kFilling / std::clamp<std::uint32_t>(connections, 1, 128);
+  return std::clamp(share, kSmallest, kBufferSize);
 }
 
 std::size_t pool_spares(std::uint32_t connections) {

@@ -1,5 +1,5 @@
 #pragma once
-// The 256 KiB buffers of one run, shared by its connections: a buffer a write has emptied goes
+// The buffers of one run, shared by its connections: a buffer a write has emptied goes
 // to whichever connection needs one next, so that the run holds about what its connections
 // have in use together rather than a spare set per connection, and a request that ends leaves
 // its buffers to the next instead of to the allocator.
@@ -12,24 +12,31 @@
 
 namespace jvr_engine::download {
 
+// The largest buffer; a run of many connections takes smaller ones (block_size).
 inline constexpr std::size_t kBufferSize = 262'144;
 
 // Returns a buffer's pages to the system at once: buffers come and go with the disk's lag, and
 // the allocator's heap would keep the peak.
 struct Unmap {
+  std::size_t length = kBufferSize;
   void operator()(std::uint8_t* bytes) const;
 };
 
-// kBufferSize bytes of room for the part file's next bytes, `size` of them filled.
+// Room for the part file's next bytes, `size` of them filled.
 struct Block {
   std::unique_ptr<std::uint8_t[], Unmap> bytes;
   std::size_t size = 0;
+  std::size_t room() const { return bytes.get_deleter().length; }
 };
 
 class BlockPool {
  public:
-  // Keeps at most `spares` emptied buffers for reuse; the rest go back to the allocator.
-  explicit BlockPool(std::size_t spares) : keep_(spares) {}
+  // Keeps at most `spares` emptied buffers of `block` bytes for reuse; the rest go back to the
+  // system.
+  explicit BlockPool(std::size_t spares, std::size_t block = kBufferSize)
+      : keep_(spares), block_(block) {}
+
+  std::size_t block_size() const { return block_; }
 
   // An empty buffer: a kept one, or a new one.
   Block take();
@@ -41,10 +48,15 @@ class BlockPool {
   mutable std::mutex lock_;
   std::vector<Block> spares_;
   std::size_t keep_;
+  std::size_t block_;
 };
 
 // What a run keeps spare: two buffers per connection, enough for a batch on its way while the
 // next fills.
 std::size_t pool_spares(std::uint32_t connections);
+
+// The buffer of a run: 256 KiB up to sixteen connections; beyond, the connections share 4 MiB
+// of buffers being filled, 64 KiB each at the least, so that memory does not grow with them.
+std::size_t block_size(std::uint32_t connections);
 
 }  // namespace jvr_engine::download

@@ -117,8 +117,8 @@ struct Ctx : RunStart {
   // on the inode's lock in the kernel, which costs more CPU than the writes themselves.
   std::shared_ptr<std::mutex> part_writes = std::make_shared<std::mutex>();
   // The buffers the connections' writers fill, reused from one to another.
-  std::shared_ptr<BlockPool> blocks =
-      std::make_shared<BlockPool>(pool_spares(options.connections()));
+  std::shared_ptr<BlockPool> blocks = std::make_shared<BlockPool>(
+      pool_spares(options.connections()), block_size(options.connections()));
 
   Ctx(Options options, std::optional<DownloadClient> client, PartFile part,
       std::shared_ptr<Shared> shared, std::shared_ptr<AsGet> as_get, std::uint64_t size,

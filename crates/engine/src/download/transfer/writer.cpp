@@ -156,7 +156,7 @@ jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offse
 class Landing final : public http::BodySink {
  public:
   Landing(std::shared_ptr<BlockPool> pool, std::size_t room)
-      : pool_(std::move(pool)), land_at_(room) {}
+      : pool_(std::move(pool)), block_(pool_->block_size()), land_at_(room) {}
   ~Landing() override {
     for (Block& block : blocks_) {
       pool_->give(std::move(block));
@@ -217,7 +217,7 @@ class Landing final : public http::BodySink {
       if (step == 0) break;  // more than was handed out: nothing lies there to accept
       accepted_ += step;
       n -= step;
-      if (accepted_ == kBufferSize) pop(full);
+      if (accepted_ == block_) pop(full);
     }
   }
 
@@ -263,9 +263,9 @@ class Landing final : public http::BodySink {
 
   void append(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
-      if (blocks_.empty() || blocks_.back().size == kBufferSize) blocks_.push_back(fresh());
+      if (blocks_.empty() || blocks_.back().size == block_) blocks_.push_back(fresh());
       Block& last = blocks_.back();
-      const std::size_t take = std::min(kBufferSize - last.size, bytes.size());
+      const std::size_t take = std::min(block_ - last.size, bytes.size());
       std::memcpy(last.bytes.get() + last.size, bytes.data(), take);
       last.size += take;
       filled_ += take;
@@ -285,6 +285,7 @@ class Landing final : public http::BodySink {
   void give_back_locked(Block block) { pool_->give(std::move(block)); }
 
   std::shared_ptr<BlockPool> pool_;
+  const std::size_t block_;
   const std::size_t land_at_;  // bytes landed ahead of what the reader accepted
   mutable std::mutex lock_;
   std::deque<Block> blocks_;
@@ -300,14 +301,14 @@ std::uint64_t hold_cap(std::uint32_t connections) {
 
 std::size_t ahead_cap(std::uint32_t connections) {
   const std::uint64_t share = kRunAhead / std::clamp<std::uint32_t>(connections, 1, 128);
-  return static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(share, kBufferSize / 2, 2 * kBufferSize));
+  const std::uint64_t block = block_size(connections);
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(share, block / 2, 2 * block));
 }
 
 std::uint64_t backlog_cap(std::uint32_t connections) {
   const std::uint64_t share = kRunBacklog / std::clamp<std::uint32_t>(connections, 1, 128);
   return std::min(hold_cap(connections),
-                  std::clamp<std::uint64_t>(share, 2 * kBufferSize, kBatchSize));
+                  std::clamp<std::uint64_t>(share, 2 * block_size(connections), kBatchSize));
 }
 
 Writer::Writer(std::shared_ptr<Ctx> ctx, std::uint32_t worker, std::uint64_t position)
@@ -353,7 +354,7 @@ void Writer::close() {
 void Writer::send() {
   if (writing_ || queue_.empty()) return;
   auto task = std::make_shared<WriteTask>();
-  task->buffers.reserve(std::min(queue_.size(), kBatchSize / kBufferSize));
+  task->buffers.reserve(std::min(queue_.size(), kBatchSize / ctx_->blocks->block_size()));
   std::uint64_t total = 0;
   while (!queue_.empty() && (task->buffers.empty() || total + queue_.front().size <= kBatchSize)) {
     total += queue_.front().size;
@@ -466,7 +467,7 @@ std::uint64_t Writer::next() const {
 std::uint64_t Writer::in_memory() const {
   const std::uint64_t buffers =
       queue_.size() + (writing_ ? writing_->buffers : 0) + landing_->buffers();
-  return buffers * kBufferSize;
+  return buffers * ctx_->blocks->block_size();
 }
 
 }  // namespace jvr_engine::download

@@ -46,14 +46,14 @@ jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offse
                                            const std::vector<Block>& blocks);
 
 // What one connection may hold ahead of its reader: 2 MiB shared by the connections, between
-// half a buffer and two.
+// half a buffer of the run and two.
 std::size_t ahead_cap(std::uint32_t connections);
 // The backlog limit of one connection: 256 MiB shared by the connections (1..128).
 std::uint64_t hold_cap(std::uint32_t connections);
 // What one connection's writer holds before it waits for the disk: 8 MiB shared by the
-// connections, at least two buffers and at most one batch, so that a disk slower than the
-// network holds the connections back (their transfers pause) instead of filling memory; never
-// more than hold_cap.
+// connections, at least two of the run's buffers and at most one batch, so that a disk slower
+// than the network holds the connections back (their transfers pause) instead of filling
+// memory; never more than hold_cap.
 std::uint64_t backlog_cap(std::uint32_t connections);
 
 class Writer {
