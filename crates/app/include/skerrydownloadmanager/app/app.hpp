@@ -50,6 +50,7 @@
 #include "skerrydownloadmanager/list/row.hpp"
 #include "skerrydownloadmanager/mainwindow/state.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
+#include "skerrydownloadmanager/progress/action.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
 #include "skerrydownloadmanager/rss/store.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
@@ -80,24 +81,6 @@ enum class Start : std::uint8_t;
 namespace skerrydownloadmanager::cnl {
 enum class Answer : std::uint8_t;
 }
-// The progress window's actions, as its header declares them; the two must read alike.
-namespace skerrydownloadmanager::progress {
-namespace action {
-struct None;
-struct Pause;
-struct Resume;
-struct Cancel;
-struct SpeedLimit;
-struct UploadLimit;
-struct ChooseFiles;
-struct Rename;
-struct Close;
-struct Hide;
-}  // namespace action
-using Action = std::variant<action::None, action::Pause, action::Resume, action::Cancel,
-                            action::SpeedLimit, action::UploadLimit, action::ChooseFiles,
-                            action::Rename, action::Close, action::Hide>;
-}  // namespace skerrydownloadmanager::progress
 namespace skerrydownloadmanager::videodlg {
 struct VideoAdd;
 }
