@@ -10,7 +10,8 @@ fails when
   - the crates' folders include each other in a cycle (a crate is a folder of crates/ or of
     kiln-libs/crates/), unless the cycle is one of KNOWN_CYCLES; or
   - a window (a folder of crates/windows/) includes the controller's headers
-    (skerrydownloadmanager/app/ or anything of crates/app/) or those of another window.
+    (skerrydownloadmanager/app/ or anything of crates/app/) or those of another window; the
+    windows' shared library (crates/windows/shared) is no window to them, and includes none.
 
 Usage: scripts/check_includes.py [build folder] [--strict]
   --strict: known cycles fail too.
@@ -101,6 +102,9 @@ def crate_of(path: Path, root: Path):
 
 
 WINDOWS = ("crates", "windows")
+# The windows' shared library: what several windows take and none owns. Every window may include
+# it; it includes no window itself.
+SHARED_WINDOW = "crates/windows/shared"
 CONTROLLER = "skerrydownloadmanager/app/"
 
 
@@ -131,7 +135,7 @@ def window_problem(path: Path, name: str, header, root: Path):
     if there[:2] == ("crates", "app"):
         return "the controller's header"
     other = window_of(header, root)
-    if other is not None and other != window:
+    if other is not None and other != window and other != SHARED_WINDOW:
         return f"a header of the window {other}"
     return None
 

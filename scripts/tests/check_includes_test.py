@@ -228,6 +228,31 @@ class CheckIncludes(unittest.TestCase):
                 self.assertEqual("crates/windows/options/src/options.cpp is a window's" in out,
                                  fails, out)
 
+    def test_the_windows_shared_library_serves_every_window_and_takes_none(self):
+        # (what, the file that includes, its include, fails)
+        cases = [
+            ("a window takes the shared library", "crates/windows/options/src/options.cpp",
+             '#include "shared/gate.hpp"', False),
+            ("the shared library takes a window", "crates/windows/shared/src/gate.cpp",
+             '#include "options/options.hpp"', True),
+        ]
+        for what, path, text, fails in cases:
+            with self.subTest(what):
+                t = self.tree()
+                sources = {"options": {"src/options.cpp": ""}, "shared": {"src/gate.cpp": ""}}
+                folder, _, name = path.removeprefix("crates/windows/").partition("/")
+                sources[folder][name] = text + "\n"
+                t.library("options", "crates/windows/options", sources["options"],
+                          links=["base"] if fails else ["base", "shared"])
+                t.file("crates/windows/options/include/options/options.hpp")
+                t.library("shared", "crates/windows/shared", sources["shared"],
+                          links=["base", "options"] if fails else ["base"])
+                t.file("crates/windows/shared/include/shared/gate.hpp")
+                status, out = t.check()
+                self.assertEqual(f"{path} is a window's" in out, fails, out)
+                if not fails:
+                    self.assertEqual(status, 0, out)
+
     def test_tests_of_a_crate_make_no_cycle(self):
         t = self.tree()
         t.library("base_tests", "crates/base/tests", {"base_test.cpp": '#include "top/top.hpp"\n'},

@@ -62,31 +62,31 @@ void AddUrl::follow_site_login(const SiteLogin& look_up) {
   site_login = std::move(found);
 }
 
-std::optional<app::NewUrl> AddUrl::confirm() {
+std::optional<model::NewUrl> AddUrl::confirm() {
   const auto url = model::parse_address(address);
   if (!url || !addable(*url)) {
     error = std::string(i18n::t("Invalid address"));
     return std::nullopt;
   }
-  app::NewUrl result{*url, std::nullopt};
+  model::NewUrl result{*url, std::nullopt};
   const bool filled_in = site_login && user == site_login->first && password == site_login->second;
   if (authorize && !filled_in) result.login = model::Login{user, password};
   return result;
 }
 
-Outcome<app::NewUrl> AddUrl::show(tk::Ui& main, const SiteLogin& look_up) {
+Outcome<model::NewUrl> AddUrl::show(tk::Ui& main, const SiteLogin& look_up) {
   if (prefill)
     if (auto answer = prefill->answer()) {
       prefill.reset();
       fill_from_clipboard(std::move(*answer));
     }
   follow_site_login(look_up);
-  return window<app::NewUrl>(
+  return window<model::NewUrl>(
       main, "add-url", std::string(i18n::t("Enter new address to download")), {560, 93}, false,
       [&](tk::Ui& ui, float width, tk::Pos2 corner) { return body(ui, width, corner); });
 }
 
-Outcome<app::NewUrl> AddUrl::body(tk::Ui& ui, float width, tk::Pos2 corner) {
+Outcome<model::NewUrl> AddUrl::body(tk::Ui& ui, float width, tk::Pos2 corner) {
   const auto& colours = theme::colors();
   winui::Painter p = body::painter(ui, corner, width);
   auto at = [&](float x, float y, float w, float h) { return body::at(corner, width, x, y, w, h); };
@@ -142,7 +142,7 @@ Outcome<app::NewUrl> AddUrl::body(tk::Ui& ui, float width, tk::Pos2 corner) {
   if (cancel.clicked) return Closed{};
   if (!list_open && body::take_key(ui, tk::Key::Escape, false)) return Closed{};
   if (ok.clicked || (!list_open && body::take_key(ui, tk::Key::Enter, false)))
-    if (auto done = confirm()) return Done<app::NewUrl>{std::move(*done)};
+    if (auto done = confirm()) return Done<model::NewUrl>{std::move(*done)};
   return Open{};
 }
 

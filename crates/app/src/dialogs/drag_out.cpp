@@ -7,12 +7,12 @@
 #include <optional>
 #include <thread>
 
-#include "app/trash.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_platform/drag_out.hpp"
 #include "jvr_platform/known_folders.hpp"
 #include "jvr_platform/thread_name.hpp"
 #include "skerrydownloadmanager/dialogs/complete.hpp"
+#include "skerrydownloadmanager/trash/trash.hpp"
 
 namespace skerrydownloadmanager::dialogs {
 namespace {
@@ -92,7 +92,7 @@ std::vector<fs::path> follow_folders(std::span<const fs::path> watched) {
   std::vector<fs::path> out(watched.begin(), watched.end());
   for (const KnownFolder k : {KnownFolder::Desktop, KnownFolder::Downloads, KnownFolder::Documents})
     if (const auto f = jvr_platform::known_folder(k)) out.push_back(*f);
-  if (const auto trash = app::home_trash()) out.push_back(*trash / "files");
+  if (const auto trash = trash::home_trash()) out.push_back(*trash / "files");
   std::ranges::sort(out);
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -111,7 +111,7 @@ void drag_file_out(tk::Ui& window, std::uint64_t id, const fs::path& file,
   std::vector<fs::path> folders = follow_folders(watched);
   folders.push_back(file.parent_path());
   std::vector<std::string> trash;
-  if (const auto t = app::home_trash()) trash.push_back((*t / "files").string());
+  if (const auto t = trash::home_trash()) trash.push_back((*t / "files").string());
   const std::uintptr_t owner = window.info().native_handle;
   const tk::RepaintHandle repaint = window.context().repaint_handle();
   try {

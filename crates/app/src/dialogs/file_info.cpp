@@ -28,16 +28,6 @@ bool given_name_usable(std::string_view raw) {
 
 }  // namespace
 
-std::string dialog_size(std::string_view size_text) {
-  std::string text(size_text);
-  if (const auto space = text.find(' '); space != std::string::npos) text.insert(space, " ");
-  return text;
-}
-
-std::string dialog_size(std::uint64_t bytes) {
-  return dialog_size(std::string_view(model::size(bytes)));
-}
-
 FileInfo FileInfo::open(FileInfoStart from) {
   FileInfo f;
   f.request_for = std::move(from.request_for);

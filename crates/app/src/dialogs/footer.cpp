@@ -37,16 +37,6 @@ std::string literal(std::string_view text) {
 
 }  // namespace
 
-tk::Images& notice_icons(tk::Context& ctx) {
-  static std::unique_ptr<tk::Images> shared;
-  static tk::Context* owner = nullptr;
-  if (!shared || owner != &ctx) {
-    shared = std::make_unique<tk::Images>(ctx);
-    owner = &ctx;
-  }
-  return *shared;
-}
-
 void report_dragged_out(DragReport report) {
   auto& r = reports();
   const std::lock_guard lock(r.lock);

@@ -38,7 +38,7 @@ asio::awaitable<void> probe_into(std::shared_ptr<ProbeSlot> slot, tk::RepaintHan
 
 std::shared_ptr<ProbeSlot> start_probe(const std::shared_ptr<jvr_engine::rt::Runtime>& runtime,
                                        tk::RepaintHandle repaint, const jvr_engine::url::Url& url,
-                                       const app::RequestParts& request) {
+                                       const model::RequestParts& request) {
   auto slot = std::make_shared<ProbeSlot>();
   if (!runtime) return slot;
   asio::co_spawn(asio::make_strand(runtime->context()),

@@ -6,12 +6,12 @@
 #include <system_error>
 #include <thread>
 
-#include "../app/trash.hpp"
 #include "jvr_engine/disk/volume.hpp"
 #include "jvr_extract/extract.hpp"
 #include "jvr_platform/data_dir.hpp"
 #include "skerrydownloadmanager/app/extractq.hpp"
 #include "skerrydownloadmanager/app/webmark.hpp"
+#include "skerrydownloadmanager/trash/trash.hpp"
 
 namespace skerrydownloadmanager::extractq {
 namespace {
@@ -65,10 +65,10 @@ bool to_trash(const std::vector<fs::path>& paths) {
   }
   if (paths.empty()) return true;
   // A volume the home trash cannot take (another file system) is kept, never deleted.
-  const auto trash = app::home_trash();
+  const auto trash = trash::home_trash();
   if (!trash) return false;
   for (const fs::path& path : paths) {
-    if (!app::move_to_trash(path, *trash)) return false;
+    if (!trash::move_to_trash(path, *trash)) return false;
   }
   return true;
 }

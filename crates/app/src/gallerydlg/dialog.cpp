@@ -24,12 +24,12 @@
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
-#include "skerrydownloadmanager/torrentdlg/spinner.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
 #include "skerrydownloadmanager/winui/button_widths.hpp"
 #include "skerrydownloadmanager/winui/edit.hpp"
 #include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/pick.hpp"
+#include "skerrydownloadmanager/winui/spinner.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
 
@@ -196,7 +196,7 @@ dialogs::Outcome<dialogs::Nothing> GalleryDialog::body(
     winui::readable(ui, drawn, "gallery-status", text);
   };
   if (install) {
-    torrentdlg::spinner(p, corner.x + 18, corner.y + 66, 6);
+    winui::spinner(p, corner.x + 18, corner.y + 66, 6);
     status(31, i18n::t("Downloading and verifying gallery-dl..."), colours[Role::text],
            "gallery-installing", 489);
   } else if (!*tool) {
@@ -214,7 +214,7 @@ dialogs::Outcome<dialogs::Nothing> GalleryDialog::body(
         error.reset();
       }
   } else if (checking) {
-    torrentdlg::spinner(p, corner.x + 18, corner.y + 66, 6);
+    winui::spinner(p, corner.x + 18, corner.y + 66, 6);
     status(31, i18n::t("Checking the address with gallery-dl..."), colours[Role::text],
            "gallery-checking", 489);
   } else if (checked && checked->first == address) {

@@ -6,9 +6,9 @@
 #include "kiln_i18n/fill.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/grabber.hpp"
-#include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/fileicons/paint.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/model/texts.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/winui/check_input.hpp"
 #include "skerrydownloadmanager/winui/check_look.hpp"
@@ -62,7 +62,7 @@ Role state_role(const Link& link) {
 // "(3 files)" or "(3 files, 3.0 GB)".
 std::string what_of(const Summary& s) {
   std::string what = i18n::tn(s.shown, "{n} file", "{n} files");
-  if (s.size) what += ", " + dialogs::dialog_size(*s.size);
+  if (s.size) what += ", " + model::dialog_size(*s.size);
   return "(" + what + ")";
 }
 
@@ -97,7 +97,7 @@ void Grabber::list(tk::Ui& ui, tk::Rect box) {
     if (row.package) return packages[row.index].name + " " + what_of(v.summaries[row.index]);
     const Link& link = links[row.index];
     std::string text = link.name;
-    if (link.size) text += ", " + dialogs::dialog_size(*link.size);
+    if (link.size) text += ", " + model::dialog_size(*link.size);
     if (const std::string state = state_text(link); !state.empty()) text += ", " + state;
     return text;
   };
@@ -145,7 +145,7 @@ void Grabber::list(tk::Ui& ui, tk::Rect box) {
                          {"grabber-link", plan.index}))
       ui.request_repaint();
     fileicons::paint_at(ui, *icons, fileicons::What::file(link.name), x + 59, row.min.y + 1, 16);
-    const std::string size = link.size ? dialogs::dialog_size(*link.size) : std::string();
+    const std::string size = link.size ? model::dialog_size(*link.size) : std::string();
     const tk::Rect name_at =
         winui::fit(p, x + 79, row.min.y + 13, kiln_i18n::wrap(U'\u2068', link.name), ink,
                    size_right - 70, "grabber-name-" + std::to_string(plan.index));

@@ -13,7 +13,6 @@
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/i18n/numbers.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
-#include "skerrydownloadmanager/torrentdlg/spinner.hpp"
 #include "skerrydownloadmanager/videodlg/choice.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
 #include "skerrydownloadmanager/winui/button_widths.hpp"
@@ -21,6 +20,7 @@
 #include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
 #include "skerrydownloadmanager/winui/row_list.hpp"
+#include "skerrydownloadmanager/winui/spinner.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
@@ -142,7 +142,7 @@ void PlaylistView::middle(tk::Ui& ui, float width, tk::Pos2 corner,
     std::string status;
     float x = 11;
     if (listing) {
-      torrentdlg::spinner(p, corner.x + 18, corner.y + 66, 6);
+      winui::spinner(p, corner.x + 18, corner.y + 66, 6);
       x = 31;
       status = total ? kiln_i18n::fill(
                            i18n::t("Listing the videos: {n} of {total}"),

@@ -8,7 +8,6 @@
 #include "kiln_text/ascii.hpp"
 #include "progress/place.hpp"
 #include "skerry_rename/name.hpp"
-#include "skerrydownloadmanager/app/video_work.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
@@ -100,13 +99,6 @@ std::string status_text(const model::Item& item, const Snapshot* s, bool explain
   return {};
 }
 
-std::optional<jvr_tools::streams::Helper> video_helper(const model::Item& item) {
-  if (!item.live) return std::nullopt;
-  const auto* video = item.live->job.get_if<model::Job::Video>();
-  const auto* work = video ? dynamic_cast<const app::VideoWork*>(video->work.get()) : nullptr;
-  return work ? work->job().helper() : std::nullopt;
-}
-
 bool past_last_byte(const model::Item& item, const Snapshot* s) {
   return !item.torrent && s && model::every_byte_in(*s);
 }
@@ -175,7 +167,7 @@ void Progress::status_page(tk::Ui& ui, float x, float y, const model::Item& item
                      colours[Role::text], x + kRight, 16);
 
   // A video that yt-dlp fetches by itself says why in place of the server line.
-  if (const auto helper = video_helper(item)) {
+  if (const auto& helper = video_helper) {
     value_line(ui, p, x + 33, y + 161, x + kRight, helper_line(*helper), colours[Role::text],
                "helper");
   } else if (!item.torrent && !item.gallery &&

@@ -8,12 +8,12 @@
 #include "jvr_platform/type_name.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
-#include "skerrydownloadmanager/dialogs/complete.hpp"
-#include "skerrydownloadmanager/dialogs/file_info.hpp"
+#include "skerrydownloadmanager/dialogs/notice_icons.hpp"
 #include "skerrydownloadmanager/dialogs/open_file.hpp"
 #include "skerrydownloadmanager/fileicons/paint.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/i18n/numbers.hpp"
+#include "skerrydownloadmanager/model/texts.hpp"
 #include "skerrydownloadmanager/properties/properties.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/whereis/line.hpp"
@@ -108,7 +108,7 @@ Outcome Properties::body(tk::Ui& ui, float x, float y, float width, const model:
   value_line(ui, p, x + c, y + 88, x + kRight, item.status_text(), 88);
   label(108, "Size:");
   const std::string size = item.size ? kiln_i18n::fill(i18n::t("{size} ({bytes} Bytes)"),
-                                                       {{"size", dialogs::dialog_size(*item.size)},
+                                                       {{"size", model::dialog_size(*item.size)},
                                                         {"bytes", i18n::integer(*item.size)}})
                                      : std::string();
   value_line(ui, p, x + c, y + 108, x + kRight, size, 108);

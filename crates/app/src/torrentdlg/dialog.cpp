@@ -11,11 +11,11 @@
 #include "skerrydownloadmanager/categories/paths.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
-#include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/fileicons/paint.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/i18n/numbers.hpp"
+#include "skerrydownloadmanager/model/texts.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/torrentdlg/dialog.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
@@ -218,7 +218,7 @@ dialogs::Outcome<dialogs::Nothing> TorrentDialog::body(tk::Ui& ui, float width, 
     const std::string line = kiln_i18n::fill(i18n::t("{name}  ({files}, {size})"),
                                              {{"name", meta->name},
                                               {"files", i18n::tn(count, "{n} file", "{n} files")},
-                                              {"size", dialogs::dialog_size(total)}});
+                                              {"size", model::dialog_size(total)}});
     const tk::Rect drawn =
         winui::fit(p, x + 31, y + 50, line, colours[Role::text], x + 589, "torrent-name");
     winui::readable(ui, drawn, "torrent-name-text", line);
@@ -256,7 +256,7 @@ dialogs::Outcome<dialogs::Nothing> TorrentDialog::body(tk::Ui& ui, float width, 
     const std::string totals =
         kiln_i18n::fill(i18n::t("Selected: {files}, {size}"),
                         {{"files", i18n::tn(chosen_count, "{n} file", "{n} files")},
-                         {"size", dialogs::dialog_size(chosen_size)}});
+                         {"size", model::dialog_size(chosen_size)}});
     const winui::Fitted drawn =
         winui::text_right_within(p, x + 589, y + 343, totals, colours[Role::text], x + 11);
     winui::readable(ui, drawn.rect, "torrent-totals", totals);

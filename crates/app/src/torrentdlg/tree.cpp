@@ -9,9 +9,9 @@
 #include "kiln_i18n/bidi.hpp"
 #include "kiln_i18n/case.hpp"
 #include "kiln_i18n/fill.hpp"
-#include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/fileicons/paint.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/model/texts.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/torrentdlg/dialog.hpp"
 #include "skerrydownloadmanager/winui/check_input.hpp"
@@ -239,7 +239,7 @@ void TorrentDialog::file_list(tk::Ui& ui, tk::Rect box) {
   tree_state.name = i18n::t("Files");
   const auto label = [&](std::size_t r) {
     const Node& n = nodes[rows[r]];
-    return n.name + ", " + dialogs::dialog_size(n.size);
+    return n.name + ", " + model::dialog_size(n.size);
   };
   const winui::PaintedRows list =
       winui::painted_rows(ui, {{x0, y0 + 20}, {x1, y1}}, {"row-list", "torrent-tree"}, tree_state,
@@ -270,7 +270,7 @@ void TorrentDialog::file_list(tk::Ui& ui, tk::Rect box) {
     fileicons::paint_at(ui, *icons,
                         node.is_file ? fileicons::What::file(node.name) : fileicons::What::folder(),
                         x + 35, row.min.y + 0.5f, 16);
-    const std::string size = dialogs::dialog_size(node.size);
+    const std::string size = model::dialog_size(node.size);
     const float size_w = winui::text_width_font(ui.context(), winui::tahoma(), size).x;
     winui::fit(p, x + 55, row.min.y + 12, kiln_i18n::wrap(U'\u2068', node.name), ink,
                row.max.x - 8 - size_w - 12, "torrent-name-" + std::to_string(n));

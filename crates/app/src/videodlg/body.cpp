@@ -12,7 +12,6 @@
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/i18n/numbers.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
-#include "skerrydownloadmanager/torrentdlg/spinner.hpp"
 #include "skerrydownloadmanager/videodlg/choice.hpp"
 #include "skerrydownloadmanager/videodlg/dialog.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
@@ -24,6 +23,7 @@
 #include "skerrydownloadmanager/winui/focus.hpp"
 #include "skerrydownloadmanager/winui/links.hpp"
 #include "skerrydownloadmanager/winui/pick.hpp"
+#include "skerrydownloadmanager/winui/spinner.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
 
@@ -121,7 +121,7 @@ dialogs::Outcome<dialogs::Nothing> VideoDialog::body(
   // 4. The status row.
   const bool runtime_advice = video && !error && video->first.js_runtime_needed;
   if (install) {
-    torrentdlg::spinner(p, corner.x + 18, corner.y + 66, 6);
+    winui::spinner(p, corner.x + 18, corner.y + 66, 6);
     const std::string_view text =
         install->first == jvr_tools::Kind::Ytdlp
             ? i18n::t("Downloading and verifying yt-dlp...")
@@ -130,7 +130,7 @@ dialogs::Outcome<dialogs::Nothing> VideoDialog::body(
                                       x_of(edge), "video-status");
     winui::readable(ui, drawn, "video-status", text);
   } else if (lookup) {
-    torrentdlg::spinner(p, corner.x + 18, corner.y + 66, 6);
+    winui::spinner(p, corner.x + 18, corner.y + 66, 6);
     const std::string_view text = i18n::t("Looking the page up...");
     const tk::Rect drawn = winui::fit(p, x_of(31), corner.y + 70, text, colours[Role::text],
                                       x_of(edge), "video-status");

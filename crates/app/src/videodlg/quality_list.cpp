@@ -6,9 +6,9 @@
 #include "kiln_i18n/bidi.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_text/ascii.hpp"
-#include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/fileicons/paint.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
+#include "skerrydownloadmanager/model/texts.hpp"
 #include "skerrydownloadmanager/videodlg/choice.hpp"
 #include "skerrydownloadmanager/videodlg/dialog.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
@@ -42,14 +42,14 @@ std::string plain(std::string_view shown) {
 
 std::string size_text(const jvr_tools::resolve::Choice& c) {
   if (!c.size) return std::string(i18n::t("size unknown"));
-  const std::string exact = dialogs::dialog_size(*c.size);
+  const std::string exact = model::dialog_size(*c.size);
   if (!c.approx) return exact;
   return "~" + kiln_i18n::wrap(kiln_i18n::kLri, exact);
 }
 
 std::string spoken_size(const jvr_tools::resolve::Choice& c) {
   if (!c.size) return std::string(i18n::t("size unknown"));
-  const std::string exact = dialogs::dialog_size(*c.size);
+  const std::string exact = model::dialog_size(*c.size);
   if (!c.approx) return exact;
   return kiln_i18n::fill(i18n::t("about {size}"), {{"size", exact}});
 }

@@ -1,6 +1,7 @@
 // The subtitle menu's positions and the subtitle request of a download.
 #include <algorithm>
 
+#include "jvr_tools/resolve/look_up.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/videodlg/choice.hpp"
 

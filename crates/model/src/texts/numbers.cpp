@@ -118,6 +118,16 @@ std::string size3(std::uint64_t bytes) {
   return texts::size3_in(texts::Speech::current(), bytes);
 }
 
+std::string dialog_size(std::string_view size_text) {
+  std::string text(size_text);
+  if (const auto space = text.find(' '); space != std::string::npos) text.insert(space, " ");
+  return text;
+}
+
+std::string dialog_size(std::uint64_t bytes) {
+  return dialog_size(std::string_view(size(bytes)));
+}
+
 std::string rate(double bytes_per_second) {
   return texts::rate_in(texts::Speech::current(), bytes_per_second);
 }

@@ -18,25 +18,13 @@
 #include "jvr_ipc/command.hpp"
 #include "jvr_platform/file_dialog.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
+#include "skerrydownloadmanager/model/new_download.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
 
 namespace skerrydownloadmanager::app {
 
-// A row that a new download takes the place of once it completes: the old row, and its
-// finished file when the new file goes over it.
-struct Replacing {
-  std::uint64_t id = 0;
-  std::optional<std::filesystem::path> file;
-  bool operator==(const Replacing&) const = default;
-};
-
-// A new address waiting to be shown: the address and the login that came with it, and the
-// row it replaces when its duplicate was to be overwritten.
-struct NewUrl {
-  jvr_engine::url::Url url;
-  std::optional<model::Login> login;
-  std::optional<Replacing> replaces;
-};
+using model::NewUrl;
+using model::Replacing;
 
 // A system file dialog asked for and not answered yet.
 struct Pick {

@@ -12,17 +12,12 @@
 #include "jvr_engine/url/url.hpp"
 #include "jvr_ipc/command.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
+#include "skerrydownloadmanager/model/new_download.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 
 namespace skerrydownloadmanager::app {
 
-// The engine options and the extra request headers of one start or probe.
-struct RequestParts {
-  jvr_engine::download::Options options;
-  jvr_engine::http::Headers headers;
-  // A saved site login goes with the request over plain http.
-  bool site_login_in_clear = false;
-};
+using model::RequestParts;
 
 // The agent sent, whether it is the automatic one, and the agent for asking again after a
 // refusal.

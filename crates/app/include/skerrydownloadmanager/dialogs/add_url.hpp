@@ -11,8 +11,8 @@
 #include "jvr_engine/url/url.hpp"
 #include "jvr_platform/clipboard.hpp"
 #include "jvr_toolkit/ui.hpp"
-#include "skerrydownloadmanager/app/later.hpp"
 #include "skerrydownloadmanager/dialogs/window.hpp"
+#include "skerrydownloadmanager/model/new_download.hpp"
 
 namespace skerrydownloadmanager::dialogs {
 
@@ -37,17 +37,17 @@ struct AddUrl {
   // A fresh dialog over the address history that asks the clipboard for a first address.
   static AddUrl from_clipboard(std::vector<std::string> history);
 
-  Outcome<app::NewUrl> show(tk::Ui& main, const SiteLogin& site_login);
+  Outcome<model::NewUrl> show(tk::Ui& main, const SiteLogin& site_login);
 
   // The clipboard's answer, once: a supported absolute address fills an empty box.
   void fill_from_clipboard(std::optional<std::string> text);
   // Looks the site's login up when the address changed; typed logins are never overwritten.
   void follow_site_login(const SiteLogin& look_up);
   // OK or Enter: the address and its own login, or the error line.
-  std::optional<app::NewUrl> confirm();
+  std::optional<model::NewUrl> confirm();
 
  private:
-  Outcome<app::NewUrl> body(tk::Ui& ui, float width, tk::Pos2 corner);
+  Outcome<model::NewUrl> body(tk::Ui& ui, float width, tk::Pos2 corner);
 };
 
 }  // namespace skerrydownloadmanager::dialogs

@@ -14,6 +14,7 @@
 #include "jvr_toolkit/images.hpp"
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/dialogs/confirm.hpp"
+#include "skerrydownloadmanager/dialogs/notice_icons.hpp"
 #include "skerrydownloadmanager/dialogs/open_file.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
 #include "skerrydownloadmanager/launch/launch.hpp"
@@ -35,9 +36,6 @@ struct DragReport {
 void report_dragged_out(DragReport report);
 // Takes every report queued so far.
 std::vector<DragReport> dragged_out();
-
-// The pictures of the notices' icons, for the toolkit of this context.
-tk::Images& notice_icons(tk::Context& ctx);
 
 // The footer's snooze menu, kept open across frames.
 struct Footer {

@@ -18,14 +18,14 @@
 #include "jvr_ipc/command.hpp"
 #include "jvr_toolkit/images.hpp"
 #include "jvr_toolkit/ui.hpp"
-#include "skerrydownloadmanager/app/later.hpp"
-#include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/debrid/route.hpp"
 #include "skerrydownloadmanager/dialogs/create_folder.hpp"
 #include "skerrydownloadmanager/dialogs/save_as.hpp"
 #include "skerrydownloadmanager/launch/launch.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
+#include "skerrydownloadmanager/model/new_download.hpp"
+#include "skerrydownloadmanager/model/texts.hpp"
 #include "skerrydownloadmanager/whereis/seen.hpp"
 
 namespace jvr_engine::rt {
@@ -63,12 +63,12 @@ struct ProbeSlot {
 // the context a repaint. A slot nobody holds any more takes the answer to nowhere.
 std::shared_ptr<ProbeSlot> start_probe(const std::shared_ptr<jvr_engine::rt::Runtime>& runtime,
                                        tk::RepaintHandle repaint, const jvr_engine::url::Url& url,
-                                       const app::RequestParts& request);
+                                       const model::RequestParts& request);
 
 // What the window starts from.
 struct FileInfoStart {
-  std::function<app::RequestParts(const jvr_engine::url::Url&, const std::optional<model::Login>&,
-                                  const jvr_ipc::Command&, bool)>
+  std::function<model::RequestParts(const jvr_engine::url::Url&, const std::optional<model::Login>&,
+                                    const jvr_ipc::Command&, bool)>
       request_for;
   std::shared_ptr<jvr_engine::rt::Runtime> runtime;
   tk::RepaintHandle repaint;
@@ -79,14 +79,14 @@ struct FileInfoStart {
   model::CategoryDirs category_dirs;
   std::vector<std::string> folder_history;
   bool remember = false;
-  std::optional<app::Replacing> replaces;
+  std::optional<model::Replacing> replaces;
   debrid::Route route;
 };
 
 struct FileInfo {
   std::shared_ptr<jvr_engine::rt::Runtime> runtime;
   tk::RepaintHandle repaint;
-  app::RequestParts request;
+  model::RequestParts request;
   jvr_ipc::Command command;
   std::optional<std::uint64_t> early;  // the download already started for this window
   std::shared_ptr<jvr_engine::download::KeptAnswer> kept;
@@ -100,7 +100,7 @@ struct FileInfo {
   std::vector<std::string> folder_history;
   std::optional<model::Login> login;
   // The old row the download takes the place of once it completes.
-  std::optional<app::Replacing> replaces;
+  std::optional<model::Replacing> replaces;
   FolderGate<Start> gate;
   std::optional<std::string> route_label;
   SaveAsPlace place;
@@ -150,8 +150,8 @@ struct FileInfo {
 
   // The request for an address, its login, command and route choice: the controller's rules,
   // for an address that moved to another site.
-  std::function<app::RequestParts(const jvr_engine::url::Url&, const std::optional<model::Login>&,
-                                  const jvr_ipc::Command&, bool)>
+  std::function<model::RequestParts(const jvr_engine::url::Url&, const std::optional<model::Login>&,
+                                    const jvr_ipc::Command&, bool)>
       request_for;
 
  private:
@@ -162,9 +162,6 @@ struct FileInfo {
   bool usable_name(tk::Ui& ui);
 };
 
-// The size as a dialog shows it: the list's text with its first space doubled.
-std::string dialog_size(std::uint64_t bytes);
-// The rule for a size text; a text without a space stays as it is.
-std::string dialog_size(std::string_view size_text);
+using model::dialog_size;
 
 }  // namespace skerrydownloadmanager::dialogs

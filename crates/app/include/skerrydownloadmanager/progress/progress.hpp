@@ -103,6 +103,8 @@ struct Progress {
   std::shared_ptr<const torrents::Host> torrent_host;
   // Sharing goes on after the download finishes (the dialog pass keeps it as set).
   bool keep_sharing = false;
+  // Why yt-dlp fetches this video by itself, set by the dialog pass; none for any other row.
+  std::optional<jvr_tools::streams::Helper> video_helper;
 
   static Progress make(std::uint64_t id, bool show_complete);
 

@@ -18,10 +18,10 @@
 #include "jvr_toolkit/repaint.hpp"
 #include "jvr_toolkit/ui.hpp"
 #include "jvr_torrent/meta.hpp"
-#include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/dialogs/create_folder.hpp"
 #include "skerrydownloadmanager/dialogs/existing_files.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
+#include "skerrydownloadmanager/model/new_download.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 #include "skerrydownloadmanager/torrent_rename/rename_row.hpp"
 #include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
@@ -85,7 +85,7 @@ struct TorrentDialog {
 
   winui::PaintedRowsState tree_state;
   torrent_rename::TorrentRenamePlugin rename;
-  std::optional<app::RequestParts> request;
+  std::optional<model::RequestParts> request;
   std::string source;
   std::string folder;
   std::filesystem::path downloads;

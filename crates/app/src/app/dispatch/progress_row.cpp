@@ -9,6 +9,7 @@
 
 #include "skerry_rename/rename.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/video_work.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/progress/progress.hpp"
@@ -104,6 +105,18 @@ std::uint64_t App::progress_rename_guard_stamp() const {
   return siphash13(f.bytes);
 }
 
+namespace {
+
+// Why yt-dlp fetches the row's video by itself, while it runs.
+std::optional<jvr_tools::streams::Helper> video_helper(const model::Item& item) {
+  if (!item.live) return std::nullopt;
+  const auto* video = item.live->job.get_if<model::Job::Video>();
+  const auto* work = video ? dynamic_cast<const VideoWork*>(video->work.get()) : nullptr;
+  return work ? work->job().helper() : std::nullopt;
+}
+
+}  // namespace
+
 void App::progress_row(tk::Ui& ui) {
   if (windows.progress_windows.empty()) return;
   const bool can_hide =
@@ -122,6 +135,7 @@ void App::progress_row(tk::Ui& ui) {
     const model::Item* row = item(w.id);
     if (!row || row->status == model::Status::Complete) continue;
     rename_guard(w, *row, stamp, ui);
+    w.video_helper = video_helper(*row);
     crash::window("progress");
     results.emplace_back(w.id, w.show(ui, *row));
   }

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "app/core/app_log.hpp"
-#include "app/trash.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
@@ -14,6 +13,7 @@
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
+#include "skerrydownloadmanager/trash/trash.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -26,7 +26,7 @@ std::error_code remove_files_of(const fs::path& dest, bool with_file) {
   std::error_code ec;
   fs::remove(jvr_engine::state::state_path(dest), ec);
   fs::remove(jvr_engine::naming::part_path(dest), ec);
-  if (with_file) ec = discard_file(dest);
+  if (with_file) ec = trash::discard_file(dest);
   return ec;
 }
 

@@ -29,6 +29,10 @@ std::string size(std::uint64_t bytes);
 std::string size_list(std::uint64_t bytes);
 // The progress window's sizes: three decimals, KB below 1 MB.
 std::string size3(std::uint64_t bytes);
+// The size as a dialog shows it: the list's text with its first space doubled.
+std::string dialog_size(std::uint64_t bytes);
+// The rule for a size text; a text without a space stays as it is.
+std::string dialog_size(std::string_view size_text);
 // "512.000 KB/sec", "1.000 MB/sec".
 std::string rate(double bytes_per_second);
 // "1 hour(s) 0 min", "1 min 0 sec", "5 sec".

@@ -1,6 +1,6 @@
 // Moving a file into the home trash: the .trashinfo record first, made exclusively so that two
 // files of one name never share it, then the rename.
-#include "app/trash.hpp"
+#include "skerrydownloadmanager/trash/trash.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 #include "kiln_text/hex.hpp"
 
-namespace skerrydownloadmanager::app {
+namespace skerrydownloadmanager::trash {
 namespace {
 
 namespace fs = std::filesystem;
@@ -116,4 +116,4 @@ std::error_code discard_file(const fs::path& file) {
   return ec;
 }
 
-}  // namespace skerrydownloadmanager::app
+}  // namespace skerrydownloadmanager::trash

@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "kiln_i18n/fill.hpp"
+#include "skerrydownloadmanager/categories/paths.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
-#include "skerrydownloadmanager/dialogs/save_as.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
@@ -50,7 +50,7 @@ Outcome<Nothing> CreateFolder::show(tk::Ui& main) {
         const auto& colours = theme::colors();
         winui::text(p, corner.x + 11, corner.y + 21, i18n::t("This folder does not exist:"),
                     colours[Role::text]);
-        const std::string shown = display_path(folder);
+        const std::string shown = model::display_path(folder);
         winui::fit(p, corner.x + 11, corner.y + 39, shown, colours[Role::text], corner.x + 409,
                    "create-folder-path");
         winui::text(p, corner.x + 11, corner.y + 57, i18n::t("Do you want to create it?"),

@@ -1,4 +1,4 @@
-#include "skerrydownloadmanager/torrentdlg/spinner.hpp"
+#include "skerrydownloadmanager/winui/spinner.hpp"
 
 #include <array>
 #include <cmath>
@@ -7,13 +7,13 @@
 #include "skerrydownloadmanager/winui/look.hpp"
 #include "skerrydownloadmanager/winui/strokes.hpp"
 
-namespace skerrydownloadmanager::torrentdlg {
+namespace skerrydownloadmanager::winui {
 
-void spinner(winui::Painter& p, float cx, float cy, float radius) {
+void spinner(Painter& p, float cx, float cy, float radius) {
   constexpr int kSteps = 24;
   constexpr double kSweep = 1.5 * std::numbers::pi;
   if (p.mirror) cx = *p.mirror - cx;
-  const auto& pal = winui::look().palette();
+  const auto& pal = look().palette();
   const double start = 5.0 * p.ui.time();
   std::array<tk::Pos2, kSteps + 1> points;
   for (int i = 0; i <= kSteps; ++i) {
@@ -21,9 +21,9 @@ void spinner(winui::Painter& p, float cx, float cy, float radius) {
     points[std::size_t(i)] = {cx + radius * float(std::cos(angle)),
                               cy + radius * float(std::sin(angle))};
   }
-  winui::ring(p, {cx, cy}, radius, 2, pal[palette::Role::list_frame]);
-  winui::polyline(p, points, 2, pal[palette::Role::accent]);
+  ring(p, {cx, cy}, radius, 2, pal[palette::Role::list_frame]);
+  polyline(p, points, 2, pal[palette::Role::accent]);
   p.ui.request_repaint();
 }
 
-}  // namespace skerrydownloadmanager::torrentdlg
+}  // namespace skerrydownloadmanager::winui

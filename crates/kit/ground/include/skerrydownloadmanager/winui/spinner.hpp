@@ -3,10 +3,10 @@
 
 #include "skerrydownloadmanager/winui/painter.hpp"
 
-namespace skerrydownloadmanager::torrentdlg {
+namespace skerrydownloadmanager::winui {
 
 // A ring with a 270° arc turning clockwise around (cx, cy), logical points of the painter's
 // surface; asks for the next frame at once so it keeps turning.
-void spinner(winui::Painter& p, float cx, float cy, float radius);
+void spinner(Painter& p, float cx, float cy, float radius);
 
-}  // namespace skerrydownloadmanager::torrentdlg
+}  // namespace skerrydownloadmanager::winui

@@ -6,7 +6,7 @@
 #include <optional>
 #include <system_error>
 
-namespace skerrydownloadmanager::app {
+namespace skerrydownloadmanager::trash {
 
 // The home trash folder: $XDG_DATA_HOME/Trash, else ~/.local/share/Trash; none without either.
 std::optional<std::filesystem::path> home_trash();
@@ -18,4 +18,4 @@ std::expected<std::filesystem::path, std::error_code> move_to_trash(
 // Trashes the file where the home trash takes it, else deletes it. A missing file is no error.
 std::error_code discard_file(const std::filesystem::path& file);
 
-}  // namespace skerrydownloadmanager::app
+}  // namespace skerrydownloadmanager::trash
