@@ -10,8 +10,8 @@
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/app/apply_options.hpp"
-#include "skerrydownloadmanager/app/grabber.hpp"
 #include "skerrydownloadmanager/cnl/cnl.hpp"
+#include "skerrydownloadmanager/grabber/grabber.hpp"
 
 namespace skerrydownloadmanager::cnl {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app_fixture.hpp"
 #include "jvr_test/http_server.hpp"
-#include "skerrydownloadmanager/app/grabber.hpp"
+#include "skerrydownloadmanager/grabber/grabber.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -16,6 +16,8 @@
 namespace {
 
 using namespace helper_jobs;
+// Named here too, so that a batch neighbour's own `logged` does not hide it.
+using helper_jobs::logged;
 
 TEST(VideoJobs, ASoundTrackIsSavedAsMp3UnderItsOwnName) {
   VideoProgram program;

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "jvr_cli/grammar/grammar.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/windowed/windowed.hpp"
 
@@ -13,11 +12,6 @@ constexpr int kProbeX = 40;
 constexpr int kProbeY = 10;
 
 }  // namespace
-
-const std::string& main_title() {
-  static const std::string title = std::string("Skerry Download Manager ") + jvr_cli::kVersion;
-  return title;
-}
 
 Geometry geometry(const std::optional<std::array<std::int32_t, 4>>& saved, bool forced_zoom,
                   bool offscreen, float scale, const std::function<bool(int, int)>& on_monitor) {

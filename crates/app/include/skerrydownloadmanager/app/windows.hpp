@@ -12,11 +12,11 @@
 
 #include "jvr_platform/clipboard.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
-#include "skerrydownloadmanager/app/linkparts.hpp"
 #include "skerrydownloadmanager/app/pending_windows.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/app/window_slot.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
+#include "skerrydownloadmanager/linkparts/linkparts.hpp"
 
 namespace skerrydownloadmanager::batch {
 struct Batch;

@@ -12,11 +12,9 @@
 #include <string_view>
 
 #include "jvr_toolkit/viewport.hpp"
+#include "skerrydownloadmanager/windowed/title.hpp"
 
 namespace skerrydownloadmanager::windowed {
-
-// "Skerry Download Manager " and the program's version.
-const std::string& main_title();
 
 inline constexpr tk::Vec2 kDefaultSize{930, 470};
 inline constexpr tk::Vec2 kMinimumSize{600, 300};

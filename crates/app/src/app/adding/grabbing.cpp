@@ -13,9 +13,9 @@
 #include "jvr_toolkit/context.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
-#include "skerrydownloadmanager/app/grabber.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
+#include "skerrydownloadmanager/grabber/grabber.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

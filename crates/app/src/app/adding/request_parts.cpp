@@ -12,8 +12,8 @@
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/base64.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
-#include "skerrydownloadmanager/app/webmark.hpp"
 #include "skerrydownloadmanager/debrid/route.hpp"
+#include "skerrydownloadmanager/webmark/webmark.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -151,7 +151,7 @@ RequestParts App::request_parts(const Url& address, const std::optional<model::L
   o.expected_type = request.mime;
   o.expected_size = request.size;
   o.title = request.video_title;
-  o.mark_hook = mark_hook(address, request.referer);
+  o.mark_hook = webmark::mark_hook(address, request.referer);
   return out;
 }
 

@@ -1,6 +1,5 @@
 // The groups that hold windows' records are made and released where every window is known.
 #include "skerrydownloadmanager/app/frames.hpp"
-#include "skerrydownloadmanager/app/grabber.hpp"
 #include "skerrydownloadmanager/app/held.hpp"
 #include "skerrydownloadmanager/app/list.hpp"
 #include "skerrydownloadmanager/app/windows.hpp"
@@ -19,6 +18,7 @@
 #include "skerrydownloadmanager/find/dialog.hpp"
 #include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/gallerydlg/dialog.hpp"
+#include "skerrydownloadmanager/grabber/grabber.hpp"
 #include "skerrydownloadmanager/help/help.hpp"
 #include "skerrydownloadmanager/help/windows.hpp"
 #include "skerrydownloadmanager/helpers/offer.hpp"

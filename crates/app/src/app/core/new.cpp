@@ -22,7 +22,6 @@
 #include "jvr_platform/wake.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
-#include "skerrydownloadmanager/app/webmark.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/cnl/cnl.hpp"
 #include "skerrydownloadmanager/extension/host_runs.hpp"
@@ -39,6 +38,7 @@
 #include "skerrydownloadmanager/settings/categories.hpp"
 #include "skerrydownloadmanager/videodlg/dialog.hpp"
 #include "skerrydownloadmanager/videodlg/helpers.hpp"
+#include "skerrydownloadmanager/webmark/webmark.hpp"
 #include "skerrydownloadmanager/win32/registration.hpp"
 
 namespace skerrydownloadmanager::app {

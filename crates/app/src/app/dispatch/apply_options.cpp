@@ -1,12 +1,12 @@
 #include "skerrydownloadmanager/app/apply_options.hpp"
 
 #include "jvr_platform/data_dir.hpp"
-#include "skerrydownloadmanager/app/webmark.hpp"
 #include "skerrydownloadmanager/pacfetch/refresh.hpp"
 #include "skerrydownloadmanager/regional/regional.hpp"
 #include "skerrydownloadmanager/remote/remote.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #include "skerrydownloadmanager/settings/categories.hpp"
+#include "skerrydownloadmanager/webmark/webmark.hpp"
 #include "skerrydownloadmanager/win32/registration.hpp"
 
 namespace skerrydownloadmanager::app {

@@ -2,12 +2,12 @@
 // and what each one's result does.
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
-#include "skerrydownloadmanager/app/grabber.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/dialogs/confirm.hpp"
 #include "skerrydownloadmanager/dialogs/queue_pick.hpp"
 #include "skerrydownloadmanager/extension/page.hpp"
 #include "skerrydownloadmanager/extension/state.hpp"
+#include "skerrydownloadmanager/grabber/grabber.hpp"
 #include "skerrydownloadmanager/helpers/offer.hpp"
 #include "skerrydownloadmanager/langpick/picker.hpp"
 

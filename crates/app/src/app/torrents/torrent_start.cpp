@@ -3,9 +3,9 @@
 
 #include "jvr_engine/rt/runtime.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
-#include "skerrydownloadmanager/app/webmark.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 #include "skerrydownloadmanager/torrents/run.hpp"
+#include "skerrydownloadmanager/webmark/webmark.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {

@@ -1,0 +1,256 @@
+// Which downloads make one archive, when it is queued, and what its result becomes.
+#include <algorithm>
+
+#include "jvr_crash/logs/logs.hpp"
+#include "jvr_extract/extract.hpp"
+#include "jvr_extract/volumes.hpp"
+#include "kiln_i18n/fill.hpp"
+#include "kiln_text/ascii.hpp"
+#include "skerrydownloadmanager/extractq/extractq.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
+
+namespace skerrydownloadmanager::extractq {
+namespace {
+
+namespace fs = std::filesystem;
+namespace volumes = jvr_extract::volumes;
+
+std::optional<std::uint64_t> package_of(const model::Item& item) {
+  if (!item.package) return std::nullopt;
+  return item.package->id;
+}
+
+model::Item* find(std::vector<model::Item>& items, std::uint64_t id) {
+  auto it = std::ranges::find(items, id, &model::Item::id);
+  return it == items.end() ? nullptr : &*it;
+}
+
+jvr_extract::Layout layout_of(std::uint8_t setting) {
+  switch (setting) {
+    case 1:
+      return jvr_extract::Layout::AlwaysFolder;
+    case 2:
+      return jvr_extract::Layout::Straight;
+    default:
+      return jvr_extract::Layout::FolderWhenSeveral;
+  }
+}
+
+auto& extract_log() {
+  static auto logger = jvr_crash::logs::logger("skerrydownloadmanager::extractq");
+  return logger;
+}
+
+std::string in_quotes(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::vector<std::pair<std::uint32_t, const model::Item*>> volume_set(
+    const model::Item& item, const std::vector<model::Item>& items) {
+  const auto key = volumes::volume_key(item.file_name);
+  if (!key) return {{1, &item}};
+  const fs::path folder = item.dest.parent_path();
+  const std::string base = kiln_text::ascii_lower(key->base);
+  std::vector<std::pair<std::uint32_t, const model::Item*>> set;
+  for (const model::Item& other : items) {
+    if (other.dest.parent_path() != folder || package_of(other) != package_of(item)) continue;
+    const auto other_key = volumes::volume_key(other.file_name);
+    if (!other_key || other_key->naming != key->naming ||
+        kiln_text::ascii_lower(other_key->base) != base) {
+      continue;
+    }
+    set.emplace_back(other_key->number, &other);
+  }
+  std::ranges::stable_sort(set, {}, &std::pair<std::uint32_t, const model::Item*>::first);
+  const auto [first, last] =
+      std::ranges::unique(set, {}, &std::pair<std::uint32_t, const model::Item*>::first);
+  set.erase(first, last);
+  return set;
+}
+
+void Extracts::finished(std::uint64_t id, const std::vector<model::Item>& items,
+                        const settings::Settings& settings) {
+  auto it = std::ranges::find(items, id, &model::Item::id);
+  if (it != items.end()) finished(*it, items, settings);
+}
+
+void Extracts::finished(const model::Item& row, const std::vector<model::Item>& items,
+                        const settings::Settings& settings) {
+  const bool wanted = row.package ? row.package->extract : settings.extract_auto;
+  if (wanted) offer(row, items, settings, false);
+}
+
+void Extracts::offer(const model::Item& item, const std::vector<model::Item>& items,
+                     const settings::Settings& settings, bool again) {
+  if (item.status != model::Status::Complete || item.torrent || item.video ||
+      !archive_name(item.file_name)) {
+    return;
+  }
+  const auto set = volume_set(item, items);
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (set[i].first != i + 1 || set[i].second->status != model::Status::Complete) return;
+  }
+  const model::Item& first = *set.front().second;
+  const fs::path& archive = first.dest;
+  const bool queued = std::ranges::any_of(jobs, [&](const Job& j) { return j.archive == archive; });
+  const bool runs = running && running->job.archive == archive;
+  if (!queued && again && !runs) offered.erase(archive);
+  if (!offered.insert(archive).second) return;
+  Job job;
+  for (const auto& [number, member] : set) {
+    job.ids.push_back(member->id);
+    job.volumes.push_back(member->dest);
+  }
+  job.archive = archive;
+  if (item.package) job.password = item.package->password;
+  job.delete_after = item.package ? item.package->delete_after : settings.extract_delete;
+  job.in_place = settings.extract_in_place;
+  job.again = again;
+  job.layout = layout_of(settings.extract_subfolder);
+  job.url = first.url;
+  job.referrer = first.referer;
+  jobs.push_back(std::move(job));
+}
+
+void Extracts::resume_cut_off(std::vector<model::Item>& items, const settings::Settings& settings) {
+  std::set<fs::path> folders;
+  for (const model::Item& item : items) {
+    if (item.status == model::Status::Complete && archive_name(item.file_name))
+      folders.insert(item.dest.parent_path());
+  }
+  for (const fs::path& folder : folders) {
+    for (const fs::path& archive : jvr_extract::cut_off_runs(folder)) {
+      auto row = std::ranges::find(items, archive, &model::Item::dest);
+      if (row == items.end()) continue;
+      row->note(kiln_i18n::fill(i18n::t("The extraction of {name} was cut off: it starts again"),
+                                {{"name", archive.filename().string()}}));
+      offer(*row, items, settings, true);
+    }
+  }
+}
+
+bool Extracts::extracting(std::uint64_t id) const {
+  return running && std::ranges::find(running->job.ids, id) != running->job.ids.end();
+}
+
+void Extracts::forget(const std::vector<std::uint64_t>& ids) {
+  const auto touches = [&](const Job& job) {
+    return std::ranges::any_of(
+        job.ids, [&](std::uint64_t id) { return std::ranges::find(ids, id) != ids.end(); });
+  };
+  if (running && running->stop && touches(running->job)) running->stop->store(true);
+  std::erase_if(jobs, touches);
+  std::erase_if(waiting, [&](const PasswordDialog& d) { return touches(d.job); });
+}
+
+void Extracts::stop() {
+  if (running && running->stop) running->stop->store(true);
+  jobs.clear();
+}
+
+void Extracts::answer(std::optional<std::string> password) {
+  if (!asking) return;
+  Job job = std::move(asking->job);
+  asking.reset();
+  if (!waiting.empty()) {
+    asking = std::move(waiting.front());
+    waiting.pop_front();
+  }
+  if (!password) return;
+  job.password = std::move(password);
+  if (offered.insert(job.archive).second) jobs.push_front(std::move(job));
+}
+
+bool Extracts::poll(std::vector<model::Item>& items) {
+  bool changed = false;
+  if (running) {
+    std::optional<Outcome> outcome;
+    {
+      std::lock_guard guard(running->slot->lock);
+      outcome.swap(running->slot->outcome);
+    }
+    if (outcome) {
+      Job job = std::move(running->job);
+      running.reset();
+      finish(std::move(*outcome), job, items);
+      changed = true;
+    }
+  }
+  if (!running && !jobs.empty()) {
+    Job job = std::move(jobs.front());
+    jobs.pop_front();
+    if (model::Item* row = find(items, job.ids.front())) {
+      row->note(std::string(i18n::t("Extracting the archive...")));
+    }
+    running = start(std::move(job));
+    changed = true;
+  }
+  return changed;
+}
+
+void Extracts::finish(Outcome outcome, const Job& job, std::vector<model::Item>& items) {
+  const std::string name = job.archive.filename().string();
+  model::Item* row = find(items, job.ids.front());
+  const auto note = [&](std::string text) {
+    if (row) row->note(std::move(text));
+  };
+  auto& [result, trash] = outcome;
+  if (!result) {
+    const jvr_extract::Error& error = result.error();
+    offered.erase(job.archive);
+    note(failed(name, error));
+    const bool wrong = error.is<jvr_extract::Error::WrongPassword>();
+    if (wrong || error.is<jvr_extract::Error::NeedsPassword>()) {
+      PasswordDialog prompt{job, wrong && job.password ? *job.password : std::string(), wrong};
+      if (!asking) {
+        asking = std::move(prompt);
+      } else if (asking->job.archive != job.archive &&
+                 std::ranges::none_of(waiting, [&](const PasswordDialog& d) {
+                   return d.job.archive == job.archive;
+                 })) {
+        waiting.push_back(std::move(prompt));
+      }
+    } else if (error.is<jvr_extract::Error::NoSevenZip>() && (job.again || !told)) {
+      told = true;
+      tool = ToolDialog{name};
+    }
+    return;
+  }
+  const jvr_extract::Report& report = *result;
+  note(kiln_i18n::fill(
+      i18n::tn(report.files, "Extracted {n} file to {folder}", "Extracted {n} files to {folder}"),
+      {{"folder", i18n::ltr(report.folder.string())}}));
+  if (!report.skipped.empty()) {
+    note(i18n::tn(report.skipped.size(),
+                  "{n} entry was left out (a link, or a name leading outside the folder)",
+                  "{n} entries were left out (links, or names leading outside the folder)"));
+    for (const auto& skipped : report.skipped) {
+      extract_log().info("extract: left out {}: {}", in_quotes(skipped.name), skipped.reason);
+    }
+  }
+  if (report.renamed > 0) {
+    note(i18n::tn(report.renamed, "{n} file had the name of a file there already and was numbered",
+                  "{n} files had the name of a file there already and were numbered"));
+  }
+  if (report.in_place) {
+    note(std::string(
+        i18n::t("Mossbrook extracted it in place: the archive was removed as its files came out")));
+  }
+  if (report.left_in) {
+    note(kiln_i18n::fill(i18n::t("The entries left out are still in {folder}"),
+                         {{"folder", i18n::ltr(report.left_in->string())}}));
+  }
+  if (trash == Trash::Moved) note(std::string(i18n::t("The archive was moved to the Recycle Bin")));
+  if (trash == Trash::NotMoved) {
+    note(std::string(i18n::t("The archive could not be moved to the Recycle Bin: it was kept")));
+  }
+}
+
+}  // namespace skerrydownloadmanager::extractq

@@ -1,0 +1,121 @@
+// One job run on a worker thread: the extraction's policy, the outside programs, the trash.
+#include <pthread.h>
+
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "jvr_engine/disk/volume.hpp"
+#include "jvr_extract/extract.hpp"
+#include "jvr_platform/data_dir.hpp"
+#include "skerrydownloadmanager/extractq/extractq.hpp"
+#include "skerrydownloadmanager/trash/trash.hpp"
+#include "skerrydownloadmanager/webmark/webmark.hpp"
+
+namespace skerrydownloadmanager::extractq {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kLeastLimit = 21'474'836'480;  // 20 GiB
+constexpr std::uint64_t kSpareSpace = 134'217'728;     // 128 MiB left free on the volume
+
+std::uint64_t file_bytes(const std::vector<fs::path>& paths) {
+  std::uint64_t sum = 0;
+  for (const fs::path& path : paths) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec) sum += size;
+  }
+  return sum;
+}
+
+void work(Job job, std::shared_ptr<Slot> slot, std::shared_ptr<std::atomic<bool>> stop) {
+  Outcome outcome{std::unexpected(jvr_extract::Error::Stopped{}), Trash::NotAttempted};
+  try {
+    outcome.first = run(job, stop);
+  } catch (...) {
+    outcome.first = std::unexpected(jvr_extract::Error::Damaged{"the decoder failed"});
+  }
+  if (outcome.first && !outcome.first->in_place && job.delete_after) {
+    std::vector<fs::path> there;
+    for (const fs::path& volume : job.volumes) {
+      std::error_code ec;
+      if (fs::exists(fs::symlink_status(volume, ec))) there.push_back(volume);
+    }
+    outcome.second = to_trash(there) ? Trash::Moved : Trash::NotMoved;
+  }
+  std::lock_guard guard(slot->lock);
+  slot->outcome = std::move(outcome);
+}
+
+}  // namespace
+
+bool to_trash(const std::vector<fs::path>& paths) {
+  if (auto folder = trash_hook(); folder && !folder->empty()) {
+    std::error_code ec;
+    fs::create_directories(*folder, ec);
+    if (ec) return false;
+    for (const fs::path& path : paths) {
+      fs::rename(path, fs::path(*folder) / path.filename(), ec);
+      if (ec) return false;
+    }
+    return true;
+  }
+  if (paths.empty()) return true;
+  // A volume the home trash cannot take (another file system) is kept, never deleted.
+  const auto trash = trash::home_trash();
+  if (!trash) return false;
+  for (const fs::path& path : paths) {
+    if (!trash::move_to_trash(path, *trash)) return false;
+  }
+  return true;
+}
+
+jvr_extract::Result<jvr_extract::Report> run(const Job& job,
+                                             std::shared_ptr<const std::atomic<bool>> stop) {
+  const fs::path target = job.archive.parent_path();
+  const std::uint64_t bytes = file_bytes(job.volumes);
+  std::uint64_t max_bytes = bytes > std::numeric_limits<std::uint64_t>::max() / 200
+                                ? std::numeric_limits<std::uint64_t>::max()
+                                : bytes * 200;
+  max_bytes = std::max(max_bytes, kLeastLimit);
+  if (const auto volume = jvr_engine::disk::volume_of(target)) {
+    max_bytes = std::min(max_bytes, volume->free > kSpareSpace ? volume->free - kSpareSpace : 0);
+  }
+  auto hook = webmark::mark_hook(job.url, job.referrer);
+  std::optional<fs::path> runs;
+  if (const auto data = jvr_platform::data_dir()) runs = *data / "mossbrook-runs";
+  const jvr_extract::Policy policy{.target = target,
+                                   .password = job.password,
+                                   .seven_zip = seven_zip(),
+                                   .mossbrook = mossbrook(),
+                                   .runs = runs,
+                                   .mark = [hook](const fs::path& path) { hook(path); },
+                                   .max_bytes = max_bytes,
+                                   .max_entries = 100000,
+                                   .max_depth = 64,
+                                   .stop = std::move(stop),
+                                   .in_place = job.in_place,
+                                   .layout = job.layout};
+  return jvr_extract::extract(job.archive, policy);
+}
+
+Running start(Job job) {
+  Running running{std::move(job), std::make_shared<Slot>(),
+                  std::make_shared<std::atomic<bool>>(false)};
+  try {
+    std::thread worker(work, running.job, running.slot, running.stop);
+    pthread_setname_np(worker.native_handle(), "extract");
+    worker.detach();
+  } catch (const std::system_error& e) {
+    std::lock_guard guard(running.slot->lock);
+    running.slot->outcome =
+        Outcome{std::unexpected(jvr_extract::Error::Io{kiln_os::IoError::with(e.code(), e.what())}),
+                Trash::NotAttempted};
+  }
+  return running;
+}
+
+}  // namespace skerrydownloadmanager::extractq
