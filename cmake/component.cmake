@@ -28,19 +28,66 @@ function(jvr_component name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# jvr_tests(<component> SOURCES ... DEPS ...): one test binary for the component's tests.
+# jvr_tests(<component> SOURCES ... DEPS ...): the component's tests, named
+# "<component>.<Suite>.<Name>" in ctest. In a folder below a jvr_test_program() call they are
+# compiled as the object library <component>_tests and linked into that program; elsewhere they
+# are a test program of their own, <component>_tests.
 function(jvr_tests component)
   if(NOT JVR_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   set(target ${component}_tests)
+  if(JVR_TEST_PROGRAM)
+    add_library(${target} OBJECT ${ARG_SOURCES})
+    target_compile_options(${target} PRIVATE ${JVR_WARNINGS})
+    target_link_libraries(${target} PRIVATE ${component} jvr_testsupport ${ARG_DEPS}
+                                            GTest::gtest GTest::gmock)
+    target_link_libraries(${JVR_TEST_PROGRAM} PRIVATE ${target})
+    get_target_property(members ${JVR_TEST_PROGRAM} JVR_TEST_MEMBERS_FILE)
+    file(APPEND ${members} "jvr_test_member([==[${component}]==] [==[${CMAKE_CURRENT_SOURCE_DIR}]==] "
+                           "[==[${CMAKE_CURRENT_BINARY_DIR}]==])\n")
+    return()
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${JVR_WARNINGS})
   target_link_libraries(${target} PRIVATE ${component} jvr_testsupport ${ARG_DEPS}
                                           GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${target} TEST_PREFIX "${component}." DISCOVERY_TIMEOUT 600
                        PROPERTIES ENVIRONMENT "JVR_TEST_BIN_DIR=${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()
+
+# jvr_test_program(<name>): the tests of the components of this folder and the folders below it
+# link into one test program, <name>_tests. A program of its own per small library, linked with
+# the sanitizers, costs the build more than its tests take to run. After the link the program's
+# tests are listed with the file each is in, and each component's keep the names, working folder
+# and JVR_TEST_BIN_DIR a program of its own would give them (cmake/discover_tests.cmake).
+function(jvr_test_program name)
+  if(NOT JVR_TESTS)
+    return()
+  endif()
+  set(target ${name}_tests)
+  set(members ${CMAKE_CURRENT_BINARY_DIR}/${target}_members.cmake)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_ctest.cmake)
+  set(ctest_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  add_executable(${target})
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
+  set_target_properties(${target} PROPERTIES JVR_TEST_MEMBERS_FILE ${members})
+  file(WRITE ${members} "")
+  get_property(emulator TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS ${ctest_file}
+    COMMAND ${CMAKE_COMMAND} -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+                             -D "TEST_EXECUTOR=${emulator}" -D "MEMBERS_FILE=${members}"
+                             -D "CTEST_FILE=${ctest_file}" -D "DISCOVERY_TIMEOUT=600"
+                             -D "GTEST_SCRIPT=${_GOOGLETEST_DISCOVER_TESTS_SCRIPT}"
+                             -P ${PROJECT_SOURCE_DIR}/cmake/discover_tests.cmake
+    VERBATIM)
+  file(WRITE ${ctest_include}
+       "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\n"
+       "else()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_include})
+  set(JVR_TEST_PROGRAM ${target} PARENT_SCOPE)
 endfunction()
 
 # jvr_gui_tests(<name> PREFIX ... [TIMEOUT s] SOURCES ... [LIBS ...] [DEPENDS ...] [DEFINES ...]):
