@@ -114,7 +114,9 @@ int main(int argc, char** argv) {
     auto items = make_items(n, folder, log_lines);
     if (std::getenv("LIST_BENCH_NO_STATES") == nullptr) write_states(items);
     const auto queues = skerrydownloadmanager::queue::builtin_queues();
-    const int rounds = n >= 100000 ? 1 : 3;
+    // LIST_BENCH_ROUNDS: more rounds, for medians on a busy machine.
+    const char* asked = std::getenv("LIST_BENCH_ROUNDS");
+    const int rounds = asked != nullptr ? std::max(1, std::atoi(asked)) : (n >= 100000 ? 1 : 3);
     std::vector<double> enc, cold, kept, first, again, parse, load;
     // The program's list saver; either form of its write (whole bytes or pieces) is taken.
     auto saver = store::Saver::writing("list saver",

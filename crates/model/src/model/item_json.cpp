@@ -718,12 +718,8 @@ void write_item(Writer& w, const Item& it, const Login* stored_login) {
   }
   w.key(kItem[K::log]);
   w.begin_array();
-  for (const auto& line : it.log) {
-    w.begin_array();
-    w.i64(line.at);
-    w.string(line.text);
-    w.end_array();
-  }
+  for (const auto& line : it.log)
+    w.number_and_text(line.at, line.text);
   w.end_array();
   auto flag = [&](K key, bool value) {
     if (value) {

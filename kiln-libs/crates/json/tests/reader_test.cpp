@@ -58,6 +58,51 @@ TEST(JsonWriter, RefusesInvalidUtf8) {
   EXPECT_EQ(w.error(), "invalid UTF-8 byte at index 3: 0xFF");
 }
 
+// The one-step log line writes what the four calls it stands for write, at every depth a file
+// has and past the indents it cuts from, for text that needs no escape and text that does.
+TEST(JsonWriter, NumberAndTextIsTheArrayItStandsFor) {
+  struct Case {
+    std::int64_t number;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {1765000000, "Connection 3: received 4.2 MB from 203.0.113.17 in 1.9 s"},
+      {0, ""},
+      {-9223372036854775807 - 1, "quote \" backslash \\ tab \t ctl \x01"},
+      {42, "caf\xc3\xa9 \xe2\x82\xac"},
+      {7, "ok \xff"},
+  };
+  for (const std::size_t depth : {0u, 1u, 4u, 29u, 30u, 40u}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "depth " << depth << ", text " << c.text);
+      std::string expected;
+      std::string out;
+      Writer long_way(expected);
+      Writer one_step(out);
+      for (std::size_t level = 0; level < depth; ++level) {
+        long_way.begin_array();
+        one_step.begin_array();
+      }
+      // Once as the first element, once after another.
+      for (int twice = 0; twice < 2; ++twice) {
+        long_way.begin_array();
+        long_way.i64(c.number);
+        long_way.string(c.text);
+        long_way.end_array();
+        one_step.number_and_text(c.number, c.text);
+        if (depth == 0) break;
+      }
+      for (std::size_t level = 0; level < depth; ++level) {
+        long_way.end_array();
+        one_step.end_array();
+      }
+      EXPECT_EQ(out, expected);
+      EXPECT_EQ(one_step.ok(), long_way.ok());
+      EXPECT_EQ(one_step.error(), long_way.error());
+    }
+  }
+}
+
 TEST(JsonReader, ReadsWhatTheWriterWrote) {
   const std::string text = R"({"a": "x\u00e9\ud83d\ude00\n", "b": [1, -2, true, null], "c": {}})";
   Reader r(text);
