@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<asio::thread_pool*> g_blocking{nullptr};
 std::atomic<const std::vector<asio::any_io_executor>*> g_lanes{nullptr};
+std::atomic<Runtime*> g_lane_owner{nullptr};
 
 }  // namespace
 
@@ -22,15 +23,9 @@ Runtime::Runtime(unsigned threads, unsigned blocking_threads, unsigned lanes)
     lanes_.push_back(std::make_unique<Lane>());
     lane_executors_.push_back(lanes_.back()->context.get_executor());
   }
-  for (auto& lane : lanes_) {
-    lane_threads_.emplace_back([context = &lane->context] {
-      jvr_platform::set_current_thread_name("jvr-lane");
-      context->run();
-    });
-  }
   if (!lanes_.empty()) {
     const std::vector<asio::any_io_executor>* no_lanes = nullptr;
-    g_lanes.compare_exchange_strong(no_lanes, &lane_executors_);
+    if (g_lanes.compare_exchange_strong(no_lanes, &lane_executors_)) g_lane_owner.store(this);
   }
   for (unsigned i = 0; i < threads; ++i) {
     threads_.emplace_back([this] {
@@ -38,6 +33,17 @@ Runtime::Runtime(unsigned threads, unsigned blocking_threads, unsigned lanes)
       context_.run();
     });
   }
+}
+
+void Runtime::run_lanes() {
+  std::call_once(lanes_started_, [this] {
+    for (auto& lane : lanes_) {
+      lane_threads_.emplace_back([context = &lane->context] {
+        jvr_platform::set_current_thread_name("jvr-lane");
+        context->run();
+      });
+    }
+  });
 }
 
 Runtime::~Runtime() {
@@ -52,6 +58,8 @@ Runtime::~Runtime() {
   blocking_.join();
   asio::thread_pool* mine = &blocking_;
   g_blocking.compare_exchange_strong(mine, nullptr);
+  Runtime* me = this;
+  g_lane_owner.compare_exchange_strong(me, nullptr);
   const std::vector<asio::any_io_executor>* my_lanes = &lane_executors_;
   g_lanes.compare_exchange_strong(my_lanes, nullptr);
 }
@@ -60,6 +68,10 @@ const std::vector<asio::any_io_executor>& lanes() {
   static const std::vector<asio::any_io_executor> none;
   const std::vector<asio::any_io_executor>* p = g_lanes.load();
   return p ? *p : none;
+}
+
+void run_lanes() {
+  if (Runtime* owner = g_lane_owner.load()) owner->run_lanes();
 }
 
 asio::any_io_executor unwrapped(const asio::any_io_executor& executor) {

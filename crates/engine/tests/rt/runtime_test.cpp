@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -44,6 +46,29 @@ TEST(Runtime, BlockingWorkLeavesTheRuntimeThreadsFree) {
     co_return a + b;
   };
   EXPECT_EQ(rt.block_on(both()), 6);
+}
+
+// A lane's threads start on the first download that spreads its connections; work placed on a
+// lane before that waits for them and is not lost, and each lane runs on a thread of its own.
+TEST(Runtime, WorkPlacedOnALaneRunsOnceTheLanesStart) {
+  Runtime rt(1, 1, 2);
+  const auto& lanes = jvr_engine::rt::lanes();
+  ASSERT_EQ(lanes.size(), 2u);
+  std::promise<std::thread::id> first;
+  std::promise<std::thread::id> second;
+  asio::post(lanes[0], [&] { first.set_value(std::this_thread::get_id()); });
+  jvr_engine::rt::run_lanes();
+  jvr_engine::rt::run_lanes();
+  asio::post(lanes[1], [&] { second.set_value(std::this_thread::get_id()); });
+  auto on_first = first.get_future();
+  auto on_second = second.get_future();
+  ASSERT_EQ(on_first.wait_for(30s), std::future_status::ready);
+  ASSERT_EQ(on_second.wait_for(30s), std::future_status::ready);
+  const auto a = on_first.get();
+  const auto b = on_second.get();
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, std::this_thread::get_id());
+  EXPECT_NE(b, std::this_thread::get_id());
 }
 
 TEST(Runtime, ExceptionsReachTheBlockingCaller) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -41,6 +42,9 @@ class Runtime {
   asio::io_context& context() { return context_; }
   asio::thread_pool& blocking_pool() { return blocking_; }
   const std::vector<asio::any_io_executor>& lanes() const { return lane_executors_; }
+  // Starts the lanes' threads, once: a download that never spreads its connections (a small
+  // file, one connection) starts none.
+  void run_lanes();
 
   // Runs a task to its end and hands back its result, for callers outside the runtime (the
   // command line, tests). Never call it from a runtime thread.
@@ -77,6 +81,7 @@ class Runtime {
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::vector<asio::any_io_executor> lane_executors_;
   std::vector<std::jthread> lane_threads_;
+  std::once_flag lanes_started_;
   asio::io_context context_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
   asio::thread_pool blocking_;
@@ -88,8 +93,10 @@ asio::thread_pool& blocking_pool();
 void set_blocking_pool(asio::thread_pool* pool);
 
 // The lanes of the process's runtime, empty when it has none: where a download spreads its
-// connections, each running wholly on one thread.
+// connections, each running wholly on one thread. Work placed on a lane waits until
+// `run_lanes()` has started their threads.
 const std::vector<asio::any_io_executor>& lanes();
+void run_lanes();
 
 // The executor under any strands wrapped around it.
 asio::any_io_executor unwrapped(const asio::any_io_executor& executor);

@@ -112,7 +112,9 @@ class Crew {
   void start_worker(std::optional<Body> first, std::uint32_t id) {
     ++workers_;
     const std::size_t turn = id % (lanes_.size() + 1);
-    const asio::any_io_executor& where = turn == 0 || first ? pool_ : lanes_[turn - 1];
+    const bool on_lane = turn != 0 && !first;
+    if (on_lane) rt::run_lanes();
+    const asio::any_io_executor& where = on_lane ? lanes_[turn - 1] : pool_;
     worker_stops_.push_back(
         spawn(connection(std::move(first), ctx_, id), Ended::Kind::Worker, where));
   }
@@ -279,6 +281,9 @@ asio::awaitable<std::optional<Result>> supervise(std::shared_ptr<Ctx> ctx,
   const std::uint64_t blocks =
       std::max<std::uint64_t>(ctx->size / kBlock + (ctx->size % kBlock != 0 ? 1 : 0), 1);
   const auto wanted = whole ? 1u : static_cast<std::uint32_t>(std::min<std::uint64_t>(cap, blocks));
+  // The lanes' threads start while the first answer is still read, ready for the connections
+  // that follow it; a download of one connection starts none.
+  if (wanted > 1) rt::run_lanes();
 
   bool waiting = ctx->posted_whole;
   auto start_more = [&] {
