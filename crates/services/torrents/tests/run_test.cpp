@@ -1,16 +1,16 @@
 // Torrent downloads of the list against aria2c seeding on 127.0.0.1, through the program's own
 // host of the session and the run of one download.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <mutex>
+#include <string_view>
 
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/child.hpp"
@@ -31,6 +31,39 @@ namespace {
 
 using namespace torrents_test;
 using DlState = jvr_engine::download::RunState;
+
+// Holds the first thread that logs `line` until released.
+class HoldOnce : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  explicit HoldOnce(std::string line) : line_(std::move(line)) {}
+  bool reached(std::chrono::seconds limit) {
+    std::unique_lock lock(state_);
+    return changed_.wait_for(lock, limit, [&] { return reached_; });
+  }
+  void release() {
+    std::lock_guard lock(state_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& message) override {
+    if (std::string_view(message.payload.data(), message.payload.size()) != line_) return;
+    std::unique_lock lock(state_);
+    if (reached_) return;
+    reached_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_; });
+  }
+  void flush_() override {}
+
+ private:
+  const std::string line_;
+  std::mutex state_;
+  std::condition_variable changed_;
+  bool reached_ = false;
+  bool released_ = false;
+};
 
 std::string output_of(const std::string& program, const std::vector<std::string>& args) {
   jvr_test::Child child(program, args);
@@ -287,45 +320,32 @@ TEST(TorrentHost, TheWantedConfigurationDecidesAndTheListsHashesAreKept) {
 }
 
 TEST(TorrentHost, ARouteChangeDuringAStartStopsThatSessionOnceItHasStarted) {
-  // The start reads the remembered port from a pipe, so it waits there until the test writes.
-  const auto pipe = *torrents::state_dir() / "listen-port";
-  std::filesystem::create_directories(pipe.parent_path());
-  std::filesystem::remove(pipe);
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  struct Removed {
-    std::filesystem::path path;
-    ~Removed() { std::filesystem::remove(path); }
-  } const removed{pipe};
-  // A writer's open returns once the start opens the pipe to read, and holds the start in its
-  // read until the writer closes.
-  const auto holding = [&]() -> int {
-    auto opened =
-        std::async(std::launch::async, [&] { return ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC); });
-    if (opened.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
-      ADD_FAILURE() << "the start never read the port";
-      // A reader of our own lets the open return.
-      const int unblock = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      ::close(opened.get());
-      ::close(unblock);
-      return -1;
+  // The first start is held where its session exists and has said how it listens, before it
+  // looks for a stop: the stop comes while it starts, whatever the machine's load.
+  const auto hold =
+      std::make_shared<HoldOnce>("torrents: not listening for peers (Torrent settings or a proxy)");
+  auto& torrent_log = jvr_crash::logs::logger("jvr_torrent");
+  torrent_log.sinks().push_back(hold);
+  struct Unhooked {
+    spdlog::logger& log;
+    std::shared_ptr<HoldOnce> hold;
+    ~Unhooked() {
+      hold->release();
+      std::erase(log.sinks(), hold);
     }
-    return opened.get();
-  };
+  } const unhooked{torrent_log, hold};
   torrent_test::LogLines log;
   jvr_engine::rt::Runtime runtime(2);
   auto host = torrents::Host::make();
   auto config = quiet();
-  // No listener: the start would write the port back into the pipe.
+  // No listener: each start says so in one line, the line the first one is held at.
   config.incoming = false;
   host.set_config(config);
   auto started = std::async(std::launch::async, [&] { return runtime.block_on(host.session({})); });
-  const int first = holding();
+  ASSERT_TRUE(hold->reached(std::chrono::seconds(120))) << "the start never got its session";
   host.stop_now(runtime.executor());
   EXPECT_FALSE(host.get());
-  // The next start reads a plain file; the waiting one reads the end of the pipe it opened.
-  std::filesystem::remove(pipe);
-  std::ofstream(pipe) << "garbled";
-  ::close(first);
+  hold->release();
   const auto session = started.get();
   ASSERT_TRUE(session) << session.error();
   const auto lines = log.lines();
