@@ -67,8 +67,8 @@ TEST(NoteBest, KeepsTheBestRequestOnceItHasEnoughBehindIt) {
   };
   const Case cases[] = {
       {262'143, 1s, 0},             // too little to judge
-      {262'144, 99ms, 0},           // too soon to judge
-      {262'144, 100ms, 2'621'440},  // enough of both
+      {262'144, 10ms, 2'621'440},   // sooner: timed as 100 ms, no faster than it was
+      {262'144, 100ms, 2'621'440},  // the same speed
       {524'288, 1s, 2'621'440},     // slower: the best stays
       {10'485'760, 2s, 5'242'880},
   };

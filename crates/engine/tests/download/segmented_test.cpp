@@ -349,46 +349,51 @@ TEST_P(Segmented, AFirstAnswerThatHoldsTheWholeFileStartsNoOtherConnection) {
 
 // A range that stops arriving altogether is judged at the tick like a slow one, even once the
 // idle connections have split its segment down to a sliver: the file is done long before the
-// (here an hour's) read time-out could free it.
+// (here an hour's) read time-out could free it. Also when it stops at once and every other
+// request ends too soon to time on its own.
 TEST_P(Segmented, AConnectionThatStallsOutrightIsShedAndItsPieceFetchedAgain) {
   constexpr std::uint64_t kSize = 16 * kMiB;
-  // Soon after its start: the other connections, each on a thread of its own, must not split
-  // the range down to less than this before its bytes are in.
-  constexpr std::uint64_t kStallAfter = 256 * 1024;
-  const FileResource file = pattern(kSize);
-  std::atomic<bool> stalled{false};
-  std::atomic<std::uint64_t> stalled_from{0};
-  server_.on("/f", [&](const HttpRequest& request) {
-    HttpResponse answer = jvr_test::file_response(file, request);
-    const std::string range = request.headers.get("Range").value_or("");
-    if (!range.empty() && !range.starts_with("bytes=0-") && !stalled.exchange(true)) {
-      stalled_from = std::stoull(range.substr(6));
-      answer.delivery.stall_after = kStallAfter;
-    }
-    return answer;
-  });
-  Options options = quick_options(4);
-  options.read_timeout = 3600s;
-  Transfer run(runtime_, dir_.path(), options, at("/f"), kSize);
+  // The bytes of its range sent before the stall.
+  for (const std::uint64_t stall_after : {std::uint64_t{8 * 1024}, std::uint64_t{256 * 1024}}) {
+    SCOPED_TRACE("stalled after " + std::to_string(stall_after) + " bytes");
+    const FileResource file = pattern(kSize);
+    std::atomic<bool> stalled{false};
+    std::atomic<std::uint64_t> stalled_from{0};
+    server_.on("/f", [&, stall_after](const HttpRequest& request) {
+      HttpResponse answer = jvr_test::file_response(file, request);
+      const std::string range = request.headers.get("Range").value_or("");
+      if (!range.empty() && !range.starts_with("bytes=0-") && !stalled.exchange(true)) {
+        stalled_from = std::stoull(range.substr(6));
+        answer.delivery.stall_after = stall_after;
+      }
+      return answer;
+    });
+    Options options = quick_options(4);
+    options.read_timeout = 3600s;
+    jvr_test::TempDir dir;
+    Transfer run(runtime_, dir.path(), options, at("/f"), kSize);
+    const std::size_t asked_before = server_.requests().size();
 
-  Result done = run.go(600s);
-  ASSERT_TRUE(done) << done.error().text();
-  ASSERT_TRUE(stalled);
-  EXPECT_TRUE(holds_pattern(run.part, 0, kSize));
-  std::size_t shed = 0;
-  for (const std::string& e : run.events()) {
-    if (e.ends_with(": much slower than the other connections; reconnecting")) ++shed;
+    Result done = run.go(600s);
+    ASSERT_TRUE(done) << done.error().text();
+    ASSERT_TRUE(stalled);
+    EXPECT_TRUE(holds_pattern(run.part, 0, kSize));
+    std::size_t shed = 0;
+    for (const std::string& e : run.events()) {
+      if (e.ends_with(": much slower than the other connections; reconnecting")) ++shed;
+    }
+    EXPECT_GE(shed, 1u);
+    // The bytes after the stall came on another request.
+    bool asked_again = false;
+    const std::vector<HttpRequest> requests = server_.requests();
+    for (std::size_t i = asked_before; i < requests.size(); ++i) {
+      const std::string range = requests[i].headers.get("Range").value_or("");
+      if (range.empty() || range.starts_with("bytes=0-")) continue;
+      const std::uint64_t from = std::stoull(range.substr(6));
+      if (from > stalled_from && from <= stalled_from + stall_after + 262'144) asked_again = true;
+    }
+    EXPECT_TRUE(asked_again);
   }
-  EXPECT_GE(shed, 1u);
-  // The bytes after the stall came on another request.
-  bool asked_again = false;
-  for (const HttpRequest& r : server_.requests()) {
-    const std::string range = r.headers.get("Range").value_or("");
-    if (range.empty() || range.starts_with("bytes=0-")) continue;
-    const std::uint64_t from = std::stoull(range.substr(6));
-    if (from > stalled_from && from <= stalled_from + kStallAfter + 262'144) asked_again = true;
-  }
-  EXPECT_TRUE(asked_again);
 }
 
 TEST_P(Segmented, ALearnedLimitCountsOnlyWhileItIsFresh) {

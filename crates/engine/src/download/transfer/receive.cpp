@@ -165,9 +165,11 @@ std::uint64_t rate(std::uint64_t bytes, std::chrono::steady_clock::duration d) {
 void note_best(Ctx& ctx, const Pace& pace, std::chrono::steady_clock::time_point now) {
   Shared& shared = *ctx.shared;
   const Clock::duration elapsed = now - pace.start;
-  if (pace.bytes >= kBestBytes && elapsed >= kBestAfter) {
-    const std::uint64_t speed = rate(pace.bytes, elapsed);
-    shared.raise_best_speed(speed);
+  // A request that brought its bytes sooner still counts, at the speed it had at least: where
+  // every other request ends that fast, a stalled one would otherwise have nothing to be
+  // measured against and hold the file until the read time-out.
+  if (pace.bytes >= kBestBytes) {
+    shared.raise_best_speed(rate(pace.bytes, std::max(elapsed, kBestAfter)));
   }
   const std::optional<Clock::time_point> last_wait = shared.last_wait();
   auto [lock, sample] = shared.lock_rate();
