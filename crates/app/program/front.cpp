@@ -28,9 +28,9 @@ int main(int argc, char** argv) {
 #if defined(__SANITIZE_ADDRESS__)
     return *code;  // the leak check runs at exit
 #else
-    // The run has closed its files and flushed its log; what the exit handlers would still do
-    // (OpenSSL's and libcurl's tables, the loggers' registry, the runtime's statics) frees memory
-    // that the process gives back by ending.
+    // The run has closed its files; what the exit handlers would still do (OpenSSL's and
+    // libcurl's tables, the loggers' registry, the runtime's statics) frees memory that the
+    // process gives back by ending.
     std::fflush(nullptr);
     ::_exit(*code);
 #endif

@@ -202,8 +202,8 @@ TEST(BrowserIntegration, AGetGoesAsTheDefaultBrowserWouldAsk) {
   const auto agent = requests.front().headers.get("User-Agent");
   ASSERT_TRUE(agent);
   EXPECT_NE(agent->find("Firefox/"), std::string::npos) << *agent;
-  const std::string cli_log = text_of(h.data / "logs/cli.log");
-  EXPECT_NE(cli_log.find("default browser: Firefox ? ("), std::string::npos) << cli_log;
+  // The command line keeps no log of its own: nothing appears in the data folder's logs.
+  EXPECT_FALSE(fs::exists(h.data / "logs")) << h.data;
 }
 
 }  // namespace browser_integration

@@ -6,10 +6,8 @@
 #include "jvr_cli/grammar/grammar.hpp"
 #include "jvr_cli/launch/launch.hpp"
 #include "jvr_cli/run/main_with.hpp"
-#include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/naming/limits.hpp"
 #include "jvr_engine/net/source.hpp"
-#include "jvr_platform/data_dir.hpp"
 #include "skerrydownloadmanager/debrid/cli_accounts.hpp"
 #include "skerrydownloadmanager/defaultbrowser/probe.hpp"
 #include "skerrydownloadmanager/win32/cli_console.hpp"
@@ -36,19 +34,13 @@ std::optional<int> command_line(std::span<const std::string> args,
   // And the helper programs' subcommands, with the archive reader and the tools library.
   if (!helpers && command && jvr_cli::helper_command(*command)) return std::nullopt;
   const bool downloads = command && jvr_cli::download_command(*command);
-  // A download here keeps its own log beside the window's, which another process may be
-  // rolling: the probe's line tells which browser its requests pass for.
-  if (downloads) {
-    if (const auto data = jvr_platform::data_dir()) jvr_crash::logs::init(*data, "cli");
-  }
+  // A download's automatic agent is the default browser's, once the probe has found it. The
+  // command line keeps no log: the probe's line and the engine's go nowhere here.
   const defaultbrowser::Signal probed = defaultbrowser::start();
   if (downloads) (void)probed.wait(3s);
   win32::cli_console(launch->launcher);
-  const int code =
-      jvr_cli::main_with(std::move(parsed), std::make_shared<const debrid::CliAccounts>(),
-                         std::move(torrents), std::move(helpers));
-  if (downloads) jvr_crash::logs::flush(2s);
-  return code;
+  return jvr_cli::main_with(std::move(parsed), std::make_shared<const debrid::CliAccounts>(),
+                            std::move(torrents), std::move(helpers));
 }
 
 }  // namespace skerrydownloadmanager::entry
