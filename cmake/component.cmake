@@ -90,23 +90,88 @@ function(jvr_test_program name)
   set(JVR_TEST_PROGRAM ${target} PARENT_SCOPE)
 endfunction()
 
+# jvr_runs(<tests> <program>...): the checks of <tests> run these programs, which are built
+# before the checks' link but not before their compile, which needs none of them: the compile
+# need not wait for the program's own link at the end of the build. Checks that join a
+# jvr_test_program() wait at that program's link.
+function(jvr_runs tests)
+  set(target ${tests})
+  get_target_property(type ${tests} TYPE)
+  if(type STREQUAL "OBJECT_LIBRARY")
+    set(target ${JVR_TEST_PROGRAM})
+  endif()
+  foreach(program ${ARGN})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
+  endforeach()
+endfunction()
+
+# jvr_gui_test_program(<name> [BATCH n]): the jvr_gui_tests() calls of this folder after it link
+# into one check program, <name>_tests, compiled in batches of n sources in a batched build
+# (most of a check's compile is the same fixture, JSON and GoogleTest code). Each call's tests
+# keep the prefix and time-out a program of their own gave them (cmake/discover_tests.cmake).
+function(jvr_gui_test_program name)
+  if(NOT JVR_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
+  set(target ${name}_tests)
+  set(members ${CMAKE_CURRENT_BINARY_DIR}/${target}_members.cmake)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_ctest.cmake)
+  set(ctest_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  add_executable(${target})
+  target_compile_options(${target} PRIVATE ${JVR_WARNINGS})
+  target_link_libraries(${target} PRIVATE jvr_testsupport GTest::gtest GTest::gtest_main)
+  if(ARG_BATCH)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
+  endif()
+  set_target_properties(${target} PROPERTIES JVR_TEST_MEMBERS_FILE ${members})
+  file(WRITE ${members} "")
+  get_property(emulator TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS ${ctest_file}
+    COMMAND ${CMAKE_COMMAND} -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+                             -D "TEST_EXECUTOR=${emulator}" -D "MEMBERS_FILE=${members}"
+                             -D "CTEST_FILE=${ctest_file}" -D "DISCOVERY_TIMEOUT=600"
+                             -D "GTEST_SCRIPT=${_GOOGLETEST_DISCOVER_TESTS_SCRIPT}"
+                             -P ${PROJECT_SOURCE_DIR}/cmake/discover_tests.cmake
+    VERBATIM)
+  file(WRITE ${ctest_include}
+       "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\n"
+       "else()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_include})
+  set(JVR_GUI_TEST_PROGRAM ${target} PARENT_SCOPE)
+endfunction()
+
 # jvr_gui_tests(<name> PREFIX ... [TIMEOUT s] SOURCES ... [LIBS ...] [DEPENDS ...] [DEFINES ...]):
-# the check program skerrydownloadmanager_<name>_tests, whose checks run real programs under
-# Xvfb. DEPENDS are the programs it runs, built before it; DEFINES tell it where they are.
+# checks that run real programs under Xvfb; below a jvr_gui_test_program() call they join that
+# program, elsewhere they are the program skerrydownloadmanager_<name>_tests. DEPENDS are the
+# programs they run, built before the link (not before the compile, which needs none of them);
+# DEFINES tell them where they are.
 function(jvr_gui_tests name)
   cmake_parse_arguments(ARG "" "PREFIX;TIMEOUT" "SOURCES;LIBS;DEPENDS;DEFINES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
-  set(target skerrydownloadmanager_${name}_tests)
-  add_executable(${target} ${ARG_SOURCES})
-  target_compile_options(${target} PRIVATE ${JVR_WARNINGS})
-  target_link_libraries(${target} PRIVATE jvr_testsupport ${ARG_LIBS} GTest::gtest
-                                          GTest::gtest_main)
-  target_compile_definitions(${target} PRIVATE ${ARG_DEFINES})
-  if(ARG_DEPENDS)
-    add_dependencies(${target} ${ARG_DEPENDS})
+  if(JVR_GUI_TEST_PROGRAM)
+    set(target ${JVR_GUI_TEST_PROGRAM})
+    target_sources(${target} PRIVATE ${ARG_SOURCES})
+    set(sources)
+    foreach(source ${ARG_SOURCES})
+      get_filename_component(source ${source} ABSOLUTE)
+      string(APPEND sources " [==[${source}]==]")
+    endforeach()
+    get_target_property(members ${target} JVR_TEST_MEMBERS_FILE)
+    file(APPEND ${members} "jvr_test_sources([==[${name}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==] "
+                           "[==[${ARG_PREFIX}]==] ${ARG_TIMEOUT}${sources})\n")
+  else()
+    set(target skerrydownloadmanager_${name}_tests)
+    add_executable(${target} ${ARG_SOURCES})
+    target_compile_options(${target} PRIVATE ${JVR_WARNINGS})
+    target_link_libraries(${target} PRIVATE jvr_testsupport GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${target} TEST_PREFIX "${ARG_PREFIX}" DISCOVERY_TIMEOUT 600
+                         PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   endif()
-  gtest_discover_tests(${target} TEST_PREFIX "${ARG_PREFIX}" DISCOVERY_TIMEOUT 600
-                       PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  target_compile_definitions(${target} PRIVATE ${ARG_DEFINES})
+  jvr_runs(${target} ${ARG_DEPENDS})
 endfunction()

@@ -1,7 +1,9 @@
 # Names the tests of a program that several components' tests link into (jvr_test_program), run
 # after its link: the program lists its tests with the file each is in, and each component's
 # tests get the names "<component>.<Suite>.<Name>", the working folder and the JVR_TEST_BIN_DIR a
-# test program of the component's own would give them.
+# test program of the component's own would give them. In a program of GUI checks
+# (jvr_gui_test_program) a member is a list of sources, whose tests get the prefix and the
+# time-out their own program gave them.
 # cmake -D TEST_EXECUTABLE=… -D TEST_EXECUTOR=… -D MEMBERS_FILE=… -D CTEST_FILE=…
 #       -D DISCOVERY_TIMEOUT=… -D GTEST_SCRIPT=<CMake's GoogleTestAddTests.cmake> -P discover_tests.cmake
 
@@ -10,6 +12,16 @@ macro(jvr_test_member name source_dir binary_dir)
   list(APPEND members ${name})
   set(source_${name} "${source_dir}/")
   set(binary_${name} "${binary_dir}")
+  set(prefix_${name} "${name}.")
+  set(properties_${name} ENVIRONMENT "JVR_TEST_BIN_DIR=${binary_dir}")
+  set(tests_${name})
+endmacro()
+macro(jvr_test_sources name binary_dir prefix timeout)
+  list(APPEND members ${name})
+  set(source_${name} ${ARGN})
+  set(binary_${name} "${binary_dir}")
+  set(prefix_${name} "${prefix}")
+  set(properties_${name} TIMEOUT ${timeout})
   set(tests_${name})
 endmacro()
 include(${MEMBERS_FILE})
@@ -40,9 +52,14 @@ if(suite_count GREATER 0)
       string(JSON file GET "${suite_json}" testsuite ${j} file)
       set(owner)
       foreach(member ${members})
-        string(FIND "${file}" "${source_${member}}" at)
-        if(at EQUAL 0)
-          set(owner ${member})
+        foreach(source ${source_${member}})
+          string(FIND "${file}" "${source}" at)
+          if(at EQUAL 0)
+            set(owner ${member})
+            break()
+          endif()
+        endforeach()
+        if(owner)
           break()
         endif()
       endforeach()
@@ -70,12 +87,12 @@ foreach(member ${members})
     TEST_EXECUTABLE ${TEST_EXECUTABLE}
     TEST_EXECUTOR ${TEST_EXECUTOR}
     TEST_WORKING_DIR ${binary_${member}}
-    TEST_PREFIX "${member}."
+    TEST_PREFIX "${prefix_${member}}"
     TEST_FILTER "${filter}"
     TEST_LIST ${member}_tests_TESTS
     CTEST_FILE ${member_file}
     TEST_DISCOVERY_TIMEOUT ${DISCOVERY_TIMEOUT}
-    TEST_PROPERTIES ENVIRONMENT "JVR_TEST_BIN_DIR=${binary_${member}}")
+    TEST_PROPERTIES ${properties_${member}})
   string(APPEND script "include([==[${member_file}]==])\n")
 endforeach()
 file(WRITE ${CTEST_FILE} "${script}")

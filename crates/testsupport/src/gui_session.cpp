@@ -50,6 +50,13 @@ bool until(const std::function<bool()>& done, std::chrono::seconds limit) {
   return true;
 }
 
+std::string plain(std::string text) {
+  for (const std::string mark : {"\u2066", "\u2067", "\u2068", "\u2069"})
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+      text.erase(at, mark.size());
+  return text;
+}
+
 std::array<std::uint8_t, 4> Png::at(std::uint32_t x, std::uint32_t y) const {
   if (x >= width || y >= height) return {0, 0, 0, 0};
   const std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];

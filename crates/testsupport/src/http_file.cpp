@@ -61,6 +61,13 @@ bool if_range_matches(std::string_view validator, const FileResource& file) {
 
 }  // namespace
 
+FileResource paced(std::uint64_t size, std::uint64_t bytes_per_second) {
+  FileResource file;
+  file.body = Body::pattern(size);
+  file.delivery.bytes_per_second = bytes_per_second;
+  return file;
+}
+
 HttpResponse file_response(const FileResource& file, const HttpRequest& request) {
   auto size = file.body.size();
   if (!size) {

@@ -19,6 +19,7 @@
 #include "jvr_test/gui_session.hpp"
 #include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "titles.hpp"
 
 namespace {
 
@@ -27,16 +28,11 @@ using jvr_test::GuiSession;
 using Json = GuiSession::Json;
 using namespace std::chrono_literals;
 
-const std::string kTitle = "Skerry Download Manager 1.0.10";
-const std::string kFileInfo = "Download File Info";
+using program_test::kFileInfo;
+using program_test::kTitle;
 const std::string kComplete = "Download complete";
 
-std::string read_or_empty(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using jvr_test::read_or_empty;
 
 class Finished : public ::testing::Test {
  protected:

@@ -26,21 +26,9 @@ namespace fs = std::filesystem;
 using jvr_test::GuiSession;
 using namespace std::chrono_literals;
 
-std::string read_or_empty(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using jvr_test::read_or_empty;
 
-std::vector<std::string> split_nul(const std::string& text) {
-  std::vector<std::string> out;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, '\0'))
-    out.push_back(part);
-  return out;
-}
+using jvr_test::split_nul;
 
 std::uint32_t le32(const std::string& bytes, std::size_t at) {
   std::uint32_t v = 0;

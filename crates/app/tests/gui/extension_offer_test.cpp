@@ -14,6 +14,7 @@
 #include "jvr_test/child.hpp"
 #include "jvr_test/gui_session.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "titles.hpp"
 
 namespace {
 
@@ -22,15 +23,10 @@ using jvr_test::GuiSession;
 using Json = GuiSession::Json;
 using namespace std::chrono_literals;
 
-const std::string kTitle = "Skerry Download Manager 1.0.10";
+using program_test::kTitle;
 const std::string kPage = "Add Skerry Download Manager to your browser";
 
-std::string read_or_empty(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using jvr_test::read_or_empty;
 
 class ExtensionOffer : public ::testing::Test {
  protected:

@@ -17,7 +17,7 @@ using program_test::read_or_empty;
 namespace fs = std::filesystem;
 
 // The text without the bidirectional isolates the names stand in.
-std::string plain(std::string text) {
+std::string without_first_strong_isolates(std::string text) {
   for (const std::string mark : {"\u2068", "\u2069"})
     for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
       text.erase(at, mark.size());
@@ -25,8 +25,9 @@ std::string plain(std::string text) {
 }
 
 const Json* node_of(const Json& w, const std::string& label) {
-  return jvr_test::GuiSession::node(
-      w, [&](const Json& n) { return n["label"].is_string() && plain(n["label"]) == label; });
+  return jvr_test::GuiSession::node(w, [&](const Json& n) {
+    return n["label"].is_string() && without_first_strong_isolates(n["label"]) == label;
+  });
 }
 
 class ExtractPrompts : public ProgramTest {

@@ -11,7 +11,7 @@
 namespace {
 
 using namespace program_test;
-const std::string kFileInfo = "Download File Info";
+using program_test::kFileInfo;
 const std::string kCreateFolder = "Create folder";
 const std::string kWaiting = "There are 2 more downloads waiting. Cancel them too?";
 constexpr std::uint64_t kBig = 50ull << 20;

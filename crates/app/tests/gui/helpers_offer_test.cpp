@@ -14,7 +14,7 @@ using namespace program_test;
 using jvr_tools::testing::ReleaseServer;
 
 const std::string kOffer = "Get ready for video downloads";
-const std::string kVideo = "Download video from a page";
+using program_test::kVideo;
 constexpr const char* kYtdlpVersion = "2025.10.22";
 constexpr const char* kFfmpegVersion = "7.1.20250115";
 

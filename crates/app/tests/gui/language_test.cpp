@@ -10,13 +10,7 @@ using namespace program_test;
 
 const std::string kFirstRun = "Choose a language";
 
-// The label without the bidirectional isolates the names are wrapped in.
-std::string plain(std::string text) {
-  for (const std::string mark : {"\u2066", "\u2067", "\u2068", "\u2069"})
-    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
-      text.erase(at, mark.size());
-  return text;
-}
+using jvr_test::plain;
 
 std::vector<const Json*> options(const Json& w) {
   std::vector<const Json*> out;

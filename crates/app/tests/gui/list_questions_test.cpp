@@ -11,7 +11,7 @@ namespace {
 using namespace program_test;
 
 const std::string kAddUrl = "Enter new address to download";
-const std::string kFileInfo = "Download File Info";
+using program_test::kFileInfo;
 const std::string kDuplicate = "Duplicate download link";
 const std::string kConfirmDelete = "Confirm deletion of downloads";
 const std::string kMenu = "skerrydownloadmanager menu 0";

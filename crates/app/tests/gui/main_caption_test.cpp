@@ -13,6 +13,7 @@
 
 #include "jvr_test/gui_session.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "titles.hpp"
 
 namespace {
 
@@ -21,24 +22,12 @@ using jvr_test::GuiSession;
 using Json = GuiSession::Json;
 using namespace std::chrono_literals;
 
-const std::string kTitle = "Skerry Download Manager 1.0.10";
+using program_test::kTitle;
 constexpr int kWidth = 900;
 
-std::string read_or_empty(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using jvr_test::read_or_empty;
 
-bool until(const std::function<bool()>& done, std::chrono::seconds limit = 90s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
+using jvr_test::until;
 
 class MainCaption : public ::testing::Test {
  protected:

@@ -21,6 +21,7 @@
 #include "jvr_test/gui_session.hpp"
 #include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "titles.hpp"
 
 namespace {
 
@@ -29,27 +30,15 @@ using jvr_test::GuiSession;
 using Json = GuiSession::Json;
 using namespace std::chrono_literals;
 
-const std::string kTitle = "Skerry Download Manager 1.0.10";
+using program_test::kTitle;
 // The first level of every popup menu, the menu bar's included.
-const std::string kMenu0 = "skerrydownloadmanager menu 0";
+using program_test::kMenu0;
 // The window as the list file keeps it: x, y, width, height.
 const Json kWindow = Json::array({20, 20, 900, 560});
 
-std::string read_or_empty(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using jvr_test::read_or_empty;
 
-bool until(const std::function<bool()>& done, std::chrono::seconds limit = 90s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
+using jvr_test::until;
 
 Json item(std::uint64_t id, const std::string& name, const std::string& status,
           const std::string& category, const fs::path& folder) {
@@ -1037,7 +1026,7 @@ TEST_F(MainWindow, LunasBarMovesTheWindowAndClassicGivesTheFrameBack) {
   auto menu = session_->wait_dump([](const Json& d) { return GuiSession::window(d, kMenu0); });
   ASSERT_TRUE(menu);
   click(*labelled(*GuiSession::window(*menu, kMenu0), "Theme"), 1, view);
-  const std::string kMenu1 = "skerrydownloadmanager menu 1";
+  using program_test::kMenu1;
   menu = session_->wait_dump([&](const Json& d) {
     const Json* w = GuiSession::window(d, kMenu1);
     return w && labelled(*w, "Classic");

@@ -12,8 +12,8 @@ namespace {
 
 using namespace program_test;
 
-const std::string kMenu0 = "skerrydownloadmanager menu 0";
-const std::string kMenu1 = "skerrydownloadmanager menu 1";
+using program_test::kMenu0;
+using program_test::kMenu1;
 const std::string kTooltip = "skerrydownloadmanager tray tooltip";
 // The X tray icon's own window.
 const std::string kIconName = "^Skerry Download Manager$";
@@ -179,7 +179,7 @@ TEST_F(TrayTest, CloseHidesToTheTrayAndTheWindowComesBackMinimizedWhenTheTrayGoe
 // a terminate signal then still ends the program, with its list saved, and that is no close
 // into the notification area.
 TEST_F(TrayTest, AWindowDestroyedFromOutsideLetsTheProgramEnd) {
-  const std::string kOptions = "Skerry Download Manager Configuration";
+  using program_test::kOptions;
   start_in_tray({{"show_progress", false}, {"close_to_tray", true}});
   second_start_with({"/show", "options:connection"});
   const std::string options = focused_window(kOptions);

@@ -11,8 +11,8 @@ namespace {
 
 using namespace program_test;
 
-const std::string kOptions = "Skerry Download Manager Configuration";
-const std::string kMenu0 = "skerrydownloadmanager menu 0";
+using program_test::kMenu0;
+using program_test::kOptions;
 const std::string kBox = "Shortcut to show or hide window";
 
 // Another X client that holds Ctrl+Alt+K, as a program of the desktop would.

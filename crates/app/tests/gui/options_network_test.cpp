@@ -9,7 +9,7 @@ namespace {
 
 using namespace program_test;
 
-const std::string kOptions = "Skerry Download Manager Configuration";
+using program_test::kOptions;
 const std::string kDns = "DNS settings";
 
 class NetworkPages : public ProgramTest {

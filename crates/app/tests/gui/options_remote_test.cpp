@@ -15,7 +15,7 @@ namespace {
 
 using namespace program_test;
 
-const std::string kOptions = "Skerry Download Manager Configuration";
+using program_test::kOptions;
 
 // A command's standard output, run through the shell.
 std::string output_of(const std::string& command) {
@@ -30,13 +30,7 @@ std::string output_of(const std::string& command) {
   return out;
 }
 
-// The text without the bidirectional isolates the window wraps data in.
-std::string plain(std::string text) {
-  for (const char* mark : {"\u2066", "\u2067", "\u2068", "\u2069"})
-    for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
-      text.erase(at, std::strlen(mark));
-  return text;
-}
+using jvr_test::plain;
 
 const Json* labelled_from(const Json& w, const std::string& start) {
   return GuiSession::node(w, [&](const Json& n) {

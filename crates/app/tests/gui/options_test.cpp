@@ -16,8 +16,8 @@ namespace {
 
 using namespace program_test;
 
-const std::string kOptions = "Skerry Download Manager Configuration";
-const std::string kMenu0 = "skerrydownloadmanager menu 0";
+using program_test::kMenu0;
+using program_test::kOptions;
 
 std::int64_t unix_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(

@@ -17,6 +17,7 @@
 #include "jvr_test/child.hpp"
 #include "jvr_test/gui_session.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "titles.hpp"
 
 namespace program_test {
 
@@ -25,14 +26,7 @@ using jvr_test::GuiSession;
 using Json = GuiSession::Json;
 using namespace std::chrono_literals;
 
-inline const std::string kTitle = "Skerry Download Manager 1.0.10";
-
-inline std::string read_or_empty(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using jvr_test::read_or_empty;
 
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;

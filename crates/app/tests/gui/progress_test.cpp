@@ -18,6 +18,7 @@
 #include "jvr_test/gui_session.hpp"
 #include "jvr_test/http_server.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "titles.hpp"
 
 namespace {
 
@@ -26,25 +27,14 @@ using jvr_test::GuiSession;
 using Json = GuiSession::Json;
 using namespace std::chrono_literals;
 
-const std::string kTitle = "Skerry Download Manager 1.0.10";
-const std::string kFileInfo = "Download File Info";
+using program_test::kFileInfo;
+using program_test::kTitle;
 const std::regex kBigTitle("^[0-9]+% big\\.bin$");
-constexpr std::uint64_t kBig = 200ull << 20;
+constexpr std::uint64_t kBigDownload = 200ull << 20;
 
-std::string read_or_empty(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using jvr_test::read_or_empty;
 
-// The served file, sent at a pace that keeps the download running for the whole test.
-jvr_test::FileResource paced(std::uint64_t size, std::uint64_t bytes_per_second) {
-  jvr_test::FileResource file;
-  file.body = jvr_test::Body::pattern(size);
-  file.delivery.bytes_per_second = bytes_per_second;
-  return file;
-}
+using jvr_test::paced;
 
 class ProgressWindow : public ::testing::Test {
  protected:
@@ -211,7 +201,7 @@ class ProgressWindow : public ::testing::Test {
         std::smatch m;
         const std::string label = n["label"].is_string() ? n["label"].get<std::string>() : "";
         if (n["role"] == "label" && std::regex_search(label, m, kShare))
-          bytes = std::stod(m[1]) / 100 * double(kBig);
+          bytes = std::stod(m[1]) / 100 * double(kBigDownload);
         return bytes.has_value();
       });
       return bytes.has_value();
@@ -308,7 +298,7 @@ GuiSession* ProgressWindow::session_ = nullptr;
 
 TEST_F(ProgressWindow, AForwardedDownloadOpensItsWindowWithItsStatusAndServer) {
   jvr_test::HttpServer server;
-  server.on_file("/big.bin", paced(kBig, 64u << 10));
+  server.on_file("/big.bin", paced(kBigDownload, 64u << 10));
   start(Json{{"start_immediately", false}});
   const std::string window = forward_big(server.url("/big.bin"));
   ASSERT_FALSE(window.empty()) << "no progress window\n" << last_seen() << log();
@@ -320,8 +310,8 @@ TEST_F(ProgressWindow, AForwardedDownloadOpensItsWindowWithItsStatusAndServer) {
 }
 
 // A download the list file holds, with a folder of its own.
-Json row(std::uint64_t id, const std::string& name, const std::string& status,
-         const std::string& url, const fs::path& folder) {
+Json started_row(std::uint64_t id, const std::string& name, const std::string& status,
+                 const std::string& url, const fs::path& folder) {
   return Json{{"id", id},
               {"url", url},
               {"file_name", name},
@@ -344,8 +334,8 @@ Json row(std::uint64_t id, const std::string& name, const std::string& status,
 
 TEST_F(ProgressWindow, ADoubleClickedStoppedRowOpensItsWindow) {
   start(Json{{"start_immediately", false}},
-        Json::array(
-            {row(1, "stopped.bin", "Stopped", "http://127.0.0.1:9/stopped.bin", downloads())}));
+        Json::array({started_row(1, "stopped.bin", "Stopped", "http://127.0.0.1:9/stopped.bin",
+                                 downloads())}));
   ASSERT_TRUE(open_row("stopped.bin"));
   const std::regex title("^25% stopped\\.bin$");
   const auto w = progress_dump(title, [](const Json& w) {
@@ -367,7 +357,7 @@ TEST_F(ProgressWindow, ADoubleClickedStoppedRowOpensItsWindow) {
 }
 
 TEST_F(ProgressWindow, AStoppedRowNamesTheCountryItsServerStandsIn) {
-  Json stopped = row(1, "far.bin", "Stopped", "http://127.0.0.1:9/far.bin", downloads());
+  Json stopped = started_row(1, "far.bin", "Stopped", "http://127.0.0.1:9/far.bin", downloads());
   stopped["server"] =
       Json{{"ip", "1.0.0.1"}, {"rtt_ms", 120}, {"proxied", false}, {"cdn", nullptr}};
   start(Json{{"start_immediately", false}}, Json::array({stopped}));
@@ -386,7 +376,8 @@ class ProgressOnASmallScreen : public ProgressWindow {
 
 TEST_F(ProgressOnASmallScreen, TheWheelScrollsAWindowTallerThanTheScreen) {
   start(Json{{"start_immediately", false}},
-        Json::array({row(1, "low.bin", "Stopped", "http://127.0.0.1:9/low.bin", downloads())}));
+        Json::array(
+            {started_row(1, "low.bin", "Stopped", "http://127.0.0.1:9/low.bin", downloads())}));
   ASSERT_TRUE(open_row("low.bin"));
   const std::regex title("^25% low\\.bin$");
   const auto cancel_top = [](const Json& w) {
@@ -413,7 +404,7 @@ TEST_F(ProgressOnASmallScreen, TheWheelScrollsAWindowTallerThanTheScreen) {
 
 TEST_F(ProgressWindow, TheSpeedLimiterHoldsTheDownloadAndItsTabHides) {
   jvr_test::HttpServer server;
-  server.on_file("/big.bin", paced(kBig, 64u << 10));
+  server.on_file("/big.bin", paced(kBigDownload, 64u << 10));
   start(Json{{"start_immediately", false}});
   const std::string window = forward_big(server.url("/big.bin"));
   ASSERT_FALSE(window.empty()) << "no progress window\n" << last_seen() << log();
@@ -439,7 +430,7 @@ TEST_F(ProgressWindow, TheSpeedLimiterHoldsTheDownloadAndItsTabHides) {
   // two shown percentages. The first span lets the bytes already under way land.
   ASSERT_TRUE(select_tab(window, "Download status")) << last_seen();
   std::this_thread::sleep_for(10s);
-  const double rounding = double(kBig) / 10000;
+  const double rounding = double(kBigDownload) / 10000;
   for (int span = 0; span < 2; ++span) {
     const auto before = downloaded_bytes();
     std::this_thread::sleep_for(10s);
@@ -474,7 +465,7 @@ TEST_F(ProgressWindow, TheSpeedLimiterHoldsTheDownloadAndItsTabHides) {
 
 TEST_F(ProgressWindow, ALimitTypedBeforePauseIsKeptAndTheDownloadPauses) {
   jvr_test::HttpServer server;
-  server.on_file("/big.bin", paced(kBig, 64u << 10));
+  server.on_file("/big.bin", paced(kBigDownload, 64u << 10));
   start(Json{{"start_immediately", false}});
   const std::string window = forward_big(server.url("/big.bin"));
   ASSERT_FALSE(window.empty()) << "no progress window\n" << last_seen() << log();
@@ -557,7 +548,7 @@ TEST_F(ProgressWindow, ARenameTypedInTheWindowNamesTheFinishedFile) {
 
 TEST_F(ProgressWindow, EscapeClosesTheWindowAndAMinimizeHidesItOffScreen) {
   jvr_test::HttpServer server;
-  server.on_file("/big.bin", paced(kBig, 64u << 10));
+  server.on_file("/big.bin", paced(kBigDownload, 64u << 10));
   start(Json{{"start_immediately", false}, {"minimize_to_tray", true}}, Json::array(),
         {{"JVR_OFFSCREEN", "1"}});
   std::string window = forward_big(server.url("/big.bin"));
@@ -592,7 +583,7 @@ TEST_F(ProgressWindow, EscapeClosesTheWindowAndAMinimizeHidesItOffScreen) {
 // afresh over the main window, which has moved meanwhile.
 TEST_F(ProgressWindow, CancelStopsTheDownloadAndTheNextWindowIsPlacedAfresh) {
   jvr_test::HttpServer server;
-  server.on_file("/big.bin", paced(kBig, 64u << 10));
+  server.on_file("/big.bin", paced(kBigDownload, 64u << 10));
   start(Json{{"start_immediately", false}});
   std::string window = forward_big(server.url("/big.bin"));
   ASSERT_FALSE(window.empty()) << "no progress window\n" << last_seen() << log();

@@ -11,7 +11,7 @@ namespace {
 
 using namespace program_test;
 
-const std::string kProps = "File Properties";
+using program_test::kProps;
 const std::string kBad = "The address must be an http(s) or ftp(s) address";
 
 Json row(std::uint64_t id, const std::string& name, const std::string& status,
@@ -36,12 +36,7 @@ Json row(std::uint64_t id, const std::string& name, const std::string& status,
               {"log", Json::array()}};
 }
 
-jvr_test::FileResource paced(std::uint64_t size, std::uint64_t bytes_per_second) {
-  jvr_test::FileResource file;
-  file.body = jvr_test::Body::pattern(size);
-  file.delivery.bytes_per_second = bytes_per_second;
-  return file;
-}
+using jvr_test::paced;
 
 class Properties : public ProgramTest {
  protected:

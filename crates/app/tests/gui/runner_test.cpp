@@ -23,12 +23,7 @@ namespace fs = std::filesystem;
 using jvr_test::GuiSession;
 using namespace std::chrono_literals;
 
-std::string read_or_empty(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using jvr_test::read_or_empty;
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -37,14 +32,7 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
-bool until(const std::function<bool()>& done, std::chrono::seconds limit = 90s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
+using jvr_test::until;
 
 // Copies of the program started by a copy of ours; with this process as their subreaper they
 // stay our children when the copy that started them ends. The program's front hands the window
@@ -70,14 +58,7 @@ std::vector<pid_t> program_copies() {
   return out;
 }
 
-std::vector<std::string> split_nul(const std::string& text) {
-  std::vector<std::string> out;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, '\0'))
-    out.push_back(part);
-  return out;
-}
+using jvr_test::split_nul;
 
 class Runner : public ::testing::Test {
  protected:

@@ -18,17 +18,12 @@ using namespace program_test;
 
 const std::string kSpeed = "Speed Limiter settings";
 const std::string kLimits = "Download limits";
-const std::string kFileInfo = "Download File Info";
+using program_test::kFileInfo;
 const std::string kCountdown = "Skerry Download Manager";
-const std::string kMenu0 = "skerrydownloadmanager menu 0";
-const std::string kMenu1 = "skerrydownloadmanager menu 1";
+using program_test::kMenu0;
+using program_test::kMenu1;
 
-jvr_test::FileResource paced(std::uint64_t size, std::uint64_t bytes_per_second) {
-  jvr_test::FileResource file;
-  file.body = jvr_test::Body::pattern(size);
-  file.delivery.bytes_per_second = bytes_per_second;
-  return file;
-}
+using jvr_test::paced;
 
 Json schedule(const std::string& turn_off, bool force) {
   return Json{{"start_on_startup", true},

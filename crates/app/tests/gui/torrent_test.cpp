@@ -12,8 +12,8 @@ namespace {
 
 using namespace program_test;
 
-const std::string kMenu0 = "skerrydownloadmanager menu 0";
-const std::string kMenu1 = "skerrydownloadmanager menu 1";
+using program_test::kMenu0;
+using program_test::kMenu1;
 constexpr std::size_t kSize = 600 * 1024;
 
 class TorrentRow : public ProgramTest {

@@ -15,11 +15,11 @@ using namespace program_test;
 
 const std::string kAdd = "Add torrent";
 const std::string kFiles = "Torrent files";
-const std::string kProps = "File Properties";
+using program_test::kProps;
 const std::string kSettings = "Torrent settings";
 const std::string kTrackers = "Add trackers";
 const std::string kThere = "Files already there";
-const std::string kMenu0 = "skerrydownloadmanager menu 0";
+using program_test::kMenu0;
 
 // The folder "set" of b.bin, A.bin and extra/c.bin beside its torrent, and the torrent's hash.
 struct Set {

@@ -15,14 +15,9 @@ namespace {
 
 using namespace program_test;
 
-const std::string kVideo = "Download video from a page";
+using program_test::kVideo;
 
-std::string plain(std::string text) {
-  for (const std::string mark : {"\u2066", "\u2067", "\u2068", "\u2069"})
-    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
-      text.erase(at, mark.size());
-  return text;
-}
+using jvr_test::plain;
 
 // The selected row of the "Quality" list, without its direction marks; empty when none.
 std::string selected_quality(const Json& w) {

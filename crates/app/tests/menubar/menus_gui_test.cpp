@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "../gui/titles.hpp"
 #include "jvr_test/gui_session.hpp"
 
 namespace {
@@ -14,8 +15,8 @@ using jvr_test::GuiSession;
 using Json = GuiSession::Json;
 using namespace std::chrono_literals;
 
-const std::string kTitle = "menus-probe";
-const std::string kMenu0 = "skerrydownloadmanager menu 0";
+const std::string kMenusProbe = "menus-probe";
+using program_test::kMenu0;
 const std::string kFind = "Find file";
 
 class MenusProbe : public ::testing::Test {
@@ -31,7 +32,7 @@ class MenusProbe : public ::testing::Test {
     ASSERT_TRUE(note("open: none")) << "the probe drew no frame";
     window_ =
         first_line(session_->tool("xdotool", {"search", "--pid", std::to_string(program_->pid()),
-                                              "--name", "^" + kTitle + "$"}));
+                                              "--name", "^" + kMenusProbe + "$"}));
     ASSERT_FALSE(window_.empty());
     bool focused = false;
     for (int i = 0; i < 6 && !focused; ++i) {
@@ -39,7 +40,7 @@ class MenusProbe : public ::testing::Test {
       focused = session_
                     ->wait_dump(
                         [](const Json& d) {
-                          const Json* w = GuiSession::window(d, kTitle);
+                          const Json* w = GuiSession::window(d, kMenusProbe);
                           return w && (*w)["focused"] == true;
                         },
                         15s)
@@ -62,7 +63,8 @@ class MenusProbe : public ::testing::Test {
   static bool has_label(const Json& w, const std::string& label) {
     return GuiSession::node(w, [&](const Json& n) { return n["label"] == label; }) != nullptr;
   }
-  std::optional<Json> dump(const GuiSession::Predicate& pred, const std::string& title = kTitle) {
+  std::optional<Json> dump(const GuiSession::Predicate& pred,
+                           const std::string& title = kMenusProbe) {
     return session_->wait_dump([&](const Json& d) {
       const Json* w = GuiSession::window(d, title);
       return w && pred(*w);

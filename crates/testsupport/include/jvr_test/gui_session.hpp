@@ -51,6 +51,9 @@ std::optional<Png> read_png(const std::filesystem::path& path);
 bool until(const std::function<bool()>& done,
            std::chrono::seconds limit = std::chrono::seconds(90));
 
+// The text without the bidirectional isolates the program wraps names and data in.
+std::string plain(std::string text);
+
 // The path of a program on PATH; empty when there is none.
 std::filesystem::path find_tool(const std::string& name);
 

@@ -149,6 +149,9 @@ struct FileResource {
   Delivery delivery;
 };
 
+// A file of the pattern's bytes sent at a pace, which keeps its download running for a while.
+FileResource paced(std::uint64_t size, std::uint64_t bytes_per_second);
+
 // The answer the file gives to the request; a handler may change it before returning it (cut
 // only the first attempt, say).
 HttpResponse file_response(const FileResource& file, const HttpRequest& request);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace jvr_test {
 
@@ -22,6 +23,10 @@ class TempDir {
 };
 
 std::string read_file(const std::filesystem::path& path);
+// The file's bytes; empty when it cannot be read (not written yet, say).
+std::string read_or_empty(const std::filesystem::path& path);
+// The parts of text between NUL bytes, as /proc's cmdline and environ hold them.
+std::vector<std::string> split_nul(const std::string& text);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Sets an environment variable for the life of the object and puts the old value back.

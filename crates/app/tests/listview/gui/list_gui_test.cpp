@@ -15,7 +15,7 @@ namespace {
 using jvr_test::GuiSession;
 using Json = GuiSession::Json;
 
-const std::string kTitle = "list-probe";
+const std::string kListProbe = "list-probe";
 // The probe's list starts at (8, 8): content from (10, 10), a 24-point header, 17-point rows.
 constexpr int kHeaderY = 22;
 int row_y(int row) {
@@ -38,7 +38,7 @@ class ListProbe : public ::testing::Test {
     program_ = session_->start(LIST_PROBE, args);
     ASSERT_TRUE(dump([](const Json& w) { return has_label(w, "fonts settled"); }))
         << "the probe drew no settled frame";
-    window_ = session_->tool("xdotool", {"search", "--name", "^" + kTitle + "$"});
+    window_ = session_->tool("xdotool", {"search", "--name", "^" + kListProbe + "$"});
     window_ = window_.substr(0, window_.find('\n'));
     ASSERT_FALSE(window_.empty());
     session_->tool("xdotool", {"windowactivate", "--sync", window_});
@@ -48,11 +48,11 @@ class ListProbe : public ::testing::Test {
   // The probe's window in the first dump that satisfies the predicate.
   std::optional<Json> dump(const GuiSession::Predicate& pred) {
     const auto d = session_->wait_dump([&](const Json& d) {
-      const Json* w = GuiSession::window(d, kTitle);
+      const Json* w = GuiSession::window(d, kListProbe);
       return w && pred(*w);
     });
     if (!d) return std::nullopt;
-    return *GuiSession::window(*d, kTitle);
+    return *GuiSession::window(*d, kListProbe);
   }
   static bool has_label(const Json& w, const std::string& label) {
     return GuiSession::node(w, [&](const Json& n) { return n["label"] == label; }) != nullptr;
