@@ -66,7 +66,13 @@ function(jvr_test_program name)
   if(NOT JVR_TESTS)
     return()
   endif()
-  set(target ${name}_tests)
+  jvr_listed_program(${name}_tests)
+  set(JVR_TEST_PROGRAM ${name}_tests PARENT_SCOPE)
+endfunction()
+
+# jvr_listed_program(<target>): the test program <target>, whose tests are named after its link
+# from the members its JVR_TEST_MEMBERS_FILE lists (cmake/discover_tests.cmake).
+function(jvr_listed_program target)
   set(members ${CMAKE_CURRENT_BINARY_DIR}/${target}_members.cmake)
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_ctest.cmake)
   set(ctest_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
@@ -87,7 +93,6 @@ function(jvr_test_program name)
        "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\n"
        "else()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_include})
-  set(JVR_TEST_PROGRAM ${target} PARENT_SCOPE)
 endfunction()
 
 # jvr_runs(<tests> <program>...): the checks of <tests> run these programs, which are built
@@ -115,30 +120,12 @@ function(jvr_gui_test_program name)
   endif()
   cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
   set(target ${name}_tests)
-  set(members ${CMAKE_CURRENT_BINARY_DIR}/${target}_members.cmake)
-  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_ctest.cmake)
-  set(ctest_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
-  add_executable(${target})
+  jvr_listed_program(${target})
   target_compile_options(${target} PRIVATE ${JVR_WARNINGS})
-  target_link_libraries(${target} PRIVATE jvr_testsupport GTest::gtest GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE jvr_testsupport)
   if(ARG_BATCH)
     set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
   endif()
-  set_target_properties(${target} PROPERTIES JVR_TEST_MEMBERS_FILE ${members})
-  file(WRITE ${members} "")
-  get_property(emulator TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
-  add_custom_command(TARGET ${target} POST_BUILD
-    BYPRODUCTS ${ctest_file}
-    COMMAND ${CMAKE_COMMAND} -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
-                             -D "TEST_EXECUTOR=${emulator}" -D "MEMBERS_FILE=${members}"
-                             -D "CTEST_FILE=${ctest_file}" -D "DISCOVERY_TIMEOUT=600"
-                             -D "GTEST_SCRIPT=${_GOOGLETEST_DISCOVER_TESTS_SCRIPT}"
-                             -P ${PROJECT_SOURCE_DIR}/cmake/discover_tests.cmake
-    VERBATIM)
-  file(WRITE ${ctest_include}
-       "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\n"
-       "else()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_include})
   set(JVR_GUI_TEST_PROGRAM ${target} PARENT_SCOPE)
 endfunction()
 
