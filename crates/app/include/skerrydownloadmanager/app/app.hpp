@@ -688,6 +688,8 @@ class App {
   // File information (file_info_results.cpp): the window, its early start and its answer.
   void file_info_row(tk::Ui& ui);
   void start_early(dialogs::FileInfo& dialog);
+  // Whether the open file information window started this download itself.
+  bool started_by_file_info(std::uint64_t id) const;
   void add(dialogs::FileInfo& dialog, dialogs::Start answer);
   void adopt_early(std::uint64_t id, dialogs::FileInfo& dialog, dialogs::Start answer);
   // Finishes the downloads of `stops_to_finish` whose jobs have ended.

@@ -15,7 +15,6 @@
 #include "skerrydownloadmanager/app/pending_windows.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/app/window_slot.hpp"
-#include "skerrydownloadmanager/find/find.hpp"
 #include "skerrydownloadmanager/linkparts/linkparts.hpp"
 
 namespace skerrydownloadmanager::batch {
@@ -44,6 +43,7 @@ class Extension;
 }  // namespace skerrydownloadmanager::extension
 namespace skerrydownloadmanager::find {
 struct Find;
+struct Query;
 }  // namespace skerrydownloadmanager::find
 namespace skerrydownloadmanager::gallerydlg {
 class GalleryDialog;
@@ -153,7 +153,7 @@ struct Windows {
   std::optional<std::pair<std::uint64_t, std::string>> queue_delete;
   std::optional<std::pair<std::uint64_t, std::string>> redownload;
   WindowSlot<find::Find> find_bar;
-  std::optional<find::Query> last_find;
+  WindowSlot<find::Query> last_find;  // what the last done Find looked for
   std::optional<Notice> notice;
   WindowSlot<dialogs::LimitNotice> limit_notice;
   PendingWindows pending_windows;

@@ -40,6 +40,10 @@ void App::start_early(dialogs::FileInfo& dialog) {
   start(id, false);
 }
 
+bool App::started_by_file_info(std::uint64_t id) const {
+  return windows.file_info && windows.file_info->early == id;
+}
+
 void App::keep_remembered(const dialogs::FileInfo& dialog) {
   if (auto chosen = dialog.remembered()) {
     if (list.settings.keep_category_dir(settings::published_categories(), chosen->first,
@@ -153,7 +157,7 @@ void App::file_info_row(tk::Ui& ui) {
     dialog.waiting = list.new_urls.size();
     const dialogs::Outcome<dialogs::Start> shown = dialog.show(ui);
     // The questions it asks in windows of their own.
-    if (dialog.gate.gate.follow) crash::window("create-folder");
+    if (dialog.asks_to_create_folder()) crash::window("create-folder");
     if (dialog.asking) crash::window("cancel-waiting");
     if (std::exchange(dialog.add_category, false)) {
       windows.category_for_file_info = true;

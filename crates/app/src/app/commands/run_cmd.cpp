@@ -457,7 +457,9 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       pick_torrent_file();
       break;
     case K::Find:
-      if (!windows.find_bar) windows.find_bar = find::Find::make(windows.last_find);
+      if (!windows.find_bar)
+        windows.find_bar =
+            find::Find::make(windows.last_find ? std::optional(*windows.last_find) : std::nullopt);
       break;
     case K::FindNext:
       if (windows.last_find) {

@@ -6,7 +6,6 @@
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
 #include "skerrydownloadmanager/dialogs/complete.hpp"
-#include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/progress/progress.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -63,7 +62,7 @@ void App::close_finished(std::span<const std::uint64_t> due) {
                     [&](const progress::Progress& w) { return w.id == id; });
     }
     // The file information dialog of this very download reports it itself.
-    if (windows.file_info && windows.file_info->early == id) continue;
+    if (started_by_file_info(id)) continue;
     if (frames.group_finished.erase(id) > 0) continue;
     if (may_open && list.settings.show_complete) complete_window(id);
   }

@@ -9,6 +9,7 @@
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/chrome/shell_icons.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
+#include "skerrydownloadmanager/dialogs/create_folder.hpp"
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/dialogs/queue_pick.hpp"
 #include "skerrydownloadmanager/dialogs/upkeep.hpp"
@@ -253,6 +254,10 @@ Outcome<Start> FileInfo::dialog(tk::Ui& ui, float width, tk::Pos2 corner) {
 void FileInfo::set_saved(const fs::path& chosen) {
   save_as = display_path(chosen);
   name_chosen = true;
+}
+
+bool FileInfo::asks_to_create_folder() const {
+  return gate && gate->gate.follow.has_value();
 }
 
 Outcome<Start> FileInfo::show(tk::Ui& main) {

@@ -11,6 +11,7 @@
 #include "skerrydownloadmanager/categories/paths.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
+#include "skerrydownloadmanager/dialogs/create_folder.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/fileicons/paint.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"

@@ -20,13 +20,19 @@
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/debrid/route.hpp"
-#include "skerrydownloadmanager/dialogs/create_folder.hpp"
+#include "skerrydownloadmanager/dialogs/held.hpp"
+#include "skerrydownloadmanager/dialogs/outcome.hpp"
 #include "skerrydownloadmanager/dialogs/save_as.hpp"
 #include "skerrydownloadmanager/launch/launch.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 #include "skerrydownloadmanager/model/new_download.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 #include "skerrydownloadmanager/whereis/seen.hpp"
+
+namespace skerrydownloadmanager::dialogs {
+template <typename T>
+struct FolderGate;
+}  // namespace skerrydownloadmanager::dialogs
 
 namespace jvr_engine::rt {
 class Runtime;
@@ -101,7 +107,7 @@ struct FileInfo {
   std::optional<model::Login> login;
   // The old row the download takes the place of once it completes.
   std::optional<model::Replacing> replaces;
-  FolderGate<Start> gate;
+  Held<FolderGate<Start>> gate{nullptr, nullptr};
   std::optional<std::string> route_label;
   SaveAsPlace place;
   model::Category category;
@@ -129,6 +135,8 @@ struct FileInfo {
   static FileInfo open(FileInfoStart from);
 
   Outcome<Start> show(tk::Ui& main);
+  // Whether the window waits on its question to create the missing folder.
+  bool asks_to_create_folder() const;
 
   std::filesystem::path dest() const { return resolve_path(save_as); }
   bool probed() const;

@@ -9,6 +9,7 @@
 
 #include "jvr_toolkit/ui.hpp"
 #include "skerrydownloadmanager/dialogs/gate.hpp"
+#include "skerrydownloadmanager/dialogs/held.hpp"
 #include "skerrydownloadmanager/dialogs/window.hpp"
 #include "skerrydownloadmanager/launch/launch.hpp"
 
@@ -65,6 +66,15 @@ Outcome<T> ensure_folder(tk::Ui& main, FolderGate<T>& g, Outcome<T> outcome,
       [&](CreateFolder& question) { return question.show(main); });
   if (!g.gate.held) g.check.reset();
   return shown;
+}
+
+// The same for a gate the window's record holds on the heap (its header names the gate without
+// including this one), made on the window's first frame.
+template <typename T>
+Outcome<T> ensure_folder(tk::Ui& main, Held<FolderGate<T>>& held, Outcome<T> outcome,
+                         const std::filesystem::path& folder, std::string_view owner) {
+  if (!held) held = make_held<FolderGate<T>>();
+  return ensure_folder(main, *held, std::move(outcome), folder, owner);
 }
 
 }  // namespace skerrydownloadmanager::dialogs

@@ -18,15 +18,21 @@
 #include "jvr_toolkit/repaint.hpp"
 #include "jvr_toolkit/ui.hpp"
 #include "jvr_torrent/meta.hpp"
-#include "skerrydownloadmanager/dialogs/create_folder.hpp"
 #include "skerrydownloadmanager/dialogs/existing_files.hpp"
+#include "skerrydownloadmanager/dialogs/held.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
+#include "skerrydownloadmanager/dialogs/window.hpp"
 #include "skerrydownloadmanager/model/new_download.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 #include "skerrydownloadmanager/torrent_rename/rename_row.hpp"
 #include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
 #include "skerrydownloadmanager/torrents/act.hpp"
 #include "skerrydownloadmanager/winui/painted_rows.hpp"
+
+namespace skerrydownloadmanager::dialogs {
+template <typename T>
+struct FolderGate;
+}  // namespace skerrydownloadmanager::dialogs
 
 namespace jvr_torrent {
 struct Lookup;
@@ -95,7 +101,7 @@ struct TorrentDialog {
   std::vector<bool> expanded;
   std::optional<jvr_torrent::Meta> meta;
   std::optional<std::string> error;
-  dialogs::FolderGate<dialogs::Nothing> folder_gate;
+  dialogs::Held<dialogs::FolderGate<dialogs::Nothing>> folder_gate{nullptr, nullptr};
   dialogs::FilesGate<dialogs::Nothing> files_gate;
   std::optional<std::chrono::steady_clock::time_point> started;
   torrents::Keep known_hashes;

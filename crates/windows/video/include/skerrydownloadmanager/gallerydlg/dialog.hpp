@@ -14,9 +14,15 @@
 #include "jvr_engine/url/url.hpp"
 #include "jvr_toolkit/ui.hpp"
 #include "jvr_tools/installed.hpp"
-#include "skerrydownloadmanager/dialogs/create_folder.hpp"
+#include "skerrydownloadmanager/dialogs/held.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
+#include "skerrydownloadmanager/dialogs/window.hpp"
 #include "skerrydownloadmanager/helpers/programs.hpp"
+
+namespace skerrydownloadmanager::dialogs {
+template <typename T>
+struct FolderGate;
+}  // namespace skerrydownloadmanager::dialogs
 
 namespace jvr_engine::rt {
 class Runtime;
@@ -56,7 +62,7 @@ class GalleryDialog {
   std::string checking_for;
   std::optional<bool> start_now;
   std::optional<helpers::Programs> helpers;
-  dialogs::FolderGate<GalleryAdd> folder_gate;
+  dialogs::Held<dialogs::FolderGate<GalleryAdd>> folder_gate{nullptr, nullptr};
   bool focused = false;
 
   GalleryDialog(const std::filesystem::path& save_to, std::string address);

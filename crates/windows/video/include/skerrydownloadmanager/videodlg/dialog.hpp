@@ -27,11 +27,17 @@
 #include "jvr_tools/resolve/menu.hpp"
 #include "jvr_tools/subs.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
-#include "skerrydownloadmanager/dialogs/create_folder.hpp"
+#include "skerrydownloadmanager/dialogs/held.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
+#include "skerrydownloadmanager/dialogs/window.hpp"
 #include "skerrydownloadmanager/helpers/programs.hpp"
 #include "skerrydownloadmanager/playlistdlg/view.hpp"
 #include "skerrydownloadmanager/videodlg/video_add.hpp"
+
+namespace skerrydownloadmanager::dialogs {
+template <typename T>
+struct FolderGate;
+}  // namespace skerrydownloadmanager::dialogs
 
 namespace jvr_engine::rt {
 class Runtime;
@@ -103,7 +109,7 @@ class VideoDialog {
   // Present exactly while an install started here runs.
   std::optional<std::pair<jvr_tools::Kind, std::shared_ptr<InstallSlot>>> install;
   std::optional<helpers::Programs> helpers;
-  dialogs::FolderGate<VideoResult> folder_gate;
+  dialogs::Held<dialogs::FolderGate<VideoResult>> folder_gate{nullptr, nullptr};
   std::optional<jvr_platform::clipboard::Prefill> prefill;
   bool last_sound_only = false;
   bool focused = false;
