@@ -481,12 +481,12 @@ TEST_F(WriterTest, TheSecondsHandOffKeepsWhatLandedAfterTheReadersBytes) {
 }
 
 TEST_F(WriterTest, TheSinkTakesItsShareAheadOfTheReaderAndClosesWithTheWriter) {
-  // Two buffers ahead for a few connections; many share 2 MiB, half a buffer of the run at the
+  // One buffer ahead for a few connections; many share 2 MiB, half a buffer of the run at the
   // least, whose buffers are smaller beyond sixteen connections.
   const struct {
     std::uint32_t connections;
     std::size_t room;
-  } cases[] = {{1, 2 * B}, {4, 2 * B}, {8, B}, {16, B / 2}, {64, B / 8}};
+  } cases[] = {{1, B}, {4, B}, {8, B}, {16, B / 2}, {64, B / 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.connections);
     EXPECT_EQ(jvr_engine::download::ahead_cap(c.connections), c.room);
@@ -649,9 +649,9 @@ TEST(BacklogCap, IsAFewMiBAndNeverMoreThanTheShare) {
     std::uint32_t connections;
     std::uint64_t cap;
   };
-  // 8 MiB shared by the connections, between two of the run's buffers and one batch.
-  const Case cases[] = {{0, 4'194'304}, {1, 4'194'304}, {2, 4'194'304}, {4, 2'097'152},
-                        {8, 1'048'576}, {16, 524'288},  {32, 262'144},  {64, 131'072},
+  // 1 MiB shared by the connections, between two of the run's buffers and one batch.
+  const Case cases[] = {{0, 1'048'576}, {1, 1'048'576}, {2, 524'288},  {4, 524'288},
+                        {8, 524'288},   {16, 524'288},  {32, 262'144}, {64, 131'072},
                         {128, 131'072}, {500, 131'072}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connections);

@@ -31,8 +31,14 @@ using Buffers = std::vector<std::vector<std::uint8_t>>;
 using Blocks = std::vector<Block>;
 
 constexpr std::uint64_t kWholeBacklog = 268'435'456;
-// What a run's connections hold together while the disk is behind.
-constexpr std::uint64_t kRunBacklog = 8'388'608;
+// What a run's connections hold together while the disk is behind. More memory buys no speed
+// past this: once the writer lags, curl's transfer pauses and the socket's own buffer, in the
+// kernel, holds what comes meanwhile.
+constexpr std::uint64_t kRunBacklog = 1'048'576;
+// The bytes a run's writers leave to the page cache before they start the disk on them: one
+// start for each small batch cost more CPU than the writes, yet the closing flush must not
+// find much left.
+constexpr std::uint64_t kRunWriteback = 16'777'216;
 constexpr auto kCloseAfter = std::chrono::seconds(1);
 // What a run's connections may hold ahead of their readers together: curl's buffers, a
 // request's bytes before its reader comes, and those landed ahead of what the reader accepted.
@@ -302,7 +308,12 @@ std::uint64_t hold_cap(std::uint32_t connections) {
 std::size_t ahead_cap(std::uint32_t connections) {
   const std::uint64_t share = kRunAhead / std::clamp<std::uint32_t>(connections, 1, 128);
   const std::uint64_t block = block_size(connections);
-  return static_cast<std::size_t>(std::clamp<std::uint64_t>(share, block / 2, 2 * block));
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(share, block / 2, block));
+}
+
+std::uint64_t writeback_step(std::uint32_t connections) {
+  const std::uint64_t share = kRunWriteback / std::clamp<std::uint32_t>(connections, 1, 128);
+  return std::clamp<std::uint64_t>(share, 2 * block_size(connections), kBatchSize);
 }
 
 std::uint64_t backlog_cap(std::uint32_t connections) {
@@ -316,6 +327,7 @@ Writer::Writer(std::shared_ptr<Ctx> ctx, std::uint32_t worker, std::uint64_t pos
       closed_at_(ctx->options.clock->now()),
       ctx_(std::move(ctx)),
       position_(position),
+      started_to_(position),
       worker_(worker) {}
 
 Writer::~Writer() {
@@ -363,16 +375,21 @@ void Writer::send() {
   }
   queued_bytes_ -= total;
   const std::uint64_t count = task->buffers.size();
+  // The disk is started on what this writer wrote since the last start, once it is a step.
+  const std::uint64_t from = started_to_;
+  const std::uint64_t to = position_ + total;
+  const bool start = to - from >= writeback_step(ctx_->options.connections());
+  if (start) started_to_ = to;
 
   auto run = [task, part = ctx_->part, disk = ctx_->options.slow_disk, turn = ctx_->part_writes,
-              at = position_, total]() mutable {
+              at = position_, total, from, to, start]() mutable {
     try {
       auto write = [&] {
         {
           std::lock_guard mine(*turn);
           task->result = write_batches(*part, at, task->buffers);
         }
-        if (task->result) start_writeback(*part, at, total);
+        if (task->result && start) start_writeback(*part, from, to - from);
       };
       if (disk) {
         disk->write(total, write);

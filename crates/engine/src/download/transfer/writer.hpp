@@ -46,15 +46,18 @@ jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offse
                                            const std::vector<Block>& blocks);
 
 // What one connection may hold ahead of its reader: 2 MiB shared by the connections, between
-// half a buffer of the run and two.
+// half a buffer of the run and one.
 std::size_t ahead_cap(std::uint32_t connections);
 // The backlog limit of one connection: 256 MiB shared by the connections (1..128).
 std::uint64_t hold_cap(std::uint32_t connections);
-// What one connection's writer holds before it waits for the disk: 8 MiB shared by the
+// What one connection's writer holds before it waits for the disk: 1 MiB shared by the
 // connections, at least two of the run's buffers and at most one batch, so that a disk slower
 // than the network holds the connections back (their transfers pause) instead of filling
 // memory; never more than hold_cap.
 std::uint64_t backlog_cap(std::uint32_t connections);
+// What one connection's writer writes before it starts the disk on it: 16 MiB shared by the
+// connections, between two of the run's buffers and one batch.
+std::uint64_t writeback_step(std::uint32_t connections);
 
 class Writer {
  public:
@@ -97,6 +100,7 @@ class Writer {
   Clock::time_point closed_at_;
   std::shared_ptr<Ctx> ctx_;
   std::uint64_t position_ = 0;
+  std::uint64_t started_to_ = 0;  // the disk was started on the bytes before
   std::unique_ptr<Writing> writing_;
   std::uint64_t queued_bytes_ = 0;
   std::uint32_t worker_ = 0;
