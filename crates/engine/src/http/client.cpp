@@ -120,6 +120,8 @@ next_piece(Transfer& t, std::optional<std::chrono::steady_clock::time_point> by,
   using Piece = std::optional<std::span<const std::uint8_t>>;
   auto home = co_await asio::this_coro::executor;
   co_await enter(t.driver->strand());
+  // A transfer paused before this ask resumes below, as the bytes it holds are taken.
+  t.asked = true;
   std::expected<Piece, ClientError> result{std::span<const std::uint8_t>{}};
   for (;;) {
     if (t.sink) {
@@ -307,6 +309,7 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
   t->url = u;
   t->read_timeout = config_.read_timeout;
   t->pause_at = std::max<std::size_t>(request.hold, 16 * 1024);
+  t->early_pause_at = std::clamp<std::size_t>(request.early_hold, 16 * 1024, t->pause_at);
 
   curl_easy_setopt(e, CURLOPT_URL, u.str().c_str());
   curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());

@@ -92,7 +92,8 @@ std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, v
     return n;
   }
   // A closed sink has taken its last bytes; the rest of the body comes after them here.
-  if (t->pending.size() >= t->pause_at) {
+  const std::size_t limit = t->asked ? t->pause_at : t->early_pause_at;
+  if (t->pending.size() >= limit) {
     t->paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
@@ -104,7 +105,7 @@ std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, v
   // Grown as the bytes come: most requests hand their sink over after a piece or two, and a
   // buffer reserved whole would hold its pages until then.
   if (t->pending.capacity() < old + n) {
-    t->pending.reserve(std::max(old + n, std::min(2 * old, t->pause_at + n)));
+    t->pending.reserve(std::max(old + n, std::min(2 * old, limit + n)));
   }
   t->pending.resize(old + n);
   std::memcpy(t->pending.data() + old, data, n);

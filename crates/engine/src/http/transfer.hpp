@@ -73,6 +73,9 @@ class Transfer {
 
   // Above this much unread body the transfer pauses until the reader catches up.
   std::size_t pause_at = 512 * 1024;
+  // The same before the reader first asks for the body.
+  std::size_t early_pause_at = 512 * 1024;
+  bool asked = false;
 
   std::shared_ptr<Driver> driver;
   CurlEasy easy;

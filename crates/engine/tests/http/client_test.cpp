@@ -185,8 +185,9 @@ TEST_F(HttpClient, ASinkTakesTheBodyInOrderAcrossPausesAndItsClosing) {
     const char* name;
     std::size_t room;
     std::size_t close_after;
-    int sink_from;                  // the first read that offers the sink
-    std::size_t hold = 512 * 1024;  // the request's unread body before it pauses
+    int sink_from;                      // the first read that offers the sink
+    std::size_t hold = 512 * 1024;      // the request's unread body before it pauses
+    std::size_t early_hold = SIZE_MAX;  // the same before the first read
   };
   const std::size_t size = 8 * 1024 * 1024;
   const Case cases[] = {
@@ -194,6 +195,10 @@ TEST_F(HttpClient, ASinkTakesTheBodyInOrderAcrossPausesAndItsClosing) {
       {"offered after some reads of the client's buffer", 512 * 1024, SIZE_MAX, 3},
       {"closed part-way", 256 * 1024, 3 * 1024 * 1024, 0},
       {"a request holding little, offered after some reads", 256 * 1024, SIZE_MAX, 3, 64 * 1024},
+      {"paused before the first read, offered at once", 256 * 1024, SIZE_MAX, 0, 512 * 1024,
+       16 * 1024},
+      {"paused before the first read, offered after some reads", 256 * 1024, SIZE_MAX, 3,
+       512 * 1024, 16 * 1024},
   };
   HttpResponse r;
   r.body = jvr_test::Body::pattern(size);
@@ -206,6 +211,7 @@ TEST_F(HttpClient, ASinkTakesTheBodyInOrderAcrossPausesAndItsClosing) {
       Read out;
       auto request = get(server_.url("/big"));
       request.hold = c.hold;
+      request.early_hold = c.early_hold;
       auto sent = co_await client.send(std::move(request));
       if (!sent) {
         out.error = sent.error();

@@ -35,6 +35,10 @@ struct Request {
   // Unread body a transfer holds before it pauses; curl's own receive buffer is half of it.
   // Many connections of one download each take less, so that together they hold little.
   std::size_t hold = 512 * 1024;
+  // What it holds before its reader first asks, when less than `hold`: a reader that offers a
+  // sink on its first ask only copies what landed before into the sink, and the allocator keeps
+  // those pages.
+  std::size_t early_hold = SIZE_MAX;
 };
 
 // Looks a host up for a connection; curl itself never resolves.

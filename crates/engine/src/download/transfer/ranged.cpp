@@ -70,6 +70,8 @@ asio::awaitable<std::expected<http::Response, Error>> ask(std::shared_ptr<Ctx> c
   request.headers.set("Range", range);
   if (if_range) request.headers.set("If-Range", *if_range);
   request.hold = ahead_cap(ctx->options.connections());
+  // The reader offers the writer's buffers on its first ask.
+  request.early_hold = 64 * 1024;
   auto sending = send(*ctx->client, std::move(request));
   co_return co_await std::move(sending);
 }
