@@ -1,5 +1,7 @@
 #include "skerrydownloadmanager/entry/command_line.hpp"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <utility>
 
@@ -26,6 +28,9 @@ std::optional<int> command_line(std::span<const std::string> args,
   using namespace std::chrono_literals;
   auto launch = jvr_cli::launched(args);
   if (!launch) return std::nullopt;
+  // One heap for the command's few threads: each thread's own arena kept the peak of the bodies
+  // it had held, about a MiB per lane, where one shared heap reuses the same pages.
+  ::mallopt(M_ARENA_MAX, 1);
   // Parsed once: the grammar is built anew for every parse.
   auto parsed = jvr_cli::parse(launch->args);
   const jvr_cli::Cmd* command = parsed ? &parsed->command : nullptr;
