@@ -650,9 +650,8 @@ TEST(BacklogCap, IsAFewMiBAndNeverMoreThanTheShare) {
     std::uint64_t cap;
   };
   // 1 MiB shared by the connections, between two of the run's buffers and one batch.
-  const Case cases[] = {{0, 1'048'576}, {1, 1'048'576}, {2, 524'288},  {4, 524'288},
-                        {8, 524'288},   {16, 524'288},  {32, 262'144}, {64, 131'072},
-                        {128, 131'072}, {500, 131'072}};
+  const Case cases[] = {{0, 1'048'576}, {1, 1'048'576}, {2, 524'288}, {4, 524'288},  {8, 524'288},
+                        {16, 524'288},  {32, 262'144},  {64, 65'536}, {128, 65'536}, {500, 65'536}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connections);
     EXPECT_EQ(jvr_engine::download::backlog_cap(c.connections), c.cap);

@@ -41,8 +41,12 @@ std::size_t BlockPool::spares() const {
 
 std::size_t block_size(std::uint32_t connections) {
   constexpr std::size_t kFilling = 16 * kBufferSize;
-  constexpr std::size_t kSmallest = 65'536;
-  const std::size_t share = kFilling / std::clamp<std::uint32_t>(connections, 1, 128);
+  // Past 32 connections each one's two buffers, the one it fills and the one being written,
+  // are most of the run's memory.
+  constexpr std::size_t kFillingMany = 8 * kBufferSize;
+  constexpr std::size_t kSmallest = 32'768;
+  const std::uint32_t n = std::clamp<std::uint32_t>(connections, 1, 128);
+  const std::size_t share = (n > 32 ? kFillingMany : kFilling) / n;
   return std::clamp(share, kSmallest, kBufferSize);
 }
 

@@ -56,7 +56,8 @@ class BlockPool {
 std::size_t pool_spares(std::uint32_t connections);
 
 // The buffer of a run: 256 KiB up to sixteen connections; beyond, the connections share 4 MiB
-// of buffers being filled, 64 KiB each at the least, so that memory does not grow with them.
+// of buffers being filled (2 MiB past 32 connections), 32 KiB each at the least, so that memory
+// does not grow with them.
 std::size_t block_size(std::uint32_t connections);
 
 }  // namespace jvr_engine::download
