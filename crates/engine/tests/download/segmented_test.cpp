@@ -473,6 +473,8 @@ TEST_P(Segmented, APostedDownloadStartsMoreWorkersOnlyOnceRangesAreProven) {
   constexpr std::uint64_t kSize = kMiB;
   FileResource file = pattern(kSize);
   file.delivery.delay = 400ms;
+  // Slow enough that the first answer cannot bring the whole file before the others ask.
+  file.delivery.bytes_per_second = 2 * kMiB;
   auto arrivals = std::make_shared<std::vector<Clock::time_point>>();
   auto lock = std::make_shared<std::mutex>();
   server_.on("/f", [file, arrivals, lock](const HttpRequest& r) {
