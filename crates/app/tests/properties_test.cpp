@@ -5,6 +5,7 @@
 #include "app_fixture.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "skerrydownloadmanager/app/apply_progress.hpp"
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
@@ -222,7 +223,7 @@ TEST_F(PropertiesApply, TorrentFilesChoiceReachesTheDownload) {
   EXPECT_EQ(choice->files, (std::vector<std::uint64_t>{2}));
   EXPECT_EQ(choice->bytes, 0u);
   EXPECT_FALSE(choice->all);
-  app->apply_progress(6, *choice);
+  apply_progress(*app, 6, *choice);
   EXPECT_EQ(notes_with(*app->item(6), "1 file chosen to download"), 1u);
 
   d.files[0].chosen = false;

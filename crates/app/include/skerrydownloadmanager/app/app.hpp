@@ -50,7 +50,6 @@
 #include "skerrydownloadmanager/list/row.hpp"
 #include "skerrydownloadmanager/mainwindow/state.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
-#include "skerrydownloadmanager/progress/action.hpp"
 #include "skerrydownloadmanager/queue/queue.hpp"
 #include "skerrydownloadmanager/rss/store.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
@@ -680,7 +679,6 @@ class App {
   void progress_row(tk::Ui& ui);
   void rename_guard(progress::Progress& window, const model::Item& row, std::uint64_t stamp,
                     tk::Ui& ui);
-  void apply_progress(std::uint64_t id, progress::Action action);
   // A new progress window for the download, unless the setting says no or one is open.
   void show_progress_window(std::uint64_t id);
   // Changes whenever a download's place, or a setting that decides places, changes.

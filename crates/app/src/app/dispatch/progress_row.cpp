@@ -9,6 +9,7 @@
 
 #include "skerry_rename/rename.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/apply_progress.hpp"
 #include "skerrydownloadmanager/app/video_work.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
@@ -140,7 +141,7 @@ void App::progress_row(tk::Ui& ui) {
     results.emplace_back(w.id, w.show(ui, *row));
   }
   for (auto& [id, action] : results)
-    apply_progress(id, std::move(action));
+    apply_progress(*this, id, std::move(action));
 }
 
 void App::rename_guard(progress::Progress& w, const model::Item& row, std::uint64_t stamp,
@@ -175,30 +176,30 @@ void App::rename_guard(progress::Progress& w, const model::Item& row, std::uint6
               });
 }
 
-void App::apply_progress(std::uint64_t id, progress::Action action) {
+void apply_progress(App& app, std::uint64_t id, progress::Action action) {
   namespace act = progress::action;
-  model::Item* row = item(id);
+  model::Item* row = app.item(id);
   auto remove_windows = [&] {
-    std::erase_if(windows.progress_windows,
+    std::erase_if(app.windows.progress_windows,
                   [&](const progress::Progress& w) { return w.id == id; });
   };
   auto window = [&]() -> progress::Progress* {
-    const auto it = std::ranges::find(windows.progress_windows, id, &progress::Progress::id);
-    return it == windows.progress_windows.end() ? nullptr : &*it;
+    const auto it = std::ranges::find(app.windows.progress_windows, id, &progress::Progress::id);
+    return it == app.windows.progress_windows.end() ? nullptr : &*it;
   };
   auto take_rename = [&] {
     if (auto* w = window())
       if (auto name = w->take_confirmed_rename(); name && row) {
         row->rename_on_complete = std::move(*name);
-        links.list_dirty = true;
+        app.links.list_dirty = true;
       }
   };
   std::visit(
       [&]<class A>(A& a) {
         if constexpr (std::is_same_v<A, act::Pause>) {
-          stop_by_hand(id);
+          app.stop_by_hand(id);
         } else if constexpr (std::is_same_v<A, act::Resume>) {
-          start(id, true);
+          app.start(id, true);
         } else if constexpr (std::is_same_v<A, act::Cancel>) {
           if (row && row->live) row->live->job.cancel();
           remove_windows();
@@ -207,22 +208,22 @@ void App::apply_progress(std::uint64_t id, progress::Action action) {
           if (row->live) {
             row->live->job.set_speed_limit(a.rate);
             if (row->live->job.is_helper()) {
-              work.limit_overrides[id] = a.rate;
-              reapply_helper_limits();
+              app.work.limit_overrides[id] = a.rate;
+              app.reapply_helper_limits();
             }
           }
           row->own_limit = a.remember ? a.rate : std::nullopt;
-          links.list_dirty = true;
+          app.links.list_dirty = true;
         } else if constexpr (std::is_same_v<A, act::UploadLimit>) {
           if (!row || !row->torrent) return;
           row->torrent->upload_limit = a.rate;
-          links.list_dirty = true;
+          app.links.list_dirty = true;
         } else if constexpr (std::is_same_v<A, act::ChooseFiles>) {
-          choose_files(id, std::move(a.files), a.all, a.bytes);
+          app.choose_files(id, std::move(a.files), a.all, a.bytes);
         } else if constexpr (std::is_same_v<A, act::Rename>) {
           if (!row) return;
           row->rename_on_complete = std::move(a.name);
-          links.list_dirty = true;
+          app.links.list_dirty = true;
         } else if constexpr (std::is_same_v<A, act::Close>) {
           take_rename();
           remove_windows();
