@@ -422,20 +422,20 @@ bool Reader::null() {
   return literal("null");
 }
 
-bool Reader::skip() {
+bool Reader::skip_stepwise() {
   switch (peek()) {
     case Kind::Object: {
       if (!begin_object()) return false;
       std::string_view key;
       while (next_key(key)) {
-        if (!skip()) return false;
+        if (!skip_stepwise()) return false;
       }
       return ok();
     }
     case Kind::Array:
       if (!begin_array()) return false;
       while (next_element()) {
-        if (!skip()) return false;
+        if (!skip_stepwise()) return false;
       }
       return ok();
     case Kind::String: {

@@ -168,6 +168,57 @@ TEST(JsonReader, RefusesWhatIsNotStrictJson) {
   }
 }
 
+// A skipped value ends where the next one starts, and a fault in it is worded as the reading
+// step by step words it, wherever in the value it lies.
+TEST(JsonReader, SkipsAValueForItsSyntaxAlone) {
+  struct Case {
+    std::string text;
+    const char* error;  // empty: skipped, and "|" follows it
+  };
+  const std::string deep = std::string(63, '[') + "{}" + std::string(63, ']');
+  const Case cases[] = {
+      {R"({"items": [{"id": 1, "log": [[17, "a\"b"], [18, "\u00e9\ud83d\ude00"]]}], "n": null})",
+       ""},
+      {R"({ })", ""},
+      {R"([ ])", ""},
+      {"[\n  [1767225600, \"caf\xc3\xa9 \\n \xe2\x82\xac\"],\n  true, false, -0.5e+3, 0, \"\"\n]",
+       ""},
+      {deep, ""},
+      {R"("x")", ""},
+      {R"(-12.5E-3)", ""},
+      {R"({"a": 1,})", "key must be a string"},
+      {R"({"a" 1})", "expected `:`"},
+      {R"({1: 2})", "key must be a string"},
+      {R"([1 2])", "expected `,`"},
+      {R"([1,])", "expected value"},
+      {R"([[1], [2})", "expected `,`"},
+      {R"({"a": [tru]})", "expected value"},
+      {R"([01])", "expected `,`"},
+      {R"([1.])", "invalid number"},
+      {R"([-])", "invalid number"},
+      {R"({"a": ["\x"]})", "invalid escape"},
+      {R"(["\u12"])", "invalid escape"},
+      {R"(["\udc00"])", "lone trailing surrogate in hex escape"},
+      {R"(["\ud800\u0041"])", "invalid unicode code point"},
+      {"[\"\xc3\\n\xa9\"]", "invalid UTF-8 in a string"},
+      {R"({"a": [1, 2)", "EOF while parsing"},
+      {"[" + deep + "]", "recursion limit exceeded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = *c.error == '\0' ? c.text + "|" : c.text;
+    Reader r(text);
+    const bool skipped = r.skip();
+    if (*c.error == '\0') {
+      ASSERT_TRUE(skipped) << r.error();
+      EXPECT_EQ(text.substr(r.offset()), "|");
+      continue;
+    }
+    EXPECT_FALSE(skipped);
+    EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
+  }
+}
+
 TEST(JsonReader, CapsNesting) {
   const std::string deep = std::string(65, '[') + std::string(65, ']');
   Reader r(deep);
@@ -275,10 +326,15 @@ TEST(JsonReader, StringsAndSpaceAtEveryLengthAndPlace) {
         std::string s;
         const bool read = r.string(s);
         ASSERT_EQ(read, mark.read.has_value()) << r.error();
+        // Skipped, the string is taken or refused alike, with the same words.
+        Reader skipped(text);
+        EXPECT_EQ(skipped.skip(), read);
+        EXPECT_EQ(skipped.error(), r.error());
         if (!read) {
           EXPECT_EQ(r.error(), mark.error);
           continue;
         }
+        EXPECT_EQ(skipped.offset(), text.size());
         const std::string expected = plain.substr(0, at) + *mark.read + plain.substr(at);
         EXPECT_EQ(s, expected);
         std::string written;

@@ -64,6 +64,10 @@ class Reader {
   bool number_text(std::string_view& out);
   bool plain_integer(bool signed_ok, std::size_t digits, bool& negative, std::uint64_t& magnitude);
   bool literal(std::string_view word);
+  // skip() in one loop over the bytes, for text it takes as it stands; false, with nothing
+  // recorded, at the first thing it does not, which the step-by-step reading then reports.
+  bool skip_quickly();
+  bool skip_stepwise();
 
   std::string_view text_;
   std::size_t pos_ = 0;
