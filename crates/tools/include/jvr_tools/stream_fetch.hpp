@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "jvr_engine/unlock/unlocker.hpp"
+#include "jvr_tools/piece_download.hpp"
 #include "jvr_tools/pieces.hpp"
 #include "jvr_tools/streams.hpp"
 

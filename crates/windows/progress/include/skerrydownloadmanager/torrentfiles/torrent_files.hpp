@@ -13,6 +13,7 @@
 #include "jvr_toolkit/ui.hpp"
 #include "jvr_torrent/meta.hpp"
 #include "skerrydownloadmanager/dialogs/outcome.hpp"
+#include "skerrydownloadmanager/dialogs/window.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
 
 namespace skerrydownloadmanager::torrents {
