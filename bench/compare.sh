@@ -71,6 +71,12 @@ free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
 
+# Every program gets a home, data folder and configuration of its own inside the work folder:
+# nothing is read from or left in the user's, and no ~/.curlrc or aria2.conf changes a row.
+mkdir -p "$work/home/config" "$work/home/share" "$work/home/cache" "$work/home/state"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/share" \
+  XDG_CACHE_HOME="$work/home/cache" XDG_STATE_HOME="$work/home/state" JVR_DATA_DIR="$work/home/data"
+
 echo "making the files in $work" >&2
 mkdir -p "$work/www/limited" "$work/tmp" "$work/out" "$work/times"
 head -c $((2048 << 20)) /dev/urandom >"$work/www/big.bin"
