@@ -7,6 +7,7 @@
 #include "download/run/claim.hpp"
 #include "download/run/run_steps.hpp"
 #include "download/run/runs.hpp"
+#include "jvr_engine/disk/bounded.hpp"
 #include "jvr_engine/disk/check.hpp"
 #include "jvr_engine/disk/probe.hpp"
 #include "jvr_engine/naming/fit.hpp"
@@ -69,12 +70,6 @@ std::expected<Claimed, Error> claim(const disk::FileOpener& files, const Request
   return claim_in(files, folder, *fitted);
 }
 
-// The probe's waits give way to a stop by throwing; here that becomes the run's Cancelled.
-asio::awaitable<std::expected<std::optional<disk::Volume>, Error>> volume_under(fs::path folder) {
-  auto probing = disk::probe(std::move(folder));
-  co_return co_await std::move(probing);
-}
-
 // On Linux a file extended by ftruncate is sparse already, so large files need no marking.
 std::expected<void, Error> presize(disk::File& file, std::uint64_t size) {
   if (auto sized = file.resize(size); !sized) {
@@ -101,28 +96,31 @@ asio::awaitable<std::expected<Opened, Error>> open_destination(const Request& re
     }
   }
 
-  {
-    // Before the folder is made: the look-up walks up to the nearest folder that exists.
-    auto probing = or_cancelled(volume_under(folder.empty() ? fs::path(".") : folder));
-    auto probed = co_await std::move(probing);
-    if (!probed) co_return Result(std::unexpected(std::move(probed.error())));
-    const std::optional<disk::Volume>& volume = *probed;
-    // A file system of no size (/proc, /sys) would otherwise read as a full disk.
-    if (volume && !volume->holds_files) {
-      co_return Result(std::unexpected(
-          Error::from(IoError::with(std::make_error_code(std::errc::operation_not_supported),
-                                    "the folder " + folder.string() + " cannot hold files"))));
-    }
-    if (volume && size) {
-      if (auto room = disk::check(*volume, *size); !room) {
-        co_return Result(std::unexpected(Error::from(std::move(room.error()))));
+  // The volume's look-up, then the folder, the name and the part file's length, in one trip to
+  // a blocking worker. The look-up comes before the folder is made: it walks up to the nearest
+  // folder that exists.
+  auto look_up = [folder = folder.empty() ? fs::path(".") : folder] {
+    return disk::volume_of(folder);
+  };
+  auto claiming =
+      [files = options.files, request, folder, name = std::string(name), size,
+       hook = options.mark_hook](
+          std::optional<std::optional<disk::Volume>> probed) -> std::expected<Claimed, Error> {
+    // A volume that cannot be probed, or not in time, skips the checks.
+    if (probed && *probed) {
+      const disk::Volume& volume = **probed;
+      // A file system of no size (/proc, /sys) would otherwise read as a full disk.
+      if (!volume.holds_files) {
+        return std::unexpected(
+            Error::from(IoError::with(std::make_error_code(std::errc::operation_not_supported),
+                                      "the folder " + folder.string() + " cannot hold files")));
+      }
+      if (size) {
+        if (auto room = disk::check(volume, *size); !room) {
+          return std::unexpected(Error::from(std::move(room.error())));
+        }
       }
     }
-  }
-
-  // The folder, the name and the part file's length, one after another in one hand-off.
-  auto claiming = [files = options.files, request, folder, name = std::string(name), size,
-                   hook = options.mark_hook]() -> std::expected<Claimed, Error> {
     if (auto made = make_folder(folder); !made) return std::unexpected(std::move(made.error()));
     auto claimed = claim(*files, request, folder, name);
     if (!claimed) return claimed;
@@ -134,7 +132,8 @@ asio::awaitable<std::expected<Opened, Error>> open_destination(const Request& re
     }
     return claimed;
   };
-  auto claiming_wait = or_cancelled(rt::blocking(std::move(claiming)));
+  auto placing = disk::bounded_then(disk::kProbeLimit, std::move(look_up), std::move(claiming));
+  auto claiming_wait = or_cancelled(std::move(placing));
   auto claimed = co_await std::move(claiming_wait);
   if (!claimed) co_return Result(std::unexpected(std::move(claimed.error())));
   // A claim cannot be cut short, but a stop during it still ends the run here; the part file
