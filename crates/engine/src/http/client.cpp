@@ -77,8 +77,9 @@ std::string resolve_entry(std::string_view host, std::uint16_t port,
 // on the limit; a cancelled caller ends with asio's operation_aborted.
 // A coroutine resumes on its own executor whatever an operation's object runs on; this moves it
 // onto the transfer's strand, where every touch of a transfer belongs.
+// Not a coroutine itself: a frame more for each piece of a body costs an allocation.
 asio::awaitable<void> enter(asio::strand<asio::any_io_executor>& strand) {
-  co_await asio::dispatch(asio::bind_executor(strand, asio::use_awaitable));
+  return asio::dispatch(asio::bind_executor(strand, asio::use_awaitable));
 }
 
 asio::awaitable<bool> wait_for_news(Transfer& t, std::chrono::milliseconds limit) {
@@ -495,13 +496,12 @@ asio::awaitable<std::expected<std::span<const std::uint8_t>, ClientError>> Respo
 
 asio::awaitable<std::expected<std::optional<std::span<const std::uint8_t>>, ClientError>>
 Response::chunk(std::chrono::steady_clock::time_point by) {
-  co_return co_await next_piece(*transfer_, by, nullptr);
+  return next_piece(*transfer_, by, nullptr);
 }
 
 asio::awaitable<std::expected<std::optional<std::span<const std::uint8_t>>, ClientError>>
 Response::chunk(std::chrono::steady_clock::time_point by, std::shared_ptr<BodySink> sink) {
-  auto reading = next_piece(*transfer_, by, std::move(sink));
-  co_return co_await std::move(reading);
+  return next_piece(*transfer_, by, std::move(sink));
 }
 
 }  // namespace jvr_engine::http

@@ -121,7 +121,7 @@ int Driver::on_close(void* self, curl_socket_t fd) {
   return 0;
 }
 
-int Driver::on_socket(CURL*, curl_socket_t fd, int what, void* self, void*) {
+int Driver::on_socket(CURL* easy, curl_socket_t fd, int what, void* self, void*) {
   auto* d = static_cast<Driver*>(self);
   auto it = d->sockets_.find(fd);
   if (it == d->sockets_.end()) return 0;
@@ -130,8 +130,12 @@ int Driver::on_socket(CURL*, curl_socket_t fd, int what, void* self, void*) {
   if (s.wanted == 0) {
     // A socket curl closed without telling us (its number closed, or another file's by now)
     // loses its watch here; else the watch waits for curl to want the socket again, or to
-    // close it through on_close.
-    if (!same_file(s.descriptor.native_handle(), fd)) {
+    // close it through on_close. A transfer that pauses, still running, keeps its socket: no
+    // need to ask the system each time.
+    const auto running = d->running_.find(easy);
+    const bool pausing =
+        running != d->running_.end() && running->second->added && running->second->paused;
+    if (!pausing && !same_file(s.descriptor.native_handle(), fd)) {
       d->sockets_.erase(it);
       return 0;
     }

@@ -482,17 +482,20 @@ TEST_F(WriterTest, TheSecondsHandOffKeepsWhatLandedAfterTheReadersBytes) {
 
 TEST_F(WriterTest, TheSinkTakesItsShareAheadOfTheReaderAndClosesWithTheWriter) {
   // One buffer ahead for a few connections; many share 2 MiB, half a buffer of the run at the
-  // least, whose buffers are smaller beyond sixteen connections.
+  // least, whose buffers are smaller beyond sixteen connections. Past its share a connection
+  // lands up to 128 KiB while the run has room.
   const struct {
     std::uint32_t connections;
     std::size_t room;
-  } cases[] = {{1, B}, {4, B}, {8, B}, {16, B / 2}, {64, B / 8}};
+    std::size_t most;
+  } cases[] = {{1, B, B}, {4, B, B}, {8, B, B}, {16, B / 2, B / 2}, {64, B / 8, B / 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.connections);
     EXPECT_EQ(jvr_engine::download::ahead_cap(c.connections), c.room);
+    EXPECT_EQ(jvr_engine::download::ahead_most(c.connections), c.most);
     jvr_engine::download::Options options;
     options.connection_count = c.connections;
-    const auto data = pattern(c.room + 1);
+    const auto data = pattern(c.most + 1);
     auto ctx = make_ctx(data.size(), options);
     std::shared_ptr<jvr_engine::http::BodySink> sink;
     {
@@ -500,18 +503,67 @@ TEST_F(WriterTest, TheSinkTakesItsShareAheadOfTheReaderAndClosesWithTheWriter) {
       sink = writer.sink();
       std::span<const std::uint8_t> bytes(data);
       ASSERT_TRUE(sink->put(bytes.first(c.room)));
-      EXPECT_FALSE(sink->put(bytes.subspan(c.room)));
+      if (c.most > c.room) {
+        EXPECT_FALSE(sink->room());
+        ASSERT_TRUE(sink->put(bytes.subspan(c.room, c.most - c.room)));
+      }
+      EXPECT_FALSE(sink->put(bytes.subspan(c.most)));
       EXPECT_FALSE(sink->room());
       EXPECT_EQ(writer.next(), 0u);
       // Handed out and taken, the bytes free their room.
-      writer.push(sink->hand_out());
+      for (auto piece = sink->hand_out(); !piece.empty(); piece = sink->hand_out()) {
+        writer.push(piece);
+      }
       EXPECT_TRUE(sink->room());
-      EXPECT_EQ(writer.next(), std::min(c.room, B));
+      EXPECT_EQ(writer.next(), c.most);
       EXPECT_TRUE(sink->open());
     }
     EXPECT_FALSE(sink->open());
     EXPECT_FALSE(sink->put(std::span<const std::uint8_t>(data).first(1)));
     EXPECT_EQ(shared->unwritten(), 0u);
+  }
+}
+
+// What the connections land past their shares comes out of one room for the run, 1 MiB: once
+// the others hold it, a connection lands its own share and no more.
+TEST_F(WriterTest, ASinkLandsPastItsShareOnlyIntoTheRunsRoom) {
+  jvr_engine::download::Options options;
+  options.connection_count = 64;
+  const std::size_t share = jvr_engine::download::ahead_cap(64);
+  const std::size_t most = jvr_engine::download::ahead_most(64);
+  const auto data = pattern(most);
+  std::span<const std::uint8_t> bytes(data);
+  auto ctx = make_ctx(data.size(), options);
+  std::vector<std::unique_ptr<Writer>> past;
+  std::unique_ptr<Writer> refused;
+  while (!refused) {
+    ASSERT_LT(past.size(), 64u);
+    auto writer = std::make_unique<Writer>(ctx, static_cast<std::uint32_t>(past.size()), 0);
+    ASSERT_TRUE(writer->sink()->put(bytes.first(share)));
+    if (writer->sink()->put(bytes.subspan(share))) {
+      past.push_back(std::move(writer));
+    } else {
+      refused = std::move(writer);
+    }
+  }
+  EXPECT_LE(past.size() * (most - share), 1'048'576u);
+  EXPECT_GT((past.size() + 1) * (most - share), 1'048'576u);
+  // A writer that goes gives its room back to the run.
+  past.pop_back();
+  EXPECT_TRUE(refused->sink()->put(bytes.subspan(share)));
+}
+
+TEST(RunBacklog, IsWhatTheConnectionsQueuedBesideTheirBuffersBefore) {
+  struct Case {
+    std::uint32_t connections;
+    std::uint64_t run;
+  };
+  // Each connection's backlog_cap less the buffer it fills, together.
+  const Case cases[] = {{0, 786'432},    {1, 786'432},    {4, 1'048'576},
+                        {16, 4'194'304}, {64, 2'097'152}, {500, 4'194'304}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connections);
+    EXPECT_EQ(jvr_engine::download::run_backlog(c.connections), c.run);
   }
 }
 

@@ -4,6 +4,7 @@
 // have in use together rather than a spare set per connection, and a request that ends leaves
 // its buffers to the next instead of to the allocator.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,7 +45,14 @@ class BlockPool {
 
   std::size_t spares() const;
 
+  // The bytes the run's connections have landed in its buffers ahead of their readers, past
+  // their shares.
+  std::uint64_t ahead() const { return ahead_.load(std::memory_order_relaxed); }
+  void add_ahead(std::uint64_t bytes) { ahead_.fetch_add(bytes, std::memory_order_relaxed); }
+  void drop_ahead(std::uint64_t bytes) { ahead_.fetch_sub(bytes, std::memory_order_relaxed); }
+
  private:
+  std::atomic<std::uint64_t> ahead_{0};
   mutable std::mutex lock_;
   std::vector<Block> spares_;
   std::size_t keep_;

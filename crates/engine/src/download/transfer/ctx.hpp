@@ -17,6 +17,7 @@
 
 #include "download/transfer/blocks.hpp"
 #include "download/transfer/part_file.hpp"
+#include "download/transfer/part_writes.hpp"
 #include "jvr_engine/browserlike/browser.hpp"
 #include "jvr_engine/download/client_with.hpp"
 #include "jvr_engine/download/error.hpp"
@@ -115,7 +116,7 @@ struct Ctx : RunStart {
   std::atomic<Ranges> ranges{Ranges::NotKnown};
   // Writers of the part file take turns: on ext4 concurrent buffered writes to one file spin
   // on the inode's lock in the kernel, which costs more CPU than the writes themselves.
-  std::shared_ptr<std::mutex> part_writes = std::make_shared<std::mutex>();
+  std::shared_ptr<PartWrites> part_writes = std::make_shared<PartWrites>();
   // The buffers the connections' writers fill, reused from one to another.
   std::shared_ptr<BlockPool> blocks = std::make_shared<BlockPool>(
       pool_spares(options.connections()), block_size(options.connections()));

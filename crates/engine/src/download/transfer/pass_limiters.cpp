@@ -20,6 +20,13 @@ asio::awaitable<std::expected<bool, Error>> take(limiter::Limiter& limiter, std:
 
 }  // namespace
 
+bool passes_at_once(limiter::Limiter& own, limiter::Limiter* global, std::uint64_t n) {
+  if (!passes_now(own, n)) return false;
+  if (global == nullptr || passes_now(*global, n)) return true;
+  own.refund(n);
+  return false;
+}
+
 asio::awaitable<std::expected<void, Error>> pass_limiters(limiter::Limiter& own,
                                                           limiter::Limiter* global,
                                                           std::uint64_t n) {

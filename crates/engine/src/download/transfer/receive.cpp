@@ -292,11 +292,13 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
       if (piece.empty()) continue;
       const std::uint64_t n = piece.size();
 
-      auto passing = pass_limiters(own, global, n);
-      auto passed = co_await std::move(passing);
-      if (!passed) {
-        Received cancelled(std::unexpected(std::move(passed.error())));
-        co_return co_await leave(writer, pace, std::move(cancelled));
+      if (!passes_at_once(own, global, n)) {
+        auto passing = pass_limiters(own, global, n);
+        auto passed = co_await std::move(passing);
+        if (!passed) {
+          Received cancelled(std::unexpected(std::move(passed.error())));
+          co_return co_await leave(writer, pace, std::move(cancelled));
+        }
       }
 
       const bool count_receiving = pace.bytes == 0 && host_limits != nullptr;
@@ -321,11 +323,14 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
       }
 
       if (!claimed.complete) {
-        auto stepping = writer.step(pace);
-        auto stepped = co_await std::move(stepping);
-        if (!stepped) co_return Received(std::unexpected(std::move(stepped.error())));
-        if (!*stepped) continue;
-        completed = *stepped;
+        std::optional<Writer::Result> stepped = writer.step_now();
+        if (!stepped) {
+          auto making_room = writer.make_room(pace);
+          stepped = co_await std::move(making_room);
+        }
+        if (!*stepped) co_return Received(std::unexpected(std::move(stepped->error())));
+        if (!**stepped) continue;
+        completed = **stepped;
         written = true;
       }
     }

@@ -43,6 +43,10 @@ constexpr auto kCloseAfter = std::chrono::seconds(1);
 // What a run's connections may hold ahead of their readers together: curl's buffers, a
 // request's bytes before its reader comes, and those landed ahead of what the reader accepted.
 constexpr std::uint64_t kRunAhead = 2'097'152;
+// What one connection may land ahead of its reader past its share, and what the run's
+// connections may land past their shares together.
+constexpr std::size_t kAheadMost = 131'072;
+constexpr std::uint64_t kRunPastShares = 1'048'576;
 
 // One batch on the blocking pool. The pool thread fills in the result and sets `done`; a
 // writer that waits leaves a wake-up the pool thread posts back to the writer's executor.
@@ -161,9 +165,10 @@ jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offse
 // out to it, landed; every buffer but the last is full.
 class Landing final : public http::BodySink {
  public:
-  Landing(std::shared_ptr<BlockPool> pool, std::size_t room)
-      : pool_(std::move(pool)), block_(pool_->block_size()), land_at_(room) {}
+  Landing(std::shared_ptr<BlockPool> pool, std::size_t room, std::size_t most)
+      : pool_(std::move(pool)), block_(pool_->block_size()), land_at_(room), land_most_(most) {}
   ~Landing() override {
+    pool_->drop_ahead(counted_);
     for (Block& block : blocks_) {
       pool_->give(std::move(block));
     }
@@ -173,8 +178,16 @@ class Landing final : public http::BodySink {
 
   bool put(std::span<const std::uint8_t> bytes) override {
     std::lock_guard guard(lock_);
-    if (!open_ || unaccepted() + bytes.size() > land_at_) return false;
+    if (!open_) return false;
+    const std::size_t after = unaccepted() + bytes.size();
+    // Past its own share a connection lands into a room the run's connections share: a pause
+    // and resume of the transfer for every small share costs more than the bytes' copy.
+    if (after > land_at_ &&
+        (after > land_most_ || pool_->ahead() + (after - land_at_ - counted_) > kRunPastShares)) {
+      return false;
+    }
     append(bytes);
+    settle();
     return true;
   }
 
@@ -225,6 +238,7 @@ class Landing final : public http::BodySink {
       n -= step;
       if (accepted_ == block_) pop(full);
     }
+    settle();
   }
 
   // The current buffer goes as far as it was accepted; what was handed out and not accepted is
@@ -232,6 +246,10 @@ class Landing final : public http::BodySink {
   void close(std::deque<Block>& full) {
     std::lock_guard guard(lock_);
     if (accepted_ == 0 && handed_ == 0) return;
+    struct Settle {
+      Landing* landing;
+      ~Settle() { landing->settle(); }
+    } settle_after{this};
     std::deque<Block> old = std::exchange(blocks_, {});
     std::size_t skip = accepted_ + handed_;
     const std::size_t accepted = accepted_;
@@ -267,6 +285,14 @@ class Landing final : public http::BodySink {
  private:
   std::size_t unaccepted() const { return filled_ - accepted_; }
 
+  // Brings the run's count of bytes landed past the shares to this landing's figure.
+  void settle() {
+    const std::size_t now = unaccepted() > land_at_ ? unaccepted() - land_at_ : 0;
+    if (now > counted_) pool_->add_ahead(now - counted_);
+    if (now < counted_) pool_->drop_ahead(counted_ - now);
+    counted_ = now;
+  }
+
   void append(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
       if (blocks_.empty() || blocks_.back().size == block_) blocks_.push_back(fresh());
@@ -292,7 +318,9 @@ class Landing final : public http::BodySink {
 
   std::shared_ptr<BlockPool> pool_;
   const std::size_t block_;
-  const std::size_t land_at_;  // bytes landed ahead of what the reader accepted
+  const std::size_t land_at_;    // bytes landed ahead of what the reader accepted
+  const std::size_t land_most_;  // the same, with room the run's other connections leave
+  std::size_t counted_ = 0;      // past land_at_, in the run's count
   mutable std::mutex lock_;
   std::deque<Block> blocks_;
   std::size_t accepted_ = 0;  // of the first buffer
@@ -311,9 +339,8 @@ std::size_t ahead_cap(std::uint32_t connections) {
   return static_cast<std::size_t>(std::clamp<std::uint64_t>(share, block / 2, block));
 }
 
-std::uint64_t writeback_step(std::uint32_t connections) {
-  const std::uint64_t share = kRunWriteback / std::clamp<std::uint32_t>(connections, 1, 128);
-  return std::clamp<std::uint64_t>(share, 2 * block_size(connections), kBatchSize);
+std::size_t ahead_most(std::uint32_t connections) {
+  return std::max(ahead_cap(connections), kAheadMost);
 }
 
 std::uint64_t backlog_cap(std::uint32_t connections) {
@@ -322,12 +349,18 @@ std::uint64_t backlog_cap(std::uint32_t connections) {
                   std::clamp<std::uint64_t>(share, 2 * block_size(connections), kBatchSize));
 }
 
+std::uint64_t run_backlog(std::uint32_t connections) {
+  const std::uint64_t n = std::clamp<std::uint32_t>(connections, 1, 128);
+  return n * (backlog_cap(connections) -
+              std::min(backlog_cap(connections), std::uint64_t{block_size(connections)}));
+}
+
 Writer::Writer(std::shared_ptr<Ctx> ctx, std::uint32_t worker, std::uint64_t position)
-    : landing_(std::make_shared<Landing>(ctx->blocks, ahead_cap(ctx->options.connections()))),
+    : landing_(std::make_shared<Landing>(ctx->blocks, ahead_cap(ctx->options.connections()),
+                                         ahead_most(ctx->options.connections()))),
       closed_at_(ctx->options.clock->now()),
       ctx_(std::move(ctx)),
       position_(position),
-      started_to_(position),
       worker_(worker) {}
 
 Writer::~Writer() {
@@ -335,8 +368,9 @@ Writer::~Writer() {
   landing_->shut();
   // Bytes dropped with the writer are fetched again; they must not stay counted as on their
   // way to the disk.
-  std::uint64_t held = landing_->accepted() + queued_bytes_;
-  if (writing_) held += writing_->bytes;
+  const std::uint64_t queued = queued_bytes_ + (writing_ ? writing_->bytes : 0);
+  ctx_->part_writes->release(queued);
+  const std::uint64_t held = landing_->accepted() + queued;
   if (held > 0) ctx_->shared->release_unwritten(held);
 }
 
@@ -344,10 +378,17 @@ void Writer::push(std::span<const std::uint8_t> bytes) {
   ctx_->shared->hold_unwritten(bytes.size());
   const std::size_t before = queue_.size();
   landing_->accept(bytes, queue_);
-  for (std::size_t i = before; i < queue_.size(); ++i) {
-    queued_bytes_ += queue_[i].size;
-  }
+  queue(before);
   if (queue_.size() > before) closed_at_ = ctx_->options.clock->now();
+}
+
+void Writer::queue(std::size_t from) {
+  std::uint64_t bytes = 0;
+  for (std::size_t i = from; i < queue_.size(); ++i) {
+    bytes += queue_[i].size;
+  }
+  queued_bytes_ += bytes;
+  ctx_->part_writes->hold(bytes);
 }
 
 std::shared_ptr<http::BodySink> Writer::sink() const {
@@ -358,9 +399,7 @@ void Writer::close() {
   closed_at_ = ctx_->options.clock->now();
   const std::size_t before = queue_.size();
   landing_->close(queue_);
-  for (std::size_t i = before; i < queue_.size(); ++i) {
-    queued_bytes_ += queue_[i].size;
-  }
+  queue(before);
 }
 
 void Writer::send() {
@@ -375,21 +414,14 @@ void Writer::send() {
   }
   queued_bytes_ -= total;
   const std::uint64_t count = task->buffers.size();
-  // The disk is started on what this writer wrote since the last start, once it is a step.
-  const std::uint64_t from = started_to_;
-  const std::uint64_t to = position_ + total;
-  const bool start = to - from >= writeback_step(ctx_->options.connections());
-  if (start) started_to_ = to;
-
-  auto run = [task, part = ctx_->part, disk = ctx_->options.slow_disk, turn = ctx_->part_writes,
-              at = position_, total, from, to, start]() mutable {
+  auto run = [task, part = ctx_->part, disk = ctx_->options.slow_disk, at = position_, total,
+              writes = ctx_->part_writes.get()]() mutable {
     try {
       auto write = [&] {
-        {
-          std::lock_guard mine(*turn);
-          task->result = write_batches(*part, at, task->buffers);
-        }
-        if (task->result && start) start_writeback(*part, from, to - from);
+        task->result = write_batches(*part, at, task->buffers);
+        // The disk is started on the whole file once the run wrote a step since the last
+        // start: one call for all the connections' ranges instead of one for each.
+        if (task->result && writes->wrote(total, kRunWriteback)) start_writeback(*part, 0, 0);
       };
       if (disk) {
         disk->write(total, write);
@@ -405,18 +437,23 @@ void Writer::send() {
     part.reset();
     task->complete();
   };
-  asio::post(rt::blocking_pool(), std::move(run));
+  ctx_->part_writes->run(std::move(run));
   writing_ = std::make_unique<Writing>(Writing{std::move(task), total, count});
 }
 
 asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::wait() {
   if (!writing_) co_return std::nullopt;
   co_await until_done(writing_->task);
+  co_return collect();
+}
+
+Writer::Result Writer::collect() {
   std::unique_ptr<Writing> writing = std::move(writing_);
   Shared& shared = *ctx_->shared;
   shared.release_unwritten(writing->bytes);
+  ctx_->part_writes->release(writing->bytes);
   WriteTask& task = *writing->task;
-  if (!task.result) co_return std::unexpected(Error::from(std::move(task.result.error())));
+  if (!task.result) return std::unexpected(Error::from(std::move(task.result.error())));
 
   for (auto& buffer : task.buffers) {
     landing_->give_back(std::move(buffer));
@@ -427,23 +464,38 @@ asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::wait
   shared.conn(worker_, [bytes](ConnView& row) { row.received += bytes; });
   const std::uint32_t worker = worker_;
   const std::uint64_t position = position_;
-  co_return shared.with_planner(
+  return shared.with_planner(
       [worker, position](planner::Planner& planner) { return planner.commit(worker, position); });
 }
 
-asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::step(Pace& pace) {
+asio::awaitable<Writer::Result> Writer::step(Pace& pace) {
+  if (std::optional<Result> now = step_now()) co_return std::move(*now);
+  co_return co_await make_room(pace);
+}
+
+std::optional<Writer::Result> Writer::step_now() {
   if (writing_ && writing_->task->done.load(std::memory_order_acquire)) {
-    auto collected = co_await wait();
-    if (!collected || *collected) co_return collected;
+    Result collected = collect();
+    if (!collected || *collected) return collected;
   }
   const rt::Clock& clock = *ctx_->options.clock;
   if (clock.now() - closed_at_ >= kCloseAfter) close();
   if (!writing_) {
     send();
-    co_return std::nullopt;
+    return Result(std::nullopt);
   }
-  if (in_memory() < backlog_cap(ctx_->options.connections())) co_return std::nullopt;
+  // A connection that is ahead of the disk on its own goes on while the run as a whole is not:
+  // waiting for each of its writes in turn costs two thread hand-offs a buffer.
+  const std::uint32_t connections = ctx_->options.connections();
+  const std::uint64_t own = std::min(hold_cap(connections), 2 * backlog_cap(connections));
+  if (in_memory() < own && ctx_->part_writes->held() < run_backlog(connections)) {
+    return Result(std::nullopt);
+  }
+  return std::nullopt;
+}
 
+asio::awaitable<Writer::Result> Writer::make_room(Pace& pace) {
+  const rt::Clock& clock = *ctx_->options.clock;
   const Clock::time_point held = clock.now();
   auto collected = co_await wait();
   const Clock::time_point now = clock.now();

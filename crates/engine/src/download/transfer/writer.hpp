@@ -37,7 +37,8 @@ inline constexpr std::size_t kBatchSize = 4'194'304;
 jvr_platform::IoResult<void> write_all_at(disk::File& file, std::uint64_t offset,
                                           std::span<const std::uint8_t> bytes);
 // Starts the disk on bytes just written, so that the flush before a save or at the end waits
-// for the last ones only instead of the whole file. A hint: a failure is the flush's to report.
+// for the last ones only instead of the whole file; a length of 0 reaches the file's end. A
+// hint: a failure is the flush's to report.
 void start_writeback(disk::File& file, std::uint64_t offset, std::uint64_t length);
 // The buffers one after another from offset; stops at the first failure.
 jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offset,
@@ -48,6 +49,9 @@ jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offse
 // What one connection may hold ahead of its reader: 2 MiB shared by the connections, between
 // half a buffer of the run and one.
 std::size_t ahead_cap(std::uint32_t connections);
+// The same with room the run's connections share, 1 MiB past their shares together: at least
+// 128 KiB, so that a connection's transfer does not pause for every small buffer.
+std::size_t ahead_most(std::uint32_t connections);
 // The backlog limit of one connection: 256 MiB shared by the connections (1..128).
 std::uint64_t hold_cap(std::uint32_t connections);
 // What one connection's writer holds before it waits for the disk: 1 MiB shared by the
@@ -55,9 +59,9 @@ std::uint64_t hold_cap(std::uint32_t connections);
 // than the network holds the connections back (their transfers pause) instead of filling
 // memory; never more than hold_cap.
 std::uint64_t backlog_cap(std::uint32_t connections);
-// What one connection's writer writes before it starts the disk on it: 16 MiB shared by the
-// connections, between two of the run's buffers and one batch.
-std::uint64_t writeback_step(std::uint32_t connections);
+// What the run's writers queue together before a connection waits for its write: what each
+// could queue below its backlog_cap beside the buffer it fills.
+std::uint64_t run_backlog(std::uint32_t connections);
 
 class Writer {
  public:
@@ -74,9 +78,15 @@ class Writer {
   // Where a body can put its bytes itself: the tail of the writer's current buffer and the
   // next one. Closed when the writer goes.
   std::shared_ptr<http::BodySink> sink() const;
+  using Result = std::expected<std::optional<std::uint64_t>, Error>;
+
   // Keeps the pipeline moving after a push; the segment's end when it was just completed on
   // disk.
-  asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> step(Pace& pace);
+  asio::awaitable<Result> step(Pace& pace);
+  // step's result when it needs no wait for the disk; none when make_room must follow.
+  std::optional<Result> step_now();
+  // The rest of a step that found too much in memory: waits for the write in flight.
+  asio::awaitable<Result> make_room(Pace& pace);
   // Writes everything still held; the segment's end when a write of the drain completed it.
   asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> finish(Pace& pace);
 
@@ -95,12 +105,16 @@ class Writer {
  private:
   struct Writing;
 
+  // Counts the buffers from `from` on, just moved to the queue, as queued.
+  void queue(std::size_t from);
+  // Takes in the write in flight, which has completed.
+  Result collect();
+
   std::deque<Block> queue_;
   std::shared_ptr<Landing> landing_;  // the current buffer
   Clock::time_point closed_at_;
   std::shared_ptr<Ctx> ctx_;
   std::uint64_t position_ = 0;
-  std::uint64_t started_to_ = 0;  // the disk was started on the bytes before
   std::unique_ptr<Writing> writing_;
   std::uint64_t queued_bytes_ = 0;
   std::uint32_t worker_ = 0;
