@@ -557,13 +557,17 @@ TEST(RunBacklog, IsWhatTheConnectionsQueuedBesideTheirBuffersBefore) {
   struct Case {
     std::uint32_t connections;
     std::uint64_t run;
+    std::uint64_t own;
   };
-  // Each connection's backlog_cap less the buffer it fills, together.
-  const Case cases[] = {{0, 786'432},    {1, 786'432},    {4, 1'048'576},
-                        {16, 4'194'304}, {64, 2'097'152}, {500, 4'194'304}};
+  // Each connection's backlog_cap less the buffer it fills, together; a connection holds its
+  // backlog_cap, twice that past sixteen connections, where the buffers are small.
+  const Case cases[] = {{0, 786'432, 1'048'576},  {1, 786'432, 1'048'576},
+                        {4, 1'048'576, 524'288},  {16, 4'194'304, 524'288},
+                        {64, 2'097'152, 131'072}, {500, 4'194'304, 131'072}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connections);
     EXPECT_EQ(jvr_engine::download::run_backlog(c.connections), c.run);
+    EXPECT_EQ(jvr_engine::download::own_backlog(c.connections), c.own);
   }
 }
 

@@ -355,6 +355,12 @@ std::uint64_t run_backlog(std::uint32_t connections) {
               std::min(backlog_cap(connections), std::uint64_t{block_size(connections)}));
 }
 
+std::uint64_t own_backlog(std::uint32_t connections) {
+  const std::uint64_t cap = backlog_cap(connections);
+  if (block_size(connections) >= kBufferSize) return cap;
+  return std::min(hold_cap(connections), 2 * cap);
+}
+
 Writer::Writer(std::shared_ptr<Ctx> ctx, std::uint32_t worker, std::uint64_t position)
     : landing_(std::make_shared<Landing>(ctx->blocks, ahead_cap(ctx->options.connections()),
                                          ahead_most(ctx->options.connections()))),
@@ -484,11 +490,9 @@ std::optional<Writer::Result> Writer::step_now() {
     send();
     return Result(std::nullopt);
   }
-  // A connection that is ahead of the disk on its own goes on while the run as a whole is not:
-  // waiting for each of its writes in turn costs two thread hand-offs a buffer.
   const std::uint32_t connections = ctx_->options.connections();
-  const std::uint64_t own = std::min(hold_cap(connections), 2 * backlog_cap(connections));
-  if (in_memory() < own && ctx_->part_writes->held() < run_backlog(connections)) {
+  if (in_memory() < own_backlog(connections) &&
+      ctx_->part_writes->held() < run_backlog(connections)) {
     return Result(std::nullopt);
   }
   return std::nullopt;

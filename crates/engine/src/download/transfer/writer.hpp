@@ -59,6 +59,11 @@ std::uint64_t hold_cap(std::uint32_t connections);
 // than the network holds the connections back (their transfers pause) instead of filling
 // memory; never more than hold_cap.
 std::uint64_t backlog_cap(std::uint32_t connections);
+// What one connection's writer holds before it waits for its write while the run is under
+// run_backlog: its backlog_cap, twice that where many connections fill small buffers, so that
+// a connection ahead of the disk on its own does not wait for each of its writes in turn (two
+// thread hand-offs a buffer).
+std::uint64_t own_backlog(std::uint32_t connections);
 // What the run's writers queue together before a connection waits for its write: what each
 // could queue below its backlog_cap beside the buffer it fills.
 std::uint64_t run_backlog(std::uint32_t connections);
