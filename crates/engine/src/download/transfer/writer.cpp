@@ -319,7 +319,7 @@ class Landing final : public http::BodySink {
   std::shared_ptr<BlockPool> pool_;
   const std::size_t block_;
   const std::size_t land_at_;    // bytes landed ahead of what the reader accepted
-  const std::size_t land_most_;  // the same, with room the run's other connections leave
+  const std::size_t land_most_;  // the same, out of the room the run shares past the shares
   std::size_t counted_ = 0;      // past land_at_, in the run's count
   mutable std::mutex lock_;
   std::deque<Block> blocks_;
