@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@ namespace fs = std::filesystem;
 namespace model = skerrydownloadmanager::model;
 namespace store = skerrydownloadmanager::store;
 using Clock = std::chrono::steady_clock;
+
+std::string read_all(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -98,9 +105,10 @@ int main(int argc, char** argv) {
       argc > 1 ? fs::path(argv[1])
                : fs::temp_directory_path() / ("list_bench." + std::to_string(getpid()));
   std::printf(
-      "| items | file MiB | encode ms | first save: encode ms | encode, 20 changed ms | "
-      "first write ms | write with copies ms | parse ms | load ms |\n"
-      "|---|---|---|---|---|---|---|---|---|\n");
+      "| items | file MiB | encode ms | first save: encode ms | first save: encode and write ms | "
+      "encode, 20 changed ms | same, handed to the saver: UI ms | first write ms | "
+      "write with copies ms | parse ms | load ms |\n"
+      "|---|---|---|---|---|---|---|---|---|---|---|\n");
   const std::size_t largest = argc > 2 ? std::stoul(argv[2]) : 100000;
   const char* lines = std::getenv("LIST_BENCH_LOG_LINES");
   const int log_lines = lines != nullptr ? std::atoi(lines) : 50;
@@ -117,7 +125,7 @@ int main(int argc, char** argv) {
     // LIST_BENCH_ROUNDS: more rounds, for medians on a busy machine.
     const char* asked = std::getenv("LIST_BENCH_ROUNDS");
     const int rounds = asked != nullptr ? std::max(1, std::atoi(asked)) : (n >= 100000 ? 1 : 3);
-    std::vector<double> enc, cold, kept, first, again, parse, load;
+    std::vector<double> enc, cold, whole_save, kept, handed, first, again, parse, load;
     // The program's list saver; either form of its write (whole bytes or pieces) is taken.
     auto saver = store::Saver::writing("list saver",
                                        [](const std::filesystem::path& path, const auto& bytes) {
@@ -134,11 +142,14 @@ int main(int argc, char** argv) {
     if (!store::encode(cache, list, n + 1, items, std::nullopt, store::SettingsRecord{}, queues))
       return 1;
     std::size_t size = 0;
-    for (int r = 0; r < rounds; ++r) {
+    const auto clear = [&] {
       fs::remove(list);
       fs::remove(store::backup_path(list));
       fs::remove(store::generation_path(list, 1));
       fs::remove(store::generation_path(list, 2));
+    };
+    for (int r = 0; r < rounds; ++r) {
+      clear();
       auto t = Clock::now();
       auto bytes = store::encode(list, n + 1, items, std::nullopt, store::SettingsRecord{}, queues);
       enc.push_back(ms_since(t));
@@ -153,6 +164,20 @@ int main(int argc, char** argv) {
         cold.push_back(ms_since(t));
         if (!whole || whole->joined() != *bytes) return 1;
       }
+      {
+        // The same save as the program makes it, until the file is on the disk: the saver
+        // writes the first steps while the last are encoded.
+        store::ItemCache fresh;
+        t = Clock::now();
+        if (!store::encode_to(saver, fresh, list, n + 1, items, std::nullopt,
+                              store::SettingsRecord{}, queues))
+          return 1;
+        saver.flush();
+        whole_save.push_back(ms_since(t));
+        const auto outcome = saver.outcome();
+        if (!outcome || outcome->error) return 1;
+        clear();
+      }
       for (std::size_t i = 0; i < 20; ++i) {
         auto& item = items[(i * 7919 + static_cast<std::size_t>(r)) % n];
         item.downloaded += 1024;
@@ -165,6 +190,20 @@ int main(int argc, char** argv) {
       if (!pieces) return 1;
       auto plain = store::encode(list, n + 1, items, std::nullopt, store::SettingsRecord{}, queues);
       if (!plain || pieces->joined() != *plain) return 1;
+      {
+        // The UI thread's share of that save as the program makes it, handed to the saver.
+        for (std::size_t i = 0; i < 20; ++i)
+          cache.changed(items[(i * 7919 + static_cast<std::size_t>(r)) % n].id);
+        t = Clock::now();
+        if (!store::encode_to(saver, cache, list, n + 1, items, std::nullopt,
+                              store::SettingsRecord{}, queues))
+          return 1;
+        handed.push_back(ms_since(t));
+        saver.flush();
+        const auto outcome = saver.outcome();
+        if (!outcome || outcome->error || read_all(list) != *plain) return 1;
+        clear();
+      }
       // A later save's pieces, as the saver thread writes them.
       t = Clock::now();
       if (!saved(*pieces)) return 1;
@@ -187,9 +226,10 @@ int main(int argc, char** argv) {
       std::sort(v.begin(), v.end());
       return v[v.size() / 2];
     };
-    std::printf("| %zu | %.1f | %.0f | %.0f | %.1f | %.0f | %.0f | %.0f | %.0f |\n", n,
-                static_cast<double>(size) / 1048576.0, median(enc), median(cold), median(kept),
-                median(first), median(again), median(parse), median(load));
+    std::printf("| %zu | %.1f | %.0f | %.0f | %.0f | %.1f | %.1f | %.0f | %.0f | %.0f | %.0f |\n",
+                n, static_cast<double>(size) / 1048576.0, median(enc), median(cold),
+                median(whole_save), median(kept), median(handed), median(first), median(again),
+                median(parse), median(load));
     std::fflush(stdout);
     if (keep) continue;
     fs::remove_all(folder);

@@ -3,11 +3,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
+#include "skerrydownloadmanager/store/saver.hpp"
 
 namespace {
 
@@ -212,6 +216,79 @@ TEST_F(ListWriteTest, ANewerVersionIsNeverOverwritten) {
               "the download list was saved by a newer version of JVR; not overwriting it");
     EXPECT_EQ(jvr_test::read_file(newer), c.text);
     EXPECT_TRUE(set_aside(folder.path()).empty());
+  }
+}
+
+// Several MiB of items, as a long list saved by the program holds.
+std::vector<model::Item> long_list() {
+  auto url = jvr_engine::url::Url::parse("https://example.com/files/archive.zip").value();
+  std::vector<model::Item> items;
+  for (std::uint64_t id = 1; id <= 1000; ++id) {
+    auto item = model::Item::make(id, url, "/d/archive-" + std::to_string(id) + ".zip",
+                                  model::Category(model::Category::Tag::Compressed));
+    for (int line = 0; line < 50; ++line)
+      item.note("Connection " + std::to_string(line % 16 + 1) + ": received 4.2 MB in 1.9 s");
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+// The saver writes a list while it is still being encoded; the file changes only when the whole
+// of it is written, and an encoding that fails on the way leaves the file and its copies alone.
+TEST_F(ListWriteTest, AListWrittenWhileItIsEncodedLandsWholeOrNotAtAll) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<model::Item>&, const fs::path&)> spoil;
+    std::optional<std::string> error;
+  };
+  const std::vector<Case> cases{
+      {"every item written", [](auto&, const auto&) {}, std::nullopt},
+      {"the last item cannot be written",
+       [](auto& items, const auto&) { items.back().dest = fs::path("/d/\xff.zip"); },
+       "path contains invalid UTF-8 characters"},
+      {"the list is refused",
+       [](auto&, const fs::path& at) {
+         jvr_test::write_file(at, R"({"version": 3, "next_id": 50, "items": []})");
+         (void)store::load_from(at);
+       },
+       std::string(store::kNewerVersion)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::TempDir folder;
+    const fs::path at = folder / "downloads.json";
+    ASSERT_TRUE(store::write(at, list_bytes(at, 1)));
+    auto items = long_list();
+    c.spoil(items, at);
+    const std::string before = jvr_test::read_file(at);
+    auto saver = store::Saver::writing(
+        "list saver", [](const fs::path& p, const auto& bytes) { return store::write(p, bytes); });
+    store::ItemCache cache;
+    const auto queued =
+        store::encode_to(saver, cache, at, 2, items, std::nullopt, store::SettingsRecord{}, {});
+    saver.flush();
+    const auto outcome = saver.outcome();
+    if (!c.error) {
+      ASSERT_TRUE(queued) << queued.error().message;
+      EXPECT_EQ(outcome, (store::Saver::Outcome{std::nullopt, *queued}));
+      const auto whole = store::encode(at, 2, items, std::nullopt, store::SettingsRecord{}, {});
+      ASSERT_TRUE(whole);
+      EXPECT_GT(whole->size(), std::size_t{3} << 20);
+      EXPECT_TRUE(jvr_test::read_file(at) == *whole);
+      EXPECT_EQ(jvr_test::read_file(store::backup_path(at)), before);
+    } else {
+      ASSERT_FALSE(queued);
+      EXPECT_EQ(queued.error().message, *c.error);
+      EXPECT_EQ(outcome, std::nullopt) << "the owner reports the failure, not the saver";
+      EXPECT_TRUE(jvr_test::read_file(at) == before);
+    }
+    // No temporary file is left behind.
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      const auto name = entry.path().filename().string();
+      EXPECT_TRUE(name == "downloads.json" || name == "downloads.json.bak" ||
+                  name == "downloads.json.1.bak")
+          << name;
+    }
   }
 }
 

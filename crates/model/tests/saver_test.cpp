@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,39 @@ TEST(Saver, PiecesAreWrittenAsOneText) {
   saver.queue("/l", std::move(pieces));
   saver.flush();
   EXPECT_EQ(rec.written(), std::vector<std::string>{R"({"items": [{"id": 1},{"id": 1}]})"});
+}
+
+TEST(Saver, PiecesStillComingAreWrittenWholeOrTheirWriteEndsWithoutAResult) {
+  struct Case {
+    const char* name;
+    bool ends;
+    std::vector<std::string> written;
+    std::optional<store::Saver::Outcome> outcome;
+  };
+  const std::vector<Case> cases{
+      {"ended", true, {"head,tail"}, store::Saver::Outcome{std::nullopt, 1}},
+      // The encoder that gave up tells its owner itself; the saver has nothing to say.
+      {"abandoned", false, {""}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder rec;
+    auto saver = store::Saver::writing("list saver", rec.op());
+    {
+      store::Encoded pieces;
+      pieces.add("head,");
+      EXPECT_EQ(saver.queue("/l", pieces.handed_on()), 1u);
+      pieces.add("tail");
+      if (c.ends) pieces.end();
+    }
+    saver.flush();
+    EXPECT_EQ(rec.written(), c.written);
+    EXPECT_EQ(saver.outcome(), c.outcome);
+    // The next write is written and reported as ever.
+    saver.queue("/l", "next");
+    saver.flush();
+    EXPECT_EQ(saver.outcome(), (store::Saver::Outcome{std::nullopt, 2}));
+  }
 }
 
 TEST(Saver, TheNewestResultReplacesAnUntakenOne) {

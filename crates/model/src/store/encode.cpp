@@ -166,6 +166,29 @@ jvr_platform::IoResult<Encoded> encode(ItemCache& cache, const std::filesystem::
   return pieces;
 }
 
+jvr_platform::IoResult<std::uint64_t> encode_to(
+    Saver& saver, ItemCache& cache, const std::filesystem::path& list, std::uint64_t next_id,
+    std::span<const model::Item> items, const std::optional<list::Layout>& columns,
+    const SettingsRecord& settings, std::span<const queue::Queue> queues,
+    std::optional<std::string>* notice) {
+  // A refused list never reaches the saver.
+  if (auto reason = blocked_reason(list)) {
+    if (notice) notice->reset();
+    return std::unexpected(jvr_platform::IoError::with(
+        std::make_error_code(std::errc::operation_not_permitted), *reason));
+  }
+  Encoded pieces;
+  const std::uint64_t sequence = saver.queue(list, pieces.handed_on());
+  std::string out;
+  // On failure the pieces go unended, and the saver drops the write.
+  auto done =
+      encode_list(list, next_id, items, columns, settings, queues, notice, &cache, pieces, out);
+  if (!done) return std::unexpected(std::move(done.error()));
+  pieces.add(std::move(out));
+  pieces.end();
+  return sequence;
+}
+
 jvr_platform::IoResult<void> save(std::uint64_t next_id, std::span<const model::Item> items,
                                   const std::optional<list::Layout>& columns,
                                   const SettingsRecord& settings,

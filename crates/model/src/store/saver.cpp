@@ -46,6 +46,12 @@ void Saver::run(std::stop_token stop, const std::shared_ptr<Core>& core, const s
 
     lock.lock();
     core->busy = false;
+    // An encoding that failed on the way never reached the saver as far as its owner knows:
+    // the owner reports that failure itself.
+    if (next.bytes.abandoned()) {
+      core->changed.notify_all();
+      continue;
+    }
     core->last = Outcome{done ? std::nullopt : std::optional<std::string>(done.error().message),
                          next.sequence};
     core->changed.notify_all();

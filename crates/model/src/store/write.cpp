@@ -133,7 +133,7 @@ void keep_copies(const std::filesystem::path& list) {
 }
 
 jvr_platform::IoResult<void> write_pieces(const std::filesystem::path& list,
-                                          std::span<const std::string_view> bytes) {
+                                          const kiln_atomic::NextPieces& bytes) {
   const auto folder = list.parent_path();
   if (!folder.empty() && !jvr_platform::create_private_folder(folder)) {
     return std::unexpected(jvr_platform::IoError::last_os_error());
@@ -149,11 +149,20 @@ jvr_platform::IoResult<void> write_pieces(const std::filesystem::path& list,
 }  // namespace
 
 jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::string_view bytes) {
-  return write_pieces(list, std::span<const std::string_view>(&bytes, 1));
+  return write_pieces(
+      list,
+      [bytes,
+       given = false]() mutable -> jvr_platform::IoResult<std::span<const std::string_view>> {
+        if (given) return std::span<const std::string_view>();
+        given = true;
+        return std::span<const std::string_view>(&bytes, 1);
+      });
 }
 
 jvr_platform::IoResult<void> write(const std::filesystem::path& list, const Encoded& bytes) {
-  return write_pieces(list, bytes.views());
+  // Pieces still being encoded are written as they come; the copies are kept first, while the
+  // list file is still the old one.
+  return write_pieces(list, bytes.steps());
 }
 
 }  // namespace skerrydownloadmanager::store

@@ -64,12 +64,16 @@ struct Cursor {
   }
 };
 
-IoResult<void> write_all(int fd, std::span<const std::string_view> pieces) {
+// How far the writing has come, across the steps of a file still being made.
+struct Progress {
+  off64_t written = 0;
+  off64_t started = 0;  // where the write-back not yet asked for begins
+};
+
+IoResult<void> write_step(int fd, std::span<const std::string_view> pieces, Progress& done) {
   Cursor at{pieces};
   at.skip_ended();
   std::array<iovec, kBatch> batch{};
-  off64_t written = 0;
-  off64_t started = 0;  // where the write-back not yet asked for begins
   while (at.piece < pieces.size()) {
     std::size_t count = 0;
     std::size_t bytes = 0;
@@ -89,14 +93,33 @@ IoResult<void> write_all(int fd, std::span<const std::string_view> pieces) {
     // A regular file only takes nothing when something is wrong; do not spin on it.
     if (put == 0) return std::unexpected(IoError::from_errno(EIO));
     at.advance(static_cast<std::size_t>(put));
-    written += put;
-    if (written - started >= static_cast<off64_t>(kWritebackStep)) {
+    done.written += put;
+    if (done.written - done.started >= static_cast<off64_t>(kWritebackStep)) {
       // Only a head start for the fsync that follows: a failure here changes nothing.
-      (void)::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);
-      started = written;
+      (void)::sync_file_range(fd, done.started, done.written - done.started, SYNC_FILE_RANGE_WRITE);
+      done.started = done.written;
     }
   }
   return {};
+}
+
+IoResult<void> write_all(int fd, const NextPieces& next) {
+  Progress done;
+  while (true) {
+    auto pieces = next();
+    if (!pieces) return std::unexpected(std::move(pieces.error()));
+    if (pieces->empty()) return {};
+    if (auto written = write_step(fd, *pieces, done); !written) return written;
+  }
+}
+
+// Bytes that are all there: one step.
+NextPieces all_of(std::span<const std::string_view> pieces) {
+  return [pieces, given = false]() mutable -> IoResult<std::span<const std::string_view>> {
+    if (given) return std::span<const std::string_view>();
+    given = true;
+    return pieces;
+  };
 }
 
 IoResult<void> sync(int fd) {
@@ -144,7 +167,7 @@ IoResult<TempFile> create_temp(const std::filesystem::path& folder,
       IoError::with(taken->code, folder.string() + ": could not create a temporary file"));
 }
 
-IoResult<void> fill(int fd, std::span<const std::string_view> bytes, std::optional<mode_t> mode) {
+IoResult<void> fill(int fd, const NextPieces& bytes, std::optional<mode_t> mode) {
   // The mode is set before any byte goes in, so a secret is never readable by others.
   if (mode) {
     if (auto changed = check(::fchmod(fd, *mode)); !changed) return changed;
@@ -168,6 +191,11 @@ IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
 IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
                             std::span<const std::string_view> bytes, Privacy privacy,
                             Lasting lasting) {
+  return atomic_write(fs, path, all_of(bytes), privacy, lasting);
+}
+
+IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
+                            const NextPieces& bytes, Privacy privacy, Lasting lasting) {
   auto resolved = detail::resolve_links(path);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   const std::filesystem::path target = std::move(*resolved);
@@ -248,6 +276,12 @@ IoResult<void> atomic_write(const std::filesystem::path& path,
                             Lasting lasting) {
   RealFs fs;
   return atomic_write(fs, path, pieces, privacy, lasting);
+}
+
+IoResult<void> atomic_write(const std::filesystem::path& path, const NextPieces& next,
+                            Privacy privacy, Lasting lasting) {
+  RealFs fs;
+  return atomic_write(fs, path, next, privacy, lasting);
 }
 
 bool is_transient_lock(const IoError& error) {

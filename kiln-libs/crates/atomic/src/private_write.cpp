@@ -13,4 +13,8 @@ kiln_os::IoResult<void> private_write(const std::filesystem::path& path,
   return atomic_write(path, pieces, Privacy::Private);
 }
 
+kiln_os::IoResult<void> private_write(const std::filesystem::path& path, const NextPieces& next) {
+  return atomic_write(path, next, Privacy::Private);
+}
+
 }  // namespace kiln_atomic

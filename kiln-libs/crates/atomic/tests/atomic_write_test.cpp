@@ -75,6 +75,60 @@ TEST(AtomicWrite, PiecesLandJoinedWhateverTheirSizesAndCounts) {
   EXPECT_TRUE(temp_files(dir.path()).empty());
 }
 
+// Content still being made comes in steps; a step that fails abandons the write.
+TEST(AtomicWrite, StepsLandJoinedAndAnAbandonedWriteLeavesTheFile) {
+  TempDir dir;
+  const fs::path target = dir / "list.json";
+  const std::string long_piece(9u << 20, 'L');
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> steps;
+    bool abandoned;  // after the steps
+  };
+  const std::vector<Case> cases{
+      {"no step", {}, false},
+      {"one step", {{"one", "two"}}, false},
+      {"empty pieces in a step", {{"", "a"}, {""}, {"b"}}, false},
+      {"steps past the write-back step", {{long_piece, "x"}, {long_piece}, {"end"}}, false},
+      {"abandoned at once", {}, true},
+      {"abandoned after long steps", {{long_piece}, {long_piece, "x"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(target, "old content");
+    std::string joined;
+    for (const auto& step : c.steps)
+      for (const auto& piece : step)
+        joined += piece;
+    std::size_t given = 0;
+    std::vector<std::string_view> views;
+    const kiln_atomic::NextPieces next =
+        [&]() -> kiln_os::IoResult<std::span<const std::string_view>> {
+      if (given == c.steps.size()) {
+        if (c.abandoned) {
+          return std::unexpected(kiln_os::IoError::with(
+              std::make_error_code(std::errc::operation_canceled), "stopped"));
+        }
+        return std::span<const std::string_view>();
+      }
+      const auto& step = c.steps[given++];
+      views.assign(step.begin(), step.end());
+      return std::span<const std::string_view>(views);
+    };
+    const auto written = atomic_write(target, next, Privacy::Private);
+    if (c.abandoned) {
+      ASSERT_FALSE(written);
+      EXPECT_TRUE(written.error().is(std::errc::operation_canceled));
+      EXPECT_EQ(read_file(target), "old content");
+    } else {
+      ASSERT_TRUE(written) << written.error().message;
+      EXPECT_TRUE(read_file(target) == joined) << joined.size();
+      EXPECT_EQ(file_mode(target), 0600u);
+    }
+    EXPECT_TRUE(temp_files(dir.path()).empty());
+  }
+}
+
 TEST(AtomicWrite, BareFileNameSavesInWorkingFolder) {
   TempDir dir;
   kiln_atomic_test::ScopedCwd cwd(dir.path());

@@ -167,14 +167,16 @@ std::optional<std::uint64_t> App::save_list_now() {
   const auto path = store::path();
   if (!path) return std::nullopt;
   std::optional<std::string> unsealed;
-  auto bytes = store::encode(links.list_pieces, *path, links.next_id, list.items,
-                             list.list_state.layout(), settings_on_disk(), list.queues, &unsealed);
+  // The saver writes the first steps of a long list while the last are encoded.
+  auto queued =
+      store::encode_to(links.list_saver, links.list_pieces, *path, links.next_id, list.items,
+                       list.list_state.layout(), settings_on_disk(), list.queues, &unsealed);
   report_unsealed(std::move(unsealed));
-  if (!bytes) {
-    report_save(bytes.error().message);
+  if (!queued) {
+    report_save(queued.error().message);
     return std::nullopt;
   }
-  const std::uint64_t save = links.list_saver.queue(*path, std::move(*bytes));
+  const std::uint64_t save = *queued;
   for (EndedState& ended : links.ended_states)
     if (ended.save == 0) ended.save = save;
   return save;

@@ -17,6 +17,7 @@
 #include "skerrydownloadmanager/queue/queue.hpp"
 #include "skerrydownloadmanager/store/encoded.hpp"
 #include "skerrydownloadmanager/store/item_cache.hpp"
+#include "skerrydownloadmanager/store/saver.hpp"
 #include "skerrydownloadmanager/store/settings_member.hpp"
 
 namespace skerrydownloadmanager::store {
@@ -75,6 +76,15 @@ jvr_platform::IoResult<Encoded> encode(ItemCache& cache, const std::filesystem::
                                        const SettingsRecord& settings,
                                        std::span<const queue::Queue> queues,
                                        std::optional<std::string>* notice = nullptr);
+// encode with `cache`, each step of the pieces handed to `saver` as it is made: the saver's
+// thread writes the first steps while the last are encoded, and replaces the file only once
+// they are all written. The write's number; on an error the write the saver was given ends
+// without a result, and the list file stays as it was.
+jvr_platform::IoResult<std::uint64_t> encode_to(
+    Saver& saver, ItemCache& cache, const std::filesystem::path& list, std::uint64_t next_id,
+    std::span<const model::Item> items, const std::optional<list::Layout>& columns,
+    const SettingsRecord& settings, std::span<const queue::Queue> queues,
+    std::optional<std::string>* notice = nullptr);
 // Keeps the copies, then replaces the list file (mode 0600, like every copy).
 jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::string_view bytes);
 // The same for bytes in pieces, written as they lie: a long list is never joined in memory.

@@ -37,7 +37,8 @@ class Saver {
   // Hands over a write; a pending one that has not started is dropped. Never waits for disk.
   // The write's number, counting from 1.
   std::uint64_t queue(std::filesystem::path path, std::string bytes);
-  // The same for bytes in pieces, which the writer thread joins.
+  // The same for bytes in pieces, which the writer thread joins; they may still be coming
+  // (`Encoded::handed_on`), and a write whose pieces were abandoned ends without a result.
   std::uint64_t queue(std::filesystem::path path, Encoded bytes);
   // Returns when nothing is pending and no write runs (at once when there is no thread).
   void flush();

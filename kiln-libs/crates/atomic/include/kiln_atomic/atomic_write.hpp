@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -60,6 +61,17 @@ kiln_os::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& 
                                      Lasting lasting = Lasting::Rename);
 kiln_os::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
                                      std::string_view bytes, Privacy privacy = Privacy::Keep);
+
+// The bytes of a file still being made while it is written: each call gives the next pieces
+// (valid until the next call), waiting for them; no pieces once the content is whole; an error
+// abandons the write, and the file is left as it was.
+using NextPieces = std::function<kiln_os::IoResult<std::span<const std::string_view>>()>;
+kiln_os::IoResult<void> atomic_write(const std::filesystem::path& path, const NextPieces& next,
+                                     Privacy privacy = Privacy::Keep,
+                                     Lasting lasting = Lasting::Rename);
+kiln_os::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
+                                     const NextPieces& next, Privacy privacy = Privacy::Keep,
+                                     Lasting lasting = Lasting::Rename);
 
 // Whether `file_name` is a temporary file of this writer that a process no longer running left
 // behind (a write cut by a crash or a kill): such a file is never renamed and may be removed.

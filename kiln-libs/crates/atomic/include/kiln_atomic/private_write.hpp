@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "kiln_atomic/atomic_write.hpp"
 #include "kiln_os/io_error.hpp"
 
 namespace kiln_atomic {
@@ -14,5 +15,7 @@ kiln_os::IoResult<void> private_write(const std::filesystem::path& path, std::st
 // The same for bytes in pieces, written as they lie.
 kiln_os::IoResult<void> private_write(const std::filesystem::path& path,
                                       std::span<const std::string_view> pieces);
+// The same for bytes still being made while they are written.
+kiln_os::IoResult<void> private_write(const std::filesystem::path& path, const NextPieces& next);
 
 }  // namespace kiln_atomic
