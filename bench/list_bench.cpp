@@ -106,9 +106,10 @@ int main(int argc, char** argv) {
                : fs::temp_directory_path() / ("list_bench." + std::to_string(getpid()));
   std::printf(
       "| items | file MiB | encode ms | first save: encode ms | first save: encode and write ms | "
-      "encode, 20 changed ms | same, handed to the saver: UI ms | first write ms | "
+      "encode, 20 changed ms | same, then queued: UI ms | same, handed on: UI ms | "
+      "first write ms | "
       "write with copies ms | parse ms | load ms |\n"
-      "|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   const std::size_t largest = argc > 2 ? std::stoul(argv[2]) : 100000;
   const char* lines = std::getenv("LIST_BENCH_LOG_LINES");
   const int log_lines = lines != nullptr ? std::atoi(lines) : 50;
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
     // LIST_BENCH_ROUNDS: more rounds, for medians on a busy machine.
     const char* asked = std::getenv("LIST_BENCH_ROUNDS");
     const int rounds = asked != nullptr ? std::max(1, std::atoi(asked)) : (n >= 100000 ? 1 : 3);
-    std::vector<double> enc, cold, whole_save, kept, handed, first, again, parse, load;
+    std::vector<double> enc, cold, whole_save, kept, queued, handed, first, again, parse, load;
     // The program's list saver; either form of its write (whole bytes or pieces) is taken.
     auto saver = store::Saver::writing("list saver",
                                        [](const std::filesystem::path& path, const auto& bytes) {
@@ -190,10 +191,26 @@ int main(int argc, char** argv) {
       if (!pieces) return 1;
       auto plain = store::encode(list, n + 1, items, std::nullopt, store::SettingsRecord{}, queues);
       if (!plain || pieces->joined() != *plain) return 1;
-      {
-        // The UI thread's share of that save as the program makes it, handed to the saver.
+      const auto mark = [&] {
         for (std::size_t i = 0; i < 20; ++i)
           cache.changed(items[(i * 7919 + static_cast<std::size_t>(r)) % n].id);
+      };
+      {
+        // The UI thread's share of that save encoded whole, then queued.
+        mark();
+        t = Clock::now();
+        auto again =
+            store::encode(cache, list, n + 1, items, std::nullopt, store::SettingsRecord{}, queues);
+        if (!again) return 1;
+        saver.queue(list, std::move(*again));
+        queued.push_back(ms_since(t));
+        saver.flush();
+        (void)saver.outcome();
+        clear();
+      }
+      {
+        // The same handed to the saver as it is encoded, as the program makes it.
+        mark();
         t = Clock::now();
         if (!store::encode_to(saver, cache, list, n + 1, items, std::nullopt,
                               store::SettingsRecord{}, queues))
@@ -226,10 +243,11 @@ int main(int argc, char** argv) {
       std::sort(v.begin(), v.end());
       return v[v.size() / 2];
     };
-    std::printf("| %zu | %.1f | %.0f | %.0f | %.0f | %.1f | %.1f | %.0f | %.0f | %.0f | %.0f |\n",
-                n, static_cast<double>(size) / 1048576.0, median(enc), median(cold),
-                median(whole_save), median(kept), median(handed), median(first), median(again),
-                median(parse), median(load));
+    std::printf(
+        "| %zu | %.1f | %.0f | %.0f | %.0f | %.1f | %.2f | %.2f | %.0f | %.0f | %.0f | %.0f |\n", n,
+        static_cast<double>(size) / 1048576.0, median(enc), median(cold), median(whole_save),
+        median(kept), median(queued), median(handed), median(first), median(again), median(parse),
+        median(load));
     std::fflush(stdout);
     if (keep) continue;
     fs::remove_all(folder);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -69,10 +70,11 @@ class Taker {
 };
 
 // One add: a text of its own, or the next `length` bytes of a shared block, which go on
-// where the last piece of that block ended.
+// where the last piece of that block ended, encoded just now or kept from before.
+enum class From : std::uint8_t { text, made, kept };
 struct Add {
   std::size_t length;
-  bool in_block;
+  From from;
 };
 
 TEST(EncodedHandedOn, TheWriterTakesTheBytesAsTheyComeAndEndsWithTheEncoding) {
@@ -82,40 +84,50 @@ TEST(EncodedHandedOn, TheWriterTakesTheBytesAsTheyComeAndEndsWithTheEncoding) {
     std::vector<Add> adds;
     bool ends;
   };
+  using enum From;
   const std::vector<Case> cases{
       {"nothing", {}, true},
-      {"one short text", {{5, false}}, true},
+      {"one short text", {{5, text}}, true},
       {"texts across several steps",
-       {{700000, false}, {900000, false}, {3, false}, {kMiB, false}},
+       {{700000, text}, {900000, text}, {3, text}, {kMiB, text}},
        true},
       {"a block's run that goes on past a step",
-       {{600000, true}, {600000, true}, {900000, true}},
+       {{600000, made}, {600000, made}, {900000, made}},
        true},
-      {"runs and texts mixed", {{10, false}, {kMiB + 1, true}, {7, false}, {kMiB, true}}, true},
-      {"stopped before its end", {{kMiB, true}, {kMiB, false}}, false},
-      {"stopped before any step", {{12, false}}, false},
+      {"runs and texts mixed", {{10, text}, {kMiB + 1, made}, {7, text}, {kMiB, made}}, true},
+      {"kept runs, then made ones", {{3 * kMiB, kept}, {kMiB, made}, {kMiB + 5, made}}, true},
+      {"kept runs alone, handed on at the end", {{kMiB, kept}, {5, text}, {kMiB, kept}}, true},
+      {"stopped before its end", {{kMiB, made}, {kMiB, text}}, false},
+      {"stopped before any step", {{12, text}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto block = std::make_shared<std::string>();
-    block->reserve(8 * kMiB);
+    block->reserve(16 * kMiB);
     std::optional<store::Encoded> encoding(std::in_place);
     Taker taker(encoding->handed_on());
     std::string expected;
+    std::size_t made_bytes = 0;
     char fill = 'a';
     for (const auto& add : c.adds) {
       const std::string bytes(add.length, fill++);
       expected += bytes;
-      if (add.in_block) {
-        const std::size_t at = block->size();
-        block->append(bytes);
-        encoding->add(block, std::string_view(*block).substr(at, bytes.size()));
-      } else {
+      made_bytes += add.from == kept ? 0 : add.length;
+      if (add.from == text) {
         encoding->add(bytes);
+        continue;
+      }
+      const std::size_t at = block->size();
+      block->append(bytes);
+      const auto run = std::string_view(*block).substr(at, bytes.size());
+      if (add.from == made) {
+        encoding->add_made(block, run);
+      } else {
+        encoding->add(block, run);
       }
     }
-    // More than a step went in: the writer has some of it before the encoding ends.
-    if (expected.size() > 2 * kMiB) {
+    // More than a step was encoded anew: the writer has some of it before the encoding ends.
+    if (made_bytes > 2 * kMiB) {
       EXPECT_TRUE(taker.took_at_least(kMiB));
     }
     EXPECT_EQ(encoding->joined(), expected);

@@ -8,8 +8,8 @@ namespace skerrydownloadmanager::store {
 
 namespace {
 
-// Large enough that a save's few dozen hand-overs cost nothing beside its encoding, small
-// enough that the writer starts early.
+// Large enough that a save's few dozen hand-overs cost nothing beside its encoding (a MiB
+// takes about a millisecond to encode), small enough that the writer starts early.
 constexpr std::size_t kHandStep = std::size_t{1} << 20;
 
 }  // namespace
@@ -18,7 +18,6 @@ struct Encoded::Flow {
   std::mutex lock;
   std::condition_variable changed;
   std::vector<Piece> pieces;
-  std::size_t size = 0;
   bool ended = false;
   bool abandoned = false;
   bool waiting = false;
@@ -49,7 +48,7 @@ Encoded& Encoded::operator=(Encoded&& other) noexcept {
   lead_ = std::move(other.lead_);
   handed_piece_ = other.handed_piece_;
   handed_length_ = other.handed_length_;
-  handed_ = other.handed_;
+  made_ = other.made_;
   follows_ = std::move(other.follows_);
   return *this;
 }
@@ -61,22 +60,30 @@ Encoded::~Encoded() {
 void Encoded::add(std::string bytes) {
   if (bytes.empty()) return;
   const auto owner = std::make_shared<const std::string>(std::move(bytes));
-  add(owner, *owner);
+  append(owner, *owner, true);
 }
 
 void Encoded::add(const std::shared_ptr<const std::string>& owner, std::string_view bytes) {
+  append(owner, bytes, false);
+}
+
+void Encoded::add_made(const std::shared_ptr<const std::string>& owner, std::string_view bytes) {
+  append(owner, bytes, true);
+}
+
+void Encoded::append(const std::shared_ptr<const std::string>& owner, std::string_view bytes,
+                     bool made) {
   if (bytes.empty()) return;
   size_ += bytes.size();
-  if (!pieces_.empty()) {
-    Piece& last = pieces_.back();
-    if (last.owner == owner && last.bytes.data() + last.bytes.size() == bytes.data()) {
-      last.bytes = std::string_view(last.bytes.data(), last.bytes.size() + bytes.size());
-      if (lead_ && size_ - handed_ >= kHandStep) hand_on();
-      return;
-    }
+  if (made) made_ += bytes.size();
+  Piece* last = pieces_.empty() ? nullptr : &pieces_.back();
+  if (last != nullptr && last->owner == owner &&
+      last->bytes.data() + last->bytes.size() == bytes.data()) {
+    last->bytes = std::string_view(last->bytes.data(), last->bytes.size() + bytes.size());
+  } else {
+    pieces_.push_back({owner, bytes});
   }
-  pieces_.push_back({owner, bytes});
-  if (lead_ && size_ - handed_ >= kHandStep) hand_on();
+  if (lead_ && made_ >= kHandStep) hand_on();
 }
 
 Encoded Encoded::handed_on() {
@@ -105,8 +112,7 @@ void Encoded::hand_on() {
       ++handed_piece_;
       handed_length_ = 0;
     }
-    lead_->size = size_;
-    handed_ = size_;
+    made_ = 0;
     wake = lead_->waiting;
   }
   if (wake) lead_->changed.notify_all();

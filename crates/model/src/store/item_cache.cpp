@@ -58,8 +58,14 @@ void ItemCache::keep(Entry& entry, std::string_view bytes) {
 std::expected<void, std::string> ItemCache::element(const model::Item& item, bool first,
                                                     Encoded& into) {
   // The kept form leads with the comma that every element but the first needs.
-  const auto add = [&](const std::shared_ptr<const std::string>& owner, std::string_view bytes) {
-    into.add(owner, first ? bytes.substr(1) : bytes);
+  const auto add = [&](const std::shared_ptr<const std::string>& owner, std::string_view bytes,
+                       bool made) {
+    const auto element = first ? bytes.substr(1) : bytes;
+    if (made) {
+      into.add_made(owner, element);
+    } else {
+      into.add(owner, element);
+    }
   };
   ++asked_;
   auto [it, fresh] = entries_.try_emplace(item.id);
@@ -71,7 +77,7 @@ std::expected<void, std::string> ItemCache::element(const model::Item& item, boo
 #ifndef NDEBUG
     check_unchanged(item, entry.bytes);
 #endif
-    add(entry.block, entry.bytes);
+    add(entry.block, entry.bytes, false);
     return {};
   }
   if (auto encoded = element_bytes(item, scratch_); !encoded) {
@@ -80,11 +86,11 @@ std::expected<void, std::string> ItemCache::element(const model::Item& item, boo
   }
   if (repeated) {
     const auto own = std::make_shared<const std::string>(scratch_);
-    add(own, *own);
+    add(own, *own, true);
     return {};
   }
   keep(entry, scratch_);
-  add(entry.block, entry.bytes);
+  add(entry.block, entry.bytes, true);
   return {};
 }
 

@@ -38,7 +38,7 @@ IoResult<void> check(int result) {
 
 // A long file goes in steps whose write-back starts as each is written, so the closing fsync
 // waits for the last step rather than for the whole file.
-constexpr std::size_t kWritebackStep = std::size_t{8} << 20;
+constexpr std::size_t kWritebackStep = std::size_t{2} << 20;
 constexpr std::size_t kBatch = 128;
 
 // Where the writing stands among the pieces.

@@ -27,13 +27,17 @@ class Encoded {
   ~Encoded();
 
   void add(std::string bytes);
-  // A view into bytes that `owner` keeps alive; it lengthens the last piece when it goes on
-  // where that one ends in the same owner.
+  // A view into bytes that `owner` keeps alive, kept from an earlier encoding; it lengthens the
+  // last piece when it goes on where that one ends in the same owner.
   void add(const std::shared_ptr<const std::string>& owner, std::string_view bytes);
+  // The same for bytes encoded just now.
+  void add_made(const std::shared_ptr<const std::string>& owner, std::string_view bytes);
 
-  // From now on the pieces are handed on in steps of about a MiB, as they are added, to the
-  // Encoded returned: a writer on another thread takes each step as it comes, so that the
-  // write of the first runs beside the encoding of the last.
+  // From now on the pieces are handed on, as they are added, to the Encoded returned, in steps
+  // of about a MiB encoded anew: a writer on another thread takes each step as it comes, so that
+  // the write of the first runs beside the encoding of the last. Kept bytes come so fast that
+  // they go with the next step or at the end: a save of kept items is handed on once, and its
+  // writer does not run beside the encoder.
   Encoded handed_on();
   // The last pieces are added: the follower's writer takes them and ends.
   void end();
@@ -56,6 +60,7 @@ class Encoded {
     std::string_view bytes;
   };
   struct Flow;
+  void append(const std::shared_ptr<const std::string>& owner, std::string_view bytes, bool made);
   void hand_on();
   // The pieces, once a follower's are all there.
   const std::vector<Piece>& settled() const;
@@ -66,7 +71,7 @@ class Encoded {
   std::shared_ptr<Flow> lead_;
   std::size_t handed_piece_ = 0;
   std::size_t handed_length_ = 0;  // of pieces_[handed_piece_]
-  std::size_t handed_ = 0;
+  std::size_t made_ = 0;           // bytes encoded anew since the last step went
   // A follower's pieces are in its flow.
   std::shared_ptr<Flow> follows_;
 };
