@@ -234,7 +234,7 @@ std::vector<model::Item> long_list() {
 }
 
 // The saver writes a list while it is still being encoded; the file changes only when the whole
-// of it is written, and an encoding that fails on the way leaves the file and its copies alone.
+// of it is written, and an encoding that fails on the way leaves the file as it was.
 TEST_F(ListWriteTest, AListWrittenWhileItIsEncodedLandsWholeOrNotAtAll) {
   struct Case {
     const char* name;

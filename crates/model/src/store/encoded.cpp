@@ -87,7 +87,11 @@ void Encoded::append(const std::shared_ptr<const std::string>& owner, std::strin
 }
 
 Encoded Encoded::handed_on() {
+  // Only one writer follows: an earlier one gets no more.
+  if (lead_) lead_->stop(false);
   lead_ = std::make_shared<Flow>();
+  handed_piece_ = 0;
+  handed_length_ = 0;
   Encoded follower;
   follower.follows_ = lead_;
   if (size_ > 0) hand_on();

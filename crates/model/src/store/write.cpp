@@ -149,14 +149,7 @@ jvr_platform::IoResult<void> write_pieces(const std::filesystem::path& list,
 }  // namespace
 
 jvr_platform::IoResult<void> write(const std::filesystem::path& list, std::string_view bytes) {
-  return write_pieces(
-      list,
-      [bytes,
-       given = false]() mutable -> jvr_platform::IoResult<std::span<const std::string_view>> {
-        if (given) return std::span<const std::string_view>();
-        given = true;
-        return std::span<const std::string_view>(&bytes, 1);
-      });
+  return write_pieces(list, kiln_atomic::in_one_step(std::span<const std::string_view>(&bytes, 1)));
 }
 
 jvr_platform::IoResult<void> write(const std::filesystem::path& list, const Encoded& bytes) {

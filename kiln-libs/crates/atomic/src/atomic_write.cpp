@@ -113,15 +113,6 @@ IoResult<void> write_all(int fd, const NextPieces& next) {
   }
 }
 
-// Bytes that are all there: one step.
-NextPieces all_of(std::span<const std::string_view> pieces) {
-  return [pieces, given = false]() mutable -> IoResult<std::span<const std::string_view>> {
-    if (given) return std::span<const std::string_view>();
-    given = true;
-    return pieces;
-  };
-}
-
 IoResult<void> sync(int fd) {
   int result = 0;
   do {
@@ -178,6 +169,14 @@ IoResult<void> fill(int fd, const NextPieces& bytes, std::optional<mode_t> mode)
 
 }  // namespace
 
+NextPieces in_one_step(std::span<const std::string_view> pieces) {
+  return [pieces, given = false]() mutable -> IoResult<std::span<const std::string_view>> {
+    if (given) return std::span<const std::string_view>();
+    given = true;
+    return pieces;
+  };
+}
+
 IoResult<void> RealFs::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   return check(::rename(from.c_str(), to.c_str()));
 }
@@ -191,7 +190,7 @@ IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
 IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
                             std::span<const std::string_view> bytes, Privacy privacy,
                             Lasting lasting) {
-  return atomic_write(fs, path, all_of(bytes), privacy, lasting);
+  return atomic_write(fs, path, in_one_step(bytes), privacy, lasting);
 }
 
 IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,

@@ -66,6 +66,8 @@ kiln_os::IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& 
 // (valid until the next call), waiting for them; no pieces once the content is whole; an error
 // abandons the write, and the file is left as it was.
 using NextPieces = std::function<kiln_os::IoResult<std::span<const std::string_view>>()>;
+// Bytes that are all there, in one step; `pieces` must outlive the write.
+NextPieces in_one_step(std::span<const std::string_view> pieces);
 kiln_os::IoResult<void> atomic_write(const std::filesystem::path& path, const NextPieces& next,
                                      Privacy privacy = Privacy::Keep,
                                      Lasting lasting = Lasting::Rename);
