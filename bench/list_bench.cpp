@@ -1,6 +1,7 @@
 // Times the list file: encoding, writing with its copies, and loading (parse plus the fix-ups
 // that look for resume state files), for lists of 1,000, 10,000 and 100,000 realistic items.
-// The saves take the program's path: the kept items' cache, then the saver thread's write.
+// The saves take the program's path: the kept items' cache, then the saver thread's write,
+// which for the first save of a list runs beside its encoding.
 // Usage: list_bench [folder [largest]] (a temporary folder under /tmp, and 100000, by default).
 #include <unistd.h>
 
