@@ -19,6 +19,48 @@ if(JVR_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND JVR_WARNINGS -Wno-subobject-linkage)
 endif()
 
+# In a batched GCC build every library and test program starts from one precompiled set of the
+# standard library and JSON headers (and GoogleTest's for the tests): most of a small window's or
+# service's compile is parsing them. Built once per flavour; a target's own -D flags do not touch
+# these headers, so the flags of every user match the set's (-pthread, which some libraries ask
+# for, defines a macro the standard library reads, so all of them have it). Called once the
+# packages are found.
+function(jvr_precompiled_sets)
+  if(NOT JVR_PCH)
+    return()
+  endif()
+  set(JVR_PCH_HEADERS <algorithm> <array> <atomic> <charconv> <chrono> <cmath>
+                      <condition_variable> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <deque>
+                      <expected> <filesystem> <fstream> <functional> <future> <iterator> <limits>
+                      <map> <memory> <mutex> <optional> <set> <span> <sstream> <string>
+                      <string_view> <system_error> <thread> <utility> <variant> <vector>
+                      <nlohmann/json.hpp>)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/jvr_pch/none.cpp CONTENT "")
+  add_library(jvr_pch OBJECT ${PROJECT_BINARY_DIR}/jvr_pch/none.cpp)
+  target_compile_options(jvr_pch PRIVATE ${JVR_WARNINGS} -pthread)
+  target_link_libraries(jvr_pch PRIVATE nlohmann_json::nlohmann_json)
+  target_precompile_headers(jvr_pch PRIVATE ${JVR_PCH_HEADERS})
+  set_target_properties(jvr_pch PROPERTIES UNITY_BUILD OFF)
+  if(JVR_TESTS)
+    add_library(jvr_test_pch OBJECT ${PROJECT_BINARY_DIR}/jvr_pch/none.cpp)
+    target_compile_options(jvr_test_pch PRIVATE ${JVR_WARNINGS} -pthread)
+    target_link_libraries(jvr_test_pch PRIVATE nlohmann_json::nlohmann_json GTest::gtest
+                                               GTest::gmock)
+    target_precompile_headers(jvr_test_pch PRIVATE ${JVR_PCH_HEADERS} <gtest/gtest.h>
+                                                   <gmock/gmock.h>)
+    set_target_properties(jvr_test_pch PROPERTIES UNITY_BUILD OFF)
+  endif()
+endfunction()
+
+# jvr_precompiled(<target> <set>): <target> starts from the precompiled set <set> (jvr_pch or
+# jvr_test_pch), where the build has one.
+function(jvr_precompiled target set)
+  if(TARGET ${set})
+    target_precompile_headers(${target} REUSE_FROM ${set})
+    target_compile_options(${target} PRIVATE -pthread)
+  endif()
+endfunction()
+
 function(jvr_component name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -26,6 +68,7 @@ function(jvr_component name)
                                      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${JVR_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  jvr_precompiled(${name} jvr_pch)
 endfunction()
 
 # jvr_tests(<component> SOURCES ... DEPS ...): the component's tests, named
@@ -44,6 +87,7 @@ function(jvr_tests component)
     target_link_libraries(${target} PRIVATE ${component} jvr_testsupport ${ARG_DEPS}
                                             GTest::gtest GTest::gmock)
     target_link_libraries(${JVR_TEST_PROGRAM} PRIVATE ${target})
+    jvr_precompiled(${target} jvr_test_pch)
     get_target_property(members ${JVR_TEST_PROGRAM} JVR_TEST_MEMBERS_FILE)
     file(APPEND ${members} "jvr_test_member([==[${component}]==] [==[${CMAKE_CURRENT_SOURCE_DIR}]==] "
                            "[==[${CMAKE_CURRENT_BINARY_DIR}]==])\n")
@@ -53,6 +97,7 @@ function(jvr_tests component)
   target_compile_options(${target} PRIVATE ${JVR_WARNINGS})
   target_link_libraries(${target} PRIVATE ${component} jvr_testsupport ${ARG_DEPS}
                                           GTest::gtest GTest::gtest_main GTest::gmock)
+  jvr_precompiled(${target} jvr_test_pch)
   gtest_discover_tests(${target} TEST_PREFIX "${component}." DISCOVERY_TIMEOUT 600
                        PROPERTIES ENVIRONMENT "JVR_TEST_BIN_DIR=${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()
@@ -123,6 +168,7 @@ function(jvr_gui_test_program name)
   jvr_listed_program(${target})
   target_compile_options(${target} PRIVATE ${JVR_WARNINGS})
   target_link_libraries(${target} PRIVATE jvr_testsupport)
+  jvr_precompiled(${target} jvr_test_pch)
   if(ARG_BATCH)
     set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
   endif()
@@ -155,6 +201,7 @@ function(jvr_gui_tests name)
     add_executable(${target} ${ARG_SOURCES})
     target_compile_options(${target} PRIVATE ${JVR_WARNINGS})
     target_link_libraries(${target} PRIVATE jvr_testsupport GTest::gtest GTest::gtest_main)
+    jvr_precompiled(${target} jvr_test_pch)
     gtest_discover_tests(${target} TEST_PREFIX "${ARG_PREFIX}" DISCOVERY_TIMEOUT 600
                          PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   endif()

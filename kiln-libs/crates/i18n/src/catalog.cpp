@@ -50,7 +50,7 @@ bool ends_with_ellipsis(std::string_view s) {
   return s.ends_with(kEllipsis);
 }
 
-std::string quoted(std::string_view s) {
+std::string in_quotes(std::string_view s) {
   std::string out = "\"";
   for (const char c : s) {
     switch (c) {
@@ -199,7 +199,7 @@ std::expected<Entry, std::string> parse_row(std::string_view row, std::size_t fo
   } else if (entry.context == "@id") {
     // Facts about the catalog carry no placeholders of the source.
   } else if (entry.context.starts_with('@') && entry.context != "@msg") {
-    return std::unexpected("unknown reserved context " + quoted(entry.context));
+    return std::unexpected("unknown reserved context " + in_quotes(entry.context));
   } else {
     checked = ordinary_checks(entry.source, entry.translation);
   }
