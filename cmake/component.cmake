@@ -19,9 +19,9 @@ if(JVR_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND JVR_WARNINGS -Wno-subobject-linkage)
 endif()
 
-# In a batched GCC build every library and test program starts from one precompiled set of the
-# standard library and JSON headers (and GoogleTest's for the tests): most of a small window's or
-# service's compile is parsing them. Built once per flavour; a target's own -D flags do not touch
+# In a batched GCC sanitizer build (JVR_PCH) every library and test program starts from one
+# precompiled set of the standard library and JSON headers (and GoogleTest's for the tests): most
+# of a small window's or service's compile is parsing them. A target's own -D flags do not touch
 # these headers, so the flags of every user match the set's (-pthread, which some libraries ask
 # for, defines a macro the standard library reads, so all of them have it). Called once the
 # packages are found.
