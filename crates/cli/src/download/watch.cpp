@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <asio/experimental/awaitable_operators.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -47,8 +48,12 @@ asio::awaitable<std::expected<void, Failure>> watch(jvr_engine::download::Downlo
     for (;;) {
       // The run's end wakes the loop as well, so that the command says so at once.
       ticker.expires_at(next);
-      auto ticking = ticker.async_wait(asio::use_awaitable);
-      auto interrupted = interrupts.async_wait(asio::use_awaitable);
+      // The waits that lose the race are cancelled; an error code, not an exception, says so.
+      std::error_code tick_cancelled;
+      std::error_code interrupt_cancelled;
+      auto ticking = ticker.async_wait(asio::redirect_error(asio::use_awaitable, tick_cancelled));
+      auto interrupted =
+          interrupts.async_wait(asio::redirect_error(asio::use_awaitable, interrupt_cancelled));
       auto ending = download.ended();
       auto woke = co_await (std::move(ticking) || std::move(interrupted) || std::move(ending));
       if (woke.index() == 1) {
