@@ -279,8 +279,13 @@ TEST_F(SchedulerWindow, AStartTimeTypedIntoThePickerAndTheLimitsReachTheListFile
     return l["queues"][2]["schedule"]["start_at"] == Json::array({8, 5, 0});
   })) << saved()["queues"].dump();
 
-  // The End key selects the limits row; its boxes keep digits only.
+  // The End key selects the limits row; its boxes keep digits only. Q2 is still selected, so
+  // the click shows first in the tree's keyboard focus, which follows it a frame later.
   ASSERT_TRUE(select_row("Q2"));
+  ASSERT_TRUE(dump_of(kScheduler, [](const Json& w) {
+    const Json* tree = named(w, "Queues", "list box");
+    return tree && (*tree)["focused"] == true;
+  })) << read_or_empty(session_->dump_path());
   key("End");
   ASSERT_TRUE(dump_of(kScheduler, [](const Json& w) {
     const Json* r = named(w, "Download limits", "list box option");
