@@ -100,11 +100,45 @@ int load_only(const fs::path& list) {
   return 0;
 }
 
+// LIST_BENCH_FIRST=N: only the first save of N items, ten times (LIST_BENCH_ROUNDS), each with a
+// cache of its own, for a profile of that save alone.
+int first_only(const fs::path& root, std::size_t n) {
+  const char* rounds = std::getenv("LIST_BENCH_ROUNDS");
+  const int count = rounds != nullptr ? std::atoi(rounds) : 10;
+  fs::create_directories(root / "Compressed");
+  const fs::path list = root / "downloads.json";
+  const auto items = make_items(n, root, 50);
+  const auto queues = skerrydownloadmanager::queue::builtin_queues();
+  auto saver =
+      store::Saver::writing("list saver", [](const std::filesystem::path& path, const auto& bytes) {
+        return store::write(path, bytes);
+      });
+  for (int r = 0; r < count; ++r) {
+    store::ItemCache fresh;
+    const auto t = Clock::now();
+    if (!store::encode_to(saver, fresh, list, n + 1, items, std::nullopt, store::SettingsRecord{},
+                          queues))
+      return 1;
+    const double encoded = ms_since(t);
+    saver.flush();
+    std::printf("first save: encode %.0f ms, encode and write %.0f ms\n", encoded, ms_since(t));
+    const auto outcome = saver.outcome();
+    if (!outcome || outcome->error) return 1;
+    for (const auto& copy : {list, store::backup_path(list), store::generation_path(list, 1),
+                             store::generation_path(list, 2)})
+      fs::remove(copy);
+  }
+  fs::remove_all(root);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (const char* file = std::getenv("LIST_BENCH_LOAD")) return load_only(file);
   const fs::path root =
       argc > 1 ? fs::path(argv[1])
                : fs::temp_directory_path() / ("list_bench." + std::to_string(getpid()));
+  if (const char* first = std::getenv("LIST_BENCH_FIRST"))
+    return first_only(root, std::stoul(first));
   std::printf(
       "| items | file MiB | encode ms | first save: encode ms | first save: encode and write ms | "
       "encode, 20 changed ms | same, then queued: UI ms | same, handed on: UI ms | "

@@ -782,6 +782,23 @@ void write_item(Writer& w, const Item& it, const Login* stored_login) {
   w.end_object();
 }
 
+void read_ahead_record(const Item& item) {
+  const auto* bytes = reinterpret_cast<const char*>(&item);
+  for (std::size_t at = 0; at < sizeof(Item); at += 64)
+    __builtin_prefetch(bytes + at);
+}
+
+void read_ahead_texts(const Item& item) {
+  __builtin_prefetch(item.url.str().data());
+  __builtin_prefetch(item.file_name.data());
+  __builtin_prefetch(item.dest.native().data());
+  __builtin_prefetch(item.description.data());
+  for (const auto* text : {&item.last_try, &item.error, &item.added, &item.referer}) {
+    if (*text) __builtin_prefetch((*text)->data());
+  }
+  item.log.read_ahead();
+}
+
 bool read_item(Reader& r, Item& out) {
   ItemLog log_room;
   return read_item(r, out, log_room);

@@ -19,5 +19,9 @@ void write_item(kiln_json::Writer& w, const Item& item, const Login* stored_logi
 bool read_item(kiln_json::Reader& r, Item& out);
 // The same, its log read in `log_room` first: one room serves all the items of a list.
 bool read_item(kiln_json::Reader& r, Item& out, ItemLog& log_room);
+// Asks the processor for what write_item reads of an item that is written soon: its record
+// (`record`), or the texts it points to (`texts`, once its record is near).
+void read_ahead_record(const Item& item);
+void read_ahead_texts(const Item& item);
 
 }  // namespace skerrydownloadmanager::model

@@ -92,8 +92,15 @@ jvr_platform::IoResult<void> encode_list(const std::filesystem::path& list, std:
   w.key(kListKeys[ListKey::items]);
   w.begin_array();
   auto next_login = logins.begin();
+  // While items are encoded anew, the next ones are asked for ahead of their turn, so that
+  // the encoder does not wait for each of their buffers; kept items are not read at all.
+  bool encoding = cache == nullptr;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& item = items[i];
+    if (encoding) {
+      if (i + 2 < items.size()) model::read_ahead_record(items[i + 2]);
+      if (i + 1 < items.size()) model::read_ahead_texts(items[i + 1]);
+    }
     // Downloads from a private browser window are never written down.
     if (item.request.is_private) continue;
     const model::Login* login = nullptr;
@@ -104,10 +111,12 @@ jvr_platform::IoResult<void> encode_list(const std::filesystem::path& list, std:
         pieces.add(std::move(out));
         out.clear();
       }
-      if (auto element = cache->element(item, w.at_first(), pieces); !element) {
+      auto element = cache->element(item, w.at_first(), pieces);
+      if (!element) {
         w.fail(std::move(element.error()));
         break;
       }
+      encoding = *element;
       w.placed();
       continue;
     }

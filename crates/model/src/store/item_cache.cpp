@@ -55,7 +55,7 @@ void ItemCache::keep(Entry& entry, std::string_view bytes) {
   entry.bytes = std::string_view(*open_block_).substr(at, bytes.size());
 }
 
-std::expected<void, std::string> ItemCache::element(const model::Item& item, bool first,
+std::expected<bool, std::string> ItemCache::element(const model::Item& item, bool first,
                                                     Encoded& into) {
   // The kept form leads with the comma that every element but the first needs.
   const auto add = [&](const std::shared_ptr<const std::string>& owner, std::string_view bytes,
@@ -78,7 +78,7 @@ std::expected<void, std::string> ItemCache::element(const model::Item& item, boo
     check_unchanged(item, entry.bytes);
 #endif
     add(entry.block, entry.bytes, false);
-    return {};
+    return false;
   }
   if (auto encoded = element_bytes(item, scratch_); !encoded) {
     entries_.erase(it);
@@ -87,11 +87,11 @@ std::expected<void, std::string> ItemCache::element(const model::Item& item, boo
   if (repeated) {
     const auto own = std::make_shared<const std::string>(scratch_);
     add(own, *own, true);
-    return {};
+    return true;
   }
   keep(entry, scratch_);
   add(entry.block, entry.bytes, true);
-  return {};
+  return true;
 }
 
 void ItemCache::prepare(std::span<const model::Item> items,

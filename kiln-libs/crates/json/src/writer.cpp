@@ -94,10 +94,15 @@ void Writer::quoted(std::string_view text) {
   bool high = false;
   std::size_t run = plain_run(text.data(), text.size(), high);
   if (run == text.size()) {
-    // Most text needs no escape.
-    out_.push_back('"');
-    out_.append(text);
-    out_.push_back('"');
+    // Most text needs no escape: it goes in with its quotes in one step.
+    const std::size_t at = out_.size();
+    const std::size_t end = at + text.size() + 2;
+    out_.resize_and_overwrite(end, [&](char* data, std::size_t) {
+      data[at] = '"';
+      std::memcpy(data + at + 1, text.data(), text.size());
+      data[end - 1] = '"';
+      return end;
+    });
   } else {
     out_.push_back('"');
     std::size_t i = 0;
@@ -180,23 +185,27 @@ void Writer::number_and_text(std::int64_t n, std::string_view text) {
   const std::string_view inner = kSeparator.substr(1, 3 + empty_.size() * 2);
   const std::string_view outer = kSeparator.substr(1, 1 + empty_.size() * 2);
   const std::size_t at = out_.size();
-  out_.resize(at + 1 + inner.size() + count + 1 + inner.size() + text.size() + 2 + outer.size() +
-              1);
-  char* p = out_.data() + at;
-  const auto put = [&p](std::string_view bytes) {
-    std::memcpy(p, bytes.data(), bytes.size());
-    p += bytes.size();
-  };
-  *p++ = '[';
-  put(inner);
-  put({digits, count});
-  *p++ = ',';
-  put(inner);
-  *p++ = '"';
-  put(text);
-  *p++ = '"';
-  put(outer);
-  *p = ']';
+  const std::size_t length =
+      1 + inner.size() + count + 1 + inner.size() + text.size() + 2 + outer.size() + 1;
+  // Every byte of the room is written here: none is cleared first.
+  out_.resize_and_overwrite(at + length, [&](char* data, std::size_t) {
+    char* p = data + at;
+    const auto put = [&p](std::string_view bytes) {
+      std::memcpy(p, bytes.data(), bytes.size());
+      p += bytes.size();
+    };
+    *p++ = '[';
+    put(inner);
+    put({digits, count});
+    *p++ = ',';
+    put(inner);
+    *p++ = '"';
+    put(text);
+    *p++ = '"';
+    put(outer);
+    *p = ']';
+    return at + length;
+  });
 }
 
 void Writer::boolean(bool b) {

@@ -97,6 +97,14 @@ class ItemLog {
 
   // Equal lines, however each log's buffer came to be.
   bool operator==(const ItemLog& other) const;
+  // Asks the processor for the start of the log's buffers, which a reader is about to walk.
+  void read_ahead() const {
+    const auto* lines = reinterpret_cast<const char*>(lines_.data());
+    for (std::size_t at = 0; at < lines_.size() * sizeof(Entry); at += 64)
+      __builtin_prefetch(lines + at);
+    for (std::size_t at = 0; at < text_.size(); at += 64)
+      __builtin_prefetch(text_.data() + at);
+  }
 
  private:
   struct Entry {

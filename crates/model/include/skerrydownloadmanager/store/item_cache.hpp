@@ -23,8 +23,8 @@ class ItemCache {
   // indentation (`first`: without the comma); encoded again only when it was marked changed
   // since the last pass, or is new to the cache. The error is the writer's. A debug build
   // encodes every item anyway and stops the program when kept bytes differ from the item's: a
-  // change that was not marked.
-  std::expected<void, std::string> element(const model::Item& item, bool first, Encoded& into);
+  // change that was not marked. True when the item was encoded anew.
+  std::expected<bool, std::string> element(const model::Item& item, bool first, Encoded& into);
   // Every change of a kept member of an item marks it before the next pass; the order of the
   // items, their presence and their privacy need no mark.
   void changed(std::uint64_t id) { changed_.insert(id); }
