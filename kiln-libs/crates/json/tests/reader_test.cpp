@@ -103,6 +103,67 @@ TEST(JsonWriter, NumberAndTextIsTheArrayItStandsFor) {
   }
 }
 
+// A string's bytes are looked at many at a time, so escapes, the UTF-8 check and the one-step
+// log line are held against nlohmann at every length and place; an escape also after a valid
+// or an invalid non-ASCII byte anywhere before it (whose presence the scan must not lose).
+TEST(JsonWriter, StringsAtEveryLengthAndPlaceAreWhatNlohmannWrites) {
+  const std::string marks[] = {"\"",   "\\",   "\n",       "\x01",
+                               "\x1f", "\x7f", "\xc3\xa9", "\xf0\x9f\x98\x80",
+                               "\xc3", "\x80", "\xff"};
+  const auto check = [](const std::string& text) {
+    std::string expected;
+    std::string expected_line;
+    bool refused = false;
+    try {
+      expected = nlohmann::json(text).dump();
+      expected_line = nlohmann::json::array({7, text}).dump(2);
+    } catch (const nlohmann::json::type_error&) {
+      refused = true;
+    }
+    std::string out;
+    Writer w(out);
+    w.string(text);
+    EXPECT_EQ(w.ok(), !refused) << w.error();
+    if (!refused) {
+      EXPECT_EQ(out, expected);
+    }
+    std::string line;
+    Writer one_step(line);
+    one_step.number_and_text(7, text);
+    EXPECT_EQ(one_step.error(), w.error());
+    if (!refused) {
+      EXPECT_EQ(line, expected_line);
+    }
+  };
+  const std::string escapes[] = {"\"", "\\", "\n", "\x01"};
+  const std::string high_bytes[] = {"\xc3\xa9", "\xff"};
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string plain(length, 'a');
+    SCOPED_TRACE("length " + std::to_string(length));
+    check(plain);
+    for (std::size_t at = 0; at <= length; ++at) {
+      const auto around = [&](const std::string& mark) {
+        return plain.substr(0, at) + mark + plain.substr(at);
+      };
+      for (const auto& mark : marks) {
+        SCOPED_TRACE(testing::Message() << "mark " << testing::PrintToString(mark) << " at " << at);
+        check(around(mark));
+      }
+      for (const auto& escape : escapes) {
+        for (const auto& high : high_bytes) {
+          for (std::size_t before = 0; before <= at; ++before) {
+            SCOPED_TRACE(testing::Message()
+                         << testing::PrintToString(escape) << " at " << at << " after "
+                         << testing::PrintToString(high) << " at " << before);
+            check(plain.substr(0, before) + high + plain.substr(before, at - before) + escape +
+                  plain.substr(at));
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(JsonReader, ReadsWhatTheWriterWrote) {
   const std::string text = R"({"a": "x\u00e9\ud83d\ude00\n", "b": [1, -2, true, null], "c": {}})";
   Reader r(text);
