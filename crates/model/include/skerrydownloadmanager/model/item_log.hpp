@@ -2,6 +2,7 @@
 // An item's history: its lines' texts one after another in one buffer, so that a list of
 // thousands of items with 50 lines each loads without an allocation per line.
 
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -97,12 +98,14 @@ class ItemLog {
 
   // Equal lines, however each log's buffer came to be.
   bool operator==(const ItemLog& other) const;
-  // Asks the processor for the start of the log's buffers, which a reader is about to walk.
+  // Asks the processor for the first few KiB of the log's buffers, which a reader is about to
+  // walk; the processor's own reading ahead takes over from there.
   void read_ahead() const {
+    constexpr std::size_t kAhead = 4096;
     const auto* lines = reinterpret_cast<const char*>(lines_.data());
-    for (std::size_t at = 0; at < lines_.size() * sizeof(Entry); at += 64)
+    for (std::size_t at = 0; at < std::min(lines_.size() * sizeof(Entry), kAhead); at += 64)
       __builtin_prefetch(lines + at);
-    for (std::size_t at = 0; at < text_.size(); at += 64)
+    for (std::size_t at = 0; at < std::min(text_.size(), kAhead); at += 64)
       __builtin_prefetch(text_.data() + at);
   }
 
