@@ -99,7 +99,8 @@ void Writer::quoted(std::string_view text) {
     const std::size_t end = at + text.size() + 2;
     out_.resize_and_overwrite(end, [&](char* data, std::size_t) {
       data[at] = '"';
-      std::memcpy(data + at + 1, text.data(), text.size());
+      // An empty view may hold no address at all.
+      if (!text.empty()) std::memcpy(data + at + 1, text.data(), text.size());
       data[end - 1] = '"';
       return end;
     });
