@@ -195,24 +195,37 @@ class SegmentedNginx : public ::testing::Test {
 
 jvr_test::TempDir* SegmentedNginx::files_ = nullptr;
 
+// Into the usual temporary folder and into tmpfs, where the part file's pages are made ahead of
+// its writes.
 TEST_F(SegmentedNginx, EightConnectionsFetchABigFileByteForByte) {
   jvr_test::Nginx nginx({.root = files_->path()});
   ASSERT_TRUE(nginx.up()) << nginx.errors();
-  Transfer run(runtime_, dir_.path(), quick_options(8), *url::Url::parse(nginx.url("/big.bin")),
-               kBig);
-
-  Result done = run.go(120s);
-  ASSERT_TRUE(done) << done.error().text();
-  EXPECT_TRUE(holds_pattern(run.part, 0, kBig));
-  std::set<std::string> ranges;
-  for (const std::string& line : nginx.log()) {
-    if (line.starts_with("206 ")) ranges.insert(line);
+  std::unique_ptr<jvr_test::TempDir> in_memory;
+  if (std::filesystem::is_directory("/dev/shm")) {
+    jvr_test::ScopedEnv tmpfs("TMPDIR", "/dev/shm");
+    in_memory = std::make_unique<jvr_test::TempDir>();
   }
-  EXPECT_GE(ranges.size(), 8u);
-  // The last save records the whole file.
-  auto saved = state::ResumeState::load(run.state_file());
-  ASSERT_TRUE(saved) << saved.error();
-  EXPECT_EQ(saved->downloaded(), kBig);
+  for (const jvr_test::TempDir* folder : {&dir_, in_memory.get()}) {
+    if (folder == nullptr) continue;
+    SCOPED_TRACE(folder->path().string());
+    const std::size_t logged = nginx.log().size();
+    Transfer run(runtime_, folder->path(), quick_options(8),
+                 *url::Url::parse(nginx.url("/big.bin")), kBig);
+
+    Result done = run.go(120s);
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_TRUE(holds_pattern(run.part, 0, kBig));
+    std::set<std::string> ranges;
+    const std::vector<std::string> lines = nginx.log();
+    for (std::size_t i = logged; i < lines.size(); ++i) {
+      if (lines[i].starts_with("206 ")) ranges.insert(lines[i]);
+    }
+    EXPECT_GE(ranges.size(), 8u);
+    // The last save records the whole file.
+    auto saved = state::ResumeState::load(run.state_file());
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->downloaded(), kBig);
+  }
 }
 
 TEST_F(SegmentedNginx, LearnsHowManyConnectionsAHostAllows) {

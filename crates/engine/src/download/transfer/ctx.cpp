@@ -58,7 +58,9 @@ Ctx::Ctx(Options options_, std::optional<DownloadClient> client_, PartFile part_
       as_get(std::move(as_get_)),
       size(size_),
       target_(std::move(target)),
-      validators_(std::move(validators)) {}
+      validators_(std::move(validators)) {
+  if (part) page_fill = PageFill::for_file(*part, size, options.connections());
+}
 
 Target Ctx::target() const {
   std::lock_guard lock(target_lock_);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "download/transfer/blocks.hpp"
+#include "download/transfer/page_fill.hpp"
 #include "download/transfer/part_file.hpp"
 #include "download/transfer/part_writes.hpp"
 #include "jvr_engine/browserlike/browser.hpp"
@@ -117,6 +118,8 @@ struct Ctx : RunStart {
   // Writers of the part file take turns: on ext4 concurrent buffered writes to one file spin
   // on the inode's lock in the kernel, which costs more CPU than the writes themselves.
   std::shared_ptr<PartWrites> part_writes = std::make_shared<PartWrites>();
+  // The part file's pages made ahead of its writes, where that pays (tmpfs); none elsewhere.
+  std::shared_ptr<PageFill> page_fill;
   // The buffers the connections' writers fill, reused from one to another.
   std::shared_ptr<BlockPool> blocks = std::make_shared<BlockPool>(
       pool_spares(options.connections()), block_size(options.connections()));

@@ -7,14 +7,17 @@
 
 namespace jvr_engine::download {
 
-void PartWrites::run(std::move_only_function<void()> write) {
+std::size_t PartWrites::run(std::move_only_function<void()> write) {
+  std::size_t ahead = 0;
   {
     std::lock_guard guard(lock_);
+    ahead = in_line_++;
     waiting_.push_back(std::move(write));
-    if (draining_) return;
+    if (draining_) return ahead;
     draining_ = true;
   }
   asio::post(rt::blocking_pool(), [self = shared_from_this()] { self->drain(); });
+  return ahead;
 }
 
 bool PartWrites::wrote(std::uint64_t bytes, std::uint64_t step) {
@@ -40,6 +43,8 @@ void PartWrites::drain() {
       write();
       // What the write held, the part file among it, goes before the next one runs.
       write = nullptr;
+      std::lock_guard guard(lock_);
+      --in_line_;
     }
   }
 }

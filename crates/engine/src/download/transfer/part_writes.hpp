@@ -5,6 +5,7 @@
 // without going back to sleep.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,8 +16,9 @@ namespace jvr_engine::download {
 
 class PartWrites : public std::enable_shared_from_this<PartWrites> {
  public:
-  // Runs `write` on the blocking pool after the writes handed in before it.
-  void run(std::move_only_function<void()> write);
+  // Runs `write` on the blocking pool after the writes handed in before it; the writes ahead of
+  // it, the one being written among them.
+  std::size_t run(std::move_only_function<void()> write);
 
   // The bytes the run's writers have queued or handed in and not yet written.
   void hold(std::uint64_t bytes) { held_.fetch_add(bytes, std::memory_order_relaxed); }
@@ -32,6 +34,7 @@ class PartWrites : public std::enable_shared_from_this<PartWrites> {
   std::mutex lock_;
   std::vector<std::move_only_function<void()>> waiting_;
   bool draining_ = false;
+  std::size_t in_line_ = 0;  // handed in and not yet written, under lock_
   std::atomic<std::uint64_t> held_{0};
   std::uint64_t since_start_ = 0;  // the writes run one at a time
 };

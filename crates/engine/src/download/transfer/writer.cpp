@@ -40,6 +40,8 @@ constexpr std::uint64_t kRunBacklog = 1'048'576;
 // find much left.
 constexpr std::uint64_t kRunWriteback = 16'777'216;
 constexpr auto kCloseAfter = std::chrono::seconds(1);
+// The writes ahead of a batch in the run's line from which the writer counts as behind.
+constexpr std::size_t kWriterBehind = 2;
 // What a run's connections may hold ahead of their readers together: curl's buffers, a
 // request's bytes before its reader comes, and those landed ahead of what the reader accepted.
 constexpr std::uint64_t kRunAhead = 2'097'152;
@@ -443,7 +445,10 @@ void Writer::send() {
     part.reset();
     task->complete();
   };
-  ctx_->part_writes->run(std::move(run));
+  const std::size_t ahead = ctx_->part_writes->run(std::move(run));
+  // Writes waiting behind others: the writer is the bound, and pages made ahead of it shorten
+  // its writes. A writer that keeps up would gain nothing for the pages' cost.
+  if (ctx_->page_fill && ahead >= kWriterBehind) ctx_->page_fill->ahead_of(worker_, position_);
   writing_ = std::make_unique<Writing>(Writing{std::move(task), total, count});
 }
 
