@@ -201,7 +201,10 @@ TEST_F(SegmentedNginx, EightConnectionsFetchABigFileByteForByte) {
   jvr_test::Nginx nginx({.root = files_->path()});
   ASSERT_TRUE(nginx.up()) << nginx.errors();
   std::unique_ptr<jvr_test::TempDir> in_memory;
-  if (std::filesystem::is_directory("/dev/shm")) {
+  // A container's /dev/shm may be too small for the file: the pass is then left out.
+  std::error_code no_room;
+  if (std::filesystem::is_directory("/dev/shm") &&
+      std::filesystem::space("/dev/shm", no_room).available >= 2 * kBig && !no_room) {
     jvr_test::ScopedEnv tmpfs("TMPDIR", "/dev/shm");
     in_memory = std::make_unique<jvr_test::TempDir>();
   }
