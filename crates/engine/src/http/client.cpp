@@ -78,7 +78,7 @@ std::string resolve_entry(std::string_view host, std::uint16_t port,
 // A coroutine resumes on its own executor whatever an operation's object runs on; this moves it
 // onto the transfer's strand, where every touch of a transfer belongs.
 // Not a coroutine itself: a frame more for each piece of a body costs an allocation.
-asio::awaitable<void> enter(asio::strand<asio::any_io_executor>& strand) {
+asio::awaitable<void> enter(const asio::any_io_executor& strand) {
   return asio::dispatch(asio::bind_executor(strand, asio::use_awaitable));
 }
 

@@ -10,12 +10,13 @@
 #include <cerrno>
 #include <utility>
 
+#include "jvr_engine/rt/runtime.hpp"
 #include "transfer.hpp"
 
 namespace jvr_engine::http {
 
 Driver::Driver(asio::any_io_executor executor, std::size_t max_idle, SocketHook prepare)
-    : strand_(asio::make_strand(executor)),
+    : strand_(rt::own_strand(executor)),
       multi_(curl_multi_init()),
       timer_(strand_),
       prepare_(std::move(prepare)) {

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <asio/any_io_executor.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
@@ -25,7 +26,8 @@ class Driver : public std::enable_shared_from_this<Driver> {
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
-  asio::strand<asio::any_io_executor>& strand() { return strand_; }
+  // A strand over the executor (see rt::own_strand).
+  asio::any_io_executor& strand() { return strand_; }
 
   // On the strand: starts the transfer; its state changes reach it through notify().
   void add(const std::shared_ptr<Transfer>& t);
@@ -62,7 +64,7 @@ class Driver : public std::enable_shared_from_this<Driver> {
   void act(curl_socket_t fd, int events);
   void finish_done();
 
-  asio::strand<asio::any_io_executor> strand_;
+  asio::any_io_executor strand_;
   CURLM* multi_ = nullptr;
   asio::steady_timer timer_;
   SocketHook prepare_;

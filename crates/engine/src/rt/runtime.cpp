@@ -83,6 +83,13 @@ asio::any_io_executor unwrapped(const asio::any_io_executor& executor) {
   return executor;
 }
 
+asio::any_io_executor own_strand(const asio::any_io_executor& executor) {
+  if (const auto* context = executor.target<asio::io_context::executor_type>()) {
+    return asio::make_strand(*context);
+  }
+  return asio::make_strand(executor);
+}
+
 asio::thread_pool& blocking_pool() {
   // A program without a Runtime (a test of one module) still gets a pool of its own.
   if (asio::thread_pool* p = g_blocking.load()) return *p;

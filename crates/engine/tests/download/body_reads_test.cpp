@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -223,6 +225,106 @@ TEST_F(BodyReads, UntilStoppedCancelsTheTaskWhenTheTokenStops) {
   EXPECT_TRUE(cut.error().is<Error::Cancelled>());
 
   EXPECT_THROW(runtime_.block_on(until_stopped(live.get_token(), throws())), std::runtime_error);
+}
+
+// A reader's memory that lands each put whole and hands the puts out one at a time, so that
+// several can lie there between two asks.
+class PieceSink : public http::BodySink {
+ public:
+  bool put(std::span<const std::uint8_t> bytes) override {
+    std::lock_guard guard(lock_);
+    if (landed_.size() >= kRoom) return false;
+    landed_.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return true;
+  }
+  std::span<const std::uint8_t> hand_out() override {
+    std::lock_guard guard(lock_);
+    if (landed_.empty()) return {};
+    given_ = std::move(landed_.front());
+    landed_.pop_front();
+    return {reinterpret_cast<const std::uint8_t*>(given_.data()), given_.size()};
+  }
+  bool room() override {
+    std::lock_guard guard(lock_);
+    return landed_.size() < kRoom;
+  }
+  bool open() override { return true; }
+
+ private:
+  static constexpr std::size_t kRoom = 8;
+  std::mutex lock_;
+  std::deque<std::string> landed_;
+  std::string given_;
+};
+
+TEST_F(BodyReads, LandedBytesAreTakenInOrderBetweenWaitsAndCountAsRead) {
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+    std::string head;  // given before the answer's body
+  };
+  const Case cases[] = {
+      {"an answer", 3'000'000, ""},
+      {"an answer behind bytes read ahead", 3'000'000, "ahead"},
+      {"an empty answer", 0, ""},
+  };
+  http::Client client(runtime_.executor(), config());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::HttpResponse response;
+    response.body = jvr_test::Body::pattern(c.size);
+    server_.on("/landed", response);
+    http::Request request;
+    request.url = *url::Url::parse(server_.url("/landed"));
+    struct Read {
+      std::string body;
+      std::uint64_t landed = 0;  // bytes taken without a wait
+      std::optional<std::uint64_t> len_at_end;
+      bool failed = false;
+    };
+    auto run = [&]() -> asio::awaitable<Read> {
+      Read out;
+      auto sent = co_await client.send(request);
+      if (!sent) {
+        out.failed = true;
+        co_return out;
+      }
+      Body body = c.head.empty() ? Body(std::move(*sent))
+                                 : Body(bytes_of(c.head), std::make_unique<Body>(std::move(*sent)));
+      auto sink = std::make_shared<PieceSink>();
+      for (;;) {
+        // Only an answer's own bytes lie in the sink: bytes read ahead come through chunk.
+        for (Piece landed = body.landed(*sink); !landed.empty(); landed = body.landed(*sink)) {
+          out.body += text_of(landed);
+          out.landed += landed.size();
+        }
+        auto reading = body.chunk(std::chrono::steady_clock::now() + 5s, sink);
+        auto piece = co_await std::move(reading);
+        if (!piece) {
+          out.failed = true;
+          break;
+        }
+        if (!*piece) break;
+        if ((*piece)->empty()) continue;
+        out.body += text_of(**piece);
+        // A reader slower than the network: the transfer, resumed by the ask, lands more
+        // meanwhile (the sink full, or what came within the wait).
+        if (out.body.size() <= c.head.size()) continue;
+        for (int i = 0; i < 50 && sink->room(); ++i)
+          co_await rt::sleep_for(1ms);
+      }
+      out.len_at_end = body.len();
+      co_return out;
+    };
+    const Read got = runtime_.block_on(run());
+    ASSERT_FALSE(got.failed);
+    EXPECT_TRUE(got.body == c.head + jvr_test::pattern_bytes(0, c.size))
+        << "got " << got.body.size() << " bytes";
+    if (c.size > 0) {
+      EXPECT_GT(got.landed, 0u) << "nothing was taken as it lay";
+    }
+    EXPECT_EQ(got.len_at_end, std::optional<std::uint64_t>(0));
+  }
 }
 
 }  // namespace

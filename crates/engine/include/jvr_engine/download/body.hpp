@@ -85,6 +85,10 @@ class Body {
   // As chunk(by), an HTTP body's bytes going straight to `sink` (see http::Response::chunk).
   asio::awaitable<std::expected<std::optional<Piece>, Error>> chunk(
       std::chrono::steady_clock::time_point by, std::shared_ptr<http::BodySink> sink);
+  // What an HTTP body already put into `sink`, which its chunk was given, past what was handed
+  // out: handed out now, without a wait; empty when nothing more lies there (or the body is not
+  // an HTTP answer). A body that fills a sink puts every later byte there, so these come next.
+  Piece landed(http::BodySink& sink);
   // How many bytes chunk will still deliver, when that is known exactly.
   std::optional<std::uint64_t> len() const;
   // Whether every byte chunk will still deliver has come in already.

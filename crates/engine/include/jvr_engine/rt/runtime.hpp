@@ -101,6 +101,11 @@ void run_lanes();
 // The executor under any strands wrapped around it.
 asio::any_io_executor unwrapped(const asio::any_io_executor& executor);
 
+// A strand of its own over the executor. Over an I/O context it is made on the context's own
+// executor type: a strand over the type-erased executor does not fit in an any_io_executor,
+// so that every post, dispatch or preference on it would take the heap (and its lock) twice.
+asio::any_io_executor own_strand(const asio::any_io_executor& executor);
+
 namespace detail {
 // GCC 12 copies a closure parameter of a coroutine bitwise into its frame, which breaks
 // captured strings; a std::function keeps a closure of that size on the heap, where a move

@@ -53,6 +53,14 @@ asio::awaitable<std::expected<std::optional<Piece>, Error>> Body::read(
   }
 }
 
+Piece Body::landed(http::BodySink& sink) {
+  auto* http = std::get_if<Http>(&value_);
+  if (http == nullptr) return {};
+  const Piece out = sink.hand_out();
+  http->read += out.size();
+  return out;
+}
+
 std::optional<std::uint64_t> Body::len() const {
   struct Len {
     std::optional<std::uint64_t> operator()(const Http& h) const {

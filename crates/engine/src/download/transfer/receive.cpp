@@ -17,6 +17,7 @@
 #include "download/transfer/worker.hpp"
 #include "download/transfer/writer.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
+#include "jvr_engine/http/client.hpp"
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/rt/clock.hpp"
@@ -245,16 +246,25 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
   std::optional<Error> body_error;
   bool ended = false;
 
+  const std::shared_ptr<http::BodySink> sink = writer.sink();
+
   for (;;) {
-    // The wait ends at the next tick, so that a connection that receives nothing is judged too.
-    // Past the bytes to compare, the body puts its bytes straight into the writer's buffer.
-    auto reading =
-        body.chunk(clock.steady(tick + kTick), overlap_left == 0 ? writer.sink() : nullptr);
-    auto giving_way = or_cancelled(std::move(reading));
-    auto got = co_await std::move(giving_way);
-    if (!got && got.error().is<Error::Cancelled>() && cancelled(stop)) {
-      Received cancelled(std::unexpected(std::move(got.error())));
-      co_return co_await leave(writer, pace, std::move(cancelled));
+    // What the transfer landed in the writer's buffer already is taken as it lies: a step
+    // through the body's awaited layers and the transfer's strand costs more than a small
+    // buffer's bytes. The stop is looked at by the next wait, within the landing's bytes.
+    const Piece landed = overlap_left == 0 ? body.landed(*sink) : Piece();
+    std::expected<std::optional<Piece>, Error> got = std::optional<Piece>(landed);
+    if (landed.empty()) {
+      // The wait ends at the next tick, so that a connection that receives nothing is judged
+      // too. Past the bytes to compare, the body puts its bytes straight into the writer's
+      // buffer.
+      auto reading = body.chunk(clock.steady(tick + kTick), overlap_left == 0 ? sink : nullptr);
+      auto giving_way = or_cancelled(std::move(reading));
+      got = co_await std::move(giving_way);
+      if (!got && got.error().is<Error::Cancelled>() && cancelled(stop)) {
+        Received cancelled(std::unexpected(std::move(got.error())));
+        co_return co_await leave(writer, pace, std::move(cancelled));
+      }
     }
 
     std::optional<std::uint64_t> completed;

@@ -216,7 +216,7 @@ class Crew {
   }
   Stop spawn(asio::awaitable<Result> task, Ended::Kind kind, const asio::any_io_executor& where) {
     auto channel = channel_;
-    asio::any_io_executor strand = asio::make_strand(where);
+    asio::any_io_executor strand = rt::own_strand(where);
     auto signal = std::make_shared<asio::cancellation_signal>();
     auto done = [channel, kind, signal](std::exception_ptr fault, Result result) {
       Ended ended{kind, std::move(result), std::move(fault)};
