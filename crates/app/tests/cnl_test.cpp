@@ -162,6 +162,12 @@ namespace {
 // A program's receiver on a port of the test's, posted to as a page posts.
 class CnlApp : public AppTest {
  protected:
+  void SetUp() override {
+#ifndef JVR_TEST_HOOKS
+    GTEST_SKIP() << "without the test hooks the receiver would take this computer's fixed port";
+#endif
+    AppTest::SetUp();
+  }
   std::unique_ptr<App> start(bool on, int mode = 0) {
     store::Loaded loaded;
     loaded.settings.cnl_on = on;
