@@ -123,6 +123,14 @@ next_piece(Transfer& t, std::optional<std::chrono::steady_clock::time_point> by,
   co_await enter(t.driver->strand());
   // A transfer paused before this ask resumes below, as the bytes it holds are taken.
   t.asked = true;
+  if (sink && !t.sink) {
+    // A sink short of buffers keeps the transfer paused; its reader waits for the word.
+    sink->on_room([w = t.weak_from_this(), strand = t.driver->strand()] {
+      asio::post(strand, [w] {
+        if (auto alive = w.lock()) alive->notify();
+      });
+    });
+  }
   std::expected<Piece, ClientError> result{std::span<const std::uint8_t>{}};
   for (;;) {
     if (t.sink) {
@@ -146,6 +154,10 @@ next_piece(Transfer& t, std::optional<std::chrono::steady_clock::time_point> by,
         t.driver->resume(t);  // may put bytes into the sink at once
         continue;
       }
+      if (t.paused && t.sink->stuck()) {
+        result = Piece();
+        break;
+      }
     }
     // Offered a sink, the transfer moves to it at once: what its own buffer holds goes first, into
     // the sink too, so that a reader slower than the network still gets there.
@@ -156,7 +168,9 @@ next_piece(Transfer& t, std::optional<std::chrono::steady_clock::time_point> by,
       t.reading = BodyBuffer();
       continue;
     }
-    if (!t.pending.empty()) {
+    // Bytes copied out of the transfer's own buffer would take buffers the sink has not got.
+    const bool held = sink && !t.sink && !t.pending.empty() && sink->open() && sink->starved();
+    if (!t.pending.empty() && !held) {
       t.reading.clear();
       std::swap(t.reading, t.pending);
       if (t.paused) {
@@ -167,14 +181,20 @@ next_piece(Transfer& t, std::optional<std::chrono::steady_clock::time_point> by,
       result = std::span<const std::uint8_t>(t.reading);
       break;
     }
-    if (t.done) {
+    if (t.done && !held) {
       if (t.result != CURLE_OK) result = Failed(error_of(t));
       break;
     }
     const Clock::time_point now = Clock::now();
-    if (!t.quiet_since) t.quiet_since = now;
-    const Clock::time_point timeout_at = *t.quiet_since + t.read_timeout;
-    if (now >= timeout_at) {
+    // Waiting for the sink's buffer is no silence of the server's.
+    const bool sink_waits = held || (t.paused && t.sink && t.sink->starved());
+    if (sink_waits) {
+      t.quiet_since.reset();
+    } else if (!t.quiet_since) {
+      t.quiet_since = now;
+    }
+    const Clock::time_point timeout_at = t.quiet_since.value_or(now) + t.read_timeout;
+    if (!sink_waits && now >= timeout_at) {
       ClientError err;
       err.kind = ErrorKind::Body;
       err.timeout = true;
@@ -326,9 +346,9 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
   curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, static_cast<long>(config_.idle_close.count()));
   curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
   curl_easy_setopt(e, CURLOPT_PIPEWAIT, 0L);
-  curl_easy_setopt(
-      e, CURLOPT_BUFFERSIZE,
-      static_cast<long>(std::clamp<std::size_t>(t->pause_at / 2, 16 * 1024, 256 * 1024)));
+  const std::size_t read_buffer = request.read_buffer != 0 ? request.read_buffer : t->pause_at / 2;
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE,
+                   static_cast<long>(std::clamp<std::size_t>(read_buffer, 16 * 1024, 256 * 1024)));
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());

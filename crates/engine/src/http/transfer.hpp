@@ -66,7 +66,7 @@ struct NoInit : std::allocator<T> {
 };
 using BodyBuffer = std::vector<std::uint8_t, NoInit<std::uint8_t>>;
 
-class Transfer {
+class Transfer : public std::enable_shared_from_this<Transfer> {
  public:
   Transfer(std::shared_ptr<Driver> driver, asio::any_io_executor strand_executor);
   ~Transfer();

@@ -31,6 +31,7 @@
 #include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_engine/planner/planner.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_engine/slowdisk/slowdisk.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_engine/unlock/unlocker.hpp"
 #include "jvr_platform/process.hpp"
@@ -149,8 +150,10 @@ TEST(SegmentedChild, DISABLED_Transfer) {
   const std::filesystem::path dir = env_or("JVR_SEGMENTED_CHILD_DIR", "");
   const std::uint64_t size = std::stoull(env_or("JVR_SEGMENTED_CHILD_SIZE", "0"));
   const std::uint64_t rate = std::stoull(env_or("JVR_SEGMENTED_CHILD_RATE", "0"));
+  const auto connections =
+      static_cast<std::uint32_t>(std::stoul(env_or("JVR_SEGMENTED_CHILD_CONNECTIONS", "4")));
   rt::Runtime runtime(4);
-  Transfer run(runtime, dir, quick_options(4), *url::Url::parse(address), size);
+  Transfer run(runtime, dir, quick_options(connections), *url::Url::parse(address), size);
   if (rate > 0) run.shared->limiter.set(rate);
   std::cout << "STARTED" << std::endl;
   const Clock::time_point began = Clock::now();
@@ -228,6 +231,37 @@ TEST_F(SegmentedNginx, EightConnectionsFetchABigFileByteForByte) {
     auto saved = state::ResumeState::load(run.state_file());
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(saved->downloaded(), kBig);
+  }
+}
+
+// Past 32 connections the buffers go round in turns. A connection waiting for one is not
+// silent: behind a disk slow enough that the waits pass the read time-out, none is given up.
+TEST_F(SegmentedNginx, SixtyFourConnectionsTakeTheBuffersInTurnsByteForByte) {
+  jvr_test::Nginx nginx({.root = files_->path()});
+  ASSERT_TRUE(nginx.up()) << nginx.errors();
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+    std::uint64_t disk_rate;  // 0: the real disk alone
+  };
+  const Case cases[] = {{"the disk", kBig, 0}, {"a disk of 8 MiB/s", kSmall, 8 * kMiB}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::TempDir folder;
+    Options options = quick_options(64);
+    if (c.disk_rate != 0) {
+      options.slow_disk = std::make_shared<slowdisk::SlowDisk>(c.disk_rate, kMiB, 0ms);
+      options.read_timeout = 1s;
+    }
+    const std::string name = c.size == kBig ? "/big.bin" : "/small.bin";
+    Transfer run(runtime_, folder.path(), options, *url::Url::parse(nginx.url(name)), c.size);
+    ASSERT_TRUE(run.ctx->blocks->bounded());
+    Result done = run.go(120s);
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_TRUE(holds_pattern(run.part, 0, c.size));
+    EXPECT_GT(run.rows().size(), 32u);
+    for (const std::string& event : run.events())
+      EXPECT_FALSE(event.ends_with("retrying")) << event;
   }
 }
 
@@ -694,6 +728,43 @@ TEST_P(Segmented, ADiskFullStopsEveryWorker) {
   EXPECT_GT(run.rows().size(), 1u);
 }
 
+// Past 32 connections, while most wait for a buffer behind a slow disk, a full disk or a stop
+// ends every connection, and every byte saved is on disk.
+TEST_P(Segmented, AFullDiskOrAStopEndsConnectionsWaitingForABuffer) {
+  constexpr std::uint64_t kSize = 32 * kMiB;
+  server_.on_file("/f", pattern(kSize));
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "a full disk" : "a stop");
+    jvr_test::TempDir folder;
+    Options options = quick_options(64);
+    options.slow_disk = std::make_shared<slowdisk::SlowDisk>(4 * kMiB, kMiB, 0ms);
+    Transfer run(runtime_, folder.path(), options, at("/f"), kSize);
+    if (full) {
+      run.ctx->part = std::make_shared<fakes::FaultyFile>(
+          jvr_platform::UniqueFd(::open(run.part.c_str(), O_RDWR | O_CLOEXEC)),
+          fakes::Faults{.room = 4 * kMiB, .error = ENOSPC});
+    }
+    std::thread stopper([&run, full] {
+      for (int i = 0; i < 6000 && !full && run.shared->received() < 4 * kMiB; ++i)
+        std::this_thread::sleep_for(10ms);
+      if (!full) run.stop.request_stop();
+    });
+    Result done = run.go();
+    stopper.join();
+    ASSERT_FALSE(done);
+    if (full) {
+      EXPECT_TRUE(done.error().is<Error::DiskFull>()) << done.error().text();
+    } else {
+      EXPECT_EQ(done.error(), Error(Error::Cancelled{}));
+    }
+    EXPECT_GT(run.rows().size(), 32u);
+    if (auto saved = state::ResumeState::load(run.state_file())) {
+      for (const planner::SavedSegment& s : saved->segments)
+        EXPECT_TRUE(holds_pattern(run.part, s.start, s.cursor)) << s.start << "-" << s.cursor;
+    }
+  }
+}
+
 // The driver's stop reaches every connection, also those still waiting for an answer, and the
 // driver returns only once they all ended.
 TEST_P(Segmented, AStopOfTheDriverStopsEveryConnection) {
@@ -733,7 +804,9 @@ TEST_P(Segmented, AKilledTransferNeverClaimsBytesThatAreNotOnDisk) {
     env.env = {{kChildUrl, server_.url("/f")},
                {"JVR_SEGMENTED_CHILD_DIR", dir.path().string()},
                {"JVR_SEGMENTED_CHILD_SIZE", std::to_string(kSize)},
-               {"JVR_SEGMENTED_CHILD_RATE", std::to_string(32 * kMiB)}};
+               {"JVR_SEGMENTED_CHILD_RATE", std::to_string(32 * kMiB)},
+               // Every other run past 32 connections, whose buffers go round in turns.
+               {"JVR_SEGMENTED_CHILD_CONNECTIONS", runs % 2 == 0 ? "4" : "64"}};
     jvr_test::Child child(jvr_platform::current_exe().value(), child_args(), env);
     bool started = false;
     while (auto line = child.read_line(60s)) {

@@ -7,8 +7,11 @@
 #include <asio/co_spawn.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_future.hpp>
+#include <atomic>
 #include <cstring>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -488,11 +491,15 @@ TEST_F(WriterTest, TheSinkTakesItsShareAheadOfTheReaderAndClosesWithTheWriter) {
     std::uint32_t connections;
     std::size_t room;
     std::size_t most;
-  } cases[] = {{1, B, B}, {4, B, B}, {8, B, B}, {16, B / 2, B / 2}, {64, B / 8, B / 2}};
+  } cases[] = {{1, B, B}, {4, B, B}, {8, B, B}, {16, B / 2, B / 2}, {32, B / 4, B / 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.connections);
-    EXPECT_EQ(jvr_engine::download::ahead_cap(c.connections), c.room);
-    EXPECT_EQ(jvr_engine::download::ahead_most(c.connections), c.most);
+    EXPECT_EQ(jvr_engine::download::ahead_cap(c.connections,
+                                              jvr_engine::download::block_size(c.connections)),
+              c.room);
+    EXPECT_EQ(jvr_engine::download::ahead_most(c.connections,
+                                               jvr_engine::download::block_size(c.connections)),
+              c.most);
     jvr_engine::download::Options options;
     options.connection_count = c.connections;
     const auto data = pattern(c.most + 1);
@@ -528,9 +535,11 @@ TEST_F(WriterTest, TheSinkTakesItsShareAheadOfTheReaderAndClosesWithTheWriter) {
 // the others hold it, a connection lands its own share and no more.
 TEST_F(WriterTest, ASinkLandsPastItsShareOnlyIntoTheRunsRoom) {
   jvr_engine::download::Options options;
-  options.connection_count = 64;
-  const std::size_t share = jvr_engine::download::ahead_cap(64);
-  const std::size_t most = jvr_engine::download::ahead_most(64);
+  options.connection_count = 32;
+  const std::size_t share =
+      jvr_engine::download::ahead_cap(32, jvr_engine::download::block_size(32));
+  const std::size_t most =
+      jvr_engine::download::ahead_most(32, jvr_engine::download::block_size(32));
   const auto data = pattern(most);
   std::span<const std::uint8_t> bytes(data);
   auto ctx = make_ctx(data.size(), options);
@@ -553,6 +562,68 @@ TEST_F(WriterTest, ASinkLandsPastItsShareOnlyIntoTheRunsRoom) {
   EXPECT_TRUE(refused->sink()->put(bytes.subspan(share)));
 }
 
+// Past 32 connections the run's twelve buffers go round: a connection that finds none waits for
+// the word that one is its own, and one that holds bytes it accepted owes them to the disk.
+TEST_F(WriterTest, PastThirtyTwoConnectionsTheBuffersAreTakenInTurns) {
+  jvr_engine::download::Options options = on_fake_clock();
+  options.connection_count = 64;
+  const auto data = pattern(B);
+  const std::span<const std::uint8_t> piece = std::span<const std::uint8_t>(data).first(B / 4);
+  auto ctx = make_ctx(data.size(), options);
+  ASSERT_TRUE(ctx->blocks->bounded());
+  ASSERT_EQ(ctx->blocks->block_size(), B);
+
+  std::vector<std::unique_ptr<Writer>> holding;
+  for (std::uint32_t i = 0; i < 12; ++i) {
+    holding.push_back(std::make_unique<Writer>(ctx, i, 0));
+    ASSERT_TRUE(holding.back()->sink()->put(piece)) << i;
+  }
+  Writer late(ctx, 12, 0);
+  const auto late_sink = late.sink();
+  std::atomic<int> late_woken{0};
+  late_sink->on_room([&] { ++late_woken; });
+  EXPECT_FALSE(late_sink->put(piece));
+  EXPECT_TRUE(late_sink->starved());
+  EXPECT_FALSE(late_sink->stuck());
+  EXPECT_FALSE(late_sink->room());
+  EXPECT_FALSE(late.owes_buffer());
+
+  // A writer that goes gives its buffer to the one waiting, which hears of it.
+  holding.erase(holding.begin());
+  EXPECT_EQ(late_woken.load(), 1);
+  EXPECT_TRUE(late_sink->room());
+  EXPECT_TRUE(late_sink->put(piece));
+  EXPECT_FALSE(late_sink->starved());
+  EXPECT_EQ(ctx->blocks->mapped(), 12u);
+
+  // Refused with accepted bytes in its buffer, a connection is stuck: they go to the disk first.
+  Writer& full = *holding.front();
+  const auto full_sink = full.sink();
+  std::atomic<int> full_woken{0};
+  full_sink->on_room([&] { ++full_woken; });
+  full.push(full_sink->hand_out());
+  const std::span<const std::uint8_t> half = std::span<const std::uint8_t>(data).first(B / 2);
+  ASSERT_TRUE(full_sink->put(half));
+  full.push(full_sink->hand_out());
+  EXPECT_FALSE(full.owes_buffer());
+  clock->advance(10ms);
+  EXPECT_FALSE(full_sink->put(half));
+  EXPECT_TRUE(full_sink->stuck());
+  EXPECT_EQ(full_woken.load(), 1);
+  EXPECT_TRUE(full.owes_buffer());
+
+  // One that holds accepted bytes through a second of silence owes them too.
+  Writer& quiet = *holding.back();
+  quiet.push(quiet.sink()->hand_out());
+  EXPECT_FALSE(quiet.owes_buffer());
+  clock->advance(1100ms);
+  EXPECT_TRUE(quiet.owes_buffer());
+  // The time a transfer waited for a buffer is told once, as it waits too.
+  EXPECT_EQ(full.waited_for_buffer(), 1100ms);
+  EXPECT_EQ(full.waited_for_buffer(), std::chrono::steady_clock::duration::zero());
+  EXPECT_EQ(late.waited_for_buffer(), std::chrono::steady_clock::duration::zero());
+}
+
 TEST(RunBacklog, IsWhatTheConnectionsQueuedBesideTheirBuffersBefore) {
   struct Case {
     std::uint32_t connections;
@@ -566,8 +637,12 @@ TEST(RunBacklog, IsWhatTheConnectionsQueuedBesideTheirBuffersBefore) {
                         {64, 2'097'152, 131'072}, {500, 4'194'304, 131'072}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connections);
-    EXPECT_EQ(jvr_engine::download::run_backlog(c.connections), c.run);
-    EXPECT_EQ(jvr_engine::download::own_backlog(c.connections), c.own);
+    EXPECT_EQ(jvr_engine::download::run_backlog(c.connections,
+                                                jvr_engine::download::block_size(c.connections)),
+              c.run);
+    EXPECT_EQ(jvr_engine::download::own_backlog(c.connections,
+                                                jvr_engine::download::block_size(c.connections)),
+              c.own);
   }
 }
 
@@ -619,7 +694,8 @@ TEST_F(WriterTest, ASlowDiskHoldsEvenALoneConnectionToAFewMiB) {
     Result stepped = rt.block_on(writer.step(pace));
     ASSERT_TRUE(stepped.has_value());
     end = *stepped;
-    EXPECT_LE(writer.in_memory(), jvr_engine::download::backlog_cap(1) + 8 * B);
+    EXPECT_LE(writer.in_memory(),
+              jvr_engine::download::backlog_cap(1, jvr_engine::download::block_size(1)) + 8 * B);
   }
   EXPECT_GT(pace.waited, Pace::Clock::duration::zero());
   if (!end) {
@@ -710,8 +786,61 @@ TEST(BacklogCap, IsAFewMiBAndNeverMoreThanTheShare) {
                         {16, 524'288},  {32, 262'144},  {64, 65'536}, {128, 65'536}, {500, 65'536}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connections);
-    EXPECT_EQ(jvr_engine::download::backlog_cap(c.connections), c.cap);
+    EXPECT_EQ(jvr_engine::download::backlog_cap(c.connections,
+                                                jvr_engine::download::block_size(c.connections)),
+              c.cap);
   }
+}
+
+TEST(BlockPool, ABoundedPoolGivesItsBuffersInTurnToThoseWaiting) {
+  using jvr_engine::download::Block;
+  using jvr_engine::download::RoomWaker;
+  auto pool = std::make_shared<jvr_engine::download::BlockPool>(0, 4096, 2);
+  std::optional<Block> a = pool->try_take();
+  std::optional<Block> b = pool->try_take();
+  ASSERT_TRUE(a && b);
+  EXPECT_FALSE(pool->try_take());
+
+  struct Waiting {
+    std::shared_ptr<RoomWaker> waker = std::make_shared<RoomWaker>();
+    int woken = 0;
+    Waiting() {
+      waker->on_room([this] { ++woken; });
+    }
+  };
+  Waiting first;
+  auto gone = std::make_unique<Waiting>();
+  Waiting third;
+  EXPECT_TRUE(pool->wait(first.waker));
+  EXPECT_TRUE(pool->wait(gone->waker));
+  EXPECT_TRUE(pool->wait(third.waker));
+  EXPECT_TRUE(pool->wait(first.waker));  // once in the line
+  // Those waiting go first: nothing for a taker that did not wait.
+  pool->give(std::move(*a));
+  EXPECT_EQ(first.woken, 1);
+  EXPECT_EQ(third.woken, 0);
+  EXPECT_FALSE(pool->try_take());
+  std::optional<Block> firsts = first.waker->take();
+  ASSERT_TRUE(firsts);
+  EXPECT_EQ(firsts->size, 0u);
+
+  // A waiter gone is passed over; a buffer dropped instead of given makes room for a new one.
+  gone.reset();
+  b.reset();
+  EXPECT_EQ(third.woken, 1);
+  std::optional<Block> thirds = third.waker->take();
+  EXPECT_TRUE(thirds);
+  EXPECT_EQ(pool->mapped(), 2u);
+
+  // take() goes past the cap; that buffer goes back to the system, not to the spares.
+  Block extra = pool->take();
+  EXPECT_EQ(pool->mapped(), 3u);
+  pool->give(std::move(extra));
+  EXPECT_EQ(pool->mapped(), 2u);
+  EXPECT_EQ(pool->spares(), 0u);
+  pool->give(std::move(*firsts));
+  EXPECT_EQ(pool->spares(), 1u);
+  EXPECT_TRUE(pool->try_take());
 }
 
 TEST(BlockPool, HandsOutKeptBuffersAgainAndKeepsNoMoreThanItsSpares) {

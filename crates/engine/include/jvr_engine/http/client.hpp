@@ -39,6 +39,8 @@ struct Request {
   // sink on its first ask only copies what landed before into the sink, and the allocator keeps
   // those pages.
   std::size_t early_hold = SIZE_MAX;
+  // curl's receive buffer when not half of `hold`.
+  std::size_t read_buffer = 0;
 };
 
 // Looks a host up for a connection; curl itself never resolves.
@@ -86,6 +88,15 @@ class BodySink {
   virtual bool room() = 0;
   // False once the reader takes no more bytes: the transfer goes back to its own buffer.
   virtual bool open() = 0;
+  // Called, on any thread, when room() may say yes again after a put refused for want of a
+  // buffer (starved), and when the sink is stuck.
+  virtual void on_room(std::function<void()> wake) { (void)wake; }
+  // The last put was refused for want of a buffer, not because the reader is behind: the wait
+  // is the sink's, not the server's, and what the transfer holds itself waits with it.
+  virtual bool starved() { return false; }
+  // Starved while it holds bytes that its reader must move on first: the reader's wait ends as
+  // if its time had come.
+  virtual bool stuck() { return false; }
 };
 
 // An answer whose headers have arrived; its body is read with chunk().

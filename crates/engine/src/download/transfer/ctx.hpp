@@ -121,8 +121,7 @@ struct Ctx : RunStart {
   // The part file's pages made ahead of its writes, where that pays (tmpfs); none elsewhere.
   std::shared_ptr<PageFill> page_fill;
   // The buffers the connections' writers fill, reused from one to another.
-  std::shared_ptr<BlockPool> blocks = std::make_shared<BlockPool>(
-      pool_spares(options.connections()), block_size(options.connections()));
+  std::shared_ptr<BlockPool> blocks = run_blocks(options.connections(), client.has_value());
 
   Ctx(Options options, std::optional<DownloadClient> client, PartFile part,
       std::shared_ptr<Shared> shared, std::shared_ptr<AsGet> as_get, std::uint64_t size,

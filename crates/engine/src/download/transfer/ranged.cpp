@@ -69,7 +69,14 @@ asio::awaitable<std::expected<http::Response, Error>> ask(std::shared_ptr<Ctx> c
   http::Request request = build(target.url, target.body, target.headers, ctx->options.site_agent());
   request.headers.set("Range", range);
   if (if_range) request.headers.set("If-Range", *if_range);
-  request.hold = ahead_cap(ctx->options.connections());
+  if (ctx->blocks->bounded()) {
+    // Its buffers taken in turns, a transfer holds little of its own; each of its reads fills
+    // more of a buffer, one pause less for every buffer it fills.
+    request.hold = 32 * 1024;
+    request.read_buffer = 64 * 1024;
+  } else {
+    request.hold = ahead_cap(ctx->options.connections(), ctx->blocks->block_size());
+  }
   // The reader offers the writer's buffers on its first ask.
   request.early_hold = 64 * 1024;
   auto sending = send(*ctx->client, std::move(request));

@@ -247,6 +247,15 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
   bool ended = false;
 
   const std::shared_ptr<http::BodySink> sink = writer.sink();
+  // The time its transfer waited for one of the run's buffers is the run's, not the network's:
+  // no slowness to shed the connection for.
+  auto charge_turns = [&] {
+    if (!ctx->blocks->bounded()) return;
+    const Clock::time_point now = clock.now();
+    const Clock::duration waited = writer.waited_for_buffer();
+    if (waited > Clock::duration::zero()) pace.hold_up(shared, waited, now);
+    if (sink->starved()) pace.heard = now;
+  };
 
   for (;;) {
     // What the transfer landed in the writer's buffer already is taken as it lies: a step
@@ -272,16 +281,30 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
     if (!got || !*got) {
       ended = true;
       if (!got) body_error = std::move(got.error());
-    } else {
-      Piece piece = **got;
-      if (piece.empty()) {  // nothing came within the tick
+    } else if (Piece piece = **got; piece.empty()) {  // nothing came within the tick
+      charge_turns();
+      if (writer.owes_buffer()) {
+        // Its buffer goes to the disk and back to the run, to whichever connection waits.
+        writer.close();
+        std::optional<Writer::Result> stepped = writer.step_now();
+        if (!stepped) {
+          auto making_room = writer.make_room(pace);
+          stepped = co_await std::move(making_room);
+        }
+        if (!*stepped) co_return Received(std::unexpected(std::move(stepped->error())));
+        completed = **stepped;
+        written = completed.has_value();
+      }
+      if (!written) {
         if (ticked(*ctx, pace, writer.next(), id, tick)) {
           Received slow(std::unexpected(Error(Error::SlowConnection{})));
           co_return co_await leave(writer, pace, std::move(slow));
         }
         continue;
       }
+    } else {
       pace.heard = clock.now();
+      charge_turns();
 
       while (overlap_left > 0 && !piece.empty()) {
         const std::size_t m =

@@ -167,13 +167,22 @@ jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offse
 // out to it, landed; every buffer but the last is full.
 class Landing final : public http::BodySink {
  public:
-  Landing(std::shared_ptr<BlockPool> pool, std::size_t room, std::size_t most)
-      : pool_(std::move(pool)), block_(pool_->block_size()), land_at_(room), land_most_(most) {}
+  using Clock = std::chrono::steady_clock;
+
+  Landing(std::shared_ptr<BlockPool> pool, std::size_t room, std::size_t most,
+          std::shared_ptr<const rt::Clock> clock)
+      : pool_(std::move(pool)),
+        clock_(std::move(clock)),
+        block_(pool_->block_size()),
+        land_at_(room),
+        land_most_(most) {}
   ~Landing() override {
     pool_->drop_ahead(counted_);
     for (Block& block : blocks_) {
       pool_->give(std::move(block));
     }
+    if (next_) pool_->give(std::move(*next_));
+    if (std::optional<Block> given = waker_->take()) pool_->give(std::move(*given));
   }
   Landing(const Landing&) = delete;
   Landing& operator=(const Landing&) = delete;
@@ -188,9 +197,45 @@ class Landing final : public http::BodySink {
         (after > land_most_ || pool_->ahead() + (after - land_at_ - counted_) > kRunPastShares)) {
       return false;
     }
+    if (!room_for(bytes.size())) {
+      starve();
+      return false;
+    }
+    fed();
     append(bytes);
     settle();
     return true;
+  }
+
+  void on_room(std::function<void()> wake) override { waker_->on_room(std::move(wake)); }
+
+  bool starved() override {
+    std::lock_guard guard(lock_);
+    return starved_;
+  }
+
+  bool stuck() override {
+    std::lock_guard guard(lock_);
+    return starved_ && accepted_ > 0;
+  }
+
+  // Whether the reader's accepted bytes are to go to the disk now although their buffer is not
+  // full: its transfer waits for a buffer, which the run's writes give back, or its server has
+  // been silent for `idle`.
+  bool owes_buffer(bool idle) const {
+    std::lock_guard guard(lock_);
+    return pool_->bounded() && accepted_ > 0 && (starved_ || idle);
+  }
+
+  // The time its transfer waited for a buffer since the last call.
+  Clock::duration waited() {
+    std::lock_guard guard(lock_);
+    if (starved_) {
+      const Clock::time_point now = clock_->now();
+      waited_ += now - starved_at_;
+      starved_at_ = now;
+    }
+    return std::exchange(waited_, Clock::duration::zero());
   }
 
   std::span<const std::uint8_t> hand_out() override {
@@ -209,7 +254,11 @@ class Landing final : public http::BodySink {
 
   bool room() override {
     std::lock_guard guard(lock_);
-    return open_ && unaccepted() < land_at_;
+    if (!open_ || unaccepted() >= land_at_) return false;
+    if (!starved_ || next_) return true;
+    next_ = waker_->take();
+    if (!next_ && !pool_->wait(waker_)) next_ = waker_->take();
+    return next_.has_value();
   }
 
   bool open() override {
@@ -314,11 +363,47 @@ class Landing final : public http::BodySink {
     blocks_.pop_front();
   }
 
-  Block fresh() { return pool_->take(); }
+  // Within a bounded pool, whether the buffers for `n` more bytes are at hand: the last one's
+  // tail, then one more taken in turn. Bytes beyond those two are the rare put of a transfer's
+  // own buffer, taken past the cap.
+  bool room_for(std::size_t n) {
+    if (!pool_->bounded() || next_) return true;
+    if (!blocks_.empty() && n <= block_ - blocks_.back().size) return true;
+    next_ = waker_->take();
+    if (!next_) next_ = pool_->try_take();
+    if (!next_ && !pool_->wait(waker_)) next_ = waker_->take();
+    return next_.has_value();
+  }
+
+  // Refused for want of a buffer: its reader hears once one comes back, or at once when this
+  // holds bytes that must go to the disk first; landings that each held a part-filled buffer
+  // could take every buffer of the run.
+  void starve() {
+    if (!starved_) {
+      starved_ = true;
+      starved_at_ = clock_->now();
+    }
+    if (accepted_ > 0) waker_->poke();
+  }
+
+  void fed() {
+    if (!starved_) return;
+    starved_ = false;
+    waited_ += clock_->now() - starved_at_;
+  }
+
+  Block fresh() {
+    if (!next_) return pool_->take();
+    Block block = std::move(*next_);
+    next_.reset();
+    return block;
+  }
 
   void give_back_locked(Block block) { pool_->give(std::move(block)); }
 
   std::shared_ptr<BlockPool> pool_;
+  std::shared_ptr<const rt::Clock> clock_;
+  const std::shared_ptr<RoomWaker> waker_ = std::make_shared<RoomWaker>();
   const std::size_t block_;
   const std::size_t land_at_;    // bytes landed ahead of what the reader accepted
   const std::size_t land_most_;  // the same, out of the room the run shares past the shares
@@ -329,43 +414,47 @@ class Landing final : public http::BodySink {
   std::size_t handed_ = 0;    // past the accepted ones
   std::size_t filled_ = 0;    // in all buffers
   bool open_ = true;
+  std::optional<Block> next_;  // taken in turn for the next bytes
+  bool starved_ = false;       // the last put found no buffer in the run's turn
+  Clock::time_point starved_at_;
+  Clock::duration waited_{};
 };
 
 std::uint64_t hold_cap(std::uint32_t connections) {
   return kWholeBacklog / std::clamp<std::uint32_t>(connections, 1, 128);
 }
 
-std::size_t ahead_cap(std::uint32_t connections) {
+std::size_t ahead_cap(std::uint32_t connections, std::size_t block) {
   const std::uint64_t share = kRunAhead / std::clamp<std::uint32_t>(connections, 1, 128);
-  const std::uint64_t block = block_size(connections);
   return static_cast<std::size_t>(std::clamp<std::uint64_t>(share, block / 2, block));
 }
 
-std::size_t ahead_most(std::uint32_t connections) {
-  return std::max(ahead_cap(connections), kAheadMost);
+std::size_t ahead_most(std::uint32_t connections, std::size_t block) {
+  return std::max(ahead_cap(connections, block), kAheadMost);
 }
 
-std::uint64_t backlog_cap(std::uint32_t connections) {
+std::uint64_t backlog_cap(std::uint32_t connections, std::size_t block) {
   const std::uint64_t share = kRunBacklog / std::clamp<std::uint32_t>(connections, 1, 128);
   return std::min(hold_cap(connections),
-                  std::clamp<std::uint64_t>(share, 2 * block_size(connections), kBatchSize));
+                  std::clamp<std::uint64_t>(share, 2 * std::uint64_t{block}, kBatchSize));
 }
 
-std::uint64_t run_backlog(std::uint32_t connections) {
+std::uint64_t run_backlog(std::uint32_t connections, std::size_t block) {
   const std::uint64_t n = std::clamp<std::uint32_t>(connections, 1, 128);
-  return n * (backlog_cap(connections) -
-              std::min(backlog_cap(connections), std::uint64_t{block_size(connections)}));
+  const std::uint64_t cap = backlog_cap(connections, block);
+  return n * (cap - std::min(cap, std::uint64_t{block}));
 }
 
-std::uint64_t own_backlog(std::uint32_t connections) {
-  const std::uint64_t cap = backlog_cap(connections);
-  if (block_size(connections) >= kBufferSize) return cap;
+std::uint64_t own_backlog(std::uint32_t connections, std::size_t block) {
+  const std::uint64_t cap = backlog_cap(connections, block);
+  if (block >= kBufferSize) return cap;
   return std::min(hold_cap(connections), 2 * cap);
 }
 
 Writer::Writer(std::shared_ptr<Ctx> ctx, std::uint32_t worker, std::uint64_t position)
-    : landing_(std::make_shared<Landing>(ctx->blocks, ahead_cap(ctx->options.connections()),
-                                         ahead_most(ctx->options.connections()))),
+    : landing_(std::make_shared<Landing>(
+          ctx->blocks, ahead_cap(ctx->options.connections(), ctx->blocks->block_size()),
+          ahead_most(ctx->options.connections(), ctx->blocks->block_size()), ctx->options.clock)),
       closed_at_(ctx->options.clock->now()),
       ctx_(std::move(ctx)),
       position_(position),
@@ -422,8 +511,10 @@ void Writer::send() {
   }
   queued_bytes_ -= total;
   const std::uint64_t count = task->buffers.size();
+  // Buffers taken in turns go back as soon as they are written: the next may be waiting.
+  std::shared_ptr<BlockPool> turns = ctx_->blocks->bounded() ? ctx_->blocks : nullptr;
   auto run = [task, part = ctx_->part, disk = ctx_->options.slow_disk, at = position_, total,
-              writes = ctx_->part_writes.get()]() mutable {
+              writes = ctx_->part_writes.get(), turns = std::move(turns)]() mutable {
     try {
       auto write = [&] {
         task->result = write_batches(*part, at, task->buffers);
@@ -443,6 +534,11 @@ void Writer::send() {
     // Let go of the part file before the writer hears of the end: the run's finish takes the
     // file only when nothing else holds it, and this closure would otherwise outlive the wake.
     part.reset();
+    if (turns) {
+      for (Block& block : task->buffers)
+        turns->give(std::move(block));
+      turns.reset();
+    }
     task->complete();
   };
   const std::size_t ahead = ctx_->part_writes->run(std::move(run));
@@ -495,9 +591,13 @@ std::optional<Writer::Result> Writer::step_now() {
     send();
     return Result(std::nullopt);
   }
+  // A buffer taken in turn is not left in the queue while another write of this connection is
+  // on its way: another connection may be waiting for it.
+  if (ctx_->blocks->bounded() && !queue_.empty()) return std::nullopt;
   const std::uint32_t connections = ctx_->options.connections();
-  if (in_memory() < own_backlog(connections) &&
-      ctx_->part_writes->held() < run_backlog(connections)) {
+  const std::size_t block = ctx_->blocks->block_size();
+  if (in_memory() < own_backlog(connections, block) &&
+      ctx_->part_writes->held() < run_backlog(connections, block)) {
     return Result(std::nullopt);
   }
   return std::nullopt;
@@ -532,6 +632,14 @@ asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> Writer::fini
   const Clock::time_point now = clock.now();
   pace.hold_up(*ctx_->shared, now - started, now);
   co_return outcome;
+}
+
+bool Writer::owes_buffer() const {
+  return landing_->owes_buffer(ctx_->options.clock->now() - closed_at_ >= kCloseAfter);
+}
+
+Writer::Clock::duration Writer::waited_for_buffer() {
+  return landing_->waited();
 }
 
 std::uint64_t Writer::pending() const {

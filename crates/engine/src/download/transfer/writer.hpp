@@ -47,26 +47,26 @@ jvr_platform::IoResult<void> write_batches(disk::File& file, std::uint64_t offse
                                            const std::vector<Block>& blocks);
 
 // What one connection may hold ahead of its reader: 2 MiB shared by the connections, between
-// half a buffer of the run and one.
-std::size_t ahead_cap(std::uint32_t connections);
+// half a buffer of the run (`block` bytes) and one.
+std::size_t ahead_cap(std::uint32_t connections, std::size_t block);
 // The same with room the run's connections share, 1 MiB past their shares together: at least
 // 128 KiB, so that a connection's transfer does not pause for every small buffer.
-std::size_t ahead_most(std::uint32_t connections);
+std::size_t ahead_most(std::uint32_t connections, std::size_t block);
 // The backlog limit of one connection: 256 MiB shared by the connections (1..128).
 std::uint64_t hold_cap(std::uint32_t connections);
 // What one connection's writer holds before it waits for the disk: 1 MiB shared by the
 // connections, at least two of the run's buffers and at most one batch, so that a disk slower
 // than the network holds the connections back (their transfers pause) instead of filling
 // memory; never more than hold_cap.
-std::uint64_t backlog_cap(std::uint32_t connections);
+std::uint64_t backlog_cap(std::uint32_t connections, std::size_t block);
 // What one connection's writer holds before it waits for its write while the run is under
 // run_backlog: its backlog_cap, twice that where many connections fill small buffers, so that
 // a connection ahead of the disk on its own does not wait for each of its writes in turn (two
 // thread hand-offs a buffer).
-std::uint64_t own_backlog(std::uint32_t connections);
+std::uint64_t own_backlog(std::uint32_t connections, std::size_t block);
 // What the run's writers queue together before a connection waits for its write: what each
 // could queue below its backlog_cap beside the buffer it fills.
-std::uint64_t run_backlog(std::uint32_t connections);
+std::uint64_t run_backlog(std::uint32_t connections, std::size_t block);
 
 class Writer {
  public:
@@ -97,6 +97,11 @@ class Writer {
 
   void close();
   void send();
+  // Whether what the reader accepted goes to the disk before its buffer is full: in a run whose
+  // buffers are taken in turns, once its transfer waits for one, or after a second's silence.
+  bool owes_buffer() const;
+  // How long the transfer waited for a buffer since the last call: not the network's time.
+  Clock::duration waited_for_buffer();
   asio::awaitable<std::expected<std::optional<std::uint64_t>, Error>> wait();
 
   // Past everything handed off from the current buffer.
