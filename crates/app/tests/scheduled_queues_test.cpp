@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -327,7 +328,11 @@ int timers_on(pid_t pid, int clockid) {
   const std::string mark = "clockid: " + std::to_string(clockid) + "\n";
   for (const auto& entry :
        fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fdinfo", ec)) {
-    if (jvr_test::read_file(entry.path()).find(mark) != std::string::npos) ++found;
+    // A descriptor the program closed since the listing is no timer of its own.
+    std::ifstream info(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(info)),
+                           std::istreambuf_iterator<char>());
+    if (text.find(mark) != std::string::npos) ++found;
   }
   return found;
 }
