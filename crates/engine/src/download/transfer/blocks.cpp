@@ -58,14 +58,17 @@ Block BlockPool::map() {
                                                       Unmap{block_, std::move(owner)})};
 }
 
+std::optional<Block> BlockPool::spare() {
+  if (spares_.empty()) return std::nullopt;
+  Block block = std::move(spares_.back());
+  spares_.pop_back();
+  return block;
+}
+
 Block BlockPool::take() {
   {
     std::lock_guard guard(lock_);
-    if (!spares_.empty()) {
-      Block block = std::move(spares_.back());
-      spares_.pop_back();
-      return block;
-    }
+    if (std::optional<Block> kept = spare()) return std::move(*kept);
     if (bounded()) ++live_;
   }
   return map();
@@ -75,11 +78,7 @@ std::optional<Block> BlockPool::try_take() {
   if (!bounded()) return take();
   {
     std::lock_guard guard(lock_);
-    if (!spares_.empty()) {
-      Block block = std::move(spares_.back());
-      spares_.pop_back();
-      return block;
-    }
+    if (std::optional<Block> kept = spare()) return kept;
     // Those waiting go first.
     if (!waiters_.empty() || live_ >= cap_) return std::nullopt;
     ++live_;
@@ -118,17 +117,16 @@ bool BlockPool::wait(const std::shared_ptr<RoomWaker>& waker) {
       std::lock_guard has(waker->lock_);
       if (waker->gift_) return false;
     }
-    if (!spares_.empty()) {
-      now = std::move(spares_.back());
-      spares_.pop_back();
-    } else if (waiters_.empty() && live_ < cap_) {
-      ++live_;
-    } else {
-      if (!waker->queued_) {
-        waker->queued_ = true;
-        waiters_.push_back(waker);
+    now = spare();
+    if (!now) {
+      if (!waiters_.empty() || live_ >= cap_) {
+        if (!waker->queued_) {
+          waker->queued_ = true;
+          waiters_.push_back(waker);
+        }
+        return true;
       }
-      return true;
+      ++live_;
     }
   }
   if (!now) now = map();

@@ -89,6 +89,8 @@ class BlockPool : public std::enable_shared_from_this<BlockPool> {
  private:
   friend struct Unmap;
   Block map();
+  // Under lock_: a kept buffer, if any.
+  std::optional<Block> spare();
   // A bounded pool's buffer went back to the system.
   void unmapped();
   // Under lock_: the first waiter still there, out of the queue.

@@ -249,13 +249,11 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
   const std::shared_ptr<http::BodySink> sink = writer.sink();
   // The time its transfer waited for one of the run's buffers is the run's, not the network's:
   // no slowness to shed the connection for.
-  auto charge_turns = [&] {
-    if (!ctx->blocks->bounded()) return;
-    const Clock::time_point now = clock.now();
+  auto charge_turns = [&](Clock::time_point now) {
     const Clock::duration waited = writer.waited_for_buffer();
     if (waited > Clock::duration::zero()) pace.hold_up(shared, waited, now);
-    if (sink->starved()) pace.heard = now;
   };
+  const bool in_turns = ctx->blocks->bounded();
 
   for (;;) {
     // What the transfer landed in the writer's buffer already is taken as it lies: a step
@@ -282,17 +280,18 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
       ended = true;
       if (!got) body_error = std::move(got.error());
     } else if (Piece piece = **got; piece.empty()) {  // nothing came within the tick
-      charge_turns();
+      if (in_turns) {
+        const Clock::time_point now = clock.now();
+        charge_turns(now);
+        if (sink->starved()) pace.heard = now;  // its silence is the wait's
+      }
       if (writer.owes_buffer()) {
         // Its buffer goes to the disk and back to the run, to whichever connection waits.
         writer.close();
-        std::optional<Writer::Result> stepped = writer.step_now();
-        if (!stepped) {
-          auto making_room = writer.make_room(pace);
-          stepped = co_await std::move(making_room);
-        }
-        if (!*stepped) co_return Received(std::unexpected(std::move(stepped->error())));
-        completed = **stepped;
+        auto stepping = writer.step(pace);
+        Writer::Result stepped = co_await std::move(stepping);
+        if (!stepped) co_return Received(std::unexpected(std::move(stepped.error())));
+        completed = *stepped;
         written = completed.has_value();
       }
       if (!written) {
@@ -304,7 +303,7 @@ asio::awaitable<std::expected<Ending, Error>> receive_one(Body body, std::shared
       }
     } else {
       pace.heard = clock.now();
-      charge_turns();
+      if (in_turns) charge_turns(pace.heard);
 
       while (overlap_left > 0 && !piece.empty()) {
         const std::size_t m =

@@ -255,10 +255,7 @@ class Landing final : public http::BodySink {
   bool room() override {
     std::lock_guard guard(lock_);
     if (!open_ || unaccepted() >= land_at_) return false;
-    if (!starved_ || next_) return true;
-    next_ = waker_->take();
-    if (!next_ && !pool_->wait(waker_)) next_ = waker_->take();
-    return next_.has_value();
+    return !starved_ || take_turn();
   }
 
   bool open() override {
@@ -367,9 +364,15 @@ class Landing final : public http::BodySink {
   // tail, then one more taken in turn. Bytes beyond those two are the rare put of a transfer's
   // own buffer, taken past the cap.
   bool room_for(std::size_t n) {
-    if (!pool_->bounded() || next_) return true;
+    if (!pool_->bounded()) return true;
     if (!blocks_.empty() && n <= block_ - blocks_.back().size) return true;
-    next_ = waker_->take();
+    return take_turn();
+  }
+
+  // The next buffer: one given while this waited, else one free now; else this waits in the
+  // run's line for one.
+  bool take_turn() {
+    if (!next_) next_ = waker_->take();
     if (!next_) next_ = pool_->try_take();
     if (!next_ && !pool_->wait(waker_)) next_ = waker_->take();
     return next_.has_value();
