@@ -1,14 +1,13 @@
 // Reading the capture rules from the list file the GUI program writes.
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "jvr_browser/capture_rules.hpp"
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/io_error.hpp"
 #include "kiln_json/json_read.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_browser::capture {
 
@@ -123,12 +122,9 @@ CaptureRules CaptureRules::load_from(const fs::path& list_file) {
   auto status = fs::status(list_file, ec);
   // A program that never saved its list has the default choices.
   if (status.type() == fs::file_type::not_found) return CaptureRules{};
-  std::ifstream in(list_file, std::ios::binary);
-  if (!in) return unreadable_rules();
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return unreadable_rules();
-  auto rules = read(text.str());
+  auto text = kiln_os::read_regular(list_file, kiln_os::bound::kList);
+  if (!text) return unreadable_rules();
+  auto rules = read(*text);
   return rules ? std::move(*rules) : unreadable_rules();
 }
 

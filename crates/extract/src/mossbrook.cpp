@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "child.hpp"
@@ -14,6 +13,7 @@
 #include "jvr_extract/extract.hpp"
 #include "jvr_extract/safe.hpp"
 #include "jvr_extract/volumes.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/fnv.hpp"
 #include "kiln_text/utf8.hpp"
@@ -61,10 +61,8 @@ Result<void> write_record(const fs::path& runs, const fs::path& archive, const f
   std::error_code ec;
   fs::create_directories(runs, ec);
   if (ec) return io_failure(kiln_os::IoError::with(ec, ec.message()));
-  std::ofstream out(record_file(runs, archive), std::ios::binary | std::ios::trunc);
-  out << a << '\n' << w << '\n';
-  out.close();
-  if (!out) return io_failure(kiln_os::IoError::last_os_error());
+  if (auto written = kiln_os::write_own(record_file(runs, archive), a + '\n' + w + '\n'); !written)
+    return io_failure(written.error());
   return {};
 }
 
@@ -134,13 +132,17 @@ bool progress(const fs::path& archive) {
 }
 
 std::optional<fs::path> find(const fs::path& runs, const fs::path& archive) {
-  std::ifstream in(record_file(runs, archive), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string first;
-  std::string second;
-  if (!std::getline(in, first) || !std::getline(in, second)) return std::nullopt;
+  const auto text = kiln_os::read_own(record_file(runs, archive), kiln_os::bound::kMarker);
+  if (!text) return std::nullopt;
+  const auto end_first = text->find('\n');
+  const auto end_second =
+      end_first == std::string::npos ? end_first : text->find('\n', end_first + 1);
+  if (end_second == std::string::npos) return std::nullopt;
+  const std::string_view first = std::string_view(*text).substr(0, end_first);
+  const std::string_view second =
+      std::string_view(*text).substr(end_first + 1, end_second - end_first - 1);
   if (first != path_key(archive) || second.empty()) return std::nullopt;
-  return fs::path(second);
+  return fs::path(std::string(second));
 }
 
 bool not_in_place(std::string_view text) {

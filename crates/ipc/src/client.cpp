@@ -7,14 +7,13 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "jvr_ipc/endpoint.hpp"
 #include "jvr_ipc/server.hpp"
 #include "jvr_platform/io_error.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_ipc {
@@ -30,13 +29,12 @@ std::unexpected<SendError> refused(std::string text) {
   return std::unexpected(SendError{SendError::Kind::Refused, std::move(text)});
 }
 
+// The endpoint record is a few lines; whatever stands in its place is not waited on. The
+// program that serves sets it aside and tells it; to a client it only means no answer.
 std::expected<std::string, std::string> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(os_error_text(errno));
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::unexpected(os_error_text(errno));
-  return out.str();
+  auto text = kiln_os::read_regular(path, kiln_os::bound::kMarker);
+  if (!text) return std::unexpected(text.error().message);
+  return std::move(*text);
 }
 
 std::expected<UniqueFd, SendError> connect_loopback(std::uint16_t port) {

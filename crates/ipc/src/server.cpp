@@ -18,6 +18,7 @@
 #include "jvr_platform/thread_name.hpp"
 #include "jvr_platform/unique_fd.hpp"
 #include "kiln_atomic/private_write.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/utf8.hpp"
 
 namespace jvr_ipc {
@@ -280,6 +281,9 @@ jvr_platform::IoResult<std::unique_ptr<Server>> serve_at(
       return std::unexpected(IoError::last_os_error());
     }
     Endpoint endpoint{state->port, state->token, jvr_platform::process_id()};
+    // The record is made anew at every start: what stands in its place goes aside, or no other
+    // program could reach this one.
+    kiln_os::set_aside(*endpoint_file);
     if (auto written = kiln_atomic::private_write(*endpoint_file, write_endpoint(endpoint));
         !written) {
       return std::unexpected(written.error());

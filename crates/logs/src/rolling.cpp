@@ -10,16 +10,20 @@
 #include <thread>
 
 #include "jvr_platform/thread_name.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_crash::logs {
 namespace {
 
 jvr_platform::UniqueFd open_append(const std::filesystem::path& path, bool truncate) {
-  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0);
-  jvr_platform::UniqueFd fd(::open(path.c_str(), flags, 0600));
+  // What stands in the log's place (a FIFO, a folder) goes aside: the log starts anew and the
+  // refusal shows in it.
+  kiln_os::set_aside(path);
+  auto fd = kiln_os::open_own(path, O_WRONLY | O_CREAT | O_APPEND | (truncate ? O_TRUNC : 0), 0600);
+  if (!fd) return {};
   // Logs name addresses and files: they are the user's alone, whatever mode a file had.
-  if (fd) ::fchmod(fd.get(), 0600);
-  return fd;
+  ::fchmod(fd->get(), 0600);
+  return std::move(*fd);
 }
 
 std::uint64_t length_of(int fd) {

@@ -1,19 +1,18 @@
-#include <fstream>
 #include <iterator>
 #include <optional>
 
 #include "jvr_crash/logs/logs.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/utf8.hpp"
 
 namespace jvr_crash::logs {
 namespace {
 
+// A log rolls at 2 MiB; what stands in its place is not waited on nor read without end.
 std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  auto bytes = kiln_os::read_own(path, kiln_os::bound::kStore);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::vector<std::string> split_lines(const std::string& text) {

@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager_nmhost/services.hpp"
 
@@ -55,12 +54,8 @@ std::expected<pid_t, Undelivered> start_program(const Launcher& via) {
 }  // namespace
 
 fs::path program_to_start(const fs::path& folder) {
-  std::ifstream in(folder / "app-path", std::ios::binary);
-  if (in) {
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string content = text.str();
-    std::string_view path = kiln_text::trim_unicode(content);
+  if (auto content = kiln_os::read_own(folder / "app-path", kiln_os::bound::kMarker)) {
+    std::string_view path = kiln_text::trim_unicode(*content);
     if (!path.empty()) return fs::path(std::string(path));
   }
   return folder / "skerrydownloadmanager";

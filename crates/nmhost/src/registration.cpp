@@ -1,7 +1,5 @@
 #include "skerrydownloadmanager_nmhost/registration.hpp"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +10,7 @@
 #include "jvr_platform/data_dir.hpp"
 #include "kiln_atomic/atomic_write.hpp"
 #include "kiln_json/json_read.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "skerrydownloadmanager_nmhost/services.hpp"
 
 namespace skerrydownloadmanager_nmhost {
@@ -55,12 +54,10 @@ nlohmann::json manifest_object(const fs::path& program, bool firefox) {
 }
 
 std::optional<std::string> read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
+  // A manifest is a few lines; a FIFO or a device in its place is refused, not waited on.
+  auto text = kiln_os::read_regular(p, kiln_os::bound::kRecord);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 // The registration the file holds, none when there is no file.

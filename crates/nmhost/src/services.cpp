@@ -10,6 +10,7 @@
 #include "jvr_browser/unicode_text.hpp"
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/io_error.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace skerrydownloadmanager_nmhost {
 namespace {
@@ -76,8 +77,11 @@ void log_line(std::string_view text) {
   // The data folder is private; a failure shows when the log is opened.
   jvr_platform::create_private_folder(logs);
   std::string line = log_text(text, std::chrono::system_clock::now());
-  int fd = ::open((logs / kLogFile).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
+  // What stands in the log's place goes aside; the log starts anew.
+  kiln_os::set_aside(logs / kLogFile);
+  auto opened = kiln_os::open_own(logs / kLogFile, O_WRONLY | O_APPEND | O_CREAT, 0600);
+  if (!opened) return;
+  const int fd = opened->get();
   // One write per line: O_APPEND keeps lines of several hosts whole.
   std::string_view rest = line;
   while (!rest.empty()) {
@@ -86,7 +90,6 @@ void log_line(std::string_view text) {
     if (put <= 0) break;
     rest.remove_prefix(static_cast<std::size_t>(put));
   }
-  ::close(fd);
 }
 
 }  // namespace skerrydownloadmanager_nmhost

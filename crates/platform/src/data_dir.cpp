@@ -11,6 +11,7 @@
 #include "jvr_platform/file_lock.hpp"
 #include "jvr_platform/known_folders.hpp"
 #include "jvr_platform/process.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_platform {
 namespace {
@@ -54,9 +55,7 @@ std::optional<fs::path> portable_dir_of(const fs::path& program) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return std::nullopt;
   fs::path probe = folder / kWriteTestFile;
-  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::nullopt;
-  ::close(fd);
+  if (!kiln_os::open_own(probe, O_WRONLY | O_CREAT | O_TRUNC, 0644)) return std::nullopt;
   fs::remove(probe, ec);
   return folder;
 }
@@ -113,9 +112,12 @@ bool create_private_folder(const fs::path& folder) {
   return fs::is_directory(folder, ec);
 }
 
-std::optional<UniqueFd> instance_lock() {
+std::expected<UniqueFd, LockRefusal> instance_lock() {
   auto dir = data_dir();
-  if (!dir || !create_private_folder(*dir)) return std::nullopt;
+  if (!dir) return std::unexpected(LockRefusal{false, "no data folder"});
+  if (!create_private_folder(*dir))
+    return std::unexpected(
+        LockRefusal{false, "the data folder " + dir->string() + " cannot be made"});
   return try_lock_file(*dir / kInstanceLockFile);
 }
 

@@ -4,6 +4,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
+#include "kiln_os/regular_file.hpp"
+
 namespace jvr_platform {
 namespace {
 
@@ -16,16 +20,27 @@ bool same_file(int fd, const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<UniqueFd> try_lock_file(const std::filesystem::path& path) {
+std::expected<UniqueFd, LockRefusal> try_lock_file(const std::filesystem::path& path) {
   // A holder may delete the file and make a new one between our open and our flock; then we
   // would hold a lock on a file nobody else sees. Open again when the name moved on.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    if (!fd) return std::nullopt;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
-    if (same_file(fd.get(), path)) return fd;
+    auto fd = kiln_os::open_own(path, O_WRONLY | O_CREAT, 0600);
+    if (!fd) {
+      std::string why = fd.error().message;
+      const auto comma = why.find(", not a file");
+      if (comma == std::string::npos)
+        return std::unexpected(LockRefusal{false, path.string() + " cannot be opened: " + why});
+      why.replace(comma, std::string::npos, ", not a lock file");
+      return std::unexpected(LockRefusal{false, path.string() + " is " + why});
+    }
+    if (::flock(fd->get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return std::unexpected(LockRefusal{true, {}});
+      return std::unexpected(LockRefusal{
+          false, path.string() + " cannot be locked: " + kiln_os::os_error_text(errno)});
+    }
+    if (same_file(fd->get(), path)) return std::move(*fd);
   }
-  return std::nullopt;
+  return std::unexpected(LockRefusal{true, {}});
 }
 
 }  // namespace jvr_platform

@@ -7,13 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_platform {
 namespace {
@@ -44,8 +43,9 @@ KeychainResult<UniqueFd> lock_store(const fs::path& folder) {
     return fault("the keychain folder can't be made: " + ec.message());
   }
   const fs::path path = folder / "keychain.lock";
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd) return fault(std::string("the keychain can't be locked: ") + std::strerror(errno));
+  auto opened = kiln_os::open_own(path, O_RDWR | O_CREAT, 0600, kiln_os::Links::refuse);
+  if (!opened) return fault("the keychain can't be locked: " + opened.error().message);
+  UniqueFd fd = std::move(*opened);
   while (::flock(fd.get(), LOCK_EX) != 0) {
     if (errno != EINTR)
       return fault(std::string("the keychain can't be locked: ") + std::strerror(errno));
@@ -55,12 +55,13 @@ KeychainResult<UniqueFd> lock_store(const fs::path& folder) {
 
 KeychainResult<Entries> load(const UserSeal& seal) {
   const fs::path path = seal.folder() / "keychain.sealed";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (!fs::exists(path)) return Entries{};
-    return fault("the keychain file can't be read");
+  auto text = kiln_os::read_own(path, kiln_os::bound::kStore, kiln_os::Links::refuse);
+  if (!text) {
+    if (text.error().is(std::errc::no_such_file_or_directory)) return Entries{};
+    return fault("the keychain file can't be read (" + text.error().message + ")");
   }
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text->data()),
+                                            text->size());
   auto plain = seal.open(bytes);
   if (!plain) return fault("the keychain file doesn't open (" + plain.error() + ")");
   const auto value = nlohmann::json::parse(plain->begin(), plain->end(), nullptr, false);

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_platform {
 namespace {
@@ -37,7 +39,9 @@ std::optional<std::filesystem::path> user_dir(std::string_view key,
                                               const std::filesystem::path& h) {
   auto config = under_home("XDG_CONFIG_HOME", ".config");
   if (!config) return std::nullopt;
-  std::ifstream in(*config / "user-dirs.dirs");
+  // A FIFO or a device in the file's place must not hold the start.
+  std::istringstream in(
+      kiln_os::read_regular(*config / "user-dirs.dirs", kiln_os::bound::kRecord).value_or(""));
   std::string line;
   while (std::getline(in, line)) {
     if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != '=') continue;

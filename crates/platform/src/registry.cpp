@@ -1,27 +1,31 @@
 #include "jvr_platform/registry.hpp"
 
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "jvr_platform/data_dir.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_platform {
 namespace {
 
 using Json = nlohmann::json;
 
-// The whole store; an empty object when the file is missing or not a store.
-Json load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Json::object();
-  std::ostringstream text;
-  text << in.rdbuf();
-  Json parsed = Json::parse(text.str(), nullptr, false);
-  return parsed.is_object() ? parsed : Json::object();
+// The whole store; an empty object when the file is missing or damaged, none when it cannot be
+// read (then it is not replaced either). A store of a few settings stays far below the bound;
+// what stands in its place is told, not waited on.
+std::optional<Json> load(const std::filesystem::path& file) {
+  auto text = kiln_os::read_own(file, kiln_os::bound::kRecord);
+  if (!text) {
+    if (text.error().is(std::errc::no_such_file_or_directory)) return Json::object();
+    return std::nullopt;
+  }
+  Json parsed = Json::parse(*text, nullptr, false);
+  if (parsed.is_object()) return parsed;
+  if (!text->empty()) kiln_os::tell_refused(file, "damaged: not a JSON object");
+  return Json::object();
 }
 
 void save(const std::filesystem::path& file, const Json& store) {
@@ -46,14 +50,14 @@ std::optional<Registry> Registry::user() {
 }
 
 std::optional<std::string> Registry::string(std::string_view key, std::string_view name) const {
-  const Json store = load(file_);
+  const Json store = load(file_).value_or(Json::object());
   const Json* v = value_at(store, key, name);
   if (!v || !v->is_string()) return std::nullopt;
   return v->get<std::string>();
 }
 
 std::optional<std::uint32_t> Registry::dword(std::string_view key, std::string_view name) const {
-  const Json store = load(file_);
+  const Json store = load(file_).value_or(Json::object());
   const Json* v = value_at(store, key, name);
   if (!v || !v->is_number_unsigned()) return std::nullopt;
   const auto n = v->get<std::uint64_t>();
@@ -63,7 +67,9 @@ std::optional<std::uint32_t> Registry::dword(std::string_view key, std::string_v
 
 void Registry::set_string(std::string_view key, std::string_view name,
                           std::string_view value) const {
-  Json store = load(file_);
+  auto loaded = load(file_);
+  if (!loaded) return;
+  Json& store = *loaded;
   Json& k = store[std::string(key)];
   if (!k.is_object()) k = Json::object();
   k[std::string(name)] = std::string(value);
@@ -71,7 +77,9 @@ void Registry::set_string(std::string_view key, std::string_view name,
 }
 
 void Registry::set_dword(std::string_view key, std::string_view name, std::uint32_t value) const {
-  Json store = load(file_);
+  auto loaded = load(file_);
+  if (!loaded) return;
+  Json& store = *loaded;
   Json& k = store[std::string(key)];
   if (!k.is_object()) k = Json::object();
   k[std::string(name)] = value;
@@ -79,7 +87,9 @@ void Registry::set_dword(std::string_view key, std::string_view name, std::uint3
 }
 
 bool Registry::erase(std::string_view key, std::string_view name) const {
-  Json store = load(file_);
+  auto loaded = load(file_);
+  if (!loaded) return false;
+  Json& store = *loaded;
   const auto k = store.find(key);
   if (k == store.end() || !k->is_object() || k->erase(std::string(name)) == 0) return false;
   if (k->empty()) store.erase(k);

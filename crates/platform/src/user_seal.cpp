@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "jvr_platform/random.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_platform {
 namespace {
@@ -33,20 +35,12 @@ std::string errno_text(std::string_view what) {
 }
 
 std::expected<Key, std::string> read_key(const fs::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd) return std::unexpected(errno_text("the sealing key can't be read"));
+  auto bytes = kiln_os::read_own(path, kiln_os::bound::kMarker, kiln_os::Links::refuse);
+  if (!bytes) return std::unexpected("the sealing key can't be read: " + bytes.error().message);
   Key key{};
-  std::size_t got = 0;
-  while (got < key.size()) {
-    const ssize_t n = ::read(fd.get(), key.data() + got, key.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  std::uint8_t extra = 0;
-  if (got != key.size() || ::read(fd.get(), &extra, 1) != 0) {
+  if (bytes->size() != key.size())
     return std::unexpected(std::string("the sealing key is damaged"));
-  }
+  std::copy(bytes->begin(), bytes->end(), key.begin());
   return key;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 
@@ -84,14 +85,32 @@ TEST(FileLock, SecondHolderIsRefusedUntilTheFirstCloses) {
   jvr_test::TempDir dir;
   auto first = jvr_platform::try_lock_file(dir / "lock");
   ASSERT_TRUE(first);
-  EXPECT_FALSE(jvr_platform::try_lock_file(dir / "lock"));
-  first.reset();
+  const auto second = jvr_platform::try_lock_file(dir / "lock");
+  ASSERT_FALSE(second);
+  EXPECT_TRUE(second.error().held);
+  first = std::unexpected(jvr_platform::LockRefusal{});
   EXPECT_TRUE(jvr_platform::try_lock_file(dir / "lock"));
 }
 
-TEST(FileLock, MissingFolderGivesNone) {
+// What stands in the lock file's place is told, never taken for another copy's lock, and a
+// FIFO does not hold the caller.
+TEST(FileLock, WhatIsNoLockFileIsToldAsSuch) {
   jvr_test::TempDir dir;
-  EXPECT_FALSE(jvr_platform::try_lock_file(dir / "no/such/lock"));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  struct Case {
+    const char* name;
+    const char* told;
+  };
+  for (const Case& c : {Case{"fifo", "fifo is a FIFO, not a lock file"},
+                        Case{"folder", "folder is a folder, not a lock file"},
+                        Case{"no/such/lock", "cannot be opened: No such file"}}) {
+    SCOPED_TRACE(c.name);
+    const auto lock = jvr_platform::try_lock_file(dir / c.name);
+    ASSERT_FALSE(lock);
+    EXPECT_FALSE(lock.error().held);
+    EXPECT_NE(lock.error().why.find(c.told), std::string::npos) << lock.error().why;
+  }
 }
 
 TEST(SecureRandom, FillsEveryByte) {

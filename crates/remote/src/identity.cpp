@@ -24,11 +24,9 @@ spdlog::logger& identity_log() {
   return jvr_crash::logs::logger("jvr_remote");
 }
 
-std::optional<std::string> read_whole(const fs::path& path) {
-  // A certificate and its key are a few kilobytes.
-  auto bytes = kiln_os::read_regular(path, std::size_t{1} << 20);
-  if (!bytes) return std::nullopt;
-  return std::move(*bytes);
+// A certificate and its key are a few kilobytes.
+kiln_os::IoResult<std::string> read_whole(const fs::path& path) {
+  return kiln_os::read_regular(path, std::size_t{1} << 20);
 }
 
 // TLS 1.2 and 1.3, the one certificate, no client certificates and no ALPN.
@@ -67,15 +65,42 @@ std::expected<void, std::string> store(const fs::path& folder, const Pair& pair,
   return {};
 }
 
-std::optional<Pair> stored(const fs::path& folder) {
+// What the folder holds: the pair to use again, or nothing (a first start, a pair near its
+// end), or why the stored pair cannot be used, with its fingerprint where the certificate read.
+struct Stored {
+  std::optional<Pair> pair;
+  std::optional<std::string> fault;
+  std::optional<std::string> old_fingerprint;
+};
+
+Stored stored(const fs::path& folder) {
+  const auto unreadable = [](const fs::path& file, const kiln_os::IoError& error) {
+    return file.filename().string() + " could not be read (" + error.message + ")";
+  };
   const auto record = read_whole(folder / "cert.json");
-  if (!record) return std::nullopt;
+  if (!record) {
+    if (record.error().is(std::errc::no_such_file_or_directory)) return {};
+    return {std::nullopt, unreadable(folder / "cert.json", record.error()), std::nullopt};
+  }
   const auto made = read_made(*record);
-  if (!made || made->until - today() < kRenewBefore) return std::nullopt;
+  if (!made) return {std::nullopt, "cert.json is damaged (" + made.error() + ")", std::nullopt};
+  if (made->until - today() < kRenewBefore) return {};
   auto cert = read_whole(folder / "cert.der");
-  auto key = cert ? read_whole(folder / "key.der") : std::nullopt;
-  if (!key) return std::nullopt;
-  return Pair{std::move(*cert), std::move(*key)};
+  if (!cert) return {std::nullopt, unreadable(folder / "cert.der", cert.error()), std::nullopt};
+  auto key = read_whole(folder / "key.der");
+  if (!key) return {std::nullopt, unreadable(folder / "key.der", key.error()), fingerprint(*cert)};
+  return {Pair{std::move(*cert), std::move(*key)}, std::nullopt, std::nullopt};
+}
+
+// The fingerprint the user compared is about to change: that is told, never done silently.
+void tell_new_identity(const fs::path& folder, const std::string& why,
+                       const std::optional<std::string>& old_fingerprint) {
+  std::string sentence = "The remote control's certificate in " + folder.string() +
+                         " could not be used (" + why +
+                         "); a new one is made, so its fingerprint changes";
+  sentence += old_fingerprint ? " (it was " + *old_fingerprint + ")." : ".";
+  identity_log().warn("remote control: {}", sentence);
+  kiln_os::tell_about(folder / "cert.der", std::move(sentence));
 }
 
 }  // namespace
@@ -123,13 +148,15 @@ std::expected<Identity, std::string> identity(const fs::path& folder,
   if (!ec) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
   if (ec) return std::unexpected(ec.message());
 
-  if (auto pair = stored(folder)) {
-    auto context = server_context(*pair);
-    if (context) return Identity{std::move(*context), fingerprint(pair->cert)};
+  Stored found = stored(folder);
+  if (found.pair) {
+    auto context = server_context(*found.pair);
+    if (context) return Identity{std::move(*context), fingerprint(found.pair->cert)};
     // A crash between the writes of a renewal leaves a certificate beside another key.
-    identity_log().warn(
-        "remote control: the stored certificate does not load ({}); making a new one",
-        context.error());
+    tell_new_identity(folder, "it does not load: " + context.error(),
+                      fingerprint(found.pair->cert));
+  } else if (found.fault) {
+    tell_new_identity(folder, *found.fault, found.old_fingerprint);
   }
   const std::int64_t day = today();
   auto pair = make(names, day);

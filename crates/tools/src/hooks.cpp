@@ -2,9 +2,8 @@
 
 #ifdef JVR_TEST_HOOKS
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
+#include "kiln_os/regular_file.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 #endif
 
@@ -29,10 +28,8 @@ std::optional<std::string> release_base() {
 std::optional<std::string> release_keys() {
   const auto path = test_env("JVR_TEST_RELEASE_KEYS");
   if (!path) return std::nullopt;
-  std::ifstream in(*path, std::ios::binary);
   // A hook that names no readable file gives a key block that verifies nothing.
-  if (!in) return std::string();
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return kiln_os::read_regular(*path, kiln_os::bound::kRecord).value_or(std::string());
 }
 std::optional<std::string> video_base() {
   return test_env("JVR_TEST_VIDEO_BASE");

@@ -17,16 +17,18 @@ namespace skerrydownloadmanager::entry {
 namespace {
 
 using namespace std::chrono_literals;
+using Lock = std::expected<jvr_platform::UniqueFd, jvr_platform::LockRefusal>;
 
 constexpr auto kUpdateLockEvery = 200ms;
 constexpr auto kUpdateLockFor = 20s;
 
 // After its own update the program waits for the old copy to let go instead of sending.
-std::optional<jvr_platform::UniqueFd> lock_after_update() {
+Lock lock_after_update() {
   const auto start = std::chrono::steady_clock::now();
   while (true) {
-    if (auto lock = jvr_platform::instance_lock()) return lock;
-    if (std::chrono::steady_clock::now() - start > kUpdateLockFor) return std::nullopt;
+    auto lock = jvr_platform::instance_lock();
+    if (lock || !lock.error().held || std::chrono::steady_clock::now() - start > kUpdateLockFor)
+      return lock;
     std::this_thread::sleep_for(kUpdateLockEvery);
   }
 }
@@ -71,7 +73,7 @@ HandOver hand_over(const std::vector<std::string>& args) {
   const bool updated = std::ranges::any_of(
       args, [](const std::string& arg) { return kiln_text::ascii_lower(arg) == "/updated"; });
 
-  std::optional<jvr_platform::UniqueFd> lock;
+  Lock lock = std::unexpected(jvr_platform::LockRefusal{});
   if (updated) {
     lock = lock_after_update();
   } else {
@@ -79,7 +81,9 @@ HandOver hand_over(const std::vector<std::string>& args) {
     if (command.exit) return {HandOver::Outcome::NothingToStop, std::nullopt, {}};
     lock = jvr_platform::instance_lock();
   }
-  if (lock) return {HandOver::Outcome::Ours, std::move(lock), {}};
+  if (lock) return {HandOver::Outcome::Ours, std::move(*lock), {}};
+  // No other copy runs when the lock file itself is what failed: nobody would answer.
+  if (!lock.error().held) return {HandOver::Outcome::Unusable, std::nullopt, lock.error().why};
 
   // The copy that holds the lock may still be opening its channel.
   auto sent = offer_waiting(command);

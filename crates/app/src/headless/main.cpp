@@ -17,6 +17,7 @@
 #include "jvr_ipc/server.hpp"
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_toolkit/context.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/defaultbrowser/probe.hpp"
@@ -40,6 +41,14 @@ constexpr auto kWaitAtMost = std::chrono::seconds(1);
 
 spdlog::logger& log() {
   return jvr_crash::logs::logger("skerrydownloadmanager::headless");
+}
+
+// Files of the program's own that were refused, told once each on the terminal and in the log.
+void tell_refused_files() {
+  for (const auto& sentence : kiln_os::take_refusals()) {
+    log().warn("{}", sentence);
+    jvr_cli::print_err(sentence + "\n");
+  }
 }
 
 void say(const std::string& text) {
@@ -145,8 +154,13 @@ int main(std::span<const std::string> args) {
   }
   const auto lock = jvr_platform::instance_lock();
   if (!lock) {
-    complain(
-        fmt::format("Another Skerry Download Manager uses the data folder {}.\n", data->string()));
+    if (lock.error().held) {
+      complain(fmt::format("Another Skerry Download Manager uses the data folder {}.\n",
+                           data->string()));
+    } else {
+      complain(
+          fmt::format("The data folder {} can't be used: {}.\n", data->string(), lock.error().why));
+    }
     return 1;
   }
   // The copy an update replaced has let go of the lock: what it set aside can go.
@@ -234,6 +248,7 @@ int main(std::span<const std::string> args) {
 
   while (true) {
     app->tick(*context);
+    tell_refused_files();
     if (stop->load() || app->frames.quitting) break;
     const auto wait =
         std::clamp<app::Clock::duration>(app->next_frame_in(), kWaitAtLeast, kWaitAtMost);
@@ -244,6 +259,7 @@ int main(std::span<const std::string> args) {
 
   const auto failure = app->shut_down();
   app.reset();
+  tell_refused_files();
   channel.reset();
   signals.reset();
   runtime.reset();

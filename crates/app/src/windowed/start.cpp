@@ -77,6 +77,8 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
     case entry::HandOver::Outcome::NoAnswer:
       return std::unexpected("the running Skerry Download Manager did not take the command (" +
                              handed.error + ")");
+    case entry::HandOver::Outcome::Unusable:
+      return std::unexpected("the data folder can't be used: " + handed.error);
     case entry::HandOver::Outcome::Ours:
       break;
   }

@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
@@ -553,6 +554,31 @@ TEST_F(MainWindow, AThemeFileIsCopiedInAndChosenAndARefusedOneIsTold) {
   })) << log();
   EXPECT_EQ(saved_settings().value("theme", ""), "classic-2");
   EXPECT_TRUE(log_has("add a theme file: " + refused.string())) << log();
+}
+
+// Files of its own with something else in their place hold neither the start nor the window:
+// each is told in one notice that names it, and in the log.
+TEST_F(MainWindow, FilesOfItsOwnThatAreNoFilesAreToldInANotice) {
+  write_list(Json::object());
+  ASSERT_EQ(::mkfifo((data() / "registry.json").c_str(), 0600), 0);
+  fs::create_directory(data() / "ipc.json");
+  start({}, false);
+  const std::vector<std::string> told{
+      (data() / "registry.json").string() + " could not be used (a FIFO, not a file)",
+      (data() / "ipc.json").string() + " was a folder, not a file; it is kept as ipc.json.bad"};
+  for (const std::string& sentence : told) {
+    SCOPED_TRACE(sentence);
+    EXPECT_TRUE(session_->wait_dump([&](const Json& d) {
+      const Json* w = GuiSession::window(d, "Skerry Download Manager");
+      return w && GuiSession::node(*w, [&](const Json& n) {
+               return n.value("label", "").find(sentence) != std::string::npos;
+             });
+    })) << log();
+    EXPECT_TRUE(log_has(sentence)) << log();
+  }
+  EXPECT_TRUE(fs::is_fifo(data() / "registry.json"));
+  EXPECT_TRUE(fs::is_regular_file(data() / "ipc.json"));
+  close();
 }
 
 TEST_F(MainWindow, CtrlEqualsZoomsTo110PercentAndTheListKeepsIt) {

@@ -48,6 +48,7 @@ jvr_platform::IoResult<std::string> read_opened(Opened opened) {
     if (n <= 0) break;
     out.append(more, static_cast<std::size_t>(n));
     st.st_size += n;
+    if (out.size() > kiln_os::bound::kList) failure = EFBIG;
   }
   if (failure != 0) return std::unexpected(IoError::from_errno(failure));
   return out;
@@ -55,6 +56,18 @@ jvr_platform::IoResult<std::string> read_opened(Opened opened) {
 
 // Below this a read costs less than setting a mapping up.
 constexpr off_t kMapAtLeast = 1 << 20;
+
+// A list of 100,000 rows fits; a file of gigabytes in its place is refused, not read.
+jvr_platform::IoResult<Opened> open_list_file(const std::filesystem::path& path) {
+  auto opened = kiln_os::open_regular(path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  if (static_cast<std::uintmax_t>(opened->st.st_size) > kiln_os::bound::kList) {
+    return std::unexpected(
+        IoError::with(std::make_error_code(std::errc::file_too_large),
+                      "larger than " + kiln_os::size_text(kiln_os::bound::kList)));
+  }
+  return opened;
+}
 
 }  // namespace
 
@@ -67,7 +80,7 @@ void advise_huge(void* data, std::size_t size) {
 }
 
 jvr_platform::IoResult<std::string> read_whole(const std::filesystem::path& path) {
-  auto opened = kiln_os::open_regular(path);
+  auto opened = open_list_file(path);
   if (!opened) return std::unexpected(opened.error());
   return read_opened(std::move(*opened));
 }
@@ -82,7 +95,7 @@ FileBytes::~FileBytes() {
 }
 
 jvr_platform::IoResult<FileBytes> map_whole(const std::filesystem::path& path) {
-  auto opened = kiln_os::open_regular(path);
+  auto opened = open_list_file(path);
   if (!opened) return std::unexpected(opened.error());
   const off_t size = opened->st.st_size;
   if (size >= kMapAtLeast) {
@@ -102,19 +115,7 @@ jvr_platform::IoResult<FileBytes> map_whole(const std::filesystem::path& path) {
 
 jvr_platform::IoResult<void> plain_private_write(const std::filesystem::path& path,
                                                  std::string_view bytes) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!fd) return std::unexpected(IoError::last_os_error());
-  if (::fchmod(fd.get(), 0600) != 0) return std::unexpected(IoError::last_os_error());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(IoError::last_os_error());
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
+  return kiln_os::write_own(path, bytes, 0600);
 }
 
 std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {

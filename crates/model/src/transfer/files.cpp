@@ -9,6 +9,7 @@
 #include "jvr_platform/unique_fd.hpp"
 #include "kiln_atomic/atomic_write.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -33,11 +34,12 @@ void header(std::string& out, std::string_view name, const std::optional<std::st
 }  // namespace
 
 ListRead read_list(const std::filesystem::path& path) {
-  jvr_platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return failed(errno);
-  struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<std::uint64_t>(st.st_size) > kListLimit) {
+  // A FIFO or a device named as the list is refused, not waited on.
+  auto opened = kiln_os::open_regular(path);
+  if (!opened) return failed(opened.error().code.value());
+  const jvr_platform::UniqueFd fd = std::move(opened->fd);
+  const struct stat& st = opened->st;
+  if (static_cast<std::uint64_t>(st.st_size) > kListLimit) {
     return ListRead{ListRead::TooLarge{static_cast<std::uint64_t>(st.st_size)}};
   }
   // One byte past the limit tells a file that grew while it was read.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "jvr_platform/file_lock.hpp"
 #include "jvr_platform/unique_fd.hpp"
 
 namespace jvr_platform {
@@ -26,8 +27,8 @@ std::optional<std::filesystem::path> portable_dir();
 std::filesystem::path full(const std::filesystem::path& path);
 
 // The single-instance lock on instance.lock in the data folder, held while the file stays
-// open; none when another process holds it or the file cannot be made.
-std::optional<UniqueFd> instance_lock();
+// open; refused when another process holds it or the file cannot be made, with what was found.
+std::expected<UniqueFd, LockRefusal> instance_lock();
 
 // Creates the folder (mode 0700) and its missing parents; true when it exists afterwards.
 bool create_private_folder(const std::filesystem::path& folder);

@@ -1,9 +1,7 @@
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "jvr_platform/clipboard.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_platform::clipboard {
 namespace {
@@ -14,11 +12,9 @@ class FileSource : public Source {
 
   std::optional<std::string> text() override {
     if (!path_) return std::nullopt;
-    std::ifstream in(*path_, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    auto text = kiln_os::read_regular(*path_, kiln_os::bound::kStore);
+    if (!text) return std::nullopt;
+    return std::move(*text);
   }
 
   std::uint64_t sequence() override {

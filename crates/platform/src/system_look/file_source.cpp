@@ -4,10 +4,9 @@
 #include <sys/inotify.h>
 
 #include <array>
-#include <fstream>
-#include <sstream>
 
 #include "jvr_platform/system_look.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "waker.hpp"
 
 namespace jvr_platform {
@@ -26,11 +25,10 @@ class FileLook final : public SystemLook {
   }
 
   LookValues read() override {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return look_values_from_json(text.str());
+    // A look record is a few lines; a FIFO named instead must not hold the watcher.
+    const auto text = kiln_os::read_regular(path_, kiln_os::bound::kRecord);
+    if (!text) return {};
+    return look_values_from_json(*text);
   }
 
   void wait(std::chrono::milliseconds ceiling) override {

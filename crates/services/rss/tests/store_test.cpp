@@ -126,8 +126,8 @@ TEST(RssStore, WhatCannotBeReadOnDiskIsSetAsideAndTold) {
       {"damaged", [](const fs::path& p) { std::ofstream(p) << "{\n"; }, "parse error"},
       // A FIFO without a writer would hold the start for ever.
       {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-       "not a regular file"},
-      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+       "a FIFO, not a file"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "a folder, not a file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -6,8 +6,6 @@
 #include <asio/this_coro.hpp>
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "jvr_engine/download/download.hpp"
@@ -15,6 +13,7 @@
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_torrent/torrent_error.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
@@ -52,12 +51,12 @@ bool running(dl::RunState state) {
 }
 
 Fetched read_back(const std::filesystem::path& path, std::uint64_t cap) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::system_category().message(errno);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) return std::system_category().message(EIO);
-  if (bytes.size() > cap) return TooLarge{};
-  return bytes;
+  auto read = kiln_os::read_regular(path, static_cast<std::size_t>(cap));
+  if (!read) {
+    if (read.error().is(std::errc::file_too_large)) return TooLarge{};
+    return read.error().message;
+  }
+  return std::vector<std::uint8_t>(read->begin(), read->end());
 }
 
 void remove_fetched(const std::filesystem::path& file) {

@@ -1,10 +1,10 @@
 // Adding a theme file: a checked copy in the themes folder under an id no other theme holds.
 #include <array>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "kiln_atomic/atomic_write.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/theme/schemes.hpp"
@@ -23,18 +23,14 @@ std::string error_text(const fs::path& p, const std::error_code& ec) {
   return path_text(p) + ": " + ec.message();
 }
 
+// A theme is a few kilobytes; a FIFO or a device picked or found instead is refused.
 std::optional<std::string> bytes_of(const fs::path& p, std::error_code& ec) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
-    ec = std::error_code(errno ? errno : ENOENT, std::generic_category());
+  auto bytes = kiln_os::read_regular(p, kiln_os::bound::kRecord);
+  if (!bytes) {
+    ec = bytes.error().code;
     return std::nullopt;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    ec = std::make_error_code(std::errc::io_error);
-    return std::nullopt;
-  }
-  return bytes;
+  return std::move(*bytes);
 }
 
 bool reserved_id(std::string_view id) {
@@ -101,15 +97,8 @@ std::expected<std::string, std::string> add_in(const fs::path& folder, const fs:
     if (!taken(folder, id)) break;
   }
   const fs::path target = folder / (id + "." + kind);
-  {
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(bytes->data(), std::streamsize(bytes->size()));
-    out.close();
-    if (!out) {
-      const int code = errno ? errno : EIO;
-      return std::unexpected(error_text(target, std::error_code(code, std::generic_category())));
-    }
-  }
+  if (auto written = kiln_atomic::atomic_write(target, *bytes); !written)
+    return std::unexpected(error_text(target, written.error().code));
   std::optional<Followed> follow;
   if (auto loaded = load_in(folder, id, 0, follow); !loaded) {
     fs::remove(target, ec);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_tools {
 namespace {
@@ -102,9 +103,9 @@ std::expected<std::optional<ArchiveEntry>, Error> ArchiveReader::next() {
 
 std::expected<void, Error> ArchiveReader::write_to(const std::filesystem::path& path,
                                                    unsigned mode) {
-  jvr_platform::UniqueFd file(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
-  if (file.get() < 0) return std::unexpected(write_error(path));
+  auto opened = kiln_os::open_own(path, O_WRONLY | O_CREAT | O_TRUNC, mode, kiln_os::Links::refuse);
+  if (!opened) return std::unexpected(write_error(path));
+  jvr_platform::UniqueFd file = std::move(*opened);
   const void* block = nullptr;
   std::size_t size = 0;
   la_int64_t offset = 0;

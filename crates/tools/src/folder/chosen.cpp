@@ -1,6 +1,5 @@
 #include "jvr_tools/chosen.hpp"
 
-#include <fstream>
 #include <iterator>
 
 #include "folder/records.hpp"
@@ -48,7 +47,7 @@ std::optional<Installed>& Programs::of(Kind kind) {
 
 Programs read(const std::filesystem::path& tools) {
   // A FIFO or a device in its place must not hold the start; the choice is a few lines.
-  const auto text = kiln_os::read_regular(tools / "programs.json", std::size_t{1} << 20);
+  const auto text = kiln_os::read_own(tools / "programs.json", kiln_os::bound::kRecord);
   if (!text) return {};
   const auto value = kiln_json::parse(*text);
   if (!value || !value->is_object()) return {};
@@ -77,19 +76,9 @@ std::expected<void, Error> write(const std::filesystem::path& tools, const Progr
   } catch (const nlohmann::json::exception& e) {
     return std::unexpected(Error::BadRelease{e.what()});
   }
-  // Through a temporary file beside it, so a reader sees the old file or the new one whole.
-  const auto temporary = tools / "programs.json.tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file) {
-      return std::unexpected(
-          io(std::make_error_code(std::errc::io_error), "cannot write " + temporary.string()));
-    }
-  }
-  std::filesystem::rename(temporary, tools / "programs.json", ec);
-  if (ec) return std::unexpected(io(ec, "cannot replace programs.json"));
+  // A reader sees the old file or the new one whole.
+  if (auto written = kiln_atomic::atomic_write(tools / "programs.json", text); !written)
+    return std::unexpected(Error::Io{std::move(written.error())});
   return {};
 }
 

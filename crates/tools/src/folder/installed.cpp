@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "folder/records.hpp"
@@ -12,6 +10,7 @@
 #include "jvr_tools/chosen.hpp"
 #include "jvr_tools/names.hpp"
 #include "kiln_json/json_read.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/utf8.hpp"
 
 namespace jvr_tools {
@@ -21,11 +20,9 @@ constexpr std::string_view kVersionKey = "version";
 constexpr std::string_view kExeKey = "exe";
 
 std::optional<std::string> whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
+  auto text = kiln_os::read_own(path, kiln_os::bound::kRecord);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 bool is_file(const std::filesystem::path& path) {

@@ -18,6 +18,7 @@
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_platform/unique_fd.hpp"
 #include "jvr_tools/chosen.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_tools {
 namespace {
@@ -69,9 +70,9 @@ void land(Flights& all, const std::string& key, Flight& flight, InstallResult re
 jvr_platform::UniqueFd lock_folder(const std::filesystem::path& program_folder) {
   std::error_code ec;
   std::filesystem::create_directories(program_folder, ec);
-  jvr_platform::UniqueFd file(
-      ::open((program_folder / ".install.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (file.get() < 0) return file;
+  auto opened = kiln_os::open_own(program_folder / ".install.lock", O_RDWR | O_CREAT, 0644);
+  if (!opened) return {};
+  jvr_platform::UniqueFd file = std::move(*opened);
   while (::flock(file.get(), LOCK_EX) != 0 && errno == EINTR) {
   }
   return file;

@@ -1,7 +1,5 @@
 #include "install/steps.hpp"
-
-#include <fstream>
-#include <iterator>
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_tools {
 
@@ -17,18 +15,15 @@ std::expected<void, Error> make_folder(const std::filesystem::path& folder) {
 
 std::expected<std::string, Error> take_checked(const std::filesystem::path& download,
                                                const Digest& digest) {
-  std::ifstream in(download, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const bool read = in.is_open() && !in.bad();
-  in.close();
+  auto bytes = kiln_os::read_regular(download, kiln_os::bound::kArchive);
   std::error_code ec;
   std::filesystem::remove(download, ec);
-  if (!read) {
+  if (!bytes) {
     return std::unexpected(Error::Io{jvr_platform::IoError::with(
-        std::make_error_code(std::errc::io_error), "cannot read " + download.string())});
+        bytes.error().code, "cannot read " + download.string() + ": " + bytes.error().message)});
   }
-  if (sha256_bytes(bytes_of(bytes)) != digest) return std::unexpected(Error::BadChecksum{});
-  return bytes;
+  if (sha256_bytes(bytes_of(*bytes)) != digest) return std::unexpected(Error::BadChecksum{});
+  return std::move(*bytes);
 }
 
 }  // namespace jvr_tools

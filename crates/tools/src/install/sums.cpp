@@ -1,9 +1,12 @@
 #include <openssl/evp.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
-#include <fstream>
 
 #include "jvr_tools/install.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/hex.hpp"
 
 namespace jvr_tools {
@@ -86,23 +89,23 @@ Digest sha256_bytes(std::span<const std::uint8_t> bytes) {
 }
 
 std::expected<Digest, Error> sha256_of(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::unexpected(Error::Io{
-        jvr_platform::IoError::with(std::make_error_code(std::errc::no_such_file_or_directory),
-                                    "cannot open " + path.string())});
+  auto opened = kiln_os::open_regular(path);
+  if (!opened) {
+    return std::unexpected(Error::Io{jvr_platform::IoError::with(
+        opened.error().code, "cannot open " + path.string() + ": " + opened.error().message)});
   }
   MdCtx md;
   std::vector<char> buffer(64 * 1024);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    md.update(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  while (true) {
+    const ssize_t n = ::read(opened->fd.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      return std::unexpected(Error::Io{jvr_platform::IoError::with(
+          std::make_error_code(std::errc::io_error), "cannot read " + path.string())});
+    }
+    if (n == 0) return md.done();
+    md.update(buffer.data(), static_cast<std::size_t>(n));
   }
-  if (in.bad()) {
-    return std::unexpected(Error::Io{jvr_platform::IoError::with(
-        std::make_error_code(std::errc::io_error), "cannot read " + path.string())});
-  }
-  return md.done();
 }
 
 bool newer(std::string_view a, std::string_view b) {

@@ -15,6 +15,7 @@
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "kiln_os/io_error.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "run.hpp"
 
 namespace jvr_tools::pieces {
@@ -249,12 +250,15 @@ std::variant<std::uint64_t, std::string> join(const fs::path& folder, std::size_
     if (!out) return "Cannot join the pieces: " + kiln_os::os_error_text(errno);
     std::vector<char> buffer(8192);
     for (std::size_t index = 0; index < count; ++index) {
-      std::ifstream in(piece_file(folder, index), std::ios::binary);
+      // The store is the program's own folder: what stands there in a piece's place is no piece.
+      auto in = kiln_os::open_regular(piece_file(folder, index));
       if (!in) return "Cannot join the pieces: piece " + std::to_string(index + 1) + " is missing";
-      while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto n = in.gcount();
-        if (n > 0 && !out.write(buffer.data(), n))
+      while (true) {
+        const ssize_t n = ::read(in->fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return "Cannot join the pieces: " + kiln_os::os_error_text(errno);
+        if (n == 0) break;
+        if (!out.write(buffer.data(), n))
           return "Cannot join the pieces: " + kiln_os::os_error_text(errno);
         total += static_cast<std::uint64_t>(n);
       }

@@ -1,14 +1,16 @@
 #include "store.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "jvr_tools/pieces.hpp"
 #include "kiln_atomic/atomic_write.hpp"
 #include "kiln_os/io_error.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_tools::pieces {
 namespace {
@@ -35,19 +37,18 @@ std::optional<std::uint64_t> number(std::string_view text) {
 // The recorded sizes, or none when the manifest is missing or names another stream or list.
 std::optional<std::map<std::size_t, std::uint64_t>> recorded(const fs::path& manifest,
                                                              const std::string& header) {
-  std::ifstream in(manifest, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string head(header.size(), '\0');
-  if (!in.read(head.data(), static_cast<std::streamsize>(head.size())) || head != header)
-    return std::nullopt;
+  const auto text = kiln_os::read_own(manifest, kiln_os::bound::kStore);
+  if (!text || !text->starts_with(header)) return std::nullopt;
   std::map<std::size_t, std::uint64_t> sizes;
-  std::string line;
+  std::string_view rest = std::string_view(*text).substr(header.size());
   // A line cut short by a crash has no line feed and is left out.
-  while (std::getline(in, line) && !in.eof()) {
+  for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
     const auto space = line.find(' ');
     if (space == std::string::npos) continue;
-    const auto index = number(std::string_view(line).substr(0, space));
-    const auto size = number(std::string_view(line).substr(space + 1));
+    const auto index = number(line.substr(0, space));
+    const auto size = number(line.substr(space + 1));
     if (index && size) sizes[*index] = *size;
   }
   return sizes;
@@ -100,8 +101,10 @@ std::expected<std::shared_ptr<Store>, std::string> Store::open(const fs::path& f
 
 void Store::record(std::size_t index, std::uint64_t size) {
   std::lock_guard guard(lock_);
-  std::ofstream out(folder_ / kManifest, std::ios::binary | std::ios::app);
-  out << index << ' ' << size << '\n';
+  // One write per line: a crash cuts at most the last line short.
+  const std::string line = std::to_string(index) + ' ' + std::to_string(size) + '\n';
+  if (auto out = kiln_os::open_own(folder_ / kManifest, O_WRONLY | O_CREAT | O_APPEND))
+    (void)!::write(out->get(), line.data(), line.size());
 }
 
 }  // namespace jvr_tools::pieces

@@ -1,14 +1,13 @@
 // The file work of an update: unpacking the release, putting its files over the program's and
 // clearing what the last update set aside.
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
 #include "archive/archive.hpp"
 #include "install/steps.hpp"
 #include "jvr_tools/update.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_tools::update {
 namespace {
@@ -20,17 +19,9 @@ Error io_error(const std::error_code& ec, const std::string& what) {
 }
 
 std::expected<void, Error> unpack(const fs::path& archive_path, const fs::path& folder) {
-  std::ifstream in(archive_path, std::ios::binary);
-  if (!in) {
-    return std::unexpected(io_error(std::make_error_code(std::errc::no_such_file_or_directory),
-                                    archive_path.string()));
-  }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    return std::unexpected(
-        io_error(std::make_error_code(std::errc::io_error), archive_path.string()));
-  }
-  auto reader = ArchiveReader::open(bytes_of(bytes));
+  const auto bytes = kiln_os::read_regular(archive_path, kiln_os::bound::kArchive);
+  if (!bytes) return std::unexpected(io_error(bytes.error().code, archive_path.string()));
+  auto reader = ArchiveReader::open(bytes_of(*bytes));
   if (!reader) return std::unexpected(reader.error());
   while (true) {
     auto entry = reader->next();

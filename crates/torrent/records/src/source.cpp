@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "kiln_os/regular_file.hpp"
 #include "kiln_os/unique_fd.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
@@ -17,8 +18,10 @@ std::optional<Source> Source::magnet(std::string_view text) {
 }
 
 kiln_os::IoResult<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
-  kiln_os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(kiln_os::IoError::last_os_error());
+  // A FIFO or a device named as a .torrent is refused, not waited on.
+  auto opened = kiln_os::open_regular(path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  const kiln_os::UniqueFd fd = std::move(opened->fd);
   std::vector<std::uint8_t> bytes;
   // One byte past the limit tells a file of exactly the limit from a larger one.
   const std::size_t cap = kMaxTorrentFile + 1;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "kiln_os/regular_file.hpp"
 #include "kiln_os/unique_fd.hpp"
 #include "resolve_links.hpp"
 #include "save_error.hpp"
@@ -211,6 +212,14 @@ IoResult<void> atomic_write(AtomicFs& fs, const std::filesystem::path& path,
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
   const detail::SaveContext context{path, folder, existed};
+  // A FIFO, a device or a folder in the file's place is nothing of ours to replace.
+  if (existed && !S_ISREG(old.st_mode)) {
+    const std::string why = kiln_os::what_is(old.st_mode) + ", not a file";
+    return std::unexpected(IoError::with(
+        std::make_error_code(S_ISDIR(old.st_mode) ? std::errc::is_a_directory
+                                                  : std::errc::invalid_argument),
+        "cannot save " + path.string() + ": it is " + why + "; the original file was not changed"));
+  }
 
   std::optional<mode_t> mode;
   if (privacy == Privacy::Private) {

@@ -257,6 +257,9 @@ class App {
   void torrent_accounts();
   // Adds the waiting remote torrents whose metadata has come.
   void remote_torrents_tick();
+  // The files of the program's own that were refused since the last pass: logged and, with a
+  // window, shown in its message row (the headless program prints them itself).
+  void tell_refused_files();
   // The torrents the session may keep.
   torrents::Keep session_hashes() const;
   // The complete torrents still below their share limits, in list order.

@@ -16,10 +16,12 @@ struct HandOver {
     Ours,           // no copy runs: this process holds the instance lock
     NoAnswer,       // another copy holds the lock but never took the command
     Refused,        // the running copy refused the command: this start ends with its sentence
+    Unusable,       // the lock file cannot be locked (a folder, a FIFO in its place)
   };
   Outcome outcome = Outcome::Ours;
   std::optional<jvr_platform::UniqueFd> lock;  // with Ours
-  std::string error;  // with NoAnswer: the last send error; with Refused: the refusal
+  std::string error;  // with NoAnswer: the last send error; with Refused: the refusal; with
+                      // Unusable: what stands in the lock file's place
 };
 
 // `args`: the arguments after the program path.

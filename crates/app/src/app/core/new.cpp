@@ -11,6 +11,7 @@
 #include "jvr_engine/limiter/limiter.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_torrent/blocklist_refresh.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
 
 #include "app/core/app_log.hpp"
@@ -161,12 +162,9 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
   app->links.runtime = std::move(runtime);
   app->links.ctx = std::move(context);
   assemble(*app, std::move(loaded), start_mode);
-  if (feeds.recovery) {
-    log().warn("rss: {}", *feeds.recovery);
-    // The list's own word, when it has one, goes first.
-    if (!app->windows.notice)
-      app->windows.notice = Notice{"Skerry Download Manager", std::move(*feeds.recovery)};
-  }
+  // Told as every refused file of the program's own is: on the terminal without a window, else
+  // in the message row after the list's own word.
+  if (feeds.recovery) kiln_os::tell_about(rss::Store::path().value_or("rss.json"), *feeds.recovery);
   app->cnl_listen(app->list.settings.cnl_on);
 
   if (!app->list.settings.language_asked)

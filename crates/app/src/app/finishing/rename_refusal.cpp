@@ -1,13 +1,12 @@
 // Why a finished download's file or folder must keep its name: the rename would harm files
 // that are not the download's alone.
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "jvr_platform/known_folders.hpp"
 #include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/renames.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/space.hpp"
 #include "skerry_rename/refusal.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -90,9 +89,9 @@ bool split_volume(const model::Item& row, std::span<const model::Item> rows) {
 std::optional<std::vector<fs::path>> torrent_paths(const model::Item& row) {
   const auto kept = torrents::torrent_file(row.torrent->hash);
   if (!kept) return std::nullopt;
-  std::ifstream in(*kept, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  const auto text = kiln_os::read_own(*kept, jvr_torrent::kMaxTorrentFile);
+  if (!text) return std::nullopt;
+  const std::vector<std::uint8_t> bytes(text->begin(), text->end());
   const jvr_torrent::rename_plugin::RenameMap none;
   const auto entries = jvr_torrent::files_from_bytes(bytes, none);
   if (!entries) return std::nullopt;

@@ -72,6 +72,7 @@ void App::tick(tk::Context& context) {
   crash::step(Step::remote_torrents);
   remote_torrents_tick();
   windows.take_notices();
+  if (!frames.headless) tell_refused_files();
   windows.video_lookups->prune(Clock::now());
   crash::step(Step::limits);
   apply_global_limit(Clock::now());

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <mutex>
 
+#include "kiln_os/regular_file.hpp"
 #include "skerrydownloadmanager/theme/themefile.hpp"
 #include "themeicons/embedded.hpp"
 
@@ -51,14 +51,9 @@ Registry& registry() {
 }
 
 std::optional<std::vector<std::uint8_t>> read_small_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxFolderFile) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) return std::nullopt;
-  return bytes;
+  const auto text = kiln_os::read_own(path, static_cast<std::size_t>(kMaxFolderFile));
+  if (!text) return std::nullopt;
+  return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 // The files of one size folder by name with the extension lower-cased: a file's extension

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "jvr_platform/process.hpp"
 #include "jvr_platform/system_info.hpp"
 #include "jvr_tools/install_kind.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "skerrydownloadmanager/win32/crash_handler.hpp"
 #include "watchdog.hpp"
 
@@ -131,9 +131,8 @@ void hook_startup_panics(const fs::path& data) {
   jvr::set_panic_hook([data, before = jvr::panic_hook()](const jvr::PanicInfo& info) {
     std::error_code ignored;
     fs::create_directories(data, ignored);
-    std::ofstream out(data / "crash.log", std::ios::binary | std::ios::trunc);
-    out << info.message << "\n\n" << jvr::backtrace_text();
-    out.close();
+    (void)kiln_os::write_own(data / "crash.log",
+                             std::string(info.message) + "\n\n" + jvr::backtrace_text());
     if (before) before(info);
   });
 }

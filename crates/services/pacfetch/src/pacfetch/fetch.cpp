@@ -1,8 +1,6 @@
 #include "skerrydownloadmanager/pacfetch/fetch.hpp"
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,6 +12,7 @@
 #include "jvr_engine/http/redirect.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/url/url.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/pacfetch/file_path.hpp"
 #include "text.hpp"
@@ -77,10 +76,10 @@ asio::awaitable<Fetched> fetch_http(Url address, jvr_engine::net::Route route) {
 }
 
 Fetched read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected("cannot open " + path.string());
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::unexpected("cannot read " + path.string());
+  // A script is a few kilobytes; a FIFO or a device named instead is refused, not waited on.
+  auto read = kiln_os::read_regular(path, kiln_os::bound::kRecord);
+  if (!read) return std::unexpected("cannot read " + path.string() + ": " + read.error().message);
+  std::string bytes = std::move(*read);
   if (!kiln_text::valid_utf8(bytes)) return std::unexpected(path.string() + " is not UTF-8 text");
   return bytes;
 }

@@ -6,6 +6,7 @@
 
 #include "file_ops.hpp"
 #include "jvr_platform/data_dir.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "log.hpp"
 #include "skerrydownloadmanager/renderer/live.hpp"
 #include "skerrydownloadmanager/renderer/run.hpp"
@@ -19,7 +20,7 @@ constexpr const char* kSoftware = "LIBGL_ALWAYS_SOFTWARE";
 
 void touch(const fs::path& path) {
   // A marker that cannot be written only costs the memory of this try.
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) std::fclose(f);
+  (void)kiln_os::write_own(path, {});
 }
 
 // Mesa's software rasterizer for the one try that wants it; the variable as it was after.

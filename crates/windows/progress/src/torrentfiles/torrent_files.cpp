@@ -1,11 +1,10 @@
 // The torrent file list window: built from the running session or the kept .torrent and the
 // disk, then drawn each frame with the choice handed on as it changes.
 #include "skerrydownloadmanager/torrentfiles/torrent_files.hpp"
+#include "kiln_os/regular_file.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "jvr_torrent/metainfo.hpp"
@@ -45,9 +44,9 @@ std::uint64_t on_disk(const fs::path& path) {
 }
 
 std::optional<std::vector<std::uint8_t>> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  auto text = kiln_os::read_own(path, jvr_torrent::kMaxTorrentFile);
+  if (!text) return std::nullopt;
+  return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 }  // namespace
