@@ -283,7 +283,7 @@ jvr_platform::IoResult<std::unique_ptr<Server>> serve_at(
     Endpoint endpoint{state->port, state->token, jvr_platform::process_id()};
     // The record is made anew at every start: what stands in its place goes aside, or no other
     // program could reach this one.
-    kiln_os::set_aside(*endpoint_file);
+    kiln_os::set_aside(*endpoint_file, kiln_os::Links::refuse);
     if (auto written = kiln_atomic::private_write(*endpoint_file, write_endpoint(endpoint));
         !written) {
       return std::unexpected(written.error());

@@ -24,7 +24,8 @@ std::expected<UniqueFd, LockRefusal> try_lock_file(const std::filesystem::path& 
   // A holder may delete the file and make a new one between our open and our flock; then we
   // would hold a lock on a file nobody else sees. Open again when the name moved on.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    auto fd = kiln_os::open_own(path, O_WRONLY | O_CREAT, 0600);
+    // A lock through a link could be a lock on anything: the name itself must be the file.
+    auto fd = kiln_os::open_own(path, O_WRONLY | O_CREAT, 0600, kiln_os::Links::refuse);
     if (!fd) {
       std::string why = fd.error().message;
       const auto comma = why.find(", not a file");

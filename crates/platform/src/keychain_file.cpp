@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_atomic/private_write.hpp"
 #include "kiln_os/regular_file.hpp"
 
 namespace jvr_platform {
@@ -77,7 +78,6 @@ KeychainResult<Entries> load(const UserSeal& seal) {
   return out;
 }
 
-// A private temporary file renamed over the old one: a crash leaves one whole version.
 KeychainResult<void> store(const UserSeal& seal, const Entries& entries) {
   nlohmann::json value = nlohmann::json::object();
   for (const auto& [name, e] : entries)
@@ -90,23 +90,11 @@ KeychainResult<void> store(const UserSeal& seal, const Entries& entries) {
   }
   auto sealed = seal.seal({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   if (!sealed) return fault("the keychain can't be sealed (" + sealed.error() + ")");
-  const fs::path path = seal.folder() / "keychain.sealed";
-  const fs::path temp = seal.folder() / "keychain.sealed.new";
-  ::unlink(temp.c_str());
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!fd) return fault(std::string("the keychain can't be written: ") + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < sealed->size()) {
-    const ssize_t n = ::write(fd.get(), sealed->data() + done, sealed->size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  if (done != sealed->size() || ::fsync(fd.get()) != 0 ||
-      ::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return fault("the keychain can't be written: " + why);
+  // Whole or not at all, under a fresh temporary name: a crash leaves one whole version.
+  const std::string_view bytes(reinterpret_cast<const char*>(sealed->data()), sealed->size());
+  if (auto written = kiln_atomic::private_write(seal.folder() / "keychain.sealed", bytes);
+      !written) {
+    return fault("the keychain can't be written: " + written.error().message);
   }
   return {};
 }

@@ -98,12 +98,14 @@ TEST(FileLock, WhatIsNoLockFileIsToldAsSuch) {
   jvr_test::TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_symlink(dir / "gone" / "lock", dir / "link");
   struct Case {
     const char* name;
     const char* told;
   };
   for (const Case& c : {Case{"fifo", "fifo is a FIFO, not a lock file"},
                         Case{"folder", "folder is a folder, not a lock file"},
+                        Case{"link", "link is a link, not a lock file"},
                         Case{"no/such/lock", "cannot be opened: No such file"}}) {
     SCOPED_TRACE(c.name);
     const auto lock = jvr_platform::try_lock_file(dir / c.name);

@@ -89,13 +89,15 @@ void set_aside(const std::filesystem::path& path, const std::string& why) {
   bad += ".bad";
   std::error_code failed;
   std::filesystem::rename(path, bad, failed);
-  auto& log = jvr_crash::logs::logger("jvr_remote");
+  // Told as every file of the program's own that it cannot take: on the terminal, in the log
+  // and in the window.
   if (failed) {
-    log.warn("remote: {} could not be read ({}) nor set aside: {}", path.string(), why,
-             failed.message());
+    kiln_os::tell_about(path, path.string() + " could not be read (" + why +
+                                  ") nor set aside: " + failed.message());
   } else {
-    log.warn("remote: {} could not be read ({}) and is kept as {}; no device is paired",
-             path.filename().string(), why, bad.filename().string());
+    kiln_os::tell_about(path, path.filename().string() + " could not be read (" + why +
+                                  ") and is kept as " + bad.filename().string() +
+                                  "; no device is paired.");
   }
 }
 

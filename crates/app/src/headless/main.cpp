@@ -259,10 +259,11 @@ int main(std::span<const std::string> args) {
 
   const auto failure = app->shut_down();
   app.reset();
-  tell_refused_files();
   channel.reset();
   signals.reset();
   runtime.reset();
+  // The torrent session's last saves are made on the way out.
+  tell_refused_files();
   if (failure) {
     complain(fmt::format("Stopping: the download list could not be saved: {}.\n", *failure));
     return 1;

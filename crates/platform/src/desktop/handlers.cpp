@@ -1,10 +1,10 @@
 #include "jvr_platform/handlers.hpp"
 
-#include <fstream>
 #include <sstream>
 
 #include "jvr_platform/desktop_entry.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_platform::handlers {
@@ -29,8 +29,9 @@ void write_entry(const fs::path& program) {
 // The user's defaults without the lines that choose our entry for the two types.
 void drop_our_defaults() {
   const fs::path file = desktop::config_home() / "mimeapps.list";
-  std::ifstream in(file);
-  if (!in) return;
+  auto text = kiln_os::read_regular(file, kiln_os::bound::kRecord);
+  if (!text) return;
+  std::istringstream in(std::move(*text));
   std::string kept;
   bool changed = false;
   bool defaults = false;

@@ -3,9 +3,10 @@
 // that every start of the program would pay.
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 #include "jvr_platform/desktop_entry.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_platform::desktop {
@@ -55,8 +56,10 @@ std::vector<fs::path> association_files() {
 
 // The first installed id the file's defaults give the type.
 std::optional<std::string> default_in(const fs::path& file, std::string_view type) {
-  std::ifstream in(file);
-  if (!in) return std::nullopt;
+  // Shared with every program: what stands in its place must not hold the start.
+  auto text = kiln_os::read_regular(file, kiln_os::bound::kRecord);
+  if (!text) return std::nullopt;
+  std::istringstream in(std::move(*text));
   bool defaults = false;
   for (std::string line; std::getline(in, line);) {
     const std::string_view text = kiln_text::trim_ascii(line);

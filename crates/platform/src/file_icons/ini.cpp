@@ -1,6 +1,8 @@
 #include "file_icons/ini.hpp"
 
-#include <fstream>
+#include <sstream>
+
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_platform {
 namespace {
@@ -15,8 +17,11 @@ std::string trimmed(std::string_view s) {
 }  // namespace
 
 std::optional<Ini> read_ini(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
+  // The desktop's files are shared with every program: a FIFO or a device in the place of one
+  // must not hold the start.
+  auto text = kiln_os::read_regular(path, kiln_os::bound::kRecord);
+  if (!text) return std::nullopt;
+  std::istringstream in(std::move(*text));
   Ini ini;
   IniSection* section = nullptr;
   for (std::string raw; std::getline(in, raw);) {

@@ -149,9 +149,11 @@ IoResult<void> write_own(const std::filesystem::path& path, std::string_view byt
   return {};
 }
 
-bool set_aside(const std::filesystem::path& path) {
+bool set_aside(const std::filesystem::path& path, Links links) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return false;
+  if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return false;
+  // A link the user made is theirs to keep unless the file must never be one.
+  if (S_ISLNK(st.st_mode) && links == Links::follow) return false;
   std::filesystem::path aside = path;
   aside += ".bad";
   if (::rename(path.c_str(), aside.c_str()) != 0) return false;

@@ -70,8 +70,8 @@ IoResult<void> write_own(const std::filesystem::path& path, std::string_view byt
 
 // Moves what stands in the place of a file of the program's own (a FIFO, a folder, a device)
 // aside to `<name>.bad`, so that the file can be made anew, and tells it; false when nothing
-// non-regular stands there or it cannot be moved.
-bool set_aside(const std::filesystem::path& path);
+// non-regular stands there or it cannot be moved. A link is left as it is unless refused.
+bool set_aside(const std::filesystem::path& path, Links links = Links::follow);
 
 // Tells that a file of the program's own could not be taken (`why` ends the sentence: "a FIFO,
 // not a file", "damaged (not JSON)"). Each file is told once per process.
