@@ -114,7 +114,8 @@ TEST(HeadlessRemote, ListensOnTheChosenAddressWithAnIdentityItKeepsAndRenews) {
   EXPECT_NE(renewed.fingerprint, first.fingerprint);
   EXPECT_EQ(jvr_test::read_file(dir / "cert.json"), renewed_record);
 
-  // A certificate beside another key is replaced at the next start, and the log says so.
+  // A certificate beside another key is replaced at the next start, and the log says so with
+  // the fingerprint that changes.
   const auto other = tls::make({"localhost"}, tls::today());
   ASSERT_TRUE(other);
   jvr_test::write_file(dir / "cert.der", other->cert);
@@ -123,7 +124,11 @@ TEST(HeadlessRemote, ListensOnTheChosenAddressWithAnIdentityItKeepsAndRenews) {
   EXPECT_NE(replaced.fingerprint, renewed.fingerprint);
   EXPECT_NE(replaced.fingerprint.substr(std::strlen(kPrint)), tls::fingerprint(other->cert));
   const std::string log = jvr_test::read_file(data / "logs" / "jvr.log");
-  EXPECT_NE(log.find("remote control: the stored certificate does not load"), std::string::npos)
+  EXPECT_NE(log.find("certificate in " + dir.string() + " could not be used (it does not load"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("so its fingerprint changes (it was " + tls::fingerprint(other->cert) + ")."),
+            std::string::npos)
       << log;
 }
 

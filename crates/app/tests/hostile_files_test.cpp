@@ -424,7 +424,10 @@ Discovery discover() {
                                   "--headless"};
     const auto rest = program_args(tmp.path());
     args.insert(args.end(), rest.begin(), rest.end());
-    return std::make_unique<jvr_test::Child>("/bin/sh", args, options_for(tmp.path()));
+    auto options = options_for(tmp.path());
+    // LeakSanitizer cannot look at a traced process: it would end the run with an abort.
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+    return std::make_unique<jvr_test::Child>("/bin/sh", args, options);
   };
   const Outcome traced = run(tmp.path(), true, launch, traced_child);
   if (!traced.talk.answered || !traced.talk.finished || !traced.talk.complete || traced.code != 0) {

@@ -6,7 +6,6 @@
 #include <asio/ssl/context.hpp>
 #include <chrono>
 
-#include "jvr_crash/logs/logs.hpp"
 #include "jvr_remote/tls.hpp"
 #include "kiln_atomic/private_write.hpp"
 #include "kiln_json/json_read.hpp"
@@ -19,10 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kUntil[] = "until";
-
-spdlog::logger& identity_log() {
-  return jvr_crash::logs::logger("jvr_remote");
-}
 
 // A certificate and its key are a few kilobytes.
 kiln_os::IoResult<std::string> read_whole(const fs::path& path) {
@@ -92,14 +87,14 @@ Stored stored(const fs::path& folder) {
   return {Pair{std::move(*cert), std::move(*key)}, std::nullopt, std::nullopt};
 }
 
-// The fingerprint the user compared is about to change: that is told, never done silently.
+// The fingerprint the user compared is about to change: that is told (on the terminal, in the
+// log and in the window), never done silently.
 void tell_new_identity(const fs::path& folder, const std::string& why,
                        const std::optional<std::string>& old_fingerprint) {
   std::string sentence = "The remote control's certificate in " + folder.string() +
                          " could not be used (" + why +
                          "); a new one is made, so its fingerprint changes";
   sentence += old_fingerprint ? " (it was " + *old_fingerprint + ")." : ".";
-  identity_log().warn("remote control: {}", sentence);
   kiln_os::tell_about(folder / "cert.der", std::move(sentence));
 }
 

@@ -94,6 +94,7 @@ class CrashReport : public ::testing::Test {
             {"JVR_KEYCHAIN_SERVICE", "JVR-test-crash-report"},
             {"JVR_CRASH_TEST", "1"},
             {"JVR_TEST_SHOW", "1"},
+            {"JVR_TEST_HOLD_REPORT", released().string()},
             {"PATH", bin().string() + ":" + (path ? path : "/usr/bin:/bin")}};
   }
   void start(const std::string& language = "en",
@@ -101,6 +102,8 @@ class CrashReport : public ::testing::Test {
     fs::create_directories(run_dir());
     fs::permissions(run_dir(), fs::perms::owner_all);
     fs::create_directories(data());
+    // Reports are made at once unless a check holds them.
+    jvr_test::write_file(released(), "");
     std::ofstream(data() / "downloads.json")
         << R"({"version":2,"next_id":1,"items":[],"settings":{"language":")" << language
         << R"(","language_asked":true,"helpers_asked":true,"extension_never_ask":true,"show_progress":false}})";
@@ -119,23 +122,18 @@ class CrashReport : public ::testing::Test {
     EXPECT_EQ(second.wait(120s), 0);
   }
 
-  // The report waits for the program's log: its file becomes a pipe that nothing writes to
-  // until `release_report`, while the program writes on into the file it opened.
+  // The report is made once `released()` exists (a test switch). Meanwhile the program's log
+  // is moved aside, the program writing on into the file it opened, and the report reads the
+  // log the test then writes.
+  fs::path released() const { return home_ / "report-released"; }
   void hold_report() {
     fs::rename(data() / "logs" / "jvr.log", data() / "logs" / "jvr-kept.log");
-    ASSERT_EQ(::mkfifo((data() / "logs" / "jvr.log").c_str(), 0600), 0);
+    fs::remove(released());
     held_ = true;
   }
   void release_report() {
-    int fd = -1;
-    // A writer can open the pipe once the report's reading has opened it.
-    ASSERT_TRUE(jvr_test::until([&] {
-      fd = ::open((data() / "logs" / "jvr.log").c_str(), O_WRONLY | O_NONBLOCK);
-      return fd >= 0;
-    }));
-    const std::string line = "the last line of the log\n";
-    EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    ::close(fd);
+    jvr_test::write_file(data() / "logs" / "jvr.log", "the last line of the log\n");
+    jvr_test::write_file(released(), "");
   }
 
   fs::path data() const { return home_ / "data"; }

@@ -1,6 +1,8 @@
 // The report window's background thread: the report, the OpenGL freeze attribution, the
 // symbols and the issue-tracker look-up, each result shown as soon as it is there.
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
@@ -50,11 +52,22 @@ void note_gl_freeze(const Made& made, const fs::path& data) {
     renderer::remember_gl_froze(*module, made.notes.freeze ? made.notes.freeze->seconds : 0, data);
 }
 
+// A test switch: the report is made once the named file exists, so that the window's state
+// before it can be looked at.
+void wait_until_released() {
+  const char* file = std::getenv("JVR_TEST_HOLD_REPORT");
+  if (!offscreen() || !file || !*file) return;
+  std::error_code ec;
+  while (!fs::exists(file, ec))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 void run(const std::shared_ptr<SharedCell>& cell, tk::RepaintHandle repaint,
          const jvr_crash::protocol::Notes& notes, const fs::path& data,
          const std::optional<fs::path>& dump, jvr_crash::protocol::Kind kind) {
   const std::string version = notes.session ? notes.session->version : std::string();
   const bool built_from_source = notes.session && notes.session->install == "Built from source";
+  wait_until_released();
   Made made = jvr_crash::monitor::incident_report(kind, notes, data, dump);
   note_gl_freeze(made, data);
   const bool no_modules = !made.analysis || made.analysis->modules.empty();
