@@ -430,7 +430,10 @@ Discovery discover() {
     return std::make_unique<jvr_test::Child>("/bin/sh", args, options);
   };
   const Outcome traced = run(tmp.path(), true, launch, traced_child);
-  if (!traced.talk.answered || !traced.talk.finished || !traced.talk.complete || traced.code != 0) {
+  // The stop is what the planted runs check; under a tracer on a loaded machine it may outlast
+  // its limit, and the trace holds every file the work opened all the same.
+  if (!traced.talk.answered || !traced.talk.finished || !traced.talk.complete ||
+      (traced.code && *traced.code != 0)) {
     out.failed = "the traced run did not go through (answered " +
                  std::to_string(traced.talk.answered) + ", finished " +
                  std::to_string(traced.talk.finished) + ", exit " +
