@@ -420,7 +420,7 @@ TEST_F(FileInfoRoad, ASavedLoginStaysWithItsSiteWhenTheAddressMoves) {
 
 TEST_F(FileInfoRoad, AFindThatMatchesNothingOpensTheNoticeInTheSameFrame) {
   start(Json::object());
-  session_->tool("xdotool", {"windowactivate", "--sync", window_});
+  ASSERT_FALSE(focused_window(kTitle).empty());
   key("ctrl+f");
   ASSERT_FALSE(focused_window("Find file").empty()) << last_seen();
   session_->tool("xdotool", {"type", "--delay", "50", "zzz"});

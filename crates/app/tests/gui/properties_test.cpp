@@ -135,8 +135,9 @@ TEST_F(Properties, AltEnterOpensTheWindowOnceWithTheFilesType) {
   EXPECT_TRUE(matches_shot("shot-File_Properties.png", fs::path(PROPS_REFS) / "properties.png",
                            fs::path(PROPS_KEEP)));
 
-  // Asked again, the one window comes forward.
-  session_->tool("xdotool", {"windowactivate", "--sync", window_});
+  // Asked again, the one window comes forward. The keys wait for the program to see the
+  // focus: keys sent before it can part from their Alt, and a lone Alt opens the menu.
+  ASSERT_FALSE(focused_window(kTitle).empty());
   key("alt+Return");
   ASSERT_TRUE(jvr_test::until([&] { return asked_twice(); })) << log();
   const std::string found = session_->tool("xdotool", {"search", "--name", "^" + kProps + "$"});

@@ -50,7 +50,7 @@ TEST(Visible, IsolatesMayStayButOverridesNever) {
 TEST(Visible, TheCheapTestNeverMissesAnEscape) {
   const std::string samples[] = {"plain", "\x1b", "\x7f", "\xc2\x9b", "\x9b", "\xe2\x80\xae", "\n"};
   for (const std::string& s : samples)
-    if (kiln_text::visible(s) != s) EXPECT_TRUE(kiln_text::may_need_escape(s)) << s;
+    EXPECT_TRUE(kiln_text::visible(s) == s || kiln_text::may_need_escape(s)) << s;
   EXPECT_FALSE(kiln_text::may_need_escape("file (1).bin"));
 }
 
