@@ -31,6 +31,10 @@ TEST(OsText, IsolatesBecomeEmbeddingsAndMarks) {
        RLM + ARABIC + RLM + RLE + "12" + PDF + RLM},
       {"FSI passes over nested isolates", ARABIC + FSI + LRI + "a" + PDI + HEBREW + PDI, false,
        LRM + ARABIC + LRM + RLE + RLM + LRE + "a" + PDF + RLM + HEBREW + PDF + LRM},
+      {"a name from outside: its controls and override as escapes, the lines kept",
+       "Saved " + FSI + "\x1b]0;pwned\x07\u202ex\x9b" + PDI + "\nnext", false,
+       "Saved \\x1b]0;pwned\\x07\\u{202e}x\\x9b\nnext"},
+      {"without isolates too", "\x1b[31mRED\xc2\x9b", true, "\\x1b[31mRED\\u{9b}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

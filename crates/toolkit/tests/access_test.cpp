@@ -97,6 +97,41 @@ TEST(AccessActions, LinesBecomeRequestsOfTheNextPass) {
   EXPECT_EQ(dump["windows"][0]["events"][0]["node"], tk::hex_id(kOther));
 }
 
+// Names and values come from servers, peers and files as often as from the program: a screen
+// reader and the dump get them as the window draws them, however a control described itself.
+TEST(AccessDump, NamesValuesAnnouncementsAndTooltipsAreInTheirVisibleForm) {
+  tktest::Harness h;
+  h.root().info().title = "main";
+  struct Case {
+    std::string given;
+    std::string shown;
+  } cases[] = {
+      {"plain", "plain"},
+      {"\x1b]0;pwned\x07\x1b[31mEVIL", "\\x1b]0;pwned\\x07\\x1b[31mEVIL"},
+      {"c1\xc2\x9b raw\x9b del\x7f", "c1\\u{9b} raw\\x9b del\\x7f"},
+      {"\u2068a\u202eb\u2069", "\u2068a\\u{202e}b\u2069"},
+      {"two\nlines", "two\nlines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    h.frame({}, [&](tk::Ui& ui) {
+      tk::Response r = ui.interact(box(1, 2, 30, 40), kAccessButton, tk::Sense::clicks());
+      ui.describe(r, {.role = tk::Role::combo_box, .label = c.given, .value = c.given});
+      ui.access().announce(tk::AccessEventKind::focus, r.id, {.label = c.given, .value = c.given});
+      ui.text_at({0, 0}, c.given);
+    });
+    const auto dump = nlohmann::json::parse(tk::access_dump(h.ctx));
+    const auto& w = dump["windows"][0];
+    EXPECT_EQ(w["nodes"][0]["label"], c.shown);
+    EXPECT_EQ(w["nodes"][0]["value"], c.shown);
+    EXPECT_EQ(w["events"][0]["label"], c.shown);
+    EXPECT_EQ(w["events"][0]["value"], c.shown);
+    EXPECT_EQ(w["tooltip"], c.shown);
+    // An action names the node as the dump showed it.
+    EXPECT_TRUE(tk::queue_action(h.ctx, {"main", c.shown, tk::ev::Action::Click, ""}));
+  }
+}
+
 TEST(AppendedLines, GivesOnlyWholeNewLines) {
   jvr_test::TempDir dir;
   const auto path = dir.path() / "actions";

@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include "kiln_i18n/bidi.hpp"
+#include "kiln_text/visible.hpp"
 
 namespace skerrydownloadmanager::i18n {
 namespace {
@@ -74,8 +75,11 @@ bool has_isolate(std::string_view text) {
 
 }  // namespace
 
-std::string os_text_for(std::string_view text, bool base_rtl) {
-  if (!has_isolate(text)) return std::string(text);
+std::string os_text_for(std::string_view asked, bool base_rtl) {
+  // A title or a tray tip past the text layer: a name in it from outside gets its controls
+  // and overrides shown as escapes here, before the isolates become embeddings of our own.
+  const std::string text = kiln_text::visible_keeping_isolates(asked, kiln_text::Breaks::Kept);
+  if (!has_isolate(text)) return text;
   const auto chars = decode(text);
   std::string out;
   if (!base_rtl && !has_strong_rtl(text)) {

@@ -60,7 +60,7 @@ EditorResponse text_edit(Ui& ui, Id id, Rect rect, std::string& text, const Edit
   tt::TextLayer& layer = tt::TextLayer::of(ui.context());
   const KeyOptions ko{o.multiline, o.password};
   const Measure measure = [&](std::string_view s) {
-    return s.empty() ? 0.f : layer.layout(o.family, o.size, s, tt::Direction::Ltr)->size.x;
+    return s.empty() ? 0.f : layer.layout_typed(o.family, o.size, s, tt::Direction::Ltr)->size.x;
   };
   const float offset_y = o.scroll_y ? *o.scroll_y : 0;
   Response r = ui.interact(rect, id, o.enabled ? Sense::clicks_and_drags() : Sense::hover());
@@ -179,7 +179,7 @@ EditorResponse text_edit(Ui& ui, Id id, Rect rect, std::string& text, const Edit
                               o.selection_colour);
       }
       if (!line.empty()) {
-        const auto g = layer.layout(o.family, o.size, line, tt::Direction::Ltr);
+        const auto g = layer.layout_typed(o.family, o.size, line, tt::Direction::Ltr);
         const float top =
             o.baseline ? std::round(y + *o.baseline + 1 - g->first_baseline()) : std::round(y);
         layer.paint(list, {std::round(x0), top}, *g, o.text_colour);

@@ -30,6 +30,10 @@ enum class Role : std::uint8_t {
   tree_item,
 };
 
+// The text in the visible form of text from outside, line breaks kept: what the text layer
+// draws for it.
+void visible_in_place(std::string& text);
+
 // The role as the test dump writes it ("check box", "menu item").
 std::string_view role_name(Role role);
 
@@ -89,6 +93,10 @@ class AccessTree {
   const AccessNode* find_by_label(std::string_view label) const;
   void fill(Id id, const WidgetInfo& info);
   void announce(AccessEventKind kind, Id id, const WidgetInfo& info);
+  // Every name and value, of the nodes and of the announcements, in the visible form of text
+  // from outside (controls and broken bytes as escapes): a screen reader reads what the
+  // window drew. Run once as the pass ends.
+  void escape_texts();
 
   // Nodes made while a parent is open become its children.
   void push_parent(Id id) { parents_.push_back(id); }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "kiln_text/visible.hpp"
+
 namespace tk {
 
 std::string_view role_name(Role role) {
@@ -56,6 +58,22 @@ void AccessTree::fill(Id id, const WidgetInfo& info) {
 
 void AccessTree::announce(AccessEventKind kind, Id id, const WidgetInfo& info) {
   events_.push_back({kind, id, info});
+}
+
+void visible_in_place(std::string& text) {
+  if (kiln_text::may_need_escape(text))
+    text = kiln_text::visible_keeping_isolates(text, kiln_text::Breaks::Kept);
+}
+
+void AccessTree::escape_texts() {
+  auto escape = [](std::string& label, std::optional<std::string>& value) {
+    visible_in_place(label);
+    if (value) visible_in_place(*value);
+  };
+  for (AccessNode& n : nodes_)
+    escape(n.label, n.value);
+  for (AccessEvent& e : events_)
+    escape(e.info.label, e.info.value);
 }
 
 }  // namespace tk

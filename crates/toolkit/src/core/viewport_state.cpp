@@ -178,6 +178,9 @@ void ViewportState::surrender_focus(Id id) {
 }
 
 void ViewportState::end_pass() {
+  access_.escape_texts();
+  // The shell draws tooltips with a font of its own, past the text layer.
+  if (tooltip_) visible_in_place(*tooltip_);
   // A focused control that did not come back this pass is gone.
   if (focus_ &&
       std::ranges::none_of(focusables_, [&](const auto& f) { return f.first == *focus_; }))

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kiln_text/visible.hpp"
 #include "utf.hpp"
 
 namespace tk::text {
@@ -207,12 +208,20 @@ void Engine::lay_line(const Chain& chain, float px, std::u32string_view text, Di
   row.width = static_cast<float>(classic ? std::round(pen) : pen);
 }
 
-GalleyPtr Engine::layout(std::string_view family, float size, std::string_view text,
-                         Direction dir) {
+GalleyPtr Engine::layout(std::string_view family, float size, std::string_view asked, Direction dir,
+                         bool typed) {
   // Looked up by views: a cached layout costs no copy of its text.
-  if (auto it = galleys_.find(std::make_tuple(family, size, text, dir, ppp_)); it != galleys_.end())
+  if (auto it = galleys_.find(std::make_tuple(family, size, asked, dir, ppp_, typed));
+      it != galleys_.end())
     return it->second;
-  auto key = std::make_tuple(std::string(family), size, std::string(text), dir, ppp_);
+  auto key = std::make_tuple(std::string(family), size, std::string(asked), dir, ppp_, typed);
+  // Whatever a window draws may have come from a server, a peer or a file: its controls and
+  // broken bytes are drawn as escapes, and an override cannot turn the text around it. The
+  // isolates stay, the kit wraps names in them; line breaks stay, they start rows here.
+  std::string visible;
+  if (!typed && kiln_text::may_need_escape(asked))
+    visible = kiln_text::visible_keeping_isolates(asked, kiln_text::Breaks::Kept);
+  const std::string_view text = visible.empty() ? asked : std::string_view(visible);
   const std::uint16_t ci = chain_index(family);
   const Chain& chain = chains_[ci];
   const bool classic = mode_ == Mode::Classic;

@@ -42,7 +42,9 @@ class Engine {
   void set_ppp(float ppp);
   float ppp() const { return ppp_; }
 
-  GalleyPtr layout(std::string_view family, float size, std::string_view text, Direction dir);
+  // `typed`: laid out as it is; otherwise in the visible form of outside text.
+  GalleyPtr layout(std::string_view family, float size, std::string_view text, Direction dir,
+                   bool typed);
   void paint(ImDrawList* list, Pos2 at, const Galley& galley, std::uint32_t color);
   void upload();
   const Atlas& atlas() const { return atlas_; }
@@ -77,7 +79,9 @@ class Engine {
   std::vector<std::shared_ptr<GlyphRasterizer>> rasterizers_;
   Mode mode_ = Mode::Classic;
   float ppp_ = 1;
-  std::map<std::tuple<std::string, float, std::string, Direction, float>, GalleyPtr, std::less<>>
+  // Keyed by the caller's text: a cached layout costs no escaping.
+  std::map<std::tuple<std::string, float, std::string, Direction, float, bool>, GalleyPtr,
+           std::less<>>
       galleys_;
   std::map<GlyphKey, Placed> glyphs_;
   Atlas atlas_;

@@ -54,7 +54,11 @@ float TextLayer::pixels_per_point() const {
 }
 GalleyPtr TextLayer::layout(std::string_view family, float size, std::string_view text,
                             Direction direction) {
-  return engine_->layout(family, size, text, direction);
+  return engine_->layout(family, size, text, direction, false);
+}
+GalleyPtr TextLayer::layout_typed(std::string_view family, float size, std::string_view text,
+                                  Direction direction) {
+  return engine_->layout(family, size, text, direction, true);
 }
 void TextLayer::paint(ImDrawList* list, Pos2 at, const Galley& galley, std::uint32_t color) {
   engine_->paint(list, at, galley, color);

@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -207,6 +208,37 @@ TEST_F(Layout, line_breaks_start_rows_and_layouts_are_cached) {
   EXPECT_GT(g->first_baseline(), 0);
   EXPECT_LT(g->first_baseline(), g->rows[0].height);
   EXPECT_FLOAT_EQ(g->rows[2].y, 2 * g->rows[0].height);
+}
+
+// Text from outside reaches the layer through every label, cell, tab and button: its
+// controls are laid out as escapes, line breaks still start rows, and only what the user types
+// stays as it is.
+TEST_F(Layout, outside_controls_are_laid_out_as_escapes_and_typed_text_as_it_is) {
+  layer.set_definitions(single(kTahoma));
+  struct Case {
+    std::string text;
+    std::vector<std::u32string> rows;  // glyphs in visual order, left to right
+  } cases[] = {
+      {"plain name.bin", {U"plain name.bin"}},
+      {"\x1b]0;pwned\x07\x1b[31mEVIL", {U"\\x1b]0;pwned\\x07\\x1b[31mEVIL"}},
+      {"del\x7f c1\xc2\x9b raw\x9b", {U"del\\x7f c1\\u{9b} raw\\x9b"}},
+      {"abc\u202edef", {U"abc\\u{202e}def"}},
+      {"two\nrows\r\nkept", {U"two", U"rows", U"kept"}},
+      {"tab\tand\rreturn", {U"tab\\tand\\rreturn"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto g = layer.layout(kProportional, 11, c.text, Direction::Ltr);
+    ASSERT_EQ(g->rows.size(), c.rows.size());
+    for (std::size_t r = 0; r < c.rows.size(); ++r)
+      EXPECT_EQ(visual(*g, r), c.rows[r]);
+  }
+  // Measured as drawn: the escape is as wide as its letters.
+  EXPECT_FLOAT_EQ(layer.layout(kProportional, 11, "a\x1b", Direction::Ltr)->size.x,
+                  layer.layout(kProportional, 11, "a\\x1b", Direction::Ltr)->size.x);
+  const auto typed = layer.layout_typed(kProportional, 11, "a\u202eb", Direction::Ltr);
+  EXPECT_EQ(typed->text, "a\u202eb");
+  EXPECT_NE(typed.get(), layer.layout(kProportional, 11, "a\u202eb", Direction::Ltr).get());
 }
 
 class Recording : public GlyphRasterizer {

@@ -45,9 +45,14 @@ class TextLayer : public Plugin {
   void set_pixels_per_point(float ppp);
   float pixels_per_point() const;
 
-  // Lays a text out without wrapping; "\n" starts a new row. Cached by family, size, text and
-  // direction.
+  // Lays a text out without wrapping; "\n" starts a new row. Controls, broken bytes, C1 and
+  // bidirectional embeddings and overrides are laid out as visible escapes (the galley's text
+  // is that visible form). Cached by family, size, text and direction.
   GalleyPtr layout(std::string_view family, float size, std::string_view text, Direction direction);
+  // The text the user is typing, laid out as it is: an escape would move the caret away from
+  // the characters it stands between.
+  GalleyPtr layout_typed(std::string_view family, float size, std::string_view text,
+                         Direction direction);
   // Paints with the galley's top left at `at` (points); glyphs are white coverage tinted by
   // `color` (ImGui's packed ABGR).
   void paint(ImDrawList* list, Pos2 at, const Galley& galley, std::uint32_t color);
