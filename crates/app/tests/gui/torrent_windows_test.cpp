@@ -747,7 +747,7 @@ std::map<std::string, std::string> done_texts(const Json& w) {
   std::map<std::string, std::string> out;
   std::function<void(const Json&)> walk = [&](const Json& n) {
     const std::string label = n["label"].is_string() ? n["label"].get<std::string>() : "";
-    if (n.value("role", "") == "label" && label.find(", ") != label.rfind(", "))
+    if (n.value("role", "") == "list box option" && label.find(", ") != label.rfind(", "))
       out[label.substr(0, label.find(", "))] = label.substr(label.rfind(", ") + 2);
     for (const Json& c : n.value("children", Json::array()))
       walk(c);

@@ -30,6 +30,24 @@ std::uint64_t most_first(std::uint64_t total, std::uint64_t visible) {
   return total > visible ? total - visible : 0;
 }
 
+// A row's name for screen readers: its cells that say something, in column order.
+std::string row_name(std::span<const std::string> cells) {
+  std::string out;
+  for (const std::string& cell : cells) {
+    if (cell.empty()) continue;
+    if (!out.empty()) out += ", ";
+    out += cell;
+  }
+  return out;
+}
+
+std::string column_names(std::span<const Header> headers) {
+  std::vector<std::string> captions;
+  for (const auto& [hx, caption] : headers)
+    captions.emplace_back(i18n::t(caption));
+  return row_name(captions);
+}
+
 }  // namespace
 
 tk::Id table_id(tk::Ui& ui, std::string_view table) {
@@ -95,8 +113,21 @@ std::optional<std::size_t> table_sized(tk::Ui& ui, winui::Painter& p, float x, f
   const tk::Id id = table_id(ui, table);
   const std::uint64_t first = first_row(ui, id, area, rows.size(), visible);
   std::optional<std::size_t> clicked;
+  // The cells are painted, not controls: each shown row is an option of the table's list box,
+  // named by its cells, so that a screen reader reads what the rows show.
+  tk::AccessNode& list = ui.access().node(id, area);
+  list.role = tk::Role::list_box;
+  list.label = column_names(headers);
+  list.set_size = static_cast<std::uint32_t>(rows.size());
+  ui.access().push_parent(id);
   for (std::size_t r = first; r < rows.size() && r < first + visible; ++r) {
     const float t = y + 299 + kRowHeight * float(r - first);
+    tk::AccessNode& option =
+        ui.access().node(tk::Id::with(id, r), place::span(x + 19, t, x + 527, t + kRowHeight));
+    option.role = tk::Role::list_box_option;
+    option.label = row_name(rows[r]);
+    option.position_in_set = static_cast<std::uint32_t>(r + 1);
+    option.set_size = static_cast<std::uint32_t>(rows.size());
     for (std::size_t c = 0; c < rows[r].size(); ++c) {
       float start = x + (c < headers.size() ? headers[c].first : 25);
       if (c == 0 && ticks) {
@@ -118,6 +149,7 @@ std::optional<std::size_t> table_sized(tk::Ui& ui, winui::Painter& p, float x, f
       winui::copyable(ui, cell, std::to_string(tk::Id::of(table, r, c).value()), rows[r][c], f.cut);
     }
   }
+  ui.access().pop_parent();
   rows_bar(ui, id, place::span(x + 511, y + 275, x + 528, y + 299 + g), rows.size(), visible,
            first);
   return clicked;

@@ -155,14 +155,6 @@ dialogs::Outcome<dialogs::Nothing> TorrentFiles::show(tk::Ui& main) {
           if (std::ranges::none_of(rows, &Row::chosen)) rows[*clicked].chosen = true;
         }
 
-        // Each shown row reads to screen readers as its three cells.
-        const std::uint64_t first =
-            ui.memory().get<std::uint64_t>(progress::table_id(ui, "torrent-files")).value_or(0);
-        for (std::size_t r = std::size_t(first); r < texts.size() && r < first + kShownRows; ++r)
-          winui::readable(ui, at(corner, width, 42, 62 + 17 * float(r - first), 469, 17),
-                          "torrent-file-" + std::to_string(r),
-                          texts[r][0] + ", " + texts[r][1] + ", " + texts[r][2]);
-
         // A finished download's file opens on a double click.
         const auto open_row = [&](std::size_t r) {
           if (r < rows.size()) dialogs::open_download(folder / fs::path(rows[r].file.path), false);
