@@ -3,6 +3,7 @@
 // scrolling, the server and helper lines' texts and the rename-guard stamp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "app_fixture.hpp"
@@ -293,6 +294,36 @@ TEST(ProgressTables, RowsPastTheTickListHaveNoTickBox) {
   frame({tktest::move(c.x, below), tktest::down(c.x, below)});
   frame({tktest::up(c.x, below)});
   EXPECT_EQ(clicked, std::nullopt);
+}
+
+// Painted cells are no controls: each shown row reads to a screen reader as its cells, under a
+// list box named by the columns; rows the table does not show are not read.
+TEST(ProgressTables, ShownRowsAreOptionsNamedByTheirCells) {
+  tktest::Harness h;
+  tk::Images icons(h.ctx);
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 8; ++i)
+    rows.push_back({"f" + std::to_string(i) + ".bin", "1 KB", i == 0 ? "" : "5%"});
+  std::vector<tk::AccessNode> nodes;
+  h.frame({}, [&](tk::Ui& ui) {
+    winui::Painter p{ui, tk::Layer::Middle, {{0, 0}, {548, 1e5f}}, winui::axis()};
+    progress::files_table(ui, p, 0, 0, "files", rows, {}, 6, icons);
+    nodes = ui.access().nodes();
+  });
+  const auto list = std::ranges::find(nodes, tk::Role::list_box, &tk::AccessNode::role);
+  ASSERT_NE(list, nodes.end());
+  EXPECT_EQ(list->label, "File, Size, Done");
+  EXPECT_EQ(list->set_size, 8u);
+  std::vector<std::string> options;
+  for (const tk::AccessNode& n : nodes)
+    if (n.role == tk::Role::list_box_option) {
+      EXPECT_EQ(n.parent, list->id);
+      EXPECT_EQ(n.position_in_set, options.size() + 1);
+      options.push_back(n.label);
+    }
+  EXPECT_EQ(options,
+            (std::vector<std::string>{"f0.bin, 1 KB", "f1.bin, 1 KB, 5%", "f2.bin, 1 KB, 5%",
+                                      "f3.bin, 1 KB, 5%", "f4.bin, 1 KB, 5%", "f5.bin, 1 KB, 5%"}));
 }
 
 TEST(ServerLine, PlacesReachesAndTheTooltip) {
