@@ -132,6 +132,40 @@ TEST(Program, InputEndingBeforeInitializeIsAFailure) {
   EXPECT_TRUE(e.err.starts_with("Error: ")) << e.err;
 }
 
+// A line that does not read gets the parse error, before and after the start-up exchange, and
+// the next request is served; blank lines get nothing.
+TEST(Program, ALineThatDoesNotReadIsAnsweredWithTheParseError) {
+  const json parse_error = {{"jsonrpc", "2.0"},
+                            {"id", nullptr},
+                            {"error", {{"code", -32700}, {"message", "Parse error"}}}};
+  const std::string unreadable[] = {
+      "this is not JSON",
+      R"({"jsonrpc":"2.0","id":7,"method":"ping")",
+      "{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"p\xffing\"}",
+      "\xfe\xff{}",
+  };
+  jvr_test::TempDir data;
+  Mcp mcp(data.path());
+  mcp.send("this is not JSON");
+  EXPECT_EQ(mcp.next(), parse_error);
+  mcp.start();
+  int id = 1;
+  for (const std::string& line : unreadable) {
+    SCOPED_TRACE(line);
+    mcp.send("");
+    mcp.send(line, "\r\n");
+    EXPECT_EQ(mcp.next(), parse_error);
+    EXPECT_EQ(mcp.ask(id, "ping"),
+              (json{{"jsonrpc", "2.0"}, {"id", id}, {"result", json::object()}}));
+    ++id;
+  }
+  EXPECT_EQ(mcp.ask(id, "tools/list").at("result").at("tools").size(), 6u);
+  auto e = mcp.end();
+  EXPECT_EQ(e.status, 0);
+  EXPECT_EQ(e.out, "");
+  EXPECT_EQ(e.err, "");
+}
+
 // A small app: a list of two downloads, actions done on every id, adds numbered from 30.
 std::optional<std::string> small_app(const jvr_ipc::Command& c) {
   if (c.query == "list") {

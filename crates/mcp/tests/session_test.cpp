@@ -115,22 +115,40 @@ TEST(Session, InitializeAnswersTheServerDescription) {
               "Controls Skerry Download Manager, the download manager running on this computer."));
 }
 
-TEST(Session, MalformedInputIsSkippedOrRefusedAndServingGoesOn) {
-  Fixture f;
-  f.session.handle("this is not JSON");
-  f.session.handle(R"({"hello":"world"})");
-  f.session.handle(R"({"jsonrpc":"1.0","id":4,"method":"ping"})");
-  f.session.handle(R"({"jsonrpc":"2.0","id":null,"method":"ping"})");
-  f.session.handle(R"({"jsonrpc":"2.0","method":"notifications/unknown"})");
-  f.session.handle(R"({"jsonrpc":"2.0","id":9,"result":{}})");
-  f.session.handle(request(5, "ping"));
-  const auto messages = f.written.messages();
-  ASSERT_EQ(messages.size(), 4u);
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(messages[i].at("error").at("code"), -32600);
-    EXPECT_EQ(messages[i].at("error").at("message"), "Invalid request");
+TEST(Session, MalformedInputIsRefusedAndServingGoesOn) {
+  struct Case {
+    std::string line;
+    std::optional<int> code;  // none: no answer
+    json id = nullptr;
+  };
+  const Case cases[] = {
+      {"this is not JSON", -32700},
+      {R"({"jsonrpc":"2.0","id":3,"method":"ping")", -32700},
+      {"{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"p\xffing\"}", -32700},
+      {"\xc3\x28", -32700},
+      {R"({"hello":"world"})", -32600},
+      {R"({"jsonrpc":"1.0","id":4,"method":"ping"})", -32600, 4},
+      {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", -32600},
+      {"", std::nullopt},
+      {" \t", std::nullopt},
+      {R"({"jsonrpc":"2.0","method":"notifications/unknown"})", std::nullopt},
+      {R"({"jsonrpc":"2.0","id":9,"result":{}})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Fixture f;
+    f.session.handle(c.line);
+    f.session.handle(request(5, "ping"));
+    const auto messages = f.written.messages();
+    ASSERT_EQ(messages.size(), c.code ? 2u : 1u);
+    if (c.code) {
+      const std::string message = *c.code == -32700 ? "Parse error" : "Invalid request";
+      EXPECT_EQ(messages[0], (json{{"jsonrpc", "2.0"},
+                                   {"id", c.id},
+                                   {"error", {{"code", *c.code}, {"message", message}}}}));
+    }
+    EXPECT_EQ(messages.back(), (json{{"jsonrpc", "2.0"}, {"id", 5}, {"result", json::object()}}));
   }
-  EXPECT_EQ(messages[3], (json{{"jsonrpc", "2.0"}, {"id", 5}, {"result", json::object()}}));
 }
 
 TEST(Session, ToolsWaitForInitializeAndUnknownMethodsAreRefused) {

@@ -19,6 +19,7 @@ constexpr std::string_view kServerVersion = "2026-07-28";
 constexpr std::size_t kMaxCalls = 16;
 
 namespace code {
+constexpr int kParseError = -32700;
 constexpr int kInvalidRequest = -32600;
 constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
@@ -95,8 +96,11 @@ void Session::finish() {
 }
 
 void Session::handle(std::string_view line) {
+  // A blank line is no message; anything else that does not read (not JSON, not UTF-8) is
+  // answered, or the client would wait for its request's answer for ever.
+  if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
   auto message = kiln_json::parse(line);
-  if (!message) return;  // not JSON: nothing to answer
+  if (!message) return fail(json(), code::kParseError, "Parse error");
   const json& m = *message;
   switch (kind_of(m)) {
     case Kind::Request:
