@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fstream>
 #include <mutex>
+#include <set>
 
 #include "headless_run.hpp"
 #include "skerrydownloadmanager/rss/file.hpp"
@@ -205,8 +206,89 @@ TEST(HeadlessRss, ARuleAddsANewEpisodeOnceAndOnlyOnce) {
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->feeds.size(), 1u);
   EXPECT_EQ(kept->rules[0].name, "Shows in HD");
-  EXPECT_EQ(kept->feeds[0].seen,
-            (std::vector<std::string>{"g4", "g1", "g2", "g3", "g1", "g2", "g1", "g2"}));
+  EXPECT_EQ(kept->feeds[0].seen, (std::vector<std::string>{"g4", "g1", "g2", "g3"}));
+}
+
+// A 500-entry feed whose wanted entry is taken, leaves it, is gone for one more unchanged
+// fetch and comes back: the entry is still known, so its torrent is not fetched again. A new
+// entry beside it is taken, after it in the document.
+TEST(HeadlessRss, AnEntryThatLeftAndCameBackIsNotTakenAgain) {
+  jvr_test::TempDir tmp;
+  const std::string x_bytes =
+      jvr_test::read_file(jvr_test::single_file_torrent(tmp / "x", "wanted.x.bin", "x content"));
+  const std::string z_bytes =
+      jvr_test::read_file(jvr_test::single_file_torrent(tmp / "z", "wanted.z.bin", "z content"));
+  Served served;
+  served.serve("/x.torrent", x_bytes, "application/x-bittorrent");
+  served.serve("/z.torrent", z_bytes, "application/x-bittorrent");
+  const auto wanted = [&](const std::string& guid) {
+    return item(guid, "Wanted " + guid,
+                "<enclosure url=\"" + served.server.url("/" + guid + ".torrent") +
+                    "\" type=\"application/x-bittorrent\"/>");
+  };
+  const auto fillers = [](int from, int to) {
+    std::string items;
+    for (int i = from; i < to; ++i)
+      items += item("f" + std::to_string(i), "Filler " + std::to_string(i), "");
+    return items;
+  };
+
+  const fs::path data = tmp / "data";
+  save_settings(data, quiet_torrents());
+  rss::Store initial;
+  initial.feeds.push_back(rss::Feed{.id = 1, .url = served.server.url("/feed.xml")});
+  rss::Rule rule = rss::Rule::make(2, "Wanted");
+  rule.must = "wanted";
+  rule.folder = (tmp / "shows").string();
+  initial.rules.push_back(rule);
+  save_store(data, initial);
+  const std::vector<std::string> args{"--data", data.string(), "--downloads",
+                                      (tmp / "dl").string()};
+  std::map<std::string, std::string> env;
+  home_beside(data, env);
+  const auto added_by = [](const rss::Store& s, const std::string& title) {
+    return std::ranges::count_if(
+        s.log, [&](const auto& note) { return note.second.starts_with(title + ": added by "); });
+  };
+  // One run of the program for each document, each run one fetch.
+  struct Fetch {
+    const char* what;
+    std::string items;
+    std::string taken;  // the entry this fetch's rule takes, if any
+  };
+  const std::vector<Fetch> fetches = {
+      {"the first fetch learns the entries", fillers(0, 500), ""},
+      {"the wanted entry comes", wanted("x") + fillers(0, 499), "Wanted x"},
+      {"it leaves", fillers(0, 500), ""},
+      {"an unchanged fetch", fillers(0, 500), ""},
+      {"it comes back beside a new one", wanted("x") + wanted("z") + fillers(0, 498), "Wanted z"},
+  };
+  for (const Fetch& fetch : fetches) {
+    SCOPED_TRACE(fetch.what);
+    served.serve("/feed.xml", feed_of(fetch.items));
+    const auto before = store_of(data);
+    ASSERT_TRUE(before);
+    auto program = start(args, clean_env(env));
+    ASSERT_TRUE(switch_api_on(data));
+    const auto after = store_when(data, [&](const rss::Store& s) {
+      return s.feeds[0].fetched != before->feeds[0].fetched &&
+             (fetch.taken.empty() || added_by(s, fetch.taken) > 0);
+    });
+    ASSERT_TRUE(after) << program->read_all(1s);
+    EXPECT_FALSE(after->feeds[0].error) << after->feeds[0].error.value_or("");
+    stop(program);
+    age(data);
+  }
+  const auto kept = store_of(data);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(added_by(*kept, "Wanted x"), 1);
+  EXPECT_EQ(added_by(*kept, "Wanted z"), 1);
+  EXPECT_EQ(kept->log.size(), 2u);
+  EXPECT_EQ(served.hit("/x.torrent"), 1u);
+  EXPECT_EQ(served.hit("/z.torrent"), 1u);
+  const std::set<std::string> distinct(kept->feeds[0].seen.begin(), kept->feeds[0].seen.end());
+  EXPECT_EQ(distinct.size(), kept->feeds[0].seen.size());
+  EXPECT_EQ(kept->feeds[0].seen.front(), "x");
 }
 
 // Each hostile document ends in its feed's error while the program goes on answering.

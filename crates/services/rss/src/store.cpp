@@ -28,14 +28,15 @@ std::vector<Article> Feed::take(Parsed parsed, std::int64_t now) {
 
   std::vector<std::string> ids;
   ids.reserve(parsed.articles.size() + seen.size());
+  // Each id is kept once: copies of ids still in the feed would push older ids out of the list,
+  // and an entry that comes back after them would be taken as new.
   std::unordered_set<std::string> present;
-  for (const Article& a : parsed.articles) {
-    ids.push_back(a.id);
-    present.insert(a.id);
-  }
+  for (const Article& a : parsed.articles)
+    if (present.insert(a.id).second) ids.push_back(a.id);
+  std::unordered_set<std::string> listed = present;
   for (std::string& id : seen) {
     if (ids.size() >= kSeen) break;
-    ids.push_back(std::move(id));
+    if (listed.insert(id).second) ids.push_back(std::move(id));
   }
   if (ids.size() > kSeen) ids.resize(kSeen);
   seen = std::move(ids);

@@ -219,5 +219,55 @@ TEST(RssStore, FetchesMergeEntriesAndRulesPickNewOnes) {
   EXPECT_EQ(zero.next_id, 2u);
 }
 
+// Fetches in a row: `seen` holds each id once, the latest fetch's first, so an entry that left
+// and came back is no news while the list still holds it, however many entries stayed.
+TEST(RssStore, SeenHoldsEachIdOnceSoAReturningEntryIsNoNews) {
+  const auto ids = [](const std::string& prefix, int from, int to) {
+    std::vector<std::string> out;
+    for (int i = from; i < to; ++i)
+      out.push_back(prefix + std::to_string(i));
+    return out;
+  };
+  const auto joined = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> fetches;
+    std::vector<std::string> fresh;  // of the last fetch
+    std::vector<std::string> seen;
+  };
+  const std::vector<std::string> stay = ids("f", 0, 499);
+  const Case cases[] = {
+      {"an entry of a 500-entry feed leaves, one unchanged fetch, it comes back",
+       {joined({"x"}, stay), joined(stay, {"y"}), joined(stay, {"y"}), joined({"x"}, stay)},
+       {},
+       joined(joined({"x"}, stay), {"y"})},
+      {"an id twice in one document", {{"a", "b", "a"}, {"c", "a"}}, {"c"}, {"c", "a", "b"}},
+      {"the newest thousand ids stay",
+       {ids("g", 0, 600), ids("h", 0, 600)},
+       ids("h", 0, 600),
+       joined(ids("h", 0, 600), ids("g", 0, 400))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Feed feed{.id = 1, .url = "https://h/feed.xml"};
+    std::vector<Article> fresh;
+    std::int64_t now = 100;
+    for (const auto& fetch : c.fetches) {
+      Parsed parsed;
+      for (const std::string& id : fetch)
+        parsed.articles.push_back(article(id, "Entry " + id));
+      fresh = feed.take(std::move(parsed), now++);
+    }
+    std::vector<std::string> fresh_ids;
+    for (const Article& a : fresh)
+      fresh_ids.push_back(a.id);
+    EXPECT_EQ(fresh_ids, c.fresh);
+    EXPECT_EQ(feed.seen, c.seen);
+  }
+}
+
 }  // namespace
 }  // namespace skerrydownloadmanager::rss

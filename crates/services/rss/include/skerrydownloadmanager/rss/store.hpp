@@ -42,6 +42,7 @@ struct Feed {
   std::string url;
   std::string title;
   std::vector<Article> articles;
+  // The ids met so far, the latest fetch's first, each once; at most kSeen.
   std::vector<std::string> seen;
   std::optional<std::int64_t> fetched;
   std::optional<std::string> error;
