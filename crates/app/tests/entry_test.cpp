@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
+#include "jvr_ipc/command.hpp"
+#include "jvr_test/channel_app.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/temp_dir.hpp"
 
@@ -27,9 +30,9 @@ TEST(ModeChoice, SignInRemovalOnlyAsTheFirstArgumentAndSwitchesAreCaseSensitive)
   };
   const Case cases[] = {
       {{"--forget-sign-ins"}, 0, "0 sign-in(s) removed from the keychain\n"},
-      {{"https://example.com/a", "--forget-sign-ins"}, 1, "Error: "},
-      {{"--HEADLESS"}, 1, "Error: "},
-      {{"--cli=+", "status"}, 1, "Error: "},
+      {{"https://example.com/a", "--forget-sign-ins"}, 2, "skerrydownloadmanager: "},
+      {{"--HEADLESS"}, 2, "skerrydownloadmanager: --HEADLESS is not an argument it takes"},
+      {{"--cli=+", "status"}, 2, "skerrydownloadmanager: --cli=+ is not an argument it takes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -43,6 +46,84 @@ TEST(ModeChoice, SignInRemovalOnlyAsTheFirstArgumentAndSwitchesAreCaseSensitive)
       EXPECT_EQ(out, c.output_start);
     }
   }
+}
+
+// Told an argument it does not take, the program says in one line what it takes and ends with
+// 2 before anything starts: no lock of its own, no hand-over to the copy that runs. What it
+// takes still goes to that copy.
+TEST(ModeChoice, AnArgumentItDoesNotTakeIsToldAndStartsNothing) {
+  jvr_test::TempDir home;
+  const std::filesystem::path data = home / "data";
+  jvr_test::ChannelApp running(data, [](const jvr_ipc::Command&) { return "ok"; });
+  jvr_test::Child::Options options;
+  options.env = {{"HOME", home.path().string()},
+                 {"XDG_CONFIG_HOME", (home / "config").string()},
+                 {"XDG_DATA_HOME", (home / "share").string()},
+                 {"JVR_KEYCHAIN_SERVICE", "JVR-test-mode-choice"},
+                 {"JVR_DATA_DIR", data.string()},
+                 {"SDL_VIDEODRIVER", "jvr-test-none"}};
+  const auto run = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>&1", JVR_APP_PROGRAM};
+    shell.insert(shell.end(), args.begin(), args.end());
+    jvr_test::Child program("/bin/sh", shell, options);
+    const auto status = program.wait(120s);
+    return std::make_pair(status, program.read_all());
+  };
+  const std::string takes =
+      " is not an argument it takes; it takes /d <address> (to download it), /f <name>, "
+      "/p <folder>, /a, /s, /n, /show <window>, /startup, /exit, a magnet link or a .torrent "
+      "file, and --cli for the command line\n";
+  struct Refused {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const Refused refused[] = {
+      {{"http://127.0.0.1:9/files/a.zip"}, "http://127.0.0.1:9/files/a.zip"},
+      {{"--help"}, "--help"},
+      {{"--zz"}, "--zz"},
+      {{"/a", "/d", "http://127.0.0.1:9/b.zip", "word"}, "word"},
+      {{"/show", "options", "-x\x1b[2J"}, "-x\\x1b[2J"},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.named);
+    const auto [status, out] = run(c.args);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(out, "skerrydownloadmanager: " + c.named + takes);
+  }
+  EXPECT_TRUE(running.received().empty());
+  EXPECT_FALSE(std::filesystem::exists(data / "instance.lock"));
+  EXPECT_FALSE(std::filesystem::exists(data / "logs"));
+
+  const std::string magnet = "magnet:?xt=urn:btih:" + std::string(40, 'a');
+  struct Taken {
+    std::vector<std::string> args;
+    std::function<void(jvr_ipc::Command&)> set;
+  };
+  const Taken taken[] = {
+      {{"/a", "/d", "http://127.0.0.1:9/files/a.zip"},
+       [](jvr_ipc::Command& c) {
+         c.later = true;
+         c.url = "http://127.0.0.1:9/files/a.zip";
+       }},
+      {{magnet}, [&](jvr_ipc::Command& c) { c.url = magnet; }},
+      {{"-h"}, [](jvr_ipc::Command&) {}},
+      {{"/renderer", "gl", "/show", "Options"}, [](jvr_ipc::Command& c) { c.show = "options"; }},
+  };
+  const std::size_t before = running.received().size();
+  for (std::size_t i = 0; i < std::size(taken); ++i) {
+    SCOPED_TRACE(taken[i].args.front());
+    const auto [status, out] = run(taken[i].args);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "");
+    ASSERT_TRUE(running.wait_for(before + i + 1));
+    jvr_ipc::Command want;
+    taken[i].set(want);
+    EXPECT_TRUE(running.received().at(before + i) == want);
+  }
+  const auto [status, out] = run({"--cli", "--version"});
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(out.empty());
+  EXPECT_EQ(running.received().size(), before + std::size(taken));
 }
 
 // The program's front runs the command line by itself, without the window's libraries, and

@@ -13,15 +13,24 @@ bool is_torrent_or_magnet(std::string_view arg) {
   return lower.starts_with("magnet:") || lower.ends_with(".torrent");
 }
 
-}  // namespace
+std::string switch_word(std::string_view arg) {
+  return ascii_lower(arg.substr(std::min(arg.find_first_not_of("/-"), arg.size())));
+}
 
-std::optional<Command> parse_args(const std::vector<std::string>& args) {
-  Command c;
+// The command of the arguments, and the first argument that neither the command's switches nor
+// the program's own took.
+struct Read {
+  Command command;
   bool taken = false;
+  std::optional<std::string> untaken;
+};
+
+Read read(const std::vector<std::string>& args, std::span<const OwnSwitch> own) {
+  Read out;
+  Command& c = out.command;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
-    std::string_view stripped = arg.substr(std::min(arg.find_first_not_of("/-"), arg.size()));
-    std::string word = ascii_lower(stripped);
+    const std::string word = switch_word(arg);
     // A switch with a value takes the next argument whatever it is; none leaves it empty.
     auto next = [&]() -> std::optional<std::string> {
       if (i + 1 >= args.size()) return std::nullopt;
@@ -53,12 +62,30 @@ std::optional<Command> parse_args(const std::vector<std::string>& args) {
     } else if (is_torrent_or_magnet(arg)) {
       c.url = std::string(arg);
     } else {
+      const auto mine = std::ranges::find(own, std::string_view(word), &OwnSwitch::word);
+      if (mine == own.end()) {
+        if (!out.untaken) out.untaken = std::string(arg);
+      } else if (mine->value) {
+        (void)next();
+      }
       continue;
     }
-    taken = true;
+    out.taken = true;
   }
-  if (!taken) return std::nullopt;
-  return c;
+  return out;
+}
+
+}  // namespace
+
+std::optional<Command> parse_args(const std::vector<std::string>& args) {
+  Read done = read(args, {});
+  if (!done.taken) return std::nullopt;
+  return std::move(done.command);
+}
+
+std::optional<std::string> untaken_arg(const std::vector<std::string>& args,
+                                       std::span<const OwnSwitch> own) {
+  return read(args, own).untaken;
 }
 
 }  // namespace jvr_ipc

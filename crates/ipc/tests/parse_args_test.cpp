@@ -60,4 +60,31 @@ TEST(ParseArgs, SwitchesAndAddresses) {
   }
 }
 
+// What a program takes besides the command's switches is its own to name; everything else is
+// told, the first of it.
+TEST(ParseArgs, TheFirstArgumentNothingTakesIsNamed) {
+  const jvr_ipc::OwnSwitch own[] = {{"updated", false}, {"renderer", true}};
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> untaken;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{"/a", "/d", "https://x.test/a.zip", "-P", "/tmp/f", "/f", "a.zip"}, std::nullopt},
+      {{"--StartUp", "-show", "Options:panels", "/n", "/s", "-exit", "/h", "/q"}, std::nullopt},
+      {{"magnet:?xt=urn:btih:abc", "/home/u/Linux.TORRENT"}, std::nullopt},
+      {{"/updated", "-RENDERER", "gl"}, std::nullopt},
+      {{"/d"}, std::nullopt},
+      {{"https://x.test/a.zip"}, "https://x.test/a.zip"},
+      {{"/a", "--help", "/zz"}, "--help"},
+      {{"/renderer", "gl", "word"}, "word"},
+      {{"--headless"}, "--headless"},
+      {{""}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(jvr_ipc::untaken_arg(c.args, own), c.untaken);
+  }
+}
+
 }  // namespace

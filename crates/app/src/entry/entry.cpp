@@ -48,6 +48,11 @@ int main(std::span<char* const> argv) {
     return code;
   }
 
+  // Told before anything starts: no lock, no hand-over, no window.
+  if (const auto refused = windowed::refused_argument(rest)) {
+    jvr_cli::print_err(*refused + "\n");
+    return 2;
+  }
   const auto windowed = windowed::main(rest);
   jvr_crash::logs::flush(kLogFlush);
   if (windowed) return 0;

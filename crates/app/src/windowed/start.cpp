@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "jvr_ipc/client.hpp"
 #include "jvr_ipc/command.hpp"
 #include "jvr_platform/data_dir.hpp"
+#include "kiln_text/visible.hpp"
 #include "main_window.hpp"
 #include "skerrydownloadmanager/clock/clock.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
@@ -55,13 +57,31 @@ std::optional<std::string> renderer_variable() {
   return std::string(v);
 }
 
+// The window program's own switches: the start after an update, the drawing way for tests.
+constexpr std::array<jvr_ipc::OwnSwitch, 2> kOwnSwitches{{{"updated", false}, {"renderer", true}}};
+
+std::vector<std::string> with_program(std::span<const std::string> args) {
+  std::vector<std::string> out{"skerrydownloadmanager"};
+  out.insert(out.end(), args.begin(), args.end());
+  return out;
+}
+
 }  // namespace
+
+std::optional<std::string> refused_argument(std::span<const std::string> args) {
+  if (jvr_crash::MonitorArgs::parse(with_program(args))) return std::nullopt;
+  const auto untaken =
+      jvr_ipc::untaken_arg(std::vector<std::string>(args.begin(), args.end()), kOwnSwitches);
+  if (!untaken) return std::nullopt;
+  return "skerrydownloadmanager: " + kiln_text::visible(*untaken) +
+         " is not an argument it takes; it takes /d <address> (to download it), /f <name>, "
+         "/p <folder>, /a, /s, /n, /show <window>, /startup, /exit, a magnet link or a .torrent "
+         "file, and --cli for the command line";
+}
 
 std::expected<void, std::string> main(std::span<const std::string> args) {
   // A copy started as the crash monitor is nothing else: no lock, no channel, no hooks.
-  std::vector<std::string> with_program{"skerrydownloadmanager"};
-  with_program.insert(with_program.end(), args.begin(), args.end());
-  if (const auto monitor = jvr_crash::MonitorArgs::parse(with_program))
+  if (const auto monitor = jvr_crash::MonitorArgs::parse(with_program(args)))
     return crashui::monitor_main(*monitor);
 
   const std::vector<std::string> arg_list(args.begin(), args.end());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,5 +146,16 @@ std::expected<T, std::string> read_json(std::string_view text);
 // The command of a program start, from its arguments after the program path; none when no
 // argument was recognised.
 std::optional<Command> parse_args(const std::vector<std::string>& args);
+
+// A switch that a program takes beside the command's own, spelt as `parse_args` reads switches
+// (marks stripped, lower case); with `value` it takes the next argument.
+struct OwnSwitch {
+  std::string_view word;
+  bool value = false;
+};
+// The first argument that neither the command's switches nor the program's own take (a web
+// address without /d, a word, an unknown switch); none when every argument is taken.
+std::optional<std::string> untaken_arg(const std::vector<std::string>& args,
+                                       std::span<const OwnSwitch> own);
 
 }  // namespace jvr_ipc

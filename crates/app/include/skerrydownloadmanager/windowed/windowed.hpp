@@ -37,6 +37,10 @@ struct Description {
 Description describe(const Geometry& geometry, float scale, bool maximized_setting, bool offscreen,
                      bool hidden);
 
+// The one line to tell when the arguments hold one the program does not take, saying what it
+// takes; none when it takes them all. Nothing else may start then.
+std::optional<std::string> refused_argument(std::span<const std::string> args);
+
 // Runs the windowed program; `args` are the arguments after the program path. The toolkit's
 // last error when no window could start or the run failed.
 std::expected<void, std::string> main(std::span<const std::string> args);
