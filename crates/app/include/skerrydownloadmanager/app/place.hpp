@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "skerrydownloadmanager/model/item.hpp"
 
@@ -13,6 +14,12 @@ namespace skerrydownloadmanager::app {
 // chosen path joins `taken`.
 std::filesystem::path place_in(const std::filesystem::path& folder, std::string_view name,
                                std::set<std::filesystem::path>& taken);
+
+// The final path of a new row for the name in the folder: free on disk, and claimed by no row
+// of `rows` in any state, neither as its final name nor as its part file; else the first
+// numbered name that is.
+std::filesystem::path new_place(const std::vector<model::Item>& rows,
+                                const std::filesystem::path& folder, std::string_view name);
 
 // Moves the row to a new final path, keeping the members that depend on it in step.
 void take_place(model::Item& item, const std::filesystem::path& path);

@@ -6,6 +6,7 @@
 #include "jvr_toolkit/ui.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/place.hpp"
 #include "skerrydownloadmanager/batch/batch.hpp"
 #include "skerrydownloadmanager/batch/clipbatch.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
@@ -76,8 +77,7 @@ void App::add_batch(const std::vector<jvr_engine::url::Url>& addresses,
     const model::Category category = model::Category::of(name);
     const std::filesystem::path folder =
         model::category_folder(category, list.download_dir.path, list.settings.category_dirs);
-    std::filesystem::path dest =
-        jvr_engine::naming::destination(folder, name).value_or(folder / name);
+    std::filesystem::path dest = new_place(list.items, folder, name);
     const std::uint64_t id = push_item(address, std::move(dest), category, {}, std::nullopt, login,
                                        {}, "by batch download");
     // The server's answer may still name the file.

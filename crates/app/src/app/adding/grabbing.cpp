@@ -13,6 +13,7 @@
 #include "jvr_toolkit/context.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/place.hpp"
 #include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/grabber/grabber.hpp"
@@ -191,7 +192,7 @@ void App::add_grabbed(const std::vector<grabber::Picked>& picked, bool start) {
                                 ? model::category_folder(category, list.download_dir.path,
                                                          list.settings.category_dirs)
                                 : package.folder;
-      auto dest = jvr_engine::naming::destination(into, link.name).value_or(into / link.name);
+      auto dest = new_place(list.items, into, link.name);
       const std::uint64_t id = push_item(std::move(*url), std::move(dest), category, {}, link.size,
                                          std::nullopt, request_of(link.row), "by Link grabber");
       list.items.back().package = tag;

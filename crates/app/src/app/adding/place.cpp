@@ -38,6 +38,27 @@ fs::path place_in(const fs::path& folder, std::string_view name, std::set<fs::pa
   return candidate;
 }
 
+fs::path new_place(const std::vector<model::Item>& rows, const fs::path& folder,
+                   std::string_view name) {
+  // A row that failed or stopped early may own no bytes yet, only its part file or its place
+  // in the list: a second row on that name would meet its file on disk later.
+  fs::path candidate = destination_or_join(folder, name);
+  const fs::path in = candidate.parent_path();
+  std::set<std::string> claimed;
+  for (const model::Item& row : rows) {
+    if (row.dest.parent_path() != in) continue;
+    claimed.insert(lowered(row.dest));
+    claimed.insert(lowered(naming::part_path(row.dest)));
+  }
+  const auto taken = [&](const fs::path& path) {
+    return claimed.contains(lowered(path)) || claimed.contains(lowered(naming::part_path(path)));
+  };
+  const naming::StemExt parts = naming::stem_and_ext(name);
+  for (std::uint64_t n = 1; taken(candidate); ++n)
+    candidate = destination_or_join(folder, naming::numbered_name(parts.stem, n, parts.ext));
+  return candidate;
+}
+
 void take_place(model::Item& item, const fs::path& path) {
   const fs::path old = item.dest;
   if (path.has_filename()) {

@@ -6,10 +6,10 @@
 #include "app/core/app_log.hpp"
 #include "app/outside/outside_name.hpp"
 #include "jvr_engine/download/request_building.hpp"
-#include "jvr_engine/naming/destination.hpp"
 #include "jvr_torrent/torrents.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/place.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
@@ -153,13 +153,12 @@ void App::keep_address(const NewUrl& address, const jvr_ipc::Command& command) {
 std::uint64_t App::add_address(const NewUrl& address, const jvr_ipc::Command& command,
                                const std::optional<std::filesystem::path>& folder,
                                std::string_view source) {
-  namespace naming = jvr_engine::naming;
   const bool guessed = !command.name;
   const std::string name = outside_name(address.url, command);
   const model::Category category = model::Category::of(name);
   const auto into = folder.value_or(
       model::category_folder(category, list.download_dir.path, list.settings.category_dirs));
-  auto dest = naming::destination(into, name).value_or(into / name);
+  auto dest = new_place(list.items, into, name);
   const std::uint64_t id = push_item(address.url, std::move(dest), category, {}, command.size,
                                      address.login, command, source);
   list.items.back().name_from_url = guessed;

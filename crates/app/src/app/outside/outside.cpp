@@ -19,6 +19,7 @@
 #include "jvr_torrent/torrents.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
+#include "skerrydownloadmanager/app/place.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/dialogs/complete.hpp"
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
@@ -298,7 +299,7 @@ void App::add_outside(const NewUrl& address, const jvr_ipc::Command& command) {
   }
   const fs::path into = folder.value_or(
       model::category_folder(category, list.download_dir.path, list.settings.category_dirs));
-  fs::path dest = naming::destination(into, name).value_or(into / name);
+  fs::path dest = new_place(list.items, into, name);
   const bool queued = list.settings.show_start_dialog || command.later
                           ? command.later
                           : list.settings.only_add_to_queue;
@@ -383,7 +384,7 @@ std::string App::remote_add(const jvr_ipc::Command& request) {
   const model::Category kind = category.value_or(model::Category::of(name));
   const fs::path folder =
       model::category_folder(kind, list.download_dir.path, list.settings.category_dirs);
-  fs::path dest = naming::destination(folder, name).value_or(folder / name);
+  fs::path dest = new_place(list.items, folder, name);
   command.from_remote = false;
   const bool later = command.later;
   const std::uint64_t id = push_item(address->url, std::move(dest), kind, {}, std::nullopt,

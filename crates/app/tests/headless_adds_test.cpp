@@ -1,0 +1,105 @@
+// Adds over the channel in the real program, headless: the name a new download gets beside the
+// rows already listed.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+
+#include "headless_run.hpp"
+#include "skerrydownloadmanager/categories/category.hpp"
+#include "skerrydownloadmanager/model/item.hpp"
+#include "torrent_seeder.hpp"
+
+namespace {
+
+using namespace headless_run;
+namespace api = jvr_ipc::api;
+namespace model = skerrydownloadmanager::model;
+
+std::string exchange(const fs::path& data, const jvr_ipc::Command& command) {
+  const auto line = jvr_ipc::exchange_at(data / "ipc.json", command, 60s);
+  EXPECT_TRUE(line.has_value());
+  return line.value_or("");
+}
+
+jvr_ipc::Command automation_add(const std::string& url, bool later) {
+  jvr_ipc::Command command;
+  command.action = "add";
+  command.url = url;
+  command.later = later;
+  return command;
+}
+
+// A row listed before the start claims its final name and its part file whatever it holds on
+// disk: a new add of another address with the same file name is numbered, and no two rows of
+// the list file share a final name.
+TEST(HeadlessAdds, ANewDownloadTakesNoNameARowAlreadyClaims) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  const fs::path downloads = tmp / "dl";
+  auto settings = quiet_torrents();
+  struct Case {
+    const char* what;
+    std::string name;
+    model::Status status;
+    bool part;  // its part file is on disk
+    std::string numbered;
+  };
+  const Case cases[] = {
+      {"failed on a full disk, its part file left", "full-b.bin", model::Status::Error, true,
+       "full-b (1).bin"},
+      {"stopped before anything came", "stopped.bin", model::Status::Stopped, false,
+       "stopped (1).bin"},
+      {"queued, never started", "queued", model::Status::Queued, false, "queued (1)"},
+  };
+  // Where an add of that name goes.
+  const auto folder_of = [&](const std::string& name) {
+    return model::category_folder(model::Category::of(name), downloads, settings.category_dirs);
+  };
+  std::vector<model::Item> rows;
+  std::uint64_t id = 1;
+  for (const Case& c : cases) {
+    const fs::path folder = folder_of(c.name);
+    auto url = jvr_engine::url::Url::parse("http://127.0.0.1:9/first/" + c.name);
+    ASSERT_TRUE(url);
+    model::Item row = model::Item::make(id++, *url, folder / c.name, model::Category::of(c.name));
+    row.status = c.status;
+    if (c.status == model::Status::Error) row.error = "No space left on device";
+    if (c.part) {
+      fs::create_directories(folder);
+      jvr_test::write_file(folder / (c.name + ".jvr.part"), "");
+    }
+    rows.push_back(std::move(row));
+  }
+  fs::create_directories(data);
+  const auto bytes = store::encode(data / "downloads.json", id, rows, std::nullopt, settings, {});
+  ASSERT_TRUE(bytes);
+  ASSERT_TRUE(store::write(data / "downloads.json", *bytes));
+
+  std::map<std::string, std::string> env;
+  home_beside(data, env);
+  auto program =
+      start({"--data", data.string(), "--downloads", downloads.string()}, clean_env(env));
+  ASSERT_TRUE(switch_api_on(data).has_value());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto added = api::read<api::AddAnswer>(
+        exchange(data, automation_add("http://127.0.0.1:9/second/" + c.name, true)));
+    ASSERT_TRUE(added && added->id);
+    const auto list = list_now(data);
+    ASSERT_TRUE(list);
+    const auto row = std::ranges::find(list->downloads, *added->id, &api::DownloadInfo::id);
+    ASSERT_NE(row, list->downloads.end());
+    EXPECT_EQ(row->path, (folder_of(c.name) / c.numbered).string());
+  }
+  const auto saved = saved_when(
+      data, [&](const store::ListFile& list) { return list.items.size() == 2 * std::size(cases); });
+  ASSERT_TRUE(saved) << program->read_all(1s);
+  std::set<std::string> dests;
+  for (const auto& row : saved->items)
+    EXPECT_TRUE(dests.insert(row.dest.string()).second) << row.dest;
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+}
+
+}  // namespace
