@@ -1,5 +1,5 @@
 // Adds over the channel in the real program, headless: the name a new download gets beside the
-// rows already listed.
+// rows already listed, and an add the list could not be saved with.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -100,6 +100,64 @@ TEST(HeadlessAdds, ANewDownloadTakesNoNameARowAlreadyClaims) {
     EXPECT_TRUE(dests.insert(row.dest.string()).second) << row.dest;
   program->kill(SIGTERM);
   EXPECT_EQ(program->wait(kGenerous), 0);
+}
+
+// An add answered with the failed save of the list is not kept: once there is room again the
+// list holds no row of it and nothing of it is in the download folder, whichever road it came.
+TEST(HeadlessAdds, AnAddTheListCouldNotBeSavedWithIsNotKept) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  const fs::path downloads = tmp / "dl";
+  // One file for each road: the second add is no duplicate of the first.
+  SlowFile first("/full-a.bin", 1024 * 1024);
+  SlowFile second("/full-c.bin", 1024 * 1024);
+  save_settings(data, quiet_torrents());
+  std::map<std::string, std::string> env;
+  home_beside(data, env);
+  auto program =
+      start({"--data", data.string(), "--downloads", downloads.string()}, clean_env(env));
+  ASSERT_TRUE(switch_api_on(data).has_value());
+
+  // A folder in the list file's place: every write of the list fails.
+  fs::rename(data / "downloads.json", tmp / "downloads.json");
+  fs::create_directory(data / "downloads.json");
+  jvr_ipc::Command channel;
+  channel.url = second.server.url("/full-c.bin");
+  struct Road {
+    const char* name;
+    jvr_ipc::Command command;
+  };
+  const Road roads[] = {
+      {"the automation API", automation_add(first.server.url("/full-a.bin"), false)},
+      {"the channel", channel},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    const auto refused = api::read<api::ErrorAnswer>(exchange(data, road.command));
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->error.starts_with("the download list could not be saved: "))
+        << refused->error;
+  }
+
+  fs::remove(data / "downloads.json");
+  // A row that was running goes once its run has ended.
+  EXPECT_TRUE(jvr_test::eventually([&] {
+    const auto listed = list_now(data);
+    return listed && listed->downloads.empty();
+  })) << program->read_all(1s);
+  // Answered once a save has gone through.
+  jvr_ipc::Command on;
+  on.api = true;
+  EXPECT_TRUE(api::read<api::ApiAnswer>(exchange(data, on)));
+  const auto saved = list_of(data);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->items.empty());
+  first.slow = false;
+  second.slow = false;
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(downloads))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("full-")) << entry.path();
 }
 
 }  // namespace

@@ -182,6 +182,9 @@ class App {
   std::optional<std::uint64_t> save_list_now();
   // Removes the state files that saves up to `saved` made needless.
   void drop_ended_states(std::uint64_t saved);
+  // Takes rows whose add was answered with a failed save off the list, with the files they
+  // made; a running one is stopped first and goes when its run has ended.
+  void take_back(const std::vector<std::uint64_t>& ids);
   // Tells the sentence of sign-ins a save could not seal, once for each new sentence.
   void report_unsealed(std::optional<std::string> sentence);
 

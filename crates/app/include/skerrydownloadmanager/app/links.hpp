@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct HeldAnswer {
   jvr_ipc::Sender<std::string> reply;
   std::string line;
   std::uint64_t save = 0;  // the list saver's write it waits for
+  // The rows the command put on the list: refused with the save, they are taken back.
+  std::vector<std::uint64_t> added;
 };
 
 // State files of finished runs, kept until a save that has them complete has ended: a crash
@@ -62,8 +65,12 @@ struct Links {
   // Removes those state files on a blocking worker once they are due.
   StateRemovals state_removals;
 
-  // Sends the held answers whose save has ended: their line, or the save's failure.
-  void release_answers(const store::Saver::Outcome& done);
+  // Rows whose add the failed save refused, taken off the list once their runs have ended.
+  std::set<std::uint64_t> refused_rows;
+
+  // Sends the held answers whose save has ended: their line, or the save's failure. Gives the
+  // rows of the answers that were refused.
+  std::vector<std::uint64_t> release_answers(const store::Saver::Outcome& done);
 };
 
 }  // namespace skerrydownloadmanager::app

@@ -78,6 +78,7 @@ void App::poll() {
     if (row.live) any_running = true;
   }
   finish_overwrites(completed);
+  if (!links.refused_rows.empty()) take_back({});
 
   const auto now = Clock::now();
   check_limits(now, gained);
@@ -153,7 +154,7 @@ void App::poll() {
   if (!saved) links.list_pieces.prepare(list.items, kPrepareShare);
   if (auto outcome = links.list_saver.outcome()) {
     report_save(outcome->error);
-    links.release_answers(*outcome);
+    take_back(links.release_answers(*outcome));
     if (!outcome->error) drop_ended_states(outcome->sequence);
   }
   // A held answer needs the saver's outcome as soon as it comes.
@@ -199,11 +200,32 @@ void App::drop_ended_states(std::uint64_t saved) {
   links.state_removals.remove(std::move(due));
 }
 
-void Links::release_answers(const store::Saver::Outcome& done) {
+std::vector<std::uint64_t> Links::release_answers(const store::Saver::Outcome& done) {
+  std::vector<std::uint64_t> refused;
   std::erase_if(held_answers, [&](HeldAnswer& held) {
     if (held.save > done.sequence) return false;
     held.reply.send(done.error ? error_line("the download list could not be saved: " + *done.error)
                                : std::move(held.line));
+    if (done.error) refused.insert(refused.end(), held.added.begin(), held.added.end());
+    return true;
+  });
+  return refused;
+}
+
+void App::take_back(const std::vector<std::uint64_t>& ids) {
+  for (const std::uint64_t id : ids) {
+    model::Item* row = item(id);
+    if (!row) continue;
+    log().info("list: download {} taken back: the list could not be saved with it", id);
+    links.refused_rows.insert(id);
+    // Not started again by a queue while its run ends.
+    frames.held.insert(id);
+    if (row->live) row->live->job.cancel();
+  }
+  std::erase_if(links.refused_rows, [&](std::uint64_t id) {
+    const model::Item* row = std::as_const(*this).item(id);
+    if (row && row->live) return false;
+    if (row) remove_download(id, true);
     return true;
   });
 }

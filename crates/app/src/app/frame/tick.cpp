@@ -27,6 +27,14 @@ void App::tick(tk::Context& context) {
   std::vector<HeldAnswer> held;
   while (auto message = incoming.try_recv()) {
     any = true;
+    // Ids only grow: the rows this command put on the list are the ids handed out meanwhile.
+    const std::uint64_t first_new = links.next_id;
+    const auto added = [&] {
+      std::vector<std::uint64_t> ids;
+      for (std::uint64_t id = first_new; id < links.next_id; ++id)
+        if (std::as_const(*this).item(id)) ids.push_back(id);
+      return ids;
+    };
     if (message->reply && !message->command.waits_for_refusal()) {
       std::string line = answer(message->command);
       // Only a list query leaves everything as it was; any other answer may tell of a change,
@@ -35,13 +43,13 @@ void App::tick(tk::Context& context) {
         // An asker that gave up has dropped its end; the line then goes nowhere.
         message->reply->send(std::move(line));
       } else {
-        held.push_back({std::move(*message->reply), std::move(line), 0});
+        held.push_back({std::move(*message->reply), std::move(line), 0, added()});
       }
     } else {
       auto reply = std::exchange(message->reply, std::nullopt);
       std::string taken = handle_command(std::move(message->command));
       taken_in = true;
-      if (reply) held.push_back({std::move(*reply), std::move(taken), 0});
+      if (reply) held.push_back({std::move(*reply), std::move(taken), 0, added()});
     }
   }
   // What the channel answered "ok" for, or will answer for, is saved at once, not a second
