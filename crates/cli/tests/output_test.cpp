@@ -91,7 +91,9 @@ TEST(Lines, JsonLinesWriteC1CharactersAsEscapes) {
        "2Jb.iso",
        R"(/d/a\u009b2Jb.iso)"},
       {"the first and the last", "/d/\xc2\x80\xc2\x9f", R"(/d/\u0080\u009f)"},
-      {"next to them, kept", "/d/\xc2\xa0\xc3\x80\x7f", "/d/\xc2\xa0\xc3\x80\x7f"},
+      {"next to them, kept", "/d/\xc2\xa0\xc3\x80", "/d/\xc2\xa0\xc3\x80"},
+      {"DEL", "/d/a\x7f", R"(/d/a\u007f)"},
+      {"an override", "/d/a\xe2\x80\xaegpj.exe", R"(/d/a\u202egpj.exe)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -100,6 +102,66 @@ TEST(Lines, JsonLinesWriteC1CharactersAsEscapes) {
     const std::string line = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(line.find("\"path\":\"" + c.written + "\""), std::string::npos) << line;
     EXPECT_EQ(nlohmann::json::parse(line)["path"], c.path);
+  }
+  // A path that is no UTF-8 names its broken byte as the text lines do.
+  ::testing::internal::CaptureStdout();
+  emit(done_object(dl::Outcome{"/d/a\x9b.iso", 1}, 1.0));
+  const std::string line = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(nlohmann::json::parse(line)["path"], "/d/a\\x9b.iso") << line;
+}
+
+// Every console line passes one writer: an outside text cannot act on the terminal, and a line
+// after a progress line starts on a line of its own, whichever stream the progress went to.
+TEST(Console, LinesShowOutsideTextsVisiblyAndEndAnOpenProgressLineFirst) {
+  struct Case {
+    const char* what;
+    void (*steps)();
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"an error after a progress line on the same stream",
+       [] {
+         print_progress_err("\r1 / 2  0 KB/s");
+         print_err("Error: boom\n");
+       },
+       "", "\r1 / 2  0 KB/s\nError: boom\n"},
+      {"an error after a progress line on standard output",
+       [] {
+         print_progress("\r 50.0% 1 MB");
+         print_err("Error: boom\n");
+       },
+       "\r 50.0% 1 MB\n", "Error: boom\n"},
+      {"the line break that ends it is not doubled",
+       [] {
+         print_progress_err("\rDownloading 1 / 2");
+         print_progress_err("\rDownloading 2 / 2");
+         print_err("\n");
+         print("saved in /d\n");
+       },
+       "saved in /d\n", "\rDownloading 1 / 2\rDownloading 2 / 2\n"},
+      {"an outside text in lines of the program's own",
+       [] { print("paused:\n  \x1b]0;pwned\x07\x1b[31mred\xc2\x9b\x9b\x7f\xe2\x80\xae\n"); },
+       "paused:\n  \\x1b]0;pwned\\x07\\x1b[31mred\\u{9b}\\x9b\\x7f\\u{202e}\n", ""},
+      {"one line keeps its breaks from passing for lines",
+       [] { print_line_err("name\nsaved /etc/passwd"); }, "", "name\\nsaved /etc/passwd\n"},
+      {"a progress text from outside",
+       [] {
+         print_progress_err("\r\x1b[2Jtitle");
+         print_line("done");
+       },
+       "done\n", "\r\\x1b[2Jtitle\n"},
+      {"plain text passes as it is",
+       [] { print("caf\xc3\xa9 \xe2\x96\x88\xe2\x96\x80 1.00 MB\n"); },
+       "caf\xc3\xa9 \xe2\x96\x88\xe2\x96\x80 1.00 MB\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    c.steps();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err);
   }
 }
 

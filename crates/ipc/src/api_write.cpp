@@ -1,6 +1,7 @@
-#include "jvr_ipc/api_keys.hpp"
 #include "json_write.hpp"
 #include "jvr_ipc/api.hpp"
+#include "jvr_ipc/api_keys.hpp"
+#include "kiln_json/compact.hpp"
 
 namespace jvr_ipc::api {
 namespace {
@@ -138,11 +139,12 @@ Out to_out(const VideoLookupAnswer& a) {
   return o;
 }
 
-// Building sits inside the try too: a failed allocation must not leave the writer.
+// Building sits inside the try too: a failed allocation must not leave the writer. A name or
+// message from outside may hold any bytes: the answer stays JSON without a control byte.
 template <class T>
 std::string write(const T& answer) {
   try {
-    return detail::compact(to_out(answer)).value_or(std::string());
+    return kiln_json::compact(to_out(answer));
   } catch (const std::exception&) {
     return {};
   }

@@ -4,6 +4,7 @@
 #include <qrencode.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -137,9 +138,16 @@ TEST(ApiWrite, DownloadErrorOnlyWhileInError) {
   }
 }
 
-TEST(ApiWrite, TextThatIsNotUtf8GivesNoLine) {
-  EXPECT_EQ(line(api::ErrorAnswer{.error = "\xC3\x28"}), "");
-  EXPECT_EQ(line(api::ListAnswer{.categories = {{.key = "k", .name = "\xFF"}}}), "");
+// A download's name or a server's message may hold any bytes: the answer is still one JSON line
+// with no control byte, and a client reads back every text that was UTF-8.
+TEST(ApiWrite, TextThatIsNotUtf8IsWrittenInItsVisibleForm) {
+  EXPECT_EQ(line(api::ErrorAnswer{.error = "\xC3\x28"}), R"({"error":"\\xc3("})");
+  const std::string listed = line(api::ListAnswer{.categories = {{.key = "k", .name = "\xFF"}}});
+  EXPECT_NE(listed.find(R"({"key":"k","name":"\\xff"})"), std::string::npos) << listed;
+  const std::string hostile = "\x1b]0;pwned\x07\x1b[31m\x7f\xc2\x9b\xe2\x80\xae";
+  const std::string error = line(api::ErrorAnswer{.error = hostile});
+  EXPECT_EQ(error, R"({"error":"\u001b]0;pwned\u0007\u001b[31m\u007f\u009b\u202e"})");
+  EXPECT_EQ(nlohmann::json::parse(error)["error"], hostile);
 }
 
 TEST(ApiWrite, FailedMessageIsCutByCharacters) {

@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 #include <spdlog/pattern_formatter.h>
 
+#include "kiln_text/visible.hpp"
+
 namespace jvr_crash::logs {
 namespace {
 
@@ -85,27 +87,26 @@ class ThreadFlag final : public spdlog::custom_flag_formatter {
   }
 };
 
-}  // namespace
-
-std::string escape_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      out += fmt::format("\\x{:02x}", byte);
-    } else {
-      out += c;
+// The logged text as a reader of the file may be shown it: one line, no terminal control, no
+// broken byte (kiln_text::visible). The program's own words pass as they are.
+class MessageFlag final : public spdlog::custom_flag_formatter {
+ public:
+  void format(const spdlog::details::log_msg& msg, const std::tm&,
+              spdlog::memory_buf_t& dest) override {
+    const std::string_view text(msg.payload.data(), msg.payload.size());
+    if (!kiln_text::may_need_escape(text)) {
+      dest.append(text.data(), text.data() + text.size());
+      return;
     }
+    const std::string shown = kiln_text::visible(text);
+    dest.append(shown.data(), shown.data() + shown.size());
   }
-  return out;
-}
+  std::unique_ptr<custom_flag_formatter> clone() const override {
+    return std::make_unique<MessageFlag>();
+  }
+};
+
+}  // namespace
 
 std::string thread_label() {
   if (::syscall(SYS_gettid) == ::getpid()) return "main";
@@ -118,8 +119,10 @@ std::string thread_label() {
 std::unique_ptr<spdlog::formatter> line_formatter() {
   auto formatter =
       std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc, "\n");
-  formatter->add_flag<LevelFlag>('*').add_flag<ThreadFlag>('&').set_pattern(
-      "%Y-%m-%dT%H:%M:%S.%fZ %* %& %n: %v");
+  formatter->add_flag<LevelFlag>('*')
+      .add_flag<ThreadFlag>('&')
+      .add_flag<MessageFlag>('~')
+      .set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %* %& %n: %~");
   return formatter;
 }
 

@@ -27,17 +27,7 @@ class LineSink final : public spdlog::sinks::base_sink<std::mutex> {
   void sink_it_(const spdlog::details::log_msg& msg) override {
     if (!rolling_) return;
     spdlog::memory_buf_t line;
-    const std::string_view text(msg.payload.data(), msg.payload.size());
-    if (std::ranges::any_of(text, [](char c) {
-          return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7f;
-        })) {
-      const std::string escaped = escape_controls(text);
-      spdlog::details::log_msg clean = msg;
-      clean.payload = escaped;
-      formatter_->format(clean, line);
-    } else {
-      formatter_->format(msg, line);
-    }
+    formatter_->format(msg, line);
     if (!rolling_->write(std::string(line.data(), line.size()))) {
       throw spdlog::spdlog_ex("the log's thread is gone");
     }

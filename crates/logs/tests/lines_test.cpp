@@ -56,10 +56,28 @@ TEST(LogLines, ThreadNamesAreRightAlignedToTheWidestSoFar) {
 }
 
 TEST(LogLines, ControlCharactersAreEscapedSoAnEventStaysOneLine) {
-  EXPECT_EQ(escape_controls("plain text"), "plain text");
-  EXPECT_EQ(escape_controls("a\nb\r\tc"), "a\\nb\\r\\tc");
-  EXPECT_EQ(escape_controls("\x1b[31mred\x7f"), "\\x1b[31mred\\x7f");
-  EXPECT_EQ(escape_controls("caf\xc3\xa9"), "caf\xc3\xa9");
+  auto f = line_formatter();
+  struct Case {
+    const char* text;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"plain text", "plain text"},
+      {"a\nb\r\tc", "a\\nb\\r\\tc"},
+      {"\x1b[31mred\x7f", "\\x1b[31mred\\x7f"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"\x1b]0;pwned\x07title", "\\x1b]0;pwned\\x07title"},
+      {"csi\xc2\x9b"
+       "2J",
+       "csi\\u{9b}2J"},
+      {"lone\x9bRAW", "lone\\x9bRAW"},
+      {"bad\xe2\x80\xaegpj.exe", "bad\\u{202e}gpj.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    const std::string line = render(*f, spdlog::level::warn, "jvr::torrent", c.text);
+    EXPECT_TRUE(line.ends_with(std::string(" jvr::torrent: ") + c.written + "\n")) << line;
+  }
 }
 
 }  // namespace

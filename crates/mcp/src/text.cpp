@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kiln_i18n/case.hpp"
+#include "kiln_json/compact.hpp"
 
 namespace jvr_mcp::text {
 
@@ -11,8 +12,7 @@ std::string lower(std::string_view s) {
 }
 
 std::string quoted(std::string_view s) {
-  return nlohmann::json(std::string(s))
-      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return kiln_json::compact(nlohmann::json(std::string(s)));
 }
 
 }  // namespace jvr_mcp::text

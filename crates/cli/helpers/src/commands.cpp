@@ -81,7 +81,7 @@ jvr_tools::video::Progress follow(const jvr_tools::gallery::GalleryJob& job, boo
   while (true) {
     auto progress = job.progress();
     if (!progress.state.is<jvr_tools::video::State::Running>()) return progress;
-    if (!json) print_err("\r" + std::to_string(progress.done) + " bytes so far");
+    if (!json) print_progress_err(std::to_string(progress.done) + " bytes so far");
     std::this_thread::sleep_for(500ms);
   }
 }

@@ -54,9 +54,9 @@ void show_entry(const playlist::Entry& entry, bool json) {
     emit(object);
     return;
   }
-  print(right_aligned(std::to_string(entry.index), 6) + "  " +
-        right_aligned(entry.duration ? playlist::clock(*entry.duration) : "--:--", 8) + "  " +
-        entry.title + "  " + entry.address + (entry.unavailable ? "  (unavailable)" : "") + "\n");
+  print_line(right_aligned(std::to_string(entry.index), 6) + "  " +
+             right_aligned(entry.duration ? playlist::clock(*entry.duration) : "--:--", 8) + "  " +
+             entry.title + "  " + entry.address + (entry.unavailable ? "  (unavailable)" : ""));
 }
 
 }  // namespace
@@ -86,10 +86,10 @@ asio::awaitable<ListResult> playlist_info(Cmd::PlaylistInfo command, bool json) 
     object["capped"] = progress.capped;
     emit(object);
   } else {
-    print_err(progress.title.value_or("the list") + ": " + std::to_string(progress.listed) +
-              " listed" +
-              (progress.total ? " of " + std::to_string(*progress.total) : std::string()) +
-              (progress.capped ? " (the most kept)" : "") + "\n");
+    print_line_err(progress.title.value_or("the list") + ": " + std::to_string(progress.listed) +
+                   " listed" +
+                   (progress.total ? " of " + std::to_string(*progress.total) : std::string()) +
+                   (progress.capped ? " (the most kept)" : ""));
   }
   co_return ListResult{};
 }
@@ -147,7 +147,7 @@ asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command, bool json) {
         emit(nlohmann::json{
             {"event", "done"}, {"index", entry.index}, {"path", done->path.string()}});
       } else {
-        print(at + "saved " + done->path.string() + "\n");
+        print_line(at + "saved " + done->path.string());
       }
       continue;
     }
@@ -156,7 +156,7 @@ asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command, bool json) {
     if (json) {
       emit(nlohmann::json{{"event", "failed"}, {"index", entry.index}, {"error", words}});
     } else {
-      print(at + "failed: " + entry.title + " (" + words + ")\n");
+      print_line(at + "failed: " + entry.title + " (" + words + ")");
     }
   }
   if (failures > 0) {

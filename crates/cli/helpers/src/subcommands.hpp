@@ -25,7 +25,7 @@ struct VideoTools {
 };
 std::expected<VideoTools, Failure> video_tools();
 
-// An ended job's state as the console names it: Failed("…") with the message escaped, Stopped.
+// An ended job's state in the user's words: the failure's own sentence, or that it stopped.
 std::string state_words(const jvr_tools::video::State& state);
 
 }  // namespace jvr_cli

@@ -64,7 +64,7 @@ std::string choice_line(const resolve::Choice& choice) {
     size = std::string("  ") + (choice.approx ? "~" : "") +
            std::to_string(*choice.size / 1'000'000) + " MB";
   }
-  return "  " + choice.label + size + "    -f \"" + choice.format + "\"\n";
+  return "  " + choice.label + size + "    -f \"" + choice.format + "\"";
 }
 
 void show_video(const resolve::Video& found,
@@ -98,16 +98,16 @@ void show_video(const resolve::Video& found,
   }
   if (found.js_runtime_needed) print_err(js_runtime_note() + "\n");
   if (declared) print_err("the page declares its video: " + declared->address + "\n");
-  std::string text = found.title + "\n";
+  // The title, labels and names are the site's: each stays one line.
+  print_line(found.title);
   for (const auto& choice : choices)
-    text += choice_line(choice);
+    print_line(choice_line(choice));
   if (!subtitles.empty()) {
-    text += "subtitles:\n";
+    print_line("subtitles:");
     for (const auto& sub : subtitles)
-      text += "  " + sub.name + "    --subs " + sub.code + (sub.automatic ? "  --auto-subs" : "") +
-              "\n";
+      print_line("  " + sub.name + "    --subs " + sub.code +
+                 (sub.automatic ? "  --auto-subs" : ""));
   }
-  print(text);
 }
 
 // Bytes per second as a whole number: the fraction dropped, nothing below 0.
@@ -129,9 +129,9 @@ void show_progress(const video::Progress& progress, bool json) {
   }
   const double kb =
       progress.speed > 0 && std::isfinite(progress.speed) ? std::round(progress.speed / 1024) : 0;
-  print_err("\r" + std::to_string(progress.done) + " / " +
-            (progress.total ? std::to_string(*progress.total) : std::string("?")) + "  " +
-            std::to_string(static_cast<std::uint64_t>(kb)) + " KB/s      ");
+  print_progress_err(std::to_string(progress.done) + " / " +
+                     (progress.total ? std::to_string(*progress.total) : std::string("?")) + "  " +
+                     std::to_string(static_cast<std::uint64_t>(kb)) + " KB/s      ");
 }
 
 std::vector<SubtitleProblem> problems_of(const std::vector<video::SubProblem>& problems) {
@@ -233,34 +233,8 @@ std::expected<VideoTools, Failure> video_tools() {
 }
 
 std::string state_words(const video::State& state) {
-  if (const auto* failed = std::get_if<video::State::Failed>(&state.value)) {
-    std::string text = "Failed(\"";
-    for (const char c : failed->message) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (c == '"' || c == '\\') {
-        text += '\\';
-        text += c;
-      } else if (c == '\n') {
-        text += "\\n";
-      } else if (c == '\r') {
-        text += "\\r";
-      } else if (c == '\t') {
-        text += "\\t";
-      } else if (c == '\0') {
-        text += "\\0";
-      } else if (byte < 0x20 || byte == 0x7f) {
-        constexpr char kHex[] = "0123456789abcdef";
-        text += "\\u{";
-        if (byte >= 0x10) text += kHex[byte >> 4];
-        text += kHex[byte & 0xf];
-        text += '}';
-      } else {
-        text += c;
-      }
-    }
-    return text + "\")";
-  }
-  return video::debug_form(state);
+  if (const auto* failed = std::get_if<video::State::Failed>(&state.value)) return failed->message;
+  return "the video's download stopped before it was complete";
 }
 
 asio::awaitable<VideoResult> video_info(Cmd::VideoInfo command, bool json) {
@@ -277,9 +251,9 @@ asio::awaitable<VideoResult> video_info(Cmd::VideoInfo command, bool json) {
       object["total"] = or_null(list->count);
       emit(object);
     } else {
-      print(list->title + ": a list of videos" +
-            (list->count ? ", " + std::to_string(*list->count) + " videos" : std::string()) +
-            "; see playlist-info\n");
+      print_line(list->title + ": a list of videos" +
+                 (list->count ? ", " + std::to_string(*list->count) + " videos" : std::string()) +
+                 "; see playlist-info");
     }
     co_return VideoResult{};
   }
@@ -351,7 +325,7 @@ asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, bool json) {
     }
     co_return std::unexpected(Failure::of(state_words(progress.state)));
   }
-  co_return std::unexpected(Failure::of("Stopped"));
+  co_return std::unexpected(Failure::of(state_words(progress.state)));
 }
 
 }  // namespace jvr_cli

@@ -14,6 +14,7 @@
 #include "jvr_cli/helpers/video.hpp"
 #include "jvr_platform/makers_site.hpp"
 #include "jvr_test/http_server.hpp"
+#include "kiln_text/visible.hpp"
 #include "run_program.hpp"
 #include "subcommands.hpp"
 #include "support/shell.hpp"
@@ -64,6 +65,16 @@ struct VideoSite {
         "<video src=\"b.mp4\"></video><video src=\"c.mp4\"></video></body></html>");
     page.headers.set("Content-Type", "text/html");
     server.on("/list.html", page);
+  }
+
+  // The environment that puts a yt-dlp of the script first on PATH, the site's address in
+  // JVR_TEST_SITE.
+  std::map<std::string, std::string> scripted_ytdlp(std::string_view script) {
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    jvr_test::write_file(bin / "yt-dlp", std::string(script));
+    fs::permissions(bin / "yt-dlp", fs::perms::owner_all);
+    return {{"PATH", bin.string() + ":" + std::getenv("PATH")}, {"JVR_TEST_SITE", server.url("")}};
   }
 
   Ran cli(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
@@ -131,6 +142,46 @@ TEST(VideoSubcommands, TheComputersYtDlpDescribesAClipAndTheEngineSavesIt) {
   const Ran mp3 = site.cli({"video-get", url, "-f", "mp3:128", "-o", (site.dir / "a").string()});
   ASSERT_EQ(mp3.status, 0) << mp3.err;
   EXPECT_EQ(mp3.out, "saved " + (site.dir / "a" / "clip.mp3").string() + "\n");
+}
+
+// The look-up sees the clip (yt-dlp asks once), the engine's fetch is refused with a reason phrase
+// that holds terminal controls: the job fails after its progress line began.
+TEST(VideoSubcommands, AFailedJobPrintsItsSentenceOnALineOfItsOwn) {
+  VideoSite site;
+  const std::string reason = "Forbidden \x1b]0;pwned\x07\x1b[31mRED\xc2\x9b";
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  site.server.on("/refused.mp4", [&site, reason, asked](const jvr_test::HttpRequest& request) {
+    jvr_test::FileResource file;
+    file.body = jvr_test::Body::file(site.clip);
+    file.content_type = "video/mp4";
+    if ((*asked)++ == 0) return jvr_test::file_response(file, request);
+    jvr_test::HttpResponse refused = jvr_test::HttpResponse::text(403, "no");
+    refused.reason = reason;
+    return refused;
+  });
+  const std::string url = site.server.url("/refused.mp4");
+  const Ran text = site.cli({"video-get", url, "-o", (site.dir / "v").string()});
+  EXPECT_EQ(text.status, 1) << text.err;
+  const std::size_t error = text.err.find("Error: ");
+  ASSERT_NE(error, std::string::npos) << text.err;
+  ASSERT_TRUE(error > 0 && text.err.starts_with("\r"))
+      << "a progress line came first: " << text.err;
+  EXPECT_EQ(text.err[error - 1], '\n') << text.err;
+  EXPECT_TRUE(text.err.ends_with("\n")) << text.err;
+  EXPECT_EQ(text.err.find("Failed("), std::string::npos) << text.err;
+  EXPECT_EQ(text.err.find('\x1b'), std::string::npos) << text.err;
+  EXPECT_EQ(text.err.find("\xc2\x9b"), std::string::npos) << text.err;
+
+  *asked = 0;
+  const Ran json = site.cli({"--json", "video-get", url, "-o", (site.dir / "w").string()});
+  EXPECT_EQ(json.status, 1) << json.err;
+  const std::string last = json.out.substr(json.out.rfind('\n', json.out.size() - 2) + 1);
+  const Json failed = Json::parse(last, nullptr, false);
+  ASSERT_TRUE(failed.is_object()) << json.out;
+  const std::string sentence = failed.value("error", "");
+  EXPECT_EQ(sentence.find("Failed("), std::string::npos) << sentence;
+  EXPECT_EQ(text.err.substr(error),
+            "Error: " + kiln_text::visible(sentence, kiln_text::Breaks::Kept) + "\n");
 }
 
 // The engine's kept progress of the clip shows bytes past a segment's start.
@@ -260,21 +311,17 @@ TEST(PlaylistSubcommands, ListsAsTheyComeAndSavesEveryVideoThatIsThere) {
   EXPECT_EQ(page_got.err, "Error: 1 of 3 videos failed\n");
   const fs::path clips = own / "Three clips";
   ASSERT_TRUE(page_got.out.starts_with("[1/3] saved " + (clips / "Three clips (1).mp4").string() +
-                                       "\n[2/3] failed: Three clips (2) (Failed(\""))
+                                       "\n[2/3] failed: Three clips (2) ("))
       << page_got.out;
-  EXPECT_TRUE(page_got.out.ends_with("\"))\n[3/3] saved " +
-                                     (clips / "Three clips (3).mp4").string() + "\n"))
+  EXPECT_EQ(page_got.out.find("Failed("), std::string::npos) << page_got.out;
+  EXPECT_TRUE(
+      page_got.out.ends_with(")\n[3/3] saved " + (clips / "Three clips (3).mp4").string() + "\n"))
       << page_got.out;
   EXPECT_EQ(jvr_test::read_file(clips / "Three clips (1).mp4"), jvr_test::read_file(site.clip));
   EXPECT_EQ(jvr_test::read_file(clips / "Three clips (3).mp4"), jvr_test::read_file(site.other));
   EXPECT_FALSE(fs::exists(clips / "Three clips (2).mp4"));
 
-  const fs::path bin = site.dir / "bin";
-  fs::create_directories(bin);
-  jvr_test::write_file(bin / "yt-dlp", std::string(kListingScript));
-  fs::permissions(bin / "yt-dlp", fs::perms::owner_all);
-  const std::map<std::string, std::string> scripted{
-      {"PATH", bin.string() + ":" + std::getenv("PATH")}, {"JVR_TEST_SITE", site.server.url("")}};
+  const auto scripted = site.scripted_ytdlp(kListingScript);
   const fs::path out = site.dir / "p";
   const Ran got = site.cli({"playlist-get", page, "-o", out.string()}, scripted);
   EXPECT_EQ(got.status, 1);
@@ -282,12 +329,49 @@ TEST(PlaylistSubcommands, ListsAsTheyComeAndSavesEveryVideoThatIsThere) {
   const fs::path folder = out / "Clips";
   const std::string first = "[1/3] saved " + (folder / "First.mp4").string() + "\n";
   const std::string third = "[3/3] saved " + (folder / "First (1).mp4").string() + "\n";
-  ASSERT_TRUE(got.out.starts_with(first + "[2/3] failed: Second (Failed(\"")) << got.out;
-  EXPECT_TRUE(got.out.ends_with("\"))\n" + third)) << got.out;
+  ASSERT_TRUE(got.out.starts_with(first + "[2/3] failed: Second (")) << got.out;
+  EXPECT_EQ(got.out.find("Failed("), std::string::npos) << got.out;
+  EXPECT_TRUE(got.out.ends_with(")\n" + third)) << got.out;
   EXPECT_NE(got.out.find("404"), std::string::npos) << got.out;
   EXPECT_TRUE(fs::exists(folder / "First.mp4"));
   EXPECT_TRUE(fs::exists(folder / "First (1).mp4"));
-  EXPECT_NE(jvr_test::read_file(bin / "yt-dlp.log").find("--playlist-items 1:"), std::string::npos);
+  EXPECT_NE(jvr_test::read_file(site.dir / "bin" / "yt-dlp.log").find("--playlist-items 1:"),
+            std::string::npos);
+}
+
+// Titles that hold terminal controls, written as JSON escapes the way yt-dlp writes them.
+constexpr std::string_view kHostileListing = R"sh(#!/bin/sh
+case " $* " in *" --flat-playlist "*)
+  printf '{"url":"%s/a.mp4","title":"\\u001b]0;pwned\\u0007\\u001b[31mRED\\u007fC1\\u009b2J\\u202etxt.exe","playlist_index":1,"playlist_count":1,"playlist_title":"\\u001b[2JList"}\n' "$JVR_TEST_SITE"
+  exit 0;;
+esac
+exec /usr/bin/yt-dlp "$@"
+)sh";
+
+TEST(PlaylistSubcommands, TitlesFromTheSiteReadWithVisibleEscapes) {
+  VideoSite site;
+  const auto scripted = site.scripted_ytdlp(kHostileListing);
+  const std::string page = site.server.url("/list.html");
+  const Ran text = site.cli({"playlist-info", page}, scripted);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "     1     --:--  \\x1b]0;pwned\\x07\\x1b[31mRED\\x7fC1\\u{9b}2J\\u{202e}txt.exe  " +
+                site.server.url("/a.mp4") + "\n");
+  EXPECT_EQ(text.err, "\\x1b[2JList: 1 listed of 1\n");
+
+  const Ran json = site.cli({"--json", "playlist-info", page}, scripted);
+  ASSERT_EQ(json.status, 0) << json.err;
+  for (const char c : json.out) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE((byte >= 0x20 && byte != 0x7f) || c == '\n') << json.out;
+  }
+  EXPECT_EQ(json.out.find("\xc2\x9b"), std::string::npos) << json.out;
+  EXPECT_EQ(json.out.find("\xe2\x80\xae"), std::string::npos) << json.out;
+  const Json entry = Json::parse(json.out.substr(0, json.out.find('\n')));
+  EXPECT_EQ(entry["title"],
+            "\x1b]0;pwned\x07\x1b[31mRED\x7f"
+            "C1\xc2\x9b"
+            "2J\xe2\x80\xaetxt.exe");
 }
 
 // Runs inside a mount namespace of its own whose /etc/hosts points the test hosts at 127.0.0.1:
@@ -374,18 +458,17 @@ TEST(VideoArguments, SubtitleLanguagesAreReadAsTyped) {
   EXPECT_EQ(jvr_cli::subs_arg("en", false, true), (jvr_tools::video::Subs{{"en"}, false, true}));
 }
 
-TEST(VideoArguments, AnEndedJobIsNamedAsTheConsoleShowsIt) {
+TEST(VideoArguments, AnEndedJobIsNamedInTheUsersWords) {
   namespace video = jvr_tools::video;
   struct Case {
     video::State state;
     std::string words;
   };
   const Case cases[] = {
-      {{video::State::Stopped{}}, "Stopped"},
-      {{video::State::Failed{"yt-dlp failed: HTTP Error 404"}},
-       "Failed(\"yt-dlp failed: HTTP Error 404\")"},
-      {{video::State::Failed{"a \"b\" \\ c\nd\te\x01"}},
-       "Failed(\"a \\\"b\\\" \\\\ c\\nd\\te\\u{1}\")"},
+      {{video::State::Stopped{}}, "the video's download stopped before it was complete"},
+      {{video::State::Failed{"yt-dlp failed: HTTP Error 404"}}, "yt-dlp failed: HTTP Error 404"},
+      // The console shows the controls of a message as escapes by itself.
+      {{video::State::Failed{"a \"b\" \\ c\nd\te\x01"}}, "a \"b\" \\ c\nd\te\x01"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);

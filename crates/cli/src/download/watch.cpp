@@ -68,7 +68,7 @@ asio::awaitable<std::expected<void, Failure>> watch(jvr_engine::download::Downlo
       if (json) {
         emit(progress_object(progress));
       } else {
-        print(progress_line(progress));
+        print_progress(progress_line(progress));
       }
       if (woke.index() == 2 || !still_running(snapshot.state)) break;
     }

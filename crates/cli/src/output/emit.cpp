@@ -1,57 +1,92 @@
 #include "jvr_cli/output/emit.hpp"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "kiln_json/compact.hpp"
+#include "kiln_text/visible.hpp"
+
 namespace jvr_cli {
 namespace {
 
-void write_whole(std::FILE* stream, std::string_view text) {
+// The terminal is one per process, and so is what it shows last: whether a progress line
+// stands open on it (and on which stream), so that the next line starts on a line of its own.
+struct Console {
+  std::mutex lock;
+  std::FILE* open_progress = nullptr;
+};
+
+Console& console() {
+  static Console shared;
+  return shared;
+}
+
+void write_locked(std::FILE* stream, std::string_view text) {
   ::flockfile(stream);
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
   ::funlockfile(stream);
 }
 
-// U+0080 to U+009F as JSON escapes: a terminal takes some of them for its own controls (U+009B
-// starts a sequence as ESC [ does). The text is valid UTF-8 here, so 0xC2 only leads a pair.
-std::string without_c1(const std::string& line) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(line.size());
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(line[i]);
-    const auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
-    if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      out += "\\u00";
-      out += kHex[next >> 4];
-      out += kHex[next & 0xF];
-      ++i;
-    } else {
-      out += line[i];
-    }
+void write_shown(std::FILE* stream, const std::string& shown) {
+  Console& c = console();
+  std::lock_guard hold(c.lock);
+  if (c.open_progress != nullptr && !shown.starts_with('\n')) write_locked(c.open_progress, "\n");
+  c.open_progress = nullptr;
+  write_locked(stream, shown);
+}
+
+void write_text(std::FILE* stream, std::string_view text) {
+  write_shown(stream, kiln_text::visible(text, kiln_text::Breaks::Kept));
+}
+
+void write_one_line(std::FILE* stream, std::string_view line) {
+  write_shown(stream, kiln_text::visible(line) + "\n");
+}
+
+void write_progress(std::FILE* stream, std::string_view line) {
+  if (line.starts_with('\r')) line.remove_prefix(1);
+  const std::string shown = "\r" + kiln_text::visible(line);
+  Console& c = console();
+  std::lock_guard hold(c.lock);
+  if (c.open_progress != nullptr && c.open_progress != stream) {
+    write_locked(c.open_progress, "\n");
   }
-  return out;
+  c.open_progress = stream;
+  write_locked(stream, shown);
 }
 
 }  // namespace
 
 void emit(const nlohmann::json& value) {
-  // A path that is no UTF-8 still makes a line: its bad bytes become U+FFFD.
-  std::string line =
-      without_c1(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  line += '\n';
-  write_whole(stdout, line);
+  write_one_line(stdout, kiln_json::compact(value));
 }
 
 void print(std::string_view text) {
-  write_whole(stdout, text);
+  write_text(stdout, text);
 }
 
 void print_err(std::string_view text) {
-  write_whole(stderr, text);
+  write_text(stderr, text);
+}
+
+void print_line(std::string_view line) {
+  write_one_line(stdout, line);
+}
+
+void print_line_err(std::string_view line) {
+  write_one_line(stderr, line);
+}
+
+void print_progress(std::string_view line) {
+  write_progress(stdout, line);
+}
+
+void print_progress_err(std::string_view line) {
+  write_progress(stderr, line);
 }
 
 }  // namespace jvr_cli

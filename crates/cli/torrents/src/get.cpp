@@ -34,9 +34,10 @@ void report(const jvr_torrent::Stats& stats, bool json) {
   // Each report overwrites the last on the console.
   char speed[32];
   std::snprintf(speed, sizeof speed, "%.0f", stats.down_speed / 1024);
-  print_err("\r" + std::string(phase_name(stats.phase)) + " " + std::to_string(stats.progress) +
-            " / " + std::to_string(stats.total) + "  " + speed + " KB/s  peers " +
-            std::to_string(stats.peers) + "/" + std::to_string(stats.peers_seen) + "      ");
+  print_progress_err(std::string(phase_name(stats.phase)) + " " + std::to_string(stats.progress) +
+                     " / " + std::to_string(stats.total) + "  " + speed + " KB/s  peers " +
+                     std::to_string(stats.peers) + "/" + std::to_string(stats.peers_seen) +
+                     "      ");
 }
 
 std::optional<std::vector<int>> chosen(const std::vector<std::size_t>& files) {

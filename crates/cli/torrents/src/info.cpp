@@ -9,7 +9,6 @@
 #include "jvr_cli/output/emit.hpp"
 #include "jvr_cli/run/values.hpp"
 #include "jvr_cli/torrents/commands.hpp"
-#include "jvr_torrent/torrent_error.hpp"
 
 namespace jvr_cli {
 namespace {
@@ -36,16 +35,13 @@ void print_meta(const jvr_torrent::Meta& meta, bool json) {
           {"files", torrent_file_values(meta.files)}});
     return;
   }
-  // Names come from whoever made the torrent: no control of theirs reaches the terminal.
-  std::string text =
-      jvr_torrent::shown(meta.name) + "  " + meta.hash + "  " + std::to_string(total) + " bytes\n";
+  // Names come from whoever made the torrent: each is one line, whatever breaks it holds.
+  print_line(meta.name + "  " + meta.hash + "  " + std::to_string(total) + " bytes");
   for (std::size_t index = 0; index < meta.files.size(); ++index) {
     const auto& file = meta.files[index];
     if (file.padding) continue;
-    text += right_aligned(index, 4) + "  " + right_aligned(file.size, 14) + "  " +
-            jvr_torrent::shown(file.path) + "\n";
+    print_line(right_aligned(index, 4) + "  " + right_aligned(file.size, 14) + "  " + file.path);
   }
-  print(text);
 }
 
 }  // namespace

@@ -210,6 +210,11 @@ TEST_F(FirstRequest, RefusesAnAnswerWhoseLengthCannotBeTrusted) {
        {"+10"},
        "the server's answer gives a length that is not a byte count: "
        "Content-Length \"+10\""},
+      {"/controls",
+       {"1\xc2\x9b"
+        "2J\x9b"},
+       "the server's answer gives a length that is not a byte count: "
+       "Content-Length \"1\\u{9b}2J\\x9b\""},
       {"/same-twice", {"10", "10"}, std::nullopt},
       {"/same-listed", {"10, 10"}, std::nullopt},
   };

@@ -145,7 +145,8 @@ struct VideoLookupAnswer {
   bool operator==(const VideoLookupAnswer&) const = default;
 };
 
-// Compact JSON text of an answer; empty when it cannot be written (a text not UTF-8).
+// Compact JSON text of an answer (kiln_json::compact): a text that is not UTF-8 is written in
+// its visible form; empty only when the answer could not be built.
 std::string line(const ErrorAnswer& answer);
 std::string line(const ActAnswer& answer);
 std::string line(const AddAnswer& answer);

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "kiln_json/compact.hpp"
 #include "kiln_json/json_read.hpp"
 
 namespace jvr_mcp::rpc {
@@ -193,7 +194,7 @@ void Session::fail(const json& id, int code, std::string message) {
 }
 
 void Session::send(const json& message) {
-  const std::string line = message.dump(-1, ' ', false, json::error_handler_t::replace);
+  const std::string line = kiln_json::compact(message);
   std::lock_guard writing(write_mutex_);
   {
     std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 
 #include "jvr_mcp/filter.hpp"
 #include "jvr_mcp/server.hpp"
+#include "kiln_json/compact.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
 #include "text.hpp"
@@ -94,7 +95,7 @@ Outcome Server::list_downloads(const ListArgs& args) const {
     downloads.push_back(written(d));
   const nlohmann::json result = {
       {"downloads", std::move(downloads)}, {"matching", kept.matching}, {"speed", list->speed}};
-  return Outcome::success(result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return Outcome::success(kiln_json::compact(result));
 }
 
 }  // namespace jvr_mcp

@@ -186,22 +186,20 @@ void App::remote_torrents_tick() {
       continue;
     }
     if (!*result) {
-      log().warn("{}: {}: a torrent could not be read: {}", entry.source,
-                 jvr_torrent::shown(entry.asked), result->error());
+      log().warn("{}: {}: a torrent could not be read: {}", entry.source, entry.asked,
+                 result->error());
       continue;
     }
     jvr_torrent::Meta& meta = **result;
     if (listed.contains(meta.hash)) {
-      log().info("{}: {}: this torrent is in the list already", entry.source,
-                 jvr_torrent::shown(meta.name));
+      log().info("{}: {}: this torrent is in the list already", entry.source, meta.name);
       continue;
     }
     const model::Category category = entry.category.value_or(model::Category::Tag::Torrents);
     const fs::path folder =
         model::category_folder(category, list.download_dir.path, list.settings.category_dirs);
     if (!meta.existing_in(folder).empty()) {
-      log().warn("{}: {}: its files are already in {}", entry.source, jvr_torrent::shown(meta.name),
-                 folder.string());
+      log().warn("{}: {}: its files are already in {}", entry.source, meta.name, folder.string());
       continue;
     }
     add_torrent(torrentdlg::TorrentAdd{

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/visible.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -28,11 +29,10 @@ std::optional<std::uint64_t> count_of(std::string_view text) {
 // Cut so that a hostile value cannot fill the sentence.
 std::string quoted(std::string_view value) {
   constexpr std::size_t kShown = 40;
-  std::string out(value.substr(0, kShown));
+  // The server's bytes in their visible form: the sentence reaches the list file, which holds
+  // UTF-8 only, and every console and log.
+  std::string out = kiln_text::visible(value.substr(0, kShown));
   if (value.size() > kShown) out += "…";
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
   return "\"" + out + "\"";
 }
 

@@ -10,12 +10,10 @@
 namespace jvr_crash::logs {
 
 // "2026-12-16T06:15:40.123456Z  INFO main jvr::headless: text\n": UTC time stamp, a level of
-// five characters, the thread's name right-aligned to the widest seen so far, the target.
+// five characters, the thread's name right-aligned to the widest seen so far, the target. The
+// text is written in its visible form (kiln_text::visible), so that one event stays one line and
+// no terminal code, C1 control, broken byte or bidirectional override reaches the file.
 std::unique_ptr<spdlog::formatter> line_formatter();
-
-// A logged text with its control characters written as escapes, so that one event stays one
-// line and no terminal codes reach the file: "\n", "\r", "\t", else "\x1b" and the like.
-std::string escape_controls(std::string_view text);
 
 // The name the log shows for the calling thread: "main" for the process's first thread, the
 // name it gave itself, or "ThreadId(NN)" for one that gave none.

@@ -55,8 +55,8 @@ class TorrentError {
   Variant value_;
 };
 
-// A text from a torrent or a peer as it may reach a terminal, a log or a window: C0 and C1
-// controls, DEL and ESC written as "\xNN" (C1 as "\u{NN}"), everything else as it is.
+// A text from a torrent or a peer in its visible form (kiln_text::visible), for a sentence
+// that names it: the console, the log and the windows escape what they show by themselves.
 std::string shown(std::string_view text);
 
 // An engine failure's plain display text, without its causes.
