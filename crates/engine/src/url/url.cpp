@@ -1,6 +1,7 @@
 #include "jvr_engine/url/url.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/hex.hpp"
+#include "kiln_text/utf8.hpp"
 
 #include <curl/curl.h>
 #include <unicode/uidna.h>
@@ -36,20 +37,43 @@ bool special(std::string_view scheme) {
          scheme == "ftpes" || scheme == "ws" || scheme == "wss";
 }
 
-// What a browser does to typed or copied text before it reads an address. Most text holds
-// none of it and stays a view; otherwise the cleaned text is built in `cleaned`.
-std::string_view strip_noise(std::string_view text, std::string& cleaned) {
-  auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-  while (!text.empty() && is_c0_or_space(text.front()))
+bool ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && ascii_space(text.front()))
     text.remove_prefix(1);
-  while (!text.empty() && is_c0_or_space(text.back()))
+  while (!text.empty() && ascii_space(text.back()))
     text.remove_suffix(1);
-  auto is_noise = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
-  if (std::ranges::none_of(text, is_noise)) return text;
+  return text;
+}
+
+// A control character (C0, DEL, C1) or a byte that is not well-formed UTF-8: what a written
+// address never stands for, and what would act on a screen, a terminal or a log reader.
+bool holds_non_text(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c < 0x20 || c == 0x7F) return true;
+      ++i;
+      continue;
+    }
+    const auto point = kiln_text::code_point_at(text, i);
+    if (!point.valid || point.value <= 0x9F) return true;
+    i += point.length;
+  }
+  return false;
+}
+
+// What a browser drops from a link on a page before it reads it.
+std::string_view without_breaks(std::string_view text, std::string& cleaned) {
+  auto is_break = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
+  if (std::ranges::none_of(text, is_break)) return text;
   cleaned.clear();
   cleaned.reserve(text.size());
   for (char c : text) {
-    if (!is_noise(c)) cleaned.push_back(c);
+    if (!is_break(c)) cleaned.push_back(c);
   }
   return cleaned;
 }
@@ -100,6 +124,7 @@ std::expected<std::string, UrlError> host_to_ascii(std::string_view written) {
       decoded = percent_decode(written);
       host = decoded;
     }
+    if (holds_non_text(host)) return std::unexpected(UrlError::NotText);
     if (std::ranges::any_of(host, forbidden_in_host)) return std::unexpected(UrlError::BadHost);
   }
   bool ascii =
@@ -178,6 +203,8 @@ std::string message(UrlError error) {
       return "invalid port number";
     case UrlError::BadHost:
       return "invalid host name";
+    case UrlError::NotText:
+      return "the address holds control characters or bytes that aren't text";
   }
   return "malformed address";
 }
@@ -241,9 +268,9 @@ std::optional<Url> Url::written_form(std::string_view text) {
 std::expected<Url, UrlError> Url::parse(std::string_view input) {
   // Most addresses, and nearly all that this program stored, are in their written form already.
   if (auto written = written_form(input)) return std::move(*written);
-  std::string cleaned;
-  const std::string_view text = strip_noise(input, cleaned);
+  const std::string_view text = trimmed(input);
   if (text.empty()) return std::unexpected(UrlError::Empty);
+  if (holds_non_text(text)) return std::unexpected(UrlError::NotText);
   if (!has_scheme(text)) return std::unexpected(UrlError::Malformed);
   std::size_t colon = text.find(':');
   std::string scheme = kiln_text::ascii_lower(text.substr(0, colon));
@@ -430,8 +457,9 @@ void Url::render() {
 
 std::expected<Url, UrlError> Url::join(std::string_view reference) const {
   std::string cleaned;
-  std::string ref(strip_noise(reference, cleaned));
+  std::string ref(without_breaks(trimmed(reference), cleaned));
   if (ref.empty()) return with_fragment(std::nullopt);
+  if (holds_non_text(ref)) return std::unexpected(UrlError::NotText);
   if (has_scheme(ref)) return parse(ref);
   if (opaque_) {
     // Encoded as the rest of an opaque address is, so that the address reads back to itself.

@@ -6,6 +6,7 @@ namespace {
 
 using jvr_engine::url::Url;
 using jvr_engine::url::UrlError;
+using namespace std::string_view_literals;
 
 TEST(Url, ParsesToTheNormalWrittenForm) {
   struct Case {
@@ -35,9 +36,9 @@ TEST(Url, ParsesToTheNormalWrittenForm) {
       {"http://x.test/a/.", "http://x.test/a/"},
       {"http://x.test/a/..", "http://x.test/"},
       {"http://x.test/a/%2e%2E/b", "http://x.test/a/%2e%2E/b"},
-      {"https://x.test/a\tb\r\nc\"d", "https://x.test/abc%22d"},
+      {"https://x.test/a\"b`c<d>", "https://x.test/a%22b%60c%3Cd%3E"},
       {"http://[::1]:8080/x", "http://[::1]:8080/x"},
-      {"  https://x.test/\tp\n  ", "https://x.test/p"},
+      {"  https://x.test/p\t\r\n\f\v ", "https://x.test/p"},
       {"https:\\\\x.test\\a\\b?q=\\", "https://x.test/a/b?q=\\"},
       {"https://x.test?", "https://x.test/?"},
       {"https://x.test/#", "https://x.test/#"},
@@ -49,6 +50,13 @@ TEST(Url, ParsesToTheNormalWrittenForm) {
       // A third slash stands before the authority, as curl and browsers read it.
       {"https:///x.test/p", "https://x.test/p"},
       {"https:///u@x.test/p", "https://u@x.test/p"},
+      // Escapes stand for whatever bytes the server reads; raw text beyond ASCII is encoded.
+      {"https://x.test/My%20File%C3%A9.zip", "https://x.test/My%20File%C3%A9.zip"},
+      {"https://x.test/a%00b%1B%7F%9B?q=%0A%FF#%07", "https://x.test/a%00b%1B%7F%9B?q=%0A%FF#%07"},
+      {"https://x.test/caf\xc3\xa9 au lait.txt", "https://x.test/caf%C3%A9%20au%20lait.txt"},
+      {"https://x.test/\xe2\x80\xae", "https://x.test/%E2%80%AE"},
+      {"https://user:p%00w@x.test/", "https://user:p%00w@x.test/"},
+      {"\t\r\n https://x.test/ \n", "https://x.test/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -106,17 +114,16 @@ TEST(Url, RefusesWhatIsNoAddress) {
       {"https://x.test:99999/", UrlError::BadPort},
       {"https://x.test:8a/", UrlError::BadPort},
       // A host that is no name once decoded is refused where the address is first read.
-      {"http://ex%FF.com/", UrlError::BadHost},
+      {"http://a%20b.test/", UrlError::BadHost},
       {"http://a%2Fb.test/", UrlError::BadHost},
       {"http://a%40b.test/", UrlError::BadHost},
-      {"http://a%00b.test/", UrlError::BadHost},
       {"http://a%2541.test/", UrlError::BadHost},
       // The host after a third slash is checked as any other.
-      {"https:///..@%B7ih/", UrlError::BadHost},
-      {"https:///u@ex%FF.com/", UrlError::BadHost},
+      {"https:///..@%B7ih/", UrlError::NotText},
+      {"https:///u@ex%FF.com/", UrlError::NotText},
       // No host before a fourth slash: curl would take one from after it.
       {"https:////%AC/", UrlError::Malformed},
-      {"https:////\xac#f", UrlError::Malformed},
+      {"https:////\xc2\xac#f", UrlError::Malformed},
       {"x-app:////%41/", UrlError::Malformed},
       {"x-app:#/h.test:990/f", UrlError::Malformed},
       {"file://:7/e:#", UrlError::Malformed},
@@ -133,6 +140,53 @@ TEST(Url, RefusesWhatIsNoAddress) {
   }
 }
 
+// Text that holds a control character or a byte that is not UTF-8 is no address: in the text
+// itself, in a link joined to one, or once a host's escapes are decoded.
+TEST(Url, RefusesControlsAndBytesThatAreNotText) {
+  const std::string_view refused[] = {
+      "http://198.18.0.1:24401/\x1b]0;pwned\x07\x1b[31mRED\x00NUL\xc2\x9b"
+      "C1\x9bRAW"sv,
+      "https://x.test/a\x1b[31m"sv,
+      "https://x.test/a\x7f"sv,
+      "https://x.test/a\xc2\x85"
+      "b"sv,
+      "https://x.test/\x9b"sv,
+      "https://x.test/\xc3"sv,
+      "https://x.test/\xed\xa0\x80"sv,
+      "https://x.test/a\tb"sv,
+      "https://x.test/a\r\nb"sv,
+      "https://x.test/?q=\x01"sv,
+      "https://x.test/#\x00"sv,
+      "https://u\x08@x.test/"sv,
+      "\x01https://x.test/"sv,
+      "https://x.test/\x00"sv,
+      "magnet:?xt=urn:btih:abc&tr=http://t/\x1b"sv,
+      "http://a%00b.test/"sv,
+      "http://a%1Bb.test/"sv,
+      "http://a%7Fb.test/"sv,
+      "http://a%C2%9Bb.test/"sv,
+      "http://ex%FF.com/"sv,
+      "http://a\xc2\x9b"
+      "b.test/"sv,
+  };
+  const auto base = *Url::parse("https://x.test/dir/page.html");
+  for (const std::string_view text : refused) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)));
+    const auto parsed = Url::parse(text);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error(), UrlError::NotText);
+    EXPECT_EQ(jvr_engine::url::message(parsed.error()),
+              "the address holds control characters or bytes that aren't text");
+  }
+  for (const std::string_view reference : {"a\x1b[31m.zip"sv, "/\x9b"sv, "?q=\x00"sv, "#\xc2\x9b"sv,
+                                           "//h\x7f.test/"sv, "http://t/\x07"sv}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(reference)));
+    const auto joined = base.join(reference);
+    ASSERT_FALSE(joined);
+    EXPECT_EQ(joined.error(), UrlError::NotText);
+  }
+}
+
 TEST(Url, SchemesWithoutAuthorityStayOpaque) {
   auto magnet = Url::parse("MAGNET:?xt=urn:btih:abc&dn=a b#x");
   ASSERT_TRUE(magnet);
@@ -146,9 +200,9 @@ TEST(Url, SchemesWithoutAuthorityStayOpaque) {
   EXPECT_FALSE(magnet->join("other"));
   EXPECT_EQ(magnet->join("https://x.test/")->str(), "https://x.test/");
   // A fragment joined to it is encoded as its own would be.
-  const auto joined = magnet->join("#a b\xff");
+  const auto joined = magnet->join("#a b\xc3\xa9");
   ASSERT_TRUE(joined);
-  EXPECT_EQ(joined->str(), "magnet:?xt=urn:btih:abc&dn=a%20b#a%20b%FF");
+  EXPECT_EQ(joined->str(), "magnet:?xt=urn:btih:abc&dn=a%20b#a%20b%C3%A9");
   EXPECT_EQ(Url::parse(joined->str())->str(), joined->str());
 }
 
@@ -170,6 +224,9 @@ TEST(Url, JoinsReferencesAsABrowserDoes) {
       {"http://elsewhere.test/f", "http://elsewhere.test/f"},
       {"  spaced.zip  ", "https://u:p@x.test:8443/dir/spaced.zip"},
       {"..\\win.zip", "https://u:p@x.test:8443/win.zip"},
+      // A link wrapped in a page's markup reads as the browser reads it.
+      {"long\n-name.zip\t", "https://u:p@x.test:8443/dir/long-name.zip"},
+      {"a\r\nb?q=1\t2", "https://u:p@x.test:8443/dir/ab?q=12"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reference);

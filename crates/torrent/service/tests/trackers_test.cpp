@@ -229,3 +229,73 @@ TEST(MagnetTrackers, RefusedTrPiecesGoAndTheRestStaysAsWritten) {
             (std::vector<std::string>{"http://127.0.0.1/a", "udp://open.tracker:1", "udp://x:1"}));
   EXPECT_TRUE(trackers::in_magnet("magnet:xt").empty());
 }
+
+// A tracker or web seed whose text is no address (control characters, bytes that are not UTF-8)
+// is left out of the torrent and of the magnet link, and listed with the parser's sentence; an
+// address that merely leads somewhere refused is the policy's, dropped without a word.
+TEST(TorrentRewrite, AddressesThatAreNoAddressesAreLeftOutAndListed) {
+  using namespace std::string_literals;
+  const std::string sentence = "the address holds control characters or bytes that aren't text";
+  const std::string hostile =
+      "http://198.18.0.1:24401/\x1b]0;pwned\x07\x1b[31mRED\x00NUL\xc2\x9b"
+      "C1\x9bRAW"s;
+  const std::string lone = "http://t.example/\x9b";  // a replacement character would read
+  const std::string good = "http://t.example/announce";
+  const std::string info = "4:infod6:lengthi3e4:name1:fe";
+  const auto str = [](const std::string& text) {
+    std::string out;
+    trackers::push_string(out, text);
+    return out;
+  };
+
+  for (const std::string_view text : {std::string_view(hostile), std::string_view(lone)}) {
+    EXPECT_EQ(trackers::refusal(text), sentence);
+    EXPECT_FALSE(trackers::allowed(text, false));
+  }
+  struct Case {
+    const char* text;
+    std::optional<std::string> why;
+  } const refusals[] = {
+      {"http://t.example/My%20File%C3%A9", std::nullopt},
+      {"http://t.example/%1B%00", std::nullopt},
+      {" udp://t:1 ", std::nullopt},
+      {"", std::nullopt},
+      {"http://127.0.0.1/announce", std::nullopt},
+      {"http://t.example/\x7f", sentence},
+      {"http://t%1Bx.example/", sentence},
+      {"udp://t:99999", "invalid port number"},
+      {"t.example/announce", "malformed address"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(trackers::refusal(c.text), c.why);
+  }
+
+  const std::string web = "http://seed.example/f";
+  const auto torrent =
+      bytes_of("d8:announce" + str(hostile) + "13:announce-listll" + str(hostile) + str(lone) +
+               "el" + str(good) + "ee" + info + "8:url-listl" + str(web) + str(hostile) + "ee");
+  const auto filtered = trackers::filter_torrent(torrent, false);
+  ASSERT_TRUE(filtered);
+  EXPECT_EQ(text_of(*filtered),
+            "d13:announce-listll" + str(good) + "ee" + info + "8:url-listl" + str(web) + "ee");
+  EXPECT_EQ(trackers::left_out(torrent),
+            (std::vector<jvr_torrent::LeftOut>{
+                {hostile, sentence, false}, {lone, sentence, false}, {hostile, sentence, true}}));
+  // One web seed, written as a string, goes with its key; nothing to leave out keeps the bytes.
+  const auto one_seed = bytes_of("d" + info + "8:url-list" + str(lone) + "e");
+  EXPECT_EQ(text_of(*trackers::filter_torrent(one_seed, false)), "d" + info + "e");
+  const auto plain = bytes_of("d8:announce" + str(good) + info + "8:url-list" + str(web) + "e");
+  EXPECT_EQ(trackers::filter_torrent(plain, false), plain);
+  EXPECT_TRUE(trackers::left_out(plain).empty());
+
+  const std::string link =
+      "magnet:?xt=urn:btih:X&tr=http%3A%2F%2Ft.example%2F%1B%5B31m&tr=" + good +
+      "&ws=http://seed.example/%C2%9B&ws=" + web + "&tr=http://t.example/%9B";
+  EXPECT_EQ(trackers::filter_magnet(link, false),
+            "magnet:?xt=urn:btih:X&tr=" + good + "&ws=" + web);
+  EXPECT_EQ(trackers::left_out_of_magnet(link),
+            (std::vector<jvr_torrent::LeftOut>{{"http://t.example/\x1b[31m", sentence, false},
+                                               {"http://seed.example/\xc2\x9b", sentence, true},
+                                               {lone, sentence, false}}));
+}

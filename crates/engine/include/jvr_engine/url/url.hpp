@@ -15,6 +15,7 @@ enum class UrlError : std::uint8_t {
   Malformed,  // no scheme, bad characters in the host, unreadable authority
   BadPort,    // not a number from 0 to 65535
   BadHost,    // a host that IDNA cannot turn into ASCII
+  NotText,    // control characters or bytes that are not UTF-8, also in the host's escapes
 };
 
 std::string message(UrlError error);
@@ -24,12 +25,18 @@ std::string message(UrlError error);
 // out, characters outside printable ASCII percent-encoded, dot segments removed. Addresses of
 // schemes without an authority ("magnet:", "mailto:", "javascript:") are kept opaque: no host,
 // the text after the scheme as their path.
+//
+// White space at both ends is trimmed; inside, a control character (C0, DEL, C1) or a byte
+// that is not well-formed UTF-8 makes the text no address, and so does one that the host's
+// escapes decode to. Escapes in the path, query and fragment stand for bytes the server reads and
+// stay valid whatever they decode to.
 class Url {
  public:
   static std::expected<Url, UrlError> parse(std::string_view text);
 
   // Resolves a reference (absolute, scheme-relative, path, query or fragment) against this
-  // address, as a browser resolves a link on a page.
+  // address, as a browser resolves a link on a page: tabs and line breaks inside it are dropped
+  // as a browser drops them from a link, any other control character refuses it.
   std::expected<Url, UrlError> join(std::string_view reference) const;
 
   const std::string& str() const { return text_; }

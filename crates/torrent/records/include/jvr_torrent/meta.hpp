@@ -24,6 +24,17 @@ struct Endpoint {
   bool operator==(const Endpoint&) const = default;
 };
 
+// A tracker or web seed that a torrent or magnet link names but whose text is no address: left
+// out of the torrent, and told. `tracker` is as the torrent wrote it, any bytes: shown only
+// through `kiln_text::visible`.
+struct LeftOut {
+  std::string tracker;
+  // The URL parser's sentence.
+  std::string why;
+  bool web_seed = false;
+  bool operator==(const LeftOut&) const = default;
+};
+
 struct Meta {
   // The hash when the torrent has no name.
   std::string name;
@@ -35,6 +46,8 @@ struct Meta {
   // Met while the file list was fetched; the first peers when the torrent is added.
   std::vector<Endpoint> peers;
   std::uint32_t piece_length = 0;
+  // What the torrent named that is no address, in its order.
+  std::vector<LeftOut> left_out;
 
   // Where the files go: the save folder itself for a single file, else a folder named after
   // the torrent, cleaned, or after its hash when the name cannot be made safe.

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_torrent/meta.hpp"
+
 namespace jvr_torrent::trackers {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -28,13 +30,22 @@ struct Ip {
 };
 
 bool allowed(std::string_view address, bool no_udp);
+// Why a torrent may name no tracker or web seed at this text, when it is no address at all (the
+// URL parser's sentence); none when it reads as one, or is empty. Where an address leads is
+// `allowed`'s to judge.
+std::optional<std::string> refusal(std::string_view address);
 bool is_public(const Ip& ip);
 
-// The bytes with only allowed trackers in "announce" and "announce-list"; none when they do
-// not read as a dictionary with those keys in their expected forms.
+// The bytes with only allowed trackers in "announce" and "announce-list", and no web seed in
+// "url-list" that `refusal` refuses; none when they do not read as a dictionary with those keys
+// in their expected forms.
 std::optional<Bytes> filter_torrent(ByteView bytes, bool no_udp);
-// The link without the "tr" parameters the policy refuses; every other piece as written.
+// The link without the "tr" parameters the policy refuses and the "ws" ones `refusal` refuses;
+// every other piece as written.
 std::string filter_magnet(std::string_view link, bool no_udp);
+// What the rewriting leaves out because `refusal` refuses it, in the order written, once each.
+std::vector<LeftOut> left_out(ByteView bytes);
+std::vector<LeftOut> left_out_of_magnet(std::string_view link);
 // The trackers a magnet link names, decoded, in its order, without repeats.
 std::vector<std::string> in_magnet(std::string_view link);
 // The trackers a .torrent names, tier after tier, without repeats; the policy is not applied.

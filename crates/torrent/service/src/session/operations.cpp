@@ -3,9 +3,11 @@
 #include <libtorrent/peer_info.hpp>
 #include <libtorrent/torrent_status.hpp>
 
+#include "jvr_crash/logs/logs.hpp"
 #include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/names.hpp"
 #include "jvr_torrent/trackers.hpp"
+#include "kiln_text/visible.hpp"
 #include "metainfo/parsed.hpp"
 #include "session/impl.hpp"
 #include "session/resume.hpp"
@@ -16,6 +18,20 @@ namespace {
 
 lt::span<const char> char_view(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), static_cast<std::ptrdiff_t>(bytes.size())};
+}
+
+// Told where a torrent comes in, so that a tracker that is gone has its reason in the log.
+std::vector<LeftOut> told(std::vector<LeftOut> left_out) {
+  auto& log = jvr_crash::logs::logger("jvr_torrent");
+  for (const auto& left : left_out) {
+    if (left.web_seed) {
+      log.warn("torrents: left out the web seed {}: {}", kiln_text::visible(left.tracker),
+               left.why);
+    } else {
+      log.warn("torrents: left out the tracker {}: {}", kiln_text::visible(left.tracker), left.why);
+    }
+  }
+  return left_out;
 }
 
 bool starting(const lt::torrent_status& status) {
@@ -128,6 +144,7 @@ std::expected<std::string, TorrentError> Torrents::add(std::span<const std::uint
     auto parsed = parse_torrent(bytes);
     if (!parsed) return std::unexpected(TorrentError(TorrentError::NotATorrent{}));
     const auto expected_id = id_of((*parsed)->info_hashes());
+    told(trackers::left_out(bytes));
     const auto filtered = trackers::filter_torrent(bytes, impl_->proxied);
     const std::span<const std::uint8_t> given =
         filtered ? std::span<const std::uint8_t>(*filtered) : bytes;
@@ -192,10 +209,12 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
     meta.files = entries_of(info);
     meta.bytes = bytes;
     meta.piece_length = static_cast<std::uint32_t>(info.piece_length());
+    meta.left_out = told(trackers::left_out(file->bytes));
     return meta;
   }
   return engine_call(*impl_, [&]() -> std::expected<Meta, TorrentError> {
     const auto& link = source.get_if<Source::Magnet>()->link;
+    auto left_out = told(trackers::left_out_of_magnet(link));
     const auto filtered = trackers::filter_magnet(link, impl_->proxied);
     if (lookup) {
       lookup->trackers = static_cast<std::uint32_t>(trackers::in_magnet(filtered).size());
@@ -286,6 +305,7 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
     meta.files = entries_of(*info);
     meta.piece_length = static_cast<std::uint32_t>(info->piece_length());
     meta.peers = std::move(met);
+    meta.left_out = std::move(left_out);
     return meta;
   });
 }

@@ -1,6 +1,8 @@
 #include <libtorrent/peer_info.hpp>
 #include <libtorrent/torrent_status.hpp>
+#include <set>
 
+#include "jvr_engine/url/url.hpp"
 #include "metainfo/parsed.hpp"
 #include "session/impl.hpp"
 
@@ -94,9 +96,14 @@ std::vector<Peer> peers_of(const lt::torrent_handle& handle) {
 }
 
 std::vector<std::string> trackers_of(const lt::torrent_handle& handle) {
+  // Once each by the address they stand for: the .torrent's text and the one the saved session
+  // gave back may be written differently.
   std::vector<std::string> out;
-  for (const auto& tracker : handle.trackers())
-    out.push_back(tracker.url);
+  std::set<std::string> seen;
+  for (const auto& tracker : handle.trackers()) {
+    const auto url = jvr_engine::url::Url::parse(tracker.url);
+    if (seen.insert(url ? url->str() : tracker.url).second) out.push_back(tracker.url);
+  }
   std::ranges::sort(out);
   return out;
 }

@@ -126,6 +126,12 @@ bool is_public(const Ip& ip) {
   return true;
 }
 
+std::optional<std::string> refusal(std::string_view address) {
+  const auto url = jvr_engine::url::Url::parse(kiln_text::trim_unicode(address));
+  if (url || url.error() == jvr_engine::url::UrlError::Empty) return std::nullopt;
+  return jvr_engine::url::message(url.error());
+}
+
 bool allowed(std::string_view address, bool no_udp) {
   const auto url = jvr_engine::url::Url::parse(kiln_text::trim_unicode(address));
   if (!url) return false;

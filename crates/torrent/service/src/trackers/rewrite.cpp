@@ -33,6 +33,40 @@ bool is_tr(std::string_view name) {
   return kiln_text::same_ascii(name, "tr");
 }
 
+bool is_ws(std::string_view name) {
+  return kiln_text::same_ascii(name, "ws");
+}
+
+// A flat list of byte strings ("url-list" in its list form); none for anything else.
+std::optional<std::vector<std::string_view>> strings_of(std::string_view bytes) {
+  if (bytes.size() < 2 || bytes.front() != 'l') return std::nullopt;
+  std::vector<std::string_view> out;
+  for (std::size_t at = 1; at < bytes.size();) {
+    if (bytes[at] == 'e') {
+      if (at + 1 != bytes.size()) return std::nullopt;
+      return out;
+    }
+    const auto read = string(bytes, at);
+    if (!read) return std::nullopt;
+    out.push_back(read->first);
+    at = read->second;
+  }
+  return std::nullopt;
+}
+
+// The web seeds of a "url-list" value: one string or a list of them.
+std::vector<std::string_view> web_seeds(std::string_view value) {
+  if (const auto one = string_at(value)) return {*one};
+  return strings_of(value).value_or(std::vector<std::string_view>{});
+}
+
+void note(std::vector<LeftOut>& out, std::string_view address, bool web_seed) {
+  const auto why = refusal(address);
+  if (!why) return;
+  LeftOut left{std::string(address), *why, web_seed};
+  if (std::ranges::find(out, left) == out.end()) out.push_back(std::move(left));
+}
+
 std::string form_value(std::string_view encoded) {
   return kiln_text::lossy_utf8(jvr_engine::url::decode_form(encoded));
 }
@@ -53,9 +87,9 @@ void write_tiers(std::string& out, const std::vector<std::vector<std::string_vie
 std::optional<Bytes> filter_torrent(ByteView bytes, bool no_udp) {
   const auto entries = top_level(as_text(bytes));
   if (!entries) return std::nullopt;
-  const auto ok = [no_udp](std::string_view tracker) {
-    return allowed(kiln_text::lossy_utf8(tracker), no_udp);
-  };
+  // The bytes as written: a byte that is not UTF-8 makes no address, also when a replacement
+  // character would read as one.
+  const auto ok = [no_udp](std::string_view tracker) { return allowed(tracker, no_udp); };
   std::string out = "d";
   for (const auto& [key, value] : *entries) {
     if (key == "announce") {
@@ -75,6 +109,21 @@ std::optional<Bytes> filter_torrent(ByteView bytes, bool no_udp) {
       if (kept.empty()) continue;
       push_string(out, key);
       write_tiers(out, kept);
+    } else if (key == "url-list") {
+      const auto seeds = web_seeds(value);
+      if (std::ranges::none_of(seeds,
+                               [](std::string_view seed) { return refusal(seed).has_value(); })) {
+        push_string(out, key);
+        out += value;
+        continue;
+      }
+      std::string kept = "l";
+      for (const auto seed : seeds) {
+        if (!refusal(seed)) push_string(kept, seed);
+      }
+      if (kept.size() == 1) continue;
+      push_string(out, key);
+      out += kept + "e";
     } else {
       push_string(out, key);
       out += value;
@@ -171,8 +220,12 @@ std::string filter_magnet(std::string_view link, bool no_udp) {
   for (const auto piece : split_keeping_empty(link.substr(question + 1), '&')) {
     const auto equals = piece.find('=');
     if (equals != std::string_view::npos && is_tr(piece.substr(0, equals))) {
-      const std::string tracker = form_value(piece.substr(equals + 1));
+      const std::string tracker = jvr_engine::url::decode_form(piece.substr(equals + 1));
       if (tracker.empty() || !allowed(tracker, no_udp)) continue;
+    }
+    if (equals != std::string_view::npos && is_ws(piece.substr(0, equals)) &&
+        refusal(jvr_engine::url::decode_form(piece.substr(equals + 1)))) {
+      continue;
     }
     if (!first) out += '&';
     out += piece;
@@ -193,6 +246,42 @@ std::vector<std::string> in_magnet(std::string_view link) {
     std::string value(kiln_text::trim_unicode(form_value(piece.substr(equals + 1))));
     if (!value.empty() && std::ranges::find(out, value) == out.end()) {
       out.push_back(std::move(value));
+    }
+  }
+  return out;
+}
+
+std::vector<LeftOut> left_out(ByteView bytes) {
+  const auto entries = top_level(as_text(bytes));
+  if (!entries) return {};
+  std::vector<LeftOut> out;
+  for (const auto& [key, value] : *entries) {
+    if (key == "announce") {
+      if (const auto tracker = string_at(value)) note(out, *tracker, false);
+    } else if (key == "announce-list") {
+      for (const auto& tier :
+           list_of_lists(value).value_or(decltype(list_of_lists(value))::value_type{})) {
+        for (const auto tracker : tier)
+          note(out, tracker, false);
+      }
+    } else if (key == "url-list") {
+      for (const auto seed : web_seeds(value))
+        note(out, seed, true);
+    }
+  }
+  return out;
+}
+
+std::vector<LeftOut> left_out_of_magnet(std::string_view link) {
+  const auto question = link.find('?');
+  if (question == std::string_view::npos) return {};
+  std::vector<LeftOut> out;
+  for (const auto piece : split_keeping_empty(link.substr(question + 1), '&')) {
+    const auto equals = piece.find('=');
+    if (equals == std::string_view::npos) continue;
+    const auto name = piece.substr(0, equals);
+    if (is_tr(name) || is_ws(name)) {
+      note(out, jvr_engine::url::decode_form(piece.substr(equals + 1)), is_ws(name));
     }
   }
   return out;
