@@ -19,6 +19,7 @@
 #include "jvr_test/ports.hpp"
 #include "jvr_test/seeders.hpp"
 #include "jvr_torrent/metainfo.hpp"
+#include "own_network.hpp"
 #include "remote_phone.hpp"
 #include "torrent_seeder.hpp"
 
@@ -28,15 +29,12 @@ namespace torrent_restart {
 namespace fs = std::filesystem;
 using namespace headless_run;
 using namespace remote_phone;
+using namespace std::string_literals;
 
 // One end of a pair, both ends up, so that the adapter is connected.
 constexpr char kAdapter[] = "jvrt0";
 constexpr char kRestart[] = "torrents: the network adapter changed; a running session starts again";
 constexpr int kRounds = 20;
-
-bool shell(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -45,38 +43,14 @@ std::size_t count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
-// The test's thread, and every program it starts, lives in a network namespace of its own for
-// the test's length.
-class HeadlessTorrentRestart : public ::testing::Test {
+// The test runs in a network namespace of its own, with that adapter in it.
+class HeadlessTorrentRestart : public own_network::OwnNetworkTest {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
-    ns_ = "jvr-restart-" + std::to_string(::getpid());
-    made_ = shell("ip netns add " + ns_);
-    const std::string in = "ip -n " + ns_ + " ";
-    const bool ready = made_ && shell(in + "link set lo up") &&
-                       shell(in + "link add " + kAdapter + " type veth peer name jvrt1") &&
-                       shell(in + "link set jvrt1 up") &&
-                       shell(in + "addr add 10.79.0.1/24 dev " + kAdapter) &&
-                       shell(in + "link set " + kAdapter + " up");
-    if (!ready) GTEST_SKIP() << "ip netns is not usable here";
-    home_ = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    const int inside = ::open(("/run/netns/" + ns_).c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(inside, 0);
-    ASSERT_EQ(::setns(inside, CLONE_NEWNET), 0);
-    ::close(inside);
+    enter("jvr-restart-",
+          {"link add "s + kAdapter + " type veth peer name jvrt1", "link set jvrt1 up",
+           "addr add 10.79.0.1/24 dev "s + kAdapter, "link set "s + kAdapter + " up"});
   }
-  void TearDown() override {
-    if (home_ >= 0) {
-      EXPECT_EQ(::setns(home_, CLONE_NEWNET), 0);
-      ::close(home_);
-    }
-    if (made_) shell("ip netns del " + ns_);
-  }
-
-  std::string ns_;
-  bool made_ = false;
-  int home_ = -1;
 };
 
 std::string name_of(int i) {
@@ -199,8 +173,8 @@ TEST_F(HeadlessTorrentRestart, MagnetsAddedWhileTheAdapterChangesListTheirRowOrA
     // Two networks: the system drops the other addresses of a network with its first one.
     const std::string next = round % 2 == 0 ? "10.79.1.1/24" : "10.79.0.1/24";
     const std::string last = round % 2 == 0 ? "10.79.0.1/24" : "10.79.1.1/24";
-    ASSERT_TRUE(shell(std::string("ip addr add ") + next + " dev " + kAdapter));
-    ASSERT_TRUE(shell(std::string("ip addr del ") + last + " dev " + kAdapter));
+    ASSERT_TRUE(own_network::shell(std::string("ip addr add ") + next + " dev " + kAdapter));
+    ASSERT_TRUE(own_network::shell(std::string("ip addr del ") + last + " dev " + kAdapter));
     // Each road takes a seeded magnet of its own, but in the first round two take one nobody
     // serves. Their look-ups wait for peers: fewer of them than the look-ups' workers, so that
     // the seeded ones are never held behind them.

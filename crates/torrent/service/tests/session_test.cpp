@@ -12,6 +12,8 @@
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/torrents.hpp"
+#include "jvr_torrent/trackers.hpp"
+#include "kiln_text/visible.hpp"
 #include "log_lines.hpp"
 #include "pack.hpp"
 #include "quiet_session.hpp"
@@ -457,4 +459,64 @@ TEST(TorrentSession, ARemovedTorrentLeavesTheSavedSessionAtOnce) {
   torrents->stop();
   EXPECT_EQ(saved().find(*id), std::string::npos) << saved();
   EXPECT_FALSE(std::filesystem::exists(session / (*id + ".bitv")));
+}
+
+// A tracker whose text holds control characters and bytes that are not text is left out of the
+// listed and of the added torrent, told in the log, and never reaches the saved session; a tracker
+// written twice, in capitals once, is saved once.
+TEST(TorrentSession, ATrackerThatIsNoAddressIsLeftOutToldAndTheSavedSessionHasEachTrackerOnce) {
+  using namespace std::string_literals;
+  jvr_test::TempDir dir;
+  const auto packed = torrent_test::read_bytes(
+      single_file_torrent(dir.path() / "seed", "f.bin", payload(64 * 1024)));
+  const auto entries = jvr_torrent::trackers::top_level(
+      std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size()));
+  ASSERT_TRUE(entries);
+  const auto info = std::ranges::find_if(*entries, [](const auto& e) { return e.first == "info"; });
+  ASSERT_NE(info, entries->end());
+  const std::string hostile =
+      "http://198.18.0.1:24401/\x1b]0;pwned\x07\x1b[31mRED\x00NUL\xc2\x9b"
+      "C1\x9bRAW"s;
+  const std::string sentence = "the address holds control characters or bytes that aren't text";
+  std::string text = "d8:announce";
+  jvr_torrent::trackers::push_string(text, hostile);
+  text += "13:announce-listll";
+  for (const char* tracker : {"http://t.example/a", "HTTP://T.EXAMPLE/a"}) {
+    jvr_torrent::trackers::push_string(text, tracker);
+  }
+  text += "ee4:info" + std::string(info->second) + "e";
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+
+  LogLines log;
+  auto torrents = started(quiet(dir.path() / "torrents"));
+  ASSERT_TRUE(torrents);
+  const std::string told =
+      "warning torrents: left out the tracker " + kiln_text::visible(hostile) + ": " + sentence;
+  const auto listed = torrents->metadata(jvr_torrent::Source::File{bytes}, std::chrono::seconds(5));
+  ASSERT_TRUE(listed) << listed.error().debug();
+  EXPECT_EQ(listed->left_out, (std::vector<jvr_torrent::LeftOut>{{hostile, sentence, false}}));
+  EXPECT_EQ(jvr_torrent::trackers::listed(listed->bytes),
+            (std::vector<std::string>{"http://t.example/a", "HTTP://T.EXAMPLE/a"}));
+  EXPECT_TRUE(log.has(told)) << testing::PrintToString(log.lines());
+
+  const std::string magnet =
+      "magnet:?xt=urn:btih:" + std::string(40, 'c') + "&tr=http://t.example/%1B%5B31m";
+  EXPECT_FALSE(
+      torrents->metadata(*jvr_torrent::Source::magnet(magnet), std::chrono::milliseconds(500)));
+  EXPECT_TRUE(
+      log.has("warning torrents: left out the tracker http://t.example/\\x1b[31m: " + sentence))
+      << testing::PrintToString(log.lines());
+
+  // The bytes as they came, not the listed ones, and paused, so that no tracker is asked.
+  const auto id = torrents->add(bytes, dir.path() / "out", std::nullopt, true, {});
+  ASSERT_TRUE(id) << id.error().debug();
+  // Stopping saves the session.
+  torrents->stop();
+  const std::string session = torrent_test::read_string(torrents->session_dir() / "session.json");
+  ASSERT_NE(session.find(*id), std::string::npos) << session;
+  EXPECT_EQ(session.find("pwned"), std::string::npos) << session;
+  const auto first = session.find("t.example/a");
+  ASSERT_NE(first, std::string::npos) << session;
+  EXPECT_EQ(session.find("t.example/a", first + 1), std::string::npos) << session;
+  EXPECT_EQ(session.find("T.EXAMPLE"), std::string::npos) << session;
 }

@@ -7,6 +7,7 @@
 #include "kiln_i18n/bidi.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_text/ascii.hpp"
+#include "kiln_text/visible.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/categories/paths.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
@@ -311,6 +312,22 @@ dialogs::Outcome<dialogs::Nothing> TorrentDialog::body(tk::Ui& ui, float width, 
     const tk::Rect drawn =
         winui::fit(p, x + c, y + 430, goes, colours[Role::text_muted], x + 589, "torrent-goes");
     winui::readable(ui, drawn, "torrent-goes-text", goes);
+  }
+  // Trackers and web seeds the torrent named with text that is no address: one line, whole on
+  // hovering.
+  if (meta && !meta->left_out.empty()) {
+    std::string note;
+    for (const auto& left : meta->left_out) {
+      if (!note.empty()) note += "; ";
+      note += kiln_i18n::fill(
+          left.web_seed ? i18n::t("Left out the web seed {address}: {why}")
+                        : i18n::t("Left out the tracker {address}: {why}"),
+          {{"address", kiln_i18n::wrap(U'\u2066', kiln_text::visible(left.tracker))},
+           {"why", left.why}});
+    }
+    const tk::Rect drawn =
+        winui::fit(p, x + c, y + 445, note, colours[Role::text_muted], x + 589, "torrent-left-out");
+    winui::readable(ui, drawn, "torrent-left-out-text", note);
   }
 
   // The confirm row.
