@@ -7,6 +7,7 @@
 #include "jvr_test/seeders.hpp"
 #include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/renames.hpp"
+#include "jvr_torrent/trackers.hpp"
 #include "program_fixture.hpp"
 
 namespace {
@@ -244,6 +245,50 @@ TEST_F(TorrentWindows, ATorrentFileShowsItsTreeAndReturnAddsTheFilesLeftTicked) 
   std::vector<std::size_t> chosen = row["torrent"]["files"];
   EXPECT_EQ(chosen, set.indexes_but("A.bin")) << row.dump();
   EXPECT_EQ(row["torrent"]["hash"], set.hash);
+  EXPECT_TRUE(window_gone(kAdd));
+  close();
+}
+
+// A tracker whose address holds control characters is left out, and the window tells which, with
+// those characters as the escapes that show them.
+TEST_F(TorrentWindows, ATrackerThatIsNoAddressIsToldAsLeftOut) {
+  Set set;
+  const std::string packed = read_or_empty(set.torrent);
+  const auto entries = jvr_torrent::trackers::top_level(packed);
+  ASSERT_TRUE(entries);
+  std::string bytes = "d8:announce";
+  jvr_torrent::trackers::push_string(bytes, "http://t.example/\x1b]0;pwned\x07\x1b[31mRED");
+  for (const auto& [key, value] : *entries) {
+    if (key == "announce") continue;
+    jvr_torrent::trackers::push_string(bytes, key);
+    bytes += value;
+  }
+  bytes += "e";
+  const fs::path hostile = set.dir / "hostile.torrent";
+  jvr_test::write_file(hostile, bytes);
+  start_quiet();
+  second_start(hostile.string());
+  const std::string told =
+      "Left out the tracker http://t.example/\\x1b]0;pwned\\x07\\x1b[31mRED: the address holds "
+      "control characters or bytes that aren't text";
+  const auto d = dump_of(kAdd, [&](const Json& w) {
+    return GuiSession::node(w, [&](const Json& n) {
+             return n["label"].is_string() && without_isolates(n["label"]) == told;
+           }) != nullptr;
+  });
+  ASSERT_TRUE(d) << log();
+  std::function<void(const Json&)> no_control = [&](const Json& n) {
+    if (n.is_string()) {
+      const std::string text = n;
+      EXPECT_TRUE(std::ranges::none_of(text, [](char c) { return c == '\x1b' || c == '\x07'; }))
+          << text;
+    }
+    if (n.is_structured())
+      for (const Json& c : n)
+        no_control(c);
+  };
+  no_control(*GuiSession::window(*d, kAdd));
+  key("Escape");
   EXPECT_TRUE(window_gone(kAdd));
   close();
 }
