@@ -96,15 +96,19 @@ std::vector<Peer> peers_of(const lt::torrent_handle& handle) {
 }
 
 std::vector<std::string> trackers_of(const lt::torrent_handle& handle) {
-  // Once each by the address they stand for: the .torrent's text and the one the saved session
-  // gave back may be written differently.
+  std::vector<std::string> all;
+  for (const auto& tracker : handle.trackers())
+    all.push_back(tracker.url);
+  std::ranges::sort(all);
+  // Once each by the address they stand for, as the torrent wrote one of them: the same tracker
+  // may come written twice ("HTTP://T/a" and "http://t/a"). libtorrent shuffles a tier, so the
+  // text kept is the first in order, not the first met.
   std::vector<std::string> out;
   std::set<std::string> seen;
-  for (const auto& tracker : handle.trackers()) {
-    const auto url = jvr_engine::url::Url::parse(tracker.url);
-    if (seen.insert(url ? url->str() : tracker.url).second) out.push_back(tracker.url);
+  for (auto& tracker : all) {
+    const auto url = jvr_engine::url::Url::parse(tracker);
+    if (seen.insert(url ? url->str() : tracker).second) out.push_back(std::move(tracker));
   }
-  std::ranges::sort(out);
   return out;
 }
 
