@@ -259,8 +259,9 @@ std::vector<LeftOut> left_out(ByteView bytes) {
     if (key == "announce") {
       if (const auto tracker = string_at(value)) note(out, *tracker, false);
     } else if (key == "announce-list") {
-      for (const auto& tier :
-           list_of_lists(value).value_or(decltype(list_of_lists(value))::value_type{})) {
+      const auto tiers = list_of_lists(value);
+      if (!tiers) continue;
+      for (const auto& tier : *tiers) {
         for (const auto tracker : tier)
           note(out, tracker, false);
       }
