@@ -60,8 +60,8 @@ std::optional<fs::path> saved_path(const std::string& out, const std::string& si
 }
 
 TEST(ModeChoice, OnlyAWellFormedFirstSwitchRunsTheCommandLine) {
-  // The windowed starts below must fail at once rather than open a window, and find no copy
-  // of the program running on this machine to hand their command line to.
+  // The windowed starts below are refused before they open a window or look for a copy of
+  // the program running on this machine to hand their command line to.
   ::setenv("SDL_VIDEODRIVER", "jvr-test-none", 1);
   jvr_test::TempDir data;
   const std::string data_dir = data.path().string();
@@ -73,16 +73,18 @@ TEST(ModeChoice, OnlyAWellFormedFirstSwitchRunsTheCommandLine) {
   for (const char* bad : {"--cli=", "--cli=-5", "--cli=12a", "--cli=4294967296"}) {
     SCOPED_TRACE(bad);
     Ran window = testing::run(testing::app_program(), {bad, "--version"});
-    EXPECT_EQ(window.status, 1);
+    EXPECT_EQ(window.status, 2);
     EXPECT_EQ(window.out, "");
-    EXPECT_TRUE(window.err.starts_with("Error: ")) << window.err;
+    EXPECT_TRUE(window.err.starts_with(std::string("skerrydownloadmanager: ") + bad +
+                                       " is not an argument it takes"))
+        << window.err;
   }
 
   // The program file's name plays no part.
   jvr_test::TempDir dir;
   fs::create_symlink(testing::app_program(), dir / "jvr-cli");
   Ran named = testing::run(dir / "jvr-cli", {"--version"});
-  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.status, 2);
   EXPECT_EQ(named.out, "");
 }
 
