@@ -92,6 +92,7 @@ struct GoldenList {
     full.file_url = url("https://media.example.org/clip.mp4");
     full.written_files = std::vector<fs::path>{"/home/u/Downloads/Video/clip.mp4",
                                                "/home/u/Downloads/Video/clip.en.vtt"};
+    full.debrid_items = {{2, 11}, {2, 12}};
     items.push_back(full);
 
     auto main = queue::Queue::make("Main download queue", false);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -81,12 +82,15 @@ HttpResponse response_of(const nlohmann::json& answer) {
 
 struct DebridStandIn::Impl {
   TempDir dir;
-  HttpServer server;
   std::unique_ptr<Nginx> nginx;
   mutable std::mutex lock;
   mutable std::condition_variable arrived;
   std::map<std::string, Route> routes;
   std::vector<DebridCall> calls;
+  std::set<std::string> held;  // "METHOD /path"
+  bool ending = false;
+  // Last, so that it goes first: its connections may wait on the members above.
+  HttpServer server;
 
   HttpResponse answer(const HttpRequest& request) {
     DebridCall call{request.method,
@@ -99,6 +103,8 @@ struct DebridStandIn::Impl {
     std::unique_lock guard(lock);
     calls.push_back(call);
     arrived.notify_all();
+    const std::string route = call.method + " " + call.path;
+    arrived.wait(guard, [&] { return ending || !held.contains(route); });
     Route* best = nullptr;
     for (auto& [name, r] : routes) {
       if (r.method != call.method || r.path != call.path) continue;
@@ -138,7 +144,13 @@ DebridStandIn::DebridStandIn(const std::filesystem::path& scenario)
   if (!scenario.empty()) script(nlohmann::json::parse(read_file(scenario)));
 }
 
-DebridStandIn::~DebridStandIn() = default;
+DebridStandIn::~DebridStandIn() {
+  {
+    std::lock_guard guard(impl_->lock);
+    impl_->ending = true;
+  }
+  impl_->arrived.notify_all();
+}
 
 bool DebridStandIn::available() {
   return Nginx::installed();
@@ -164,6 +176,19 @@ std::filesystem::path DebridStandIn::ca_file() const {
 
 std::vector<std::uint8_t> DebridStandIn::root_der() const {
   return impl_->nginx ? impl_->nginx->root_der() : std::vector<std::uint8_t>{};
+}
+
+void DebridStandIn::hold(const std::string& route) {
+  std::lock_guard guard(impl_->lock);
+  impl_->held.insert(route);
+}
+
+void DebridStandIn::let_go(const std::string& route) {
+  {
+    std::lock_guard guard(impl_->lock);
+    impl_->held.erase(route);
+  }
+  impl_->arrived.notify_all();
 }
 
 std::vector<DebridCall> DebridStandIn::calls() const {

@@ -1,6 +1,11 @@
 #include "jvr_debrid/debrid.hpp"
 
 #include <algorithm>
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <mutex>
 #include <set>
 
@@ -46,7 +51,69 @@ bool host_matches(std::string_view host, const std::vector<std::string>& list) {
   return false;
 }
 
-Debrid::Debrid() : sessions_(std::make_shared<Sessions>()), hosts_(std::make_shared<Hosts>()) {}
+struct Debrid::Waits {
+  std::mutex lock;
+  std::uint64_t pending = 0;  // hand-overs under way
+  // Each waiter's timer, never due: cancelled on its own executor when the last one settles.
+  std::vector<std::shared_ptr<asio::steady_timer>> waiters;
+};
+
+Debrid::HostsExpected& Debrid::HostsExpected::operator=(HostsExpected&& other) noexcept {
+  if (this != &other) {
+    settle();
+    waits_ = std::move(other.waits_);
+  }
+  return *this;
+}
+
+Debrid::HostsExpected::~HostsExpected() {
+  settle();
+}
+
+void Debrid::HostsExpected::settle() {
+  const std::shared_ptr<Waits> waits = std::exchange(waits_, nullptr);
+  if (!waits) return;
+  std::vector<std::shared_ptr<asio::steady_timer>> woken;
+  {
+    std::lock_guard guard(waits->lock);
+    if (--waits->pending != 0) return;
+    woken.swap(waits->waiters);
+  }
+  for (auto& timer : woken)
+    asio::post(timer->get_executor(), [timer] { timer->cancel(); });
+}
+
+Debrid::Debrid()
+    : sessions_(std::make_shared<Sessions>()),
+      hosts_(std::make_shared<Hosts>()),
+      waits_(std::make_shared<Waits>()) {}
+
+Debrid::HostsExpected Debrid::expect_hosts() const {
+  std::lock_guard guard(waits_->lock);
+  ++waits_->pending;
+  return HostsExpected(waits_);
+}
+
+bool Debrid::hosts_pending() const {
+  std::lock_guard guard(waits_->lock);
+  return waits_->pending != 0;
+}
+
+asio::awaitable<void> Debrid::hosts_settled() const {
+  const std::shared_ptr<Waits> waits = waits_;
+  auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor,
+                                                    asio::steady_timer::time_point::max());
+  {
+    std::lock_guard guard(waits->lock);
+    if (waits->pending == 0) co_return;
+    waits->waiters.push_back(timer);
+  }
+  // Woken by the settling, or by the awaiting coroutine's cancellation.
+  std::error_code ec;
+  co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  std::lock_guard guard(waits->lock);
+  std::erase(waits->waiters, timer);
+}
 
 void Debrid::set_accounts(std::vector<Account> accounts, std::shared_ptr<Http> http) const {
   std::unique_lock sessions(sessions_->lock);

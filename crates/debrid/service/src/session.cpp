@@ -27,29 +27,6 @@ MegaDetails Session::mega_details() const {
   return mega_details_;
 }
 
-void Session::note_made(const jvr_engine::url::Url& address, std::uint64_t id) {
-  std::lock_guard guard(made_lock_);
-  made_.emplace_back(address.str(), id);
-}
-
-std::vector<std::uint64_t> Session::take_made(const jvr_engine::url::Url& address) {
-  std::lock_guard guard(made_lock_);
-  std::vector<std::uint64_t> out;
-  const std::string text = address.str();
-  std::erase_if(made_, [&](const std::pair<std::string, std::uint64_t>& made) {
-    if (made.first != text) return false;
-    out.push_back(made.second);
-    return true;
-  });
-  return out;
-}
-
-void Session::keep_made(const jvr_engine::url::Url& address, std::vector<std::uint64_t> ids) {
-  std::lock_guard guard(made_lock_);
-  for (const std::uint64_t id : ids)
-    made_.emplace_back(address.str(), id);
-}
-
 bool Session::renews() const {
   return account_.credential.get_if<Credential::Token>() == nullptr;
 }

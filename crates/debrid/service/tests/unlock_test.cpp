@@ -49,7 +49,11 @@ class Unlocking : public testing::ServiceTest {
       std::lock_guard guard(lock);
       reports.emplace_back(std::string(text), fraction);
     };
-    return asio::co_spawn(strand, u->unlock(kFile, report),
+    auto keep = [this](const jvr_engine::unlock::Kept& k) {
+      std::lock_guard guard(lock);
+      kept.push_back(k);
+    };
+    return asio::co_spawn(strand, u->unlock_keeping(kFile, report, keep),
                           asio::bind_cancellation_slot(cancel.slot(), asio::use_future));
   }
   UnlockResult unlock(const std::shared_ptr<AccountUnlocker>& u) { return start(u).get(); }
@@ -67,6 +71,7 @@ class Unlocking : public testing::ServiceTest {
   asio::cancellation_signal cancel;
   std::mutex lock;
   std::vector<std::pair<std::string, std::optional<float>>> reports;
+  std::vector<jvr_engine::unlock::Kept> kept;  // what the unlocks told they made
 };
 
 TEST_F(Unlocking, RealDebridGivesTheLinkWithItsNameSizeAndConnections) {
@@ -201,6 +206,12 @@ TEST_F(Unlocking, TorBoxFetchesTheFileThenLinksItsOneFile) {
   auto waiting = start(unlocker(ServiceKind::TorBox, Credential(Credential::Token{"tb-key"})));
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(clock->await_sleepers(1, 30s));
+    // The web download is told of while the service still fetches: a run stopped now knows
+    // what to delete.
+    {
+      std::lock_guard guard(lock);
+      EXPECT_EQ(kept, (std::vector<jvr_engine::unlock::Kept>{{id, 9}}));
+    }
     clock->advance(5s);
   }
   const auto done = waiting.get();
@@ -216,6 +227,7 @@ TEST_F(Unlocking, TorBoxFetchesTheFileThenLinksItsOneFile) {
   EXPECT_EQ(sent[1].authorization, "Bearer tb-key");
   EXPECT_EQ(sent[4].query, "token=tb-key&web_id=9&file_id=3&redirect=false");
   EXPECT_EQ(sent[4].authorization, "");
+  EXPECT_EQ(kept, (std::vector<jvr_engine::unlock::Kept>{{id, 9}}));
 }
 
 }  // namespace

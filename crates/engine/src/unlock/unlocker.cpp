@@ -4,6 +4,11 @@
 
 namespace jvr_engine::unlock {
 
+asio::awaitable<UnlockResult> Unlocker::unlock_keeping(url::Url address, Progress progress,
+                                                       Keep /*keep*/) const {
+  return unlock(std::move(address), std::move(progress));
+}
+
 std::string Unlocker::noted(const Unlocked& unlocked) const {
   const std::string size = unlocked.size ? disk::human(*unlocked.size) : "size unknown";
   const std::string& host = unlocked.url.host();

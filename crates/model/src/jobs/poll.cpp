@@ -130,6 +130,9 @@ bool Item::poll_at(Clock::time_point now) {
     if (const auto id = l.job.work()->transfer_id()) remote->transfer = *id;
   }
   if (s.server) server = whereis::Seen::from(*s.server);
+  for (const auto& kept : s.kept_at_service) {
+    if (std::ranges::find(debrid_items, kept) == debrid_items.end()) debrid_items.push_back(kept);
+  }
   if (video && !l.address_taken && !(s.url == url)) {
     l.address_taken = true;
     file_url = s.url;

@@ -22,7 +22,7 @@ auto persisted(const Item& i) {
                   i.video, i.torrent, i.gallery, i.log, i.name_from_url, i.number_at_start,
                   i.package, i.group, i.server, i.direct, i.remote, i.rename_on_complete,
                   i.preexisting_folder, i.moved_away, i.referer, i.page, i.file_url,
-                  i.written_files);
+                  i.written_files, i.debrid_items);
 }
 
 }  // namespace

@@ -52,9 +52,10 @@ enum class K : std::uint8_t {
   file_url,
   written_files,
   login,
+  debrid_items,
 };
 
-constexpr json::Keys<34> kItem{{"id",
+constexpr json::Keys<35> kItem{{"id",
                                 "url",
                                 "file_name",
                                 "dest",
@@ -87,7 +88,8 @@ constexpr json::Keys<34> kItem{{"id",
                                 "page",
                                 "file_url",
                                 "written_files",
-                                "login"}};
+                                "login",
+                                "debrid_items"}};
 
 constexpr std::array kItemRequired{K::id,         K::url,    K::file_name, K::dest,
                                    K::downloaded, K::status, K::category,  K::description};
@@ -104,6 +106,8 @@ enum class PackageK : std::uint8_t { id, name, extract, delete_after };
 constexpr json::Keys<4> kPackage{{"id", "name", "extract", "delete_after"}};
 enum class RemoteK : std::uint8_t { account, transfer, folder, renamed };
 constexpr json::Keys<4> kRemote{{"account", "transfer", "folder", "renamed"}};
+enum class KeptK : std::uint8_t { account, id };
+constexpr json::Keys<2> kKept{{"account", "id"}};
 enum class HashK : std::uint8_t { algo, value };
 constexpr json::Keys<2> kHash{{"algo", "value"}};
 enum class TorrentK : std::uint8_t {
@@ -224,6 +228,19 @@ void write_remote(Writer& w, const RemoteSpec& r) {
     w.string(*r.renamed);
   }
   w.end_object();
+}
+
+void write_kept(Writer& w, const std::vector<jvr_engine::unlock::Kept>& kept) {
+  w.begin_array();
+  for (const auto& k : kept) {
+    w.begin_object();
+    w.key(kKept[KeptK::account]);
+    w.u64(k.account);
+    w.key(kKept[KeptK::id]);
+    w.u64(k.id);
+    w.end_object();
+  }
+  w.end_array();
 }
 
 void write_package(Writer& w, const PackageTag& p) {
@@ -448,6 +465,25 @@ bool read_remote(Reader& r, RemoteSpec& out) {
   return m.require(r, std::array{RemoteK::account, RemoteK::folder});
 }
 
+bool read_kept(Reader& r, std::vector<jvr_engine::unlock::Kept>& out) {
+  out.clear();
+  if (!r.begin_array()) return false;
+  while (r.next_element()) {
+    if (!r.begin_object()) return false;
+    Members<2> m(kKept);
+    std::size_t k = 0;
+    jvr_engine::unlock::Kept kept;
+    while (m.next(r, k)) {
+      const bool read =
+          static_cast<KeptK>(k) == KeptK::account ? r.u64(kept.account) : r.u64(kept.id);
+      if (!read) return false;
+    }
+    if (!m.require(r, std::array{KeptK::account, KeptK::id})) return false;
+    out.push_back(kept);
+  }
+  return r.ok();
+}
+
 bool read_torrent(Reader& r, torrents::TorrentSpec& out) {
   if (!r.begin_object()) return false;
   Members<8> m(kTorrent);
@@ -619,6 +655,8 @@ bool read_member(Reader& r, K key, Item& it, ItemLog& log_room) {
       return read_optional(r, it.written_files, read_paths);
     case K::login:
       return read_optional(r, it.login, read_login);
+    case K::debrid_items:
+      return read_kept(r, it.debrid_items);
   }
   return false;
 }
@@ -779,6 +817,10 @@ void write_item(Writer& w, const Item& it, const Login* stored_login) {
     }
     w.end_object();
   }
+  if (!it.debrid_items.empty()) {
+    w.key(kItem[K::debrid_items]);
+    write_kept(w, it.debrid_items);
+  }
   w.end_object();
 }
 
@@ -806,7 +848,7 @@ bool read_item(Reader& r, Item& out) {
 
 bool read_item(Reader& r, Item& out, ItemLog& log_room) {
   if (!r.begin_object()) return false;
-  Members<34> m(kItem);
+  Members<35> m(kItem);
   std::size_t k = 0;
   while (m.next(r, k)) {
     if (!read_member(r, static_cast<K>(k), out, log_room)) return false;

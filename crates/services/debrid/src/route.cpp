@@ -18,10 +18,12 @@ std::optional<std::string> Route::through(const jvr_engine::url::Url& address) c
   return label;
 }
 
-std::shared_ptr<jvr_debrid::AccountUnlocker> Route::unlocker(const jvr_engine::url::Url& address,
-                                                             bool direct) const {
-  if (direct || !on || !debrid.account_for(address)) return nullptr;
-  return debrid.unlocker_for(address);
+std::shared_ptr<const jvr_engine::unlock::Unlocker> Route::unlocker(
+    const jvr_engine::url::Url& address, bool direct) const {
+  if (direct || !on) return nullptr;
+  if (debrid.account_for(address)) return debrid.unlocker_for(address);
+  if (debrid.hosts_pending()) return debrid.awaiting_unlocker();
+  return nullptr;
 }
 
 }  // namespace skerrydownloadmanager::debrid

@@ -100,19 +100,17 @@ TEST_F(CloudRow, TheRowTakesTheTransferTheServicesProgressAndTheFiles) {
   EXPECT_EQ(jvr_test::read_file(dir.path() / "Show/b.srt"), "subtitles");
 }
 
-TEST_F(CloudRow, ReleasingDeletesOnlyTheWebDownloadsTheProgramMade) {
+// Each unlock tells of the web download it made; a release deletes exactly the ones it is
+// handed, never another download's of the same address nor the user's own.
+TEST_F(CloudRow, ReleasingDeletesOnlyTheWebDownloadsItIsHanded) {
   stand_in.script({{"GET /torbox/v1/api/webdl/hosters",
-                    {{"body", {{"success", true}, {"data", {{{"domains", {"host.test"}}}}}}}}}});
-  registry.set_accounts({Account{Credential(Credential::Token{"tok"}), 1, ServiceKind::TorBox}},
+                    {{"body", {{"success", true}, {"data", {{{"domains", {"host.test"}}}}}}}}},
+                   {"GET /realdebrid/rest/1.0/hosts/domains", {{"body", {"rd.test"}}}}});
+  registry.set_accounts({Account{Credential(Credential::Token{"tok"}), 1, ServiceKind::TorBox},
+                         Account{Credential(Credential::Token{"rd"}), 2, ServiceKind::RealDebrid}},
                         http);
   ASSERT_TRUE(runtime.block_on(registry.refresh_hosts()));
   const auto address = *jvr_engine::url::Url::parse("https://host.test/f.bin");
-  // The account already holds the user's own web downloads of the address (77, 78); the program
-  // makes 501 and 502.
-  const Json mine = {{"success", true},
-                     {"data",
-                      {{{"id", 77}, {"original_url", "https://host.test/f.bin"}},
-                       {{"id", 78}, {"original_url", "HTTPS://Host.test/f.bin"}}}}};
   const auto made = [](int id) {
     return Json{{"success", true},
                 {"data",
@@ -126,22 +124,25 @@ TEST_F(CloudRow, ReleasingDeletesOnlyTheWebDownloadsTheProgramMade) {
       {"POST /torbox/v1/api/webdl/createwebdownload",
        Json::array({{{"body", {{"success", true}, {"data", {{"webdownload_id", 501}}}}}},
                     {{"body", {{"success", true}, {"data", {{"webdownload_id", 502}}}}}}})},
-      {"GET /torbox/v1/api/webdl/mylist", {{"body", mine}}},
       {"GET /torbox/v1/api/webdl/mylist?id=501", {{"body", made(501)}}},
       {"GET /torbox/v1/api/webdl/mylist?id=502", {{"body", made(502)}}},
       {"GET /torbox/v1/api/webdl/requestdl",
        {{"body", {{"success", true}, {"data", "https://dl.test/f.bin"}}}}},
-      // The first delete fails, so that nothing of ours is forgotten; then all succeed.
+      // The first delete fails, the second finds the item gone, then all succeed.
       {"POST /torbox/v1/api/webdl/controlwebdownload",
        Json::array({{{"body", {{"success", false}, {"error", "DATABASE_ERROR"}}}},
+                    {{"body", {{"success", false}, {"error", "ITEM_NOT_FOUND"}}}},
                     {{"body", {{"success", true}}}}})},
   });
   const auto unlocker = registry.unlocker_for(address);
   ASSERT_NE(unlocker, nullptr);
+  std::vector<jvr_engine::unlock::Kept> kept;
   for (int i = 0; i < 2; ++i) {
-    const auto unlocked = runtime.block_on(unlocker->unlock(address, {}));
+    const auto unlocked = runtime.block_on(unlocker->unlock_keeping(
+        address, {}, [&](const jvr_engine::unlock::Kept& k) { kept.push_back(k); }));
     ASSERT_TRUE(unlocked) << unlocked.error().debug();
   }
+  ASSERT_EQ(kept, (std::vector<jvr_engine::unlock::Kept>{{1, 501}, {1, 502}}));
   const auto deleted = [&] {
     std::vector<std::string> bodies;
     for (const auto& c : stand_in.calls()) {
@@ -151,13 +152,22 @@ TEST_F(CloudRow, ReleasingDeletesOnlyTheWebDownloadsTheProgramMade) {
   };
   const std::string first = R"({"operation":"delete","webdl_id":501})";
   const std::string second = R"({"operation":"delete","webdl_id":502})";
-  runtime.block_on(release(registry, address));
+  EXPECT_FALSE(runtime.block_on(registry.release({kept[0]})));
   EXPECT_EQ(deleted(), std::vector<std::string>{first});
-  runtime.block_on(release(registry, address));
+  // An item no longer in the account counts as deleted.
+  EXPECT_TRUE(runtime.block_on(registry.release({kept[0]})));
+  EXPECT_EQ(deleted(), (std::vector<std::string>{first, first}));
+  // Nothing goes to an account that did not make the item, or to one no longer signed in.
+  EXPECT_TRUE(runtime.block_on(registry.release({{2, 502}, {9, 502}})));
+  EXPECT_EQ(deleted(), (std::vector<std::string>{first, first}));
+  runtime.block_on(release(registry, {kept[1]}));
   EXPECT_EQ(deleted(), (std::vector<std::string>{first, first, second}));
-  // Nothing of ours is left: a third release sends nothing, and the user's items never went.
-  runtime.block_on(release(registry, address));
-  EXPECT_EQ(deleted(), (std::vector<std::string>{first, first, second}));
+  // Only the unlocks' own items were read, never the account's whole list.
+  for (const auto& c : stand_in.calls()) {
+    if (c.path == "/torbox/v1/api/webdl/mylist") {
+      EXPECT_TRUE(c.query.starts_with("id=")) << c.query;
+    }
+  }
 }
 
 }  // namespace

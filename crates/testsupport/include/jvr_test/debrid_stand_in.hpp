@@ -55,6 +55,11 @@ class DebridStandIn {
   // The CA certificate (DER), for a client's extra roots.
   std::vector<std::uint8_t> root_der() const;
 
+  // Requests of a route ("METHOD /path", any query) are logged at once but answered only once
+  // the route is let go (or the stand-in ends): a service that is slow to answer.
+  void hold(const std::string& route);
+  void let_go(const std::string& route);
+
   std::vector<DebridCall> calls() const;
   // True once at least count requests arrived within the limit.
   bool wait_for_calls(std::size_t count, std::chrono::milliseconds limit) const;

@@ -130,6 +130,9 @@ struct Work {
   std::map<std::string, std::vector<jvr_torrent::Endpoint>> first_peers;
   // The program's one debrid registry; tasks get copies of its handles.
   jvr_debrid::Debrid debrid;
+  // From the start until the first hand-over of the accounts takes it: links started before
+  // then wait for the accounts' host lists.
+  std::optional<jvr_debrid::Debrid::HostsExpected> debrid_first;
   // The remote-control service; none without a data folder or a runtime.
   std::optional<jvr_remote::Remote> remote;
   // Torrents a remote request or a headless add handed over, waiting for their metadata.

@@ -4,6 +4,7 @@
 #include <asio/detached.hpp>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "app/core/app_log.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
@@ -47,7 +48,8 @@ std::uint64_t accounts_print(const std::vector<settings::DebridAccount>& account
 
 // The new client and the accounts handed to the registry, then the host lists fetched.
 asio::awaitable<void> hand_over(jvr_debrid::Debrid registry,
-                                std::vector<jvr_debrid::Account> accounts) {
+                                std::vector<jvr_debrid::Account> accounts,
+                                jvr_debrid::Debrid::HostsExpected /*until_done*/) {
   auto made = co_await debrid::http();
   if (!made) co_return;
   const bool any = !accounts.empty();
@@ -81,8 +83,10 @@ void App::debrid_tick() {
     if (!a.enabled) continue;
     if (auto account = a.account()) accounts.push_back(std::move(*account));
   }
-  asio::co_spawn(links.runtime->executor(), hand_over(work.debrid, std::move(accounts)),
-                 asio::detached);
+  auto expected = work.debrid_first ? std::move(*work.debrid_first) : work.debrid.expect_hosts();
+  work.debrid_first.reset();
+  asio::co_spawn(links.runtime->executor(),
+                 hand_over(work.debrid, std::move(accounts), std::move(expected)), asio::detached);
 }
 
 std::optional<std::uint64_t> App::add_remote_torrent(jvr_engine::url::Url address, fs::path folder,
@@ -168,11 +172,17 @@ void App::start_remote(std::uint64_t id, bool show) {
 }
 
 void App::release_link(std::uint64_t id) {
-  const model::Item* row = item(id);
+  model::Item* row = item(id);
   if (!row || !list.settings.debrid_on || row->direct) return;
   if (row->remote || row->video || row->torrent || row->gallery) return;
-  if (!links.runtime) return;
-  asio::co_spawn(links.runtime->executor(), debrid::release(work.debrid, row->url), asio::detached);
+  if (row->debrid_items.empty() || !links.runtime) return;
+  // Only what this row's own unlocks made: another row of the same address may still need its
+  // item, and the user's own stay.
+  asio::co_spawn(links.runtime->executor(),
+                 debrid::release(work.debrid, std::exchange(row->debrid_items, {})),
+                 asio::detached);
+  mark_changed(*row);
+  links.list_dirty = true;
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -161,6 +161,11 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
   app->work.cnl_held = start_mode == kNoWindow;
   app->links.runtime = std::move(runtime);
   app->links.ctx = std::move(context);
+  // Links started before the first hand-over of the accounts wait for their host lists.
+  if (app->links.runtime && loaded.settings.debrid_on &&
+      std::ranges::any_of(loaded.settings.debrid_accounts, &settings::DebridAccount::enabled)) {
+    app->work.debrid_first = app->work.debrid.expect_hosts();
+  }
   assemble(*app, std::move(loaded), start_mode);
   // Told as every refused file of the program's own is: on the terminal without a window, else
   // in the message row after the list's own word.

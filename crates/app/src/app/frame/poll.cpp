@@ -61,7 +61,11 @@ void App::poll() {
     if (!row.live) continue;
     mark_changed(row);
     const std::uint64_t before = row.downloaded;
-    if (row.poll()) {
+    const std::size_t kept = row.debrid_items.size();
+    const bool ended = row.poll();
+    // What a service keeps for the row is on disk at once: a crash must not leave it there.
+    if (row.debrid_items.size() != kept) links.list_dirty = true;
+    if (ended) {
       links.list_dirty = true;
       // A run the download limit stopped has ended: the row still waits for the limit.
       if (row.status == model::Status::Stopped && list.quota.reached && list.quota.holds(row.id))

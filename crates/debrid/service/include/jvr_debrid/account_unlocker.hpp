@@ -19,6 +19,9 @@ class AccountUnlocker final : public jvr_engine::unlock::Unlocker {
   // The session's unlock; a cancelled one ends with Other("cancelled").
   asio::awaitable<jvr_engine::unlock::UnlockResult> unlock(
       jvr_engine::url::Url address, jvr_engine::unlock::Progress progress) const override;
+  asio::awaitable<jvr_engine::unlock::UnlockResult> unlock_keeping(
+      jvr_engine::url::Url address, jvr_engine::unlock::Progress progress,
+      jvr_engine::unlock::Keep keep) const override;
 
   const std::shared_ptr<Session>& session() const { return session_; }
 

@@ -35,7 +35,24 @@ struct Named {
 using RefreshFailure = std::pair<ServiceKind, Fault>;
 
 class Debrid {
+  struct Waits;
+
  public:
+  // Held while a hand-over of accounts is under way, until their host lists came or failed:
+  // meanwhile no address can be told to be an account's or not.
+  class HostsExpected {
+   public:
+    HostsExpected(HostsExpected&& other) noexcept = default;
+    HostsExpected& operator=(HostsExpected&& other) noexcept;
+    ~HostsExpected();
+
+   private:
+    friend class Debrid;
+    explicit HostsExpected(std::shared_ptr<Waits> waits) : waits_(std::move(waits)) {}
+    void settle();
+    std::shared_ptr<Waits> waits_;
+  };
+
   Debrid();
 
   // Replaces the sessions. An account whose id and credential are unchanged and that is
@@ -55,9 +72,20 @@ class Debrid {
   // The host list kept for an account.
   std::optional<std::vector<std::string>> hosts_of(std::uint64_t id) const;
 
-  // Deletes what the account that takes the address keeps for it (TorBox's web downloads).
-  // The registry may be a copy; it lives in the task.
-  asio::awaitable<std::expected<void, Fault>> release(jvr_engine::url::Url address) const;
+  // Deletes the items one download's unlocks made (TorBox's web downloads), each in the account
+  // that made it; gives the first failure. The registry may be a copy; it lives in the task.
+  asio::awaitable<std::expected<void, Fault>> release(
+      std::vector<jvr_engine::unlock::Kept> kept) const;
+
+  // A hand-over that has begun (or is sure to begin): addresses wait for it.
+  HostsExpected expect_hosts() const;
+  // Whether a hand-over is under way.
+  bool hosts_pending() const;
+  // Done once no hand-over is under way; ends early when the awaiting coroutine is cancelled.
+  asio::awaitable<void> hosts_settled() const;
+  // An unlocker that waits for the hand-over under way and then goes through the account that
+  // takes the address, if any.
+  std::shared_ptr<const jvr_engine::unlock::Unlocker> awaiting_unlocker() const;
 
   // Asks every session's service for its host list, one after the other, and keeps each list
   // that arrives; gives the first failure. The registry may be a copy; it lives in the task.
@@ -77,6 +105,7 @@ class Debrid {
 
   std::shared_ptr<Sessions> sessions_;
   std::shared_ptr<Hosts> hosts_;
+  std::shared_ptr<Waits> waits_;
 };
 
 // Whether a host list takes the host: equal, or a subdomain of an entry, after both lose

@@ -41,25 +41,19 @@ class Session {
   const std::shared_ptr<Http>& http() const { return http_; }
   MegaDetails mega_details() const;
 
-  // The items this session made at the service for an address (TorBox's web downloads): the
-  // only ones a release may delete, since the account may hold the user's own for the same
-  // address.
-  void note_made(const jvr_engine::url::Url& address, std::uint64_t id);
-  // Hands over, and forgets, the items made for the address, oldest first.
-  std::vector<std::uint64_t> take_made(const jvr_engine::url::Url& address);
-  // Gives back items a release could not delete, to be tried by a later release.
-  void keep_made(const jvr_engine::url::Url& address, std::vector<std::uint64_t> ids);
-
   // The token to send. `stale`: the token the service just refused, which is never handed
   // out again. One exchange per session runs at a time; callers waiting meanwhile get its
   // token.
   asio::awaitable<std::expected<std::string, Fault>> token(std::optional<std::string> stale);
 
   // A direct link for the address, or none when the service does not take it. `report` hears
-  // what the service is doing while it prepares the file; a wait between polls ends when the
-  // awaiting coroutine is cancelled.
+  // what the service is doing while it prepares the file; `keep` hears of each item the
+  // service makes in the account for the link (TorBox's web downloads), which only its own
+  // download's release deletes: the account may hold the user's own, and other downloads', for
+  // the same address. A wait between polls ends when the awaiting coroutine is cancelled.
   asio::awaitable<std::expected<std::optional<jvr_engine::unlock::Unlocked>, Fault>> unlock(
-      jvr_engine::url::Url address, jvr_engine::unlock::Progress report);
+      jvr_engine::url::Url address, jvr_engine::unlock::Progress report,
+      jvr_engine::unlock::Keep keep);
 
   // Hands a torrent (its magnet link or address) to the service; the service's id of it.
   asio::awaitable<std::expected<std::string, Fault>> torrent_add(std::string source);
@@ -100,8 +94,6 @@ class Session {
   std::optional<Cached> token_cache_;  // under token_lock_
   mutable std::mutex details_lock_;
   MegaDetails mega_details_;
-  std::mutex made_lock_;
-  std::vector<std::pair<std::string, std::uint64_t>> made_;  // under made_lock_
 };
 
 // The end of use of a Real-Debrid token valid `expires_in` seconds: 5 minutes early, but at

@@ -64,8 +64,9 @@ std::expected<std::uint64_t, Fault> torrent_id(std::string_view text);
 // Deletes one item.
 asio::awaitable<std::expected<void, Fault>> remove(const Http& http, std::string token, Kind kind,
                                                    std::uint64_t id);
-// Deletes the web downloads the session made for the address, oldest first; the first failure
-// stops, and the ones left stay with the session for a later release.
-asio::awaitable<std::expected<void, Fault>> release(Session& session, jvr_engine::url::Url address);
+// Deletes the web downloads of these ids, in turn; one the account no longer holds counts as
+// deleted, and the first other failure stops.
+asio::awaitable<std::expected<void, Fault>> release(Session& session,
+                                                    std::vector<std::uint64_t> ids);
 
 }  // namespace jvr_debrid::torbox

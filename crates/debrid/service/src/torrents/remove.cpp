@@ -57,19 +57,14 @@ asio::awaitable<std::expected<void, Fault>> remove(const Http& http, std::string
 }
 
 asio::awaitable<std::expected<void, Fault>> release(Session& session,
-                                                    jvr_engine::url::Url address) {
-  std::vector<std::uint64_t> ids = session.take_made(address);
+                                                    std::vector<std::uint64_t> ids) {
   if (ids.empty()) co_return Done();
   auto token = co_await session.token(std::nullopt);
-  if (!token) {
-    session.keep_made(address, std::move(ids));
-    co_return std::unexpected(std::move(token.error()));
-  }
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    auto removed = co_await remove(*session.http(), *token, Kind::WebDownload, ids[i]);
+  if (!token) co_return std::unexpected(std::move(token.error()));
+  for (const std::uint64_t id : ids) {
+    auto removed = co_await remove(*session.http(), *token, Kind::WebDownload, id);
     // An item the user already deleted is as good as released.
     if (removed || removed.error().get_if<ServiceFault::FileUnavailable>()) continue;
-    session.keep_made(address, {ids.begin() + static_cast<std::ptrdiff_t>(i), ids.end()});
     co_return std::unexpected(std::move(removed.error()));
   }
   co_return Done();
@@ -119,12 +114,25 @@ asio::awaitable<std::expected<void, Fault>> Session::torrent_delete(std::string 
   co_return Done();
 }
 
-asio::awaitable<std::expected<void, Fault>> Debrid::release(jvr_engine::url::Url address) const {
-  const auto named = account_for(address);
-  if (!named || named->service != ServiceKind::TorBox) co_return Done();
-  const auto held = session(named->id);
-  if (!held) co_return Done();
-  co_return co_await torbox::release(*held, std::move(address));
+asio::awaitable<std::expected<void, Fault>> Debrid::release(
+    std::vector<jvr_engine::unlock::Kept> kept) const {
+  std::optional<Fault> first;
+  while (!kept.empty()) {
+    const std::uint64_t account = kept.front().account;
+    std::vector<std::uint64_t> ids;
+    std::erase_if(kept, [&](const jvr_engine::unlock::Kept& k) {
+      if (k.account != account) return false;
+      ids.push_back(k.id);
+      return true;
+    });
+    // An account signed out since holds what it holds: nothing here may reach it.
+    const auto held = session(account);
+    if (!held || held->account().service != ServiceKind::TorBox) continue;
+    auto done = co_await torbox::release(*held, std::move(ids));
+    if (!done && !first) first = std::move(done.error());
+  }
+  if (first) co_return std::unexpected(std::move(*first));
+  co_return Done();
 }
 
 }  // namespace jvr_debrid

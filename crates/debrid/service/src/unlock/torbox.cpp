@@ -18,7 +18,8 @@ std::string fetching(const torrents::Status::Working& working) {
 
 }  // namespace
 
-asio::awaitable<Result> torbox(Session& session, Url address, Progress report) {
+asio::awaitable<Result> torbox(Session& session, Url address, Progress report,
+                               jvr_engine::unlock::Keep keep) {
   auto token = co_await session.token(std::nullopt);
   if (!token) co_return std::unexpected(std::move(token.error()));
   const Http& http = *session.http();
@@ -26,7 +27,7 @@ asio::awaitable<Result> torbox(Session& session, Url address, Progress report) {
   form.emplace_back(std::string("link"), address.str());
   auto id = co_await torbox::create(http, *token, torbox::Kind::WebDownload, std::move(form));
   if (!id) co_return untaken_or(std::move(id.error()));
-  session.note_made(address, *id);
+  if (keep) keep(jvr_engine::unlock::Kept{session.account().id, *id});
   const auto& clock = http.clock();
   const auto deadline = clock->now() + 3600s;
   std::string reported;

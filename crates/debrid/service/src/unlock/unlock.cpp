@@ -4,6 +4,7 @@
 #include <asio/system_error.hpp>
 #include <asio/this_coro.hpp>
 #include <exception>
+#include <mutex>
 
 #include "jvr_debrid/account_unlocker.hpp"
 #include "jvr_debrid/debrid.hpp"
@@ -42,8 +43,52 @@ Result untaken_or(Fault fault) {
 
 }  // namespace unlocking
 
+namespace {
+
+// Goes through the account that takes the address once the hand-over under way has the host
+// lists: a link added just after the start is the account's as much as one added later.
+class AwaitingUnlocker final : public jvr_engine::unlock::Unlocker {
+ public:
+  explicit AwaitingUnlocker(Debrid registry) : registry_(std::move(registry)) {}
+
+  std::string debug() const override { return "AwaitingUnlocker(" + name() + ")"; }
+  std::string name() const override {
+    std::lock_guard guard(lock_);
+    return through_.empty() ? std::string("debrid account") : through_;
+  }
+  asio::awaitable<jvr_engine::unlock::UnlockResult> unlock(
+      jvr_engine::url::Url address, jvr_engine::unlock::Progress progress) const override {
+    return unlock_keeping(std::move(address), std::move(progress), jvr_engine::unlock::Keep());
+  }
+  asio::awaitable<jvr_engine::unlock::UnlockResult> unlock_keeping(
+      jvr_engine::url::Url address, jvr_engine::unlock::Progress progress,
+      jvr_engine::unlock::Keep keep) const override {
+    const Debrid registry = registry_;
+    co_await registry.hosts_settled();
+    const auto state = co_await asio::this_coro::cancellation_state;
+    if (state.cancelled() != asio::cancellation_type::none)
+      co_return std::unexpected(ServiceFault(ServiceFault::Other{"cancelled"}));
+    const auto account = registry.unlocker_for(address);
+    if (!account) co_return std::optional<jvr_engine::unlock::Unlocked>();
+    {
+      std::lock_guard guard(lock_);
+      through_ = account->name();
+    }
+    co_return co_await account->unlock_keeping(std::move(address), std::move(progress),
+                                               std::move(keep));
+  }
+
+ private:
+  Debrid registry_;
+  mutable std::mutex lock_;
+  mutable std::string through_;  // the service it went through, under lock_
+};
+
+}  // namespace
+
 asio::awaitable<std::expected<std::optional<jvr_engine::unlock::Unlocked>, Fault>> Session::unlock(
-    jvr_engine::url::Url address, jvr_engine::unlock::Progress report) {
+    jvr_engine::url::Url address, jvr_engine::unlock::Progress report,
+    jvr_engine::unlock::Keep keep) {
   switch (account_.service) {
     case ServiceKind::RealDebrid:
       co_return co_await unlocking::real_debrid(*this, std::move(address));
@@ -52,7 +97,8 @@ asio::awaitable<std::expected<std::optional<jvr_engine::unlock::Unlocked>, Fault
     case ServiceKind::Premiumize:
       co_return co_await unlocking::premiumize(*this, std::move(address));
     case ServiceKind::TorBox:
-      co_return co_await unlocking::torbox(*this, std::move(address), std::move(report));
+      co_return co_await unlocking::torbox(*this, std::move(address), std::move(report),
+                                           std::move(keep));
     case ServiceKind::MegaDebrid:
       co_return co_await unlocking::mega_debrid(*this, std::move(address));
   }
@@ -69,12 +115,18 @@ std::string AccountUnlocker::name() const {
 
 asio::awaitable<jvr_engine::unlock::UnlockResult> AccountUnlocker::unlock(
     jvr_engine::url::Url address, jvr_engine::unlock::Progress progress) const {
+  return unlock_keeping(std::move(address), std::move(progress), jvr_engine::unlock::Keep());
+}
+
+asio::awaitable<jvr_engine::unlock::UnlockResult> AccountUnlocker::unlock_keeping(
+    jvr_engine::url::Url address, jvr_engine::unlock::Progress progress,
+    jvr_engine::unlock::Keep keep) const {
   // The session outlives the unlock even when the registry lets it go meanwhile.
   const std::shared_ptr<Session> session = session_;
   std::expected<std::optional<jvr_engine::unlock::Unlocked>, Fault> done;
   std::exception_ptr failure;
   try {
-    done = co_await session->unlock(std::move(address), std::move(progress));
+    done = co_await session->unlock(std::move(address), std::move(progress), std::move(keep));
   } catch (const asio::system_error&) {
     failure = std::current_exception();
   }
@@ -86,6 +138,10 @@ asio::awaitable<jvr_engine::unlock::UnlockResult> AccountUnlocker::unlock(
   }
   if (!done) co_return std::unexpected(done.error().service());
   co_return std::move(*done);
+}
+
+std::shared_ptr<const jvr_engine::unlock::Unlocker> Debrid::awaiting_unlocker() const {
+  return std::make_shared<AwaitingUnlocker>(*this);
 }
 
 std::shared_ptr<AccountUnlocker> Debrid::unlocker_for(const jvr_engine::url::Url& address) const {

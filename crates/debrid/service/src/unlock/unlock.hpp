@@ -32,7 +32,8 @@ Result untaken_or(Fault fault);
 asio::awaitable<Result> real_debrid(Session& session, Url address);
 asio::awaitable<Result> all_debrid(Session& session, Url address, Progress report);
 asio::awaitable<Result> premiumize(Session& session, Url address);
-asio::awaitable<Result> torbox(Session& session, Url address, Progress report);
+asio::awaitable<Result> torbox(Session& session, Url address, Progress report,
+                               jvr_engine::unlock::Keep keep);
 asio::awaitable<Result> mega_debrid(Session& session, Url address);
 
 }  // namespace jvr_debrid::unlocking

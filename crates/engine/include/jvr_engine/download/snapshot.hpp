@@ -14,6 +14,7 @@
 
 #include "jvr_engine/download/error.hpp"
 #include "jvr_engine/server/seen.hpp"
+#include "jvr_engine/unlock/kept.hpp"
 #include "jvr_engine/url/url.hpp"
 
 namespace jvr_engine::download {
@@ -126,6 +127,8 @@ struct Snapshot {
   std::optional<std::filesystem::path> kept_state;
   std::optional<std::string> error_text;
   std::optional<ServiceProgress> service;
+  // What the unlocker's service made for this run and keeps until it is deleted, oldest first.
+  std::vector<unlock::Kept> kept_at_service;
   std::optional<server::Server> server;
   std::optional<Error> error;
   std::uint64_t downloaded = 0;

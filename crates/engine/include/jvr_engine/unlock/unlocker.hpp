@@ -10,6 +10,7 @@
 #include <asio/awaitable.hpp>
 
 #include "jvr_engine/http/headers.hpp"
+#include "jvr_engine/unlock/kept.hpp"
 #include "jvr_engine/unlock/service_fault.hpp"
 #include "jvr_engine/url/url.hpp"
 
@@ -28,6 +29,10 @@ struct Unlocked {
 // A status text and, when known, the fraction done (0 to 1).
 using Progress = std::function<void(std::string_view status, std::optional<float> fraction)>;
 
+// Told of each item as soon as the service made it, so that a run stopped before its link came
+// still knows what to delete.
+using Keep = std::function<void(const Kept& kept)>;
+
 // None: the service has nothing to change; download the address as it is.
 using UnlockResult = std::expected<std::optional<Unlocked>, ServiceFault>;
 
@@ -44,6 +49,10 @@ class Unlocker {
   // Asks for a direct link; gives up when the awaiting coroutine's cancellation slot fires (the
   // download's stop). `progress` may be called any number of times meanwhile.
   virtual asio::awaitable<UnlockResult> unlock(url::Url address, Progress progress) const = 0;
+  // unlock, telling `keep` of what the service keeps for the download; only an unlocker whose
+  // service keeps something needs its own.
+  virtual asio::awaitable<UnlockResult> unlock_keeping(url::Url address, Progress progress,
+                                                       Keep keep) const;
   // The log line for a success.
   virtual std::string noted(const Unlocked& unlocked) const;
 };

@@ -8,15 +8,20 @@ namespace jvr_engine::download {
 asio::awaitable<unlock::UnlockResult> unlock_noted(std::shared_ptr<const unlock::Unlocker> unlocker,
                                                    url::Url address,
                                                    std::shared_ptr<Shared> shared) {
-  const std::string service = unlocker->name();
-  unlock::Progress progress = [shared, service](std::string_view text,
-                                                std::optional<float> fraction) {
+  // Asked at each report: an unlocker may learn which service it goes through only on the way.
+  unlock::Progress progress = [shared, unlocker](std::string_view text,
+                                                 std::optional<float> fraction) {
     if (!shared) return;
     shared->event(std::string(text));
-    ServiceProgress status{service, fraction ? 1u : 0u, fraction.value_or(0.0f)};
+    ServiceProgress status{unlocker->name(), fraction ? 1u : 0u, fraction.value_or(0.0f)};
     shared->with_progress([&status](Snapshot& s) { s.service = std::move(status); });
   };
-  auto unlocking = unlocker->unlock(std::move(address), std::move(progress));
+  unlock::Keep keep = [shared](const unlock::Kept& kept) {
+    if (!shared) return;
+    shared->with_progress([&kept](Snapshot& s) { s.kept_at_service.push_back(kept); });
+  };
+  auto unlocking =
+      unlocker->unlock_keeping(std::move(address), std::move(progress), std::move(keep));
   unlock::UnlockResult result = co_await std::move(unlocking);
   if (shared) {
     shared->with_progress([](Snapshot& s) { s.service.reset(); });

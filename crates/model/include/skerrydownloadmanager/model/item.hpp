@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "jvr_engine/unlock/kept.hpp"
 #include "jvr_engine/url/url.hpp"
 #include "jvr_engine/verify/hash.hpp"
 #include "jvr_ipc/command.hpp"
@@ -117,6 +118,9 @@ struct Item {
   std::optional<std::string> page;
   std::optional<jvr_engine::url::Url> file_url;
   std::optional<std::vector<std::filesystem::path>> written_files;
+  // What a debrid service made for this row's unlocks and keeps until the row's release
+  // deletes it, oldest first.
+  std::vector<jvr_engine::unlock::Kept> debrid_items;
 
   // Only while the program runs.
   jvr_ipc::Command request;

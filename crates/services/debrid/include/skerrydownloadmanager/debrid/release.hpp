@@ -4,13 +4,15 @@
 
 #include <asio/awaitable.hpp>
 #include <string>
+#include <vector>
 
 #include "jvr_debrid/debrid.hpp"
 
 namespace skerrydownloadmanager::debrid {
 
-// Deletes what the account keeps for the address; a failure becomes a warning in the log.
-asio::awaitable<void> release(jvr_debrid::Debrid registry, jvr_engine::url::Url address);
+// Deletes what the services keep for one download; a failure becomes a warning in the log.
+asio::awaitable<void> release(jvr_debrid::Debrid registry,
+                              std::vector<jvr_engine::unlock::Kept> kept);
 
 // The warning: "debrid: the link stays in the service's list: " and the fault.
 std::string release_warning(const jvr_debrid::Fault& fault);

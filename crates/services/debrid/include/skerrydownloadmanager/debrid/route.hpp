@@ -28,9 +28,10 @@ struct Route {
   // account's user name in a left-to-right isolate when it has one.
   std::optional<std::string> through(const jvr_engine::url::Url& address) const;
   // The unlocker to hand the transfer engine, unless the download is `direct` (not through an
-  // account) or routing is off.
-  std::shared_ptr<jvr_debrid::AccountUnlocker> unlocker(const jvr_engine::url::Url& address,
-                                                        bool direct) const;
+  // account) or routing is off. While accounts are being handed over, one that waits for their
+  // host lists.
+  std::shared_ptr<const jvr_engine::unlock::Unlocker> unlocker(const jvr_engine::url::Url& address,
+                                                               bool direct) const;
 };
 
 // The browser already started this download: it handed over a type or a size.
