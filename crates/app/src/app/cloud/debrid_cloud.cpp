@@ -178,8 +178,8 @@ void App::release_link(std::uint64_t id) {
   if (row->debrid_items.empty() || !links.runtime) return;
   // Only what this row's own unlocks made: another row of the same address may still need its
   // item, and the user's own stay.
-  asio::co_spawn(links.runtime->executor(),
-                 debrid::release(work.debrid, std::exchange(row->debrid_items, {})),
+  std::vector<jvr_engine::unlock::Kept> kept = std::exchange(row->debrid_items, {});
+  asio::co_spawn(links.runtime->executor(), debrid::release(work.debrid, std::move(kept)),
                  asio::detached);
   mark_changed(*row);
   links.list_dirty = true;

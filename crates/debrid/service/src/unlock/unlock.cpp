@@ -58,7 +58,9 @@ class AwaitingUnlocker final : public jvr_engine::unlock::Unlocker {
   }
   asio::awaitable<jvr_engine::unlock::UnlockResult> unlock(
       jvr_engine::url::Url address, jvr_engine::unlock::Progress progress) const override {
-    return unlock_keeping(std::move(address), std::move(progress), jvr_engine::unlock::Keep());
+    // Named, not a temporary: GCC 12 frees a temporary argument of a coroutine call twice.
+    jvr_engine::unlock::Keep none;
+    return unlock_keeping(std::move(address), std::move(progress), std::move(none));
   }
   asio::awaitable<jvr_engine::unlock::UnlockResult> unlock_keeping(
       jvr_engine::url::Url address, jvr_engine::unlock::Progress progress,
@@ -115,7 +117,8 @@ std::string AccountUnlocker::name() const {
 
 asio::awaitable<jvr_engine::unlock::UnlockResult> AccountUnlocker::unlock(
     jvr_engine::url::Url address, jvr_engine::unlock::Progress progress) const {
-  return unlock_keeping(std::move(address), std::move(progress), jvr_engine::unlock::Keep());
+  jvr_engine::unlock::Keep none;
+  return unlock_keeping(std::move(address), std::move(progress), std::move(none));
 }
 
 asio::awaitable<jvr_engine::unlock::UnlockResult> AccountUnlocker::unlock_keeping(
