@@ -69,7 +69,8 @@ std::vector<std::string> with_program(std::span<const std::string> args) {
 }  // namespace
 
 std::optional<std::string> refused_argument(std::span<const std::string> args) {
-  if (jvr_crash::MonitorArgs::parse(with_program(args))) return std::nullopt;
+  // The monitor's own line, whole or not: a line cut short starts the ordinary program.
+  if (!args.empty() && args.front() == "--crash-monitor") return std::nullopt;
   const auto untaken =
       jvr_ipc::untaken_arg(std::vector<std::string>(args.begin(), args.end()), kOwnSwitches);
   if (!untaken) return std::nullopt;
