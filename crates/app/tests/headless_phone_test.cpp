@@ -254,10 +254,12 @@ TEST_F(PhoneTest, AnUploadedTorrentJoinsTheFirstQueueUnstartedAndOnlyTorrentsAre
       jvr_test::single_file_torrent(tmp / "seed", "shared.bin", jvr_test::payload(300 * 1024));
   const Answer uploaded = phone.upload("/api/torrent?start=false", torrent);
   EXPECT_EQ(uploaded.status, 200);
-  EXPECT_EQ(uploaded.body, R"({"pending":true})");
-  EXPECT_TRUE(listed_when(phone, [](const Json& list) {
+  // Its file list is at hand: the row is there when the phone hears of it.
+  const auto added = jvr_ipc::api::read<jvr_ipc::api::AddAnswer>(uploaded.body);
+  ASSERT_TRUE(added && added->id) << uploaded.body;
+  EXPECT_TRUE(listed_when(phone, [&](const Json& list) {
     for (const auto& row : list["downloads"]) {
-      if (row.value("file", "") != "shared.bin") continue;
+      if (row.value("file", "") != "shared.bin" || row["id"] != *added->id) continue;
       const auto& first = list["queues"][0]["ids"];
       return row.value("status", "") == "Queued" &&
              std::ranges::find(first, row["id"]) != first.end();
@@ -296,7 +298,9 @@ TEST_F(PhoneTest, AnUploadedTorrentJoinsTheFirstQueueUnstartedAndOnlyTorrentsAre
         << 'e';
   }
   ASSERT_EQ(fs::file_size(large), 10485760u);
-  EXPECT_EQ(phone.upload("/api/torrent", large).body, R"({"pending":true})");
+  // Read whole and judged by the program: the same torrent as the first, with a key more.
+  EXPECT_EQ(phone.upload("/api/torrent", large).body,
+            R"({"error":"This torrent is already in the download list","code":"already-listed"})");
   {
     std::ofstream out(large, std::ios::app | std::ios::binary);
     out << 'e';

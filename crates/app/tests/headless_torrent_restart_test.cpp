@@ -65,17 +65,8 @@ struct Seeds {
   std::unique_ptr<jvr_test::Child> seed;
 
   explicit Seeds(int count) {
-    std::vector<std::string> args{"-q",
-                                  "--dir=" + (dir / "seed").string(),
-                                  "--seed-ratio=0.0",
-                                  "--bt-seed-unverified=true",
-                                  "--enable-dht=false",
-                                  "--enable-dht6=false",
-                                  "--bt-enable-lpd=false",
-                                  "--enable-peer-exchange=false",
-                                  "--max-concurrent-downloads=" + std::to_string(count),
-                                  "--listen-port=" + std::to_string(port)};
     const std::string content = jvr_test::payload(64 * 1024);
+    std::vector<fs::path> torrents;
     for (int i = 0; i < count; ++i) {
       const fs::path torrent = jvr_test::single_file_torrent(dir / "seed", name_of(i), content);
       const std::string bytes = jvr_test::read_file(torrent);
@@ -83,11 +74,9 @@ struct Seeds {
           jvr_torrent::hash_of(
               std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
               .value_or(""));
-      args.push_back(torrent.string());
+      torrents.push_back(torrent);
     }
-    seed = std::make_unique<jvr_test::Child>("/usr/bin/aria2c", args);
-    EXPECT_TRUE(jvr_test::eventually([&] { return jvr_test::loopback_accepts(port); }, 60s))
-        << "aria2c never listened on " << port;
+    seed = aria2_seeding(dir / "seed", port, torrents);
   }
   std::string magnet(int i) const {
     return "magnet:?xt=urn:btih:" + hashes[i] + "&dn=" + name_of(i) +
@@ -144,7 +133,9 @@ TEST_F(HeadlessTorrentRestart, MagnetsAddedWhileTheAdapterChangesListTheirRowOrA
     jvr_ipc::Command add;
     add.url = magnet;
     const std::string line = jvr_ipc::exchange_at(data / "ipc.json", add).value_or("");
-    if (line == "ok") return std::pair(true, line);
+    if (const auto waits = jvr_ipc::api::read<jvr_ipc::api::AddAnswer>(line);
+        waits && waits->pending)
+      return std::pair(true, line);
     const auto refused = jvr_ipc::api::read<jvr_ipc::api::ErrorAnswer>(line);
     return std::pair(false, refused ? refused->error : "");
   };

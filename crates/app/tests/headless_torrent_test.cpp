@@ -107,8 +107,9 @@ TEST(HeadlessTorrent, AMagnetOnTheChannelDownloadsAndTheCommandLineDeletesIt) {
             std::string::npos);
 }
 
-// Over the channel each add is answered: "ok" for what the program took, whose row then comes,
-// or the refusal's error record; what it drops later names who asked in its log line.
+// Over the channel each add is answered with what came of it: a magnet waits for its file list
+// and its row then comes; the same torrent again is refused at once, whoever sends it, and the
+// log names who asked.
 TEST(HeadlessTorrent, EachAddOnTheChannelListsItsRowOrIsRefusedAndItsLogNamesItsSource) {
   Seeder seeder("f.bin");
   jvr_test::TempDir tmp;
@@ -125,7 +126,7 @@ TEST(HeadlessTorrent, EachAddOnTheChannelListsItsRowOrIsRefusedAndItsLogNamesIts
   jvr_ipc::Command add;
   add.url = magnet;
   add.later = true;
-  EXPECT_EQ(answer_to(add), "ok");
+  EXPECT_EQ(answer_to(add), R"({"pending":true})");
   ASSERT_TRUE(saved_when(data, [](const store::ListFile& list) { return torrent_row(list); }))
       << program->read_all(1s);
 
@@ -135,15 +136,19 @@ TEST(HeadlessTorrent, EachAddOnTheChannelListsItsRowOrIsRefusedAndItsLogNamesIts
     std::string logged;
   };
   const Case again[] = {
-      {"a second start", false, "command line: f.bin: this torrent is in the list already"},
-      {"the browser host", true, "browser integration: f.bin: this torrent is in the list already"},
+      {"a second start", false,
+       "command line: " + magnet + ": This torrent is already in the download list"},
+      {"the browser host", true,
+       "browser integration: " + magnet + ": This torrent is already in the download list"},
   };
   const fs::path log = data / "logs" / "jvr.log";
   for (const Case& c : again) {
     SCOPED_TRACE(c.what);
     jvr_ipc::Command twice = add;
     if (c.browser) twice.referer = "http://127.0.0.1:9/page.html";
-    EXPECT_EQ(answer_to(twice), "ok");
+    EXPECT_EQ(
+        answer_to(twice),
+        R"({"error":"This torrent is already in the download list","code":"already-listed"})");
     EXPECT_TRUE(jvr_test::eventually(
         [&] { return jvr_test::read_file(log).find(c.logged) != std::string::npos; }, kGenerous))
         << jvr_test::read_file(log);
@@ -163,7 +168,7 @@ TEST(HeadlessTorrent, EachAddOnTheChannelListsItsRowOrIsRefusedAndItsLogNamesIts
   EXPECT_EQ(
       std::ranges::count_if(after->items, [](const auto& row) { return row.torrent.has_value(); }),
       1);
-  EXPECT_EQ(jvr_test::read_file(log).find("remote control: f.bin"), std::string::npos);
+  EXPECT_EQ(jvr_test::read_file(log).find("remote control: " + magnet), std::string::npos);
 }
 
 // Done, not sharing, nothing else to do: a minute later the session stops listening.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "headless_run.hpp"
 #include "jvr_test/ports.hpp"
@@ -32,6 +33,28 @@ inline void save_settings(const fs::path& data,
   const auto bytes = store::encode(data / "downloads.json", 1, {}, std::nullopt, settings, {});
   ASSERT_TRUE(bytes);
   ASSERT_TRUE(store::write(data / "downloads.json", *bytes));
+}
+
+// One aria2c seeding every torrent of the list from `folder` on the port, with nothing but its
+// listening port to be found by; waits until it listens.
+inline std::unique_ptr<jvr_test::Child> aria2_seeding(const fs::path& folder, std::uint16_t port,
+                                                      const std::vector<fs::path>& torrents) {
+  std::vector<std::string> args{"-q",
+                                "--dir=" + folder.string(),
+                                "--seed-ratio=0.0",
+                                "--bt-seed-unverified=true",
+                                "--enable-dht=false",
+                                "--enable-dht6=false",
+                                "--bt-enable-lpd=false",
+                                "--enable-peer-exchange=false",
+                                "--max-concurrent-downloads=" + std::to_string(torrents.size()),
+                                "--listen-port=" + std::to_string(port)};
+  for (const fs::path& torrent : torrents)
+    args.push_back(torrent.string());
+  auto seed = std::make_unique<jvr_test::Child>("/usr/bin/aria2c", args);
+  EXPECT_TRUE(jvr_test::eventually([&] { return jvr_test::loopback_accepts(port); }, kGenerous))
+      << "aria2c never listened on " << port;
+  return seed;
 }
 
 struct Seeder {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "jvr_ipc/api.hpp"
 #include "jvr_ipc/endpoint.hpp"
 #include "jvr_ipc/server.hpp"
 #include "jvr_platform/io_error.hpp"
@@ -18,6 +19,8 @@
 
 namespace jvr_ipc {
 namespace {
+
+namespace api = jvr_ipc::api;
 
 using jvr_platform::os_error_text;
 using jvr_platform::UniqueFd;
@@ -100,6 +103,10 @@ std::expected<void, SendError> expect_ok(std::expected<std::string, SendError> a
   std::string_view text = kiln_text::trim_ascii(*answer);
   if (text == "ok") return {};
   if (text.empty()) return refused("no answer");
+  // An address is answered with what came of it: added or waiting is taken, an error refused
+  // with its own sentence.
+  if (api::read<api::AddAnswer>(text)) return {};
+  if (auto no = api::read<api::ErrorAnswer>(text)) return refused(std::move(no->error));
   return refused(std::string(text));
 }
 

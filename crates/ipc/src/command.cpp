@@ -17,7 +17,8 @@ bool Command::wants_reply() const {
 }
 
 bool Command::waits_for_refusal() const {
-  return url.has_value() && !wants_reply() && !from_remote;
+  return (url.has_value() || !links.empty() || links_part.has_value()) && !wants_reply() &&
+         !from_remote;
 }
 
 }  // namespace jvr_ipc

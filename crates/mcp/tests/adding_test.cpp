@@ -105,8 +105,8 @@ TEST(AddDownload, ReportsWhatTheAppSaysItDid) {
                         "it.")},
       {"waits for the torrent's files", line(R"({"pending":true})"), false,
        Outcome::success("Added " + url +
-                        ": Skerry Download Manager asks the user which of the torrent's files to "
-                        "take. list_downloads shows it once they have chosen.")},
+                        ": Skerry Download Manager waits for the torrent's file list from its "
+                        "peers. list_downloads shows it once the list has come.")},
       {"api off",
        line(
            R"j({"error":"the automation API is off (skerrydownloadmanager-cli api on)","code":"api-off"})j"),

@@ -42,6 +42,8 @@ std::expected<Answered, jvr_ipc::SendError> offer(const jvr_ipc::Command& comman
   auto line = jvr_ipc::exchange(command);
   if (!line) return std::unexpected(line.error());
   if (jvr_ipc::answer_kind(*line) == jvr_ipc::AnswerKind::Ok) return Answered{};
+  // An address is answered with its row, or with the wait for a magnet's file list.
+  if (jvr_ipc::api::read<jvr_ipc::api::AddAnswer>(*line)) return Answered{};
   if (auto refused = jvr_ipc::api::read<jvr_ipc::api::ErrorAnswer>(*line))
     return Answered{std::move(refused->error)};
   return std::unexpected(

@@ -39,7 +39,7 @@ struct AddAnswer {
   bool pending = false;
 
   static AddAnswer added(std::uint64_t id) { return AddAnswer{id, false}; }
-  // A torrent whose file list is still to be chosen has no download yet.
+  // A magnet link whose file list is still to come from its peers has no download yet.
   static AddAnswer waiting_for_files() { return AddAnswer{std::nullopt, true}; }
 
   bool operator==(const AddAnswer&) const = default;

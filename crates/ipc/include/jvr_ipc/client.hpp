@@ -42,7 +42,8 @@ std::expected<std::string, SendError> exchange_at(
     const std::filesystem::path& endpoint_file, const Command& command,
     std::chrono::milliseconds read_timeout = client_limits::kReadTimeout);
 
-// For commands that expect "ok".
+// For commands that expect "ok", or an address's answer: added or waiting is success, an
+// error record a refusal with its sentence.
 std::expected<void, SendError> send(const Command& command);
 std::expected<void, SendError> send_at(const std::filesystem::path& endpoint_file,
                                        const Command& command);

@@ -114,8 +114,8 @@ struct Command {
 
   // Whether the sender waits for the controller's answer rather than a plain "ok".
   bool wants_reply() const;
-  // An address to add from outside the remote control: the sender hears "ok" or the
-  // controller's refusal of it.
+  // An address or a page's links to add from outside the remote control: the sender hears
+  // what the controller made of it, its refusal included.
   bool waits_for_refusal() const;
 
   bool operator==(const Command&) const = default;

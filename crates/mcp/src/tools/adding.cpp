@@ -44,8 +44,8 @@ Outcome added(const std::string& address, bool later, const std::string& line) {
   }
   if (!answer->id) {
     return Outcome::success("Added " + address +
-                            ": Skerry Download Manager asks the user which of the torrent's "
-                            "files to take. list_downloads shows it once they have chosen.");
+                            ": Skerry Download Manager waits for the torrent's file list from its "
+                            "peers. list_downloads shows it once the list has come.");
   }
   const std::string id = std::to_string(*answer->id);
   if (later) {

@@ -544,9 +544,17 @@ class App {
   void torrent_command(Cmd::Kind kind, std::uint64_t id, tk::Context& context);
   // A test or screenshot window by name, "name:argument".
   void show_named(std::string_view name);
-  // Additions from a paired device or in headless mode: the answer line. Torrents wait for
-  // their metadata among the pending remote torrents.
+  // Additions from a paired device or in headless mode: the answer line. Only a magnet link
+  // waits for its metadata, among the pending remote torrents.
   std::string remote_add(const jvr_ipc::Command& request);
+  // A magnet link, an uploaded .torrent or a .torrent's path from outside, decided before
+  // anything waits: its answer line, or none when the command holds no torrent.
+  std::optional<std::string> outside_torrent(jvr_ipc::Command& command,
+                                             const std::optional<model::Category>& category,
+                                             std::size_t queue);
+  // A torrent whose metadata is at hand, from outside: added, or refused when it is listed
+  // already or its files are there. The answer line.
+  std::string settle_torrent(jvr_torrent::Meta meta, const RemoteTorrent& asked);
   void stop_by_hand(std::uint64_t id);
   bool can_redownload(std::uint64_t id) const;
   // The file information window for a new address, or a place in the line behind it.

@@ -150,7 +150,10 @@ std::string App::act_answer(const std::string& action, const std::vector<std::ui
   return api::line(out);
 }
 
-std::string App::add_answer(const jvr_ipc::Command& command) {
+std::string App::add_answer(const jvr_ipc::Command& request) {
+  // Torrents take the road of every other outside add; only addresses are the API's own.
+  jvr_ipc::Command command = request;
+  if (auto torrent = outside_torrent(command, std::nullopt, 0)) return std::move(*torrent);
   auto address = address_of(command);
   if (!address) {
     return error_line(

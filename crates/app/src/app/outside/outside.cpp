@@ -69,19 +69,17 @@ bool magnet_or_torrent_file(const std::optional<std::string>& url) {
   return fs::is_regular_file(torrent_path_of(*url), ec);
 }
 
-// The bytes of a .torrent handed over, or the refusal its caller gets at once: only a
-// magnet link's file list has to be waited for.
-std::expected<std::optional<std::vector<std::uint8_t>>, std::string> torrent_bytes_of(
-    std::optional<std::vector<std::uint8_t>> uploaded, bool from_path, std::string_view text) {
-  if (from_path) {
-    auto read = jvr_torrent::read_file(torrent_path_of(text));
-    if (!read) return std::unexpected(read.error().message);
-    uploaded = std::move(*read);
-  }
-  if (!uploaded) return uploaded;
-  if (auto checked = jvr_torrent::check_bytes(*uploaded); !checked)
-    return std::unexpected(errors::torrent(checked.error()));
-  return uploaded;
+// The bytes of a .torrent handed over, uploaded or by its path.
+std::expected<std::vector<std::uint8_t>, std::string> torrent_bytes_of(
+    std::optional<std::vector<std::uint8_t>> uploaded, std::string_view path) {
+  if (uploaded) return std::move(*uploaded);
+  auto read = jvr_torrent::read_file(torrent_path_of(path));
+  if (!read) return std::unexpected(read.error().message);
+  return std::move(*read);
+}
+
+std::expected<std::string, std::string> id_error(const jvr_torrent::TorrentError& error) {
+  return std::unexpected(errors::torrent(error));
 }
 
 // A torrent file on the web: its address, the name or the type the browser saw says so.
@@ -144,10 +142,14 @@ std::string App::handle_command(jvr_ipc::Command command) {
   if (frames.headless) {
     // Without windows only the queue and addresses mean anything.
     if (command.start_queue) start_queue(0);
+    // A page's links go to the link grabber for the user to choose: there is none here.
+    if (!command.links.empty() || command.links_part)
+      return error_line("a page's links are chosen in the link grabber, which only the window has",
+                        "no-window");
     if (!command.url) return taken;
     std::string added = remote_add(command);
     log().info("headless: added: {}", added);
-    return api::read<api::ErrorAnswer>(added) ? added : taken;
+    return added;
   }
   if (command.startup) return taken;
   if (command.show) {
@@ -239,13 +241,23 @@ std::string App::handle_command(jvr_ipc::Command command) {
     // A magnet for the account's cloud needs no window.
     if (debrid_shortcut(*command.url)) return taken;
     command.url = std::string(kiln_text::trim_ascii(*command.url));
-    // The window tells the user why a file is no torrent; the sender hears it too.
+    // The window tells the user why it takes no torrent; the sender hears it too.
     std::string answer = taken;
-    if (!transfer::magnet_hash(*command.url)) {
-      if (auto bytes = torrent_bytes_of(std::nullopt, true, *command.url); !bytes) {
-        log().warn("{}: {}", outside_source(command), bytes.error());
-        answer = error_line(bytes.error(), "not-a-torrent");
-      }
+    std::expected<std::string, std::string> id = std::unexpected(std::string());
+    if (transfer::magnet_hash(*command.url)) {
+      auto named = jvr_torrent::magnet_id(*command.url);
+      id = named ? std::move(*named) : id_error(named.error());
+    } else if (auto bytes = torrent_bytes_of(std::nullopt, *command.url); !bytes) {
+      id = std::unexpected(bytes.error());
+    } else {
+      auto meta = jvr_torrent::meta_of(*bytes);
+      id = meta ? std::move(meta->hash) : id_error(meta.error());
+    }
+    if (!id) {
+      log().warn("{}: {}", outside_source(command), id.error());
+      answer = error_line(id.error(), "not-a-torrent");
+    } else if (torrent_hashes(list.items).contains(*id)) {
+      answer = error_line("This torrent is already in the download list", "already-listed");
     }
     windows.pending_windows.torrents.push_back(std::move(command));
     return answer;
@@ -333,34 +345,7 @@ std::string App::remote_add(const jvr_ipc::Command& request) {
     if (it == list.queues.end()) return error_line("no such queue", "unknown-queue");
     queue = static_cast<std::size_t>(it - list.queues.begin());
   }
-  auto uploaded = std::exchange(command.torrent_file, std::nullopt);
-  const std::string trimmed(kiln_text::trim_ascii(command.url.value_or("")));
-  const std::string asked = uploaded ? std::string("an uploaded .torrent") : trimmed;
-  auto magnet = jvr_torrent::Source::magnet(trimmed);
-  // A path names a file of this computer: only a local caller may hand one over.
-  const bool torrent_path =
-      !command.from_remote && !magnet && !uploaded && magnet_or_torrent_file(command.url);
-  // The account's service reads the magnet itself: no metadata to wait for here.
-  if (magnet && !uploaded) {
-    if (const auto id = debrid_shortcut(trimmed)) return api::line(api::AddAnswer::added(*id));
-  }
-  if (uploaded || magnet || torrent_path) {
-    auto bytes = torrent_bytes_of(std::move(uploaded), torrent_path, trimmed);
-    if (!bytes) return error_line(bytes.error(), "not-a-torrent");
-    RemoteTorrent waiting{.lookup = std::make_shared<jvr_torrent::Lookup>(),
-                          .category = category,
-                          .later = command.later,
-                          .queue = queue,
-                          .from_magnet = magnet.has_value(),
-                          .source = outside_source(command),
-                          .asked = asked};
-    waiting.slot =
-        look_up_torrent(*bytes ? jvr_torrent::Source(jvr_torrent::Source::File{std::move(**bytes)})
-                               : std::move(*magnet),
-                        waiting.lookup);
-    work.remote_lookups.push_back(std::move(waiting));
-    return api::line(api::AddAnswer::waiting_for_files());
-  }
+  if (auto torrent = outside_torrent(command, category, queue)) return std::move(*torrent);
   auto address = address_of(command);
   if (!address) return error_line("not an address JVR downloads", "unsupported");
   // A folder from outside is used only when the user's own folders hold it.
@@ -399,6 +384,51 @@ std::string App::remote_add(const jvr_ipc::Command& request) {
   }
   links.list_dirty = true;
   return api::line(api::AddAnswer::added(id));
+}
+
+std::optional<std::string> App::outside_torrent(jvr_ipc::Command& command,
+                                                const std::optional<model::Category>& category,
+                                                std::size_t queue) {
+  auto uploaded = std::exchange(command.torrent_file, std::nullopt);
+  const std::string trimmed(kiln_text::trim_ascii(command.url.value_or("")));
+  auto magnet = uploaded ? std::nullopt : jvr_torrent::Source::magnet(trimmed);
+  // A path names a file of this computer: only a local caller may hand one over.
+  const bool torrent_path =
+      !command.from_remote && !magnet && !uploaded && magnet_or_torrent_file(command.url);
+  if (!uploaded && !magnet && !torrent_path) return std::nullopt;
+  RemoteTorrent asked{.category = category,
+                      .later = command.later,
+                      .queue = queue,
+                      .from_magnet = magnet.has_value(),
+                      .source = outside_source(command),
+                      .asked = uploaded ? std::string("an uploaded .torrent") : trimmed};
+  const auto refused = [&](const std::string& why, std::string_view code) {
+    log().warn("{}: {}: {}", asked.source, asked.asked, why);
+    return error_line(why, std::string(code));
+  };
+  if (!magnet) {
+    auto bytes = torrent_bytes_of(std::move(uploaded), trimmed);
+    if (!bytes) return refused(bytes.error(), "not-a-torrent");
+    auto meta = jvr_torrent::meta_of(*bytes);
+    if (!meta) return refused(errors::torrent(meta.error()), "not-a-torrent");
+    return settle_torrent(std::move(*meta), asked);
+  }
+  // A link that names no torrent is told now, not after a look-up that cannot start.
+  const auto id = jvr_torrent::magnet_id(trimmed);
+  if (!id) return refused(errors::torrent(id.error()), "not-a-torrent");
+  // The account's service reads the magnet itself: no metadata to wait for here.
+  if (const auto row = debrid_shortcut(trimmed)) return api::line(api::AddAnswer::added(*row));
+  if (torrent_hashes(list.items).contains(*id))
+    return refused("This torrent is already in the download list", "already-listed");
+  // Sent again while its file list is being fetched: the one look-up answers both.
+  if (std::ranges::any_of(work.remote_lookups, [&](const RemoteTorrent& waiting) {
+        return waiting.from_magnet && jvr_torrent::magnet_id(waiting.asked) == *id;
+      }))
+    return api::line(api::AddAnswer::waiting_for_files());
+  asked.lookup = std::make_shared<jvr_torrent::Lookup>();
+  asked.slot = look_up_torrent(std::move(*magnet), asked.lookup);
+  work.remote_lookups.push_back(std::move(asked));
+  return api::line(api::AddAnswer::waiting_for_files());
 }
 
 void App::open_file_info(NewUrl address, jvr_ipc::Command command) {

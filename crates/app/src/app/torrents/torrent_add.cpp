@@ -4,7 +4,9 @@
 #include <cctype>
 
 #include "app/core/app_log.hpp"
+#include "app/outside/error_line.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "jvr_ipc/api.hpp"
 #include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/names.hpp"
 #include "jvr_torrent/renames.hpp"
@@ -26,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace renames = jvr_torrent::rename_plugin;
+namespace api = jvr_ipc::api;
 
 // A query value in the form encoding: a space becomes "+".
 std::string form_value(std::string_view text) {
@@ -175,9 +178,40 @@ std::shared_ptr<torrents::LookupSlot> App::look_up_torrent(
                                   session_hashes(), std::move(lookup));
 }
 
+std::string App::settle_torrent(jvr_torrent::Meta meta, const RemoteTorrent& asked) {
+  const auto refused = [&](const std::string& why, std::string_view code) {
+    log().warn("{}: {}: {}", asked.source, meta.name, why);
+    return error_line(why, std::string(code));
+  };
+  if (torrent_hashes(list.items).contains(meta.hash))
+    return refused("This torrent is already in the download list", "already-listed");
+  const model::Category category = asked.category.value_or(model::Category::Tag::Torrents);
+  const fs::path folder =
+      model::category_folder(category, list.download_dir.path, list.settings.category_dirs);
+  if (!meta.existing_in(folder).empty())
+    return refused("the torrent's files are already in " + folder.string(), "files-exist");
+  const std::size_t rows = list.items.size();
+  const auto [local, id] = add_torrent(torrentdlg::TorrentAdd{
+      .queue = asked.queue,
+      .meta = std::move(meta),
+      .folder = folder,
+      .category = category,
+      .now = !asked.later,
+      .from_magnet = asked.from_magnet,
+      .quiet = true,
+  });
+  if (local) return api::line(api::AddAnswer::added(id));
+  // A debrid account took it as a row of its own.
+  if (list.items.size() > rows) return api::line(api::AddAnswer::added(list.items.back().id));
+  const std::string why = windows.notice && windows.notice->message
+                              ? *windows.notice->message
+                              : std::string("the torrent could not be added");
+  log().warn("{}: {}: {}", asked.source, asked.asked, why);
+  return error_line(why, "not-saved");
+}
+
 void App::remote_torrents_tick() {
   if (work.remote_lookups.empty()) return;
-  const std::set<std::string> listed = torrent_hashes(list.items);
   std::vector<RemoteTorrent> waiting;
   for (auto& entry : std::exchange(work.remote_lookups, {})) {
     auto result = entry.slot->take();
@@ -185,32 +219,19 @@ void App::remote_torrents_tick() {
       waiting.push_back(std::move(entry));
       continue;
     }
+    // The caller heard "waiting": what came of it is told in the log and the window.
+    const std::string& asked = entry.asked;
     if (!*result) {
-      log().warn("{}: {}: a torrent could not be read: {}", entry.source, entry.asked,
-                 result->error());
+      log().warn("{}: {}: a torrent could not be read: {}", entry.source, asked, result->error());
+      windows.notice = Notice{"Add torrent", asked + ": " + result->error()};
       continue;
     }
-    jvr_torrent::Meta& meta = **result;
-    if (listed.contains(meta.hash)) {
-      log().info("{}: {}: this torrent is in the list already", entry.source, meta.name);
-      continue;
+    const std::string answer = settle_torrent(std::move(**result), entry);
+    if (auto no = api::read<api::ErrorAnswer>(answer)) {
+      windows.notice = Notice{"Add torrent", asked + ": " + no->error};
+    } else {
+      log().info("{}: {}: added: {}", entry.source, asked, answer);
     }
-    const model::Category category = entry.category.value_or(model::Category::Tag::Torrents);
-    const fs::path folder =
-        model::category_folder(category, list.download_dir.path, list.settings.category_dirs);
-    if (!meta.existing_in(folder).empty()) {
-      log().warn("{}: {}: its files are already in {}", entry.source, meta.name, folder.string());
-      continue;
-    }
-    add_torrent(torrentdlg::TorrentAdd{
-        .queue = entry.queue,
-        .meta = std::move(meta),
-        .folder = folder,
-        .category = category,
-        .now = !entry.later,
-        .from_magnet = entry.from_magnet,
-        .quiet = true,
-    });
   }
   std::ranges::move(waiting, std::back_inserter(work.remote_lookups));
 }

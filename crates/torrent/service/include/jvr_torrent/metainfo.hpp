@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jvr_torrent/meta.hpp"
@@ -34,5 +35,12 @@ std::optional<std::string> magnet_link(std::span<const std::uint8_t> bytes);
 
 // The info hash of valid .torrent bytes as the torrent's id.
 std::optional<std::string> hash_of(std::span<const std::uint8_t> bytes);
+
+// The metadata of .torrent bytes as they are, without a session: check_bytes's errors.
+std::expected<Meta, TorrentError> meta_of(std::span<const std::uint8_t> bytes);
+
+// The id of the torrent a magnet link names, in hash_of's form; NotATorrent when libtorrent
+// does not read the link as a magnet (no info hash of 40 hex or 32 base32 digits).
+std::expected<std::string, TorrentError> magnet_id(std::string_view link);
 
 }  // namespace jvr_torrent

@@ -4,10 +4,12 @@
 
 #include <libtorrent/bdecode.hpp>
 #include <libtorrent/error_code.hpp>
+#include <libtorrent/magnet_uri.hpp>
 
 #include "jvr_torrent/names.hpp"
 #include "jvr_torrent/renames.hpp"
 #include "jvr_torrent/trackers.hpp"
+#include "kiln_text/ascii.hpp"
 #include "kiln_text/hex.hpp"
 #include "metainfo/parsed.hpp"
 
@@ -185,6 +187,37 @@ std::optional<std::string> hash_of(std::span<const std::uint8_t> bytes) {
   const auto parsed = parse_torrent(bytes);
   if (!parsed) return std::nullopt;
   return id_of((*parsed)->info_hashes());
+}
+
+std::expected<Meta, TorrentError> meta_of(std::span<const std::uint8_t> bytes) {
+  if (auto checked = check_bytes(bytes); !checked) return std::unexpected(checked.error());
+  auto parsed = parse_torrent(bytes);
+  if (!parsed) return std::unexpected(parsed.error());
+  const auto& info = **parsed;
+  Meta meta;
+  meta.hash = id_of(info.info_hashes());
+  meta.name = info.name().empty() ? meta.hash : info.name();
+  meta.files = entries_of(info);
+  meta.bytes.assign(bytes.begin(), bytes.end());
+  meta.piece_length = static_cast<std::uint32_t>(info.piece_length());
+  return meta;
+}
+
+lt::add_torrent_params parse_magnet(std::string_view link, lt::error_code& error) {
+  // libtorrent knows the scheme in small letters only.
+  constexpr std::string_view kScheme = "magnet:";
+  std::string text(link);
+  if (text.size() >= kScheme.size() &&
+      kiln_text::same_ascii(text.substr(0, kScheme.size()), kScheme))
+    text.replace(0, kScheme.size(), kScheme);
+  return lt::parse_magnet_uri(lt::string_view(text.data(), text.size()), error);
+}
+
+std::expected<std::string, TorrentError> magnet_id(std::string_view link) {
+  lt::error_code error;
+  const auto params = parse_magnet(link, error);
+  if (error) return std::unexpected(TorrentError(TorrentError::NotATorrent{}));
+  return id_of(params.info_hashes);
 }
 
 }  // namespace jvr_torrent

@@ -6,8 +6,11 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/error_code.hpp>
 #include <libtorrent/info_hash.hpp>
 #include <libtorrent/torrent_info.hpp>
 
@@ -23,6 +26,9 @@ std::string id_of(const lt::info_hash_t& hashes);
 // Parsed and validated; NotATorrent or Engine otherwise.
 std::expected<std::shared_ptr<const lt::torrent_info>, TorrentError> parse_torrent(
     std::span<const std::uint8_t> bytes);
+
+// libtorrent's reading of a magnet link, whose scheme may come in any letter case.
+lt::add_torrent_params parse_magnet(std::string_view link, lt::error_code& error);
 
 // The files as libtorrent forms their paths, below the torrent's folder.
 std::vector<FileEntry> entries_of(const lt::torrent_info& info);

@@ -198,18 +198,8 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
   if (const auto* file = source.get_if<Source::File>()) {
     // Listed without the session: libtorrent reads the bytes as they are.
     const auto filtered = trackers::filter_torrent(file->bytes, impl_->proxied);
-    const std::vector<std::uint8_t> bytes = filtered ? *filtered : file->bytes;
-    if (auto checked = check_bytes(bytes); !checked) return std::unexpected(checked.error());
-    auto parsed = parse_torrent(bytes);
-    if (!parsed) return std::unexpected(parsed.error());
-    const auto& info = **parsed;
-    Meta meta;
-    meta.hash = id_of(info.info_hashes());
-    meta.name = info.name().empty() ? meta.hash : info.name();
-    meta.files = entries_of(info);
-    meta.bytes = bytes;
-    meta.piece_length = static_cast<std::uint32_t>(info.piece_length());
-    meta.left_out = told(trackers::left_out(file->bytes));
+    auto meta = meta_of(filtered ? *filtered : file->bytes);
+    if (meta) meta->left_out = told(trackers::left_out(file->bytes));
     return meta;
   }
   return engine_call(*impl_, [&]() -> std::expected<Meta, TorrentError> {
@@ -221,7 +211,7 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
       lookup->dht_on = impl_->session->is_dht_running();
     }
     lt::error_code error;
-    auto params = lt::parse_magnet_uri(filtered, error);
+    auto params = parse_magnet(filtered, error);
     // Whatever libtorrent cannot read as a magnet link is not one.
     if (error) return std::unexpected(TorrentError(TorrentError::NotATorrent{}));
     const auto trackers = params.trackers;
