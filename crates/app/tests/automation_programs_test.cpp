@@ -10,10 +10,12 @@
 #include <regex>
 
 #include "headless_run.hpp"
+#include "mcp_session.hpp"
 
 namespace {
 
 using namespace headless_run;
+using mcp_session::Mcp;
 using Json = nlohmann::json;
 
 constexpr std::uint64_t kMovieSize = 2 * 1024 * 1024;
@@ -33,69 +35,6 @@ Ran cli(const fs::path& data, const std::vector<std::string>& args) {
   ran.status = child.wait(kGenerous);
   return ran;
 }
-
-// The MCP server on its standard input and output, started and initialized.
-class Mcp {
- public:
-  explicit Mcp(const fs::path& data)
-      : child_("/bin/sh", {"-c", "exec \"$0\" 2>/dev/null", JVR_MCP_PROGRAM},
-               clean_env({{"JVR_DATA_DIR", data.string()}})) {
-    const Json init =
-        ask("initialize", {{"protocolVersion", "2025-06-18"}, {"capabilities", Json::object()}});
-    EXPECT_EQ(init["result"]["protocolVersion"], "2025-06-18") << init.dump();
-    child_.write_input(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
-                       "\n");
-  }
-  ~Mcp() {
-    child_.close_input();
-    EXPECT_EQ(child_.wait(kGenerous), 0);
-  }
-
-  Json ask(const std::string& method, Json params = Json::object()) {
-    child_.write_input(
-        Json{{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}, {"params", std::move(params)}}
-            .dump() +
-        "\n");
-    const auto line = child_.read_line(kGenerous);
-    if (!line) return Json();
-    return Json::parse(*line, nullptr, false);
-  }
-  // The tool's text, and whether it is an error.
-  std::pair<std::string, bool> call(const std::string& tool, Json arguments = Json::object()) {
-    const Json answer = ask("tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
-    const Json* result = answer.contains("result") ? &answer["result"] : nullptr;
-    if (!result || !(*result)["content"].is_array() || (*result)["content"].empty())
-      return {"no result: " + answer.dump(), true};
-    return {(*result)["content"][0].value("text", ""), result->value("isError", true)};
-  }
-  // The listed download of that id once `done` holds for it; none when it never does.
-  std::optional<Json> download_when(std::uint64_t id,
-                                    const std::function<bool(const Json&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const auto [text, failed] = call("list_downloads");
-      const Json list = Json::parse(text, nullptr, false);
-      if (!failed && list.is_object())
-        for (const Json& d : list["downloads"])
-          if (d["id"] == id && done(d)) return d;
-      std::this_thread::sleep_for(100ms);
-    }
-    return std::nullopt;
-  }
-  bool listed_none() {
-    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const Json list = Json::parse(call("list_downloads").first, nullptr, false);
-      if (list.is_object() && list["downloads"].empty()) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
-
- private:
-  jvr_test::Child child_;
-  int id_ = 0;
-};
 
 std::string acted(std::uint64_t id) {
   return R"({"done":[)" + std::to_string(id) + R"(],"skipped":[]})";
