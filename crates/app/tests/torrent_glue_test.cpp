@@ -18,6 +18,7 @@
 #include "skerrydownloadmanager/torrentdlg/torrent_add.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
+#include "skerrydownloadmanager/torrents/look_up.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -223,6 +224,62 @@ TEST_F(TorrentGlueTest, ADecidedAddKeepsTheTorrentAndQueuesTheRow) {
   // Removed: the kept .torrent goes with it.
   a->remove_download(id, false);
   EXPECT_FALSE(fs::exists(*torrents::torrent_file(meta.hash)));
+}
+
+// The caller of a magnet heard "waiting": what its look-up came to is told in the window (and
+// the log), and only a torrent found and neither listed nor already on disk becomes a row.
+TEST_F(TorrentGlueTest, AWaitedMagnetsEndIsToldInTheWindowAndOnlyAFoundOneBecomesARow) {
+  jvr_test::TempDir src;
+  const auto meta_of = [&](const std::string& name) {
+    const std::string text =
+        jvr_test::read_file(jvr_test::single_file_torrent(src / "seed", name, "payload bytes"));
+    return *jvr_torrent::meta_of(std::vector<std::uint8_t>(text.begin(), text.end()));
+  };
+  const jvr_torrent::Meta listed = meta_of("listed.bin");
+  const jvr_torrent::Meta there = meta_of("there.bin");
+  const jvr_torrent::Meta found = meta_of("new.bin");
+  const fs::path folder =
+      model::category_folder(model::Category::Tag::Torrents, data_folder() / "dl", {});
+  struct Case {
+    const char* what;
+    torrents::LookupResult result;
+    std::optional<std::string> told;  // the notice after the magnet; none: a row comes
+  };
+  const Case cases[] = {
+      {"no peer in time",
+       std::unexpected(std::string("no peer sent the torrent's file list in time")),
+       "no peer sent the torrent's file list in time"},
+      {"listed meanwhile", listed, "This torrent is already in the download list"},
+      {"its file is there", there, "the torrent's files are already in " + folder.string()},
+      {"found", found, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    model::Item old = torrent_item(1, model::Status::Stopped);
+    old.torrent->hash = listed.hash;
+    auto a = with({old});
+    fs::create_directories(folder);
+    jvr_test::write_file(folder / "there.bin", "mine");
+    const std::string magnet = "magnet:?xt=urn:btih:" + std::string(40, 'a');
+    RemoteTorrent waiting{.slot = std::make_shared<torrents::LookupSlot>(),
+                          .later = true,
+                          .from_magnet = true,
+                          .source = "command line",
+                          .asked = magnet};
+    waiting.slot->fill(c.result);
+    a->work.remote_lookups.push_back(std::move(waiting));
+    a->remote_torrents_tick();
+    EXPECT_TRUE(a->work.remote_lookups.empty());
+    if (c.told) {
+      ASSERT_TRUE(a->windows.notice);
+      EXPECT_EQ(a->windows.notice->message, magnet + ": " + *c.told);
+      EXPECT_EQ(a->list.items.size(), 1u);
+    } else {
+      EXPECT_FALSE(a->windows.notice);
+      ASSERT_EQ(a->list.items.size(), 2u);
+      EXPECT_EQ(a->list.items.back().torrent->hash, found.hash);
+    }
+  }
 }
 
 TEST_F(TorrentGlueTest, UnderAGlobalLimitTheSessionGetsTheTorrentCapAndTheTransfersTheRest) {
