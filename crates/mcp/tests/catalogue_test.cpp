@@ -68,8 +68,8 @@ TEST(Catalogue, SchemasAreTheRecordsFields) {
   EXPECT_EQ(add.at("properties").at("url"),
             (json{{"type", "string"},
                   {"description",
-                   "The address: http, https, ftp or ftps, or a magnet link (the app then asks "
-                   "the user\nwhich of the torrent's files to take)."}}));
+                   "The address: http, https, ftp or ftps, or a magnet link (the app then "
+                   "fetches the\ntorrent's file list from its peers and takes every file)."}}));
   EXPECT_EQ(
       add.at("properties").at("later"),
       (json{{"type", "boolean"},

@@ -72,8 +72,8 @@ const json& add_schema() {
   static const json schema = schema_of(
       "AddArgs",
       {{"url", Kind::RequiredText,
-        "The address: http, https, ftp or ftps, or a magnet link (the app then asks the user\n"
-        "which of the torrent's files to take)."},
+        "The address: http, https, ftp or ftps, or a magnet link (the app then fetches the\n"
+        "torrent's file list from its peers and takes every file)."},
        {"folder", Kind::OptionalText,
         "The folder to save it in (default: the app's folder for that kind of file)."},
        {"file_name", Kind::OptionalText,
