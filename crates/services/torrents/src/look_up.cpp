@@ -34,25 +34,34 @@ std::expected<jvr_torrent::Source, std::string> from_path(const std::string& pat
   return std::unexpected(std::string(i18n::t("Enter a magnet link or choose a .torrent file")));
 }
 
-// A listing cut short by its session stopping (a route or settings change restarts it) is
-// asked again of the next session, this many times at most.
-constexpr int kListingTries = 3;
-
-// The listing of the source through the session, on the blocking pool.
+// The listing of the source through the session, on the blocking pool. A listing cut short by
+// its session stopping (a route or settings change restarts it) goes on in the next session,
+// however often that happens, within the one time limit of the look-up.
 asio::awaitable<LookupResult> listing(Host host, Keep keep, jvr_torrent::Source source,
                                       std::shared_ptr<jvr_torrent::Lookup> lookup) {
-  for (int tries = 1;; ++tries) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + kLookupLimit;
+  while (true) {
     auto starting = host.session(keep);
     auto session = co_await std::move(starting);
     if (!session) co_return LookupResult(std::unexpected(session.error()));
-    auto list = [session = *session, source, lookup] {
-      return session->metadata(source, kLookupLimit, lookup);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto list = [session = *session, source, lookup, left] {
+      return session->metadata(source, std::max(left, std::chrono::milliseconds(0)), lookup);
     };
     auto listed = jvr_engine::rt::blocking(std::move(list));
     auto meta = co_await std::move(listed);
     if (meta) co_return LookupResult(std::move(*meta));
-    if (meta.error() != jvr_torrent::stopped_error() || tries == kListingTries) {
-      co_return LookupResult(std::unexpected(errors::torrent(meta.error())));
+    const bool cut_short = meta.error() == jvr_torrent::stopped_error();
+    const bool given_up = lookup && lookup->given_up;
+    if (!cut_short || given_up || Clock::now() >= deadline) {
+      // Out of time in the middle of a restart is the look-up's own time-out.
+      const auto error =
+          cut_short && !given_up
+              ? jvr_torrent::TorrentError(jvr_torrent::TorrentError::MetadataTimeout{})
+              : meta.error();
+      co_return LookupResult(std::unexpected(errors::torrent(error)));
     }
   }
 }

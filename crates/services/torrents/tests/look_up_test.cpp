@@ -199,8 +199,8 @@ TEST(TorrentFiles, AddressesNamingATorrentAndWhereAnAddedTorrentEndsUp) {
   EXPECT_FALSE(torrents::magnet_of("../../x"));
 }
 
-// The session stops under a magnet's look-up, as a route change stops it: the look-up goes on
-// in the next session and ends with its own answer.
+// The session stops under a magnet's look-up again and again, as quick route changes stop it:
+// the look-up goes on in each next session and ends with its own answer.
 TEST(TorrentLookUp, ALookUpWhoseSessionStopsGoesOnInTheNextOne) {
   jvr_engine::rt::Runtime runtime(2);
   auto host = torrents::Host::make();
@@ -216,10 +216,13 @@ TEST(TorrentLookUp, ALookUpWhoseSessionStopsGoesOnInTheNextOne) {
     })) << "no session took the look-up";
     return now;
   };
-  const auto first = looking_in(nullptr);
-  host.stop_now(runtime.executor());
-  const auto second = looking_in(first);
-  EXPECT_FALSE(look.slot->take()) << "the look-up ended with its first session";
+  // More stops than any count of tries would allow.
+  auto in_session = looking_in(nullptr);
+  for (int stop = 1; stop <= 6; ++stop) {
+    host.stop_now(runtime.executor());
+    in_session = looking_in(in_session);
+    EXPECT_FALSE(look.slot->take()) << "the look-up ended with session " << stop;
+  }
   look.lookup->given_up = true;
   const auto ended = result_of(look);
   ASSERT_FALSE(ended);

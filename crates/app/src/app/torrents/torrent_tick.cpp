@@ -153,9 +153,11 @@ void App::torrent_session_tick() {
         links.runtime->executor(), settings::own_net(), std::chrono::system_clock::now());
   }
 
+  // A look-up that an add waits for holds the session too: stopped as idle, it would start it
+  // again at once, and be stopped again.
   const bool busy =
       !work.torrent_checks.empty() || windows.torrent_dialog.has_value() ||
-      std::ranges::any_of(live_rows(), [&](std::size_t at) {
+      !work.remote_lookups.empty() || std::ranges::any_of(live_rows(), [&](std::size_t at) {
         const model::Item& row = list.items[at];
         if (row.torrent_check) return true;
         if (!row.torrent) return false;
