@@ -1,6 +1,7 @@
 #include "skerrydownloadmanager/torrents/files.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/source.hpp"
+#include "jvr_torrent/trackers.hpp"
 #include "kiln_atomic/private_write.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_os/regular_file.hpp"
@@ -46,6 +48,44 @@ std::expected<void, std::string> save_torrent(std::string_view hash,
     return std::unexpected(written.error().message);
   }
   return {};
+}
+
+namespace {
+
+// A query value in the form encoding: a space becomes "+".
+std::string form_value(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '*' || c == '-' || c == '.' || c == '_') {
+      out += c;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string row_address(const jvr_torrent::Meta& meta) {
+  std::string out = "magnet:?xt=urn:btih:" + meta.hash + "&dn=" + form_value(meta.name);
+  for (const auto& tracker : jvr_torrent::trackers::listed(meta.bytes))
+    out += "&tr=" + form_value(tracker);
+  for (const auto& peer : meta.own_peers) {
+    // An IPv4 peer as such links write it; an IPv6 one in brackets, encoded.
+    if (peer.address.find(':') == std::string::npos) {
+      out += "&x.pe=" + peer.address + ":" + std::to_string(peer.port);
+    } else {
+      out += "&x.pe=" + form_value("[" + peer.address + "]:" + std::to_string(peer.port));
+    }
+  }
+  return out;
 }
 
 std::optional<std::string> magnet_of(std::string_view hash) {

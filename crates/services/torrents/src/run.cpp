@@ -106,7 +106,11 @@ std::expected<void, std::string> put_in(const std::shared_ptr<Run::Shared>& shar
   if (!bytes) return std::unexpected(std::string(i18n::t("the .torrent file kept for it is gone")));
   std::optional<std::vector<int>> chosen;
   if (files) chosen.emplace(files->begin(), files->end());
+  // The magnet link's own peers come with every start: they may be the torrent's only source.
   auto peers = shared->peers;
+  for (auto& peer : own_peers(shared->url)) {
+    if (std::ranges::find(peers, peer) == peers.end()) peers.push_back(std::move(peer));
+  }
   for (auto& peer : lab_peers()) {
     if (std::ranges::find(peers, peer) == peers.end()) peers.push_back(std::move(peer));
   }
@@ -173,6 +177,16 @@ std::vector<jvr_torrent::Endpoint> peers_of_text(std::string_view text) {
     }
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+std::vector<jvr_torrent::Endpoint> own_peers(const jvr_engine::url::Url& address) {
+  std::vector<jvr_torrent::Endpoint> out;
+  if (address.scheme() != "magnet" || !address.query()) return out;
+  for (const auto& [name, value] : jvr_engine::url::query_pairs(*address.query())) {
+    if (name != "x.pe") continue;
+    if (auto peer = endpoint_of(kiln_text::trim_ascii(value))) out.push_back(std::move(*peer));
   }
   return out;
 }

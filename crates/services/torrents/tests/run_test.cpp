@@ -122,6 +122,47 @@ TEST(LabPeers, CommaSeparatedAddressesWithTheirPortsInTheirOrder) {
   }
 }
 
+// A torrent row's address keeps the magnet link's own peers and the .torrent's trackers, and a
+// run reads the peers back from it for every start.
+TEST(TorrentRows, TheAddressKeepsTheTrackersAndTheLinksOwnPeersForEveryRun) {
+  using jvr_torrent::Endpoint;
+  jvr_test::TempDir dir;
+  const auto plain = read_bytes(jvr_test::single_file_torrent(dir / "seed", "r0.bin", "bytes"));
+  const auto tracked = *jvr_torrent::trackers::add(plain, {"http://t.example/announce"});
+  const std::string hash = *jvr_torrent::hash_of(plain);
+  struct Case {
+    std::string name;
+    const Bytes* bytes;
+    std::vector<Endpoint> own;
+    std::string address;
+  } const cases[] = {
+      {"a b", &plain, {}, "magnet:?xt=urn:btih:" + hash + "&dn=a+b"},
+      {"r0.bin",
+       &tracked,
+       {{"127.0.0.1", 24480}, {"::1", 6881}},
+       "magnet:?xt=urn:btih:" + hash +
+           "&dn=r0.bin&tr=http%3A%2F%2Ft.example%2Fannounce&x.pe=127.0.0.1:24480"
+           "&x.pe=%5B%3A%3A1%5D%3A6881"},
+  };
+  for (const auto& c : cases) {
+    jvr_torrent::Meta meta;
+    meta.name = c.name;
+    meta.hash = hash;
+    meta.bytes = *c.bytes;
+    meta.own_peers = c.own;
+    // Peers met along the way are no part of the address.
+    meta.peers = {{"10.0.0.9", 1}};
+    const std::string address = torrents::row_address(meta);
+    EXPECT_EQ(address, c.address);
+    const auto url = jvr_engine::url::Url::parse(address);
+    ASSERT_TRUE(url) << address;
+    EXPECT_EQ(torrents::own_peers(*url), c.own) << address;
+  }
+  EXPECT_TRUE(
+      torrents::own_peers(*jvr_engine::url::Url::parse("http://a.example/?x.pe=127.0.0.1:1"))
+          .empty());
+}
+
 TEST(TorrentFiles, KeptTorrentsAreNamedOnlyByTrueHashes) {
   const std::string hash = "0123456789abcdef0123456789abcdef01234567";
   const auto path = torrents::torrent_file(hash);

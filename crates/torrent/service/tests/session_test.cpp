@@ -3,6 +3,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 
@@ -522,4 +523,50 @@ TEST(TorrentSession, ATrackerThatIsNoAddressIsLeftOutToldAndTheSavedSessionHasEa
   const auto first = lower.find(tracker);
   ASSERT_NE(first, std::string::npos) << session;
   EXPECT_EQ(lower.find("t.example/a", first + tracker.size()), std::string::npos) << session;
+}
+
+// The peers a torrent was given stay in its saved record from its add on, through stops and
+// starts, also while it is paused and connected to none of them: for a magnet link's own peer
+// they may be the only source there is.
+TEST(TorrentSession, TheGivenPeersStayInTheSavedSessionThroughEveryStart) {
+  jvr_test::TempDir dir;
+  const auto torrent = single_file_torrent(dir.path() / "seed", "peer.bin", payload(300 * 1024));
+  std::ifstream in(torrent, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  const std::string peer = "127.0.0.1:" + std::to_string(port);
+  const std::vector<jvr_torrent::Endpoint> given{{"127.0.0.1", port}};
+  const auto folder = dir.path() / "torrents";
+  std::filesystem::path session;
+  const auto saved_peers = [&](const std::string& id) {
+    const auto doc =
+        nlohmann::json::parse(torrent_test::read_string(session / "session.json"), nullptr, false);
+    std::vector<std::string> out;
+    if (!doc.is_object() || !doc.contains("torrents") || !doc["torrents"].contains(id)) return out;
+    for (const auto& one : doc["torrents"][id]["peers"])
+      if (one.is_string()) out.push_back(one.get<std::string>());
+    return out;
+  };
+  std::string id;
+  {
+    auto torrents = started(quiet(folder));
+    ASSERT_TRUE(torrents);
+    session = torrents->session_dir();
+    const auto added = torrents->add(bytes, dir.path() / "out", std::nullopt, true, given);
+    ASSERT_TRUE(added) << added.error().debug();
+    id = *added;
+    // Written with the add: a kill right after it finds the peer there.
+    EXPECT_EQ(saved_peers(id), std::vector<std::string>{peer});
+    torrents->stop();
+  }
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    EXPECT_EQ(saved_peers(id), std::vector<std::string>{peer});
+    auto torrents = started(quiet(folder));
+    ASSERT_TRUE(torrents);
+    ASSERT_TRUE(torrents->has(id));
+    ASSERT_TRUE(torrents->pause(id));
+    torrents->stop();
+  }
+  EXPECT_EQ(saved_peers(id), std::vector<std::string>{peer});
 }

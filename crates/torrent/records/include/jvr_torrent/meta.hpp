@@ -48,6 +48,8 @@ struct Meta {
   std::uint32_t piece_length = 0;
   // What the torrent named that is no address, in its order.
   std::vector<LeftOut> left_out;
+  // The magnet link's own peers (its "x.pe"), which the torrent keeps for every later start.
+  std::vector<Endpoint> own_peers;
 
   // Where the files go: the save folder itself for a single file, else a folder named after
   // the torrent, cleaned, or after its hash when the name cannot be made safe.

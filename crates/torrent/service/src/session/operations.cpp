@@ -187,6 +187,12 @@ std::expected<std::string, TorrentError> Torrents::add(std::span<const std::uint
       return std::unexpected(engine("the session answered with another torrent (" + answered +
                                     ") for " + expected_id));
     }
+    {
+      // The saved session holds it, and its peers, from now on, not from the next save: a
+      // program killed before that finds them there.
+      std::lock_guard guard(impl_->alerts);
+      impl_->write_session_file();
+    }
     refresh(expected_id);
     return expected_id;
   });
@@ -215,6 +221,9 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
     // Whatever libtorrent cannot read as a magnet link is not one.
     if (error) return std::unexpected(TorrentError(TorrentError::NotATorrent{}));
     const auto trackers = params.trackers;
+    std::vector<Endpoint> own;
+    for (const auto& peer : params.peers)
+      own.push_back({peer.address().to_string(), peer.port()});
     // Upload mode writes nothing; the scratch folder catches what it would.
     params.save_path = (impl_->config.folder / "unsorted").string();
     params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
@@ -294,7 +303,12 @@ std::expected<Meta, TorrentError> Torrents::metadata(const Source& source,
     meta.name = info->name().empty() ? meta.hash : info->name();
     meta.files = entries_of(*info);
     meta.piece_length = static_cast<std::uint32_t>(info->piece_length());
-    meta.peers = std::move(met);
+    // The link's own peers come first: a torrent given only those needs them at every start.
+    meta.peers = own;
+    for (auto& peer : met)
+      if (std::ranges::find(meta.peers, peer) == meta.peers.end())
+        meta.peers.push_back(std::move(peer));
+    meta.own_peers = std::move(own);
     meta.left_out = std::move(left_out);
     return meta;
   });

@@ -37,6 +37,12 @@ std::optional<lt::tcp::endpoint> endpoint_of(const std::string& text) {
   return lt::tcp::endpoint(address, static_cast<std::uint16_t>(port));
 }
 
+// "1.2.3.4:5" or "[::1]:5", as the session file and the peer list write an address.
+std::string address_text(const Endpoint& peer) {
+  const bool v6 = peer.address.find(':') != std::string::npos;
+  return (v6 ? "[" + peer.address + "]" : peer.address) + ":" + std::to_string(peer.port);
+}
+
 // The running look-up of the alert's torrent; none for every other torrent.
 std::shared_ptr<Lookup> lookup_of(Torrents::Impl& impl, const lt::torrent_handle& handle) try {
   if (!handle.is_valid()) return nullptr;
@@ -129,11 +135,15 @@ void Torrents::Impl::write_session_file() {
       entry["paused"] = static_cast<bool>(status.flags & lt::torrent_flags::paused);
       entry["save_path"] = status.save_path;
       entry["added"] = static_cast<std::int64_t>(status.added_time);
-      // The peers of this session, so the next one need not wait for a tracker to find them.
-      kiln_json::Value peers = kiln_json::Value::array();
+      // The peers it was given, which a paused torrent is not connected to, and those of
+      // this session, so that the next one need not wait for a tracker to find them.
+      std::vector<std::string> addresses;
+      for (const auto& peer : known_of(id))
+        addresses.push_back(address_text(peer));
       for (const auto& peer : peers_of(handle))
-        peers.push_back(peer.address);
-      entry["peers"] = std::move(peers);
+        if (std::ranges::find(addresses, peer.address) == addresses.end())
+          addresses.push_back(peer.address);
+      entry["peers"] = std::move(addresses);
       torrents[id] = std::move(entry);
     } catch (const std::exception&) {
       // Removed while it was read: it is no longer the session's.
@@ -320,12 +330,16 @@ void resume::restore(Torrents::Impl& impl) {
       }
     }
     if (const auto peers = torrent.find("peers"); peers != torrent.end() && peers->is_array()) {
+      std::vector<Endpoint> kept;
       for (const auto& peer : *peers) {
         if (const auto endpoint =
                 peer.is_string() ? endpoint_of(peer.get<std::string>()) : std::nullopt) {
           params.peers.push_back(*endpoint);
+          kept.push_back({endpoint->address().to_string(), endpoint->port()});
         }
       }
+      // Kept on for the saves of this session, also while the torrent is paused.
+      impl.know(id, kept);
     }
     params.flags &= ~lt::torrent_flags::auto_managed;
     const auto paused = torrent.find("paused");

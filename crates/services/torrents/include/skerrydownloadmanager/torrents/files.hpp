@@ -27,6 +27,10 @@ std::optional<std::filesystem::path> torrent_file(std::string_view hash);
 std::expected<void, std::string> save_torrent(std::string_view hash,
                                               std::span<const std::uint8_t> bytes);
 
+// The address a torrent's row keeps: its hash and name, the trackers its .torrent names and the
+// magnet link's own peers, so that they come with the row wherever it goes.
+std::string row_address(const jvr_torrent::Meta& meta);
+
 // The magnet link of the kept .torrent; none without one.
 std::optional<std::string> magnet_of(std::string_view hash);
 // An http or https address that names a .torrent: by its path, the name given for it, or its

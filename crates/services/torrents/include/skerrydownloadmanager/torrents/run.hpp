@@ -44,6 +44,9 @@ void mark_always(const std::filesystem::path& file, std::string_view address);
 std::vector<jvr_torrent::Endpoint> lab_peers();
 // The parsing of that variable: comma-separated "address:port" pieces, the others skipped.
 std::vector<jvr_torrent::Endpoint> peers_of_text(std::string_view text);
+// The peers a magnet address names in its "x.pe" pieces, in its order; none for another
+// address.
+std::vector<jvr_torrent::Endpoint> own_peers(const jvr_engine::url::Url& address);
 
 class Run final : public model::Work {
  public:
