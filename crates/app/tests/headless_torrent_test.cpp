@@ -82,7 +82,8 @@ TEST(HeadlessTorrent, AMagnetOnTheChannelDownloadsAndTheCommandLineDeletesIt) {
   });
   ASSERT_TRUE(done) << program->read_all(1s);
   const auto& row = *torrent_row(*done);
-  EXPECT_EQ(row.url.str(), "magnet:?xt=urn:btih:" + seeder.hash + "&dn=f.bin");
+  EXPECT_EQ(row.url.str(), "magnet:?xt=urn:btih:" + seeder.hash +
+                               "&dn=f.bin&x.pe=127.0.0.1:" + std::to_string(seeder.port));
   EXPECT_EQ(jvr_test::read_file(row.dest), seeder.content);
   const fs::path kept = data / "torrents" / "files" / (seeder.hash + ".torrent");
   EXPECT_TRUE(fs::exists(kept));
@@ -190,7 +191,9 @@ TEST(HeadlessTorrent, ANameWithASpaceIsFormEncodedAndAnIdleSessionStops) {
     return row && row->status == skerrydownloadmanager::model::Status::Complete;
   });
   ASSERT_TRUE(done);
-  EXPECT_EQ(torrent_row(*done)->url.str(), "magnet:?xt=urn:btih:" + seeder.hash + "&dn=a+b");
+  EXPECT_EQ(torrent_row(*done)->url.str(),
+            "magnet:?xt=urn:btih:" + seeder.hash +
+                "&dn=a+b&x.pe=127.0.0.1:" + std::to_string(seeder.port));
   // Still there right after the end, gone once the minute without work has passed.
   EXPECT_FALSE(sockets("listening", settings.torrent_port).empty());
   EXPECT_TRUE(jvr_test::eventually(

@@ -260,6 +260,13 @@ class App {
   void torrent_accounts();
   // Adds the waiting remote torrents whose metadata has come.
   void remote_torrents_tick();
+  // Starts the look-up of a torrent a caller is told to wait for; a magnet's is kept in the
+  // torrents folder until it has an outcome (torrent_add.cpp).
+  void wait_for_torrent(RemoteTorrent waiting, jvr_torrent::Source source);
+  // The waiting records of an earlier run, looked up again.
+  void take_up_waiting();
+  // The records of torrents that became rows, once the list save `saved` holds them.
+  void drop_settled_waiting(std::uint64_t saved);
   // The files of the program's own that were refused since the last pass: logged and, with a
   // window, shown in its message row (the headless program prints them itself).
   void tell_refused_files();

@@ -89,6 +89,14 @@ struct RemoteTorrent {
   bool from_magnet = false;
   std::string_view source;  // who asked, as its log lines name it
   std::string asked;        // the magnet or file as it came, for the same lines
+  // The info hash its waiting record in the torrents folder goes by; empty when none is kept.
+  std::string kept;
+};
+
+// A waiting record whose torrent became a row: it goes once a save of the list holds the row.
+struct SettledWaiting {
+  std::string hash;
+  std::uint64_t save = 0;  // the list save that holds it; 0 until one is queued
 };
 
 struct Work {
@@ -137,6 +145,9 @@ struct Work {
   std::optional<jvr_remote::Remote> remote;
   // Torrents a remote request or a headless add handed over, waiting for their metadata.
   std::vector<RemoteTorrent> remote_lookups;
+  std::vector<SettledWaiting> settled_waiting;
+  // The waiting records of an earlier run are taken up once, at the first tick.
+  bool waiting_taken_up = false;
   // The Click'n'Load receiver and its questions; `cnl_held` keeps it off for the whole run.
   cnl::Cnl cnl;
   bool cnl_held = false;

@@ -159,7 +159,10 @@ void App::poll() {
   if (auto outcome = links.list_saver.outcome()) {
     report_save(outcome->error);
     take_back(links.release_answers(*outcome));
-    if (!outcome->error) drop_ended_states(outcome->sequence);
+    if (!outcome->error) {
+      drop_ended_states(outcome->sequence);
+      drop_settled_waiting(outcome->sequence);
+    }
   }
   // A held answer needs the saver's outcome as soon as it comes.
   if (!links.held_answers.empty())
@@ -184,6 +187,8 @@ std::optional<std::uint64_t> App::save_list_now() {
   const std::uint64_t save = *queued;
   for (EndedState& ended : links.ended_states)
     if (ended.save == 0) ended.save = save;
+  for (SettledWaiting& settled : work.settled_waiting)
+    if (settled.save == 0) settled.save = save;
   return save;
 }
 

@@ -426,8 +426,7 @@ std::optional<std::string> App::outside_torrent(jvr_ipc::Command& command,
       }))
     return api::line(api::AddAnswer::waiting_for_files());
   asked.lookup = std::make_shared<jvr_torrent::Lookup>();
-  asked.slot = look_up_torrent(std::move(*magnet), asked.lookup);
-  work.remote_lookups.push_back(std::move(asked));
+  wait_for_torrent(std::move(asked), std::move(*magnet));
   return api::line(api::AddAnswer::waiting_for_files());
 }
 

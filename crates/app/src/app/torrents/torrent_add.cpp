@@ -1,7 +1,6 @@
 // Turning a torrent's metadata into a row of the list, and the torrents that remote requests
 // and headless adds hand over, added once their metadata has come.
 #include <algorithm>
-#include <cctype>
 
 #include "app/core/app_log.hpp"
 #include "app/outside/error_line.hpp"
@@ -22,6 +21,8 @@
 #include "skerrydownloadmanager/torrents/files.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
 #include "skerrydownloadmanager/torrents/look_up.hpp"
+#include "skerrydownloadmanager/torrents/waiting.hpp"
+#include "skerrydownloadmanager/transfer/transfer.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -29,25 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace renames = jvr_torrent::rename_plugin;
 namespace api = jvr_ipc::api;
-
-// A query value in the form encoding: a space becomes "+".
-std::string form_value(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '*' || c == '-' || c == '.' || c == '_') {
-      out += c;
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    }
-  }
-  return out;
-}
 
 std::vector<const jvr_torrent::FileEntry*> chosen_files(
     const jvr_torrent::Meta& meta, const std::optional<std::vector<std::uint64_t>>& files) {
@@ -135,8 +117,7 @@ std::pair<bool, std::uint64_t> App::add_torrent(torrentdlg::TorrentAdd add) {
   std::uint64_t size = 0;
   for (const auto* file : files)
     size += file->size;
-  auto address = jvr_engine::url::Url::parse("magnet:?xt=urn:btih:" + meta.hash +
-                                             "&dn=" + form_value(meta.name));
+  auto address = jvr_engine::url::Url::parse(torrents::row_address(meta));
   if (!address) {
     log().warn("add torrent: no address for {}", meta.hash);
     return {false, 0};
@@ -210,7 +191,72 @@ std::string App::settle_torrent(jvr_torrent::Meta meta, const RemoteTorrent& ask
   return error_line(why, "not-saved");
 }
 
+void App::wait_for_torrent(RemoteTorrent waiting, jvr_torrent::Source source) {
+  if (const auto* magnet = source.get_if<jvr_torrent::Source::Magnet>()) {
+    const auto hash = transfer::magnet_hash(magnet->link);
+    torrents::Waiting record{.hash = hash.value_or(""),
+                             .magnet = magnet->link,
+                             .source = std::string(waiting.source),
+                             .later = waiting.later};
+    if (waiting.category) record.category = std::string(waiting.category->key());
+    if (waiting.queue < list.queues.size()) record.queue = list.queues[waiting.queue].name;
+    if (auto kept = torrents::keep_waiting(record); kept) {
+      waiting.kept = record.hash;
+    } else {
+      log().warn("{}: {}: its look-up could not be kept for the next start: {}", waiting.source,
+                 waiting.asked, kept.error());
+    }
+  }
+  waiting.slot = look_up_torrent(source, waiting.lookup);
+  work.remote_lookups.push_back(std::move(waiting));
+}
+
+void App::take_up_waiting() {
+  work.waiting_taken_up = true;
+  const std::set<std::string> listed = torrent_hashes(list.items);
+  for (auto& record : torrents::kept_waiting()) {
+    auto magnet = jvr_torrent::Source::magnet(record.magnet);
+    // A row that a kill left its record behind is there already: it is not added twice.
+    if (!magnet || listed.contains(record.hash)) {
+      torrents::drop_waiting(record.hash);
+      continue;
+    }
+    std::size_t queue = 0;
+    if (record.queue) {
+      const auto it = std::ranges::find(list.queues, *record.queue, &queue::Queue::name);
+      if (it != list.queues.end()) queue = static_cast<std::size_t>(it - list.queues.begin());
+    }
+    std::optional<model::Category> category;
+    for (const auto& c : model::Category::all())
+      if (record.category && c.key() == *record.category) category = c;
+    // The log lines name their road as before.
+    std::string_view source = "command line";
+    for (const std::string_view road : {"remote control", "browser integration"})
+      if (record.source == road) source = road;
+    log().info("{}: {}: its look-up goes on from the last run", source, record.magnet);
+    RemoteTorrent waiting{.lookup = std::make_shared<jvr_torrent::Lookup>(),
+                          .category = category,
+                          .later = record.later,
+                          .queue = queue,
+                          .from_magnet = true,
+                          .source = source,
+                          .asked = record.magnet,
+                          .kept = record.hash};
+    waiting.slot = look_up_torrent(std::move(*magnet), waiting.lookup);
+    work.remote_lookups.push_back(std::move(waiting));
+  }
+}
+
+void App::drop_settled_waiting(std::uint64_t saved) {
+  std::erase_if(work.settled_waiting, [&](const SettledWaiting& settled) {
+    if (settled.save == 0 || settled.save > saved) return false;
+    torrents::drop_waiting(settled.hash);
+    return true;
+  });
+}
+
 void App::remote_torrents_tick() {
+  if (!work.waiting_taken_up && links.runtime) take_up_waiting();
   if (work.remote_lookups.empty()) return;
   std::vector<RemoteTorrent> waiting;
   for (auto& entry : std::exchange(work.remote_lookups, {})) {
@@ -219,17 +265,26 @@ void App::remote_torrents_tick() {
       waiting.push_back(std::move(entry));
       continue;
     }
+    // Given up because the program stops: the record is taken up at the next start.
+    if (entry.lookup && entry.lookup->given_up) continue;
     // The caller heard "waiting": what came of it is told in the log and the window.
     const std::string& asked = entry.asked;
     if (!*result) {
       log().warn("{}: {}: a torrent could not be read: {}", entry.source, asked, result->error());
-      windows.notice = Notice{"Add torrent", asked + ": " + result->error()};
+      if (!entry.kept.empty()) torrents::drop_waiting(entry.kept);
+      windows.notice =
+          Notice{std::string(i18n::t("Add torrent")),
+                 kiln_i18n::fill(i18n::t("{link}: the torrent could not be added: {error}"),
+                                 {{"link", asked}, {"error", result->error()}})};
       continue;
     }
     const std::string answer = settle_torrent(std::move(**result), entry);
     if (auto no = api::read<api::ErrorAnswer>(answer)) {
-      windows.notice = Notice{"Add torrent", asked + ": " + no->error};
+      if (!entry.kept.empty()) torrents::drop_waiting(entry.kept);
+      windows.notice = Notice{std::string(i18n::t("Add torrent")), asked + ": " + no->error};
     } else {
+      // Its record goes once a save of the list holds the row.
+      if (!entry.kept.empty()) work.settled_waiting.push_back(SettledWaiting{entry.kept});
       log().info("{}: {}: added: {}", entry.source, asked, answer);
     }
   }
