@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -58,6 +59,8 @@ struct Host::State {
   std::vector<Outcome> outcomes;
   // A stop asked for while a start held the slot, done when that start ends.
   bool stop_asked = false;
+  // The number of the newest run of each torrent.
+  std::map<std::string, std::uint64_t, std::less<>> runs;
 };
 
 namespace {
@@ -481,6 +484,20 @@ std::optional<RenameAsk> Host::rename_finished(const asio::any_io_executor& runt
                [finish = std::move(finish), session = get()] { finish(session); });
   }
   return std::nullopt;
+}
+
+std::uint64_t Host::claim_run(std::string_view id) const {
+  std::lock_guard guard(state_->lock);
+  const auto it = state_->runs.find(id);
+  if (it != state_->runs.end()) return ++it->second;
+  state_->runs.emplace(std::string(id), 1);
+  return 1;
+}
+
+bool Host::newest_run(std::string_view id, std::uint64_t run) const {
+  std::lock_guard guard(state_->lock);
+  const auto it = state_->runs.find(id);
+  return it == state_->runs.end() || it->second == run;
 }
 
 std::vector<Outcome> Host::take_outcomes() const {

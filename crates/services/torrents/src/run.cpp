@@ -38,6 +38,8 @@ struct Run::Shared {
   Marker mark;
   std::optional<std::vector<std::uint64_t>> files;
   std::vector<jvr_torrent::Endpoint> peers;
+  // Which of the torrent's runs this is, as the host counts them.
+  std::uint64_t generation = 0;
 
   std::mutex stopped_lock;
   bool stopped = false;
@@ -122,6 +124,13 @@ std::expected<void, std::string> put_in(const std::shared_ptr<Run::Shared>& shar
 // The end of the start, on the blocking pool, with the session the host gave or its sentence.
 void finish_start(const std::shared_ptr<Run::Shared>& shared,
                   const std::expected<Session, std::string>& got) {
+  // Stopped while it waited for the session or a worker, and a newer run of the torrent has
+  // started since: that one has the torrent now, and a pause from this one would stop it.
+  const auto superseded = [&] {
+    std::lock_guard guard(shared->stopped_lock);
+    return shared->stopped && !shared->host.newest_run(shared->id, shared->generation);
+  };
+  if (superseded()) return;
   const auto put = got ? put_in(shared, *got, shared->files)
                        : std::expected<void, std::string>(std::unexpected(got.error()));
   if (!put) {
@@ -146,7 +155,7 @@ void finish_start(const std::shared_ptr<Run::Shared>& shared,
     stopped = shared->stopped;
   }
   // A stop that came while it started: the torrent it just resumed or added goes quiet too.
-  if (!stopped) return;
+  if (!stopped || superseded()) return;
   const auto seen = session->seen(shared->id);
   if (seen && seen->phase == jvr_torrent::Phase::Finished) {
     (void)session->remove(shared->id, false);
@@ -208,6 +217,7 @@ std::shared_ptr<Run> Run::start(Start start) {
   auto shared = std::make_shared<Shared>(start.host);
   shared->runtime = start.runtime;
   shared->id = start.spec.hash;
+  shared->generation = shared->host.claim_run(shared->id);
   shared->url = start.url;
   shared->folder = start.spec.folder;
   shared->keep_sharing = start.keep_sharing;

@@ -94,6 +94,11 @@ class Host {
                                             const std::expected<Session, std::string>& got) const;
   std::vector<Outcome> take_outcomes() const;
 
+  // Counts a new run of the torrent and gives its number; `newest_run` tells whether no run of
+  // it started after that one.
+  std::uint64_t claim_run(std::string_view id) const;
+  bool newest_run(std::string_view id, std::uint64_t run) const;
+
   // Renames on a task with the torrent taken out of the session, so its files are closed, and
   // put back where its files now are while it is to keep sharing. A busy torrent starts
   // nothing: the ask comes back with its reservation.
