@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kSessionJson = "session.json";
 constexpr auto kSaveEvery = std::chrono::minutes(3);
+// The peers kept for a torrent across starts.
+constexpr std::size_t kKnownPeers = 100;
 
 lt::span<const char> chars(const std::string& text) {
   return {text.data(), static_cast<std::ptrdiff_t>(text.size())};
@@ -141,7 +143,8 @@ void Torrents::Impl::write_session_file() {
       for (const auto& peer : known_of(id))
         addresses.push_back(address_text(peer));
       for (const auto& peer : peers_of(handle))
-        if (std::ranges::find(addresses, peer.address) == addresses.end())
+        if (addresses.size() < kKnownPeers &&
+            std::ranges::find(addresses, peer.address) == addresses.end())
           addresses.push_back(peer.address);
       entry["peers"] = std::move(addresses);
       torrents[id] = std::move(entry);
@@ -276,6 +279,9 @@ void Torrents::Impl::know(const std::string& id, const std::vector<Endpoint>& pe
   std::lock_guard guard(known_lock);
   auto& kept = known[id];
   for (const auto& peer : peers) {
+    // The first ones are those it was given: a swarm met over many starts does not crowd them
+    // out, nor grow the saved session without end.
+    if (kept.size() >= kKnownPeers) break;
     if (std::ranges::find(kept, peer) == kept.end()) kept.push_back(peer);
   }
 }
