@@ -24,6 +24,7 @@
 #include "skerrydownloadmanager/headless/headless.hpp"
 #include "skerrydownloadmanager/remote/remote.hpp"
 #include "skerrydownloadmanager/settings/for_disk.hpp"
+#include "skerrydownloadmanager/torrents/look_up.hpp"
 #include "skerrydownloadmanager/update/update.hpp"
 #include "skerrydownloadmanager/win32/cli_console.hpp"
 
@@ -183,7 +184,8 @@ int main(std::span<const std::string> args) {
     complain(fmt::format("The command channel could not open: {}\n", served.error().message));
   }
 
-  auto runtime = std::make_shared<jvr_engine::rt::Runtime>();
+  auto runtime = std::make_shared<jvr_engine::rt::Runtime>(
+      0, skerrydownloadmanager::torrents::kProgramBlockingWorkers);
   // SIGTERM and SIGHUP (service managers, a closed terminal) stop as orderly as Ctrl+C.
   auto signals = std::make_unique<asio::signal_set>(runtime->context(), SIGINT, SIGTERM, SIGHUP);
   signals->async_wait([stop, wake](const std::error_code& ec, int) {

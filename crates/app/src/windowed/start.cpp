@@ -25,6 +25,7 @@
 #include "skerrydownloadmanager/scale/scale.hpp"
 #include "skerrydownloadmanager/settings/for_disk.hpp"
 #include "skerrydownloadmanager/themeicons/set.hpp"
+#include "skerrydownloadmanager/torrents/look_up.hpp"
 #include "skerrydownloadmanager/update/update.hpp"
 #include "skerrydownloadmanager/windowed/windowed.hpp"
 
@@ -115,7 +116,8 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
   jvr_ipc::Wake wake = [cell] { cell->wake(); };
   // Without the channel later starts cannot hand commands over; the window still runs.
   auto channel = jvr_ipc::serve(sender, wake);
-  auto runtime = std::make_shared<jvr_engine::rt::Runtime>();
+  auto runtime = std::make_shared<jvr_engine::rt::Runtime>(
+      0, skerrydownloadmanager::torrents::kProgramBlockingWorkers);
 
   // The log first: loading the list and the translations may have warnings for it.
   const auto data = jvr_platform::data_dir();

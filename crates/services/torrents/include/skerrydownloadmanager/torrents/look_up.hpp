@@ -23,6 +23,10 @@
 namespace skerrydownloadmanager::torrents {
 
 inline constexpr auto kLookupLimit = std::chrono::seconds(180);
+// A magnet's look-up holds a worker of the blocking pool while it waits for peers, up to that
+// limit: the program's pool has room for many of them beside its other blocking work (the
+// starts and stops of the session and of each torrent among it).
+inline constexpr unsigned kProgramBlockingWorkers = 16;
 
 // The metadata, or the sentence the window shows.
 using LookupResult = std::expected<jvr_torrent::Meta, std::string>;
