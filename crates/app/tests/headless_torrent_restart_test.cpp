@@ -76,17 +76,7 @@ struct Seeds {
   std::string content;
 
   explicit Seeds(int count, std::size_t size = 64 * 1024, const std::string& upload_limit = "0") {
-    std::vector<std::string> args{"-q",
-                                  "--dir=" + (dir / "seed").string(),
-                                  "--seed-ratio=0.0",
-                                  "--bt-seed-unverified=true",
-                                  "--enable-dht=false",
-                                  "--enable-dht6=false",
-                                  "--bt-enable-lpd=false",
-                                  "--enable-peer-exchange=false",
-                                  "--max-concurrent-downloads=" + std::to_string(count),
-                                  "--max-overall-upload-limit=" + upload_limit,
-                                  "--listen-port=" + std::to_string(port)};
+    std::vector<fs::path> torrents;
     content = jvr_test::payload(size);
     for (int i = 0; i < count; ++i) {
       const fs::path torrent = jvr_test::single_file_torrent(dir / "seed", name_of(i), content);
@@ -95,11 +85,9 @@ struct Seeds {
           jvr_torrent::hash_of(
               std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
               .value_or(""));
-      args.push_back(torrent.string());
+      torrents.push_back(torrent);
     }
-    seed = std::make_unique<jvr_test::Child>("/usr/bin/aria2c", args);
-    EXPECT_TRUE(jvr_test::eventually([&] { return jvr_test::loopback_accepts(port); }, 60s))
-        << "aria2c never listened on " << port;
+    seed = aria2_seeding(dir / "seed", port, torrents, upload_limit);
   }
   std::string magnet(int i) const {
     return "magnet:?xt=urn:btih:" + hashes[i] + "&dn=" + name_of(i) +

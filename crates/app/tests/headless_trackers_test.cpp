@@ -152,7 +152,9 @@ TEST_F(HeadlessHostileTracker, IsNeverAskedItsRefusalIsLoggedAndTheSessionListsE
   ASSERT_TRUE(switch_api_on(data)) << program->read_all(1s);
   jvr_ipc::Command add;
   add.url = file.string();
-  ASSERT_EQ(jvr_ipc::exchange_at(data / "ipc.json", add).value_or("no answer"), "ok");
+  const std::string added = jvr_ipc::exchange_at(data / "ipc.json", add).value_or("no answer");
+  const auto row = jvr_ipc::api::read<jvr_ipc::api::AddAnswer>(added);
+  ASSERT_TRUE(row && !row->pending) << added;
 
   EXPECT_TRUE(jvr_test::eventually(
       [&] { return !asked.asked().empty() || !refused.asked().empty(); }, kGenerous));

@@ -272,7 +272,8 @@ TEST_F(TorrentGlueTest, AWaitedMagnetsEndIsToldInTheWindowAndOnlyAFoundOneBecome
     EXPECT_TRUE(a->work.remote_lookups.empty());
     if (c.told) {
       ASSERT_TRUE(a->windows.notice);
-      EXPECT_EQ(a->windows.notice->message, magnet + ": " + *c.told);
+      EXPECT_EQ(a->windows.notice->message,
+                magnet + ": the torrent could not be added: " + *c.told);
       EXPECT_EQ(a->list.items.size(), 1u);
     } else {
       EXPECT_FALSE(a->windows.notice);

@@ -36,9 +36,11 @@ inline void save_settings(const fs::path& data,
 }
 
 // One aria2c seeding every torrent of the list from `folder` on the port, with nothing but its
-// listening port to be found by; waits until it listens.
+// listening port to be found by, at most `upload_limit` bytes a second ("0": no limit); waits
+// until it listens.
 inline std::unique_ptr<jvr_test::Child> aria2_seeding(const fs::path& folder, std::uint16_t port,
-                                                      const std::vector<fs::path>& torrents) {
+                                                      const std::vector<fs::path>& torrents,
+                                                      const std::string& upload_limit = "0") {
   std::vector<std::string> args{"-q",
                                 "--dir=" + folder.string(),
                                 "--seed-ratio=0.0",
@@ -48,6 +50,7 @@ inline std::unique_ptr<jvr_test::Child> aria2_seeding(const fs::path& folder, st
                                 "--bt-enable-lpd=false",
                                 "--enable-peer-exchange=false",
                                 "--max-concurrent-downloads=" + std::to_string(torrents.size()),
+                                "--max-overall-upload-limit=" + upload_limit,
                                 "--listen-port=" + std::to_string(port)};
   for (const fs::path& torrent : torrents)
     args.push_back(torrent.string());

@@ -269,19 +269,21 @@ void App::remote_torrents_tick() {
     if (entry.lookup && entry.lookup->given_up) continue;
     // The caller heard "waiting": what came of it is told in the log and the window.
     const std::string& asked = entry.asked;
-    if (!*result) {
-      log().warn("{}: {}: a torrent could not be read: {}", entry.source, asked, result->error());
+    const auto not_added = [&](const std::string& why) {
       if (!entry.kept.empty()) torrents::drop_waiting(entry.kept);
       windows.notice =
           Notice{std::string(i18n::t("Add torrent")),
                  kiln_i18n::fill(i18n::t("{link}: the torrent could not be added: {error}"),
-                                 {{"link", asked}, {"error", result->error()}})};
+                                 {{"link", asked}, {"error", why}})};
+    };
+    if (!*result) {
+      log().warn("{}: {}: a torrent could not be read: {}", entry.source, asked, result->error());
+      not_added(result->error());
       continue;
     }
     const std::string answer = settle_torrent(std::move(**result), entry);
     if (auto no = api::read<api::ErrorAnswer>(answer)) {
-      if (!entry.kept.empty()) torrents::drop_waiting(entry.kept);
-      windows.notice = Notice{std::string(i18n::t("Add torrent")), asked + ": " + no->error};
+      not_added(no->error);
     } else {
       // Its record goes once a save of the list holds the row.
       if (!entry.kept.empty()) work.settled_waiting.push_back(SettledWaiting{entry.kept});
