@@ -123,6 +123,9 @@ class HostileText : public ProgramTest {
 // torrent window, the list row and the progress window's tabs each show the planted text as
 // its escape, and no window hands a raw one on.
 TEST_F(HostileText, TheWindowsOfAHostileTorrentShowItsControlsAsEscapes) {
+#ifndef JVR_TEST_HOOKS
+  GTEST_SKIP() << "the swarm's peer is handed to the program by a test build's hook";
+#endif
   const Json swarm = start_swarm();
   ASSERT_FALSE(swarm.is_null()) << "the python swarm never got ready";
   fs::create_directories(downloads() / "Torrents");
