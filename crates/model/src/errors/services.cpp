@@ -2,6 +2,7 @@
 #include <variant>
 
 #include "errors_common.hpp"
+#include "kiln_text/visible.hpp"
 #include "overload.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
@@ -138,7 +139,7 @@ std::string menu_name(std::string_view source) {
 std::string service(std::string_view service_name, const ServiceFault& fault) {
   if (const auto* u = fault.get_if<ServiceFault::UnsafeName>()) {
     return fill("A file of this torrent can't be saved safely: {name}",
-                {{"name", ltr(jvr_torrent::shown(u->name))}});
+                {{"name", ltr(kiln_text::visible(u->name))}});
   }
   if (const auto* o = fault.get_if<ServiceFault::Other>()) {
     return fill("{service}: {message}", {{"service", service_name}, {"message", ltr(o->text)}});
@@ -154,7 +155,7 @@ std::string torrent(const jvr_torrent::TorrentError& error) {
             return fill(
                 "this torrent has a file name that isn't safe to write, so it wasn't added: "
                 "{name}",
-                {{"name", ltr(jvr_torrent::shown(u.path))}});
+                {{"name", ltr(kiln_text::visible(u.path))}});
           },
           [](const T::MetadataTimeout&) {
             return tr("no peer sent the torrent's file list in time");

@@ -16,10 +16,6 @@ ErrorVisit(F...) -> ErrorVisit<F...>;
 
 }  // namespace
 
-std::string shown(std::string_view text) {
-  return kiln_text::visible(text);
-}
-
 std::string TorrentError::text() const {
   return std::visit(
       ErrorVisit{
@@ -27,8 +23,8 @@ std::string TorrentError::text() const {
             return "this is not a magnet link or a .torrent file";
           },
           [](const UnsafeName& u) -> std::string {
-            return "this torrent has a file name that isn't safe to write here: " + shown(u.path) +
-                   " (" + std::string(u.why) + ")";
+            return "this torrent has a file name that isn't safe to write here: " +
+                   kiln_text::visible(u.path) + " (" + std::string(u.why) + ")";
           },
           [](const MetadataTimeout&) -> std::string {
             return "no peer sent the torrent's file list in time";

@@ -85,30 +85,6 @@ TEST(TorrentErrors, DisplayAndDebugForms) {
   }
 }
 
-// Text from a torrent reaches a terminal, a log or a window with no control left in it.
-TEST(TorrentErrors, ShownTextEscapesEveryControlAndKeepsTheRest) {
-  struct Case {
-    std::string text;
-    std::string shown;
-  } const cases[] = {
-      {"plain name.txt", "plain name.txt"},
-      {std::string("bell\a nul", 9) + '\0' + "x", "bell\\x07 nul\\x00x"},
-      {"\x1b]0;title\x07\x7f", "\\x1b]0;title\\x07\\x7f"},
-      {"csi \xc2\x9b"
-       "31m, nel \xc2\x85",
-       "csi \\u{9b}31m, nel \\u{85}"},
-      {"lone \x9b"
-       "31m",
-       "lone \\x9b31m"},
-      {"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x99\x82 \xc2\xa0",
-       "caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x99\x82 \xc2\xa0"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.shown);
-    EXPECT_EQ(jvr_torrent::shown(c.text), c.shown);
-  }
-}
-
 TEST(TorrentSources, MagnetLinksAreTrimmedAndKeepTheirCase) {
   const auto magnet = jvr_torrent::Source::magnet(" MAGNET:?xt=urn:btih:ABC ");
   ASSERT_TRUE(magnet);

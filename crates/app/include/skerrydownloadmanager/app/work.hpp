@@ -89,6 +89,7 @@ struct RemoteTorrent {
   bool from_magnet = false;
   std::string_view source;  // who asked, as its log lines name it
   std::string asked;        // the magnet or file as it came, for the same lines
+  std::string hash;         // a magnet's info hash as the torrent library reads it
   // The info hash its waiting record in the torrents folder goes by; empty when none is kept.
   std::string kept;
 };

@@ -421,10 +421,10 @@ std::optional<std::string> App::outside_torrent(jvr_ipc::Command& command,
   if (torrent_hashes(list.items).contains(*id))
     return refused("This torrent is already in the download list", "already-listed");
   // Sent again while its file list is being fetched: the one look-up answers both.
-  if (std::ranges::any_of(work.remote_lookups, [&](const RemoteTorrent& waiting) {
-        return waiting.from_magnet && jvr_torrent::magnet_id(waiting.asked) == *id;
-      }))
+  if (std::ranges::any_of(work.remote_lookups,
+                          [&](const RemoteTorrent& waiting) { return waiting.hash == *id; }))
     return api::line(api::AddAnswer::waiting_for_files());
+  asked.hash = *id;
   asked.lookup = std::make_shared<jvr_torrent::Lookup>();
   wait_for_torrent(std::move(asked), std::move(*magnet));
   return api::line(api::AddAnswer::waiting_for_files());

@@ -22,7 +22,6 @@
 #include "skerrydownloadmanager/torrents/host.hpp"
 #include "skerrydownloadmanager/torrents/look_up.hpp"
 #include "skerrydownloadmanager/torrents/waiting.hpp"
-#include "skerrydownloadmanager/transfer/transfer.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -193,8 +192,7 @@ std::string App::settle_torrent(jvr_torrent::Meta meta, const RemoteTorrent& ask
 
 void App::wait_for_torrent(RemoteTorrent waiting, jvr_torrent::Source source) {
   if (const auto* magnet = source.get_if<jvr_torrent::Source::Magnet>()) {
-    const auto hash = transfer::magnet_hash(magnet->link);
-    torrents::Waiting record{.hash = hash.value_or(""),
+    torrents::Waiting record{.hash = waiting.hash,
                              .magnet = magnet->link,
                              .source = std::string(waiting.source),
                              .later = waiting.later};
@@ -241,6 +239,7 @@ void App::take_up_waiting() {
                           .from_magnet = true,
                           .source = source,
                           .asked = record.magnet,
+                          .hash = record.hash,
                           .kept = record.hash};
     waiting.slot = look_up_torrent(std::move(*magnet), waiting.lookup);
     work.remote_lookups.push_back(std::move(waiting));

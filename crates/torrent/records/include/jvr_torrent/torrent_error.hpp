@@ -55,10 +55,6 @@ class TorrentError {
   Variant value_;
 };
 
-// A text from a torrent or a peer in its visible form (kiln_text::visible), for a sentence
-// that names it: the console, the log and the windows escape what they show by themselves.
-std::string shown(std::string_view text);
-
 // An engine failure's plain display text, without its causes.
 TorrentError engine(std::string_view text);
 
