@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -39,10 +41,12 @@ struct Server::State {
   // place to a newcomer when all are taken, so that slow clients cannot keep requests out.
   struct Seat {
     int fd = -1;
+    Clock::time_point since;
     bool reading = true;
     bool dropped = false;
   };
   std::mutex seats_lock;
+  std::condition_variable seat_left;
   std::list<std::shared_ptr<Seat>> seats;
   std::atomic<bool> stopping{false};
   std::jthread accepting;
@@ -195,28 +199,56 @@ void handle(const UniqueFd& stream, Server::State& s, Server::State::Seat& seat)
   write_all(stream.get(), reply);
 }
 
-// A place for a newcomer: a free one, else that of the oldest connection still reading its
-// line, which is closed. None when every connection is past its line.
+// Whether the connection's whole line has come and waits to be read: such a client is no
+// slow one, though its thread has not yet taken the line up.
+bool line_has_come(int fd) {
+  char peeked[4096];
+  const ssize_t got = ::recv(fd, peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
+  return got > 0 && std::memchr(peeked, '\n', static_cast<std::size_t>(got)) != nullptr;
+}
+
+// A place for a newcomer: a free one, else that of the oldest connection still sending its
+// line, which is closed. A connection keeps its place for a moment after it arrives, so that
+// clients that reconnect the moment they are dropped cannot push out one that is sending its
+// line: the newcomer waits for that moment, in the order it came. None when every connection
+// is past its line or has sent it whole.
 std::shared_ptr<Server::State::Seat> take_seat(Server::State& s, int fd) {
-  std::lock_guard lock(s.seats_lock);
-  const auto live = std::ranges::count_if(s.seats, [](const auto& seat) { return !seat->dropped; });
-  // Connections that gave their place away end at once; a flood of them is still bounded.
-  if (s.seats.size() >= 2 * limits::kMaxConnections) return nullptr;
-  if (static_cast<std::size_t>(live) >= limits::kMaxConnections) {
-    const auto oldest = std::ranges::find_if(
-        s.seats, [](const auto& seat) { return seat->reading && !seat->dropped; });
+  std::unique_lock lock(s.seats_lock);
+  for (;;) {
+    if (s.stopping.load()) return nullptr;
+    const auto now = Clock::now();
+    // Connections that gave their place away end at once; a flood of them is still bounded.
+    if (s.seats.size() >= 2 * limits::kMaxConnections) {
+      if (s.seat_left.wait_for(lock, limits::kReadTimeout) == std::cv_status::timeout)
+        return nullptr;
+      continue;
+    }
+    const auto live =
+        std::ranges::count_if(s.seats, [](const auto& seat) { return !seat->dropped; });
+    if (static_cast<std::size_t>(live) < limits::kMaxConnections) break;
+    const auto oldest = std::ranges::find_if(s.seats, [](const auto& seat) {
+      return seat->reading && !seat->dropped && !line_has_come(seat->fd);
+    });
     if (oldest == s.seats.end()) return nullptr;
-    (*oldest)->dropped = true;
-    ::shutdown((*oldest)->fd, SHUT_RDWR);
+    if ((*oldest)->since + limits::kFirstMoment <= now) {
+      (*oldest)->dropped = true;
+      ::shutdown((*oldest)->fd, SHUT_RDWR);
+      break;
+    }
+    s.seat_left.wait_until(lock, (*oldest)->since + limits::kFirstMoment);
   }
-  auto seat = std::make_shared<Server::State::Seat>(Server::State::Seat{.fd = fd});
+  auto seat =
+      std::make_shared<Server::State::Seat>(Server::State::Seat{.fd = fd, .since = Clock::now()});
   s.seats.push_back(seat);
   return seat;
 }
 
 void leave_seat(Server::State& s, const std::shared_ptr<Server::State::Seat>& seat) {
-  std::lock_guard lock(s.seats_lock);
-  s.seats.remove(seat);
+  {
+    std::lock_guard lock(s.seats_lock);
+    s.seats.remove(seat);
+  }
+  s.seat_left.notify_all();
 }
 
 void start_connection(UniqueFd stream, const std::shared_ptr<Server::State>& state) {

@@ -12,7 +12,9 @@
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+#include <cmath>
 #include <future>
+#include <map>
 #include <optional>
 
 #include "jvr_engine/rt/runtime.hpp"
@@ -39,71 +41,112 @@ std::string sender_of(const asio::ip::address& address) {
 }
 
 // The places for live connections, kept on the accept loop's strand. A connection on which a
-// paired device showed itself keeps its place. A stranger is fresh for a moment after it
-// arrives and after each step it completes (handshake, request); one that lingers in a step
-// is slow, and a sender keeps only a few slow strangers: newcomers take the places of the
-// oldest, so that a phone sharing an address with slow clients still gets in.
+// paired device showed itself keeps its place, and some places are kept for such connections
+// alone. Strangers compete among themselves: one is fresh for a moment after it arrives and
+// after each step it completes (handshake, request); one that lingers in a step is slow, and a
+// sender keeps only a few slow strangers. When the strangers' places are all held, a
+// newcomer takes a slow stranger's, else the place of the stalest stranger of the sender that
+// has been arriving most often: strangers that reconnect the moment they are dropped push out
+// each other, not a phone that is still shaking hands or sending its token.
 struct Places : std::enable_shared_from_this<Places> {
   using Clock = std::chrono::steady_clock;
   struct Seat {
     std::uint64_t id = 0;
     std::string sender;
     std::function<void()> drop;  // closes the connection from any thread
-    Clock::time_point fresh_until;
+    Clock::time_point stepped;   // when it arrived or last completed a step
     bool known = false;
     bool dropped = false;
+  };
+  // A sender's arrivals, each counted at one and halved every second since.
+  struct Arrivals {
+    double count = 0;
+    Clock::time_point at;
+    double now(Clock::time_point t) const {
+      return count * std::exp2(-std::chrono::duration<double>(t - at).count());
+    }
   };
 
   explicit Places(Strand strand) : strand(strand), wake(strand) {}
 
   static bool stranger(const Seat& seat) { return !seat.known && !seat.dropped; }
   static bool slow(const Seat& seat, Clock::time_point now) {
-    return stranger(seat) && seat.fresh_until <= now;
+    return stranger(seat) && seat.stepped + kFresh <= now;
   }
   std::size_t held() const {
     return static_cast<std::size_t>(
         std::ranges::count_if(seats, [](const Seat& seat) { return !seat.dropped; }));
   }
+  std::size_t strangers() const {
+    return static_cast<std::size_t>(std::ranges::count_if(seats, stranger));
+  }
+  bool full() const { return held() >= kMaxLive || strangers() >= kMaxLive - kKeptForKnown; }
   // A newcomer can be let in: a place is free or a stranger can give his up.
-  bool room() const { return held() < kMaxLive || std::ranges::any_of(seats, stranger); }
+  bool room() const { return !full() || std::ranges::any_of(seats, stranger); }
 
-  // Seats are in order of arrival: the first that matches is the oldest.
-  void drop_first(const std::function<bool(const Seat&)>& which) {
-    const auto oldest = std::ranges::find_if(seats, which);
-    if (oldest == seats.end()) return;
-    oldest->dropped = true;
-    oldest->drop();
+  void drop_seat(Seat& seat) {
+    seat.dropped = true;
+    seat.drop();
+  }
+
+  void count_arrival(const std::string& sender, Clock::time_point now) {
+    Arrivals& own = arrivals[sender];
+    own.count = own.now(now) + 1;
+    own.at = now;
+    // Senders long quiet and holding no place are forgotten, so that many senders cannot
+    // grow the record without end.
+    if (arrivals.size() > 4 * kMaxLive) {
+      std::erase_if(arrivals, [&](const auto& one) {
+        return one.second.now(now) < 0.5 && std::ranges::none_of(seats, [&](const Seat& seat) {
+                 return !seat.dropped && seat.sender == one.first;
+               });
+      });
+    }
+  }
+
+  // Among the strangers `which` picks, the one that gives way: of the sender weighing most,
+  // the one longest without a step.
+  Seat* giving_way(const std::function<bool(const Seat&)>& which,
+                   const std::function<double(const std::string&)>& weight) {
+    Seat* chosen = nullptr;
+    double most = -1;
+    for (Seat& seat : seats) {
+      if (!which(seat)) continue;
+      const double w = weight(seat.sender);
+      if (w > most || (w == most && seat.stepped < chosen->stepped)) {
+        most = w;
+        chosen = &seat;
+      }
+    }
+    return chosen;
   }
 
   // On the strand: a place for a newcomer, or none when every place is a known device's.
   std::optional<std::uint64_t> take(std::string sender, std::function<void()> drop) {
     const auto now = Clock::now();
-    const auto slow_from = [&](const std::string& who) {
-      return static_cast<std::size_t>(std::ranges::count_if(
-          seats, [&](const Seat& seat) { return slow(seat, now) && seat.sender == who; }));
+    count_arrival(sender, now);
+    const auto slow_of = [&](const std::string& who) {
+      return [&, who](const Seat& seat) { return slow(seat, now) && seat.sender == who; };
     };
-    while (slow_from(sender) > kStrangersPerAddress) {
-      drop_first([&](const Seat& seat) { return slow(seat, now) && seat.sender == sender; });
+    while (static_cast<std::size_t>(std::ranges::count_if(seats, slow_of(sender))) >
+           kStrangersPerAddress) {
+      drop_seat(*std::ranges::find_if(seats, slow_of(sender)));
     }
-    if (held() >= kMaxLive) {
-      // The slow strangers of the sender with the most give way first, then any stranger.
-      std::size_t most = 0;
-      const std::string* crowded = nullptr;
-      for (const Seat& seat : seats) {
-        if (const auto n = slow(seat, now) ? slow_from(seat.sender) : 0; n > most) {
-          most = n;
-          crowded = &seat.sender;
-        }
+    if (full()) {
+      Seat* out = giving_way([&](const Seat& seat) { return slow(seat, now); },
+                             [&](const std::string& who) {
+                               return double(std::ranges::count_if(seats, slow_of(who)));
+                             });
+      if (!out) {
+        out = giving_way(stranger, [&](const std::string& who) {
+          const auto known = arrivals.find(who);
+          return known == arrivals.end() ? 0.0 : known->second.now(now);
+        });
       }
-      if (crowded) {
-        const std::string who = *crowded;
-        drop_first([&](const Seat& seat) { return slow(seat, now) && seat.sender == who; });
-      } else {
-        drop_first(stranger);
-      }
-      if (held() >= kMaxLive) return std::nullopt;
+      if (out) drop_seat(*out);
+      if (full()) return std::nullopt;
     }
-    seats.push_back(Seat{++last, std::move(sender), std::move(drop), now + kFresh});
+    seats.push_back(Seat{++last, std::move(sender), std::move(drop), now});
     return last;
   }
 
@@ -117,18 +160,20 @@ struct Places : std::enable_shared_from_this<Places> {
     asio::post(strand, [self = shared_from_this(), id] {
       for (Seat& seat : self->seats)
         if (seat.id == id) seat.known = true;
+      self->wake.cancel();
     });
   }
   void progress(std::uint64_t id) {
     asio::post(strand, [self = shared_from_this(), id] {
       for (Seat& seat : self->seats)
-        if (seat.id == id) seat.fresh_until = Clock::now() + kFresh;
+        if (seat.id == id) seat.stepped = Clock::now();
     });
   }
 
   Strand strand;
   asio::steady_timer wake;
   std::vector<Seat> seats;  // in order of arrival
+  std::map<std::string, Arrivals> arrivals;
   std::uint64_t last = 0;
 };
 

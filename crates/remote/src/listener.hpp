@@ -16,8 +16,10 @@ namespace jvr_remote::tls {
 using HostCheck = std::function<bool(std::string_view host)>;
 
 inline constexpr std::size_t kMaxLive = 64;
+// Places no stranger takes: connections on which a paired device showed itself.
+inline constexpr std::size_t kKeptForKnown = 16;
 // Slow connections from one address (an IPv6 /64) on which no paired device has shown itself
-// yet; beyond them, and beyond kMaxLive, newcomers take the places of the oldest.
+// yet; beyond them newcomers take the places of the oldest.
 inline constexpr std::size_t kStrangersPerAddress = 8;
 inline constexpr auto kFirstStep = std::chrono::seconds(10);
 inline constexpr auto kIdle = std::chrono::seconds(60);

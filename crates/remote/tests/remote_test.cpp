@@ -779,6 +779,16 @@ struct Slow {
 
 }  // namespace trickle
 
+// A list request with the token of a phone paired just now; empty when the pairing failed.
+std::string paired_list_request(Service& service, std::uint16_t port) {
+  paired::Phone phone{port};
+  const auto device =
+      paired::json_of(phone.pair(R"({"code":")" + service.remote->start_pairing() + R"("})"));
+  if (!device.is_object()) return {};
+  return "GET /api/list HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nAuthorization: Bearer " + device.value("token", "") + "\r\nConnection: close\r\n\r\n";
+}
+
 // Without the strangers' giving way, each byte would keep its connection for another minute
 // and every place would stay taken.
 TEST(Remote, APairedDeviceIsServedWhileStrangersTrickleIntoEveryPlace) {
@@ -786,13 +796,8 @@ TEST(Remote, APairedDeviceIsServedWhileStrangersTrickleIntoEveryPlace) {
   Service service;
   const std::uint16_t port = jvr_test::free_loopback_port();
   service.remote->apply(on_loopback(port));
-  paired::Phone phone{port};
-  const auto device =
-      paired::json_of(phone.pair(R"({"code":")" + service.remote->start_pairing() + R"("})"));
-  ASSERT_TRUE(device.is_object());
-  const std::string list = "GET /api/list HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                           "\r\nAuthorization: Bearer " + device.value("token", "") +
-                           "\r\nConnection: close\r\n\r\n";
+  const std::string list = paired_list_request(service, port);
+  ASSERT_FALSE(list.empty());
   struct Case {
     const char* what;
     std::uint32_t senders;  // the strangers come from this many addresses
@@ -839,6 +844,40 @@ TEST(Remote, APairedDeviceIsServedWhileStrangersTrickleIntoEveryPlace) {
     EXPECT_EQ(guarded::body(answer), R"({"error":"no answer","code":"no-answer"})");
   }
   SSL_CTX_free(ctx);
+}
+
+// Strangers that reconnect the moment they are dropped arrive faster than a phone shakes
+// hands: they must push out each other, not the phone that came before them.
+TEST(Remote, APhoneStillShakingHandsKeepsItsPlaceWhileStrangersPourIn) {
+  std::signal(SIGPIPE, SIG_IGN);
+  Service service;
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  service.remote->apply(on_loopback(port));
+  const std::string list = paired_list_request(service, port);
+  ASSERT_FALSE(list.empty());
+  Client asking(port, INADDR_LOOPBACK + 41);
+  ASSERT_GE(asking.fd, 0);
+  // Every stranger's place and a third as many again: the first ones are pushed out, and a
+  // stranger's end shows that the program has taken up the newcomers behind it.
+  std::vector<std::unique_ptr<Client>> strangers;
+  for (std::size_t i = 0; i < jvr_remote::tls::kMaxLive * 4 / 3; ++i)
+    strangers.push_back(std::make_unique<Client>(port, INADDR_LOOPBACK + 40));
+  ASSERT_TRUE(strangers.front()->readable(60s));
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, asking.fd);
+  std::string answer;
+  if (SSL_connect(ssl) == 1) {
+    SSL_write(ssl, list.data(), static_cast<int>(list.size()));
+    char buffer[4096];
+    int n = 0;
+    while ((n = SSL_read(ssl, buffer, sizeof buffer)) > 0)
+      answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  EXPECT_EQ(guarded::status_line(answer), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(guarded::body(answer), R"({"error":"no answer","code":"no-answer"})");
 }
 
 TEST(Remote, ARequestThatTricklesIsCutOffHoweverOftenItsBytesCome) {

@@ -35,6 +35,8 @@ struct Sink {
 namespace limits {
 inline constexpr std::size_t kMaxConnections = 8;
 inline constexpr auto kReadTimeout = std::chrono::milliseconds(250);
+// How long a newcomer keeps its place, whole line or not, before a later one may take it.
+inline constexpr auto kFirstMoment = std::chrono::milliseconds(100);
 inline constexpr auto kRequestTime = std::chrono::seconds(3);
 inline constexpr std::size_t kReadChunk = 65536;
 inline constexpr std::size_t kMaxLine = 0x201000;  // 2,101,248 bytes, line end not counted
