@@ -1,7 +1,8 @@
 // The engine's checks of an HTTP answer before a byte of its body is taken: the status from the
-// first two bytes, then "Name: value" header lines. Content-Range, Content-Length, Retry-After,
-// a Location leading elsewhere and the Location joined to the asked address, as a download reads
-// them.
+// first two bytes, then "Name: value" header lines. Content-Range (a segment's and a probe's),
+// Content-Length, Retry-After, a Location leading elsewhere and the Location joined to the asked
+// address, the cookies it sets, a Refresh, whether it is a page or a bot check, and the checksum
+// it announces, as a download reads them.
 
 #include <chrono>
 #include <cstddef>
@@ -9,13 +10,17 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "download/request/classify.hpp"
+#include "download/request/cookies.hpp"
 #include "download/request/declared_length.hpp"
+#include "download/request/range_total.hpp"
 #include "download/request/redirect_kind.hpp"
 #include "download/transfer/ctx.hpp"
 #include "jvr_engine/http/answer_headers.hpp"
 #include "jvr_engine/http/headers.hpp"
 #include "jvr_engine/http/redirect.hpp"
 #include "jvr_engine/url/url.hpp"
+#include "jvr_engine/verify/hash.hpp"
 #include "jvr_fuzz/input.hpp"
 #include "kiln_text/ascii.hpp"
 
@@ -53,8 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& header : headers)
     (void)http::whole_number(header.value);
 
+  (void)download::range_total(headers);
+  (void)download::is_web_page(headers);
+  (void)download::is_bot_check(status, headers);
+  (void)jvr_engine::verify::Hash::from_headers(headers);
+  http::Headers sent;
+  download::add_cookies(sent, download::set_cookies(headers));
+  download::add_cookies(sent, download::set_cookies(headers));
+
   static const auto asked = jvr_engine::url::Url::parse("https://example.com/files/a.bin?x=1");
   if (!asked) std::abort();
+  if (auto refresh = headers.get("Refresh")) (void)download::refresh_target(*refresh, *asked);
   if (auto location = headers.get("Location")) {
     if (auto next = asked->join(*location)) {
       const jvr_engine::url::Url chain[] = {*asked};
