@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
 #include <thread>
 
 #include "program_fixture.hpp"
@@ -39,9 +40,10 @@ class TrayTest : public ProgramTest {
         jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
   }
   // The program with the tray up, once its icon sits in the tray.
-  void start_in_tray(Json settings, const std::vector<std::string>& args = {}) {
+  void start_in_tray(Json settings, const std::vector<std::string>& args = {},
+                     Json rows = Json::array()) {
     start_trayer();
-    write_list(std::move(settings));
+    write_list(std::move(settings), std::move(rows));
     program_ = session_->start(JVR_APP_PROGRAM, args, env());
     ASSERT_TRUE(log_has("tray icon: placed true, held by the shell true")) << log();
     icon_ = session_->find_window({"--name", kIconName});
@@ -192,6 +194,53 @@ TEST_F(TrayTest, AWindowDestroyedFromOutsideLetsTheProgramEnd) {
   ASSERT_TRUE(list.is_object()) << read_or_empty(data() / "downloads.json");
   EXPECT_EQ(list["settings"].value("close_to_tray", false), true) << list.dump();
   EXPECT_EQ(log().find("close: hidden to the notification area"), std::string::npos) << log();
+}
+
+// The main window that another X client destroyed is made again, with its list, when the user
+// asks for it: by the tray menu's Open and by a second start.
+TEST_F(TrayTest, ADestroyedMainWindowIsMadeAgainWithItsList) {
+  start_in_tray({{"show_progress", false}, {"close_to_tray", true}}, {},
+                Json::array({stored_row(3, "kept.bin", downloads())}));
+  const auto listed = [](const Json& w) {
+    return GuiSession::node(w, [](const Json& n) {
+             return n["role"] == "list box option" && n["label"].is_string() &&
+                    n["label"].get<std::string>().starts_with("kept.bin, ");
+           }) != nullptr;
+  };
+  ASSERT_TRUE(dump_of(kTitle, listed)) << read_or_empty(session_->dump_path());
+  struct Case {
+    const char* asks;
+    std::function<void()> ask;
+  };
+  const Case cases[] = {
+      {"the tray menu's Open",
+       [&] {
+         click_icon(3);
+         const std::string menu =
+             session_->find_window({"--onlyvisible", "--name", "^" + kMenu0 + "$"});
+         ASSERT_FALSE(menu.empty()) << log();
+         ASSERT_TRUE(click_node(kMenu0, menu, [](const Json& n) {
+           return n["label"] == "Open Skerry Download Manager";
+         }));
+       }},
+      {"a second start", [&] { second_start_with({}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asks);
+    const std::string before =
+        session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
+    ASSERT_FALSE(before.empty()) << log();
+    session_->tool("xdotool", {"windowclose", before});
+    ASSERT_TRUE(becomes_shown(false)) << log();
+    c.ask();
+    ASSERT_TRUE(becomes_shown(true)) << log();
+    const std::string after =
+        session_->find_window({"--onlyvisible", "--name", "^" + kTitle + "$"});
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(dump_of(kTitle, [&](const Json& w) { return w["focused"] == true && listed(w); }))
+        << read_or_empty(session_->dump_path());
+  }
+  EXPECT_TRUE(log_has("was destroyed by another program: made again")) << log();
 }
 
 TEST_F(TrayTest, WithoutCloseToTrayCloseQuits) {

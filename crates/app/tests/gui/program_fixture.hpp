@@ -150,9 +150,10 @@ class ProgramTest : public ::testing::Test {
     return true;
   }
   // Whether the window (`name` in the log) still shows after the program drew `frames` more
-  // frames, the pointer moving over it to have them drawn.
+  // frames, the pointer moving over it to have them drawn, with no closing of it logged past
+  // `since` (a place in the log).
   bool stays_open(const std::string& title, const std::string& name, const std::string& window,
-                  int frames) {
+                  int frames, std::size_t since = 0) {
     const auto first = dump_of(title, [](const Json&) { return true; });
     if (!first) return false;
     const int last = (*first)["frame"].get<int>() + frames;
@@ -164,9 +165,30 @@ class ProgramTest : public ::testing::Test {
           std::chrono::seconds(1));
       if (d)
         return GuiSession::window(*d, title) &&
-               log().find("window closed: " + name) == std::string::npos;
+               log().find("window closed: " + name, since) == std::string::npos;
     }
     return false;
+  }
+  // A stored row of the list file, stopped before its first byte.
+  static Json stored_row(std::uint64_t id, const std::string& name, const fs::path& folder) {
+    return Json{{"id", id},
+                {"url", "https://dl.example/" + name},
+                {"file_name", name},
+                {"dest", (folder / name).string()},
+                {"size", 4096},
+                {"downloaded", 0},
+                {"status", "Stopped"},
+                {"category", "General"},
+                {"description", ""},
+                {"last_try", "Dec 10 08:05:00 2026"},
+                {"error", nullptr},
+                {"resumable", true},
+                {"checksum", nullptr},
+                {"added", "Dec 10 08:00:00 2026"},
+                {"own_limit", nullptr},
+                {"video", nullptr},
+                {"torrent", nullptr},
+                {"log", Json::array()}};
   }
   Json items() const {
     const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);

@@ -216,7 +216,17 @@ void NativeWindow::rescale(float s, bool resize) {
     SDL_SetWindowSize(window_, px(last_.inner_size->x * scale_), px(last_.inner_size->y * scale_));
 }
 
-void NativeWindow::fill_info(ViewportInfo& info) const {
+ViewportBuilder NativeWindow::successor() const {
+  ViewportBuilder b = last_;
+  if (placed_) {
+    b.position = Pos2{float(placed_->x) / scale_, float(placed_->y) / scale_};
+    b.inner_size = Vec2{float(placed_->w) / scale_, float(placed_->h) / scale_};
+  }
+  b.visible = false;
+  return b;
+}
+
+void NativeWindow::fill_info(ViewportInfo& info) {
   int x = 0, y = 0, w = 0, h = 0, dw = 0, top = 0, left = 0, bottom = 0, right = 0;
   SDL_GetWindowPosition(window_, &x, &y);
   SDL_GetWindowSize(window_, &w, &h);
@@ -233,6 +243,7 @@ void NativeWindow::fill_info(ViewportInfo& info) const {
   info.minimized = (f & SDL_WINDOW_MINIMIZED) != 0;
   info.maximized = (f & SDL_WINDOW_MAXIMIZED) != 0;
   info.visible = !gone_ && (f & SDL_WINDOW_SHOWN) != 0;
+  if (info.visible && !info.minimized) placed_ = SDL_Rect{x, y, w, h};
   info.close_requested = close_requested;
   info.ending = ending;
   info.pixels_per_point = s * (w > 0 && dw > 0 ? float(dw) / float(w) : 1.f);

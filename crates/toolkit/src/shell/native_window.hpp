@@ -49,7 +49,14 @@ class NativeWindow {
   // Brings the window in line with the builder: title, position and size when they changed,
   // visibility only when the window is fresh (new or taken from the pool).
   void follow(const ViewportBuilder& b, bool fresh);
-  void fill_info(ViewportInfo& info) const;
+  // Also notes where the window last showed, for a window made again in its place.
+  void fill_info(ViewportInfo& info);
+  // The builder the window follows now, with the place it last showed at, hidden: what a
+  // window made in place of this one starts from.
+  ViewportBuilder successor() const;
+  // The builder the program gave, which later passes are compared with.
+  const ViewportBuilder& builder() const { return last_; }
+  void keep_builder(const ViewportBuilder& b) { last_ = b; }
   // Makes this window's GL drawable and ImGui context current and starts its layers.
   void begin_frame();
   // Ends the ImGui frame after drawing the host's own parts; the layers stay until `render`.
@@ -97,6 +104,8 @@ class NativeWindow {
   ImGuiContext* imgui_ = nullptr;
   std::array<ImDrawList*, 4> layers_{};
   ViewportBuilder last_;
+  // Where the window last showed, in pixels: position and size.
+  std::optional<SDL_Rect> placed_;
   // What the hit test callback reads and leaves, kept at one address for SDL.
   struct HitTarget {
     HitRegions regions;

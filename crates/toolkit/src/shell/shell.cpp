@@ -116,7 +116,14 @@ void Shell::done(ViewportState& vp) {
   current_.pop_back();
   if (w) {
     w->close_requested = false;
-    for (const ViewportCommand& c : vp.take_commands())
+    const std::vector<ViewportCommand> commands = vp.take_commands();
+    // The pass drew into the old window; the new one draws from the next frame on.
+    const bool remade = w->gone() && std::ranges::any_of(commands, asks_to_show);
+    if (remade) {
+      w->end_frame(vp, ctx_.look());
+      w = remake(vp.id(), *w);
+    }
+    for (const ViewportCommand& c : commands)
       w->apply(c);
     if (auto c = vp.cursor()) {
       static SDL_Cursor* cursors[6] = {};
@@ -127,7 +134,7 @@ void Shell::done(ViewportState& vp) {
       if (!cursors[i]) cursors[i] = SDL_CreateSystemCursor(kinds[i]);
       SDL_SetCursor(cursors[i]);
     }
-    w->end_frame(vp, ctx_.look());
+    if (!remade) w->end_frame(vp, ctx_.look());
   }
   // The caller's pass goes on in its own window.
   for (auto it = current_.rbegin(); it != current_.rend(); ++it)
@@ -135,6 +142,31 @@ void Shell::done(ViewportState& vp) {
       (*it)->make_current();
       break;
     }
+}
+
+bool asks_to_show(const ViewportCommand& c) {
+  return std::holds_alternative<cmd::Show>(c) || std::holds_alternative<cmd::Focus>(c);
+}
+
+NativeWindow* Shell::remake(Id viewport, NativeWindow& gone) {
+  const ViewportBuilder b = gone.successor();
+  std::unique_ptr<NativeWindow> fresh =
+      NativeWindow::create(b, gl_, &error_, monitor_scale_ * ctx_.zoom());
+  if (!fresh) {
+    ctx_.log(LogLevel::Warning, "window \"" + b.title + "\" not made again: " + error_);
+    return &gone;
+  }
+  ctx_.log(LogLevel::Info,
+           "window \"" + b.title + "\" was destroyed by another program: made again");
+  if (drops_ && !is_popup_kind(gone.kind())) drops_->remove(gone.x11_window());
+  std::erase(shown_, &gone);
+  fresh->keep_builder(gone.builder());
+  NativeWindow* out = fresh.get();
+  // The old window's GL objects go on the shared context, current on a drawable that exists.
+  out->make_current();
+  windows_.at(viewport) = std::move(fresh);
+  ctx_.request_repaint(viewport);
+  return out;
 }
 
 void Shell::forget_destroyed(std::uintptr_t x11_window) {

@@ -46,6 +46,9 @@ class Shell : public ViewportHost {
 
  private:
   NativeWindow* window_of(Uint32 sdl_id, Id* viewport);
+  // A window made from the builder of one another program destroyed, in its place; the old one
+  // when none can be made.
+  NativeWindow* remake(Id viewport, NativeWindow& gone);
   void feed_drops(ViewportState& vp);
 
   Context& ctx_;
@@ -62,6 +65,9 @@ class Shell : public ViewportHost {
   std::optional<std::uint32_t> button_ms_;
 };
 
+// Whether the command asks for the window to be seen: a window another program destroyed is
+// then made again.
+bool asks_to_show(const ViewportCommand& c);
 // "<stem>-<title>.png" beside the root's shot, the title cut to file-safe characters.
 std::filesystem::path shot_beside(const std::filesystem::path& root, std::string_view title);
 // The scale an Xft.dpi line of the X resources gives; 1 when there is none.

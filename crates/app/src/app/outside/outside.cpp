@@ -264,7 +264,11 @@ std::string App::handle_command(jvr_ipc::Command command) {
   }
   auto address = address_of(command);
   if (!address) {
-    if (!command.start_queue) windows.pending_windows.main = true;
+    // A start with nothing to hand over asks for the window, from the tray too.
+    if (!command.start_queue) {
+      windows.pending_windows.main = true;
+      if (links.ctx) show_window(*links.ctx);
+    }
     return taken;
   }
   std::optional<jvr_engine::url::Url> final_address;
