@@ -94,14 +94,6 @@ TEST_F(FileInfoRoad, ASecondStartOpensTheWindowTheProbeFillsAndReturnDownloads) 
   close();
 }
 
-std::string frame(std::string_view text) {
-  const auto n = static_cast<std::uint32_t>(text.size());
-  std::string out;
-  for (int shift = 0; shift < 32; shift += 8)
-    out += static_cast<char>((n >> shift) & 0xFF);
-  return out + std::string(text);
-}
-
 TEST_F(FileInfoRoad, TheBrowserHostStartsTheProgramAndItsWindowShowsTheAddress) {
   jvr_test::HttpServer server;
   jvr_test::FileResource small;
@@ -113,8 +105,9 @@ TEST_F(FileInfoRoad, TheBrowserHostStartsTheProgramAndItsWindowShowsTheAddress) 
   auto host = session_->start(JVR_NMHOST_PROGRAM,
                               {"chrome-extension://dnmkhgbjlcpeaohfkibgnlmdcjeaoefp/"}, env());
   const Json message{{"url", server.url("/browser.bin")}};
-  host->write_input(frame(R"({"hello":true,"v":"2.0","userAgent":"Mozilla/5.0 Firefox/121.0"})") +
-                    frame(message.dump()));
+  host->write_input(
+      browser_frame(R"({"hello":true,"v":"2.0","userAgent":"Mozilla/5.0 Firefox/121.0"})") +
+      browser_frame(message.dump()));
   host->close_input();
   const bool shown = dump_of(kFileInfo, [&](const Json& w) {
                        return GuiSession::node(w, [&](const Json& n) {
@@ -469,8 +462,9 @@ TEST_F(FileInfoRoad, AnUnusableBrowserNameIsProbedAndAnUnfetchableFinalAddressIs
                      {"filename", "given.bin"},
                      {"size", 4096},
                      {"finalUrl", "file:///x.bin"}};
-  host->write_input(frame(R"({"hello":true,"v":"2.0","userAgent":"Mozilla/5.0 Firefox/121.0"})") +
-                    frame(message.dump()));
+  host->write_input(
+      browser_frame(R"({"hello":true,"v":"2.0","userAgent":"Mozilla/5.0 Firefox/121.0"})") +
+      browser_frame(message.dump()));
   host->close_input();
   ASSERT_FALSE(focused_window(kFileInfo).empty()) << last_seen() << log();
   key("Return");

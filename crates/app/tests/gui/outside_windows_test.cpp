@@ -16,19 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using jvr_test::GuiSession;
+using program_test::browser_frame;
 using program_test::Json;
 using program_test::ProgramTest;
 using namespace std::chrono_literals;
-
-// A message as a browser frames it for its native host: the length in four bytes, least
-// significant first, then the text.
-std::string browser_frame(std::string_view text) {
-  const auto n = static_cast<std::uint32_t>(text.size());
-  std::string out;
-  for (int shift = 0; shift < 32; shift += 8)
-    out += static_cast<char>((n >> shift) & 0xFF);
-  return out + std::string(text);
-}
 
 std::vector<std::string> numbered_links(const std::string& stem, int count) {
   std::vector<std::string> out;

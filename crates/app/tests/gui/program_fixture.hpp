@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,6 +28,16 @@ using Json = GuiSession::Json;
 using namespace std::chrono_literals;
 
 using jvr_test::read_or_empty;
+
+// A message as a browser frames it for its native host: the length in four bytes, least
+// significant first, then the text.
+inline std::string browser_frame(std::string_view text) {
+  const auto n = static_cast<std::uint32_t>(text.size());
+  std::string out;
+  for (int shift = 0; shift < 32; shift += 8)
+    out += static_cast<char>((n >> shift) & 0xFF);
+  return out + std::string(text);
+}
 
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
