@@ -145,7 +145,7 @@ void Shell::done(ViewportState& vp) {
 }
 
 bool asks_to_show(const ViewportCommand& c) {
-  return std::holds_alternative<cmd::Show>(c) || std::holds_alternative<cmd::Focus>(c);
+  return std::holds_alternative<cmd::Show>(c);
 }
 
 NativeWindow* Shell::remake(Id viewport, NativeWindow& gone) {

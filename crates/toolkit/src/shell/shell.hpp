@@ -65,8 +65,8 @@ class Shell : public ViewportHost {
   std::optional<std::uint32_t> button_ms_;
 };
 
-// Whether the command asks for the window to be seen: a window another program destroyed is
-// then made again.
+// Whether the command asks for the window to be shown: a window another program destroyed is
+// then made again; a request for the focus alone makes nothing.
 bool asks_to_show(const ViewportCommand& c);
 // "<stem>-<title>.png" beside the root's shot, the title cut to file-safe characters.
 std::filesystem::path shot_beside(const std::filesystem::path& root, std::string_view title);
