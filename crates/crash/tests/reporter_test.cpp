@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,17 @@ TEST(Reporter, AMonitorThatEndsBeforeItListensGivesNone) {
   }
 }
 
+// What the pipe's read end gives until every writer has closed; the write end is closed here.
+std::string read_to_end(const int (&pipe)[2]) {
+  ::close(pipe[1]);
+  std::string got;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+    got.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe[0]);
+  return got;
+}
+
 TEST(Panic, TheHookInForceRunsOnceOnThePanickingThreadThenTheProcessAborts) {
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
@@ -77,12 +89,7 @@ TEST(Panic, TheHookInForceRunsOnceOnThePanickingThreadThenTheProcessAborts) {
     });
     jvr::panic("on purpose");
   }
-  ::close(out[1]);
-  std::string got;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-    got.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
+  const std::string got = read_to_end(out);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
@@ -90,6 +97,28 @@ TEST(Panic, TheHookInForceRunsOnceOnThePanickingThreadThenTheProcessAborts) {
   EXPECT_TRUE(got.starts_with("on purpose at line ")) << got;
   EXPECT_TRUE(got.ends_with(" on main\n")) << got;
   EXPECT_EQ(got.find("again"), std::string::npos);
+}
+
+TEST(Panic, ThePlaceOfAPanicIsNamedFromTheSourceTreeDown) {
+  const std::string here = std::source_location::current().file_name();
+  const std::string tree = here.substr(0, here.rfind("/crates/") + 1);
+  ASSERT_FALSE(tree.empty()) << here;
+  EXPECT_TRUE(jvr::source_place(std::source_location::current())
+                  .starts_with("crates/crash/tests/reporter_test.cpp:"));
+  // The default hook's line on the standard error, as a panic before any other hook prints it.
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(out[1], 2);
+    jvr::panic("placed");
+  }
+  const std::string got = read_to_end(out);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  EXPECT_NE(got.find("panicked at crates/crash/tests/reporter_test.cpp:"), std::string::npos)
+      << got;
+  EXPECT_EQ(got.find(tree), std::string::npos) << got;
 }
 
 TEST(Panic, TheBacktraceNamesTheFunctionsOnTheStack) {

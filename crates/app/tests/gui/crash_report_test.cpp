@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -428,6 +429,21 @@ TEST_F(CrashReport, RestartAfterAPanicStartsTheProgramAgainAndCloses) {
   ASSERT_NO_FATAL_FAILURE(start());
   crash_test("panic");
   program_->wait(120s);
+  // The panic's place, in its report and in the log, is named from the source tree down.
+  const std::string here = std::source_location::current().file_name();
+  const std::string tree = here.substr(0, here.rfind("/crates/") + 1);
+  ASSERT_FALSE(tree.empty()) << here;
+  const fs::path made = report_file("panic");
+  ASSERT_FALSE(made.empty()) << log("monitor");
+  const std::string text = contents(made);
+  EXPECT_NE(text.find("\n  at crates/"), std::string::npos) << text;
+  EXPECT_EQ(text.find(tree + "crates/"), std::string::npos) << text;
+  EXPECT_TRUE(log_has("panic: ")) << log();
+  const std::string logged = log();
+  const std::string panic_line = logged.substr(logged.find("panic: "));
+  EXPECT_NE(panic_line.substr(0, panic_line.find('\n')).find(" at crates/"), std::string::npos)
+      << panic_line;
+  EXPECT_EQ(logged.find(tree + "crates/"), std::string::npos) << logged;
   const std::string window = report_window();
   ASSERT_FALSE(window.empty()) << log("monitor");
   ASSERT_TRUE(window_when([](const Json& w) {

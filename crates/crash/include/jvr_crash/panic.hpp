@@ -23,6 +23,10 @@ void set_panic_hook(PanicHook hook);
 [[noreturn]] void panic(std::string_view message,
                         std::source_location location = std::source_location::current());
 
+// "file:line:column" of a place in the program's source, the file named from the source tree
+// down ("crates/..."), as the report's frames and its signature name it.
+std::string source_place(const std::source_location& at);
+
 // std::terminate with an exception in flight panics with its text.
 void panic_on_terminate();
 

@@ -10,14 +10,14 @@
 #include <mutex>
 #include <utility>
 
+#include "jvr_crash/report/report.hpp"
+
 namespace jvr {
 namespace {
 
 void print_panic(const PanicInfo& info) {
   const std::string text = "thread '" + thread_name() + "' panicked at " +
-                           info.location.file_name() + ":" + std::to_string(info.location.line()) +
-                           ":" + std::to_string(info.location.column()) + ":\n" +
-                           std::string(info.message) + "\n";
+                           source_place(info.location) + ":\n" + std::string(info.message) + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
@@ -45,6 +45,11 @@ PanicHook panic_hook() {
 void set_panic_hook(PanicHook hook) {
   const std::lock_guard lock(slot().mutex);
   slot().hook = std::move(hook);
+}
+
+std::string source_place(const std::source_location& at) {
+  return jvr_crash::report::short_path(at.file_name()) + ":" + std::to_string(at.line()) + ":" +
+         std::to_string(at.column());
 }
 
 void panic(std::string_view message, std::source_location location) {

@@ -95,11 +95,6 @@ void watch_after_freeze(std::shared_ptr<Reporter> next, std::shared_ptr<Reporter
   client().reporter = std::move(next);
 }
 
-std::string location_text(const std::source_location& at) {
-  return std::string(at.file_name()) + ":" + std::to_string(at.line()) + ":" +
-         std::to_string(at.column());
-}
-
 // Through a volatile, so that the optimiser keeps the store to an address no one maps.
 [[gnu::noinline]] void fault() {
   volatile std::uintptr_t nowhere = 0x10;
@@ -184,7 +179,7 @@ void hook_panics() {
   jvr::set_panic_hook([before = jvr::panic_hook()](const jvr::PanicInfo& info) {
     const std::string message =
         info.message.empty() ? "(a panic without a message)" : std::string(info.message);
-    const std::string location = location_text(info.location);
+    const std::string location = jvr::source_place(info.location);
     const std::string thread = jvr::thread_name();
     const std::string backtrace = jvr::backtrace_text();
     log().error("panic: {} at {} ({})", message, location, thread);
