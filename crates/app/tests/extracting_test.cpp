@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "headless_run.hpp"
 #include "jvr_test/ports.hpp"
@@ -400,6 +402,85 @@ TEST(Extracting, RemovingALaterVolumeStopsTheRunAndTheFirstVolumeSaysSo) {
     return first_says(f, "Couldn't extract v.7z.001: it was stopped");
   }));
   EXPECT_TRUE(stand_in.ends()) << "the stand-in's group is still there";
+}
+
+// The real 7zz behind a stand-in that tells its process id in `pid` and, while it extracts,
+// drops two files of another process where it writes when `plant` is set.
+struct Watched7Zip {
+  jvr_test::TempDir dir;
+  fs::path program = dir / "7zz";
+  fs::path pid = dir / "pid";
+
+  explicit Watched7Zip(bool plant) {
+    jvr_test::write_file(
+        program, "#!/bin/sh\nif [ \"$1\" = x ]; then echo $$ > '" + pid.string() + ".tmp'; mv '" +
+                     pid.string() + ".tmp' '" + pid.string() + "'\n" +
+                     (plant ? "  echo p > planted-a.txt; echo p > planted-b.txt\n" : "") +
+                     "fi\nexec /usr/bin/7zz \"$@\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+  }
+};
+
+// Whether the process still runs: one gone, or ended and waiting to be reaped, does not.
+bool runs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' &&
+         stat[close + 2] != 'X';
+}
+
+std::vector<fs::path> staging_folders(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+    if (entry.is_directory() && entry.path().filename().string().starts_with(".jvr-extract-"))
+      found.push_back(entry.path());
+  }
+  return found;
+}
+
+TEST(Extracting, ThroughThe7ZipOnlyTheArchivesEntriesArePlacedAndCounted) {
+  Watched7Zip stand_in(true);
+  Program run(R"("extract_auto": true)",
+              {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_7ZIP", stand_in.program}});
+  fs::create_directories(run.src / "big7");
+  for (int i = 0; i < 8; ++i)
+    jvr_test::write_file(run.src / "big7" / ("f" + std::to_string(i) + ".txt"), "file");
+  sh("cd '" + (run.src / "big7").string() + "' && 7zz a -bd ../big7.7z . >/dev/null");
+  auto row = run.fetch("big7.7z", "Extracted ");
+  ASSERT_TRUE(row.has_value());
+  const fs::path folder = row->dest.parent_path();
+  EXPECT_TRUE(has(plain_notes(*row), "Extracted 8 files to " + (folder / "big7").string()))
+      << plain_notes(*row).back();
+  EXPECT_FALSE(fs::exists(folder / "planted-a.txt"));
+  EXPECT_FALSE(fs::exists(folder / "big7" / "planted-a.txt"));
+  EXPECT_FALSE(fs::exists(folder / "big7" / "planted-b.txt"));
+}
+
+TEST(Extracting, KilledWhile7ZipExtracts7ZipEndsAndItsOutputGoesWithIt) {
+  Watched7Zip stand_in(false);
+  Program run(R"("extract_auto": true)",
+              {{"JVR_OFFSCREEN", "1"}, {"JVR_TEST_7ZIP", stand_in.program}});
+  sh("mkdir -p '" + (run.src / "many").string() + "' && cd '" + (run.src / "many").string() +
+     "' && for i in $(seq 1 808); do head -c 262144 /dev/urandom > f$i.bin; done && "
+     "7zz a -bd -mx=0 ../many.7z . >/dev/null && cd .. && rm -r many");
+  auto row = run.fetch("many.7z", "Extracting the archive...");
+  ASSERT_TRUE(row.has_value());
+  ASSERT_TRUE(appears(stand_in.pid));
+  const pid_t seven = static_cast<pid_t>(std::stol(jvr_test::read_file(stand_in.pid)));
+  const fs::path folder = row->dest.parent_path();
+  run.program->kill(SIGKILL);
+  run.program->wait(kGenerous);
+  // The program cannot notice its own end: 7-Zip and what it wrote go without it.
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  while ((runs(seven) || !staging_folders(folder).empty()) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(runs(seven)) << "7-Zip outlived the program";
+  EXPECT_TRUE(staging_folders(folder).empty()) << "its output is still in the download folder";
+  EXPECT_FALSE(fs::exists(folder / "many"));
 }
 
 #endif

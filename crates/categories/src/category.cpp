@@ -7,6 +7,7 @@
 #include <shared_mutex>
 
 #include "jvr_engine/naming/sanitize.hpp"
+#include "jvr_extract/volumes.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/categories/paths.hpp"
@@ -168,6 +169,10 @@ std::optional<Tag> builtin_named(std::string_view name) {
 }
 
 Category Category::of(std::string_view file_name) {
+  // Every volume of a split archive is filed as the archive its set makes, so that the set's
+  // parts land in one folder whichever of their names comes first.
+  const std::optional<std::string> set = jvr_extract::volumes::set_name(file_name);
+  if (set) file_name = *set;
   const auto dot = file_name.rfind('.');
   if (dot == std::string_view::npos) return Category();
   const std::string_view ext = file_name.substr(dot + 1);

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <iterator>
+#include <set>
 #include <vector>
 
 #include "child.hpp"
@@ -46,6 +48,69 @@ std::optional<Error> over_limits(const fs::path& folder, const safe::Limits& lim
   return std::nullopt;
 }
 
+// An entry's path as 7-Zip lists it, as it writes it below the output folder: without a root,
+// "." or ".." (7-Zip drops those).
+std::string plain_entry(std::string_view listed) {
+  std::string out;
+  while (!listed.empty()) {
+    const std::size_t end = std::min(listed.find('/'), listed.size());
+    const std::string_view piece = listed.substr(0, end);
+    listed = end < listed.size() ? listed.substr(end + 1) : std::string_view();
+    if (piece.empty() || piece == "." || piece == "..") continue;
+    if (!out.empty()) out += '/';
+    out += piece;
+  }
+  return out;
+}
+
+// The paths of the entries in 7-Zip's technical listing, with the folders that lead to them.
+std::set<std::string> listed_paths(std::string_view listing) {
+  constexpr std::string_view kPath = "Path = ";
+  std::set<std::string> paths;
+  while (!listing.empty()) {
+    const std::size_t end = std::min(listing.find('\n'), listing.size());
+    const std::string_view line = listing.substr(0, end);
+    listing = end < listing.size() ? listing.substr(end + 1) : std::string_view();
+    if (!line.starts_with(kPath)) continue;
+    std::string path = plain_entry(line.substr(kPath.size()));
+    for (std::size_t slash = path.find('/'); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+      paths.insert(path.substr(0, slash));
+    }
+    if (!path.empty()) paths.insert(std::move(path));
+  }
+  return paths;
+}
+
+// Tells the writer which of the items below output are the archive's entries, so that
+// nothing else found there is placed.
+void adopt_listed(const fs::path& output, const std::set<std::string>& listed,
+                  safe::Writer& writer) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(output, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string rel = it->path().lexically_relative(output).generic_string();
+    struct stat st {};
+    if (!listed.contains(rel) || ::lstat(it->path().c_str(), &st) != 0) {
+      // A folder the archive does not hold is not looked into.
+      if (it->is_directory(ec) && !it->is_symlink(ec)) it.disable_recursion_pending();
+      continue;
+    }
+    writer.adopt({st.st_dev, st.st_ino});
+  }
+}
+
+std::vector<std::string> command(const fs::path& seven_zip, std::vector<std::string> what,
+                                 const std::optional<std::string>& password,
+                                 const fs::path& source) {
+  std::vector<std::string> args{seven_zip.string()};
+  args.insert(args.end(), std::make_move_iterator(what.begin()),
+              std::make_move_iterator(what.end()));
+  // With a password 7-Zip asks for it and reads it from its input; a bare -p says there is none.
+  if (!password) args.emplace_back("-p");
+  args.insert(args.end(), {"--", source.string()});
+  return args;
+}
+
 }  // namespace
 
 Error failure(std::string_view error_output, bool password_given) {
@@ -78,10 +143,6 @@ Result<void> extract(const fs::path& seven_zip, const fs::path& archive, safe::W
                      const std::optional<std::string>& password) {
   const fs::path output = child::absolute_or_same(writer.root());
   const fs::path source = child::absolute_or_same(archive);
-  // With a password 7-Zip asks for it and reads it from its input; a bare -p says there is none.
-  std::vector<std::string> args{seven_zip.string(), "x", "-y", "-bso0", "-bsp0"};
-  if (!password) args.emplace_back("-p");
-  args.insert(args.end(), {"-o" + output.string(), "--", source.string()});
   jvr_crash::logs::logger("skerrydownloadmanager::extract")
       .info("extract: {} x {}", seven_zip.string(), source.string());
 
@@ -92,13 +153,26 @@ Result<void> extract(const fs::path& seven_zip, const fs::path& archive, safe::W
     summed_at = std::chrono::steady_clock::now();
     return over_limits(output, writer.limits());
   };
-  auto ended = child::run(args, {.folder = output, .input = password, .look = look});
+  // What the archive holds, by 7-Zip's own listing: only that is placed of what appears below
+  // the output folder while it runs.
+  auto listing =
+      child::run(command(seven_zip, {"l", "-slt", "-ba"}, password, source),
+                 {.folder = output, .input = password, .look = look, .keep_output = true});
+  if (!listing) return std::unexpected(std::move(listing.error()));
+  if (!WIFEXITED(listing->status) || WEXITSTATUS(listing->status) != 0) {
+    return std::unexpected(failure(listing->errors, password.has_value()));
+  }
+  auto ended = child::run(
+      command(seven_zip, {"x", "-y", "-bso0", "-bsp0", "-o" + output.string()}, password, source),
+      {.folder = output, .input = password, .look = look, .leftover = output});
   if (!ended) return std::unexpected(std::move(ended.error()));
   // A run shorter than one look still answers to the limits.
   if (auto over = over_limits(output, writer.limits())) return std::unexpected(std::move(*over));
   const bool clean = WIFEXITED(ended->status) && WEXITSTATUS(ended->status) == 0;
   if (!clean) return std::unexpected(failure(ended->errors, password.has_value()));
-  return safe::check_tree(output, writer);
+  if (auto checked = safe::check_tree(output, writer); !checked) return checked;
+  adopt_listed(output, listed_paths(listing->output), writer);
+  return {};
 }
 
 }  // namespace jvr_extract::external

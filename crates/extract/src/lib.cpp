@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -98,23 +99,26 @@ std::optional<Kind> from_head(std::span<const std::byte> head, std::string_view 
 
 namespace {
 
-// The last file of an Info-ZIP split set ("a.zip" after "a.z01", "a.z02"...): the ZIP reader
-// refuses sets of several disks, 7-Zip reads them.
-bool split_zip(const std::filesystem::path& archive, std::string_view lower_name) {
+// The last part of an Info-ZIP split set ("a.zip" after "a.z01", "a.z02"...), which the ZIP
+// reader refuses and 7-Zip reads: true when every part its end record declares is beside it.
+// A ZIP declaring parts of which none is there is no set but a damaged ZIP.
+Result<bool> split_zip(const std::filesystem::path& archive, std::string_view lower_name) {
   if (!ends(lower_name, ".zip")) return false;
-  for (const char* first : {".z01", ".Z01"}) {
-    std::filesystem::path volume = archive;
-    volume.replace_extension(first);
-    const int fd = ::open(volume.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    kiln_os::UniqueFd file(fd);
-    std::array<char, 4> head{};
-    if (::read(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
-        std::string_view(head.data(), head.size()) == std::string_view("PK\x07\x08", 4)) {
-      return true;
+  const std::uint32_t parts = volumes::parts_before(archive).value_or(0);
+  std::optional<std::uint32_t> missing;
+  bool any = false;
+  for (std::uint32_t n = 1; n <= parts; ++n) {
+    struct stat st {};
+    if (::stat(volumes::info_zip_part(archive, n).c_str(), &st) == 0) {
+      any = true;
+    } else if (errno != ENOENT) {
+      return io_failure(kiln_os::IoError::last_os_error());
+    } else if (!missing) {
+      missing = n;
     }
   }
-  return false;
+  if (any && missing) return std::unexpected(Error::VolumeMissing{*missing});
+  return any;
 }
 
 }  // namespace
@@ -135,7 +139,9 @@ Result<Kind> detect(const std::filesystem::path& archive) {
     n += static_cast<std::size_t>(got);
   }
   const std::string lower = kiln_text::ascii_lower(file_name(archive));
-  if (split_zip(archive, lower)) return Kind::SevenZip;
+  auto split = split_zip(archive, lower);
+  if (!split) return std::unexpected(std::move(split.error()));
+  if (*split) return Kind::SevenZip;
   if (auto kind = from_head(std::span(head).first(n), lower)) return *kind;
   return std::unexpected(Error::NotAnArchive{});
 }
@@ -173,16 +179,23 @@ Result<Report> staged(const std::filesystem::path& archive, Kind kind, const Pol
   auto read = by_7zip ? external::extract(*policy.seven_zip, archive, writer, policy.password)
                       : read_archive(archive, kind, policy, writer);
   if (!read) return std::unexpected(std::move(read.error()));
-  // What an outside program wrote was checked as it stands; what this process wrote is known.
-  const bool ours = !by_7zip && kind != Kind::SevenZip && kind != Kind::Rar;
-  if (ours) {
-    if (auto kept = staging->keep_only(writer.made()); !kept) return io_failure(kept.error());
-  }
+  // Only what the reader wrote, or what 7-Zip wrote for the entries it listed, is placed.
+  if (auto kept = staging->keep_only(writer.made()); !kept) return io_failure(kept.error());
   std::vector<Skipped> skipped = writer.take_skipped();
   auto placed = staging->place(base_name(archive), policy.layout, policy.mark);
   if (!placed) return placed;
   placed->skipped = std::move(skipped);
   placed->bytes = writer.bytes();
+  // Told beside the target at once, so that a process ended before its caller kept the result
+  // leaves it for the next start.
+  if (!policy.keep_result) return placed;
+  if (auto kept = staging->keep_result(*placed)) {
+    placed->record = std::move(*kept);
+  } else {
+    jvr_crash::logs::logger("skerrydownloadmanager::extract")
+        .warn("extract: what was placed from {} can't be recorded: {}", archive.string(),
+              kept.error().message);
+  }
   return placed;
 }
 

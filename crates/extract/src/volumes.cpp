@@ -65,13 +65,41 @@ std::optional<VolumeKey> numbered_volume(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<VolumeKey> info_zip_volume(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 2 >= name.size()) return std::nullopt;
+  const std::string_view tail = name.substr(dot + 1);
+  if (kiln_text::ascii_lower(tail[0]) != 'z' || tail.size() < 3 || tail.size() > 4) {
+    return std::nullopt;
+  }
+  const auto number = trailing_number(tail.substr(1));
+  if (!number || *number == 0) return std::nullopt;
+  return VolumeKey{std::string(name.substr(0, dot)), *number, Naming::InfoZip};
+}
+
 }  // namespace
 
 std::optional<VolumeKey> volume_key(std::string_view name) {
   // A part volume also ends in .rar, so it is asked first.
   if (auto key = part_volume(name)) return key;
   if (auto key = old_rar_volume(name)) return key;
-  return numbered_volume(name);
+  if (auto key = numbered_volume(name)) return key;
+  return info_zip_volume(name);
+}
+
+std::optional<std::string> set_name(std::string_view name) {
+  const auto key = volume_key(name);
+  if (!key) return std::nullopt;
+  switch (key->naming) {
+    case Naming::Part:
+    case Naming::OldRar:
+      return key->base + ".rar";
+    case Naming::Numbered:
+      return std::string(name.substr(0, name.size() - 4));
+    case Naming::InfoZip:
+      return key->base + ".zip";
+  }
+  return std::nullopt;
 }
 
 }  // namespace jvr_extract::volumes

@@ -97,6 +97,7 @@ const Case kCases[] = {
     {.archive = "crc.zip", .error = "damaged: "},
     {.archive = "inflate.zip", .error = "damaged: "},
     {.archive = "span/span.zip", .error = "7-Zip is not installed"},
+    {.archive = "spangap/span.zip", .error = "volume 2 is missing"},
     {.archive = "zip64.zip", .placed = {"zip64/", "zip64/a.txt=alpha", "zip64/b.txt=beta"}},
     {.archive = "multidisk.zip", .error = "damaged: "},
     {.archive = "pkware.zip", .error = "needs a password"},
@@ -233,7 +234,10 @@ TEST(Extract, AesEntriesOfAnySizeAreJudgedByTheirAuthenticationCode) {
       {"256-deflated.zip", "s3cret", "text.txt"},
       {"256-stored.zip", "S3cret", "", "wrong password"},
       {"128-deflated.zip", "", "", "wrong password"},
-      {"tampered.zip", "s3cret", "", "wrong password"},
+      // Past the password check a changed byte is damage, never a wrong password.
+      {"tampered.zip", "s3cret", "", "damaged: "},
+      {"tampered-code.zip", "s3cret", "", "damaged: "},
+      {"tampered-deflated.zip", "s3cret", "", "damaged: "},
       {"256-stored-20000000.bin.zip", "S3cret", "", "wrong password", true},
       {"128-deflated-300000.txt.zip", "s3", "", "wrong password", true},
   };
@@ -251,13 +255,55 @@ TEST(Extract, AesEntriesOfAnySizeAreJudgedByTheirAuthenticationCode) {
         extract(folder / c.archive, Policy{.target = target.path(), .password = c.password});
     if (c.entry.empty()) {
       ASSERT_FALSE(report.has_value());
-      EXPECT_EQ(report.error().describe(), c.error);
+      EXPECT_TRUE(report.error().describe().starts_with(c.error)) << report.error().describe();
       EXPECT_TRUE(fs::is_empty(target.path()));
       continue;
     }
     ASSERT_TRUE(report.has_value()) << report.error().describe();
     ASSERT_TRUE(fs::is_regular_file(target / c.entry));
     EXPECT_TRUE(jvr_test::read_file(target / c.entry) == jvr_test::read_file(folder / c.entry));
+  }
+}
+
+TEST(Extract, AResultKeptForTheCallerOutlivesTheProcessThatPlacedIt) {
+  struct Case {
+    const char* archive;
+    Layout layout;
+    std::string folder;  // below the target
+    std::uint64_t files;
+    std::uint64_t renamed;
+  };
+  const Case cases[] = {
+      {"two.zip", Layout::FolderWhenSeveral, "two", 2, 0},
+      {"one.zip", Layout::Straight, "", 1, 0},
+      {"names.zip", Layout::AlwaysFolder, "names", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    jvr_test::TempDir target;
+    const fs::path archive = fixtures() / c.archive;
+    // The process ends right after placing, before its caller could keep the result.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto done = extract(archive,
+                          Policy{.target = target.path(), .layout = c.layout, .keep_result = true});
+      ::_exit(done && done->record && fs::exists(*done->record) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto runs = cut_off_runs(target.path());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].archive, archive);
+    ASSERT_TRUE(runs[0].placed.has_value());
+    EXPECT_EQ(runs[0].placed->folder, c.folder.empty() ? target.path() : target / c.folder);
+    EXPECT_EQ(runs[0].placed->files, c.files);
+    EXPECT_EQ(runs[0].placed->renamed, c.renamed);
+    // The record stays until the caller removes it, and nothing is started again.
+    EXPECT_TRUE(fs::exists(runs[0].record));
+    fs::remove(runs[0].record);
+    EXPECT_TRUE(cut_off_runs(target.path()).empty());
   }
 }
 
@@ -301,7 +347,10 @@ TEST(Extract, ARunKilledMidwayIsClearedAwayAndItsArchiveNamedForTheNextRun) {
   ASSERT_TRUE(killed) << "every run ended before it could be killed";
   ASSERT_FALSE(staging_names(target).empty());
 
-  EXPECT_EQ(cut_off_runs(target), std::vector<fs::path>{archive});
+  const auto runs = cut_off_runs(target);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].archive, archive);
+  EXPECT_FALSE(runs[0].placed.has_value());
   EXPECT_TRUE(staging_names(target).empty());
   EXPECT_EQ(
       tree(target),

@@ -74,6 +74,20 @@ def lying_zip(path):
         f.write(data)
 
 
+def flipped_aes(path, at):
+    # The entry's data begin after the salt (16 bytes for AES-256) and the 2-byte verifier, and
+    # end with the 10-byte authentication code.
+    with zipfile.ZipFile(path) as z:
+        info = z.infolist()[0]
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    name_len, extra_len = struct.unpack("<HH", data[info.header_offset + 26:info.header_offset + 30])
+    start = info.header_offset + 30 + name_len + extra_len
+    end = start + info.compress_size
+    data[end - 5 if at == "code" else (start + 18 + end - 10) // 2] ^= 0x01
+    return bytes(data)
+
+
 def tar_of(path, members, mode="w", form=tarfile.GNU_FORMAT):
     with tarfile.open(path, mode, format=form) as t:
         for info, data in members:
@@ -147,11 +161,12 @@ def main(out):
         for form, name, level in (("stored", "random.bin", "-mx=0"), ("deflated", "text.txt", "-mx=5")):
             run("7zz", "a", "-bd", "-tzip", level, f"-mem=AES{bits}", "-ps3cret",
                 os.path.join(aes, f"{bits}-{form}.zip"), name, cwd=aes)
-    # One encrypted byte changed: the authentication code no longer matches.
-    with open(os.path.join(aes, "256-stored.zip"), "rb") as f:
-        data = bytearray(f.read())
-    data[len(data) // 2] ^= 0x01
-    write(os.path.join(aes, "tampered.zip"), bytes(data))
+    # One byte changed past the password check: of the encrypted data (stored or deflated), or
+    # of the authentication code that closes the entry.
+    for made, source, at in (("tampered.zip", "256-stored.zip", "data"),
+                             ("tampered-code.zip", "256-stored.zip", "code"),
+                             ("tampered-deflated.zip", "256-deflated.zip", "data")):
+        write(os.path.join(aes, made), flipped_aes(os.path.join(aes, source), at))
 
     # Deflated text whose compressed bytes were overwritten halfway.
     with zipfile.ZipFile(os.path.join(out, "inflate.zip"), "w", zipfile.ZIP_DEFLATED) as z:
@@ -163,6 +178,11 @@ def main(out):
     write(os.path.join(out, "span", "r.bin"), os.urandom(300 * 1024))
     run("zip", "-q", "-s", "100k", "span.zip", "r.bin", cwd=os.path.join(out, "span"))
     os.remove(os.path.join(out, "span", "r.bin"))
+    # The same set without its second part.
+    os.makedirs(os.path.join(out, "spangap"))
+    for name in os.listdir(os.path.join(out, "span")):
+        if name != "span.z02":
+            os.link(os.path.join(out, "span", name), os.path.join(out, "spangap", name))
 
     write(os.path.join(work, "big", "random.bin"), os.urandom(200 * 1024))
     os.makedirs(os.path.join(out, "vol"))

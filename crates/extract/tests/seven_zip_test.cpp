@@ -1,6 +1,8 @@
 // The 7-Zip runner against the real 7zz and against stand-ins that record what they were given.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -8,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "jvr_extract/extract.hpp"
 #include "jvr_test/temp_dir.hpp"
@@ -211,6 +215,142 @@ TEST(SevenZipRunner, ASplitSetEndingEarlyLacksTheVolumeAfterItsLast) {
   auto report = extract(dir / "s.7z.001", Policy{.target = target, .seven_zip = kSevenZip});
   ASSERT_FALSE(report.has_value());
   EXPECT_EQ(report.error().describe(), "volume 3 is missing");
+  EXPECT_TRUE(fs::is_empty(target));
+}
+
+// The real 7zz behind a wrapper that tells its process id and, while it extracts, drops two
+// files of another process into the folder it writes to.
+fs::path planting_7zip(const fs::path& dir) {
+  return script(dir / "7zz",
+                "if [ \"$1\" = x ]; then echo $$ > \"$0.pid\"; echo planted > planted-a.txt;\n"
+                "  mkdir -p planted && echo planted > planted/b.txt; fi\n"
+                "exec " +
+                    std::string(kSevenZip) + " \"$@\"\n");
+}
+
+TEST(SevenZipRunner, OnlyTheEntriesTheArchiveListsArePlacedAndCounted) {
+  jvr_test::TempDir dir;
+  for (int i = 0; i < 8; ++i)
+    put(dir / "in" / ("f" + std::to_string(i) + ".txt"), "file " + std::to_string(i));
+  put(dir / "in" / "one.txt", "one");
+  put(dir / "in" / "sub" / "deep.txt", "deep");
+  const std::string in = "cd '" + (dir / "in").string() + "' && ";
+  ASSERT_TRUE(shell(in + kSevenZip + " a -bd ../eight.7z f0.txt f1.txt f2.txt f3.txt f4.txt " +
+                    "f5.txt f6.txt f7.txt >/dev/null"));
+  ASSERT_TRUE(shell(in + kSevenZip + " a -bd ../one.7z one.txt >/dev/null"));
+  ASSERT_TRUE(shell(in + kSevenZip + " a -bd -tzip -mm=Deflate64 ../d64.zip sub >/dev/null"));
+  ASSERT_TRUE(shell(in + "head -c 200000 /dev/urandom > big.bin && zip -q -s 64k ../span.zip " +
+                    "one.txt sub/deep.txt f0.txt big.bin"));
+  struct Case {
+    const char* archive;  // every route through 7-Zip: 7z, a ZIP the reader leaves, a split set
+    std::uint64_t files;
+    std::set<std::string> top;  // the target's items afterwards
+  };
+  const Case cases[] = {
+      {"eight.7z", 8, {"eight"}},
+      {"one.7z", 1, {"one.txt"}},
+      {"d64.zip", 1, {"sub"}},
+      {"span.zip", 4, {"span"}},
+  };
+  const fs::path program = planting_7zip(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    const fs::path target = dir / ("out-" + std::string(c.archive));
+    fs::create_directory(target);
+    auto report = extract(dir / c.archive, Policy{.target = target, .seven_zip = program});
+    ASSERT_TRUE(report.has_value()) << report.error().describe();
+    EXPECT_EQ(report->files, c.files);
+    std::set<std::string> top;
+    for (const auto& entry : fs::directory_iterator(target))
+      top.insert(entry.path().filename().string());
+    EXPECT_EQ(top, c.top);
+    for (auto it = fs::recursive_directory_iterator(target);
+         it != fs::recursive_directory_iterator(); ++it) {
+      EXPECT_EQ(it->path().filename().string().find("planted"), std::string::npos) << it->path();
+    }
+  }
+}
+
+// Whether the process runs yet: gone, or ended and waiting to be reaped, is not running.
+bool running(pid_t pid) {
+  std::string stat;
+  try {
+    stat = jvr_test::read_file("/proc/" + std::to_string(pid) + "/stat");
+  } catch (...) {
+    return false;
+  }
+  const auto close = stat.rfind(')');
+  return !stat.empty() && close != std::string::npos && close + 2 < stat.size() &&
+         stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+// What of the target is hidden: staging folders, and the files left of any.
+std::vector<std::string> hidden(const fs::path& target) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(target)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".")) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(SevenZipRunner, KilledWhile7ZipExtractsNoRunNorItsOutputOutlivesTheProcess) {
+  jvr_test::TempDir dir;
+  ASSERT_TRUE(
+      shell("mkdir -p '" + (dir / "in").string() + "' && cd '" + (dir / "in").string() +
+            "' && for i in $(seq 1 808); do head -c 131072 /dev/urandom > f$i.bin; done && " +
+            kSevenZip + " a -bd -mx=0 ../many.7z . >/dev/null"));
+  const fs::path wrapper = script(dir / "7zz", "[ \"$1\" = x ] && echo $$ > \"$0.pid\"\nexec " +
+                                                   std::string(kSevenZip) + " \"$@\"\n");
+  const fs::path target = dir / "out";
+  fs::create_directory(target);
+  // Killed once 7-Zip has begun to write; a run that ended first is undone and tried again.
+  bool killed = false;
+  for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+    fs::remove(dir / "7zz.pid");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::_exit(extract(dir / "many.7z", Policy{.target = target, .seven_zip = wrapper}) ? 0 : 1);
+    }
+    int status = 0;
+    while (!killed) {
+      if (fs::exists(dir / "7zz.pid") && !hidden(target).empty()) {
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(target, ec)) {
+          if (entry.path().extension() == ".bin") {
+            killed = ::kill(child, SIGKILL) == 0;
+            break;
+          }
+        }
+      }
+      if (::waitpid(child, &status, WNOHANG) == child) break;
+      std::this_thread::sleep_for(1ms);
+    }
+    if (killed) ::waitpid(child, &status, 0);
+    killed = killed && WIFSIGNALED(status);
+    if (!killed) {
+      for (const auto& entry : fs::directory_iterator(target))
+        fs::remove_all(entry.path());
+    }
+  }
+  ASSERT_TRUE(killed) << "every run ended before it could be killed";
+  const pid_t seven = read_pid(dir / "7zz.pid");
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  const auto staged = [&] {
+    std::vector<std::string> folders;
+    for (const std::string& name : hidden(target))
+      if (fs::is_directory(target / name)) folders.push_back(name);
+    return folders;
+  };
+  while ((running(seven) || !staged().empty()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(running(seven)) << "7-Zip outlived the process that started it";
+  EXPECT_TRUE(staged().empty()) << "its output is still in the target";
+  // Nothing but the hidden record that names the archive for the next start.
+  const auto runs = cut_off_runs(target);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].archive, dir / "many.7z");
   EXPECT_TRUE(fs::is_empty(target));
 }
 

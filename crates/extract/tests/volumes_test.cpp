@@ -14,27 +14,35 @@ TEST(VolumeKey, ReadsEachNamingAndRefusesOthers) {
   struct Case {
     const char* name;
     std::optional<VolumeKey> key;
+    std::optional<std::string> set;  // the archive name the set is filed by
   };
   const Case cases[] = {
-      {"movie.part01.rar", VolumeKey{"movie", 1, Naming::Part}},
-      {"Movie.PART12.RAR", VolumeKey{"Movie", 12, Naming::Part}},
-      {"set.rar", VolumeKey{"set", 1, Naming::OldRar}},
-      {"set.r00", VolumeKey{"set", 2, Naming::OldRar}},
-      {"Set.R17", VolumeKey{"Set", 19, Naming::OldRar}},
-      {"disk.7z.001", VolumeKey{"disk", 1, Naming::Numbered}},
-      {"disk.ZIP.012", VolumeKey{"disk", 12, Naming::Numbered}},
-      {".rar", VolumeKey{"", 1, Naming::OldRar}},
-      {"a.part.rar", VolumeKey{"a.part", 1, Naming::OldRar}},  // no digits: a plain .rar
+      {"movie.part01.rar", VolumeKey{"movie", 1, Naming::Part}, "movie.rar"},
+      {"Movie.PART12.RAR", VolumeKey{"Movie", 12, Naming::Part}, "Movie.rar"},
+      {"set.rar", VolumeKey{"set", 1, Naming::OldRar}, "set.rar"},
+      {"set.r00", VolumeKey{"set", 2, Naming::OldRar}, "set.rar"},
+      {"Set.R17", VolumeKey{"Set", 19, Naming::OldRar}, "Set.rar"},
+      {"disk.7z.001", VolumeKey{"disk", 1, Naming::Numbered}, "disk.7z"},
+      {"disk.ZIP.012", VolumeKey{"disk", 12, Naming::Numbered}, "disk.ZIP"},
+      {"span.z01", VolumeKey{"span", 1, Naming::InfoZip}, "span.zip"},
+      {"Span.Z12", VolumeKey{"Span", 12, Naming::InfoZip}, "Span.zip"},
+      {"big.z100", VolumeKey{"big", 100, Naming::InfoZip}, "big.zip"},
+      {".rar", VolumeKey{"", 1, Naming::OldRar}, ".rar"},
+      {"a.part.rar", VolumeKey{"a.part", 1, Naming::OldRar}, "a.part.rar"},  // no digits
       {"set.r0", std::nullopt},
       {"set.r000", std::nullopt},
       {"disk.7z.01", std::nullopt},
       {"disk.tar.001", std::nullopt},
+      {"span.z00", std::nullopt},
+      {"span.z1", std::nullopt},
+      {"span.zx1", std::nullopt},
       {"archive.zip", std::nullopt},
       {"video.mp4", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(volume_key(c.name), c.key);
+    EXPECT_EQ(set_name(c.name), c.set);
   }
 }
 

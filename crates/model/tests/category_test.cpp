@@ -1,6 +1,7 @@
 #include "skerrydownloadmanager/categories/category.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,29 @@ TEST_F(CategoryTest, LookupByExtension) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Category::of(c.name), Category(c.tag));
+  }
+}
+
+TEST_F(CategoryTest, EveryVolumeOfASplitSetIsFiledAsTheArchiveTheSetMakes) {
+  // One set of each naming, its first volume first: all of a set share the first's category.
+  const std::vector<std::vector<const char*>> sets = {
+      {"span.z01", "span.z02", "span.z10", "span.zip"},
+      {"disk.7z.001", "disk.7z.002", "disk.7z.120"},
+      {"disk.zip.001", "disk.zip.002"},
+      {"movie.part1.rar", "movie.part2.rar", "movie.PART10.RAR"},
+      {"old.rar", "old.r00", "old.r25", "old.r99"},
+  };
+  for (const auto& set : sets) {
+    for (const char* name : set) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(Category::of(name), Category(Tag::Compressed));
+    }
+  }
+  // A category the user made for ZIP files takes every part of an Info-ZIP set.
+  model::set_custom({{1, "Zips", "zip", std::nullopt}});
+  for (const char* name : {"span.z01", "span.z07", "span.zip", "disk.zip.001"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Category::of(name), Category::custom(1));
   }
 }
 

@@ -16,9 +16,17 @@ namespace jvr_extract {
 // Extracts one archive into policy.target through a hidden staging folder; blocking.
 Result<Report> extract(const std::filesystem::path& archive, const Policy& policy);
 
+// An extraction into a folder whose process ended before the extraction's result was kept.
+struct CutOff {
+  std::filesystem::path archive;
+  // What was placed, when the process ended after placing; none: cut off before.
+  std::optional<Report> placed;
+  std::filesystem::path record;  // a placed run's record, to remove once its result is kept
+};
+
 // The extractions into folder whose process ended before they did: the staging folder of each
-// is removed, and its archive returned where one was recorded.
-std::vector<std::filesystem::path> cut_off_runs(const std::filesystem::path& folder);
+// is removed, and its archive returned where one was recorded, with what was placed.
+std::vector<CutOff> cut_off_runs(const std::filesystem::path& folder);
 
 // The format from the archive's first bytes; its name decides only between a TAR inside
 // gzip or xz and a lone compressed file.

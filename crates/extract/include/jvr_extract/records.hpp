@@ -40,6 +40,9 @@ struct Policy {
   std::shared_ptr<const std::atomic<bool>> stop;  // absent: never stopped
   bool in_place = false;
   Layout layout = Layout::FolderWhenSeveral;
+  // What was placed is told in a record beside the target (Report.record) that the caller
+  // removes once it has kept the result.
+  bool keep_result = false;
 };
 
 // An entry left out and why.
@@ -57,6 +60,9 @@ struct Report {
   std::uint64_t bytes = 0;
   std::uint64_t renamed = 0;
   bool in_place = false;
+  // The record beside the target that tells of this result until the caller has kept it, so
+  // that the result outlives a process ended right after placing.
+  std::optional<std::filesystem::path> record;
 };
 
 // One failure of an extraction.

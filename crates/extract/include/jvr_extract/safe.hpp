@@ -92,18 +92,31 @@ class Staging {
   // Removes from the staged tree everything the writer did not make: links, files or folders
   // another process dropped in meanwhile. Folders that hold what it made stay.
   kiln_os::IoResult<void> keep_only(const std::set<MadeId>& made);
+  // Turns the record beside the folder into the record of what was placed, kept past the end
+  // of the staging for the caller to remove once it has kept the result; its path.
+  kiln_os::IoResult<std::filesystem::path> keep_result(const Report& placed);
 
  private:
   Staging(std::filesystem::path target, kiln_os::UniqueFd target_fd, std::string name,
-          kiln_os::UniqueFd root_fd);
+          kiln_os::UniqueFd root_fd, std::filesystem::path archive);
 
   std::filesystem::path target_;
   kiln_os::UniqueFd target_fd_;
   std::string name_;
   std::filesystem::path root_;
   kiln_os::UniqueFd root_fd_;
+  std::filesystem::path archive_;
   bool moved_ = false;
+  bool kept_ = false;
 };
+
+// What a record beside a staging folder tells: the archive, and the result once placed.
+struct StagingRecord {
+  std::filesystem::path archive;
+  std::optional<Report> placed;
+};
+std::string record_text(const StagingRecord& record);
+std::optional<StagingRecord> read_record_text(std::string_view text);
 
 struct Limits {
   std::uint64_t max_bytes = UINT64_MAX;
@@ -122,6 +135,8 @@ class Writer {
   Result<void> dir(std::string_view name);
   // Records an entry left out.
   void skip(std::string_view name, std::string_view reason);
+  // Counts an item an outside program wrote for one of the archive's entries as made.
+  void adopt(MadeId item) { made_.insert(item); }
   // Reads a refused entry to its end, counting it against the limits, writing nothing.
   Result<void> drain(std::string_view name, std::optional<std::uint64_t> size, EntryReader& data);
 

@@ -39,22 +39,21 @@ bool ended(int pid) {
   return pid != static_cast<int>(kiln_os::process_id()) && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-std::optional<fs::path> read_record(const fs::path& path) {
+std::optional<safe::StagingRecord> read_record(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(fs::symlink_status(path, ec)) ||
       fs::file_size(path, ec) > kLongestRecord)
     return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), {}};
-  if (text.empty() || !fs::path(text).is_absolute()) return std::nullopt;
-  return fs::path(text);
+  return safe::read_record_text(text);
 }
 
 }  // namespace
 
-std::vector<fs::path> cut_off_runs(const fs::path& folder) {
+std::vector<CutOff> cut_off_runs(const fs::path& folder) {
   auto log = jvr_crash::logs::logger("skerrydownloadmanager::extract");
-  std::vector<fs::path> archives;
+  std::vector<CutOff> runs;
   std::vector<fs::path> stale;
   std::error_code ec;
   for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
@@ -64,15 +63,27 @@ std::vector<fs::path> cut_off_runs(const fs::path& folder) {
     if (pid && ended(*pid)) stale.push_back(it->path());
   }
   for (const fs::path& path : stale) {
+    std::error_code ignored;
     if (path.native().ends_with(safe::kRecordSuffix)) {
-      // A record whose folder is gone too is only removed.
-      std::error_code ignored;
-      if (!fs::exists(fs::symlink_status(fs::path(path).replace_extension(), ignored)))
-        fs::remove(path, ignored);
+      // A record whose folder is there is the folder's to handle.
+      if (fs::exists(fs::symlink_status(fs::path(path).replace_extension(), ignored))) continue;
+      const auto record = read_record(path);
+      if (record && record->placed) {
+        // Placed before the process ended: the caller keeps the result, then removes this.
+        runs.push_back({record->archive, record->placed, path});
+        continue;
+      }
+      // A run whose folder went with its process, removed by the watcher of its outside
+      // program: started again like one whose folder is left.
+      fs::remove(path, ignored);
+      if (record) {
+        log.info("extract: the extraction of {} was cut off", record->archive.string());
+        runs.push_back({record->archive, std::nullopt, {}});
+      }
       continue;
     }
-    const fs::path record = path.string() + std::string(safe::kRecordSuffix);
-    const auto archive = read_record(record);
+    const fs::path record_path = path.string() + std::string(safe::kRecordSuffix);
+    const auto record = read_record(record_path);
     std::error_code removed;
     fs::remove_all(path, removed);
     if (removed) {
@@ -80,12 +91,12 @@ std::vector<fs::path> cut_off_runs(const fs::path& folder) {
                removed.message());
       continue;
     }
-    fs::remove(record, removed);
+    fs::remove(record_path, removed);
     log.info("extract: removed {}, left by an extraction cut off{}", path.string(),
-             archive ? " (" + archive->string() + ")" : std::string());
-    if (archive) archives.push_back(*archive);
+             record ? " (" + record->archive.string() + ")" : std::string());
+    if (record) runs.push_back({record->archive, std::nullopt, {}});
   }
-  return archives;
+  return runs;
 }
 
 }  // namespace jvr_extract

@@ -54,15 +54,12 @@ kiln_os::IoResult<bool> prune(int dir, const std::set<MadeId>& made) {
   return kept;
 }
 
-kiln_os::IoResult<void> write_staging_record(int target_fd, const std::string& staging,
-                                             const std::filesystem::path& archive) {
-  const std::string name = staging + std::string(kRecordSuffix);
+kiln_os::IoResult<void> write_new(int target_fd, const std::string& name, const std::string& text) {
   (void)::unlinkat(target_fd, name.c_str(), 0);
   const int fd =
       ::openat(target_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(kiln_os::IoError::last_os_error());
   const kiln_os::UniqueFd file(fd);
-  const std::string& text = archive.native();
   for (std::size_t at = 0; at < text.size();) {
     const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
     if (n < 0 && errno == EINTR) continue;
@@ -72,15 +69,21 @@ kiln_os::IoResult<void> write_staging_record(int target_fd, const std::string& s
   return {};
 }
 
+kiln_os::IoResult<void> write_staging_record(int target_fd, const std::string& staging,
+                                             const std::filesystem::path& archive) {
+  return write_new(target_fd, staging + std::string(kRecordSuffix), archive.native());
+}
+
 }  // namespace
 
 Staging::Staging(std::filesystem::path target, kiln_os::UniqueFd target_fd, std::string name,
-                 kiln_os::UniqueFd root_fd)
+                 kiln_os::UniqueFd root_fd, std::filesystem::path archive)
     : target_(std::move(target)),
       target_fd_(std::move(target_fd)),
       name_(std::move(name)),
       root_(target_ / name_),
-      root_fd_(std::move(root_fd)) {}
+      root_fd_(std::move(root_fd)),
+      archive_(std::move(archive)) {}
 
 Result<Staging> Staging::create(const std::filesystem::path& target,
                                 const std::filesystem::path& archive) {
@@ -112,12 +115,13 @@ Result<Staging> Staging::create(const std::filesystem::path& target,
     (void)::unlinkat(target_fd, (name + std::string(kRecordSuffix)).c_str(), 0);
     return io_failure(std::move(failed));
   }
-  return Staging(target, std::move(owned_target), std::move(name), kiln_os::UniqueFd(root_fd));
+  return Staging(target, std::move(owned_target), std::move(name), kiln_os::UniqueFd(root_fd),
+                 archive);
 }
 
 Staging::~Staging() {
   if (!target_fd_) return;
-  (void)::unlinkat(target_fd_.get(), (name_ + std::string(kRecordSuffix)).c_str(), 0);
+  if (!kept_) (void)::unlinkat(target_fd_.get(), (name_ + std::string(kRecordSuffix)).c_str(), 0);
   if (moved_) return;
   (void)at::remove_tree(target_fd_.get(), name_);
 }
@@ -126,6 +130,25 @@ kiln_os::IoResult<void> Staging::keep_only(const std::set<MadeId>& made) {
   auto pruned = prune(root_fd_.get(), made);
   if (!pruned) return std::unexpected(std::move(pruned.error()));
   return {};
+}
+
+kiln_os::IoResult<std::filesystem::path> Staging::keep_result(const Report& placed) {
+  const std::string record = name_ + std::string(kRecordSuffix);
+  const std::string written = record + ".new";
+  if (auto made = write_new(target_fd_.get(), written,
+                            record_text({.archive = archive_, .placed = placed}));
+      !made) {
+    (void)::unlinkat(target_fd_.get(), written.c_str(), 0);
+    return std::unexpected(std::move(made.error()));
+  }
+  // Whole or not at all: the record names the archive only until the rename.
+  if (::renameat(target_fd_.get(), written.c_str(), target_fd_.get(), record.c_str()) != 0) {
+    kiln_os::IoError failed = kiln_os::IoError::last_os_error();
+    (void)::unlinkat(target_fd_.get(), written.c_str(), 0);
+    return std::unexpected(std::move(failed));
+  }
+  kept_ = true;
+  return target_ / record;
 }
 
 Result<Report> Staging::place(std::string_view base_name, Layout layout, const Mark& mark) {

@@ -179,6 +179,10 @@ class EntryStream final : public safe::EntryReader {
   bool ended_ = false;
 };
 
+bool aes(std::uint16_t method) {
+  return method == ZIP_EM_AES_128 || method == ZIP_EM_AES_192 || method == ZIP_EM_AES_256;
+}
+
 // Whether the entry's external attributes make it a symbolic link; MS-DOS attributes never
 // do, nor do attributes another system left at 0.
 bool is_link_entry(zip_t* archive, zip_uint64_t index) {
@@ -245,7 +249,10 @@ Result<void> run(Stream& stream, safe::Writer& writer, const std::optional<std::
     EntryStream data(entry.get(), {stream, (*layout)[i], st.size, password});
     auto wrote = writer.file(name, st.size, data);
     if (!wrote) {
-      if (wrote.error().is<Error::Damaged>() && st.encryption_method != ZIP_EM_NONE) {
+      // An AES entry opened past its two-byte password check: what fails after it is damage.
+      // The one check byte of the older encryption lets a wrong password through often.
+      if (wrote.error().is<Error::Damaged>() && st.encryption_method != ZIP_EM_NONE &&
+          !aes(st.encryption_method)) {
         return std::unexpected(Error::WrongPassword{});
       }
       return wrote;

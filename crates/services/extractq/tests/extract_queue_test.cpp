@@ -50,6 +50,27 @@ bool noted_plain(const model::Item& item, const std::string& text) {
   return std::ranges::any_of(item.log, [&](const auto& line) { return plain(line.text) == text; });
 }
 
+// ZIPs of one entry a.txt holding the text, one each name, in dir.
+void zip_each(const fs::path& dir, const std::string& text,
+              std::initializer_list<const char*> names) {
+  jvr_test::write_file(dir / "a.txt", text);
+  for (const char* name : names) {
+    ASSERT_EQ(
+        std::system(
+            ("cd '" + dir.string() + "' && 7zz a -bd -tzip " + name + " a.txt >/dev/null").c_str()),
+        0);
+  }
+  fs::remove(dir / "a.txt");
+}
+
+// The id of a process that has ended, as the runs of an earlier start of the program name it.
+pid_t ended_process() {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  if (gone > 0) ::waitpid(gone, nullptr, 0);
+  return gone;
+}
+
 // Starts the next job when none runs, and polls until its result has been taken in.
 void run_one(Extracts& queue, std::vector<model::Item>& items) {
   if (!queue.running) queue.poll(items);
@@ -103,6 +124,151 @@ TEST(ExtractQueue, VolumesAreQueuedOnceWhenTheLastOfThemCompletes) {
   // Removing one of its volumes drops the job.
   queue.forget({2});
   EXPECT_TRUE(queue.jobs.empty());
+}
+
+TEST(ExtractQueue, AnInfoZipSetIsQueuedAtItsLastPartOnceEveryPartItDeclaresIsIn) {
+  jvr_test::TempDir dir;
+  ASSERT_EQ(std::system(("cd '" + dir.path().string() +
+                         "' && head -c 250000 /dev/urandom > r.bin && zip -q -s 64k span.zip "
+                         "r.bin && rm r.bin")
+                            .c_str()),
+            0);
+  ASSERT_TRUE(fs::exists(dir / "span.z03"));
+  ASSERT_FALSE(fs::exists(dir / "span.z04"));
+  skerrydownloadmanager::settings::Settings settings;
+  settings.extract_auto = true;
+  struct Case {
+    std::vector<std::string> rows;         // in list order, all downloading at first
+    std::vector<std::size_t> order;        // the order they complete in
+    std::optional<std::size_t> queued_at;  // the completion that queues it; none: never
+  };
+  const Case cases[] = {
+      // The ZIP first, its parts after it in any order: the last to finish queues the set.
+      {{"span.zip", "span.z02", "span.z01", "span.z03"}, {0, 1, 2, 3}, 3},
+      {{"span.z01", "span.z02", "span.z03", "span.zip"}, {3, 2, 0, 1}, 3},
+      // A part the ZIP declares that no download holds and that is not on the disk: waits.
+      {{"span.z01", "span.z02", "span.zip"}, {0, 1, 2}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows.front() + " first");
+    const fs::path folder = dir / ("case-" + std::to_string(&c - cases));
+    fs::create_directory(folder);
+    std::vector<model::Item> items;
+    for (const std::string& name : c.rows) {
+      fs::copy_file(dir / name, folder / name);
+      items.push_back(row(items.size() + 1, folder / name, model::Status::Downloading));
+    }
+    Extracts queue;
+    for (std::size_t step = 0; step < c.order.size(); ++step) {
+      model::Item& done = items[c.order[step]];
+      done.status = model::Status::Complete;
+      queue.finished(done.id, items, settings);
+      EXPECT_EQ(queue.jobs.size(), c.queued_at && step >= *c.queued_at ? 1u : 0u) << step;
+    }
+    if (!c.queued_at) continue;
+    const auto id_of = [&](const std::string& name) {
+      return std::ranges::find(items, name, &model::Item::file_name)->id;
+    };
+    EXPECT_EQ(queue.jobs[0].ids,
+              (std::vector<std::uint64_t>{id_of("span.z01"), id_of("span.z02"), id_of("span.z03"),
+                                          id_of("span.zip")}));
+    EXPECT_EQ(queue.jobs[0].archive, folder / "span.zip");
+  }
+}
+
+TEST(ExtractQueue, ADamagedAesEntryIsToldAsDamageAndNeverAsksAgain) {
+  jvr_test::TempDir dir;
+  ASSERT_EQ(std::system(("cd '" + dir.path().string() +
+                         "' && head -c 70000 /dev/urandom > r.bin && 7zz a -bd -tzip -mx=0 "
+                         "-mem=AES256 -ps3cret stored.zip r.bin >/dev/null && "
+                         "head -c 35000 /dev/urandom | od -An -tx1 > t.txt && 7zz a -bd -tzip "
+                         "-mem=AES256 -ps3cret deflated.zip t.txt >/dev/null && rm r.bin t.txt")
+                            .c_str()),
+            0);
+  // One byte changed past the password check, counted back from the end of the entry (where
+  // its 10-byte authentication code ends, right before the central directory): in the data,
+  // in the code, in the deflated data.
+  struct Case {
+    const char* source;
+    const char* made;
+    std::size_t back;
+  };
+  const Case cases[] = {
+      {"stored.zip", "data.zip", 40000},
+      {"stored.zip", "code.zip", 3},
+      {"deflated.zip", "deflated-data.zip", 20000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.made);
+    std::string bytes = jvr_test::read_file(dir / c.source);
+    const std::size_t entry_end = bytes.rfind("PK\x01\x02");
+    ASSERT_NE(entry_end, std::string::npos);
+    ASSERT_GT(entry_end, c.back + 100);
+    bytes[entry_end - c.back] = static_cast<char>(bytes[entry_end - c.back] ^ 0x01);
+    const fs::path folder = dir / (std::string(c.made) + ".d");
+    fs::create_directory(folder);
+    jvr_test::write_file(folder / c.made, bytes);
+    std::vector<model::Item> items = {row(1, folder / c.made)};
+    Extracts queue;
+    queue.offer(items[0], items, {}, false);
+    run_one(queue, items);
+    ASSERT_TRUE(queue.asking.has_value());
+    queue.answer("s3cret");
+    run_one(queue, items);
+    EXPECT_TRUE(noted_plain(items[0], "Couldn't extract " + std::string(c.made) +
+                                          ": it is damaged, or not the archive its name says"))
+        << plain(items[0].log.back().text);
+    EXPECT_FALSE(queue.asking.has_value());
+    EXPECT_TRUE(queue.waiting.empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  }
+}
+
+TEST(ExtractQueue, AResultPlacedBeforeTheProcessEndedIsNotedAtTheNextStartAndItsRecordGoes) {
+  jvr_test::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(zip_each(dir.path(), "kept", {"e.zip", "f.zip"}));
+  const pid_t gone = ended_process();
+  // What a process left that ended after placing: each archive's record of what it placed.
+  const auto record = [&](const char* archive, int n) {
+    const fs::path path =
+        dir / (".jvr-extract-" + std::to_string(gone) + "-" + std::to_string(n) + ".archive");
+    jvr_test::write_file(path, (dir / archive).string() + "\nplaced\nfiles=1\nrenamed=0\n" +
+                                   "skipped=0\nfolder=" + dir.path().string() + "\n");
+    return path;
+  };
+  const fs::path e_record = record("e.zip", 0);
+  const fs::path f_record = record("f.zip", 1);
+  std::vector<model::Item> items = {row(1, dir / "e.zip"), row(2, dir / "f.zip")};
+  // The list kept e.zip's notes before the end; f.zip's ended with its first one.
+  items[0].note("Extracting the archive...");
+  items[0].note("Extracted 1 file to " + dir.path().string());
+  items[1].note("Extracting the archive...");
+  Extracts queue;
+  queue.resume_cut_off(items, {});
+  EXPECT_TRUE(queue.jobs.empty());
+  EXPECT_EQ(items[0].log.size(), 2u);
+  ASSERT_EQ(items[1].log.size(), 2u);
+  EXPECT_EQ(plain(items[1].log.back().text), "Extracted 1 file to " + dir.path().string());
+  // The records go once a save that holds the notes is written.
+  EXPECT_TRUE(fs::exists(e_record) && fs::exists(f_record));
+  queue.saved(100);
+  EXPECT_TRUE(fs::exists(e_record) && fs::exists(f_record));
+  queue.saving(7);
+  queue.saved(6);
+  EXPECT_TRUE(fs::exists(f_record));
+  queue.saved(7);
+  EXPECT_FALSE(fs::exists(e_record) || fs::exists(f_record));
+
+  // A run of this process keeps its record the same way until its notes are saved.
+  queue.offer(items[1], items, {}, true);
+  run_one(queue, items);
+  ASSERT_EQ(queue.records.size(), 1u);
+  const fs::path kept = queue.records[0].first;
+  EXPECT_TRUE(fs::exists(kept));
+  queue.saving(8);
+  queue.saved(8);
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_TRUE(queue.records.empty());
 }
 
 TEST(ExtractQueue, AMissingVolumeIsNamedAndTheArchiveCanBeOfferedAgain) {
@@ -195,18 +361,10 @@ TEST(ExtractQueue, EachPasswordErrorAsksInTurnAndTheAnswerRunsFirst) {
 
 TEST(ExtractQueue, AnExtractionTheLastRunWasCutOffInIsClearedNotedAndQueuedAgain) {
   jvr_test::TempDir dir;
-  jvr_test::write_file(dir / "a.txt", "kept");
-  ASSERT_EQ(std::system(("cd '" + dir.path().string() +
-                         "' && 7zz a -bd -tzip e.zip a.txt >/dev/null && "
-                         "7zz a -bd -tzip other.zip a.txt >/dev/null && rm a.txt")
-                            .c_str()),
-            0);
+  ASSERT_NO_FATAL_FAILURE(zip_each(dir.path(), "kept", {"e.zip", "other.zip"}));
   // What a run of a process that has ended left: its staging folder, part written, and the
   // record of its archive.
-  const pid_t gone = ::fork();
-  ASSERT_GE(gone, 0);
-  if (gone == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const pid_t gone = ended_process();
   const std::string staging = ".jvr-extract-" + std::to_string(gone) + "-0";
   fs::create_directories(dir / staging / "part");
   jvr_test::write_file(dir / staging / "part" / "half.bin", "half");

@@ -94,7 +94,12 @@ std::optional<std::string> App::shut_down() {
     }
   }
   if (failure) log().error("list: the last save failed: {}", *failure);
-  if (path && !failure) drop_ended_states(UINT64_MAX);
+  if (path && !failure) {
+    drop_ended_states(UINT64_MAX);
+    // The last save holds every result noted.
+    work.extracts.saving(UINT64_MAX);
+    work.extracts.saved(UINT64_MAX);
+  }
   links.state_removals.finish();
   // The last save holds every change a held answer tells of.
   links.release_answers(store::Saver::Outcome{failure, UINT64_MAX});

@@ -162,6 +162,7 @@ void App::poll() {
     if (!outcome->error) {
       drop_ended_states(outcome->sequence);
       drop_settled_waiting(outcome->sequence);
+      work.extracts.saved(outcome->sequence);
     }
   }
   // A held answer needs the saver's outcome as soon as it comes.
@@ -189,6 +190,7 @@ std::optional<std::uint64_t> App::save_list_now() {
     if (ended.save == 0) ended.save = save;
   for (SettledWaiting& settled : work.settled_waiting)
     if (settled.save == 0) settled.save = save;
+  work.extracts.saving(save);
   return save;
 }
 

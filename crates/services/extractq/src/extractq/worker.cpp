@@ -98,7 +98,8 @@ jvr_extract::Result<jvr_extract::Report> run(const Job& job,
                                    .max_depth = 64,
                                    .stop = std::move(stop),
                                    .in_place = job.in_place,
-                                   .layout = job.layout};
+                                   .layout = job.layout,
+                                   .keep_result = true};
   return jvr_extract::extract(job.archive, policy);
 }
 

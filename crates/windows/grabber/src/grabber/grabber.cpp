@@ -176,6 +176,7 @@ void Grabber::add(const std::vector<transfer::Imported>& rows,
     touched.insert(link.package);
     links.push_back(std::move(link));
   }
+  join_info_zip_ends(touched);
   settle({touched.begin(), touched.end()});
   if (label.empty()) return;
   std::string_view rest = source;
@@ -186,6 +187,44 @@ void Grabber::add(const std::vector<transfer::Imported>& rows,
     rest.remove_prefix(comma + 2);
   }
   source = source.empty() ? std::string(label) : source + ", " + std::string(label);
+}
+
+void Grabber::join_info_zip_ends(std::set<std::size_t>& touched) {
+  // The last part of an Info-ZIP set (x.zip after x.z01, x.z02...) tells no volume by its name:
+  // it joins the package of its parts from the same host, whichever came first.
+  for (Link& link : links) {
+    if (link.listed || link.magnet || (link.row.package && !link.row.package->empty()) ||
+        !kiln_text::ascii_lower(link.name).ends_with(".zip")) {
+      continue;
+    }
+    const Origin parts{Origin::Volumes{kiln_text::ascii_lower(link.url.host()),
+                                       link.name.substr(0, link.name.size() - 4)}};
+    const auto it = origins.find(parts.key());
+    if (it == origins.end() || it->second == link.package) continue;
+    const std::size_t left = link.package;
+    link.package = it->second;
+    touched.insert(link.package);
+    if (std::ranges::any_of(links, [&](const Link& l) { return l.package == left; })) {
+      touched.insert(left);
+    } else {
+      drop_package(left, touched);
+    }
+  }
+}
+
+void Grabber::drop_package(std::size_t index, std::set<std::size_t>& touched) {
+  packages.erase(packages.begin() + static_cast<std::ptrdiff_t>(index));
+  const auto after = [&](std::size_t i) { return i > index ? i - 1 : i; };
+  for (Link& link : links)
+    link.package = after(link.package);
+  current = after(current);
+  std::erase_if(origins, [&](const auto& origin) { return origin.second == index; });
+  for (auto& origin : origins)
+    origin.second = after(origin.second);
+  std::set<std::size_t> moved;
+  for (const std::size_t i : touched)
+    if (i != index) moved.insert(after(i));
+  touched = std::move(moved);
 }
 
 void Grabber::settle(const std::vector<std::size_t>& indices) {

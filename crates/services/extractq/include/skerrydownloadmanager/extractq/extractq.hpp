@@ -99,6 +99,10 @@ class Extracts {
   // True when a result was taken in or a job started.
   bool poll(std::vector<model::Item>& items);
   bool busy() const { return running.has_value() || !jobs.empty(); }
+  // A save of the list was queued: the results noted so far go with it.
+  void saving(std::uint64_t save);
+  // The saves up to this one are written: the records of the results they hold go.
+  void saved(std::uint64_t save);
 
   std::deque<Job> jobs;
   std::optional<Running> running;
@@ -108,6 +112,9 @@ class Extracts {
   std::optional<ToolDialog> tool;
   std::set<std::filesystem::path> offered;
   bool told = false;
+  // The records of placed results whose notes are in the list but not yet on disk, each with
+  // the save that holds them (0: none queued yet).
+  std::vector<std::pair<std::filesystem::path, std::uint64_t>> records;
 
  private:
   void finish(Outcome outcome, const Job& job, std::vector<model::Item>& items);

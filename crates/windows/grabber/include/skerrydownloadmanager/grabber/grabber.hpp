@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -171,6 +172,11 @@ class Grabber {
            std::string_view source);
   std::size_t package_for(const Origin& origin);
   void settle(const std::vector<std::size_t>& packages);
+  // Moves the last parts of Info-ZIP sets into their parts' packages, adding the packages
+  // changed to touched.
+  void join_info_zip_ends(std::set<std::size_t>& touched);
+  // Removes a package no link is in, keeping the links' and the origins' indices right.
+  void drop_package(std::size_t index, std::set<std::size_t>& touched);
   // Marks the links taken as Checking with a fresh slot each; the caller starts their tasks.
   std::vector<Due> to_check();
   void take_answers();
