@@ -1,6 +1,7 @@
 #pragma once
 // 7z and RAR archives, extracted by the 7-Zip console program into the staging folder and
-// checked afterwards.
+// checked afterwards: what is unsafe goes, and only the entries 7-Zip lists for the archive
+// count as written.
 
 #include <filesystem>
 #include <optional>

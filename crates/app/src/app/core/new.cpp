@@ -216,6 +216,8 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
     }
   }
   app.work.extracts.resume_cut_off(app.list.items, app.list.settings);
+  // Results the last run placed and did not save go into the list at once.
+  if (!app.work.extracts.records.empty()) app.links.list_dirty = true;
 
   app.work.limiter = std::make_shared<jvr_engine::limiter::Limiter>();
   app.work.torrents = std::make_shared<torrents::Host>(torrents::Host::make());
