@@ -903,10 +903,11 @@ TEST_F(MainWindow, TheRowMenuExtractsAFinishedArchiveAgainAndItsRowTellsItRuns) 
                          "7zz a -bd slow.7z s.txt >/dev/null && rm s.txt")
                             .c_str()),
             0);
-  // A 7-Zip that writes its file and ends only once the test lets it.
+  // A 7-Zip that lists the archive's one file, writes it and ends only once the test lets it.
   const fs::path release = home_ / "release";
   const fs::path stand_in = home_ / "7zz";
-  std::ofstream(stand_in) << "#!/bin/sh\necho s > s.txt\nwhile [ ! -e '" << release.string()
+  std::ofstream(stand_in) << "#!/bin/sh\n[ \"$1\" = l ] && echo 'Path = s.txt' && exit 0\n"
+                          << "echo s > s.txt\nwhile [ ! -e '" << release.string()
                           << "' ]; do sleep 0.05; done\n";
   fs::permissions(stand_in, fs::perms::owner_all);
   write_list(Json::object(), Json::array({item(1, "done.zip", "Complete", "Documents", folder),
