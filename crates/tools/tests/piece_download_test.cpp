@@ -479,14 +479,34 @@ TEST_F(ScriptedPieces, OnlyWebAddressesAreFetched) {
     EXPECT_FALSE(fs::exists(piece_file(folder(out_ / "refused.mp4"), 1)));
     EXPECT_FALSE(fs::exists(out_ / "refused.mp4"));
   }
-  // A playlist that names a local file lists nothing at all.
-  server_.on("/local.m3u8",
-             HttpResponse::text(200, "#EXTM3U\nfile://" + secret.string() + "\n#EXT-X-ENDLIST\n"));
-  streams::Stream stream{
-      address_of(server_.url("/local.m3u8")), {}, streams::Kind{streams::Kind::Hls{}}};
-  auto listed = runner_.runtime.block_on(streams::list_pieces(stream, {}));
-  EXPECT_EQ(listed, (std::variant<std::vector<Piece>, streams::Helper, std::string>(
-                        std::string("the playlist lists no pieces"))));
+  // A playlist that names a local file, as a segment or as a key, lists nothing at all, and
+  // says which address it refused.
+  const std::string local = "file://" + secret.string();
+  for (const std::string& body :
+       {"#EXTM3U\n" + local + "\n#EXT-X-ENDLIST\n",
+        "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"" + local + "\"\na.ts\n#EXT-X-ENDLIST\n"}) {
+    SCOPED_TRACE(body);
+    server_.on("/local.m3u8", HttpResponse::text(200, body));
+    streams::Stream stream{
+        address_of(server_.url("/local.m3u8")), {}, streams::Kind{streams::Kind::Hls{}}};
+    auto listed = runner_.runtime.block_on(streams::list_pieces(stream, {}));
+    EXPECT_EQ(listed, (std::variant<std::vector<Piece>, streams::Helper, std::string>(
+                          "the playlist names " + local +
+                          ", which is not a web address (http or https) a piece may come from")));
+  }
+}
+
+// However a list was made (a playlist, yt-dlp's fragments, a gallery), one past the bounds is
+// refused before the pieces' folder is made.
+TEST_F(ScriptedPieces, AListPastTheBoundsWritesNothing) {
+  script(1, [](std::size_t piece, std::size_t) { return body_of(piece); });
+  auto work = job(1);
+  work.pieces.assign(kMostPieces + 1, work.pieces.front());
+  const Ended ended = runner_.run(std::move(work));
+  EXPECT_EQ(ended_text(ended),
+            "failed: the stream is listed in more than 100000 pieces, the most one download takes");
+  EXPECT_FALSE(fs::exists(folder(out_ / "video.mp4")));
+  EXPECT_EQ(attempts(0), 0u);
 }
 
 TEST_F(ScriptedPieces, AKeyThatIsNotSixteenBytesIsAskedForAgain) {
@@ -549,6 +569,11 @@ TEST_F(ScriptedPieces, PlaylistsAreReadOrRefusedAsAWhole) {
   jvr_test::HttpResponse endless = huge;
   endless.delivery.framing = jvr_test::Framing::kChunked;
   server_.on("/endless.m3u8", endless);
+  // Half a million lines naming one small segment: under the text's bound, past the pieces'.
+  std::string same = "#EXTM3U\n";
+  for (std::size_t i = 0; i < 500'000; ++i)
+    same += "#EXTINF:2,\nsegment-of-8-kb.ts\n";
+  server_.on("/same.m3u8", HttpResponse::text(200, same + "#EXT-X-ENDLIST\n"));
   const fs::path secret = out_ / "list.m3u8";
   jvr_test::write_file(secret, "#EXTM3U\na.ts\n#EXT-X-ENDLIST\n");
   server_.on("/to-file.m3u8", HttpResponse::redirect(302, "file://" + secret.string()));
@@ -572,6 +597,9 @@ TEST_F(ScriptedPieces, PlaylistsAreReadOrRefusedAsAWhole) {
       {"/none.m3u8", hls, std::string("the playlist: the server answered 404 Not Found")},
       {"/huge.m3u8", hls, std::string("the playlist: more than 16 MiB")},
       {"/endless.m3u8", hls, std::string("the playlist: more than 16 MiB")},
+      {"/same.m3u8", hls,
+       std::string("the stream is listed in more than 100000 pieces, the most one download "
+                   "takes")},
       {"/media/list.m3u8", streams::Kind{streams::Kind::Plain{}},
        std::string("not a stream in pieces")},
       {"/media/list.m3u8", streams::Kind{streams::Kind::Dash{media}}, media},

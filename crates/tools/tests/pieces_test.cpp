@@ -91,13 +91,15 @@ TEST(MediaPlaylist, RefusesWhatItCannotFetch) {
       {"#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0x000000000000000000000000000000001\na.ts\n"
        "#EXT-X-ENDLIST\n",
        bad_iv},
-      // Only the web: no segment, map or key of another scheme is ever fetched.
-      {"file:///etc/passwd\n#EXT-X-ENDLIST\n", empty},
-      {"#EXT-X-MAP:URI=\"file:///etc/passwd\"\na.ts\n#EXT-X-ENDLIST\n", empty},
+      // Only the web: no segment, map or key of another scheme is ever fetched, and the
+      // refusal names the address.
+      {"file:///etc/passwd\n#EXT-X-ENDLIST\n", Unlisted{Unlisted::Refused{"file:///etc/passwd"}}},
+      {"#EXT-X-MAP:URI=\"file:///etc/passwd\"\na.ts\n#EXT-X-ENDLIST\n",
+       Unlisted{Unlisted::Refused{"file:///etc/passwd"}}},
       {"#EXT-X-KEY:METHOD=AES-128,URI=\"data:text/plain,0123456789abcdef\"\na.ts\n"
        "#EXT-X-ENDLIST\n",
-       empty},
-      {"ftp://cdn.test/a.ts\n#EXT-X-ENDLIST\n", empty},
+       Unlisted{Unlisted::Refused{"data:text/plain,0123456789abcdef"}}},
+      {"ftp://cdn.test/a.ts\n#EXT-X-ENDLIST\n", Unlisted{Unlisted::Refused{"ftp://cdn.test/a.ts"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -105,6 +107,36 @@ TEST(MediaPlaylist, RefusesWhatItCannotFetch) {
     ASSERT_TRUE(std::holds_alternative<Unlisted>(out));
     EXPECT_EQ(std::get<Unlisted>(out), c.why);
   }
+}
+
+// One job takes at most `kMostPieces`: a longer list is refused as soon as it passes the bound,
+// whatever its lines name, and the bytes a list plans are bounded too.
+TEST(MediaPlaylist, AListPastTheBoundsIsRefused) {
+  const auto listed = [](std::size_t segments, std::string_view head) {
+    std::string text = "#EXTM3U\n" + std::string(head);
+    for (std::size_t i = 0; i < segments; ++i)
+      text += "#EXTINF:2,\nsame.ts\n";
+    return text + "#EXT-X-ENDLIST\n";
+  };
+  const auto base = parsed("https://cdn.test/p.m3u8");
+  const auto most = hls(listed(kMostPieces, ""), base, {}, {});
+  ASSERT_TRUE(std::holds_alternative<std::vector<Piece>>(most));
+  EXPECT_EQ(std::get<std::vector<Piece>>(most).size(), kMostPieces);
+  EXPECT_EQ(beyond_bounds(kMostPieces, planned_bytes(std::get<std::vector<Piece>>(most))),
+            std::nullopt);
+  for (const std::string_view head : {"", "#EXT-X-MAP:URI=\"init.mp4\"\n"}) {
+    SCOPED_TRACE(head);
+    EXPECT_EQ(hls(listed(kMostPieces + (head.empty() ? 1 : 0), head), base, {}, {}),
+              (std::variant<std::vector<Piece>, Unlisted>(Unlisted{Unlisted::TooMany{}})));
+  }
+  EXPECT_EQ(beyond_bounds(kMostPieces + 1, std::nullopt),
+            "the stream is listed in more than 100000 pieces, the most one download takes");
+  const Piece ranged{parsed("https://cdn.test/a.mp4"), std::pair{0ull, kMostBytes / 2 + 1}, {}};
+  const std::vector<Piece> two{ranged, ranged};
+  EXPECT_EQ(beyond_bounds(2, planned_bytes(two)),
+            "the stream would be larger than 1024 GB, the most one download takes");
+  EXPECT_EQ(planned_bytes({ranged, Piece{parsed("https://cdn.test/b.ts"), {}, {}}}), std::nullopt)
+      << "a piece without its range leaves the size to the stream's own";
 }
 
 TEST(MediaPlaylist, SmallParsers) {

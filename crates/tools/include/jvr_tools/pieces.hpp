@@ -47,22 +47,41 @@ struct Unlisted {
     std::string method;
     bool operator==(const Protected&) const = default;
   };
-  // No media line, a master playlist, or an address that cannot be used.
+  // No media line, or a master playlist.
   struct Empty {
     bool operator==(const Empty&) const = default;
   };
   struct BadIv {
     bool operator==(const BadIv&) const = default;
   };
-  std::variant<Live, Protected, Empty, BadIv> value;
+  // A segment, map or key address that is not one a piece may come from, as the line gave it.
+  struct Refused {
+    std::string address;
+    bool operator==(const Refused&) const = default;
+  };
+  // More pieces than one job takes.
+  struct TooMany {
+    bool operator==(const TooMany&) const = default;
+  };
+  std::variant<Live, Protected, Empty, BadIv, Refused, TooMany> value;
   bool operator==(const Unlisted&) const = default;
 };
 
 // Most bytes of a media playlist that are read.
 inline constexpr std::uint64_t kPlaylistLimit = 16ull << 20;
+// The most pieces one job takes: a day of 2-s segments is 43,200.
+inline constexpr std::size_t kMostPieces = 100'000;
+// The most bytes one job plans: a day of a 4K stream at 50 Mbit/s is 540 GB.
+inline constexpr std::uint64_t kMostBytes = 1ull << 40;
+// The user's sentence when a list passes either bound; none when it keeps within them. The
+// planned bytes are the pieces' ranges when every piece has one, else the stream's own size.
+std::optional<std::string> beyond_bounds(std::size_t count, std::optional<std::uint64_t> bytes);
+std::optional<std::uint64_t> planned_bytes(const std::vector<Piece>& pieces);
+// The sentence of a playlist refused for one of its addresses.
+std::string refused_address(std::string_view address);
 
 // Reads a media playlist; relative addresses resolve against `base`. Only http and https
-// addresses are taken: any other makes the list Empty.
+// addresses are taken: any other refuses the list; so does a piece past `kMostPieces`.
 std::variant<std::vector<Piece>, Unlisted> hls(std::string_view text,
                                                const jvr_engine::url::Url& base,
                                                const std::optional<std::string>& segment_query,

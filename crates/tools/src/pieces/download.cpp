@@ -296,6 +296,9 @@ asio::awaitable<Ended> download(Job job) {
   if (files_mode && std::get<Target::Files>(job.target.value).paths.size() != job.pieces.size())
     co_return ended_failed("a file for each piece");
   if (job.pieces.empty()) co_return ended_failed("no pieces");
+  // Every list passes here, however it was made: refused before a file is written.
+  if (auto beyond = beyond_bounds(job.pieces.size(), planned_bytes(job.pieces)))
+    co_return ended_failed(std::move(*beyond));
 
   std::shared_ptr<Store> store;
   if (const auto* joined = std::get_if<Target::Joined>(&job.target.value)) {

@@ -1,6 +1,7 @@
 // The media playlist reader: one pass over the lines, keeping the key, the media sequence number
 // and the byte range in force.
 
+#include <algorithm>
 #include <charconv>
 
 #include "jvr_tools/pieces.hpp"
@@ -58,6 +59,31 @@ std::optional<Key> key_for(const std::optional<CurrentKey>& key, std::uint64_t s
 }
 
 }  // namespace
+
+std::optional<std::string> beyond_bounds(std::size_t count, std::optional<std::uint64_t> bytes) {
+  if (count > kMostPieces)
+    return "the stream is listed in more than " + std::to_string(kMostPieces) +
+           " pieces, the most one download takes";
+  if (bytes && *bytes > kMostBytes)
+    return "the stream would be larger than " + std::to_string(kMostBytes >> 30) +
+           " GB, the most one download takes";
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> planned_bytes(const std::vector<Piece>& pieces) {
+  std::uint64_t sum = 0;
+  for (const Piece& piece : pieces) {
+    if (!piece.range) return std::nullopt;
+    sum += std::min(piece.range->second, kMostBytes + 1);
+    if (sum > kMostBytes) return sum;
+  }
+  return sum;
+}
+
+std::string refused_address(std::string_view address) {
+  return "the playlist names " + std::string(address) +
+         ", which is not a web address (http or https) a piece may come from";
+}
 
 bool web_address(const Url& address) {
   return (address.scheme() == "http" || address.scheme() == "https") && !address.opaque() &&
@@ -160,7 +186,7 @@ std::variant<std::vector<Piece>, Unlisted> hls(std::string_view text, const Url&
           const auto uri = attrs.find("URI");
           if (uri == attrs.end()) return empty;
           auto address = resolved(base, uri->second);
-          if (!address) return empty;
+          if (!address) return Unlisted{Unlisted::Refused{uri->second}};
           std::optional<Iv> iv;
           if (const auto given = attrs.find("IV"); given != attrs.end()) {
             iv = iv_of(given->second);
@@ -175,7 +201,8 @@ std::variant<std::vector<Piece>, Unlisted> hls(std::string_view text, const Url&
         const auto uri = attrs.find("URI");
         if (uri == attrs.end()) return empty;
         auto address = resolved(base, uri->second);
-        if (!address) return empty;
+        if (!address) return Unlisted{Unlisted::Refused{uri->second}};
+        if (out.size() == kMostPieces) return Unlisted{Unlisted::TooMany{}};
         std::optional<std::pair<std::uint64_t, std::uint64_t>> range;
         if (const auto given = attrs.find("BYTERANGE"); given != attrs.end())
           range = byte_range(given->second, 0);
@@ -193,7 +220,9 @@ std::variant<std::vector<Piece>, Unlisted> hls(std::string_view text, const Url&
       continue;
     }
     auto address = resolved(base, line);
-    if (!address) return empty;
+    if (!address) return Unlisted{Unlisted::Refused{std::string(line)}};
+    // Stopped here, before a hostile list takes the memory and the disk.
+    if (out.size() == kMostPieces) return Unlisted{Unlisted::TooMany{}};
     out.push_back(Piece{with_query(*address, segment_query), std::exchange(pending, std::nullopt),
                         key_for(key, sequence)});
     ++sequence;

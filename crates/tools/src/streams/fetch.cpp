@@ -192,6 +192,10 @@ Fetched in_pieces(const std::vector<Stream>& streams, std::size_t index, Found& 
   if (auto* reason = std::get_if<Helper>(&listed)) return {*reason};
   auto list = std::get<std::vector<pieces::Piece>>(std::move(listed));
   const std::size_t count = list.size();
+  // yt-dlp's own estimate of the size plans the bytes of pieces listed without their ranges.
+  if (auto beyond = pieces::beyond_bounds(
+          count, pieces::planned_bytes(list).or_else([&] { return stream.size; })))
+    return {Fetched::Failed{std::move(*beyond)}};
 
   std::stop_source token;
   current.set_pieces(token);

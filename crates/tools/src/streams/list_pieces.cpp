@@ -60,6 +60,10 @@ asio::awaitable<Listing> list_pieces(Stream stream, jvr_engine::download::Option
   if (std::holds_alternative<pieces::Unlisted::Protected>(why)) co_return Helper::Protected;
   if (std::holds_alternative<pieces::Unlisted::BadIv>(why))
     co_return std::string("the playlist gives a key a malformed IV");
+  if (const auto* refused = std::get_if<pieces::Unlisted::Refused>(&why))
+    co_return pieces::refused_address(refused->address);
+  if (std::holds_alternative<pieces::Unlisted::TooMany>(why))
+    co_return *pieces::beyond_bounds(pieces::kMostPieces + 1, std::nullopt);
   co_return std::string("the playlist lists no pieces");
 }
 
