@@ -297,6 +297,26 @@ TEST(HelperCommands, LookUpRetriesWithoutTheBrowsersCookiesWhenTheyGetInTheWay) 
   }
 }
 
+// Each road that asks yt-dlp again (a time-out, an untrusted certificate, the browser's cookies)
+// is closed to a look-up that its bounds ended: the second run would end the same.
+TEST(HelperCommands, ALookUpEndedByItsBoundsIsNeverAskedAgain) {
+  const char* const triggers[] = {"Read timed out", "[SSL: CERTIFICATE_VERIFY_FAILED] x",
+                                  "[a] x: Requested format is not available"};
+  for (const char* trigger : triggers) {
+    SCOPED_TRACE(trigger);
+    jvr_test::TempDir dir;
+    const auto helper = recorder(
+        dir, "", std::string("echo 'ERROR: ") + trigger + "' >&2; echo 'MemoryError' >&2; exit 1");
+    CookieChoice choice(cookie_choice("firefox", ""));
+    const auto found = look_up(helper, {"-J"}, "https://a.org/v");
+    ASSERT_FALSE(found.has_value());
+    EXPECT_EQ(found.error().message(),
+              "yt-dlp was stopped: it used more than " + std::to_string(kHelperMemoryMb) + " MB");
+    EXPECT_EQ(runs(helper).size(), 1u);
+    EXPECT_FALSE(system_certs());
+  }
+}
+
 TEST(HelperCommands, DebiansYtDlpLooksALocalPageUp) {
   jvr_test::HttpServer server;
   jvr_test::FileResource clip;

@@ -77,6 +77,76 @@ TEST(Supervisor, FailureNamesTheLastErrorLine) {
   }
 }
 
+// A helper ended by its bounds or by a signal is told so, never by the last line it wrote;
+// each bound is one the supervisor itself gives, small here so that it is reached at once.
+TEST(Supervisor, AHelperEndedByABoundOrASignalIsToldSo) {
+  struct Case {
+    const char* name;
+    std::string body;
+    jvr_platform::TreeBounds bounds;
+    std::uint64_t longest;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"memory",
+       "echo 'WARNING: a warning' >&2; exec /usr/bin/python3 -c 'b = bytearray(1 << 31)'",
+       {256ull << 20, {}},
+       1 << 20,
+       "x was stopped: it used more than 256 MB"},
+      // As yt-dlp: the refusal caught and told as an empty error line.
+      {"memory, caught",
+       "exec /usr/bin/python3 -c 'import sys\na = []\ntry:\n  while True: a.append(bytearray(1 << "
+       "20))\nexcept MemoryError:\n  del a; print(\"ERROR: \", file=sys.stderr); sys.exit(1)'",
+       {256ull << 20, {}},
+       1 << 20,
+       "x was stopped: it used more than 256 MB"},
+      {"processor time",
+       "echo 'WARNING: a warning' >&2; while :; do :; done",
+       {{}, 1},
+       1 << 20,
+       "x was stopped: it used more than 1 s of processor time"},
+      {"output",
+       "echo 'WARNING: a warning' >&2; head -c 3000000 /dev/zero; sleep 30",
+       {},
+       1 << 20,
+       "x was stopped: its answer is larger than 1 MB"},
+      {"a signal",
+       "echo 'WARNING: a warning' >&2; kill -SEGV $$",
+       {},
+       1 << 20,
+       "x was stopped by signal 11 (SIGSEGV)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::TempDir dir;
+    Command command{script(dir, c.body), {}, {}, {}, c.bounds};
+    const auto ran = output_warned(std::move(command), "x", std::chrono::seconds(100), c.longest);
+    ASSERT_FALSE(ran.has_value());
+    EXPECT_EQ(ran.error().message(), c.text);
+    EXPECT_TRUE(bounded(ran.error()));
+  }
+}
+
+// Every helper gets the memory bound, and a run to completion the look-up's processor time,
+// unless its command names its own.
+TEST(Supervisor, EveryHelperRunsUnderTheBounds) {
+  jvr_test::TempDir dir;
+  const auto helper = script(dir, "echo \"$(ulimit -v) $(ulimit -t)\"");
+  const auto ran = run(helper);
+  ASSERT_TRUE(ran.has_value()) << ran.error().message();
+  EXPECT_EQ(ran->out, std::to_string(kHelperMemoryMb * 1024) + " " +
+                          std::to_string(kLookUpCpuSeconds) + "\n");
+  auto spawned = spawn(Command{helper, {}, {}, {}}, "x");
+  ASSERT_TRUE(spawned.has_value());
+  const auto out = spawned->child().take_stdout();
+  std::string text(64, '\0');
+  const auto got = ::read(out.get(), text.data(), text.size());
+  ASSERT_GT(got, 0);
+  text.resize(std::size_t(got));
+  EXPECT_EQ(text, std::to_string(kHelperMemoryMb * 1024) + " unlimited\n")
+      << "a download runs as long as it takes";
+}
+
 TEST(Supervisor, KeepsFiftyWarningsAndTheOutput) {
   jvr_test::TempDir dir;
   const auto ran = run(script(dir,

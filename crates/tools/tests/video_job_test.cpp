@@ -231,6 +231,33 @@ TEST(VideoJobChecks, AStopKillsTheRunAndStaysStopped) {
   EXPECT_FALSE(fs::exists("/proc/" + pid.substr(0, pid.find('\n'))));
 }
 
+// The relaxed quality replaces the selector in every list an attempt chooses formats by: the
+// download's own and the engine's, which chooses the streams it fetches itself.
+TEST(VideoSupervisorRules, TheRelaxedQualityReachesEveryListAnAttemptChoosesBy) {
+  JobInput input;
+  input.main = {"-f", "b[height=720]", "-o", "/v/clip.%(ext)s"};
+  input.by_engine =
+      ByEngine{streams::Engine{}, {"-f", "b[height=720]", "-o", "/v/clip.%(ext)s"}, nullptr};
+  input.progress = std::make_shared<Locked>();
+  input.process = std::make_shared<Slot>();
+  std::vector<std::pair<std::string, std::string>> seen;
+  supervise(
+      input, [&](const AttemptInput& once, Locked&, Slot&, std::optional<Preloaded>, bool&, bool&) {
+        seen.emplace_back(once.download[1], (*once.by_engine)->args[1]);
+        if (seen.size() == 1)
+          return Attempted{Attempted::Failed{"yt-dlp failed: Requested format is not available"}};
+        return Attempted{Attempted::Done{"/v/clip.mp4", {}, "0 unknown"}};
+      });
+  const std::string relaxed_one = "b[height<=?720]/bv*+ba/bv*";
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                      {"b[height=720]", "b[height=720]"}, {relaxed_one, relaxed_one}}));
+  EXPECT_EQ(
+      texts(input.progress->value),
+      (std::vector<std::string>{"The chosen quality isn't offered by the servers this "
+                                "computer can reach; downloading the nearest quality below it",
+                                "Downloaded 0 unknown instead"}));
+}
+
 // The supervisor over attempts that report rerouted look-ups.
 TEST(VideoSupervisorRules, RuleTable) {
   using Outcome = Attempted;
@@ -258,6 +285,13 @@ TEST(VideoSupervisorRules, RuleTable) {
        {other_rerouted, other_rerouted},
        {"HTTP Error 404; looking the page up again"},
        "HTTP Error 404"},
+      {"a look-up its bounds ended is not made again",
+       {Outcome{Attempted::Failed{"yt-dlp was stopped: it used more than 2048 MB: Requested "
+                                  "format is not available",
+                                  true, true}},
+        saved},
+       {},
+       "yt-dlp was stopped: it used more than 2048 MB: Requested format is not available"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

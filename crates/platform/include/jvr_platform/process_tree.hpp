@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -17,12 +18,20 @@
 
 namespace jvr_platform {
 
+// System bounds the child starts under; an absent one leaves this program's own in force.
+struct TreeBounds {
+  std::optional<std::uint64_t> address_space;  // bytes of address space (RLIMIT_AS)
+  std::optional<std::uint64_t> cpu_seconds;    // processor time; SIGXCPU, then SIGKILL 5 s later
+  bool operator==(const TreeBounds&) const = default;
+};
+
 struct TreeCommand {
   std::filesystem::path program;  // a bare name is looked up in the child's PATH
   std::vector<std::string> args;
   // Changes to this program's environment, in order: a value sets the variable, none removes it.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
   std::optional<std::filesystem::path> cwd;
+  TreeBounds bounds;
 };
 
 // Standard input on /dev/null, output and error piped, every other descriptor closed. The
@@ -45,8 +54,14 @@ class ProcessTree {
 
   // The exit code (128 + signal for a killed child) once the child has ended, without waiting.
   std::expected<std::optional<int>, std::error_code> try_wait();
+  // The signal that ended the child, once `try_wait` saw it end by one; none for an exit and
+  // for this program's own `kill`.
+  std::optional<int> end_signal() const { return signal_; }
   // SIGKILL to the whole group, then the child is reaped. Safe to call more than once.
   void kill();
+  // The most memory the child held at once (its resident set, with the children it waited
+  // for), once `kill` reaped it.
+  std::optional<std::uint64_t> peak_bytes() const { return peak_; }
 
  private:
   ProcessTree(pid_t pid, UniqueFd out, UniqueFd err)
@@ -55,6 +70,8 @@ class ProcessTree {
   pid_t pid_ = -1;
   bool reaped_ = false;
   std::optional<int> code_;
+  std::optional<int> signal_;
+  std::optional<std::uint64_t> peak_;
   UniqueFd out_;
   UniqueFd err_;
 };

@@ -68,11 +68,23 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   ::_exit(127);
 }
 
+constexpr rlim_t kCpuGrace = 5;
+
+bool bound(int resource, rlim_t soft, rlim_t hard) {
+  const rlimit value{soft, hard};
+  return ::setrlimit(resource, &value) == 0;
+}
+
 // Only calls that are safe between fork and exec in a program with threads.
 [[noreturn]] void become_child(pid_t parent, int out, int err, int report, int max_fd,
                                const char* program, char* const* argv, char* const* envp,
-                               const char* cwd) {
+                               const char* cwd, const TreeBounds& bounds) {
   if (::setpgid(0, 0) != 0) report_and_exit(report);
+  if (bounds.address_space && !bound(RLIMIT_AS, *bounds.address_space, *bounds.address_space))
+    report_and_exit(report);
+  if (bounds.cpu_seconds &&
+      !bound(RLIMIT_CPU, *bounds.cpu_seconds, *bounds.cpu_seconds + kCpuGrace))
+    report_and_exit(report);
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) report_and_exit(report);
   // The parent may have gone before the request above took hold.
   if (::getppid() != parent) ::_exit(127);
@@ -118,7 +130,8 @@ std::expected<ProcessTree, std::error_code> ProcessTree::start(const TreeCommand
   if (pid < 0) return std::unexpected(last_error());
   if (pid == 0)
     become_child(parent, out_write.get(), err_write.get(), report_write.get(), max_fd,
-                 program.c_str(), argv.data(), envp.data(), command.cwd ? cwd.c_str() : nullptr);
+                 program.c_str(), argv.data(), envp.data(), command.cwd ? cwd.c_str() : nullptr,
+                 command.bounds);
   // Also from this side, so that a kill right after the start already reaches the group.
   ::setpgid(pid, pid);
   out_write.reset();
@@ -138,6 +151,8 @@ ProcessTree::ProcessTree(ProcessTree&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       reaped_(std::exchange(other.reaped_, true)),
       code_(other.code_),
+      signal_(other.signal_),
+      peak_(other.peak_),
       out_(std::move(other.out_)),
       err_(std::move(other.err_)) {}
 
@@ -147,6 +162,8 @@ ProcessTree& ProcessTree::operator=(ProcessTree&& other) noexcept {
     pid_ = std::exchange(other.pid_, -1);
     reaped_ = std::exchange(other.reaped_, true);
     code_ = other.code_;
+    signal_ = other.signal_;
+    peak_ = other.peak_;
     out_ = std::move(other.out_);
     err_ = std::move(other.err_);
   }
@@ -166,6 +183,7 @@ std::expected<std::optional<int>, std::error_code> ProcessTree::try_wait() {
   }
   if (info.si_pid == 0) return std::nullopt;
   code_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+  if (info.si_code != CLD_EXITED) signal_ = info.si_status;
   return code_;
 }
 
@@ -174,8 +192,12 @@ void ProcessTree::kill() {
   ::kill(-pid_, SIGKILL);
   ::kill(pid_, SIGKILL);
   int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  pid_t reaped = -1;
+  while ((reaped = ::wait4(pid_, &status, 0, &usage)) < 0 && errno == EINTR) {
   }
+  if (reaped == pid_) peak_ = std::uint64_t(usage.ru_maxrss) * 1024;
+  // The signal of this kill is this program's own, not one that ended the child.
   if (!code_) code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   reaped_ = true;
 }

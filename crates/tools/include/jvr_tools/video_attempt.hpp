@@ -25,6 +25,8 @@ struct Attempted {
   struct Failed {
     std::string message;
     bool rerouted = false;
+    // yt-dlp was ended by its bounds: a second look would end the same.
+    bool final = false;
   };
   struct FormatsFailed {
     std::string message;

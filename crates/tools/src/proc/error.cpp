@@ -1,3 +1,5 @@
+#include <string.h>
+
 #include "jvr_tools/proc.hpp"
 #include "kiln_text/ascii.hpp"
 
@@ -11,6 +13,23 @@ struct Overload : Fs... {
 // clang before 17 deduces no aggregate's arguments without a guide.
 template <class... Fs>
 Overload(Fs...) -> Overload<Fs...>;
+
+std::string stopped_text(const ProcError::Stopped& e) {
+  using Why = ProcError::Stopped::Why;
+  const std::string n = std::to_string(e.amount);
+  switch (e.why) {
+    case Why::Memory:
+      return e.tool + " was stopped: it used more than " + n + " MB";
+    case Why::Cpu:
+      return e.tool + " was stopped: it used more than " + n + " s of processor time";
+    case Why::Output:
+      return e.tool + " was stopped: its answer is larger than " + n + " MB";
+    case Why::Signal:
+      break;
+  }
+  const char* name = ::sigabbrev_np(static_cast<int>(e.amount));
+  return e.tool + " was stopped by signal " + n + (name ? std::string(" (SIG") + name + ")" : "");
+}
 
 }  // namespace
 
@@ -28,8 +47,17 @@ std::string ProcError::message() const {
             return "the path is too long for this system with the files saved beside it: " +
                    e.path.string();
           },
+          [](const Stopped& e) { return stopped_text(e); },
       },
       kind_);
+}
+
+jvr_platform::TreeBounds helper_bounds() {
+  return {kHelperMemoryMb << 20, std::nullopt};
+}
+
+bool bounded(const ProcError& error) {
+  return std::holds_alternative<ProcError::Stopped>(error.kind());
 }
 
 Result<std::string> safe(std::string_view text) {

@@ -77,6 +77,8 @@ bool untrusted(const Result<Output>& result) {
 Result<LookUp> look_up(const std::filesystem::path& program, const Args& args,
                        std::string_view address) {
   auto result = ask(program, args, address);
+  // A helper stopped by its bounds would be stopped again: it is never asked twice.
+  if (!result && bounded(result.error())) return std::unexpected(result.error());
   if (untrusted(result) && !system_certs()) {
     jvr_crash::logs::logger("jvr_tools")
         .info("yt-dlp didn't trust the site's certificate: asking with the system's ({})",

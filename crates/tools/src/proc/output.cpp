@@ -22,10 +22,16 @@ bool read_some(int fd, std::string& out, int wait_ms) {
   return true;
 }
 
+ProcError too_long_output(std::string_view tool, std::uint64_t longest) {
+  return ProcError(ProcError::Stopped{std::string(tool), ProcError::Stopped::Why::Output,
+                                      (longest + (1 << 20) - 1) >> 20});
+}
+
 }  // namespace
 
 Result<Output> output_warned(Command command, std::string_view tool,
-                             std::chrono::milliseconds limit) {
+                             std::chrono::milliseconds limit, std::uint64_t longest) {
+  if (!command.bounds.cpu_seconds) command.bounds.cpu_seconds = kLookUpCpuSeconds;
   auto spawned = spawn(std::move(command), tool);
   if (!spawned) return std::unexpected(spawned.error());
   const jvr_platform::UniqueFd out = spawned->child().take_stdout();
@@ -40,8 +46,11 @@ Result<Output> output_warned(Command command, std::string_view tool,
       // The run is over: what it left running goes with it, so the pipes reach their end.
       spawned->kill();
       const auto drained_by = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-      while (open && std::chrono::steady_clock::now() < drained_by)
+      while (open && std::chrono::steady_clock::now() < drained_by && bytes.size() <= longest)
         open = read_some(out.get(), bytes, 50);
+      if (bytes.size() > longest) {
+        return std::unexpected(too_long_output(tool, longest));
+      }
       if (**ended != 0) return std::unexpected(spawned->failure());
       spawned->settle();
       return Output{std::move(bytes), spawned->warnings()};
@@ -52,6 +61,11 @@ Result<Output> output_warned(Command command, std::string_view tool,
     }
     if (open) {
       open = read_some(out.get(), bytes, 50);
+      // Refused before it is read: holding it would take this program's memory instead.
+      if (bytes.size() > longest) {
+        spawned->kill();
+        return std::unexpected(too_long_output(tool, longest));
+      }
     } else {
       ::usleep(50'000);
     }

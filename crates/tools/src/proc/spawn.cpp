@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,14 @@ void read_stderr(jvr_platform::UniqueFd pipe, std::shared_ptr<StderrLines> lines
   lines->done.store(true);
 }
 
+// What a helper writes as it fails to get memory: Python's, C's and C++'s words, V8's.
+bool out_of_memory(std::string_view line) {
+  line = kiln_text::trim_unicode(line);
+  return line.starts_with("MemoryError") || line.find("Cannot allocate memory") != line.npos ||
+         line.find("std::bad_alloc") != line.npos || line.find("Fatal process OOM") != line.npos ||
+         line.find("Out of memory") != line.npos || line.find("out of memory") != line.npos;
+}
+
 std::string_view without_prefixes(std::string_view text, std::string_view prefix) {
   while (text.starts_with(prefix))
     text.remove_prefix(prefix.size());
@@ -88,6 +97,10 @@ Result<Spawned> spawn(Command command, std::string_view tool) {
   for (const std::string& arg : command.args)
     if (!safe(arg)) return std::unexpected(ProcError(ProcError::BadArgument{}));
   with_usable_path(command);
+  const auto defaults = helper_bounds();
+  if (!command.bounds.address_space) command.bounds.address_space = defaults.address_space;
+  if (!command.bounds.cpu_seconds) command.bounds.cpu_seconds = defaults.cpu_seconds;
+  const jvr_platform::TreeBounds bounds = command.bounds;
   if (const auto& work = workdir::folders().work) {
     if (!command.cwd) command.cwd = *work;
     for (std::string_view name : {"TMPDIR", "TEMP", "TMP"})
@@ -103,7 +116,7 @@ Result<Spawned> spawn(Command command, std::string_view tool) {
     // Not kept: it ends with the last writer of the pipe, the helper or what it started.
     std::thread(read_stderr, std::move(pipe), lines).detach();
   }
-  return Spawned(std::move(*child), std::string(tool), std::move(lines));
+  return Spawned(std::move(*child), std::string(tool), std::move(lines), bounds);
 }
 
 void Spawned::settle() const {
@@ -117,10 +130,25 @@ std::vector<std::string> Spawned::warnings() const {
   return lines_->warnings;
 }
 
-ProcError Spawned::failure() const {
+ProcError Spawned::failure() {
+  // Reaped, so that the memory it held is known.
+  child_.kill();
   settle();
   std::lock_guard tail_lock(lines_->tail_lock);
   const auto& tail = lines_->tail;
+  using Why = ProcError::Stopped::Why;
+  const auto signal = child_.end_signal();
+  if (signal == SIGXCPU && bounds_.cpu_seconds)
+    return ProcError(ProcError::Stopped{tool_, Why::Cpu, *bounds_.cpu_seconds});
+  // The last words of a helper refused memory name the refusal, never the bound behind it.
+  // yt-dlp's own words for a refused allocation are an empty "ERROR:" line; what it held then
+  // tells instead.
+  const auto peak = child_.peak_bytes();
+  if (bounds_.address_space &&
+      (std::ranges::any_of(tail, out_of_memory) ||
+       (peak && *peak + *bounds_.address_space / 8 >= *bounds_.address_space)))
+    return ProcError(ProcError::Stopped{tool_, Why::Memory, *bounds_.address_space >> 20});
+  if (signal) return ProcError(ProcError::Stopped{tool_, Why::Signal, std::uint64_t(*signal)});
   std::string message = "it stopped without saying why";
   if (!tail.empty()) {
     const auto error = std::find_if(tail.rbegin(), tail.rend(), [](const std::string& line) {

@@ -25,6 +25,10 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
+constexpr std::string_view kUnendedLive =
+    "the stream is live, still being recorded: only the part listed so far could be saved, so "
+    "it is not downloaded; try again once it has ended";
+
 struct LookedUp {
   Json info;
   bool without_cookies = false;
@@ -62,14 +66,21 @@ std::optional<LookedUp> from_preloaded(const Preloaded& preloaded, Locked& progr
   return LookedUp{std::move(value), without};
 }
 
-std::expected<LookedUp, std::string> look_up(const std::filesystem::path& program,
-                                             std::string_view page, const proc::Args& args) {
+struct LookUpFailure {
+  std::string message;
+  bool final = false;
+};
+
+std::expected<LookedUp, LookUpFailure> look_up(const std::filesystem::path& program,
+                                               std::string_view page, const proc::Args& args) {
   proc::Args all{"-J", "--no-playlist", "--no-warnings"};
   all.insert(all.end(), args.begin(), args.end());
   auto got = proc::look_up(program, all, page);
-  if (!got) return std::unexpected(got.error().message());
+  if (!got)
+    return std::unexpected(LookUpFailure{got.error().message(), proc::bounded(got.error())});
   Json value = Json::parse(got->json, nullptr, false);
-  if (value.is_discarded()) return std::unexpected(std::string("yt-dlp gave no video information"));
+  if (value.is_discarded())
+    return std::unexpected(LookUpFailure{"yt-dlp gave no video information"});
   return LookedUp{std::move(value), got->info.without_cookies};
 }
 
@@ -143,7 +154,7 @@ streams::SharedLookUp refresh(const AttemptInput& input, proc::Args look_up_args
        engine_args = std::move(engine_args), unreachable = *input.unreachable,
        enabled = input.rerouting](const std::string& id) -> std::expected<Json, std::string> {
         auto looked = look_up(program, page, look_up_args);
-        if (!looked) return std::unexpected(looked.error());
+        if (!looked) return std::unexpected(looked.error().message);
         moved(looked->info, unreachable, enabled);
         auto file = write_info(looked->info);
         if (!file) return std::unexpected("Cannot write the video information: " + file.error());
@@ -216,7 +227,12 @@ std::variant<Engined, Attempted> by_engine(const AttemptInput& input, Locked& pr
     return Attempted{Attempted::Stopped{}};
   if (const auto* failed = std::get_if<streams::Fetched::Failed>(&fetched.value))
     return Attempted{Attempted::Failed{failed->message, rerouted}};
-  return helper(std::get<streams::Helper>(fetched.value));
+  const auto& reason = std::get<streams::Helper>(fetched.value);
+  // yt-dlp took it for a finished video: it would save what the playlist lists now and call
+  // that the whole of it.
+  if (reason == streams::Helper::Live)
+    return Attempted{Attempted::Failed{std::string(kUnendedLive), rerouted, true}};
+  return helper(reason);
 }
 
 }  // namespace
@@ -308,7 +324,7 @@ Attempted attempt(const AttemptInput& input, Locked& progress, Slot& process,
     auto looked =
         look_up(input.program, input.page,
                 cookie_args(no_cookies ? Cookies::Without : Cookies::With, input.look_up));
-    if (!looked) return {Attempted::Failed{looked.error(), false}};
+    if (!looked) return {Attempted::Failed{looked.error().message, false, looked.error().final}};
     found = std::move(*looked);
   }
   const bool youtube = youtube::is_youtube(input.page);

@@ -250,7 +250,9 @@ void supervise(JobInput& input, const AttemptFn& try_once) {
       relooked = true;
       again = true;
     };
-    if (!fresh.empty() && rerouting) {
+    if (failed.final) {
+      // Ended by its bounds: nothing a second look changes.
+    } else if (!fresh.empty() && rerouting) {
       for (const auto& host : fresh)
         note(progress,
              "The server " + host + " couldn't be reached; looking the page up again without it");
@@ -274,7 +276,9 @@ void supervise(JobInput& input, const AttemptFn& try_once) {
       note(progress,
            "The chosen quality isn't offered by the servers this computer can reach; "
            "downloading the nearest quality below it");
+      // Every list the attempt chooses formats by takes it: the download's and the engine's.
       arguments = with_selector(arguments, *lower);
+      if (input.by_engine) input.by_engine->args = with_selector(input.by_engine->args, *lower);
       relaxed_selector = *lower;
       again = true;
     } else if (unavailable) {
