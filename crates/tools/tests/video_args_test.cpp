@@ -161,6 +161,49 @@ TEST(VideoFiles, WhichFilesBelongToAJob) {
   EXPECT_TRUE(yt_dlp_leftover({"f140", "m4a", "part-frag3", "part"}));
 }
 
+// Every trace a cut-off run leaves marks it, whichever step it was cut off in; a finished video,
+// or another video's traces, never do.
+TEST(VideoFiles, ARunIsCutOffByAnyTraceItLeaves) {
+  const std::string ts(188 * 3, '\x47');
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // a name ending in "/" is a folder
+    bool cut_off;
+  };
+  const std::vector<Case> cases = {
+      {"nothing yet", {}, false},
+      {"the engine's state of a stream", {{"big.mp4.jvr.json", "{}"}}, true},
+      {"a part file made before the first state", {{"big.mp4.jvr.part", "x"}}, true},
+      {"a separate stream's part file", {{"big.f137.mp4.jvr.part", "x"}}, true},
+      {"the pieces' folder", {{"big.mp4.jvr.pieces/", ""}}, true},
+      {"yt-dlp's part file", {{"big.f140.m4a.part", "x"}}, true},
+      {"a stream fetched, not merged", {{"big.f137.mp4", "x"}}, true},
+      {"the pieces joined, not made a video", {{"big.mp4", ts}}, true},
+      {"joined, with pieces still there", {{"big.mp4", ts}, {"big.mp4.jvr.pieces/", ""}}, true},
+      {"a finished video", {{"big.mp4", std::string("\0\0\0 ftypisom", 12)}}, false},
+      {"a finished video and subtitles", {{"big.mp4", "ftyp"}, {"big.en.srt", "x"}}, false},
+      {"a finished video and another run's stream",
+       {{"big.mp4", "ftyp"}, {"big.f137.mp4.jvr.json", "{}"}},
+       false},
+      {"another video's traces",
+       {{"bigger.mp4.jvr.part", "x"}, {"other.mp4.jvr.json", "{}"}},
+       false},
+      {"subtitles alone", {{"big.en.vtt", "x"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::TempDir dir;
+    for (const auto& [name, body] : c.files) {
+      if (name.ends_with('/')) {
+        fs::create_directories(dir / name);
+      } else {
+        jvr_test::write_file(dir / name, body);
+      }
+    }
+    EXPECT_EQ(cut_off(dir.path(), "big.mp4"), c.cut_off);
+  }
+}
+
 TEST(VideoFiles, SideFilesAndTheSavedFileByName) {
   jvr_test::TempDir dir;
   for (const char* name : {"v.mp4", "v.en.srt", "v.de.VTT", "v.json", "w.en.srt"})

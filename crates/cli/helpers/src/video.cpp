@@ -17,6 +17,7 @@
 #include "jvr_tools/ffmpeg.hpp"
 #include "jvr_tools/installed.hpp"
 #include "jvr_tools/resolve/menu.hpp"
+#include "jvr_tools/video_files.hpp"
 #include "subcommands.hpp"
 
 namespace jvr_cli {
@@ -30,19 +31,6 @@ using VideoResult = std::expected<void, Failure>;
 template <class T>
 nlohmann::json or_null(const std::optional<T>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
-// The engine's kept progress of one of the name's streams, and no saved file of the name yet.
-bool unfinished_run(const fs::path& folder, const std::string& name) {
-  const std::string stem = fs::path(name).stem().string() + ".";
-  bool kept = false;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (entry == name) return false;
-    kept = kept || (entry.starts_with(stem) && entry.ends_with(".jvr.json"));
-  }
-  return kept;
 }
 
 std::string trimmed(std::string_view text) {
@@ -134,6 +122,21 @@ void show_progress(const video::Progress& progress, bool json) {
                      std::to_string(static_cast<std::uint64_t>(kb)) + " KB/s      ");
 }
 
+// The job's notes not told yet: why it retried, what it chose instead, what it refused.
+void show_notes(const video::Progress& progress, std::size_t& told, bool json) {
+  for (; told < progress.notes.size(); ++told) {
+    const std::string& text = progress.notes[told].second;
+    if (json) {
+      nlohmann::json object = nlohmann::json::object();
+      object["event"] = "note";
+      object["text"] = text;
+      emit(object);
+    } else {
+      print_err("\n" + text + "\n");
+    }
+  }
+}
+
 std::vector<SubtitleProblem> problems_of(const std::vector<video::SubProblem>& problems) {
   std::vector<SubtitleProblem> out;
   for (const auto& problem : problems) {
@@ -196,7 +199,8 @@ jvr_tools::streams::Engine video_engine(std::shared_ptr<jvr_engine::rt::Runtime>
 
 std::expected<fs::path, jvr_engine::naming::PlaceError> video_place(const fs::path& folder,
                                                                     const std::string& name) {
-  if (unfinished_run(folder, name)) return folder / name;
+  // A cut-off run of the name is continued into it, whatever it left.
+  if (video::cut_off(folder, name)) return folder / name;
   return jvr_engine::naming::stem_destination(folder, name, {});
 }
 
@@ -307,9 +311,11 @@ asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, bool json) {
                                   video_engine(runtime, command.connections, route));
   if (!job) co_return std::unexpected(Failure::of(job.error().message()));
   video::Progress progress;
+  std::size_t told = 0;
   do {
     co_await jvr_engine::rt::sleep_for(500ms);
     progress = job->progress();
+    show_notes(progress, told, json);
     show_progress(progress, json);
   } while (progress.state.is<video::State::Running>());
 

@@ -3,8 +3,10 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "jvr_tools/video.hpp"
+#include "jvr_tools/video_attempt.hpp"
 #include "jvr_tools/video_files.hpp"
 #include "kiln_text/ascii.hpp"
 
@@ -71,7 +73,44 @@ std::vector<std::string> split_dots(std::string_view text) {
   return parts;
 }
 
+bool ends_in_trace(std::string_view name) {
+  return name.ends_with(".jvr.json") || name.ends_with(".jvr.part") ||
+         name.ends_with(".jvr.pieces");
+}
+
+// A video file that holds the MPEG transport stream its pieces were joined into: the run that
+// joined them ended before yt-dlp made the video of it.
+bool joined_only(const fs::path& file) {
+  const std::string ext = kiln_text::ascii_lower(file.extension().string());
+  if (ext != ".mp4" && ext != ".m4a") return false;
+  std::ifstream in(file, std::ios::binary);
+  std::string head(8192, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return content_ext(head) == "ts";
+}
+
 }  // namespace
+
+bool cut_off(const fs::path& folder, std::string_view name) {
+  const fs::path file = folder / std::string(name);
+  std::error_code ec;
+  if (fs::exists(file, ec)) {
+    if (joined_only(file)) return true;
+    for (std::string_view own : {".jvr.json", ".jvr.part", ".jvr.pieces", ".part", ".ytdl"})
+      if (fs::exists(folder / (std::string(name) + std::string(own)), ec)) return true;
+    return false;
+  }
+  const std::string prefix = lowered(fs::path(std::string(name)).stem()) + ".";
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = lowered(it->path().filename());
+    if (!entry.starts_with(prefix)) continue;
+    if (ends_in_trace(entry) ||
+        yt_dlp_leftover(split_dots(std::string_view(entry).substr(prefix.size()))))
+      return true;
+  }
+  return false;
+}
 
 bool media_ext(std::string_view ext) {
   return in(kMedia, ext);
