@@ -1553,7 +1553,7 @@ TEST_F(MainWindow, TheHelpMenuOpensItsPagesWithTheDesktopsOpener) {
            std::regex_replace(os_encoded, std::regex("[+.*]"), "\\$&") +
            "&os-version=[^&]+&version=1\\.0\\.10\\+%28[0-9a-z]{7}%29&language=en"
            "&install=Built\\+from\\+source"},
-      {"Support JVR", base + "/pricing\\.html"},
+      {"Support Skerry Download Manager", base + "/pricing\\.html"},
   };
 
   write_list(Json::object());
@@ -1584,8 +1584,8 @@ TEST_F(MainWindow, TheHelpMenuOpensItsPagesWithTheDesktopsOpener) {
   const Json* menu_bar_help = labelled(*GuiSession::window(*shown, kTitle), "Help");
   ASSERT_NE(menu_bar_help, nullptr);
   click(*menu_bar_help);
-  ASSERT_FALSE(popup_with("Support JVR").empty()) << last_seen();
-  ASSERT_TRUE(choose_in_menu("Support JVR")) << last_seen();
+  ASSERT_FALSE(popup_with("Support Skerry Download Manager").empty()) << last_seen();
+  ASSERT_TRUE(choose_in_menu("Support Skerry Download Manager")) << last_seen();
   // A build without a site says where its help goes instead.
   if (site) {
     EXPECT_TRUE(log_has("(off-screen, not opened): " + *site + "/pricing.html")) << log();

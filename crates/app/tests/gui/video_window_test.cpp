@@ -608,7 +608,8 @@ TEST_F(HelpersWindowTest, AnotherProgramIsCheckedRecordedAndForgotten) {
   // The own copy again: the choice goes, and the row tells the copy the system has.
   ASSERT_FALSE(focused_window(kHelpers).empty());
   ASSERT_TRUE(click_node(kHelpers, window, [](const Json& n) {
-    return n["role"] == "button" && n["label"] == "Use JVR's own copy" && n["enabled"] == true;
+    return n["role"] == "button" && n["label"] == "Use the program's own copy" &&
+           n["enabled"] == true;
   }));
   ASSERT_TRUE(status_is("Your system's: " + (bin() / "yt-dlp").string()))
       << read_or_empty(session_->dump_path());

@@ -190,7 +190,7 @@ Entries help_menu() {
       Item{"&About Skerry Download Manager", K::About},
       Item{"Tell a &friend", K::TellFriend},
       Item{"&Rate on the Chrome Web Store", K::RateInStore},
-      Item{"Support &JVR", K::Support},
+      Item{"Support Skerry &Download Manager", K::Support},
   };
 }
 

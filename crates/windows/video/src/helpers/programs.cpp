@@ -144,7 +144,7 @@ bool Programs::body(tk::Ui& ui, float width, tk::Pos2 corner,
     const auto chosen = dir ? jvr_tools::chosen::chosen(*dir, kind) : std::nullopt;
     std::string status;
     if (installing && installing->first == kind) {
-      status = i18n::t("Downloading JVR's own copy...");
+      status = i18n::t("Downloading the program's own copy...");
     } else if (checking && checking->first == kind) {
       status = i18n::t("Checking the program...");
     } else if (kind == Kind::GalleryDl && chosen && jvr_tools::gallery::too_old(chosen->version)) {
@@ -186,7 +186,7 @@ bool Programs::body(tk::Ui& ui, float width, tk::Pos2 corner,
           .title = kiln_i18n::fill(i18n::t("Choose {name}"), {{"name", std::string(name)}})};
       winui::start_pick(ui, pick_key(kind), winui::job_of(std::move(request)));
     }
-    if (winui::button(ui, at(199, y + 40, 180, 21), "Use JVR's own copy",
+    if (winui::button(ui, at(199, y + 40, 180, 21), "Use the program's own copy",
                       kind_of(!busy && own_of_user), false, false, 0)
             .clicked &&
         dir) {
