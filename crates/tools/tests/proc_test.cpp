@@ -15,6 +15,7 @@
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_tools/proc.hpp"
 #include "jvr_tools/workdir.hpp"
+#include "run/output.hpp"
 #include "support/shell.hpp"
 
 namespace jvr_tools::proc {
@@ -132,10 +133,13 @@ TEST(Supervisor, AHelperEndedByABoundOrASignalIsToldSo) {
 TEST(Supervisor, EveryHelperRunsUnderTheBounds) {
   jvr_test::TempDir dir;
   const auto helper = script(dir, "echo \"$(ulimit -v) $(ulimit -t)\"");
+  const std::string run_to_end =
+      std::to_string(kHelperMemoryMb * 1024) + " " + std::to_string(kLookUpCpuSeconds) + "\n";
   const auto ran = run(helper);
   ASSERT_TRUE(ran.has_value()) << ran.error().message();
-  EXPECT_EQ(ran->out, std::to_string(kHelperMemoryMb * 1024) + " " +
-                          std::to_string(kLookUpCpuSeconds) + "\n");
+  EXPECT_EQ(ran->out, run_to_end);
+  EXPECT_EQ(run_for_output(helper, {}, std::chrono::seconds(60)), run_to_end)
+      << "a probe of a program's version goes the same road";
   auto spawned = spawn(Command{helper, {}, {}, {}}, "x");
   ASSERT_TRUE(spawned.has_value());
   const auto out = spawned->child().take_stdout();
