@@ -476,6 +476,11 @@ TEST_F(ScriptedPieces, OnlyWebAddressesAreFetched) {
     work.target.value = Target::Joined{out_ / "refused.mp4", c.address};
     const Ended ended = runner_.run(std::move(work));
     EXPECT_TRUE(std::holds_alternative<Ended::Failed>(ended.value)) << ended_text(ended);
+    if (c.address.starts_with("file:")) {
+      EXPECT_NE(ended_text(ended).find(c.address + " is not an http or https address"),
+                std::string::npos)
+          << ended_text(ended);
+    }
     EXPECT_FALSE(fs::exists(piece_file(folder(out_ / "refused.mp4"), 1)));
     EXPECT_FALSE(fs::exists(out_ / "refused.mp4"));
   }

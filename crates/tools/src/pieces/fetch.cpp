@@ -145,7 +145,8 @@ asio::awaitable<std::variant<KeyBytes, PieceError>> key_of(std::shared_ptr<Run> 
     ~Unlock() { run.keys_lock.unlock(); }
   } unlock{*run};
   if (const auto it = run->keys.find(address.str()); it != run->keys.end()) co_return it->second;
-  if (!web_address(address)) co_return dead("the key is not at an http or https address");
+  if (!web_address(address))
+    co_return dead("the key's address " + address.str() + " is not an http or https address");
   http::Request request;
   request.url = address;
   request.headers = run->headers_for(address);
@@ -185,7 +186,9 @@ struct Counted {
 asio::awaitable<std::optional<PieceError>> attempt(std::shared_ptr<Run> run, std::size_t connection,
                                                    std::size_t index, Piece piece) {
   const std::string label(run->label());
-  if (!web_address(piece.address)) co_return dead(label + " is not at an http or https address");
+  if (!web_address(piece.address))
+    co_return dead(label + "'s address " + piece.address.str() +
+                   " is not an http or https address");
   std::optional<Decryptor> decryptor;
   if (piece.key) {
     auto key = co_await key_of(run, piece.key->address);
