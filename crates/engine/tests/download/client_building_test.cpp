@@ -17,6 +17,7 @@
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/http_server.hpp"
+#include "jvr_test/peers.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
 
@@ -58,23 +59,16 @@ bool accepts(std::uint16_t port) {
   return ok;
 }
 
+// tinyproxy for one test; none when it is not installed.
+std::unique_ptr<jvr_test::Tinyproxy> tinyproxy(
+    std::optional<std::pair<std::string, std::string>> login = std::nullopt) {
+  if (!jvr_test::Tinyproxy::installed()) return nullptr;
+  return std::make_unique<jvr_test::Tinyproxy>(std::move(login));
+}
+
 // A proxy program run for one test on a loopback port, its configuration in a temporary folder.
 class LocalProxy {
  public:
-  static std::unique_ptr<LocalProxy> tinyproxy(
-      std::optional<std::pair<std::string, std::string>> login = std::nullopt) {
-    auto exe = program("tinyproxy");
-    if (!exe) return nullptr;
-    auto p = std::make_unique<LocalProxy>();
-    std::string conf = "Port " + std::to_string(p->port_) +
-                       "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nLogFile \"" +
-                       (p->dir_ / "proxy.log").string() + "\"\nLogLevel Info\nAllow 127.0.0.1\n";
-    if (login) conf += "BasicAuth " + login->first + " " + login->second + "\n";
-    jvr_test::write_file(p->dir_ / "proxy.conf", conf);
-    p->start(*exe, {"-d", "-c", (p->dir_ / "proxy.conf").string()});
-    return p;
-  }
-
   static std::unique_ptr<LocalProxy> dante() {
     auto exe = program("danted");
     if (!exe) return nullptr;
@@ -322,7 +316,7 @@ TEST_F(ClientBuilding, RouteAndProxyRefusalsEndTheBuild) {
 }
 
 TEST_F(ClientBuilding, AManualProxyTakesOnlyTheSchemesItIsFor) {
-  auto proxy = LocalProxy::tinyproxy();
+  auto proxy = tinyproxy();
   if (!proxy) GTEST_SKIP() << "tinyproxy is not installed";
   std::string url = "http://" + proxy->hostport();
   struct Case {
@@ -354,7 +348,7 @@ TEST_F(ClientBuilding, AManualProxyTakesOnlyTheSchemesItIsFor) {
 }
 
 TEST_F(ClientBuilding, AProxyLoginIsSentToTheProxy) {
-  auto proxy = LocalProxy::tinyproxy(std::pair<std::string, std::string>{"user", "secret"});
+  auto proxy = tinyproxy(std::pair<std::string, std::string>{"user", "secret"});
   if (!proxy) GTEST_SKIP() << "tinyproxy is not installed";
   std::string url = "http://" + proxy->hostport();
   Options o = options();
@@ -374,7 +368,7 @@ TEST_F(ClientBuilding, AProxyLoginIsSentToTheProxy) {
 }
 
 TEST_F(ClientBuilding, ALocalProxyOnABoundRouteLetsRedirectsLeave) {
-  auto proxy = LocalProxy::tinyproxy();
+  auto proxy = tinyproxy();
   if (!proxy) GTEST_SKIP() << "tinyproxy is not installed";
   Options o = options();
   o.route = ethernet();
@@ -394,7 +388,7 @@ TEST_F(ClientBuilding, ALocalProxyOnABoundRouteLetsRedirectsLeave) {
 }
 
 TEST_F(ClientBuilding, APacScriptChoosesTheProxyPerAddress) {
-  auto http_proxy = LocalProxy::tinyproxy();
+  auto http_proxy = tinyproxy();
   auto socks = LocalProxy::dante();
   if (!http_proxy || !socks) GTEST_SKIP() << "tinyproxy or danted is not installed";
   auto script = std::make_shared<const std::string>(
@@ -435,8 +429,56 @@ TEST_F(ClientBuilding, APacScriptChoosesTheProxyPerAddress) {
   }
 }
 
+// An answer is a failover list: a proxy that does not answer is passed over, with an event,
+// for the next entry, DIRECT included.
+TEST_F(ClientBuilding, APacAnswerPassesOverProxiesThatDoNotAnswer) {
+  auto http_proxy = tinyproxy();
+  if (!http_proxy) GTEST_SKIP() << "tinyproxy is not installed";
+  const std::string dead = "127.0.0.1:" + std::to_string(jvr_test::free_loopback_port());
+  const std::string live = http_proxy->hostport();
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::vector<std::string> skipped;  // the proxies passed over, in order
+    bool via_proxy;
+  };
+  const Case cases[] = {
+      {"a dead first proxy", "PROXY " + dead + "; PROXY " + live + "; DIRECT", {dead}, true},
+      {"a name that has no address",
+       "PROXY no-such-proxy.invalid:3128; PROXY " + live,
+       {"no-such-proxy.invalid:3128"},
+       true},
+      {"DIRECT after the dead ones",
+       "PROXY " + dead + "; SOCKS5 " + dead + "; DIRECT",
+       {dead, dead},
+       false},
+      {"a live first proxy is not passed over", "PROXY " + live + "; PROXY " + dead, {}, true},
+      {"a lone proxy is taken untried", "PROXY " + live, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options o = options();
+    o.proxy = Proxy::Pac{std::make_shared<const std::string>(
+        "function FindProxyForURL(url, host) { return '" + c.answer + "'; }")};
+    ServerSeen seen;
+    auto client = build(o, server_.url("/file"), true, seen);
+    ASSERT_TRUE(client) << client.error().text();
+    ASSERT_EQ(client->skipped_proxies.size(), c.skipped.size());
+    for (std::size_t i = 0; i < c.skipped.size(); ++i) {
+      EXPECT_NE(client->skipped_proxies[i].find(c.skipped[i]), std::string::npos)
+          << client->skipped_proxies[i];
+    }
+    EXPECT_EQ(seen.seen().proxied, c.via_proxy);
+    const std::size_t asked = server_.request_count();
+    EXPECT_EQ(get(*client, server_.url("/file")).status, 200);
+    ASSERT_EQ(server_.request_count(), asked + 1);
+    EXPECT_EQ(via_tinyproxy(), c.via_proxy);
+  }
+  EXPECT_TRUE(http_proxy->logged("/file"));
+}
+
 TEST_F(ClientBuilding, AFailingPacScriptIsReportedAndTheSystemProxyUsed) {
-  auto http_proxy = LocalProxy::tinyproxy();
+  auto http_proxy = tinyproxy();
   if (!http_proxy) GTEST_SKIP() << "tinyproxy is not installed";
   jvr_test::ScopedEnv system("http_proxy", ("http://" + http_proxy->hostport()).c_str());
   jvr_test::ScopedEnv exempt("no_proxy", nullptr);
@@ -455,7 +497,7 @@ TEST_F(ClientBuilding, AFailingPacScriptIsReportedAndTheSystemProxyUsed) {
 }
 
 TEST_F(ClientBuilding, TheSystemProxyOnABoundRouteIsCheckedAndUsedForEverything) {
-  auto http_proxy = LocalProxy::tinyproxy();
+  auto http_proxy = tinyproxy();
   if (!http_proxy) GTEST_SKIP() << "tinyproxy is not installed";
   jvr_test::ScopedEnv system("http_proxy", ("http://" + http_proxy->hostport()).c_str());
   jvr_test::ScopedEnv exempt("no_proxy", nullptr);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "jvr_engine/download/error.hpp"
 #include "jvr_engine/download/options.hpp"
@@ -37,6 +38,9 @@ class DownloadClient {
   // Why the proxy auto-config script could not be used, for the download's events; none when
   // it was not asked or answered.
   std::optional<std::string> pac_failure;
+  // A sentence for each proxy of the script's answer that did not answer and was passed over,
+  // for the download's events.
+  std::vector<std::string> skipped_proxies;
   // The download's clock, which the waits a page asks for (its refresh delay) read.
   std::shared_ptr<const rt::Clock> clock = rt::steady_clock();
 

@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/clients/client_builder.hpp"
 #include "jvr_engine/dns/resolver.hpp"
 #include "jvr_engine/download/scoping.hpp"
 #include "jvr_engine/http/headers.hpp"
 #include "jvr_engine/net/choose_proxy.hpp"
 #include "jvr_engine/net/ip.hpp"
+#include "jvr_engine/net/proxy_reach.hpp"
 #include "jvr_engine/net/route.hpp"
 #include "jvr_engine/net/this_computer.hpp"
 #include "jvr_engine/pac/routes_async.hpp"
@@ -58,6 +61,38 @@ Reach reach(const url::Url& address) {
   return v6->is_unique_local() || v6->is_link_local() ? Reach::PrivateNetwork : Reach::Anywhere;
 }
 
+struct Reached {
+  std::vector<std::optional<std::string>> routes;
+  std::vector<std::string> skipped;  // a sentence for each proxy left out
+};
+
+// A proxy auto-config answer is a failover list: an entry whose proxy does not answer is left
+// out for this download while a later entry stands behind it. The last entry is kept untried:
+// without it the system's proxy would be used, which is no better a guess.
+asio::awaitable<Reached> reachable_entries(std::vector<std::optional<std::string>> routes,
+                                           net::Route route, std::chrono::milliseconds limit) {
+  Reached out;
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    const bool last = i + 1 == routes.size();
+    if (!routes[i] || last || !net::usable_proxy(*routes[i])) {
+      out.routes.push_back(std::move(routes[i]));
+      continue;
+    }
+    auto probing = net::proxy_unreachable(*routes[i], route, limit);
+    auto unreachable = co_await std::move(probing);
+    if (!unreachable) {
+      out.routes.insert(out.routes.end(), std::make_move_iterator(routes.begin() + i),
+                        std::make_move_iterator(routes.end()));
+      break;
+    }
+    std::string sentence = "The proxy " + *routes[i] + " cannot be reached (" + *unreachable +
+                           "): trying the next entry of the proxy script";
+    jvr_crash::logs::logger("jvr_engine::download").info("{}", sentence);
+    out.skipped.push_back(std::move(sentence));
+  }
+  co_return out;
+}
+
 }  // namespace
 
 bool jumps_inward(const url::Url& from, const url::Url& next) {
@@ -101,6 +136,7 @@ asio::awaitable<std::expected<DownloadClient, Error>> client_with(Options option
   if (auto ok = net::check_url(route, address); !ok) co_return Failed(Error::Adapter{ok.error()});
 
   std::optional<std::string> pac_failure;
+  std::vector<std::string> skipped;
   net::ProxyFrom from;
   if (options.proxy.get_if<Proxy::System>() != nullptr) {
     from.from = net::ProxyFrom::System{};
@@ -121,6 +157,10 @@ asio::awaitable<std::expected<DownloadClient, Error>> client_with(Options option
           const auto* via = entry.get_if<pac::Route::Via>();
           listed.routes.push_back(via ? std::optional<std::string>(via->address) : std::nullopt);
         }
+        auto reaching = reachable_entries(std::move(listed.routes), route, options.connect_timeout);
+        auto reached = co_await std::move(reaching);
+        listed.routes = std::move(reached.routes);
+        skipped = std::move(reached.skipped);
       }
     }
     from.from = std::move(listed);
@@ -194,6 +234,7 @@ asio::awaitable<std::expected<DownloadClient, Error>> client_with(Options option
   DownloadClient out(std::make_shared<http::Client>(executor, std::move(config)), std::move(policy),
                      std::move(check));
   out.pac_failure = std::move(pac_failure);
+  out.skipped_proxies = std::move(skipped);
   out.clock = options.clock;
   co_return out;
 }

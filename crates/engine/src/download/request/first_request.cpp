@@ -259,6 +259,10 @@ asio::awaitable<FirstAsk::Asked> FirstAsk::at(Options& options, url::Url address
   auto built = co_await std::move(building);
   if (!built) co_return Asked{std::unexpected(std::move(built.error())), std::nullopt, false};
   DownloadClient client = std::move(*built);
+  if (shared) {
+    for (const auto& skipped : client.skipped_proxies)
+      shared->event(skipped);
+  }
   auto asking = first_get(client, address, headers, options, expects_file, shared);
   auto result = co_await std::move(asking);
 
