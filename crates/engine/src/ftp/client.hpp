@@ -39,6 +39,7 @@ struct ClientError {
   std::string text;
   Reply reply;                           // Kind::Reply
   std::optional<net::NetError> refusal;  // the route refused the target
+  bool restart_refused = false;          // Kind::Reply: the answer to REST, not to RETR
 };
 
 template <class T>

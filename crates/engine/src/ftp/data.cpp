@@ -125,7 +125,11 @@ asio::awaitable<Result<std::unique_ptr<Stream>>> Control::retr(const std::string
   }
   if (offset > 0) {
     auto rest = co_await expect("REST " + std::to_string(offset), 350);
-    if (!rest) co_return std::unexpected(rest.error());
+    if (!rest) {
+      ClientError refused = std::move(rest.error());
+      refused.restart_refused = refused.kind == ClientError::Kind::Reply;
+      co_return std::unexpected(std::move(refused));
+    }
   }
   auto started = co_await command("RETR " + path);
   if (!started) co_return std::unexpected(started.error());

@@ -15,6 +15,9 @@ constexpr std::size_t kPiece = 65536;
 asio::awaitable<std::expected<std::unique_ptr<client::Stream>, Error>> retr(
     client::Control& control, const std::string& path, std::uint64_t offset) {
   auto data = co_await control.retr(path, offset);
+  // A server that turns down REST serves no part of a file, whatever its FEAT list claims.
+  if (!data && data.error().restart_refused && data.error().reply.code >= 500)
+    co_return std::unexpected(Error(Error::NoRanges{}));
   if (!data) co_return std::unexpected(failure(data.error(), NetKind::Lost));
   co_return std::move(*data);
 }
@@ -69,6 +72,7 @@ asio::awaitable<std::expected<Transfer, Error>> Site::open_at(std::uint64_t offs
       co_return Transfer(remaining, std::move(*data), std::move(pooled), shared_from_this());
     const auto* refused = data.error().get_if<Error::FtpReply>();
     if (refused != nullptr && refused->code >= 500) co_return std::unexpected(data.error());
+    if (data.error().is<Error::NoRanges>()) co_return std::unexpected(data.error());
     // A stale or dead connection: it closes here and a fresh one takes its place.
   }
   auto connected = co_await connect();

@@ -24,6 +24,7 @@
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/http_server.hpp"
+#include "jvr_test/peers.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "sizes.hpp"
 
@@ -484,41 +485,16 @@ TEST_F(Ranged, ASendGivesWayToCancellation) {
   EXPECT_EQ(got.error, Error(Error::Cancelled{}));
 }
 
-// pyftpdlib serving a folder to anonymous users; "refuse-rest" answers 502 to REST.
-constexpr std::string_view kFtpScript = R"PY(
-import logging, sys
-from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
-
-class RefusesRest(FTPHandler):
-    def ftp_REST(self, line):
-        self.respond("502 Command not implemented.")
-
-logging.disable(logging.CRITICAL)
-root, mode = sys.argv[1], sys.argv[2]
-authorizer = DummyAuthorizer()
-authorizer.add_anonymous(root)
-handler = RefusesRest if mode == "refuse-rest" else FTPHandler
-handler.authorizer = authorizer
-server = FTPServer(("127.0.0.1", 0), handler)
-print(server.socket.getsockname()[1], flush=True)
-server.serve_forever()
-)PY";
-
 TEST_F(Ranged, FtpOpensPastTheStartTeachWhetherRangesWork) {
-  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0) {
-    GTEST_SKIP() << "pyftpdlib is not installed";
-  }
+  if (!jvr_test::PyFtp::installed()) GTEST_SKIP() << "pyftpdlib is not installed";
   constexpr std::uint64_t kFtpSize = 100'000;
   jvr_test::TempDir dir;
-  std::filesystem::create_directories(dir.path() / "root");
-  jvr_test::write_file(dir.path() / "root" / "file.bin", jvr_test::pattern_bytes(0, kFtpSize));
-  jvr_test::write_file(dir.path() / "server.py", kFtpScript);
+  jvr_test::write_file(dir / "file.bin", jvr_test::pattern_bytes(0, kFtpSize));
+  using Rest = jvr_test::PyFtp::Rest;
 
   struct Case {
     const char* name;
-    const char* mode;
+    Rest rest;
     Ranges ranges_before;
     std::uint64_t from;
     std::optional<std::uint32_t> reply;  // the FTP reply the open fails with
@@ -526,22 +502,21 @@ TEST_F(Ranged, FtpOpensPastTheStartTeachWhetherRangesWork) {
     Ranges ranges_after;
   };
   const Case cases[] = {
-      {"REST refused while unknown", "refuse-rest", Ranges::NotKnown, 1000, std::nullopt,
+      {"REST refused while unknown", Rest::Refused, Ranges::NotKnown, 1000, std::nullopt,
        Error(Error::NoRanges{}), Ranges::Refused},
-      {"REST refused once proven", "refuse-rest", Ranges::Work, 1000, 502, std::nullopt,
-       Ranges::Work},
-      {"from the start without REST", "refuse-rest", Ranges::NotKnown, 0, std::nullopt,
+      // FEAT's REST STREAM promised ranges; the refusal outweighs it.
+      {"REST refused though announced", Rest::Refused, Ranges::Work, 1000, std::nullopt,
+       Error(Error::NoRanges{}), Ranges::Refused},
+      {"from the start without REST", Rest::Refused, Ranges::NotKnown, 0, std::nullopt,
        std::nullopt, Ranges::NotKnown},
-      {"an offset the server takes", "plain", Ranges::NotKnown, 1000, std::nullopt, std::nullopt,
-       Ranges::Work},
+      {"an offset the server takes", Rest::Served, Ranges::NotKnown, 1000, std::nullopt,
+       std::nullopt, Ranges::Work},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    jvr_test::Child child("/usr/bin/python3", {(dir.path() / "server.py").string(),
-                                               (dir.path() / "root").string(), c.mode});
-    auto port = child.read_line();
-    ASSERT_TRUE(port.has_value());
-    const url::Url address = *url::Url::parse("ftp://127.0.0.1:" + *port + "/file.bin");
+    jvr_test::PyFtp server(dir.path(), c.rest);
+    ASSERT_TRUE(server.ready());
+    const url::Url address = *url::Url::parse(server.url("file.bin"));
     Options o = options();
     Given setup;
     setup.size = kFtpSize;

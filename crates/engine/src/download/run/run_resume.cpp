@@ -15,6 +15,7 @@
 #include "http/http_date.hpp"
 #include "jvr_engine/disk/human.hpp"
 #include "jvr_engine/download/client_with.hpp"
+#include "jvr_engine/download/events.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/download/scoping.hpp"
 #include "jvr_engine/ftp/address.hpp"
@@ -172,6 +173,8 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   auto built = co_await std::move(building);
   if (!built) co_return Result(std::unexpected(std::move(built.error())));
   DownloadClient client = std::move(*built);
+  for (const auto& skipped : client.skipped_proxies)
+    shared->event(skipped);
 
   // A login never reaches the state file, so FTP addresses compare without their passwords.
   // Unlockers serve only web addresses.
@@ -264,11 +267,22 @@ asio::awaitable<std::expected<Outcome, Error>> run_resume(Options options, http:
   if (!transferred && transferred.error().is<Error::RangesUnavailable>()) {
     // The same file, but only ever whole: what is on disk cannot be continued, so the run
     // lets go of its part file and fetches the file again into the same name.
-    shared->event("The server sends no parts of the file: starting over from the first byte");
+    shared->event(std::string(kStartingOver));
     part.reset();
     reservation.reset();
     Request again{std::move(headers), dest, true, state.url, state.login};
     auto starting = run_fresh(std::move(options), std::move(again), std::nullopt, shared);
+    co_return co_await std::move(starting);
+  }
+  if (!transferred && transferred.error().is<Error::NoRanges>() && site) {
+    // An FTP server that refuses REST: the same, and one connection is all it can serve.
+    shared->event(std::string(kStartingOver) + " on one connection");
+    part.reset();
+    reservation.reset();
+    site.reset();
+    options.connection_count = 1;
+    Request again{std::move(headers), dest, true, state.url, state.login};
+    auto starting = run_fresh_ftp(std::move(again), std::move(options), shared);
     co_return co_await std::move(starting);
   }
   if (!transferred) co_return Result(std::unexpected(std::move(transferred.error())));

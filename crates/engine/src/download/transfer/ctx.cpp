@@ -88,6 +88,11 @@ void Ctx::learn_ranges(bool works) {
       [works](Snapshot& s) { s.resumable = works ? Resumable::Yes : Resumable::No; });
 }
 
+void Ctx::refuse_ranges() {
+  ranges.store(Ranges::Refused);
+  shared->with_progress([](Snapshot& s) { s.resumable = Resumable::No; });
+}
+
 std::string range_value(std::uint64_t n) {
   return "bytes=0-" + std::to_string(n - 1);
 }

@@ -142,6 +142,8 @@ struct Ctx : RunStart {
 
   // Records once whether range requests work; only the first report touches the snapshot.
   void learn_ranges(bool works);
+  // The server refused a start at an offset outright: ranges are out, whatever it announced.
+  void refuse_ranges();
 
   // Asks the requested address again for a fresh final address. True when the connection
   // should simply try again (a new address is in place, also one another connection found).

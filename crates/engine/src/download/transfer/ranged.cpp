@@ -38,6 +38,10 @@ asio::awaitable<Opened> from_ftp(std::shared_ptr<Ctx> ctx, std::uint64_t from, s
   auto giving_way = or_cancelled(std::move(opening));
   auto opened = co_await std::move(giving_way);
   if (!opened) {
+    if (opened.error().is<Error::NoRanges>()) {
+      ctx->refuse_ranges();
+      co_return fail(std::move(opened.error()));
+    }
     if (from > 0 && ctx->ranges.load() != Ranges::Work && refuses_offset(opened.error())) {
       ctx->learn_ranges(false);
       co_return fail(Error::NoRanges{});
