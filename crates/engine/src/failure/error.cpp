@@ -25,8 +25,12 @@ std::string http_text(const http::ClientError& error) {
   }
   if (error.causes.empty()) return message;
   const std::string detail = strip_os_error_code(error.causes.back().text());
-  // A detail that quotes an address is noise next to the download's own address.
-  if (detail.empty() || detail.find("://") != std::string::npos) return message;
+  // A detail that quotes an address is noise next to the download's own address, and one that
+  // says what the message says is said once.
+  if (detail.empty() || detail.find("://") != std::string::npos ||
+      message.find(detail) != std::string::npos) {
+    return message;
+  }
   return message + " (" + detail + ")";
 }
 
@@ -203,6 +207,7 @@ bool Error::transient() const {
   if (const auto* http = get_if<Http>()) {
     if (!http->error) return false;
     const auto& e = *http->error;
+    if (e.tls_refused) return false;
     return e.connect || e.timeout || e.kind == http::ErrorKind::Request ||
            e.kind == http::ErrorKind::Body;
   }

@@ -168,6 +168,7 @@ ClientError error_of(const Transfer& t) {
     case CURLE_SSL_CACERT_BADFILE:
       e.kind = ErrorKind::Request;
       e.connect = true;
+      e.tls_refused = tls::protocol_refused(text);
       e.causes.push_back(Cause::Tls{text});
       break;
     case CURLE_BAD_CONTENT_ENCODING:

@@ -91,4 +91,23 @@ std::optional<Refusal> refusal(long verify_result, std::string_view failure_text
   return Refusal{false, *problem, std::move(text)};
 }
 
+bool protocol_refused(std::string_view failure_text) {
+  static constexpr std::string_view kReasons[] = {
+      "unsupported protocol",
+      "alert protocol version",
+      "no protocols available",
+      "version too low",
+      "no shared cipher",
+      "no ciphers available",
+      "sslv3 alert handshake failure",
+      "legacy sigalg disallowed",
+      "no suitable signature algorithm",
+  };
+  const std::string lower = kiln_text::ascii_lower(failure_text);
+  for (const std::string_view reason : kReasons) {
+    if (lower.find(reason) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace jvr_engine::tls

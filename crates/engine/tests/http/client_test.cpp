@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "../tls/tls_servers.hpp"
+#include "jvr_engine/failure/error.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_platform/unique_fd.hpp"
 #include "jvr_test/http_server.hpp"
@@ -596,6 +597,10 @@ TEST(HttpClientTls, CertificateFailuresAreNamed) {
     tt::Store store;
     std::optional<jvr_engine::tls::CertProblem> problem;
     bool no_roots;
+    std::vector<std::string> server_args = {};
+    // The handshake cannot succeed however often it is tried: final at once, like a
+    // certificate problem, instead of retried for as long as the retries last.
+    bool protocol_refused = false;
   } cases[] = {
       {"trusted", tt::Leaf::Good, tt::Store::CaFile, std::nullopt, false},
       {"expired", tt::Leaf::Expired, tt::Store::CaFile, jvr_engine::tls::CertProblem::Expired,
@@ -603,12 +608,19 @@ TEST(HttpClientTls, CertificateFailuresAreNamed) {
       {"unknown issuer", tt::Leaf::Stranger, tt::Store::CaFile,
        jvr_engine::tls::CertProblem::Untrusted, false},
       {"no roots at all", tt::Leaf::Good, tt::Store::Empty, std::nullopt, true},
+      {"a server of TLS 1.0 only",
+       tt::Leaf::Good,
+       tt::Store::CaFile,
+       std::nullopt,
+       false,
+       {"-tls1", "-cipher", "DEFAULT:@SECLEVEL=0"},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     jvr_test::ScopedEnv file("SSL_CERT_FILE", certs.file_for(c.store).c_str());
     jvr_test::ScopedEnv dir("SSL_CERT_DIR", certs.dir_for(c.store).c_str());
-    tt::SServer server(certs.leaf(c.leaf));
+    tt::SServer server(certs.leaf(c.leaf), c.server_args);
     jvr_engine::rt::Runtime runtime(1);
     ClientConfig config;
     config.user_agent = "jvr-test";
@@ -617,6 +629,13 @@ TEST(HttpClientTls, CertificateFailuresAreNamed) {
     Client client(runtime.executor(), config);
     auto got = runtime.block_on(
         fetch(client, get("https://localhost:" + std::to_string(server.port()) + "/")));
+    if (c.protocol_refused) {
+      ASSERT_TRUE(got.error);
+      EXPECT_TRUE(got.error->tls_refused);
+      const auto error = jvr_engine::failure::Error::from(*got.error);
+      EXPECT_FALSE(error.transient()) << error.text();
+      continue;
+    }
     if (!c.problem && !c.no_roots) {
       EXPECT_FALSE(got.error);
       EXPECT_EQ(got.status, 200);

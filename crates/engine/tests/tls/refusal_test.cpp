@@ -51,5 +51,27 @@ TEST(TlsRefusal, ComesFromTheVerifyResultOrLibcurlsWords) {
   }
 }
 
+// The handshake failures that asking again cannot mend, as OpenSSL words them through libcurl,
+// beside those a second try may get past.
+TEST(TlsRefusal, AProtocolNobodySharesIsToldFromAFailedConnection) {
+  struct Case {
+    const char* text;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"OpenSSL/3.0.19: error:0A00042E:SSL routines::tlsv1 alert protocol version", true},
+      {"OpenSSL/3.0.19: error:0A000102:SSL routines::unsupported protocol", true},
+      {"OpenSSL/3.0.19: error:0A00014D:SSL routines::legacy sigalg disallowed or unsupported",
+       true},
+      {"error:0A000410:SSL routines::SSLV3 ALERT HANDSHAKE FAILURE", true},
+      {"OpenSSL SSL_connect: SSL_ERROR_SYSCALL in connection to localhost:443", false},
+      {"OpenSSL SSL_connect: Connection reset by peer in connection to localhost:443", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(protocol_refused(c.text), c.refused);
+  }
+}
+
 }  // namespace
 }  // namespace jvr_engine::tls

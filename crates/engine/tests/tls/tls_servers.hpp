@@ -40,11 +40,9 @@ inline std::filesystem::path openssl_program() {
 // page. Its complaints about refused handshakes go to /dev/null.
 class SServer {
  public:
-  explicit SServer(const jvr_test::Issued& cert)
-      : port_(jvr_test::free_loopback_port()),
-        child_("/bin/sh", {"-c", "exec \"$0\" \"$@\" 2>/dev/null", openssl_program().string(),
-                           "s_server", "-accept", "127.0.0.1:" + std::to_string(port_), "-cert",
-                           cert.cert.string(), "-key", cert.key.string(), "-www"}) {
+  // `extra`: more s_server arguments, such as the protocol versions it takes.
+  explicit SServer(const jvr_test::Issued& cert, const std::vector<std::string>& extra = {})
+      : port_(jvr_test::free_loopback_port()), child_("/bin/sh", arguments(cert, extra)) {
     // It prints ACCEPT once it listens.
     while (auto line = child_.read_line(std::chrono::seconds(10))) {
       if (*line == "ACCEPT") return;
@@ -55,6 +53,23 @@ class SServer {
   std::uint16_t port() const { return port_; }
 
  private:
+  std::vector<std::string> arguments(const jvr_test::Issued& cert,
+                                     const std::vector<std::string>& extra) const {
+    std::vector<std::string> out{"-c",
+                                 "exec \"$0\" \"$@\" 2>/dev/null",
+                                 openssl_program().string(),
+                                 "s_server",
+                                 "-accept",
+                                 "127.0.0.1:" + std::to_string(port_),
+                                 "-cert",
+                                 cert.cert.string(),
+                                 "-key",
+                                 cert.key.string(),
+                                 "-www"};
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+  }
+
   std::uint16_t port_;
   jvr_test::Child child_;
 };

@@ -95,6 +95,8 @@ struct ClientError {
   std::optional<tls::CertProblem> certificate;
   // The answer's headers were more than the client takes.
   bool headers_too_large = false;
+  // The server and the client share no TLS version or cipher: asking again cannot change that.
+  bool tls_refused = false;
 
   bool operator==(const ClientError&) const = default;
 };

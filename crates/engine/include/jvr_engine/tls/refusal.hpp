@@ -30,4 +30,10 @@ std::optional<Refusal> refusal(long verify_result, std::string_view failure_text
 // The problem of an OpenSSL verify result; none for X509_V_OK.
 std::optional<CertProblem> problem_of(long verify_result);
 
+// Whether a failed handshake's text says that the two sides share no protocol version or cipher
+// or signature algorithm (OpenSSL's "unsupported protocol", an alert "protocol version" or
+// "handshake failure" from the server, "no protocols available", "no shared cipher", "legacy
+// sigalg disallowed").
+bool protocol_refused(std::string_view failure_text);
+
 }  // namespace jvr_engine::tls

@@ -12,12 +12,15 @@
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "download/cancellable.hpp"
+#include "jvr_engine/naming/destination.hpp"
+#include "jvr_engine/state/resume_state.hpp"
 
 namespace jvr_engine::download {
 
@@ -147,6 +150,24 @@ class Finisher {
   std::shared_ptr<Download::Task> task_;
 };
 
+// A part file is worth keeping only beside the state file that tells what of it is written:
+// a failed run that has none (it failed before its first save, or streamed without one) takes
+// its part file away with it. Bytes that failed their checksum stay for the user to look at.
+void drop_orphan_part(Shared& shared, const RunResult& result) {
+  if (result || result.error().is<Error::Cancelled>() ||
+      result.error().is<Error::ChecksumMismatch>()) {
+    return;
+  }
+  const std::optional<std::filesystem::path> dest = shared.snapshot().path;
+  if (!dest) return;
+  std::error_code failed;
+  if (std::filesystem::exists(state::state_path(*dest), failed) || failed) return;
+  // Only a file the run made: never a link someone put in its place.
+  const std::filesystem::path part = naming::part_path(*dest);
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(part, failed))) return;
+  std::filesystem::remove(part, failed);
+}
+
 void record_end(Shared& shared, const RunResult& result) {
   if (result) {
     shared.event("Complete: " + result->path.string());
@@ -168,6 +189,7 @@ asio::awaitable<void> drive(Finisher finisher, std::shared_ptr<Shared> shared,
                             asio::awaitable<RunResult> run) {
   try {
     RunResult result = co_await std::move(run);
+    drop_orphan_part(*shared, result);
     record_end(*shared, result);
     finisher.finish(std::move(result));
   } catch (...) {

@@ -11,14 +11,21 @@
 namespace jvr_engine::download {
 namespace {
 
-// Kept absolute, so that the state file resumes from any working folder. An empty file path
-// names no file and stays empty.
+// Kept absolute, so that the state file resumes from any working folder, and without "." steps,
+// so that the path shown is the one a user would write. An empty file path names no file and
+// stays empty.
 std::filesystem::path absolute_of(const std::filesystem::path& dest, bool names_file) {
   if (dest.empty() && names_file) return dest;
   std::error_code failed;
   std::filesystem::path whole = dest.empty() ? std::filesystem::current_path(failed)
                                              : std::filesystem::absolute(dest, failed);
-  return failed ? dest : whole;
+  if (failed) return dest;
+  // A trailing separator stays: its empty last step is kept.
+  std::filesystem::path plain;
+  for (const auto& step : whole) {
+    if (step != ".") plain /= step;
+  }
+  return plain;
 }
 
 }  // namespace
