@@ -29,6 +29,13 @@ bool names_folder(const std::filesystem::path& output) {
   return !text.empty() && text.back() == std::filesystem::path::preferred_separator;
 }
 
+asio::awaitable<dl::Proxy> saved_proxy(const std::shared_ptr<const Accounts>& accounts) {
+  if (!accounts) co_return dl::Proxy::System{};
+  // Named, not a temporary: GCC 12 may destroy a temporary of an awaited call twice.
+  auto asking = accounts->proxy();
+  co_return co_await std::move(asking);
+}
+
 }  // namespace
 
 asio::awaitable<std::expected<void, Failure>> get(Cmd::Get command,
@@ -50,6 +57,7 @@ asio::awaitable<std::expected<void, Failure>> get(Cmd::Get command,
   }
 
   dl::Options options = opts(command.connections);
+  options.proxy = co_await saved_proxy(accounts);
   options.dns = std::move(command.dns);
   options.route = adapter_route(command.adapter);
   options.checksum = std::move(command.checksum);
@@ -77,6 +85,7 @@ asio::awaitable<std::expected<void, Failure>> resume(Cmd::Resume command,
   auto load = [path = command.state]() { return jvr_engine::state::ResumeState::load(path); };
   auto state = co_await jvr_engine::rt::blocking(std::move(load));
   dl::Options options = opts(command.connections);
+  options.proxy = co_await saved_proxy(accounts);
   // A state file that does not read is the engine's to report, below.
   if (state) {
     options =

@@ -7,6 +7,8 @@ namespace jvr_cli {
 jvr_engine::download::Options opts(std::uint32_t connections) {
   jvr_engine::download::Options options;
   options.connection_count = connections;
+  // A console's user names a proxy in the environment, as for curl.
+  options.proxy = jvr_engine::download::Proxy::System{};
   options.retry_agent = std::string(jvr_engine::download::kLegacyAgent);
   return options;
 }

@@ -22,6 +22,11 @@ namespace {
 using kiln_text::valid_utf8;
 
 constexpr const char* kAbout = "Skerry Download Manager command line";
+// Where a download's connections go, for the help of the download subcommands.
+constexpr std::string_view kProxyNote =
+    "Proxy: the one the program's options set (Options, Proxy / Socks). Where they say the "
+    "system's proxy, or the program has no options saved, the environment's http_proxy, "
+    "https_proxy and all_proxy, with no_proxy for the hosts reached directly, as curl reads them.";
 // The command line's guide: its page on the makers' site, or the README in a build without one.
 std::string guide() {
   const auto site = jvr_platform::makers_site();
@@ -156,6 +161,7 @@ CLI::Option* headers_option(CLI::App& command, std::vector<std::string>& store,
 void add_get(CLI::App& root, Matches& m) {
   CLI::App* get =
       root.add_subcommand("get", "Download a URL. Ctrl+C pauses; continue later with `resume`");
+  get->footer(std::string(kProxyNote));
   get->add_option("url", m.get.url, "The address to download (http or https)")
       ->type_name("URL")
       ->required()
@@ -199,6 +205,7 @@ void add_get(CLI::App& root, Matches& m) {
 void add_resume(CLI::App& root, Matches& m) {
   CLI::App* resume = root.add_subcommand(
       "resume", "Continue a paused or interrupted download from its `.jvr.json` state file");
+  resume->footer(std::string(kProxyNote));
   resume
       ->add_option("state", m.resume.state, "The `<file>.jvr.json` next to the unfinished download")
       ->type_name("STATE")

@@ -6,6 +6,7 @@
 
 #include "jvr_debrid/debrid.hpp"
 #include "jvr_debrid/services.hpp"
+#include "skerrydownloadmanager/pacfetch/fetch.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 
 namespace skerrydownloadmanager::debrid {
@@ -41,6 +42,20 @@ std::vector<jvr_debrid::Account> saved_accounts() {
     if (auto account = saved.account()) out.push_back(std::move(*account));
   }
   return out;
+}
+
+asio::awaitable<jvr_engine::download::Proxy> CliAccounts::proxy() const {
+  using jvr_engine::download::Proxy;
+  const auto read = saved_settings();
+  if (!read) co_return Proxy::System{};
+  // The window fetches its script in the background; a command fetches it before it starts.
+  if (read->proxy_mode == 2) {
+    auto fetching = pacfetch::fetch_script(read->proxy_script, jvr_engine::net::Route{});
+    auto fetched = co_await std::move(fetching);
+    if (!fetched) co_return Proxy::System{};
+    co_return Proxy::Pac{std::make_shared<const std::string>(std::move(*fetched))};
+  }
+  co_return read->proxy();
 }
 
 asio::awaitable<AccountAnswer> CliAccounts::unlocker(jvr_engine::url::Url address,

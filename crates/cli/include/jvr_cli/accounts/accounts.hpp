@@ -1,6 +1,6 @@
 #pragma once
-// How a command-line download asks the user's debrid accounts for an unlocker. Include only in
-// asynchronous code: this header brings Asio with it.
+// How a command-line download asks the user's saved settings for a debrid unlocker and a proxy.
+// Include only in asynchronous code: this header brings Asio with it.
 
 #include <memory>
 #include <string>
@@ -38,9 +38,16 @@ class AccountAnswer {
   Variant value_;
 };
 
+// What the user's saved settings give a command-line download: the debrid account that takes
+// its address, and the proxy.
 class Accounts {
  public:
   virtual ~Accounts() = default;
+  // The proxy of the program's options; the system's (the environment's variables) where they
+  // name none of their own or cannot be read.
+  virtual asio::awaitable<jvr_engine::download::Proxy> proxy() const {
+    co_return jvr_engine::download::Proxy::System{};
+  }
   // `options` are the engine options the download will use (the accounts' requests take its
   // network path).
   virtual asio::awaitable<AccountAnswer> unlocker(jvr_engine::url::Url address,

@@ -9,8 +9,9 @@
 
 namespace jvr_cli {
 
-// The engine's defaults with the given connection count and the legacy agent as the answer to
-// a 403 refusal. None of the GUI program's settings is read.
+// The engine's defaults with the given connection count, the system's proxy (the environment's
+// variables) and the legacy agent as the answer to a 403 refusal. None of the GUI program's
+// settings is read.
 jvr_engine::download::Options opts(std::uint32_t connections);
 
 // The route through the named adapter (a route that refuses every connection when no adapter

@@ -1,7 +1,7 @@
 #pragma once
-// The command line's debrid accounts: every question reads the saved accounts afresh and asks
-// their services through a registry of its own. Include only in asynchronous code: it brings
-// Asio with it.
+// The command line's debrid accounts and proxy: every question reads the saved settings afresh,
+// and the accounts ask their services through a registry of their own. Include only in asynchronous
+// code: it brings Asio with it.
 
 #include <string>
 #include <vector>
@@ -15,6 +15,8 @@ class CliAccounts final : public jvr_cli::Accounts {
  public:
   asio::awaitable<jvr_cli::AccountAnswer> unlocker(
       jvr_engine::url::Url address, jvr_engine::download::Options options) const override;
+  // The options' proxy; a script named by its address is fetched for this command.
+  asio::awaitable<jvr_engine::download::Proxy> proxy() const override;
 };
 
 // The enabled accounts whose secrets read, from the list file or the first of its copies that
