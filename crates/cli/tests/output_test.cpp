@@ -187,7 +187,24 @@ TEST(SpeedMeter, StartsAtTheFirstSampleThenSmooths) {
   EXPECT_DOUBLE_EQ(meter.sample(start + 2000ms, 100), 0.7 * 1700.0);
   // Two samples at one instant count as a millisecond apart.
   SpeedMeter same(start);
+  EXPECT_DOUBLE_EQ(same.sample(start, 0), 0.0);
   EXPECT_DOUBLE_EQ(same.sample(start, 5), 5000.0);
+}
+
+// A resumed run shows nothing while it starts, then the bytes it finds on disk all at once:
+// those are no speed, only what arrives after them.
+TEST(SpeedMeter, TheBytesOnDiskAtAResumeAreNoSpeed) {
+  const auto start = std::chrono::steady_clock::time_point{};
+  const std::uint64_t on_disk = 50'000'000;
+  for (const bool seen_starting : {true, false}) {
+    SCOPED_TRACE(seen_starting ? "a sample while starting" : "first seen transferring");
+    SpeedMeter meter(start);
+    if (seen_starting) {
+      EXPECT_DOUBLE_EQ(meter.sample(start, 0, false), 0.0);
+    }
+    EXPECT_DOUBLE_EQ(meter.sample(start + 500ms, on_disk, true), 0.0);
+    EXPECT_DOUBLE_EQ(meter.sample(start + 1000ms, on_disk + 1000, true), 2000.0);
+  }
 }
 
 TEST(Watch, ProgressGoesOnOnlyWhileTheRunTransfers) {
@@ -233,7 +250,8 @@ TEST(Opts, CommandLineDownloadsAnswerARefusalWithTheLegacyAgent) {
   EXPECT_EQ(options.connection_count, 16u);
   EXPECT_EQ(options.retry_agent, "Mozilla/5.0 (Windows NT 6.1; Trident/7.0; rv:11.0) like Gecko");
   EXPECT_EQ(options.retry_agent->size(), 61u);
-  EXPECT_TRUE(options.proxy == dl::Options{}.proxy);
+  // The environment's proxy, as curl takes it.
+  EXPECT_TRUE(options.proxy == dl::Proxy(dl::Proxy::System{}));
   EXPECT_TRUE(options.dns.is_system());
   EXPECT_TRUE(adapter_route(std::nullopt).is_any());
   EXPECT_FALSE(adapter_route("jvr-no-such-adapter").is_any());

@@ -37,22 +37,10 @@ jvr_test::FileResource file_of(std::uint64_t size, std::uint64_t bytes_per_secon
   return file;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // The "saved" line's path, when the output ends with one for a file of that many MB.
 std::optional<fs::path> saved_path(const std::string& out, const std::string& size) {
   static const std::regex kSaved(R"(saved (.+) \(([0-9]+\.[0-9]{2} MB)\) in [0-9]+\.[0-9]s)");
-  const auto lines = lines_of(out);
+  const auto lines = testing::lines_of(out);
   std::smatch match;
   if (lines.empty() || !std::regex_match(lines.back(), match, kSaved)) return std::nullopt;
   if (match[2] != size) return std::nullopt;
@@ -120,7 +108,7 @@ TEST(Get, UsageErrorsAndFailuresGiveTheirStatusesAndTexts) {
         testing::run(testing::launcher_program(), {"get", address, "-o", dir.path().string()});
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.out.find("saved"), std::string::npos) << text.out;
-    const auto err = lines_of(text.err);
+    const auto err = testing::lines_of(text.err);
     ASSERT_EQ(err.size(), 1u) << text.err;
     EXPECT_TRUE(err[0].starts_with("Error: ")) << text.err;
 
@@ -128,7 +116,7 @@ TEST(Get, UsageErrorsAndFailuresGiveTheirStatusesAndTexts) {
                             {"--json", "get", address, "-o", dir.path().string()});
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(json.err, "");
-    const auto out = lines_of(json.out);
+    const auto out = testing::lines_of(json.out);
     ASSERT_FALSE(out.empty());
     // Progress objects, then the one error object with the sentence of the text form.
     const auto last = nlohmann::json::parse(out.back());
@@ -171,7 +159,7 @@ TEST(Get, JsonGivesProgressObjectsAndOneDoneObject) {
                          {"get", server.url("/file.bin"), "--json", "-o", target.string()});
   ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
   EXPECT_EQ(ran.err, "");
-  const auto lines = lines_of(ran.out);
+  const auto lines = testing::lines_of(ran.out);
   ASSERT_GE(lines.size(), 2u);
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     const auto progress = nlohmann::json::parse(lines[i]);
@@ -213,7 +201,7 @@ TEST(Get, CtrlCPausesAndResumeFinishes) {
   ASSERT_EQ(paused.status, 0) << paused.out << paused.err;
   EXPECT_NE(paused.out.find("\npausing…\n"), std::string::npos) << paused.out;
   const std::string resume_line = "  skerrydownloadmanager-cli resume \"" + state.string() + "\"";
-  const auto lines = lines_of(paused.out);
+  const auto lines = testing::lines_of(paused.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "paused. continue with:");
   EXPECT_EQ(lines.back(), resume_line);
@@ -261,6 +249,47 @@ TEST(Get, AnOutputEndingInASlashIsAFolderMadeForTheFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+// The saved line names the file as a user writes its path: no "." steps from the output given.
+TEST(Get, TheSavedPathHasNoDotSteps) {
+  const std::uint64_t size = 1 << 20;
+  jvr_test::HttpServer server;
+  server.on_file("/file.bin", file_of(size));
+  for (const char* output : {"./", ".", "./sub/./", "./sub/./named.bin"}) {
+    SCOPED_TRACE(output);
+    jvr_test::TempDir dir;
+    fs::create_directory(dir / "sub");
+    jvr_test::Child::Options in_dir;
+    in_dir.cwd = dir.path();
+    Ran ran = testing::run(testing::launcher_program(),
+                           {"get", server.url("/file.bin"), "-o", output}, in_dir);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    auto path = saved_path(ran.out, "1.00 MB");
+    ASSERT_TRUE(path.has_value()) << ran.out;
+    EXPECT_EQ(path->string().find("/./"), std::string::npos) << *path;
+    EXPECT_TRUE(path->is_absolute()) << *path;
+    EXPECT_TRUE(jvr_test::read_file(*path) == jvr_test::pattern_bytes(0, size));
+  }
+}
+
+// A run that fails with no state file beside its part file leaves neither behind: the bytes
+// could never be continued.
+TEST(Get, AFailedDownloadWithoutAStateLeavesNoPartFile) {
+  jvr_test::HttpServer server;
+  jvr_test::HttpResponse cut;
+  cut.body = jvr_test::Body::pattern(4 << 20);
+  cut.delivery.framing = jvr_test::Framing::kChunked;
+  cut.delivery.cut_after = 1 << 20;
+  cut.delivery.last_chunk = false;
+  server.on("/cut.bin", cut);
+  jvr_test::TempDir dir;
+  Ran ran = testing::run(testing::launcher_program(),
+                         {"get", server.url("/cut.bin"), "-o", dir.path().string()});
+  EXPECT_EQ(ran.status, 1) << ran.out << ran.err;
+  EXPECT_FALSE(fs::exists(dir / "cut.bin.jvr.part"));
+  EXPECT_FALSE(fs::exists(dir / "cut.bin.jvr.json"));
+  EXPECT_FALSE(fs::exists(dir / "cut.bin"));
+}
+
 // Without a size the run keeps no state file: Ctrl+C offers no resume command for one.
 TEST(Get, CtrlCOnADownloadOfUnknownSizeOffersNoResume) {
   jvr_test::HttpServer server;
@@ -287,7 +316,7 @@ TEST(Get, CtrlCOnADownloadOfUnknownSizeOffersNoResume) {
     ASSERT_EQ(stopped.status, 0) << stopped.out << stopped.err;
     EXPECT_EQ(stopped.out.find("cli resume"), std::string::npos) << stopped.out;
     EXPECT_FALSE(fs::exists(dir / "stream.bin.jvr.json"));
-    const auto lines = lines_of(stopped.out);
+    const auto lines = testing::lines_of(stopped.out);
     ASSERT_FALSE(lines.empty());
     if (json) {
       const auto last = nlohmann::json::parse(lines.back());

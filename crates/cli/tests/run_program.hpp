@@ -65,6 +65,19 @@ class Started {
   jvr_test::Child child_;
 };
 
+// The text's lines without their line ends.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 inline Ran run(const std::filesystem::path& program, const std::vector<std::string>& args,
                const jvr_test::Child::Options& options = {}) {
   Started started(program, args, false, options);

@@ -19,16 +19,18 @@ constexpr auto kPutAwayFor = std::chrono::seconds(20);
 
 }  // namespace
 
-void cli_console(std::optional<std::uint32_t> launcher) {
-  if (!launcher) return;
+std::shared_ptr<const std::atomic<bool>> cli_console(std::optional<std::uint32_t> launcher) {
+  auto gone = std::make_shared<std::atomic<bool>>(false);
+  if (!launcher) return gone;
   // A process descriptor becomes readable when the process ends, whoever its parent is.
   const long fd = ::syscall(SYS_pidfd_open, static_cast<pid_t>(*launcher), 0);
-  if (fd < 0) return;
+  if (fd < 0) return gone;
   jvr_platform::UniqueFd process(static_cast<int>(fd));
-  std::thread([process = std::move(process)]() {
+  std::thread([process = std::move(process), gone]() {
     pollfd wait{process.get(), POLLIN, 0};
     while (::poll(&wait, 1, -1) < 0 && errno == EINTR) {
     }
+    gone->store(true);
     // A command that puts its work away on a closed terminal does so now, as if the
     // terminal had closed; it is given a while, then ends all the same.
     struct sigaction hangup {};
@@ -39,6 +41,7 @@ void cli_console(std::optional<std::uint32_t> launcher) {
     }
     std::_Exit(1);
   }).detach();
+  return gone;
 }
 
 }  // namespace skerrydownloadmanager::win32

@@ -43,9 +43,11 @@ std::optional<int> command_line(std::span<const std::string> args,
   // command line keeps no log: the probe's line and the engine's go nowhere here.
   const defaultbrowser::Signal probed = defaultbrowser::start();
   if (downloads) (void)probed.wait(3s);
-  win32::cli_console(launch->launcher);
-  return jvr_cli::main_with(std::move(parsed), std::make_shared<const debrid::CliAccounts>(),
-                            std::move(torrents), std::move(helpers));
+  const auto launcher_gone = win32::cli_console(launch->launcher);
+  const int status =
+      jvr_cli::main_with(std::move(parsed), std::make_shared<const debrid::CliAccounts>(),
+                         std::move(torrents), std::move(helpers));
+  return launcher_gone->load() ? 1 : status;
 }
 
 }  // namespace skerrydownloadmanager::entry

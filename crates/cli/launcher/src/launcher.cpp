@@ -33,6 +33,12 @@ void keep_running_through_interrupts() {
   ::sigaction(SIGQUIT, &action, nullptr);
 }
 
+// Whether the GUI program has the signal already: the terminal sends its keys to the whole
+// process group. What a process sent (kill, timeout, a supervisor) reached this program alone.
+bool from_terminal(const siginfo_t& info) {
+  return info.si_code == SI_KERNEL;
+}
+
 // Ends this process as the child ended: with its exit status, or by the same signal.
 [[noreturn]] void end_like(int status) {
   if (WIFEXITED(status)) std::exit(WEXITSTATUS(status));
@@ -100,11 +106,13 @@ jvr_platform::IoError run(const std::filesystem::path& program, std::span<const 
     argv.push_back(text.data());
   argv.push_back(nullptr);
 
-  // A stop or a closed terminal meant for this program is handed to the GUI program, which
-  // ends its command the way it ends one interrupted, and this program waits for that end.
-  // They are taken here in turn with the child's end, and the child starts without them held.
+  // An interrupt, a stop or a closed terminal meant for this program is handed to the GUI
+  // program, which ends its command the way it ends one interrupted, and this program waits for
+  // that end. They are taken here in turn with the child's end, and the child starts without
+  // them held.
   sigset_t handed;
   sigemptyset(&handed);
+  sigaddset(&handed, SIGINT);
   sigaddset(&handed, SIGTERM);
   sigaddset(&handed, SIGHUP);
   sigaddset(&handed, SIGCHLD);
@@ -130,8 +138,10 @@ jvr_platform::IoError run(const std::filesystem::path& program, std::span<const 
     if (ended == child) break;
     if (ended < 0 && errno != EINTR) return jvr_platform::IoError::last_os_error();
     if (ended < 0) continue;
-    const int taken = ::sigwaitinfo(&handed, nullptr);
-    if (taken == SIGTERM || taken == SIGHUP) ::kill(child, taken);
+    siginfo_t info{};
+    const int taken = ::sigwaitinfo(&handed, &info);
+    if (taken == SIGCHLD || taken < 0 || from_terminal(info)) continue;
+    ::kill(child, taken);
   }
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   end_like(status);

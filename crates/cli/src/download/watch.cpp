@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -19,6 +18,8 @@
 #include "jvr_cli/download/sampling.hpp"
 #include "jvr_cli/output/emit.hpp"
 #include "jvr_cli/output/lines.hpp"
+#include "jvr_cli/run/stop_signals.hpp"
+#include "jvr_engine/download/events.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 
 namespace jvr_cli {
@@ -32,6 +33,18 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A run that gives up what is on disk says so on standard error, as notes go; the number of the
+// last event looked at.
+std::uint64_t note_new_events(const jvr_engine::download::Snapshot& snapshot, std::uint64_t seen) {
+  for (const auto& event : snapshot.events) {
+    if (event.number <= seen) continue;
+    seen = event.number;
+    if (event.text.starts_with(jvr_engine::download::kStartingOver))
+      print_err("\nnote: " + event.text + "\n");
+  }
+  return seen;
+}
+
 }  // namespace
 
 asio::awaitable<std::expected<void, Failure>> watch(jvr_engine::download::Download download,
@@ -41,8 +54,11 @@ asio::awaitable<std::expected<void, Failure>> watch(jvr_engine::download::Downlo
   SpeedMeter meter(start);
   auto executor = co_await asio::this_coro::executor;
   {
-    // Ctrl+C is this loop's only while it runs; before and after, it ends the program.
-    asio::signal_set interrupts(executor, SIGINT);
+    // Ctrl+C and the other stop signals are this loop's only while it runs; before and after,
+    // they end the program.
+    asio::signal_set interrupts(executor);
+    listen_for_stop(interrupts);
+    std::uint64_t events_seen = 0;
     asio::steady_timer ticker(executor);
     Clock::time_point next = start;
     for (;;) {
@@ -63,7 +79,9 @@ asio::awaitable<std::expected<void, Failure>> watch(jvr_engine::download::Downlo
         next += kEvery;
       }
       const jvr_engine::download::Snapshot snapshot = download.snapshot();
-      const double speed = meter.sample(Clock::now(), snapshot.downloaded);
+      events_seen = note_new_events(snapshot, events_seen);
+      const double speed = meter.sample(Clock::now(), snapshot.downloaded,
+                                        snapshot.state != jvr_engine::download::RunState::Starting);
       const Progress progress = progress_of(snapshot, static_cast<std::uint64_t>(speed));
       if (json) {
         emit(progress_object(progress));

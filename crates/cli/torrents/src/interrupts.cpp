@@ -1,15 +1,17 @@
 #include "jvr_cli/torrents/interrupts.hpp"
 
-#include <csignal>
 #include <system_error>
 
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "jvr_cli/run/stop_signals.hpp"
+
 namespace jvr_cli {
 
 Interrupts::Interrupts(const asio::any_io_executor& executor)
-    : signals_(executor, SIGINT, SIGTERM, SIGHUP), state_(std::make_shared<State>(executor)) {
+    : signals_(executor), state_(std::make_shared<State>(executor)) {
+  listen_for_stop(signals_);
   listen();
 }
 

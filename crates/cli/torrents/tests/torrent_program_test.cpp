@@ -28,18 +28,6 @@ using namespace std::chrono_literals;
 using testing::Ran;
 using testing::Started;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 void write(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
@@ -127,7 +115,7 @@ TEST_F(TorrentCommands, MadeListedAndFetchedFromASeederThenRefusedOverTheFilesTh
   const Ran got = cli({"--json", "torrent-get", magnet, "-o", (t() / "dl").string()});
   ASSERT_EQ(got.status, 0) << got.out << got.err;
   EXPECT_EQ(got.err, "");
-  const auto lines = lines_of(got.out);
+  const auto lines = testing::lines_of(got.out);
   ASSERT_GE(lines.size(), 2u) << got.out;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     const auto object = nlohmann::json::parse(lines[i]);
@@ -185,7 +173,7 @@ TEST_F(TorrentCommands, WithoutPeersTheLimitStopsTheRunAndAFolderInTheFilesWayFa
   const Ran failed = cli({"--json", "torrent-get", (t() / "f.torrent").string(), "-o",
                           (t() / "blocked").string(), "--use-existing"});
   EXPECT_EQ(failed.status, 1);
-  const auto lines = lines_of(failed.out);
+  const auto lines = testing::lines_of(failed.out);
   ASSERT_FALSE(lines.empty());
   const auto error = nlohmann::json::parse(lines.back());
   ASSERT_TRUE(error.contains("error")) << failed.out;
@@ -220,7 +208,7 @@ TEST_F(TorrentCommands, PaddingFilesKeepTheirNumbersButAreNeverShownOrCounted) {
 
   const Ran listed = cli({"torrent-info", (t() / "album.torrent").string()});
   ASSERT_EQ(listed.status, 0) << listed.err;
-  const auto lines = lines_of(listed.out);
+  const auto lines = testing::lines_of(listed.out);
   ASSERT_EQ(lines.size(), 3u) << listed.out;
   EXPECT_TRUE(lines[0].starts_with("album  ")) << lines[0];
   EXPECT_TRUE(lines[0].ends_with("  1234572 bytes")) << lines[0];

@@ -18,8 +18,7 @@ namespace jvr_cli {
 
 class Interrupts {
  public:
-  // Handles SIGINT, SIGTERM and SIGHUP (a closed terminal) from now on; `executor` is the command's
-  // own.
+  // Handles the stop signals (kStopSignals) from now on; `executor` is the command's own.
   explicit Interrupts(const asio::any_io_executor& executor);
   ~Interrupts();
   Interrupts(const Interrupts&) = delete;
