@@ -134,12 +134,13 @@ TEST(Ftp, AServerThatRefusesRestGivesTheFileOverOneConnection) {
   EXPECT_TRUE(jvr_test::read_file(whole / "r.bin") == jvr_test::pattern_bytes(0, size));
 
   // Paused part-way, the download cannot go on from its bytes on disk: the resume says so and
-  // fetches the file again over one connection.
+  // fetches the file again over one connection. Two connections, so that the first is still
+  // on its half when the second is refused its offset and the run keeps its state file.
   jvr_test::PyFtp slow(root.path(), jvr_test::PyFtp::Rest::Refused, 512 << 10);
   ASSERT_TRUE(slow.ready());
   jvr_test::TempDir dir;
   const fs::path state = dir / "r.bin.jvr.json";
-  auto paused = stopped_by(SIGINT, {"get", slow.url("r.bin"), "-o", dir.path().string(), "-c", "8"},
+  auto paused = stopped_by(SIGINT, {"get", slow.url("r.bin"), "-o", dir.path().string(), "-c", "2"},
                            state, dir / "r.bin.jvr.part");
   ASSERT_TRUE(paused.has_value());
   ASSERT_EQ(paused->status, 0) << paused->out << paused->err;
