@@ -366,7 +366,7 @@ TEST(Grammar, HelpAndVersionPrintOnStandardOutput) {
     for (const char* text :
          {"Usage: skerrydownloadmanager-cli get", "CONNECTIONS", "Maximum connections (1 to 128)",
           "=8", "The address to download", "\"Referer: https://example.com/\" (repeatable)",
-          "=system", "Options, Proxy / Socks", "http_proxy", "https_proxy", "all_proxy",
+          "=system", "Options → Proxy / Socks", "http_proxy", "https_proxy", "all_proxy",
           "no_proxy"}) {
       EXPECT_NE(get.error().text.find(text), std::string::npos) << text << "\n" << get.error().text;
     }

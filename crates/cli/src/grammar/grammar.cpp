@@ -24,7 +24,7 @@ using kiln_text::valid_utf8;
 constexpr const char* kAbout = "Skerry Download Manager command line";
 // Where a download's connections go, for the help of the download subcommands.
 constexpr std::string_view kProxyNote =
-    "Proxy: the one the program's options set (Options, Proxy / Socks). Where they say the "
+    "Proxy: the one the program's options set (Options → Proxy / Socks). Where they say the "
     "system's proxy, or the program has no options saved, the environment's http_proxy, "
     "https_proxy and all_proxy, with no_proxy for the hosts reached directly, as curl reads them.";
 // The command line's guide: its page on the makers' site, or the README in a build without one.
