@@ -317,5 +317,64 @@ TEST_F(CliThroughAccounts, EachServicesAnswerIsTakenOrRefusedAsItDeserves) {
   }));
 }
 
+// A command-line download's proxy is the saved options' own; where they name the system's, or
+// there are none or a script that does not load, the system's (the environment's variables).
+TEST(CliProxy, TheSavedOptionsChooseTheProxy) {
+  using jvr_engine::download::Proxy;
+  jvr_test::TempDir data;
+  jvr_test::TempDir seal;
+  const jvr_test::ScopedEnv own_data("JVR_DATA_DIR", data.path().c_str());
+  const jvr_test::ScopedEnv own_seal("JVR_TEST_SEAL_DIR", seal.path().c_str());
+  const std::string script = "function FindProxyForURL(url, host) { return 'DIRECT'; }";
+  jvr_test::write_file(data / "company.pac", script);
+  const auto with = [](auto change) {
+    settings::Settings s = settings::Settings::defaults();
+    change(s);
+    return std::optional<settings::Settings>(s);
+  };
+  struct Case {
+    const char* name;
+    std::optional<settings::Settings> saved;
+    Proxy proxy;
+  };
+  const Case cases[] = {
+      {"no options saved", std::nullopt, Proxy::System{}},
+      {"the defaults", with([](settings::Settings&) {}), Proxy::System{}},
+      {"no proxy", with([](settings::Settings& s) { s.proxy_from_browser = false; }),
+       Proxy::None{}},
+      {"a manual proxy", with([](settings::Settings& s) {
+         s.proxy_mode = 3;
+         s.proxy_host = "127.0.0.1";
+         s.proxy_port = "3128";
+         s.proxy_http = true;
+         s.proxy_https = true;
+       }),
+       Proxy::Manual{"http://127.0.0.1:3128", std::nullopt, true, true}},
+      {"a script in a file", with([&](settings::Settings& s) {
+         s.proxy_mode = 2;
+         s.proxy_script = (data / "company.pac").string();
+       }),
+       Proxy::Pac{std::make_shared<const std::string>(script)}},
+      {"a script that does not load", with([&](settings::Settings& s) {
+         s.proxy_mode = 2;
+         s.proxy_script = (data / "missing.pac").string();
+       }),
+       Proxy::System{}},
+  };
+  jvr_engine::rt::Runtime runtime(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(data / "downloads.json", ignored);
+    if (c.saved) {
+      std::ofstream(data / "downloads.json")
+          << Json{{"version", 2}, {"settings", Json::parse(settings::write(*c.saved).dump())}}
+                 .dump();
+    }
+    const CliAccounts accounts;
+    EXPECT_TRUE(runtime.block_on(accounts.proxy()) == c.proxy);
+  }
+}
+
 }  // namespace
 }  // namespace skerrydownloadmanager::debrid
