@@ -186,6 +186,42 @@ TEST(Frame, RepaintDeadlinesTakeTheEarliest) {
   EXPECT_EQ(h.ctx.next_repaint(), std::nullopt);
 }
 
+// A state changed by a click or key after its control drew (a tree branch opened) shows
+// only in another pass: the toolkit asks for it, also when a control took the event, and
+// draws nothing more for the pointer's moves.
+TEST(Frame, InputThatMayActAsksForTheNextPassAtOnce) {
+  struct Case {
+    const char* name;
+    std::vector<tk::Event> events;
+    bool taken;  // the control removes the events from the list
+    bool wants_pass;
+  };
+  const std::vector<Case> cases = {
+      {"click", {tktest::down(5, 5), tktest::up(5, 5)}, false, true},
+      {"key taken by a control", {press(tk::Key::ArrowRight)}, true, true},
+      {"typed text", {tk::ev::Text{"a"}}, false, true},
+      {"wheel", {tk::ev::Wheel{{0, 1}}}, false, true},
+      {"assistive expand",
+       {tk::ev::Accessibility{tk::Id::of("row"), tk::ev::Action::Expand}},
+       false,
+       true},
+      {"pointer moves only", {tktest::move(5, 5), tktest::move(6, 6)}, false, false},
+      {"no input", {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tktest::Harness h;
+    h.frame({}, [](tk::Ui&) {});
+    h.frame(c.events, [&](tk::Ui& ui) {
+      ui.interact(tktest::box(0, 0), tk::Id::of("row"), tk::Sense::clicks());
+      if (c.taken) ui.events().clear();
+    });
+    EXPECT_EQ(h.ctx.next_repaint().has_value(), c.wants_pass);
+    h.frame({}, [](tk::Ui&) {});
+    EXPECT_FALSE(h.ctx.next_repaint());
+  }
+}
+
 TEST(Frame, ARepaintHandleOutlivingTheContextDoesNothing) {
   tk::RepaintHandle handle;
   std::atomic<int> wakes = 0;

@@ -38,6 +38,9 @@ class ViewportState {
   const ViewportInfo& info() const { return info_; }
   std::optional<Id> focused() const { return focus_; }
   std::vector<Event>& events() { return events_; }
+  // Whether the pass's input could have changed what the program shows after it drew: any
+  // event but the pointer's moves, also when a control took it out of the list.
+  bool acted() const { return acted_; }
   std::vector<ViewportCommand> take_commands() { return std::exchange(commands_, {}); }
   std::optional<Cursor> cursor() const { return cursor_; }
   const std::optional<std::string>& tooltip() const { return tooltip_; }
@@ -109,6 +112,7 @@ class ViewportState {
   InputState input_;
   ViewportInfo info_;
   std::vector<Event> events_;
+  bool acted_ = false;
   std::vector<ViewportCommand> commands_;
   Layer layer_ = Layer::Middle;
   std::vector<Area> areas_;

@@ -157,8 +157,10 @@ std::vector<Event> Context::prepare(ViewportState& viewport) {
 void Context::end_pass(ViewportState& vp) {
   const std::optional<Id> before = vp.focused();
   vp.end_pass();
-  // Controls learn of a focus moved after them only in a pass of their own.
-  if (vp.focused() != before) request_repaint(vp.id());
+  // Controls learn of a focus moved after them only in a pass of their own, and a click or
+  // key acted on after its control drew (a branch opened, a page chosen) shows only in the
+  // next pass: both ask for it at once rather than waiting for the next input or timer.
+  if (vp.focused() != before || vp.acted()) request_repaint(vp.id());
 }
 
 void Context::run_frame(ViewportHost* host, const ViewportBuilder& root,

@@ -28,6 +28,11 @@ void ViewportState::begin_pass(std::vector<Event> events, double time) {
   access_.clear();
   last_pointer_ = input_.pointer;
   events_ = std::move(events);
+  acted_ = std::ranges::any_of(events_, [](const Event& e) {
+    return !std::holds_alternative<ev::PointerMoved>(e) &&
+           !std::holds_alternative<ev::PointerGone>(e) &&
+           !std::holds_alternative<ev::FramePress>(e);
+  });
   for (const Event& e : events_) {
     input_.apply(e);
     apply_pointer(e);
