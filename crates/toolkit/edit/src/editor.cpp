@@ -19,21 +19,64 @@ struct Lines {
   std::vector<std::pair<std::size_t, std::size_t>> spans;  // character index ranges
 };
 
-Lines lines_of(std::string_view text, bool multiline) {
+// Whether each character is a blank a line may break after.
+std::vector<bool> blanks_of(std::string_view text) {
+  std::vector<bool> out;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) out.push_back(c == ' ' || c == '\t');
+  return out;
+}
+
+// One text line [s, e) as shown: broken after a blank where it would pass `wrap`; a word
+// wider than that stays whole on a line of its own.
+void wrap_line(Lines& out, std::string_view text, const std::vector<bool>& blank, std::size_t s,
+               std::size_t e, float wrap, const Measure& measure) {
+  std::size_t start = s, fits = s;
+  std::size_t i = s;
+  while (i < e) {
+    std::size_t word_end = i;
+    while (word_end < e && !blank[word_end])
+      ++word_end;
+    std::size_t next = word_end;
+    while (next < e && blank[next])
+      ++next;
+    if (fits > start && measure(chars(text, start, word_end)) > wrap) {
+      out.spans.push_back({start, fits});
+      start = fits;
+    }
+    fits = next;
+    i = next;
+  }
+  out.spans.push_back({start, e});
+}
+
+Lines lines_of(std::string_view text, bool multiline, float wrap, const Measure& measure) {
   Lines out;
   const std::size_t n = char_count(text);
   if (!multiline) {
     out.spans.push_back({0, n});
     return out;
   }
+  const std::vector<bool> blank = wrap > 0 ? blanks_of(text) : std::vector<bool>{};
   std::size_t i = 0;
   while (true) {
     const auto [s, e] = line_at(text, i);
-    out.spans.push_back({s, e});
+    if (wrap > 0 && measure(chars(text, s, e)) > wrap)
+      wrap_line(out, text, blank, s, e, wrap, measure);
+    else
+      out.spans.push_back({s, e});
     if (e >= n) break;
     i = e + 1;
   }
   return out;
+}
+
+// The shown line that holds the caret: the last that starts at or before it.
+std::size_t line_of_caret(const Lines& lines, std::size_t caret) {
+  std::size_t line = 0;
+  for (std::size_t k = 0; k < lines.spans.size(); ++k)
+    if (lines.spans[k].first <= caret) line = k;
+  return line;
 }
 
 bool is_editor_key(const Event& e) {
@@ -72,7 +115,8 @@ EditorResponse text_edit(Ui& ui, Id id, Rect rect, std::string& text, const Edit
   if (!s.range) s.range = CharRange::at(n);
   s.range->caret = std::min(s.range->caret, n);
   s.range->anchor = std::min(s.range->anchor, n);
-  const Lines lines = lines_of(text, o.multiline);
+  const float wrap = o.multiline ? o.wrap_width : 0;
+  const Lines lines = lines_of(text, o.multiline, wrap, measure);
   const float row = o.row_height;
 
   // The character at a point of the area: its line by rows, its place by widths.
@@ -133,10 +177,16 @@ EditorResponse text_edit(Ui& ui, Id id, Rect rect, std::string& text, const Edit
   }
 
   // Paint: the text, the selection behind it and the caret, clipped to the area.
-  const Lines shown_lines = lines_of(text, o.multiline);
+  const Lines shown_lines = lines_of(text, o.multiline, wrap, measure);
   const CharRange cr = *s.range;
-  const std::size_t caret_line_start = o.multiline ? line_at(text, cr.caret).first : 0;
-  const float cx = caret_x(text, cr.caret, ko, measure);
+  const std::size_t caret_line = o.multiline ? line_of_caret(shown_lines, cr.caret) : 0;
+  const auto [caret_ls, caret_le] = shown_lines.spans[caret_line];
+  // Measured from the start of the shown line, which a wrapped line does not share with
+  // its text line.
+  const float cx =
+      wrap > 0 ? LineCarets(shown_text(chars(text, caret_ls, caret_le), o.password), measure)
+                     .x(std::min(cr.caret, caret_le) - caret_ls)
+               : caret_x(text, cr.caret, ko, measure);
   const float width = rect.width();
   if (!o.multiline) {
     const float full = measure(shown_text(text, o.password));
@@ -149,9 +199,6 @@ EditorResponse text_edit(Ui& ui, Id id, Rect rect, std::string& text, const Edit
       s.scroll_x = std::clamp(s.scroll_x, 0.f, std::max(full - width + 1, 0.f));
     }
   }
-  std::size_t caret_line = 0;
-  for (std::size_t k = 0; k < shown_lines.spans.size(); ++k)
-    if (shown_lines.spans[k].first == caret_line_start) caret_line = k;
   const float content_height = float(shown_lines.spans.size()) * row;
   if (o.scroll_y && focused) {
     const float top = float(caret_line) * row;

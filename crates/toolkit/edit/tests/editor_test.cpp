@@ -114,5 +114,42 @@ TEST_F(EditorFixture, TheNodeOfAPasswordTellsNeitherItNorItsLength) {
   EXPECT_EQ(h.root().access().nodes().at(0).value, "a much longer secret");
 }
 
+// A multi-line box with a wrap width shows a long line as a paragraph does: broken after a
+// blank, a word wider than the box on a line of its own; a click on a lower line finds its
+// word.
+TEST_F(EditorFixture, ALongLineWrapsAtBlanksWithinTheWrapWidth) {
+  const std::string line = "alpha beta alpha beta";
+  const auto width = [&](std::string_view s) {
+    return tk::text::TextLayer::of(h.ctx)
+        .layout(tk::text::kProportional, 11, s, tk::text::Direction::Ltr)
+        ->size.x;
+  };
+  struct Case {
+    const char* name;
+    float wrap;
+    int lines;
+  };
+  const Case cases[] = {
+      {"no wrap width", 0, 1},
+      {"wide enough", width(line) + 5, 1},
+      {"two words a line", width("alpha beta") + 1, 2},
+      {"narrower than any word", 1, 4},
+  };
+  options.multiline = true;
+  const Rect area = Rect::from_size({10, 10}, {400, 80});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    text = line;
+    options.wrap_width = c.wrap;
+    float height = 0;
+    h.frame({}, [&](Ui& ui) { height = text_edit(ui, id, area, text, options).content_height; });
+    EXPECT_EQ(height, 13.f * float(c.lines));
+  }
+  options.wrap_width = width("alpha beta") + 1;
+  h.frame({down(12, 30), up(12, 30)}, [&](Ui& ui) { text_edit(ui, id, area, text, options); });
+  ASSERT_TRUE(selection_now(h.ctx, id));
+  EXPECT_EQ(selection_now(h.ctx, id)->caret, 11u) << "the start of the second line";
+}
+
 }  // namespace
 }  // namespace tk::edit

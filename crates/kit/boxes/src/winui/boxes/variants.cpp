@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "jvr_toolkit/edit/editor.hpp"
+#include "skerrydownloadmanager/winui/access.hpp"
 #include "skerrydownloadmanager/winui/edit.hpp"
 #include "skerrydownloadmanager/winui/edit_menu.hpp"
 #include "skerrydownloadmanager/winui/keys.hpp"
@@ -88,6 +89,9 @@ tk::Response multiline_light(tk::Ui& ui, tk::Rect rect, std::string& text, std::
         .copy = [&ui](std::string s) { copy_text(ui, std::move(s)); },
         .scroll_y = &offset,
         .view_height = view,
+        // A long line wraps inside the box, and the box is named by the caption before it.
+        .wrap_width = editor_rect.width() - 2,
+        .label = caption_for(ui, rect).value_or(""),
     };
     // While its menu is open the box's keys belong to the menu.
     std::vector<tk::Event> held;

@@ -35,6 +35,9 @@ struct EditorOptions {
   // editor moves it to keep the caret in view.
   float* scroll_y = nullptr;
   float view_height = 0;
+  // Multi-line: a line wider than this (points) breaks after a blank, as a paragraph does;
+  // 0 keeps each line whole.
+  float wrap_width = 0;
   std::string label;  // the node's name for screen readers
 };
 
