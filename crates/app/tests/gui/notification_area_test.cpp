@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <array>
 #include <functional>
+#include <regex>
 #include <thread>
 
 #include "program_fixture.hpp"
@@ -32,17 +34,17 @@ class TrayTest : public ProgramTest {
     program_.reset();
     trayer_.reset();
   }
-  void start_trayer() {
+  void start_trayer(const std::string& edge = "top") {
     trayer_ = std::make_unique<jvr_test::Child>(
         jvr_test::find_tool("trayer"),
-        std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "request",
-                                 "--height", "24"},
+        std::vector<std::string>{"--edge", edge, "--align", "right", "--widthtype", "request",
+                                 "--height", "24", "--SetPartialStrut", "true"},
         jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
   }
   // The program with the tray up, once its icon sits in the tray.
   void start_in_tray(Json settings, const std::vector<std::string>& args = {},
-                     Json rows = Json::array()) {
-    start_trayer();
+                     Json rows = Json::array(), const std::string& edge = "top") {
+    start_trayer(edge);
     write_list(std::move(settings), std::move(rows));
     program_ = session_->start(JVR_APP_PROGRAM, args, env());
     ASSERT_TRUE(log_has("tray icon: placed true, held by the shell true")) << log();
@@ -128,6 +130,53 @@ TEST_F(TrayTest, ThePointerOnTheIconShowsTheTooltipPopup) {
     return bool(last);
   });
   EXPECT_TRUE(last) << session_->tool("xwininfo", {"-id", tip});
+}
+
+// The screen less the panels, as the window manager publishes it: left, top, right, bottom.
+std::array<int, 4> work_area_of(GuiSession& session) {
+  const std::string out = session.tool("xprop", {"-root", "_NET_WORKAREA"});
+  std::array<int, 4> area{-1, -1, -1, -1};
+  std::smatch m;
+  if (std::regex_search(out, m, std::regex("= (\\d+), (\\d+), (\\d+), (\\d+)")))
+    area = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[1]) + std::stoi(m[3]),
+            std::stoi(m[2]) + std::stoi(m[4])};
+  return area;
+}
+
+// Wherever the panel stands, the tooltip shows whole inside the work area, never under the
+// panel or below the screen.
+TEST_F(TrayTest, TheTooltipStaysInsideTheWorkAreaWhereverThePanelStands) {
+  const std::string root = session_->tool("xwininfo", {"-root"});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(root, m, std::regex("Height:\\s+(\\d+)"))) << root;
+  const int screen = std::stoi(m[1]);
+  for (const std::string edge : {"top", "bottom"}) {
+    SCOPED_TRACE(edge);
+    start_in_tray({{"show_progress", false}}, {}, Json::array(), edge);
+    std::array<int, 4> area{};
+    // The panel's strut reaches the work area once the window manager read it.
+    ASSERT_TRUE(jvr_test::until([&] {
+      area = work_area_of(*session_);
+      return edge == "top" ? area[1] >= 24 : area[3] > 0 && area[3] <= screen - 24;
+    })) << session_->tool("xprop", {"-root", "_NET_WORKAREA"});
+    session_->tool("xdotool", {"mousemove", "--window", icon_, "4", "4"});
+    const std::string tip =
+        session_->find_window({"--onlyvisible", "--name", "^" + kTooltip + "$"});
+    ASSERT_FALSE(tip.empty()) << log();
+    ASSERT_TRUE(jvr_test::until([&] { return geometry(tip).width > 100; }));
+    const Geometry g = geometry(tip);
+    EXPECT_GE(g.x, area[0]);
+    EXPECT_GE(g.y, area[1]);
+    EXPECT_LE(g.x + g.width, area[2]);
+    EXPECT_LE(g.y + g.height, area[3]) << "tooltip at y " << g.y;
+    session_->tool("xdotool", {"mousemove", "0", "500"});
+    program_.reset();
+    trayer_.reset();
+    ASSERT_TRUE(jvr_test::until([&] {
+      const std::array<int, 4> whole = work_area_of(*session_);
+      return whole[1] == 0 && whole[3] == screen;
+    }));
+  }
 }
 
 TEST_F(TrayTest, TheRightClickMenuHoldsTheEntriesAndTurnOnSavesTheLimiter) {

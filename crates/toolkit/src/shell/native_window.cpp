@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "jvr_toolkit/host.hpp"
+#include "jvr_toolkit/place.hpp"
 #include "jvr_toolkit/test_hooks.hpp"
 
 #include "jvr_platform/x11_frame.hpp"
@@ -272,6 +274,19 @@ void NativeWindow::begin_frame() {
   }
 }
 
+// The part of the window a tooltip may use, in its points: the window less what lies off the
+// screen's work area, so a tip is never cut at the window's edge or hidden under a panel.
+Rect NativeWindow::tip_bounds(Vec2 display) const {
+  const Rect window{{0, 0}, display};
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  const auto area = work_area(x, y);
+  if (!area) return window;
+  const Rect screen{{float(area->left - x) / scale_, float(area->top - y) / scale_},
+                    {float(area->right - x) / scale_, float(area->bottom - y) / scale_}};
+  return overlap_or_first(window, screen);
+}
+
 void NativeWindow::end_frame(const ViewportState& vp, const Look& look) {
   make_current();
   if (const auto& tip = vp.tooltip(); tip && (vp.tooltip_at() || vp.input().pointer)) {
@@ -279,17 +294,27 @@ void NativeWindow::end_frame(const ViewportState& vp, const Look& look) {
     const Style& s = look.style();
     ImDrawList* l = layer(Layer::Tooltip);
     const Margin& m = s.popup_margin;
-    const ImVec2 at = vp.tooltip_at()
-                          ? ImVec2(vp.tooltip_at()->x + m.left, vp.tooltip_at()->y + m.top)
-                          : ImVec2(vp.input().pointer->x + 12, vp.input().pointer->y + 16);
-    const ImVec2 size = ImGui::CalcTextSize(tip->c_str(), nullptr, false, s.tooltip_width);
-    const ImVec2 from(at.x - m.left, at.y - m.top);
-    const ImVec2 to(at.x + size.x + m.right, at.y + size.y + m.bottom);
+    const ImGuiIO& io = ImGui::GetIO();
+    const Rect bounds = tip_bounds({io.DisplaySize.x, io.DisplaySize.y});
+    // A text wider than the room wraps within it.
+    const float wrap = std::max(1.f, std::min(s.tooltip_width, bounds.width() - m.left - m.right));
+    const ImVec2 size = ImGui::CalcTextSize(tip->c_str(), nullptr, false, wrap);
+    const Vec2 outer{size.x + m.left + m.right, size.y + m.top + m.bottom};
+    const Pos2 wanted = vp.tooltip_at() ? *vp.tooltip_at()
+                                        : Pos2{vp.input().pointer->x + 12 - m.left,
+                                               vp.input().pointer->y + 16 - m.top};
+    // Beside the pointer a tip that would pass the bottom goes above it.
+    const std::optional<float> flip =
+        vp.tooltip_at() ? std::nullopt : std::optional<float>(vp.input().pointer->y - 4);
+    const Pos2 from_at = place_inside(wanted, outer, bounds, flip);
+    const ImVec2 from(from_at.x, from_at.y);
+    const ImVec2 to(from.x + outer.x, from.y + outer.y);
+    const ImVec2 at(from.x + m.left, from.y + m.top);
     const float rounding = v.window_radius[0];
     l->AddRectFilled(from, to, im_colour(v.window_fill), rounding);
     if (v.window_stroke.width > 0)
       l->AddRect(from, to, im_colour(v.window_stroke.colour), rounding, 0, v.window_stroke.width);
-    l->AddText(nullptr, 0.f, at, im_colour(v.text()), tip->c_str(), nullptr, s.tooltip_width);
+    l->AddText(nullptr, 0.f, at, im_colour(v.text()), tip->c_str(), nullptr, wrap);
   }
   ImGui::EndFrame();
 }

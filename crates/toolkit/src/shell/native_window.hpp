@@ -61,6 +61,7 @@ class NativeWindow {
   void begin_frame();
   // Ends the ImGui frame after drawing the host's own parts; the layers stay until `render`.
   void end_frame(const ViewportState& vp, const Look& look);
+  Rect tip_bounds(Vec2 display) const;
   // Draws the layers over the fill and swaps; with a shot path, the back buffer is saved as PNG
   // first. Layers that draw exactly what the window shows already are not drawn again.
   void render(Colour fill, const std::optional<std::filesystem::path>& shot = std::nullopt);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "jvr_toolkit/host.hpp"
+#include "jvr_toolkit/place.hpp"
 #include "skerrydownloadmanager/chrome/popup.hpp"
 #include "skerrydownloadmanager/theme/palette.hpp"
 #include "skerrydownloadmanager/winui/look.hpp"
@@ -73,12 +74,14 @@ void show_tooltip(tk::Ui& ui, const jvr_platform::tray::Hover& at, std::string_v
   const tk::Vec2 size = winui::text_width_font(ui.context(), font, text);
   const float ppp = ui.info().pixels_per_point > 0 ? ui.info().pixels_per_point : 1;
   const tk::Vec2 outer{std::ceil(size.x) + 8, 19};
-  // Below the pointer's tip, as system tooltips sit, and kept on the screen: an icon at the
-  // screen's right edge would push it past it.
+  // Below the pointer's tip, as system tooltips sit, and kept inside the work area: an icon at
+  // the screen's right edge would push it past it, one in a bottom panel below the screen.
   tk::Pos2 place{float(at.x) / ppp, float(at.y) / ppp + 20};
   if (const auto area = tk::work_area(at.x, at.y))
-    place.x =
-        std::max(float(area->left) / ppp, std::min(place.x, float(area->right) / ppp - outer.x));
+    place = tk::place_inside(place, outer,
+                             {{float(area->left) / ppp, float(area->top) / ppp},
+                              {float(area->right) / ppp, float(area->bottom) / ppp}},
+                             float(at.y) / ppp - 4);
   auto builder = tk::window_builder()
                      .with_title(std::string(kTooltipTitle))
                      .with_kind(tk::ViewportKind::Tooltip)
