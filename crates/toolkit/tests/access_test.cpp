@@ -157,4 +157,39 @@ TEST(WriteAndRename, ReplacesTheWholeFile) {
   EXPECT_FALSE(tk::write_and_rename(dir.path() / "missing" / "x", "y"));
 }
 
+// Two controls of one role and name on a page are told apart by the caption each sits beside
+// or under; a name that is already unique, and a label, stay as they are.
+TEST(AccessTree, SameNamedControlsTakeTheirGroupsCaption) {
+  tktest::Harness h;
+  h.frame({}, [](tk::Ui& ui) {
+    ui.access().add_caption("Save to:", box(10, 10, 60, 13));
+    ui.access().add_caption("Temporary folder", box(10, 100, 120, 13));
+    ui.access().add_caption("Browse", box(300, 10, 30, 13));  // its own caption tells nothing
+    const auto control = [&](const char* key, tk::Rect r, tk::Role role, const char* label) {
+      const tk::Response resp = ui.interact(r, tk::Id::of(key), tk::Sense::clicks());
+      ui.describe(resp, {.role = role, .label = label});
+    };
+    control("beside", box(80, 8, 60, 21), tk::Role::button, "Browse");
+    control("under", box(200, 120, 60, 21), tk::Role::button, "Browse");
+    control("alone", box(200, 160, 60, 21), tk::Role::button, "Default");
+    control("label a", box(10, 200, 60, 13), tk::Role::label, "Note");
+    control("label b", box(10, 220, 60, 13), tk::Role::label, "Note");
+  });
+  struct Case {
+    const char* key;
+    const char* label;
+  };
+  const Case cases[] = {{"beside", "Browse, Save to"},
+                        {"under", "Browse, Temporary folder"},
+                        {"alone", "Default"},
+                        {"label a", "Note"},
+                        {"label b", "Note"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const tk::AccessNode* n = h.root().access().find(tk::Id::of(c.key));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->label, c.label);
+  }
+}
+
 }  // namespace

@@ -195,6 +195,16 @@ TEST_F(OptionsPages, PairingPreviewsTheEditedPortWithItsCertificateAndCodeAndEsc
 
   const std::string options = focused_window(kOptions);
   ASSERT_FALSE(options.empty());
+  // The line is cut to the page, and the pointer on it shows it whole for the user to compare.
+  const Json cert = *labelled_from(*GuiSession::window(*page, kOptions), "Certificate (SHA-256): ");
+  session_->tool(
+      "xdotool",
+      {"mousemove", "--window", options,
+       std::to_string(int((cert["rect"][0].get<float>() + cert["rect"][2].get<float>()) / 2)),
+       std::to_string(int((cert["rect"][1].get<float>() + cert["rect"][3].get<float>()) / 2))});
+  EXPECT_TRUE(dump_of(kOptions, [&](const Json& w) {
+    return w["tooltip"].is_string() && plain(w["tooltip"].get<std::string>()) == shown;
+  })) << read_or_empty(session_->dump_path());
   // Remove unpairs at once, whatever the window's end.
   ASSERT_TRUE(click_until(
       kOptions, options,

@@ -98,6 +98,14 @@ class AccessTree {
   // window drew. Run once as the pass ends.
   void escape_texts();
 
+  // A short text the window drew this pass (a caption, a group's title), kept to tell
+  // controls apart.
+  void add_caption(std::string_view text, Rect rect);
+  // Controls of one parent that share a role and a name are told apart by the caption they
+  // sit beside or under ("Browse, Temporary folder"), so that each has a name of its own
+  // whatever page drew them. Run once as the pass ends, before the texts are escaped.
+  void tell_apart();
+
   // Nodes made while a parent is open become its children.
   void push_parent(Id id) { parents_.push_back(id); }
   void pop_parent() {
@@ -111,6 +119,7 @@ class AccessTree {
   std::vector<AccessNode> nodes_;
   std::vector<AccessEvent> events_;
   std::vector<Id> parents_;
+  std::vector<std::pair<std::string, Rect>> captions_;
 };
 
 }  // namespace tk

@@ -183,6 +183,7 @@ void ViewportState::surrender_focus(Id id) {
 }
 
 void ViewportState::end_pass() {
+  access_.tell_apart();
   access_.escape_texts();
   // The shell draws tooltips with a font of its own, past the text layer.
   if (tooltip_) visible_in_place(*tooltip_);

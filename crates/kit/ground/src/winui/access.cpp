@@ -59,6 +59,8 @@ void remember_caption(tk::Ui& ui, std::string_view text, tk::Rect rect) {
   const std::string_view t = kiln_text::trim_ascii(text);
   if (t.empty() || scalar_count(t) > kMaxCaptionChars) return;
   ui.memory().set(caption_key(ui), LastCaption{std::string(t), rect, ui.pass_number()});
+  // Also the group two same-named controls are told apart by.
+  ui.access().add_caption(t, rect);
 }
 
 std::string clean_access_marks(std::string_view label) {
@@ -75,8 +77,8 @@ std::string clean_access_marks(std::string_view label) {
 }
 
 void expose(tk::Ui& ui, const tk::Response& r, tk::Role role, std::string_view label, bool enabled,
-            std::optional<bool> selected) {
-  describe(ui, r, {role, enabled, clean_access_marks(label), selected, std::nullopt});
+            std::optional<bool> selected, std::optional<std::string> value) {
+  describe(ui, r, {role, enabled, clean_access_marks(label), selected, std::move(value)});
 }
 
 void expose_value(tk::Ui& ui, const tk::Response& r, std::string_view value, bool enabled) {

@@ -239,7 +239,12 @@ dialogs::Outcome<Picked> Batch::body(tk::Ui& ui, float width, tk::Pos2 corner) {
     label(90, y + 14, caption);
     const std::string name =
         present ? jvr_engine::naming::answer_name((*list)[index], {}) : std::string();
-    winui::readonly_field(ui, at(98, y, 365, 23), name, "batch-preview-" + std::to_string(y));
+    // Named by its caption: its text is the value a screen reader reads after it.
+    std::string_view named = i18n::t(caption);
+    while (named.ends_with(':'))
+      named.remove_suffix(1);
+    winui::readonly_captioned(ui, at(98, y, 365, 23), named, name,
+                              "batch-preview-" + std::to_string(y));
   };
   preview(252, "First file:", 0, n >= 1);
   preview(280, "Second file:", 1, n >= 2);

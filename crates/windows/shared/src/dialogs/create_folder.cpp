@@ -8,6 +8,7 @@
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/theme/current.hpp"
 #include "skerrydownloadmanager/winui/button.hpp"
+#include "skerrydownloadmanager/winui/fields.hpp"
 #include "skerrydownloadmanager/winui/text.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
 
@@ -48,16 +49,24 @@ Outcome<Nothing> CreateFolder::show(tk::Ui& main) {
       [&](tk::Ui& ui, float width, tk::Pos2 corner) -> Outcome<Nothing> {
         winui::Painter p = body::painter(ui, corner, width);
         const auto& colours = theme::colors();
-        winui::text(p, corner.x + 11, corner.y + 21, i18n::t("This folder does not exist:"),
-                    colours[Role::text]);
+        // The question is read out as it is drawn: each line a label of its own.
+        const std::string_view missing = i18n::t("This folder does not exist:");
+        winui::readable(ui,
+                        winui::text(p, corner.x + 11, corner.y + 21, missing, colours[Role::text]),
+                        "create-folder-missing", missing);
         const std::string shown = model::display_path(folder);
-        winui::fit(p, corner.x + 11, corner.y + 39, shown, colours[Role::text], corner.x + 409,
-                   "create-folder-path");
-        winui::text(p, corner.x + 11, corner.y + 57, i18n::t("Do you want to create it?"),
-                    colours[Role::text]);
+        winui::readable(ui,
+                        winui::fit(p, corner.x + 11, corner.y + 39, shown, colours[Role::text],
+                                   corner.x + 409, "create-folder-path"),
+                        "create-folder-path-text", shown);
+        const std::string_view ask = i18n::t("Do you want to create it?");
+        winui::readable(ui, winui::text(p, corner.x + 11, corner.y + 57, ask, colours[Role::text]),
+                        "create-folder-ask", ask);
         if (error)
-          winui::fit(p, corner.x + 11, corner.y + 75, *error, colours[Role::error], corner.x + 409,
-                     "create-folder-error");
+          winui::readable(ui,
+                          winui::fit(p, corner.x + 11, corner.y + 75, *error, colours[Role::error],
+                                     corner.x + 409, "create-folder-error"),
+                          "create-folder-error-text", *error);
         const tk::Response yes = winui::button(
             ui, body::at(corner, width, 254, 94, body::kButtonWidth, body::kButtonHeight), "Yes",
             winui::ButtonKind::default_, true, true, 0);

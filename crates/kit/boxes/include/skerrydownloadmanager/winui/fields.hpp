@@ -28,10 +28,13 @@ tk::Response readonly_field(tk::Ui& ui, tk::Rect rect, std::string_view text,
 tk::Response readonly_field(tk::Ui& ui, tk::Rect rect, std::string_view text,
                             bool isolate_when_mirrored, std::string_view name, std::int32_t a,
                             std::int32_t b);
+// A read-only field named by the caption it stands under or beside, its text as its value.
+tk::Response readonly_captioned(tk::Ui& ui, tk::Rect rect, std::string_view caption,
+                                std::string_view text, std::string_view name);
 tk::Response readonly_with_icon(tk::Ui& ui, tk::Rect rect, std::string_view text,
                                 std::string_view name, std::int32_t n,
                                 std::optional<FieldIcon> icon);
-// An invisible hover area over a drawn text, read by screen readers as a label.
+// A drawn text read by screen readers as a label; it takes no pointer from the text.
 void readable(tk::Ui& ui, tk::Rect rect, std::string_view name, std::string_view text);
 
 tk::Response combo_edit(tk::Ui& ui, tk::Rect rect, std::string& text);

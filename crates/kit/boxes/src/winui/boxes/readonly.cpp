@@ -20,7 +20,8 @@ constexpr std::string_view kLri = "\u2066";
 constexpr std::string_view kPdi = "\u2069";
 
 tk::Response readonly_as(tk::Ui& ui, tk::Rect rect, std::string_view text, tk::Id id, bool isolate,
-                         const std::optional<FieldIcon>& icon) {
+                         const std::optional<FieldIcon>& icon,
+                         std::optional<std::string_view> caption = std::nullopt) {
   Painter p{ui, ui.layer(), rect, axis()};
   field_frame(p, rect, kFieldReadOnly);
   const std::optional<float> s = axis();
@@ -40,7 +41,10 @@ tk::Response readonly_as(tk::Ui& ui, tk::Rect rect, std::string_view text, tk::I
 
   tk::Response r = ui.interact(rect, id, tk::Sense::clicks());
   focus_on_press(ui, r);
-  expose(ui, r, tk::Role::text_input, text, true);
+  if (caption)
+    expose(ui, r, tk::Role::text_input, *caption, true, std::nullopt, std::string(text));
+  else
+    expose(ui, r, tk::Role::text_input, text, true);
   if (r.has_focus) focus_bottom(p, rect);
   copy_menu(ui, r, text);
   if (cut) ui.hover_text(r, text);
@@ -79,14 +83,23 @@ tk::Response readonly_field(tk::Ui& ui, tk::Rect rect, std::string_view text,
                      isolate_when_mirrored, std::nullopt);
 }
 
+tk::Response readonly_captioned(tk::Ui& ui, tk::Rect rect, std::string_view caption,
+                                std::string_view text, std::string_view name) {
+  return readonly_as(ui, rect, text, widget_id(ui, "readonly", name), true, std::nullopt, caption);
+}
+
 tk::Response readonly_with_icon(tk::Ui& ui, tk::Rect rect, std::string_view text,
                                 std::string_view name, std::int32_t n,
                                 std::optional<FieldIcon> icon) {
   return readonly_as(ui, rect, text, tk::Id::with(ui.viewport_id(), name, n), true, icon);
 }
 
+// Only a node for screen readers: an area of its own would lie over the text's own hover
+// area (the whole of a cut text) and take the pointer from it.
 void readable(tk::Ui& ui, tk::Rect rect, std::string_view name, std::string_view text) {
-  tk::Response r = ui.interact(rect, widget_id(ui, "readable", name), tk::Sense::hover());
+  tk::Response r;
+  r.id = widget_id(ui, "readable", name);
+  r.rect = rect;
   ui.describe(r, {.role = tk::Role::label, .label = std::string(text)});
 }
 

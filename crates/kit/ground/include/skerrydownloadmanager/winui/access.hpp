@@ -30,7 +30,8 @@ std::string clean_access_marks(std::string_view label);
 
 // Hands the control's information to its node and announces the response's event, if any.
 void expose(tk::Ui& ui, const tk::Response& r, tk::Role role, std::string_view label, bool enabled,
-            std::optional<bool> selected = std::nullopt);
+            std::optional<bool> selected = std::nullopt,
+            std::optional<std::string> value = std::nullopt);
 // The same for a value control: a combo box named by the caption before it.
 void expose_value(tk::Ui& ui, const tk::Response& r, std::string_view value, bool enabled);
 // The name the window's last caption gives a control at this screen rectangle; a caption
