@@ -321,6 +321,33 @@ TEST_F(Finished, TheNoticeStaysAboveUnfocusedAndOpenHandsTheFileToItsHandler) {
   close();
 }
 
+// Without a desktop chooser Open with is drawn disabled and tells why, as the row menu does;
+// a click on it hands nothing over and leaves the notice.
+TEST_F(Finished, OpenWithWithoutAChooserIsDisabledWithItsReason) {
+  jvr_test::HttpServer server;
+  server.on_file("/with.bin", small());
+  start();
+  ASSERT_FALSE(download(server.url("/with.bin"), "with.bin").is_null()) << items().dump() << log();
+  const auto d = dump_of(kComplete, [](const Json& w) { return labelled(w, "Open with..."); });
+  ASSERT_TRUE(d);
+  const Json node = *GuiSession::node(*GuiSession::window(*d, kComplete),
+                                      [](const Json& n) { return n["label"] == "Open with..."; });
+  if (node["enabled"] == true) GTEST_SKIP() << "this desktop offers a choice of programs";
+  const std::string notice = window_of(kComplete);
+  session_->tool("xdotool", {"windowactivate", "--sync", notice});
+  const Json& r = node["rect"];
+  session_->tool("xdotool", {"mousemove", "--window", notice,
+                             std::to_string(int((r[0].get<float>() + r[2].get<float>()) / 2)),
+                             std::to_string(int((r[1].get<float>() + r[3].get<float>()) / 2))});
+  EXPECT_TRUE(dump_of(kComplete, [](const Json& w) {
+    return w["tooltip"] == "No desktop portal offers a choice of programs";
+  }));
+  session_->tool("xdotool", {"click", "1"});
+  EXPECT_TRUE(dump_of(kComplete, [](const Json& w) { return labelled(w, "Open with..."); }));
+  EXPECT_EQ(read_or_empty(recorded()), "");
+  close();
+}
+
 TEST_F(Finished, OneClickOnTheUnfocusedNoticeOpensTheFile) {
   jvr_test::HttpServer server;
   server.on_file("/once.bin", small());

@@ -301,9 +301,11 @@ TEST_F(CrashReport, EachKindOpensTheWindowWithItsHeadingAndShowsTheReportOnceMad
     ASSERT_FALSE(report.empty()) << log("monitor");
     const std::string text = contents(report);
     EXPECT_NE(text.find("the last line of the log"), std::string::npos) << text;
+    // A build without a site has nowhere to send it: Send stays disabled.
+    const bool sends = jvr_platform::makers_site().has_value();
     EXPECT_TRUE(window_when([&](const Json& w) {
       const Json* send = button(w, "Send on GitHub");
-      return labelled(w, text) && labelled(w, c.heading) && send && (*send)["enabled"] == true &&
+      return labelled(w, text) && labelled(w, c.heading) && send && (*send)["enabled"] == sends &&
              button(w, c.slot4) && !labelled(w, "Reading the crash data…");
     })) << log("monitor");
     if (std::string_view(c.kind) == "crash") {
@@ -372,18 +374,26 @@ TEST_F(CrashReport, SendOpensTheFormAndShowsTheFilesTheDumpOnlyWhenAttached) {
   ASSERT_TRUE(window_when([&](const Json& w) { return labelled(w, attach); }));
 
   const std::string folder = report.parent_path().string();
-  ASSERT_TRUE(click_button(window, "Send on GitHub"));
-  // A build without a site has no form: the report's folder is where it goes from.
+  // A build without a site has no form: Send is disabled and tells where the report goes.
   const auto site = jvr_platform::makers_site();
   if (!site) {
-    EXPECT_TRUE(jvr_test::until([&] { return opened().size() == 1; }));
-    EXPECT_EQ(opened(), (std::vector<std::string>{folder}));
+    const auto d = window_when([](const Json& w) {
+      const Json* send = button(w, "Send on GitHub");
+      return send && (*send)["enabled"] == false;
+    });
+    ASSERT_TRUE(d);
+    const Json& r = (*button(*GuiSession::window(*d, kReport), "Send on GitHub"))["rect"];
+    session_->tool("xdotool", {"mousemove", "--window", window,
+                               std::to_string(int((r[0].get<float>() + r[2].get<float>()) / 2)),
+                               std::to_string(int((r[1].get<float>() + r[3].get<float>()) / 2)),
+                               "click", "1"});
     EXPECT_TRUE(window_when([](const Json& w) {
-      return labelled(w,
-                      "This build has no web site to send the report to: it is in the folder "
-                      "that opened; give it to whoever gave you this build.");
+      return w["tooltip"] ==
+             "This build has no web site to send the report to: give the report's file (Open "
+             "folder) to whoever gave you this build.";
     }));
-    EXPECT_TRUE(log_has("crash report sent to the browser (", "monitor"));
+    EXPECT_TRUE(opened().empty());
+    EXPECT_EQ(log("monitor").find("crash report sent to the browser ("), std::string::npos);
     return;
   }
   const std::string form = *site + "/help.html#support";

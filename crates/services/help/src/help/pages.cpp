@@ -110,6 +110,11 @@ std::string without_site() {
               "problem report goes to whoever gave you this build."));
 }
 
+std::optional<std::string> no_site_reason() {
+  if (jvr_platform::makers_site()) return std::nullopt;
+  return without_site();
+}
+
 std::string form_encoded(std::string_view value) {
   std::string out;
   for (const char c : value) {

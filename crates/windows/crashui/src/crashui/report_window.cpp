@@ -115,11 +115,17 @@ class ReportWindow final : public tk::App {
     const tk::Rect head_rect = winui::text_font(p, winui::tahoma_bold(), corner.x + 60,
                                                 corner.y + 30, head, colours[Role::text]);
     winui::readable(ui, head_rect, "crash-heading", head);
+    // A build without a site has no form to send to: the window says where the report goes.
     winui::paragraph(
         p, corner.x + 60, corner.y + 50,
-        i18n::t("A report was saved. Sending it to the developers on GitHub helps them fix this; "
-                "you can read everything it holds below first. Nothing is sent by itself: Send "
-                "opens the report form in your browser, filled in, for you to check and submit."),
+        in_.site.empty()
+            ? i18n::t("A report was saved; you can read everything it holds below. This build has "
+                      "no web site to send it to: Open folder shows its file, to give to whoever "
+                      "gave you this build.")
+            : i18n::t("A report was saved. Sending it to the developers on GitHub helps them fix "
+                      "this; you can read everything it holds below first. Nothing is sent by "
+                      "itself: Send opens the report form in your browser, filled in, for you to "
+                      "check and submit."),
         colours[Role::text], corner.x + 604, 15);
 
     winui::text(p, corner.x + 16, corner.y + 118,
@@ -172,7 +178,17 @@ class ReportWindow final : public tk::App {
           ui, dialogs::body::at(corner, kContent.x, placed[i].x, 500, placed[i].width, 25),
           row[i].label, kind, false, false, 0);
     };
-    const bool send = button(0, ready ? ButtonKind::default_ : ButtonKind::disabled).clicked;
+    const std::optional<std::string_view> no_form =
+        in_.site.empty() && !now.found
+            ? std::optional<std::string_view>(i18n::t(
+                  "This build has no web site to send the report to: give the report's file "
+                  "(Open folder) to whoever gave you this build."))
+            : std::nullopt;
+    const bool send =
+        winui::button_or_reason(
+            ui, dialogs::body::at(corner, kContent.x, placed[0].x, 500, placed[0].width, 25),
+            row[0].label, ready ? ButtonKind::default_ : ButtonKind::disabled, no_form)
+            .clicked;
     const bool copy = button(1, ready ? ButtonKind::normal : ButtonKind::disabled).clicked;
     const bool folder = button(2, ButtonKind::normal).clicked;
     // While the program runs on, there is nothing to restart.
@@ -206,12 +222,6 @@ class ReportWindow final : public tk::App {
       to_clipboard(ui, full_text(what_, made.text));
       launch::open(now.found->url);
       message_ = i18n::t("The report is on your clipboard: paste it in a comment on the issue.");
-    } else if (in_.site.empty()) {
-      // A build without a site has no form: the report's own folder is where it goes from.
-      dialogs::show_download_in_folder(made.path, false);
-      message_ = i18n::t(
-          "This build has no web site to send the report to: it is in the folder that opened; "
-          "give it to whoever gave you this build.");
     } else {
       launch::open(jvr_crash::github::new_issue_url(in_.site));
       dialogs::show_download_in_folder(made.path, false);

@@ -109,14 +109,16 @@ Outcome<Nothing> Complete::show(tk::Ui& main) {
         const auto places = winui::button_row_from_left(ui.context(), kButtons, 13, 444, 200);
         std::array<tk::Response, 4> pressed{};
         for (std::size_t i = 0; i < kButtons.size() && i < places.size(); ++i) {
-          const bool enabled = i != 1 || may_choose;
           const tk::Rect r = body::at(corner, width, places[i].x, 157, places[i].width, 21);
-          pressed[i] = winui::button(
+          // Without a chooser of the desktop's, Open with is disabled with its reason, as in
+          // the row menu.
+          const std::optional<std::string_view> reason =
+              i == 1 && !may_choose ? std::optional<std::string_view>(
+                                          i18n::t("No desktop portal offers a choice of programs"))
+                                    : std::nullopt;
+          pressed[i] = winui::button_or_reason(
               ui, r, kButtons[i].label,
-              i == 0 ? winui::ButtonKind::default_ : winui::ButtonKind::normal, i == 0, false, 0);
-          if (!enabled) pressed[i].clicked = false;
-          if (i == 1 && !may_choose)
-            ui.hover_text(pressed[i], i18n::t("No desktop portal offers a choice of programs"));
+              i == 0 ? winui::ButtonKind::default_ : winui::ButtonKind::normal, reason, i == 0);
         }
         const auto picked = complete_footer(ui, corner, width, 191, footer, 406);
 

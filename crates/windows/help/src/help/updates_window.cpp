@@ -2,6 +2,7 @@
 // the self-update job's progress.
 #include <cmath>
 
+#include "jvr_tools/install_kind.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/grow.hpp"
@@ -128,7 +129,9 @@ dialogs::Outcome<bool> show_updates(tk::Ui& main, Updates& u, UpdatesLinks& link
         enum class First : std::uint8_t { none, retry, update, download };
         First first = First::none;
         std::string_view second = "OK";
-        if (error) {
+        // A build without a feed has nothing to ask again, now or at a start.
+        const bool no_feed = jvr_tools::update::feed_source().address.empty();
+        if (error && !no_feed) {
           first = First::retry;
         } else if (release && !links.foreign) {
           first = offered || running ? First::update : First::download;
@@ -188,7 +191,7 @@ dialogs::Outcome<bool> show_updates(tk::Ui& main, Updates& u, UpdatesLinks& link
                                             colours[Role::text], left_end, "update-status");
           winui::full_on_hover(ui, drawn, "update-status-hover", text);
           winui::readable(ui, drawn, "update-status-text", text);
-        } else {
+        } else if (!no_feed) {
           winui::checkbox_light_until(ui, corner.x + 11, corner.y + row + 4, links.update_check,
                                       "Check for updates at every start", true, left_end);
         }

@@ -123,22 +123,23 @@ dialogs::Outcome<dialogs::Nothing> About::show(tk::Ui& main) {
              {"Source code", "source"},
              {"Licenses and credits", "credits"}}};
         std::optional<std::string_view> clicked;
+        // A build without a site has no pages for these: each says so.
+        const std::optional<std::string> no_site = no_site_reason();
         for (const auto& [label, key] : links) {
           const float w = winui::text_width_font(ui.context(), winui::tahoma(), i18n::t(label)).x;
           if (x > 80 && x + w > 404) {
             x = 80;
             row += 16;
           }
-          if (winui::link(ui, p, corner.x + x, corner.y + row, label, key)) clicked = key;
+          if (winui::link(ui, p, corner.x + x, corner.y + row, label, key, no_site)) clicked = key;
           x += w + 18;
         }
         const float support_row = row + 22;
         if (winui::link(ui, p, corner.x + 80, corner.y + support_row,
-                        "Support Skerry Download Manager", "support"))
+                        "Support Skerry Download Manager", "support", no_site))
           clicked = "support";
         dialogs::grow_px(ui, kAboutWindow, std::max(0.f, support_row + 12 - 194));
 
-        // A build without a site has no pages for these.
         const auto site = jvr_platform::makers_site();
         if (clicked == "home") open_page("");
         if (clicked == "source" && site) launch::open_page(*site + "/licenses.html");
@@ -154,29 +155,34 @@ dialogs::Outcome<dialogs::Nothing> About::show(tk::Ui& main) {
 }
 
 dialogs::Outcome<dialogs::Nothing> Shortcuts::show(tk::Ui& main) {
+  constexpr std::string_view kWindow = "shortcuts";
+  const float e = dialogs::grow_extra(main.context(), kWindow);
   return dialogs::window<dialogs::Nothing>(
-      main, "shortcuts", std::string(i18n::t("Keyboard shortcuts")), {520, 540}, false,
+      main, kWindow, std::string(i18n::t("Keyboard shortcuts")), {520, 540 + e}, false,
       [&](tk::Ui& ui, float width, tk::Pos2 corner) -> dialogs::Outcome<dialogs::Nothing> {
         const auto& colours = theme::colors();
         winui::Painter p = body::painter(ui, corner, width);
+        // A description longer than its column wraps, and the rows below move down.
+        float top = 24;
         for (std::size_t i = 0; i < kShortcuts.size(); ++i) {
-          const float top = 24 + 18 * float(i);
           const std::string keys = chrome::key_label(kShortcuts[i].first);
           const std::string_view what = i18n::t(kShortcuts[i].second);
           const std::string row = std::to_string(i);
           const tk::Rect k = winui::fit(p, corner.x + 16, corner.y + top + 13, keys,
                                         colours[Role::text], corner.x + 174, "shortcut-key-" + row);
           winui::readable(ui, k, "shortcut-key-text-" + row, keys);
-          const tk::Rect d =
-              winui::fit(p, corner.x + 184, corner.y + top + 13, what, colours[Role::text],
-                         corner.x + 504, "shortcut-what-" + row);
-          winui::readable(ui, d, "shortcut-what-text-" + row, what);
+          const int lines =
+              std::max(1, winui::paragraph(p, corner.x + 184, corner.y + top + 13, what,
+                                           colours[Role::text], corner.x + 504, body::kLine));
+          winui::readable(ui,
+                          body::at(corner, width, 184, top + 3, 320, body::kLine * float(lines)),
+                          "shortcut-what-text-" + row, what);
+          top += 18 + body::kLine * float(lines - 1);
         }
-        const tk::Response ok =
-            winui::button(ui,
-                          body::at(corner, width, 436, 24 + 18 * float(kShortcutRows) + 6,
-                                   body::kButtonWidth, body::kButtonHeight),
-                          "OK", winui::ButtonKind::default_, true, false, 0);
+        dialogs::grow_px(ui, kWindow, std::max(0.f, top - (24 + 18 * float(kShortcutRows))));
+        const tk::Response ok = winui::button(
+            ui, body::at(corner, width, 436, top + 6, body::kButtonWidth, body::kButtonHeight),
+            "OK", winui::ButtonKind::default_, true, false, 0);
         if (ok.clicked || enter_or_escape(ui)) return dialogs::Closed{};
         return dialogs::Open{};
       });

@@ -266,9 +266,9 @@ dialogs::Outcome<settings::Settings> OptionsDialog::show(tk::Ui& main, const fin
         const tk::Response ok =
             winui::button(ui, dialogs::body::at(o, width, 269, 477, kButtonWidth, kButtonHeight),
                           "OK", winui::ButtonKind::default_, false, false, 0);
-        const tk::Response help =
-            winui::button(ui, dialogs::body::at(o, width, 350, 477, kButtonWidth, kButtonHeight),
-                          "Help", winui::ButtonKind::normal, false, false, 0);
+        const tk::Response help = winui::button_or_reason(
+            ui, dialogs::body::at(o, width, 350, 477, kButtonWidth, kButtonHeight), "Help",
+            winui::ButtonKind::normal, help::no_site_reason());
         if (help.clicked) help::open_page("options.md");
         if (blocking) return dialogs::Code::open;
         if (dialogs::body::take_key(ui, tk::Key::Escape, false)) return dialogs::Code::closed;

@@ -53,8 +53,9 @@ dialogs::Code test_body(tk::Ui& ui, float width, tk::Pos2 o, const sub::Test& d,
     std::vector<winui::DesignedButton> row{{"How to fix it", 14, 110}};
     if (offer) row.push_back({"Set it up", 132, 110});
     const auto placed = winui::button_row_from_left(ui.context(), row, 8, 345, 200);
-    if (winui::button(ui, dialogs::body::at(o, width, placed[0].x, h - 46, placed[0].width, 25),
-                      "How to fix it", winui::ButtonKind::normal, false, false, 0)
+    if (winui::button_or_reason(
+            ui, dialogs::body::at(o, width, placed[0].x, h - 46, placed[0].width, 25),
+            "How to fix it", winui::ButtonKind::normal, help::no_site_reason())
             .clicked)
       help::open_page("browser-help.md#" + *failed->help);
     if (offer &&

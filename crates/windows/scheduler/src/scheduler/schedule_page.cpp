@@ -211,7 +211,9 @@ void Scheduler::schedule_page(tk::Ui& ui, tk::Pos2 c, float width,
     winui::readable(ui, drawn, "sched-wake-note-text", note.text);
     if (note.link) {
       const float lx = 244 + std::min(drawn.width(), room) + 8;
-      if (winui::link(ui, p, c.x + lx, c.y + 257, *note.link, "sched-wake-link") &&
+      const bool to_help = *note.link != std::string_view("Change");
+      const std::optional<std::string> no_site = to_help ? help::no_site_reason() : std::nullopt;
+      if (winui::link(ui, p, c.x + lx, c.y + 257, *note.link, "sched-wake-link", no_site) &&
           !tk::offscreen()) {
         if (*note.link == std::string_view("Change"))
           jvr_platform::wake::open_power_options();

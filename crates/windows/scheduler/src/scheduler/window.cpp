@@ -340,7 +340,10 @@ bool Scheduler::show(tk::Ui& main, const std::vector<queue::Queue>& live,
         const tk::Response remove = button(102, "&Delete", can_delete);
         const tk::Response start = button(216, "&Start now", on_queue && !running);
         const tk::Response stop = button(297, "S&top", on_queue && running);
-        const tk::Response help = button(390, "&Help", true);
+        const std::optional<std::string> no_site = help::no_site_reason();
+        // A build without a site has no help page: the button says so.
+        tk::Response help = button(390, "&Help", !no_site);
+        if (no_site) ui.hover_text(help, *no_site);
         const tk::Response apply_button = button(484, "&Apply", edited());
         const tk::Response close = button(565, "&Close", true);
         if (help.clicked) help::open_page(kHelpPage);

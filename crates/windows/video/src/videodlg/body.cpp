@@ -145,7 +145,7 @@ dialogs::Outcome<dialogs::Nothing> VideoDialog::body(
                                       x_of(edge - 120), "video-runtime-text");
     winui::readable(ui, drawn, "video-runtime-text", text);
     if (winui::link(ui, p, drawn.max.x + 8, corner.y + 70, i18n::t("How to install one"),
-                    "video-runtime"))
+                    "video-runtime", help::no_site_reason()))
       help::open_page("video.md#javascript-runtime");
   } else if (video && !ffmpeg && offer && needs_merging(video->first)) {
     const tk::Rect drawn = winui::fit(p, x_of(kLeft), corner.y + 70, *offer,

@@ -4,6 +4,7 @@
 // it had to be cut. Rectangles are in screen coordinates; callers mirror them.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ tk::Response button_face(tk::Ui& ui, tk::Rect rect, std::string_view label, Butt
 // at `access_index` (in characters).
 tk::Response button(tk::Ui& ui, tk::Rect rect, std::string_view label, ButtonKind kind,
                     bool focus_when_none, bool has_access_key, std::size_t access_index);
+
+// A button that cannot act now: drawn disabled, its reason as hover text, never clicked.
+// Without a reason it is `button`.
+tk::Response button_or_reason(tk::Ui& ui, tk::Rect rect, std::string_view label, ButtonKind kind,
+                              std::optional<std::string_view> reason, bool focus_when_none = false);
 
 struct RowButton {
   std::string_view label;  // English

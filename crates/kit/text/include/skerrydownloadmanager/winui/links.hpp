@@ -2,6 +2,7 @@
 // The clickable link text and the banner at the top of a dialog. Logical positions; the
 // banner's texts come translated, the link's is English and translated here.
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -11,8 +12,10 @@
 
 namespace skerrydownloadmanager::winui {
 
-// True when the link was clicked or activated (Enter or Space) this frame.
-bool link(tk::Ui& ui, Painter& p, float x, float y, std::string_view text, std::string_view key);
+// True when the link was clicked or activated (Enter or Space) this frame. With a reason the
+// link cannot act now: it is drawn disabled, tells the reason on hover and never clicks.
+bool link(tk::Ui& ui, Painter& p, float x, float y, std::string_view text, std::string_view key,
+          std::optional<std::string_view> reason = std::nullopt);
 
 inline constexpr float kBannerWidth = 520;
 inline constexpr float kBannerHeight = 84;

@@ -160,6 +160,15 @@ tk::Response button(tk::Ui& ui, tk::Rect rect, std::string_view label, ButtonKin
   return button_face(ui, rect, marked, kind, focus_when_none);
 }
 
+tk::Response button_or_reason(tk::Ui& ui, tk::Rect rect, std::string_view label, ButtonKind kind,
+                              std::optional<std::string_view> reason, bool focus_when_none) {
+  if (!reason) return button(ui, rect, label, kind, focus_when_none, false, 0);
+  tk::Response r = button(ui, rect, label, ButtonKind::disabled, false, false, 0);
+  ui.hover_text(r, *reason);
+  r.clicked = false;
+  return r;
+}
+
 std::vector<tk::Response> buttons_light_right(tk::Ui& ui, float origin_x, float origin_y,
                                               float row_right, float row_y,
                                               std::span<const RowButton> buttons) {

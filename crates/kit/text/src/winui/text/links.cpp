@@ -27,13 +27,20 @@ constexpr float kLineHeight = 14;
 
 }  // namespace
 
-bool link(tk::Ui& ui, Painter& p, float x, float y, std::string_view s, std::string_view key) {
-  const palette::Colour colour = look().palette()[Role::link];
+bool link(tk::Ui& ui, Painter& p, float x, float y, std::string_view s, std::string_view key,
+          std::optional<std::string_view> reason) {
+  const bool live = !reason;
+  const palette::Colour colour = look().palette()[live ? Role::link : Role::text_disabled];
   const std::string_view translated = i18n::t(s);
   const tk::Rect r = text(p, x, y, translated, colour);
-  const tk::Response resp = ui.interact(r, widget_id(ui, keys::kLink, key), tk::Sense::clicks());
+  tk::Response resp = ui.interact(r, widget_id(ui, keys::kLink, key),
+                                  live ? tk::Sense::clicks() : tk::Sense::hover());
+  expose(ui, resp, tk::Role::link, translated, live);
+  if (!live) {
+    ui.hover_text(resp, *reason);
+    return false;
+  }
   if (resp.hovered) ui.set_cursor(tk::Cursor::Hand);
-  expose(ui, resp, tk::Role::link, translated, true);
   show_focus(ui, resp, {{r.min.x - 2, r.min.y - 2}, {r.max.x + 2, r.max.y + 2}});
   if (resp.hovered) solid(ui, {{r.min.x, r.max.y}, {r.max.x, r.max.y + 1}}, colour);
   return resp.clicked;

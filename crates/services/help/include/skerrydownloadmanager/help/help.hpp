@@ -43,6 +43,9 @@ bool rate_in_store();
 bool report_problem();
 // Where the help and the problem report go in a build without a site.
 std::string without_site();
+// Why a button or link that opens a page of the makers' site cannot act (`without_site`);
+// none in a build with a site. Such controls are drawn disabled with it as hover text.
+std::optional<std::string> no_site_reason();
 
 // What the problem report tells of this system.
 struct ReportFacts {
