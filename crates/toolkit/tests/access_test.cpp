@@ -91,10 +91,17 @@ TEST(AccessActions, LinesBecomeRequestsOfTheNextPass) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], (tk::ev::Accessibility{kOther, tk::ev::Action::Click, ""}));
   EXPECT_EQ(seen[1], (tk::ev::Accessibility{kAccessButton, tk::ev::Action::SetValue, "x"}));
-  const auto dump = nlohmann::json::parse(tk::access_dump(h.ctx));
+  tk::KeptAnnouncements kept;
+  const auto dump = nlohmann::json::parse(tk::access_dump(h.ctx, &kept));
   ASSERT_EQ(dump["windows"][0]["events"].size(), 1u);
   EXPECT_EQ(dump["windows"][0]["events"][0]["kind"], "click");
   EXPECT_EQ(dump["windows"][0]["events"][0]["node"], tk::hex_id(kOther));
+  // The pass after the click announces nothing: the dump that keeps announcements still
+  // shows the click, the plain one does not.
+  h.frame({}, body);
+  EXPECT_EQ(nlohmann::json::parse(tk::access_dump(h.ctx, &kept))["windows"][0]["events"],
+            dump["windows"][0]["events"]);
+  EXPECT_TRUE(nlohmann::json::parse(tk::access_dump(h.ctx))["windows"][0]["events"].empty());
 }
 
 // Names and values come from servers, peers and files as often as from the program: a screen

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +14,14 @@
 
 namespace tk {
 
+// Each window's latest announcements (its events as dumped), by viewport id in hex.
+using KeptAnnouncements = std::map<std::string, std::string>;
+
 // {"frame":N,"windows":[{"title","viewport","focused","tooltip","nodes","events"}]} of the
-// viewports shown in the current frame; ids as 16 hex digits, children nested.
-std::string access_dump(const Context& ctx);
+// viewports shown in the current frame; ids as 16 hex digits, children nested. With `held`,
+// a window whose pass announced nothing keeps its latest announcements: the pass after a
+// click follows at once, and a check reading the dump would miss the click's.
+std::string access_dump(const Context& ctx, KeptAnnouncements* held = nullptr);
 
 // 16 lower-case hex digits.
 std::string hex_id(Id id);

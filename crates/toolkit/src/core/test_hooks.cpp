@@ -89,16 +89,24 @@ std::string hex_id(Id id) {
   return buf;
 }
 
-std::string access_dump(const Context& ctx) {
+std::string access_dump(const Context& ctx, KeptAnnouncements* held) {
   Json windows = Json::array();
   for (const ViewportState* vp : ctx.shown_viewports()) {
     Json w;
+    const std::string id = hex_id(vp->id());
     w["title"] = vp->info().title;
-    w["viewport"] = hex_id(vp->id());
+    w["viewport"] = id;
     w["focused"] = vp->info().focused.value_or(false);
     w["tooltip"] = vp->tooltip() ? Json(*vp->tooltip()) : Json(nullptr);
     w["nodes"] = nodes_json(vp->access());
-    w["events"] = events_json(vp->access());
+    Json events = events_json(vp->access());
+    if (held) {
+      if (!events.empty())
+        (*held)[id] = events.dump();
+      else if (const auto kept = held->find(id); kept != held->end())
+        events = Json::parse(kept->second);
+    }
+    w["events"] = std::move(events);
     windows.push_back(std::move(w));
   }
   Json dump;

@@ -133,7 +133,7 @@ class TestSwitches {
   void after_frame(const Context& ctx) {
     if (!dump_) return;
     // Rewriting an unchanged dump on every frame only costs the checks that read it.
-    std::string dump = access_dump(ctx);
+    std::string dump = access_dump(ctx, &kept_events_);
     if (dump == last_dump_) return;
     if (auto written = write_and_rename(*dump_, dump); !written)
       ctx.log(LogLevel::Warning, written.error());
@@ -143,6 +143,7 @@ class TestSwitches {
 
  private:
   std::optional<std::filesystem::path> dump_;
+  KeptAnnouncements kept_events_;
   std::optional<std::filesystem::path> shot_;
   std::string last_dump_;
   std::optional<AppendedLines> actions_;
