@@ -581,8 +581,10 @@ TEST_F(HelpersWindowTest, AnotherProgramIsCheckedRecordedAndForgotten) {
     };
     return session_->wait_dump(in(kHelpers, shown), 20s).has_value();
   };
+  // Each helper's row has one, told apart by what the row says: the first is yt-dlp's.
   const auto use_another = [](const Json& n) {
-    return n["role"] == "button" && n["label"] == "Use another program...";
+    return n["role"] == "button" && n["label"].is_string() &&
+           n["label"].get<std::string>().starts_with("Use another program...");
   };
   for (const auto& [says, then] :
        {std::pair<std::string, std::string>{"hello world", "this program isn't yt-dlp"},
@@ -608,7 +610,8 @@ TEST_F(HelpersWindowTest, AnotherProgramIsCheckedRecordedAndForgotten) {
   // The own copy again: the choice goes, and the row tells the copy the system has.
   ASSERT_FALSE(focused_window(kHelpers).empty());
   ASSERT_TRUE(click_node(kHelpers, window, [](const Json& n) {
-    return n["role"] == "button" && n["label"] == "Use the program's own copy" &&
+    return n["role"] == "button" && n["label"].is_string() &&
+           n["label"].get<std::string>().starts_with("Use the program's own copy") &&
            n["enabled"] == true;
   }));
   ASSERT_TRUE(status_is("Your system's: " + (bin() / "yt-dlp").string()))
