@@ -150,6 +150,15 @@ TEST_F(FileInfoRoad, AMissingFolderIsCreatedOnlyWhenTheUserSaysYes) {
   ASSERT_FALSE(question.empty()) << last_seen() << log();
   const std::string state = session_->tool("xprop", {"-id", question, "_NET_WM_STATE"});
   EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  // A screen reader reads the question as it is drawn, the folder with it.
+  EXPECT_TRUE(dump_of(kCreateFolder, [](const Json& w) {
+    const bool folder = GuiSession::node(w, [](const Json& n) {
+                          return n["label"].is_string() &&
+                                 jvr_test::plain(n["label"].get<std::string>()).ends_with("deeper");
+                        }) != nullptr;
+    return labelled(w, "This folder does not exist:") && folder &&
+           labelled(w, "Do you want to create it?");
+  })) << last_seen();
 
   key("Escape");
   ASSERT_TRUE(window_gone(kCreateFolder)) << last_seen();
