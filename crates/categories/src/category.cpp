@@ -7,7 +7,7 @@
 #include <shared_mutex>
 
 #include "jvr_engine/naming/sanitize.hpp"
-#include "jvr_extract/volumes.hpp"
+#include "jvr_extract/volume_names.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/categories/paths.hpp"

@@ -1,4 +1,4 @@
-#include "jvr_extract/volumes.hpp"
+#include "jvr_extract/volume_names.hpp"
 
 #include <algorithm>
 

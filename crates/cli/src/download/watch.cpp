@@ -53,11 +53,14 @@ asio::awaitable<std::expected<void, Failure>> watch(jvr_engine::download::Downlo
   const Clock::time_point start = Clock::now();
   SpeedMeter meter(start);
   auto executor = co_await asio::this_coro::executor;
+  // Ctrl+C and the other stop signals are this loop's only while it runs; before it, and after
+  // it when nobody asked to stop, they end the program. Once a stop was asked for, more stop
+  // signals only repeat it until the command ends: a signal sent to the whole process group
+  // reaches this program twice, once straight and once handed on by the launcher.
+  std::optional<asio::signal_set> interrupts(std::in_place, executor);
+  listen_for_stop(*interrupts);
+  bool stop_asked = false;
   {
-    // Ctrl+C and the other stop signals are this loop's only while it runs; before and after,
-    // they end the program.
-    asio::signal_set interrupts(executor);
-    listen_for_stop(interrupts);
     std::uint64_t events_seen = 0;
     asio::steady_timer ticker(executor);
     Clock::time_point next = start;
@@ -69,10 +72,11 @@ asio::awaitable<std::expected<void, Failure>> watch(jvr_engine::download::Downlo
       std::error_code interrupt_cancelled;
       auto ticking = ticker.async_wait(asio::redirect_error(asio::use_awaitable, tick_cancelled));
       auto interrupted =
-          interrupts.async_wait(asio::redirect_error(asio::use_awaitable, interrupt_cancelled));
+          interrupts->async_wait(asio::redirect_error(asio::use_awaitable, interrupt_cancelled));
       auto ending = download.ended();
       auto woke = co_await (std::move(ticking) || std::move(interrupted) || std::move(ending));
       if (woke.index() == 1) {
+        stop_asked = true;
         download.cancel();
         if (!json) print(kPausing);
       } else if (woke.index() == 0) {
@@ -91,6 +95,7 @@ asio::awaitable<std::expected<void, Failure>> watch(jvr_engine::download::Downlo
       if (woke.index() == 2 || !still_running(snapshot.state)) break;
     }
   }
+  if (!stop_asked) interrupts.reset();
   if (!json) print("\n");
 
   const std::optional<std::filesystem::path> destination = download.snapshot().path;

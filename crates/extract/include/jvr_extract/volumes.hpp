@@ -12,35 +12,11 @@
 #include <variant>
 #include <vector>
 
+#include "jvr_extract/volume_names.hpp"
 #include "kiln_os/io_error.hpp"
 #include "kiln_os/unique_fd.hpp"
 
 namespace jvr_extract::volumes {
-
-enum class Naming : std::uint8_t {
-  Part,      // base.part01.rar
-  OldRar,    // base.rar, base.r00, base.r01 ...
-  Numbered,  // base.7z.001, base.zip.001
-  InfoZip,   // base.z01, base.z02 ... and last base.zip, which holds the directory
-};
-
-struct VolumeKey {
-  std::string base;  // the name's beginning in its own spelling; may be empty
-  std::uint32_t number = 0;
-  Naming naming = Naming::Part;
-
-  bool operator==(const VolumeKey&) const = default;
-};
-
-// The name read, ASCII letter case ignored, as one volume of a split archive: part volumes
-// count from their digits, base.rar is 1 and base.rNN is NN + 2, numbered volumes count from
-// their three digits, Info-ZIP parts base.zNN from NN (their last part, base.zip, has no number
-// its name tells). None for any other name.
-std::optional<VolumeKey> volume_key(std::string_view name);
-
-// The name of the archive a volume's set makes (base.rar, base.7z, base.zip), by which the set
-// is filed as one; none for a name that is no volume.
-std::optional<std::string> set_name(std::string_view name);
 
 // How many parts an Info-ZIP split set has before the ZIP file given, its last part, as its
 // end record declares (base.z01 up to that number); 0 for a ZIP that is not such a part, and
