@@ -97,13 +97,7 @@ void App::paint_frame(tk::Ui& ui) {
               float(list.settings.drop_target_pos->second)};
       else if (info.outer_rect)
         at = {info.outer_rect->max.x - kDropOffset, info.outer_rect->min.y + kDropOffset};
-      st.floating_drop = std::make_unique<droptarget::DropTarget>(
-          at, [](jvr_platform::LogLevel level, std::string_view text) {
-            if (level == jvr_platform::LogLevel::Warning)
-              log().warn("{}", text);
-            else
-              log().info("{}", text);
-          });
+      st.floating_drop = std::make_unique<droptarget::DropTarget>(at, app::desktop_log());
     }
     std::vector<std::string> dropped_links;
     for (const droptarget::Event& e : st.floating_drop->show(ui)) {

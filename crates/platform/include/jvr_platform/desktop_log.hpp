@@ -12,6 +12,11 @@ enum class LogLevel : std::uint8_t { Info, Warning };
 // the services' own threads.
 using Log = std::function<void(LogLevel, std::string_view)>;
 
+// The log a service retrying on a timer is given: a warning equal to the one it passed last is
+// dropped, so a lasting trouble is told once and again when its text changes; an info line
+// (the trouble gone) lets the next warning through. Safe from any thread.
+Log without_repeats(Log log);
+
 // Asks the program's window for a UI pass; safe from any thread.
 using UiPass = std::function<void()>;
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "jvr_test/child.hpp"
@@ -91,6 +93,47 @@ TEST(KeepAwake, NoLogindIsAWarningAndNoHold) {
   std::lock_guard lock(log.mutex);
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_TRUE(log.lines[0].starts_with("wake: no bus to ask logind")) << log.lines[0];
+}
+
+// The hold is asked again every few seconds while the bus stays away: the program's log gets
+// the warning once, and again only after it changed or the trouble went.
+TEST(KeepAwake, ARefusalAskedAgainIsLoggedOnce) {
+  Lines log;
+  wake::KeepAwake hold("unix:path=/nonexistent/bus", jvr_platform::without_repeats(log.log()));
+  for (int i = 0; i < 3; ++i)
+    hold.keep_awake("Skerry Download Manager is downloading");
+  ASSERT_EQ(log.copy().size(), 1u);
+  EXPECT_TRUE(log.copy()[0].starts_with("wake: no bus to ask logind")) << log.copy()[0];
+}
+
+TEST(DesktopLog, AWarningIsToldAgainOnlyWhenItChanges) {
+  using jvr_platform::LogLevel;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<LogLevel, std::string>> said;
+    std::vector<std::string> logged;
+  };
+  const Case cases[] = {
+      {"the same warning thrice",
+       {{LogLevel::Warning, "a"}, {LogLevel::Warning, "a"}, {LogLevel::Warning, "a"}},
+       {"a"}},
+      {"a changed warning, then the first again",
+       {{LogLevel::Warning, "a"}, {LogLevel::Warning, "b"}, {LogLevel::Warning, "a"}},
+       {"a", "b", "a"}},
+      {"the trouble gone between",
+       {{LogLevel::Warning, "a"}, {LogLevel::Info, "fine"}, {LogLevel::Warning, "a"}},
+       {"a", "fine", "a"}},
+      {"info lines repeat", {{LogLevel::Info, "i"}, {LogLevel::Info, "i"}}, {"i", "i"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lines log;
+    const jvr_platform::Log quiet = jvr_platform::without_repeats(log.log());
+    for (const auto& [level, text] : c.said)
+      quiet(level, text);
+    EXPECT_EQ(log.copy(), c.logged);
+  }
+  EXPECT_FALSE(jvr_platform::without_repeats(nullptr));
 }
 
 }  // namespace

@@ -227,13 +227,7 @@ void App::assemble(App& app, store::Loaded loaded, int start_mode) {
   app.frames.input_age = jvr_platform::since_last_input;
   app.links.dial_up = jvr_platform::system_dial_up();
   // The wake timer's and the keep-awake request's warnings go to the program's log.
-  jvr_platform::wake::set_up([](jvr_platform::LogLevel level, std::string_view text) {
-    auto& logger = jvr_crash::logs::logger("skerrydownloadmanager::app");
-    if (level == jvr_platform::LogLevel::Warning)
-      logger.warn("{}", text);
-    else
-      logger.info("{}", text);
-  });
+  jvr_platform::wake::set_up(desktop_log());
   app.work.wake = wake::Waker(wake::hold_awake, wake::system_hooks());
   app.links.last_list_save = now;
   if (start_mode == 1) {

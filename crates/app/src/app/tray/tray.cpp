@@ -41,13 +41,6 @@ std::expected<ptray::Image, std::string> picture() {
   return ptray::Image{int(decoded->width), int(decoded->height), std::move(decoded->rgba)};
 }
 
-void desktop_log(jvr_platform::LogLevel level, std::string_view text) {
-  if (level == jvr_platform::LogLevel::Warning)
-    log().warn("{}", text);
-  else
-    log().info("{}", text);
-}
-
 }  // namespace
 
 bool click_shows(const WindowView& view) {
@@ -128,7 +121,7 @@ void App::make_tray_icon(tk::Context& ctx) {
       ptray::Options{.image = std::move(*image),
                      .tooltip = windowed::main_title(),
                      .pass = [h = ctx.repaint_handle()] { h.request(); },
-                     .log = desktop_log});
+                     .log = desktop_log()});
   made.tooltip = windowed::main_title();
   main_window.tray_icon.emplace(std::move(made));
   log().info("tray icon shown");
