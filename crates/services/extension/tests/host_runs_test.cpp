@@ -30,11 +30,14 @@ TEST(HostRuns, EachEndingReadsAsItsOutcome) {
   };
   const std::string run = (dir / "skerrydownloadmanager-nmhost").string() + " --register";
   const Case cases[] = {
-      {"two lines", "echo registered; echo '  for   Chromium'", "registered for Chromium"},
+      {"two lines", "echo registered; echo '  for   Chromium'", "registered; for Chromium"},
+      {"a line that ends its sentence", "echo 'no extension: load it.'; echo registered",
+       "no extension: load it. registered"},
+      {"blank lines between", "printf 'one\\r\\n\\n  two\\n'", "one; two"},
       {"a refusal", "echo 'portable   mode:\n refused' >&2; exit 1",
        std::unexpected(run + ": exit code: 1: portable mode: refused")},
       {"killed", "kill -9 $$", std::unexpected(run + ": killed by signal 9 (SIGKILL)")},
-      {"both streams", "echo out; echo err >&2", "out err"},
+      {"both streams", "echo out; echo err >&2", "out; err"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

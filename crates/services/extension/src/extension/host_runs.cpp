@@ -39,12 +39,24 @@ std::string valid_text(std::string text) {
   return kiln_text::valid_utf8(text) ? std::move(text) : std::string();
 }
 
-// The words of the output, joined by single spaces.
+// The words of each line of the output joined by single spaces, and the lines, each a
+// sentence of its own, by semicolons where no stop ends one already.
 std::string one_line(std::string_view text) {
   std::string out;
-  for (const std::string_view word : kiln_text::unicode_words(text)) {
-    if (!out.empty()) out += ' ';
-    out += word;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line;
+    for (const std::string_view word : kiln_text::unicode_words(text.substr(at, end - at))) {
+      if (!line.empty()) line += ' ';
+      line += word;
+    }
+    if (!line.empty()) {
+      if (!out.empty()) out += std::string_view(".;:,!?").contains(out.back()) ? " " : "; ";
+      out += line;
+    }
+    at = end + 1;
   }
   return out;
 }
