@@ -43,8 +43,9 @@ Progress progress_of(const jvr_engine::download::Snapshot& snapshot, std::uint64
   progress.downloaded = snapshot.downloaded;
   progress.size = snapshot.size;
   progress.speed = speed;
-  progress.connections = static_cast<std::size_t>(
-      std::count_if(snapshot.conns.begin(), snapshot.conns.end(), [](const auto& conn) {
+  const auto rows = jvr_engine::download::shown_conns(snapshot);
+  progress.connections =
+      static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const auto& conn) {
         return conn.status.template is<jvr_engine::download::ConnStatus::Receiving>();
       }));
   progress.segments = snapshot.segments.size();

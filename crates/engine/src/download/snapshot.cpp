@@ -1,5 +1,7 @@
 #include "jvr_engine/download/snapshot.hpp"
 
+#include <algorithm>
+
 namespace jvr_engine::download {
 
 std::string_view run_state_name(RunState state) {
@@ -45,6 +47,34 @@ void ConnView::finish() {
     status.value = ConnStatus::Done{};
   }
   speed = 0;
+}
+
+std::vector<ConnView> shown_conns(const Snapshot& snapshot) {
+  const bool ended = snapshot.state == RunState::Complete || snapshot.state == RunState::Failed ||
+                     snapshot.state == RunState::Stopped;
+  std::vector<ConnView> rows;
+  rows.reserve(snapshot.conns.size());
+  for (ConnView row : snapshot.conns) {
+    const bool at_work = row.status.is<ConnStatus::Connecting>() ||
+                         row.status.is<ConnStatus::Receiving>() ||
+                         row.status.is<ConnStatus::Retrying>();
+    if (ended && at_work) {
+      if (snapshot.state == RunState::Failed && snapshot.error)
+        row.status.value = ConnStatus::Failed{*snapshot.error};
+      else
+        row.status.value = ConnStatus::Done{};
+      row.speed = 0;
+    } else if (ended) {
+      row.speed = 0;
+    } else if (row.speed > 0 && row.status.is<ConnStatus::Connecting>()) {
+      row.status.value = ConnStatus::Receiving{};
+    }
+    const bool idle =
+        row.status.is<ConnStatus::Done>() || (ended && row.status.is<ConnStatus::Connecting>());
+    if (idle && row.received == 0) continue;
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 }  // namespace jvr_engine::download

@@ -190,5 +190,70 @@ TEST(Shared, SnapshotsWhileRowsAndEventsChangeFromOtherThreads) {
   EXPECT_EQ(s.events.back().number, 2000u);
 }
 
+// The connection rows a window shows: what each connection does now, and only those that
+// took part.
+ConnView shown_row(std::uint32_t id, ConnStatus::Variant status, std::uint64_t received,
+                   std::uint64_t speed = 0) {
+  return ConnView{ConnStatus{std::move(status)}, received, speed, id};
+}
+
+TEST(ShownConns, EachRowSaysWhatItsConnectionDoesNow) {
+  const Error refused = Error::ShortBody{};
+  struct Case {
+    const char* what;
+    RunState state;
+    std::vector<ConnView> rows;
+    std::vector<std::string> texts;  // the shown rows' texts, in order
+  };
+  const Case cases[] = {
+      {"a failed run's connections at work say its error",
+       RunState::Failed,
+       {shown_row(0, ConnStatus::Receiving{}, 4096, 900),
+        shown_row(1, ConnStatus::Connecting{}, 0)},
+       {ConnStatus{ConnStatus::Failed{refused}}.text(),
+        ConnStatus{ConnStatus::Failed{refused}}.text()}},
+      {"a stopped run connects and receives no more",
+       RunState::Stopped,
+       {shown_row(0, ConnStatus::Receiving{}, 4096, 900),
+        shown_row(1, ConnStatus::Retrying{refused}, 10)},
+       {"", ""}},
+      {"workers that ended without a byte are no connections",
+       RunState::Downloading,
+       {shown_row(0, ConnStatus::Receiving{}, 4096, 900), shown_row(1, ConnStatus::Done{}, 0),
+        shown_row(2, ConnStatus::Done{}, 0), shown_row(3, ConnStatus::Done{}, 0)},
+       {"Receiving data..."}},
+      {"an ended run drops the rows that never connected",
+       RunState::Complete,
+       {shown_row(0, ConnStatus::Done{}, 8192), shown_row(1, ConnStatus::Connecting{}, 0)},
+       {""}},
+      {"bytes that flow are received whatever the worker set last",
+       RunState::Downloading,
+       {shown_row(0, ConnStatus::Connecting{}, 300, 1200),
+        shown_row(1, ConnStatus::Connecting{}, 0)},
+       {"Receiving data...", "Connecting..."}},
+      {"a host's limit and a connection's own failure stay",
+       RunState::Failed,
+       {shown_row(0, ConnStatus::Limited{1, "example.test"}, 0),
+        shown_row(1, ConnStatus::Failed{Error::Cancelled{}}, 0)},
+       {"example.test allows 1 connection",
+        ConnStatus{ConnStatus::Failed{Error::Cancelled{}}}.text()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Snapshot s;
+    s.state = c.state;
+    if (c.state == RunState::Failed) s.error = refused;
+    s.conns = c.rows;
+    std::vector<std::string> texts;
+    for (const ConnView& row : shown_conns(s)) {
+      texts.push_back(row.status.text());
+      if (c.state != RunState::Downloading) {
+        EXPECT_EQ(row.speed, 0u);
+      }
+    }
+    EXPECT_EQ(texts, c.texts);
+  }
+}
+
 }  // namespace
 }  // namespace jvr_engine::download

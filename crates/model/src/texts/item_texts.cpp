@@ -40,7 +40,8 @@ bool every_byte_in(const Snapshot& s) {
   if (s.state != RunState::Downloading || !s.size || *s.size < 1 || s.downloaded < *s.size) {
     return false;
   }
-  return std::none_of(s.conns.begin(), s.conns.end(), [](const auto& c) {
+  const auto rows = jvr_engine::download::shown_conns(s);
+  return std::none_of(rows.begin(), rows.end(), [](const auto& c) {
     return c.status.template is<jvr_engine::download::ConnStatus::Connecting>() ||
            c.status.template is<jvr_engine::download::ConnStatus::Receiving>();
   });

@@ -98,7 +98,7 @@ void connections(tk::Ui& ui, float x, float y, const jvr_engine::download::Snaps
   const palette::Palette& colours = theme::colors();
   winui::Painter p{ui, tk::Layer::Middle, {{x, y}, {x + 548, y + 1e5f}}, winui::axis()};
   std::vector<ConnView> rows;
-  if (snapshot) rows = snapshot->conns;
+  if (snapshot) rows = jvr_engine::download::shown_conns(*snapshot);
   std::ranges::stable_sort(rows, {}, &ConnView::id);
   auto width = [&](std::string_view text) {
     return winui::text_width_font(ui.context(), winui::tahoma(), text).x;

@@ -63,16 +63,17 @@ bool finishing(const Snapshot& s) {
   if (s.state == RunState::Finishing || s.state == RunState::Verifying ||
       s.state == RunState::Merging)
     return true;
-  const bool connecting = std::ranges::any_of(
-      s.conns, [](const ConnView& c) { return c.status.is<ConnStatus::Connecting>(); });
+  const bool connecting =
+      std::ranges::any_of(jvr_engine::download::shown_conns(s),
+                          [](const ConnView& c) { return c.status.is<ConnStatus::Connecting>(); });
   return s.size && *s.size != 0 && s.downloaded >= *s.size && !connecting;
 }
 
 std::string downloading_text(const model::Item& item, const Snapshot* s) {
   if (auto at = item.at_service()) return *at;
-  bool receiving = s && std::ranges::any_of(s->conns, [](const ConnView& c) {
-                     return c.status.is<ConnStatus::Receiving>();
-                   });
+  bool receiving = s && std::ranges::any_of(
+                            jvr_engine::download::shown_conns(*s),
+                            [](const ConnView& c) { return c.status.is<ConnStatus::Receiving>(); });
   if (!receiving && (item.video || item.torrent)) receiving = item.live && item.live->speed > 0;
   if (!item.torrent && s && finishing(*s)) return std::string(i18n::t("Finishing..."));
   return std::string(i18n::t(receiving ? "Receiving data..." : "Connecting..."));
