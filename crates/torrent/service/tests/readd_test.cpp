@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "jvr_test/ports.hpp"
 #include "jvr_test/seeders.hpp"
@@ -188,4 +189,32 @@ TEST(TorrentSession, ATorrentOfSeveralFilesIsWrittenBelowTheFolderItIsGivenWhate
   ASSERT_TRUE(jvr_test::eventually([&] { return phase_is(*torrents, *id, Phase::Finished); }));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "multi"));
   EXPECT_EQ(torrent_test::names_in(dir.path() / "out"), std::vector<std::string>{"My set"});
+}
+
+// The torrent's size and bytes done count the chosen files only, as each choice changes them.
+TEST(TorrentSession, ATorrentsSizeIsThatOfItsChosenFiles) {
+  jvr_test::TempDir dir;
+  const auto bytes = torrent_test::pack_folder(
+      dir.path() / "seed" / "multi", {{"a.bin", "aaaa"}, {"b.bin", "bbbbbb"}, {"c.bin", "c"}});
+  auto torrents = torrent_test::started(torrent_test::quiet(dir.path() / "state"));
+  ASSERT_TRUE(torrents);
+  const auto id = torrents->add(bytes, dir.path() / "out", std::vector<int>{0, 2}, true, {});
+  ASSERT_TRUE(id) << id.error().debug();
+  const auto total_is = [&](std::uint64_t wanted) {
+    return jvr_test::eventually([&] {
+      const auto stats = torrents->seen(*id);
+      return stats && stats->total == wanted;
+    });
+  };
+  EXPECT_TRUE(total_is(5)) << "the unchosen file counted: " << torrents->seen(*id)->total;
+  const struct {
+    std::set<int> chosen;
+    std::uint64_t total;
+  } choices[] = {{{0, 1, 2}, 11}, {{1}, 6}, {{0, 2}, 5}};
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.total);
+    ASSERT_TRUE(torrents->choose(*id, c.chosen));
+    EXPECT_TRUE(total_is(c.total)) << torrents->seen(*id)->total;
+  }
+  torrents->stop();
 }

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <libtorrent/download_priority.hpp>
+#include <libtorrent/file_storage.hpp>
 #include <libtorrent/peer_info.hpp>
+#include <libtorrent/torrent_info.hpp>
 #include <libtorrent/torrent_status.hpp>
 #include <set>
 
@@ -26,10 +30,6 @@ EngineStatus engine_status(const lt::torrent_handle& handle, const lt::torrent_s
     out.state = State::Live;
   }
   out.finished = status.is_finished;
-  out.progress = static_cast<std::uint64_t>(status.total_done);
-  if (const auto info = status.torrent_file.lock()) {
-    out.total = static_cast<std::uint64_t>(info->total_size());
-  }
   // This session's count: the all-time one comes back from the resume record after a restart.
   out.uploaded = static_cast<std::uint64_t>(status.total_payload_upload);
   if (status.has_metadata && !starting && out.state != State::Error) {
@@ -37,6 +37,27 @@ EngineStatus engine_status(const lt::torrent_handle& handle, const lt::torrent_s
     handle.file_progress(files, lt::torrent_handle::piece_granularity);
     out.file_progress.assign(files.begin(), files.end());
   }
+  // A torrent's size is that of its chosen files, counted by file: the engine's own wanted
+  // bytes count whole pieces, so a small file left out beside others would still count.
+  const auto info = status.torrent_file.lock();
+  if (!info) {
+    out.progress = static_cast<std::uint64_t>(status.total_done);
+    return out;
+  }
+  const auto priorities = handle.get_file_priorities();
+  const lt::file_storage& storage = info->files();
+  std::uint64_t done = 0;
+  for (const lt::file_index_t file : storage.file_range()) {
+    const auto at = static_cast<std::size_t>(static_cast<int>(file));
+    if (storage.pad_file_at(file)) continue;
+    if (at < priorities.size() && priorities[at] == lt::dont_download) continue;
+    const auto size = static_cast<std::uint64_t>(storage.file_size(file));
+    out.total += size;
+    if (at < out.file_progress.size()) done += std::min(out.file_progress[at], size);
+  }
+  out.progress = out.file_progress.empty()
+                     ? std::min(static_cast<std::uint64_t>(status.total_wanted_done), out.total)
+                     : done;
   out.fetched = static_cast<std::uint64_t>(
       status.total_payload_download + status.total_failed_bytes + status.total_redundant_bytes);
   // libtorrent gives bytes per second.
