@@ -183,5 +183,48 @@ TEST_F(AppTest, AnOverwrittenFileIsReplacedOnlyWhenTheNewDownloadSucceeds) {
   }
 }
 
+// Whichever road made the new download take the old file's place, the row's history names the
+// file as it is saved, never the free name the run wrote to meanwhile.
+TEST_F(AppTest, ADownloadThatTakesAFilesPlaceNamesTheFileItIsSavedAs) {
+  jvr_test::HttpServer server;
+  jvr_test::FileResource file;
+  file.body = std::string("new bytes");
+  server.on_file("/f.bin", file);
+  for (const bool again : {true, false}) {
+    SCOPED_TRACE(again ? "downloaded again" : "added again, overwriting");
+    jvr_test::TempDir tmp;
+    store::Loaded loaded;
+    model::Item old = item(1, server.url("/f.bin").c_str());
+    old.dest = tmp / "f.bin";
+    old.file_name = "f.bin";
+    old.status = model::Status::Complete;
+    jvr_test::write_file(old.dest, "old");
+    loaded.items.push_back(std::move(old));
+    loaded.next_id = 2;
+    auto a = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2));
+    a->list.download_dir = DownloadDir{tmp.path(), true};
+    a->list.settings.duplicate_action = 2;
+    a->list.settings.show_start_dialog = false;
+    if (again) {
+      a->redownload(1);
+    } else {
+      Command add;
+      add.url = server.url("/f.bin");
+      a->handle_command(add);
+    }
+    const std::uint64_t id = a->list.items.back().id;
+    ASSERT_TRUE(run_ends(*a, id));
+    ASSERT_EQ(a->list.items.size(), 1u);
+    const model::Item& row = a->list.items[0];
+    ASSERT_EQ(row.status, model::Status::Complete) << row.error.value_or("");
+    EXPECT_EQ(row.dest, tmp / "f.bin");
+    std::string lines;
+    for (const auto& line : row.log)
+      lines += std::string(line.text) + "\n";
+    EXPECT_EQ(lines.find("f (1).bin"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Complete: " + (tmp / "f.bin").string()), std::string::npos) << lines;
+  }
+}
+
 }  // namespace
 }  // namespace skerrydownloadmanager::app

@@ -29,6 +29,12 @@ void ItemLog::pop_front() {
     e.begin -= gone;
 }
 
+void ItemLog::pop_back() {
+  if (lines_.empty()) return;
+  text_.resize(lines_.back().begin);
+  lines_.pop_back();
+}
+
 void ItemLog::clear() {
   lines_.clear();
   text_.clear();

@@ -35,6 +35,15 @@ bool named_elsewhere(std::span<const model::Item> rows, std::uint64_t id, const 
   });
 }
 
+// The run's last line named the file it wrote; the download is saved under the name it took
+// over, and its history names that one.
+void name_saved_file(model::Item& row, const fs::path& wrote, const fs::path& saved) {
+  if (row.log.empty() || row.log.back().text != "Complete: " + wrote.string()) return;
+  const std::int64_t at = row.log.back().at;
+  row.log.pop_back();
+  row.log.push_back(at, "Complete: " + saved.string());
+}
+
 }  // namespace
 
 std::vector<fs::path> replaced_files(std::span<const model::Item> rows, std::uint64_t id,
@@ -106,6 +115,7 @@ void App::finish_overwrites(const std::vector<std::uint64_t>& completed) {
       row->note("The earlier file " + target.string() + " could not be replaced: " + ec.message());
       continue;
     }
+    name_saved_file(*row, row->dest, target);
     row->dest = target;
     row->file_name = target.filename().string();
     row->note("Replaced the earlier file");

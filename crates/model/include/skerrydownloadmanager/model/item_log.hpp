@@ -92,6 +92,8 @@ class ItemLog {
   void push_back(const LogLine& line) { push_back(line.at, line.text); }
   // Drops the oldest line.
   void pop_front();
+  // Drops the newest line.
+  void pop_back();
   void clear();
   // Room for `lines` lines of `bytes` text in all.
   void reserve(std::size_t lines, std::size_t bytes);
