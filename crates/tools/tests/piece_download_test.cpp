@@ -377,6 +377,30 @@ TEST_F(ScriptedPieces, RetryAfterSetsTheWait) {
             std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c'));
 }
 
+// Between its pieces a connection that brings bytes goes on over the same link: its row, which
+// the progress window shows, never reads "Connecting..." while its bytes grow.
+TEST_F(ScriptedPieces, AConnectionBetweenItsPiecesStillSaysItReceives) {
+  script(40, [](std::size_t piece, std::size_t) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    return body_of(piece);
+  });
+  std::atomic<bool> running{true};
+  std::atomic<bool> seen_lying{false};
+  std::thread watch([&] {
+    while (running.load()) {
+      for (const auto& row : runner_.shared->connections())
+        if (row.received > 0 && row.status.is<jvr_engine::download::ConnStatus::Connecting>())
+          seen_lying = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const Ended ended = runner_.run(job(2));
+  running = false;
+  watch.join();
+  EXPECT_EQ(ended, Ended{Ended::Done{40000}});
+  EXPECT_FALSE(seen_lying.load()) << "a row that had received bytes read \"Connecting...\"";
+}
+
 TEST_F(ScriptedPieces, AServerErrorIsTriedSixTimesWithGrowingWaits) {
   script(5, [](std::size_t piece, std::size_t) {
     return piece == 3 ? HttpResponse::text(500, "broken") : body_of(piece);

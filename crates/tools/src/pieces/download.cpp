@@ -73,11 +73,6 @@ std::size_t take_index(Run& run) {
   return run.next.fetch_add(1);
 }
 
-void set_row_status(Run& run, std::size_t connection, dl::ConnStatus::Variant status) {
-  run.shared->with_row(connection,
-                       [&](dl::ConnView& row) { row.status.value = std::move(status); });
-}
-
 void finish_row(Run& run, std::size_t connection) {
   run.shared->with_row(connection, [](dl::ConnView& row) {
     row.status.value = dl::ConnStatus::Done{};
@@ -160,9 +155,19 @@ asio::awaitable<std::optional<PieceError>> pieces_one_by_one(std::shared_ptr<Run
         std::lock_guard guard(r.list_lock);
         piece = r.list[index];
       }
-      set_row_status(r, c, dl::ConnStatus::Connecting{});
+      // A connection that receives goes on to its next piece over the same link: it says so
+      // until it has to connect again.
+      r.shared->with_row(c, [](dl::ConnView& row) {
+        if (!row.status.is<dl::ConnStatus::Receiving>())
+          row.status.value = dl::ConnStatus::Connecting{};
+      });
       auto error = co_await fetch_piece(run, c, index, std::move(piece));
       if (!error) break;
+      // Whatever comes next starts over with a new link.
+      r.shared->with_row(c, [](dl::ConnView& row) {
+        row.status.value = dl::ConnStatus::Connecting{};
+        row.speed = 0;
+      });
       const std::string message = message_of(*error);
       if (std::holds_alternative<PieceError::Stopped>(error->value)) co_return error;
       if (std::holds_alternative<PieceError::Dead>(error->value)) {
