@@ -329,6 +329,10 @@ TEST_F(TorrentWindows, AMagnetIsLookedUpFromItsPeerAndOnlyTheChosenFilesArrive) 
   EXPECT_EQ(read_or_empty(folder / "A.bin"), set.files["A.bin"]);
   EXPECT_EQ(read_or_empty(folder / "extra" / "c.bin"), set.files["extra/c.bin"]);
   EXPECT_FALSE(fs::exists(folder / "b.bin"));
+  // The list file gives it the size of the chosen files only.
+  const std::uint64_t chosen = set.files["A.bin"].size() + set.files["extra/c.bin"].size();
+  EXPECT_EQ(done["size"], chosen) << done.dump();
+  EXPECT_EQ(done["downloaded"], chosen) << done.dump();
   close();
 }
 
@@ -844,6 +848,9 @@ TEST_F(TorrentWindows, AFileTickedAfterTheDownloadFinishedIsFetchedFromItsPeer) 
   const auto shown = dump_of(kFiles, [](const Json& w) { return !done_texts(w).empty(); });
   ASSERT_TRUE(shown);
   EXPECT_NE(done_texts(*GuiSession::window(*shown, kFiles))["b.bin"], "100.0%");
+  // The open window follows the file as it comes, without being opened again.
+  EXPECT_TRUE(dump_of(kFiles, [](const Json& w) { return done_texts(w)["b.bin"] == "100.0%"; }))
+      << log();
 
   const Json done = saved_row("set", [&](const Json& r) {
     return r["status"] == "Complete" && r["torrent"]["files"].is_null() &&

@@ -60,6 +60,11 @@ void App::add_trackers_row(tk::Ui& ui) {
 
 void App::torrent_files_row(tk::Ui& ui) {
   if (!windows.torrent_files) return;
+  if (const auto* row = item(windows.torrent_files->id); row && work.torrents) {
+    windows.torrent_files->follow(*row, *work.torrents, Clock::now());
+    // The figures move while the torrent runs, whether or not anything else asks for a frame.
+    if (row->live) ui.request_repaint(std::chrono::duration<double>(1.0));
+  }
   const auto shown = windows.torrent_files->show(ui);
   if (!dialogs::is_open(shown)) {
     windows.torrent_files.reset();

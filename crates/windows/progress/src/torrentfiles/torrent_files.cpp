@@ -43,6 +43,16 @@ std::uint64_t on_disk(const fs::path& path) {
   return error ? 0 : size;
 }
 
+// What is done of a row: a finished download holds its chosen files whole and nothing of the
+// others; otherwise the per-file count given, or without one the file's length on disk.
+std::uint64_t done_of(const Row& row, bool complete, const std::vector<std::uint64_t>* progress,
+                      const fs::path& folder) {
+  const std::uint64_t size = row.file.size;
+  if (complete) return row.chosen ? size : 0;
+  if (progress) return std::min(row.index < progress->size() ? (*progress)[row.index] : 0, size);
+  return std::min(on_disk(folder / fs::path(row.file.path)), size);
+}
+
 std::optional<std::vector<std::uint8_t>> read_bytes(const fs::path& path) {
   auto text = kiln_os::read_own(path, jvr_torrent::kMaxTorrentFile);
   if (!text) return std::nullopt;
@@ -89,20 +99,36 @@ std::optional<TorrentFiles> TorrentFiles::make(const model::Item& item,
     if (files[i].padding) continue;
     Row row{.index = i, .file = files[i]};
     row.chosen = !choice || std::ranges::find(*choice, i) != choice->end();
-    const std::uint64_t size = files[i].size;
     // A file left out of a finished download was never fetched: ticked later, it starts at 0.
-    if (out.complete)
-      row.done = row.chosen ? size : 0;
-    else if (progress)
-      row.done = std::min(i < progress->size() ? (*progress)[i] : 0, size);
-    else
-      row.done = std::min(on_disk(out.folder / fs::path(files[i].path)), size);
-    total += size;
+    row.done = done_of(row, out.complete, progress ? &*progress : nullptr, out.folder);
+    total += files[i].size;
     out.rows.push_back(std::move(row));
   }
   out.summary = item.file_name + "  (" + i18n::tn(out.rows.size(), "{n} file", "{n} files") + ", " +
                 model::size(total) + ")";
   return out;
+}
+
+bool TorrentFiles::follow(const model::Item& item, const torrents::Host& host,
+                          std::chrono::steady_clock::time_point now) {
+  if (item.id != id || !item.torrent) return false;
+  complete = item.status == model::Status::Complete;
+  std::optional<std::vector<std::uint64_t>> progress;
+  if (const torrents::Session session = host.get())
+    if (const auto stats = session->seen(item.torrent->hash);
+        stats && !stats->file_progress.empty())
+      progress = stats->file_progress;
+  if (!progress && !complete) {
+    if (disk_read_at && now - *disk_read_at < std::chrono::seconds(1)) return false;
+    disk_read_at = now;
+  }
+  bool changed = false;
+  for (Row& row : rows) {
+    const std::uint64_t done = done_of(row, complete, progress ? &*progress : nullptr, folder);
+    changed = changed || done != row.done;
+    row.done = done;
+  }
+  return changed;
 }
 
 std::string TorrentFiles::name() const {
