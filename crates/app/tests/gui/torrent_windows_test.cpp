@@ -350,6 +350,28 @@ TEST_F(TorrentWindows, AMagnetFromTheDesktopShowsAddTorrentThatStaysOpen) {
   close();
 }
 
+// A magnet naming a thousand trackers opens Add torrent with every one of them in its box, and
+// the window keeps answering while it looks for peers.
+TEST_F(TorrentWindows, AMagnetOfAThousandTrackersOpensAddTorrentWithThemAll) {
+  Set set;
+  start_quiet();
+  std::string magnet = "magnet:?xt=urn:btih:" + set.hash + "&dn=set";
+  for (int i = 0; i < 1000; ++i)
+    magnet += "&tr=http%3A%2F%2Ftracker" + std::to_string(i) + ".example.org%2Fannounce";
+  second_start_with({magnet});
+  const auto shown = dump_of(kAdd, [&](const Json& w) {
+    return GuiSession::node(w, [&](const Json& n) {
+             return n["role"] == "text input" && n["value"] == magnet;
+           }) != nullptr;
+  });
+  EXPECT_TRUE(shown) << log();
+  const std::string add = session_->find_window({"--onlyvisible", "--name", "^" + kAdd + "$"});
+  ASSERT_FALSE(add.empty()) << log();
+  EXPECT_TRUE(stays_open(kAdd, "add-torrent", add, 10)) << log();
+  EXPECT_EQ(log().find("the window stopped responding"), std::string::npos) << log();
+  close();
+}
+
 TEST_F(TorrentWindows, TheFileListOfARowUntickedKeepsOnlyTheLastFile) {
   Set set;
   const Json row = stopped_row(set);

@@ -74,6 +74,10 @@ Bidi bidi_of(std::string_view line) {
 
 LineCarets::LineCarets(std::string_view line, const std::function<float(std::string_view)>& measure)
     : line_(line), measure_(measure), count_(char_count(line)) {
+  // ASCII holds no right-to-left character: such a line (a magnet link of a thousand trackers
+  // among them) is measured as it is, without the bidirectional pass over it each frame.
+  if (std::ranges::all_of(line, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return;
   const Bidi bidi = bidi_of(line);
   plain_ = std::ranges::all_of(bidi.levels, [](std::uint8_t l) { return l == 0; });
   if (plain_) return;

@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "kiln_text/visible.hpp"
@@ -186,9 +187,11 @@ void Engine::lay_line(const Chain& chain, float px, std::u32string_view text, Di
       std::ranges::sort(clusters);
       for (unsigned g = 0; g < count; ++g) {
         const std::uint32_t c = info[g].cluster;
-        const auto next = std::ranges::upper_bound(clusters, c);
+        // The sorted list answers both by halving: a count over it per glyph made a line of
+        // tens of thousands of characters (a magnet link of a thousand trackers) take seconds.
+        const auto [first, next] = std::ranges::equal_range(clusters, c);
         const std::size_t end = next == clusters.end() ? q : *next;
-        const auto same = std::ranges::count(clusters, c);
+        const auto same = next - first;
         const double x = pen + pos[g].x_offset / 64.0;
         Glyph gl;
         gl.ch = line[c];
@@ -336,8 +339,20 @@ void Engine::paint(ImDrawList* list, Pos2 at, const Galley& g, std::uint32_t col
   const bool classic = mode_ == Mode::Classic;
   const float ppp = g.pixels_per_point;
   std::optional<std::uint16_t> bound;
-  for (const Row& row : g.rows)
+  // Only what the clip rectangle can show is drawn: a line of tens of thousands of characters
+  // in a narrow box would look every glyph up in the atlas each frame. A glyph's image reaches
+  // at most about its size past its advance.
+  ImVec4 clip(-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX);
+  // An empty rectangle (a list not set up for a frame) keeps everything.
+  if (!list->_ClipRectStack.empty()) {
+    const ImVec4& r = list->_ClipRectStack.back();
+    if (r.z > r.x && r.w > r.y) clip = r;
+  }
+  const float reach = g.pixel_size / ppp + 1;
+  for (const Row& row : g.rows) {
+    if (at.y + row.y + row.height + reach < clip.y || at.y + row.y - reach > clip.w) continue;
     for (const Glyph& gl : row.glyphs) {
+      if (at.x + gl.x + gl.advance + reach < clip.x || at.x + gl.x - reach > clip.z) continue;
       const float x = (at.x + gl.x) * ppp;
       const float origin = classic ? std::round(x) : std::floor(x);
       const int sub = classic ? 0 : std::clamp(static_cast<int>((x - origin) * 4), 0, 3);
@@ -359,6 +374,7 @@ void Engine::paint(ImDrawList* list, Pos2 at, const Galley& g, std::uint32_t col
           ImVec2(p.spot->x / side, p.spot->y / side),
           ImVec2((p.spot->x + p.spot->width) / side, (p.spot->y + p.spot->height) / side), color);
     }
+  }
   if (bound) list->PopTextureID();
 }
 
