@@ -55,6 +55,9 @@ struct Host::State {
   std::optional<jvr_torrent::Config> running;
   std::optional<std::uint64_t> download_cap;
   std::optional<std::uint64_t> upload_cap;
+  // The caps the running session was given last; none before it has any.
+  std::optional<std::optional<std::uint64_t>> download_given;
+  std::optional<std::optional<std::uint64_t>> upload_given;
   std::set<std::string, std::less<>> busy_ids;
   std::vector<Outcome> outcomes;
   // A stop asked for while a start held the slot, done when that start ends.
@@ -193,6 +196,8 @@ std::optional<std::expected<Session, std::string>> start_once(Host::State& state
   {
     std::lock_guard guard(state.lock);
     state.running = *wanted;
+    state.download_given = down;
+    state.upload_given = up;
   }
   state.slot = session;
   return Result(session);
@@ -228,12 +233,35 @@ bool Host::settings_changed() const {
   return state_->running != wanted;
 }
 
+namespace {
+
+// The engine answers a change of its settings on its own thread, which a session restart or
+// the add of a torrent of a thousand trackers keeps busy for seconds: the cap is handed on
+// once per change, and on the blocking pool, so the UI thread that calls each pass never waits.
+void give_cap(Host::State& state, const Session& session, std::optional<std::uint64_t> cap,
+              std::optional<std::optional<std::uint64_t>>& given, bool upload) {
+  {
+    std::lock_guard guard(state.lock);
+    if (given == cap) return;
+    given = cap;
+  }
+  asio::post(jvr_engine::rt::blocking_pool(), [session, cap, upload] {
+    if (upload)
+      session->set_upload_limit(cap);
+    else
+      session->set_download_limit(cap);
+  });
+}
+
+}  // namespace
+
 void Host::set_cap(std::optional<std::uint64_t> bytes_per_second) const {
   {
     std::lock_guard guard(state_->lock);
     state_->download_cap = bytes_per_second;
   }
-  if (auto session = get()) session->set_download_limit(bytes_per_second);
+  if (auto session = get())
+    give_cap(*state_, session, bytes_per_second, state_->download_given, false);
 }
 
 void Host::set_upload(std::optional<std::uint64_t> bytes_per_second) const {
@@ -241,7 +269,8 @@ void Host::set_upload(std::optional<std::uint64_t> bytes_per_second) const {
     std::lock_guard guard(state_->lock);
     state_->upload_cap = bytes_per_second;
   }
-  if (auto session = get()) session->set_upload_limit(bytes_per_second);
+  if (auto session = get())
+    give_cap(*state_, session, bytes_per_second, state_->upload_given, true);
 }
 
 void Host::stop_if_idle(const asio::any_io_executor& runtime, bool stop_idle) const {

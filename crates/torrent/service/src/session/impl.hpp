@@ -16,6 +16,7 @@
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_info.hpp>
 
 #include "jvr_torrent/id.hpp"
 #include "jvr_torrent/renames.hpp"
@@ -28,6 +29,8 @@ namespace jvr_torrent {
 namespace watch {
 struct Handle {
   lt::torrent_handle torrent;
+  // The metadata as the watch read it: asking the handle waits for the engine's thread.
+  std::shared_ptr<const lt::torrent_info> info;
 };
 }  // namespace watch
 

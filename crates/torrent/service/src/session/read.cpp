@@ -84,7 +84,7 @@ std::shared_ptr<const watch::Seen> read_one(const lt::torrent_handle& handle, co
   const auto status = handle.status(lt::torrent_handle::query_torrent_file);
   seen->stats = stats_from(engine_status(handle, status), id, samples);
   if (status.has_metadata) seen->only_files = chosen_of(handle);
-  seen->handle = std::make_shared<watch::Handle>(watch::Handle{handle});
+  seen->handle = std::make_shared<watch::Handle>(watch::Handle{handle, status.torrent_file.lock()});
   return seen;
 }
 

@@ -207,7 +207,8 @@ std::optional<SeenFiles> Torrents::seen_files(std::string_view text) const {
   return engine_call_or(*impl_, none, [&]() -> std::optional<SeenFiles> {
     const auto seen = impl_->watch->get(text);
     if (!seen || !seen->handle) return std::nullopt;
-    const auto info = seen->handle->torrent.torrent_file();
+    // Read from the watch's copy: the window that asks each frame never waits for the engine.
+    const auto& info = seen->handle->info;
     if (!info) return std::nullopt;
     SeenFiles out;
     out.files = entries_of(*info);
