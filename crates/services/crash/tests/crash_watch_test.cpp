@@ -47,6 +47,12 @@ TEST(CrashWatch, HalfEnds) {
   }
   // No half ran: nothing is timed.
   EXPECT_TRUE(ended(0, 90'000, logic, false, false).lines.empty());
+  // A benchmark's tighter bound logs the shorter halves too.
+  EXPECT_EQ(
+      ended(logic.stamp, 1000 + 100, logic, false, false, 100).lines,
+      (std::vector<Line>{
+          {Level::info, "a slow frame: its logic took 100 ms (at the commands that came in)"}}));
+  EXPECT_TRUE(ended(logic.stamp, 1000 + 99, logic, false, false, 100).lines.empty());
 }
 
 struct Watched {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <set>
 #include <string>
@@ -77,6 +78,19 @@ std::uint64_t epoch_ms() {
   return epoch;
 }
 
+// A benchmark that holds frames to a tighter bound sets JVR_SLOW_FRAME_MS to have the shorter
+// ones logged too; read once.
+std::uint64_t slow_frame_ms() {
+  static const std::uint64_t slow = [] {
+    const char* text = std::getenv("JVR_SLOW_FRAME_MS");
+    if (text == nullptr) return kSlowFrame;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    return end != text && *end == '\0' && value > 0 ? std::uint64_t(value) : kSlowFrame;
+  }();
+  return slow;
+}
+
 void stretch_begin(std::uint8_t part) {
   const std::uint64_t now = now_ms();
   marks::PART.store(part);
@@ -93,7 +107,7 @@ void stretch_end() {
   at.step = slowest.step;
   const bool waking = marks::WAKING.exchange(false);
   const bool frozen = marks::FROZEN.exchange(false);
-  const Ended end = ended(old, now, at, waking, frozen);
+  const Ended end = ended(old, now, at, waking, frozen, slow_frame_ms());
   log_lines(end.lines);
   if (end.answers) answers_again();
 }

@@ -9,7 +9,6 @@ namespace {
 constexpr std::uint64_t kSleptGap = 3'000;
 constexpr std::uint64_t kFrozen = 8'000;
 constexpr std::uint64_t kWakeGrace = 60'000;
-constexpr std::uint64_t kSlow = 500;
 
 std::uint64_t less(std::uint64_t a, std::uint64_t b) {
   return a > b ? a - b : 0;
@@ -81,7 +80,8 @@ Look Watch::look(std::uint64_t mono, std::uint64_t wall, const Marks& marks,
   return out;
 }
 
-Ended ended(std::uint64_t old, std::uint64_t now, const Marks& marks, bool waking, bool frozen) {
+Ended ended(std::uint64_t old, std::uint64_t now, const Marks& marks, bool waking, bool frozen,
+            std::uint64_t slow) {
   Ended out;
   const std::uint64_t elapsed = old == 0 ? 0 : less(now, old - 1);
   if (frozen) {
@@ -90,7 +90,7 @@ Ended ended(std::uint64_t old, std::uint64_t now, const Marks& marks, bool wakin
   } else if (waking) {
     out.lines.push_back({Level::warn, "the window answers again (the computer had just woken)"});
   }
-  if (old != 0 && elapsed >= kSlow)
+  if (old != 0 && elapsed >= slow)
     out.lines.push_back({Level::info, fmt::format("a slow frame: its {} took {} ms (at {})",
                                                   half(marks.part), elapsed, label(marks.step))});
   return out;

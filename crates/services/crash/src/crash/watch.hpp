@@ -78,7 +78,10 @@ struct Ended {
   std::vector<Line> lines;
   bool answers = false;
 };
-Ended ended(std::uint64_t old, std::uint64_t now, const Marks& marks, bool waking, bool frozen);
+// A half of `slow` ms or longer is logged as a slow frame.
+inline constexpr std::uint64_t kSlowFrame = 500;
+Ended ended(std::uint64_t old, std::uint64_t now, const Marks& marks, bool waking, bool frozen,
+            std::uint64_t slow = kSlowFrame);
 
 using Names = std::set<std::string, std::less<>>;
 // "window opened:" and "window closed:" lines between two UI passes' sets.
