@@ -129,7 +129,29 @@ TEST_F(AppTest, ReplacingLeavesARunningRowAloneAndRemovesAnIdleOne) {
   EXPECT_FALSE(fs::exists(tmp / "b.bin.jvr.json"));
 }
 
-TEST_F(AppTest, AnOverwrittenFileIsReplacedOnlyWhenTheNewDownloadSucceeds) {
+// A controller whose list holds one finished download of the address, its file f.bin in the
+// folder, that overwrites a file when the address is added again.
+class Overwrites : public AppTest {
+ protected:
+  std::unique_ptr<App> with_finished_file(const jvr_test::TempDir& tmp,
+                                          const std::string& address) {
+    store::Loaded loaded;
+    model::Item old = item(1, address.c_str());
+    old.dest = tmp / "f.bin";
+    old.file_name = "f.bin";
+    old.status = model::Status::Complete;
+    jvr_test::write_file(old.dest, "old");
+    loaded.items.push_back(std::move(old));
+    loaded.next_id = 2;
+    auto a = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2));
+    a->list.download_dir = DownloadDir{tmp.path(), true};
+    a->list.settings.duplicate_action = 2;
+    a->list.settings.show_start_dialog = false;
+    return a;
+  }
+};
+
+TEST_F(Overwrites, AnOverwrittenFileIsReplacedOnlyWhenTheNewDownloadSucceeds) {
   jvr_test::HttpServer server;
   jvr_test::FileResource file;
   file.body = std::string("new bytes");
@@ -142,18 +164,7 @@ TEST_F(AppTest, AnOverwrittenFileIsReplacedOnlyWhenTheNewDownloadSucceeds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     jvr_test::TempDir tmp;
-    store::Loaded loaded;
-    model::Item old = item(1, server.url(c.path).c_str());
-    old.dest = tmp / "f.bin";
-    old.file_name = "f.bin";
-    old.status = model::Status::Complete;
-    jvr_test::write_file(old.dest, "old");
-    loaded.items.push_back(std::move(old));
-    loaded.next_id = 2;
-    auto a = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2));
-    a->list.download_dir = DownloadDir{tmp.path(), true};
-    a->list.settings.duplicate_action = 2;
-    a->list.settings.show_start_dialog = false;
+    auto a = with_finished_file(tmp, server.url(c.path));
 
     Command again;
     again.url = server.url(c.path);
@@ -185,7 +196,7 @@ TEST_F(AppTest, AnOverwrittenFileIsReplacedOnlyWhenTheNewDownloadSucceeds) {
 
 // Whichever road made the new download take the old file's place, the row's history names the
 // file as it is saved, never the free name the run wrote to meanwhile.
-TEST_F(AppTest, ADownloadThatTakesAFilesPlaceNamesTheFileItIsSavedAs) {
+TEST_F(Overwrites, ADownloadThatTakesAFilesPlaceNamesTheFileItIsSavedAs) {
   jvr_test::HttpServer server;
   jvr_test::FileResource file;
   file.body = std::string("new bytes");
@@ -193,18 +204,7 @@ TEST_F(AppTest, ADownloadThatTakesAFilesPlaceNamesTheFileItIsSavedAs) {
   for (const bool again : {true, false}) {
     SCOPED_TRACE(again ? "downloaded again" : "added again, overwriting");
     jvr_test::TempDir tmp;
-    store::Loaded loaded;
-    model::Item old = item(1, server.url("/f.bin").c_str());
-    old.dest = tmp / "f.bin";
-    old.file_name = "f.bin";
-    old.status = model::Status::Complete;
-    jvr_test::write_file(old.dest, "old");
-    loaded.items.push_back(std::move(old));
-    loaded.next_id = 2;
-    auto a = make(std::move(loaded), std::make_shared<jvr_engine::rt::Runtime>(2));
-    a->list.download_dir = DownloadDir{tmp.path(), true};
-    a->list.settings.duplicate_action = 2;
-    a->list.settings.show_start_dialog = false;
+    auto a = with_finished_file(tmp, server.url("/f.bin"));
     if (again) {
       a->redownload(1);
     } else {
