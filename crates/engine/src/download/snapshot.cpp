@@ -69,8 +69,9 @@ std::vector<ConnView> shown_conns(const Snapshot& snapshot) {
     } else if (row.speed > 0 && row.status.is<ConnStatus::Connecting>()) {
       row.status.value = ConnStatus::Receiving{};
     }
-    const bool idle =
-        row.status.is<ConnStatus::Done>() || (ended && row.status.is<ConnStatus::Connecting>());
+    // A worker turned away because the host allows fewer connections never had one either.
+    const bool idle = row.status.is<ConnStatus::Done>() || row.status.is<ConnStatus::Limited>() ||
+                      (ended && row.status.is<ConnStatus::Connecting>());
     if (idle && row.received == 0) continue;
     rows.push_back(std::move(row));
   }

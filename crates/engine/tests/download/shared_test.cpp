@@ -231,12 +231,17 @@ TEST(ShownConns, EachRowSaysWhatItsConnectionDoesNow) {
        {shown_row(0, ConnStatus::Connecting{}, 300, 1200),
         shown_row(1, ConnStatus::Connecting{}, 0)},
        {"Receiving data...", "Connecting..."}},
-      {"a host's limit and a connection's own failure stay",
+      {"a host that allows one connection shows one",
+       RunState::Downloading,
+       {shown_row(0, ConnStatus::Receiving{}, 4096, 900),
+        shown_row(1, ConnStatus::Limited{1, "example.test"}, 0),
+        shown_row(2, ConnStatus::Limited{1, "example.test"}, 0),
+        shown_row(3, ConnStatus::Limited{1, "example.test"}, 2048)},
+       {"Receiving data...", "example.test allows 1 connection"}},
+      {"a connection's own failure stays",
        RunState::Failed,
-       {shown_row(0, ConnStatus::Limited{1, "example.test"}, 0),
-        shown_row(1, ConnStatus::Failed{Error::Cancelled{}}, 0)},
-       {"example.test allows 1 connection",
-        ConnStatus{ConnStatus::Failed{Error::Cancelled{}}}.text()}},
+       {shown_row(1, ConnStatus::Failed{Error::Cancelled{}}, 0)},
+       {ConnStatus{ConnStatus::Failed{Error::Cancelled{}}}.text()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -139,9 +139,10 @@ struct Snapshot {
 };
 
 // The connection rows as windows and reports show them, in the run's order: only connections
-// that took part (a worker that ended without a byte had none to show), each saying what it
-// does now. A row whose bytes flow is receiving whatever its worker set last; once the run
-// ended nothing connects or receives, and a failed run's rows that were at work say its error.
+// that took part (a worker that ended, or was turned away by the host's limit, without a byte
+// had none to show), each saying what it does now. A row whose bytes flow is receiving whatever
+// its worker set last; once the run ended nothing connects or receives, and a failed run's
+// rows that were at work say its error.
 std::vector<ConnView> shown_conns(const Snapshot& snapshot);
 
 }  // namespace jvr_engine::download
