@@ -6,7 +6,8 @@
 # Runs the windowed program under Xvfb and openbox, in a network namespace of its own with a
 # veth adapter (needs root).
 # usage: bench/torrent_frames.sh [BIN_DIR] [SECONDS] [MAGNETS]
-#        (default: build/release/bin, 60, 6)
+#        (default: build/release/bin, 60, 6); JVR_BENCH_KEEP_LOG=FILE keeps the program's log
+#        and the second starts' output there
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 BIN=${1:-$root/build/release/bin}
