@@ -306,13 +306,17 @@ TEST_F(TorrentGlueTest, UnderAGlobalLimitTheSessionGetsTheTorrentCapAndTheTransf
   a->list.settings.global_limit_on = true;
   a->list.settings.global_limit_kb = 1000;
   a->apply_global_limit(Clock::now());
-  EXPECT_EQ((*session)->download_limit(), 1'024'000u);
+  // The session takes the cap on the blocking pool: the UI thread never waits for the engine.
+  const auto session_cap_is = [&](std::optional<std::uint64_t> cap) {
+    return jvr_test::eventually([&] { return (*session)->download_limit() == cap; });
+  };
+  EXPECT_TRUE(session_cap_is(1'024'000u));
   EXPECT_EQ(a->frames.torrent_cap, 1'024'000u);
   EXPECT_EQ(a->work.limiter->get(), 1'024'000u);
 
   a->list.settings.global_limit_on = false;
   a->apply_global_limit(Clock::now());
-  EXPECT_EQ((*session)->download_limit(), std::nullopt);
+  EXPECT_TRUE(session_cap_is(std::nullopt));
   EXPECT_EQ(a->work.limiter->get(), 0u);
   a->work.torrents->stop_now(runtime_->executor());
 }
