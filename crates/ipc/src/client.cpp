@@ -75,8 +75,8 @@ std::expected<void, SendError> write_line(int fd, std::string_view bytes) {
   return {};
 }
 
-// One line up to and including "\n", or to the end of the stream; no longer than the server
-// would ever send.
+// One line up to and including "\n", or to the end of the stream; an answer longer than any
+// list answer is refused.
 std::expected<std::string, SendError> read_line(int fd) {
   std::string line;
   char buffer[8192];
@@ -89,7 +89,7 @@ std::expected<std::string, SendError> read_line(int fd) {
     auto nl = piece.find('\n');
     line.append(piece.substr(0, nl == std::string_view::npos ? piece.size() : nl + 1));
     if (nl != std::string_view::npos) return line;
-    if (line.size() > limits::kMaxLine) return refused("the answer is too long");
+    if (line.size() > client_limits::kMaxAnswer) return refused("the answer is too long");
   }
 }
 

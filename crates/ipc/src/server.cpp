@@ -143,9 +143,13 @@ std::string answer(const Envelope& envelope, Server::State& s) {
     return "ok";
   }
   auto [reply, replies] = make_channel<std::string>();
-  if (!s.sender.send(Incoming{envelope.command, std::move(reply)})) return "gone";
+  auto taken = std::make_shared<std::atomic<bool>>(false);
+  if (!s.sender.send(Incoming{envelope.command, std::move(reply), taken})) return "gone";
   s.wake();
   auto got = replies.recv_for(limits::kReplyWait);
+  if (got) return std::move(*got);
+  // Work under way is answered with its outcome, however long a thousand rows take.
+  if (taken->load()) got = replies.recv_for(limits::kWorkWait);
   if (got) return std::move(*got);
   // A busy controller still has the address in its queue: only a refusal in time is told.
   return std::string(envelope.command.waits_for_refusal() ? "ok" : "timeout");

@@ -29,7 +29,10 @@ namespace client_limits {
 inline constexpr auto kConnectTimeout = std::chrono::milliseconds(500);
 // Past the server's own wait for the controller, so that an unanswered command reads as its
 // "timeout" and never as a dropped connection.
-inline constexpr auto kReadTimeout = limits::kReplyWait + std::chrono::seconds(1);
+inline constexpr auto kReadTimeout =
+    limits::kReplyWait + limits::kWorkWait + std::chrono::seconds(1);
+// The list answer of a list of 100,000 rows with long addresses fits well inside it.
+inline constexpr std::size_t kMaxAnswer = std::size_t{128} << 20;
 inline constexpr auto kRetryEvery = std::chrono::milliseconds(100);
 inline constexpr auto kRetryFor = std::chrono::seconds(10);
 }  // namespace client_limits

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -19,6 +20,9 @@ namespace jvr_ipc {
 struct Incoming {
   Command command;
   std::optional<Sender<std::string>> reply;
+  // Set by the controller when it takes the request up: from then on its answer is waited for
+  // beyond the reply wait, for it tells what was done.
+  std::shared_ptr<std::atomic<bool>> taken;
 };
 
 // Rouses the controller's loop; called from the channel's threads, so it must be thread-safe.
@@ -41,6 +45,8 @@ inline constexpr auto kRequestTime = std::chrono::seconds(3);
 inline constexpr std::size_t kReadChunk = 65536;
 inline constexpr std::size_t kMaxLine = 0x201000;  // 2,101,248 bytes, line end not counted
 inline constexpr auto kReplyWait = std::chrono::seconds(2);
+// How much longer the answer of a request the controller has taken up is waited for.
+inline constexpr auto kWorkWait = std::chrono::seconds(30);
 // An answer the client has not taken in this time is dropped with its connection: a client
 // that never reads cannot keep its place. As long as the remote control gives a request.
 inline constexpr auto kAnswerTime = std::chrono::seconds(30);

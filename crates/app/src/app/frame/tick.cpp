@@ -27,6 +27,7 @@ void App::tick(tk::Context& context) {
   std::vector<HeldAnswer> held;
   while (auto message = incoming.try_recv()) {
     any = true;
+    if (message->taken) message->taken->store(true);
     // Ids only grow: the rows this command put on the list are the ids handed out meanwhile.
     const std::uint64_t first_new = links.next_id;
     const auto added = [&] {
