@@ -7,6 +7,7 @@
 #include <ctime>
 #include <future>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -184,3 +185,24 @@ TEST(Clock, ExactUtcAnswersALocalTimeInTheSkippedHour) {
 }
 
 }  // namespace
+
+TEST(ZoneWatch, AStampReadsInTheZoneThatHoldsNowAndANewZoneIsReadOnce) {
+  const auto noon = wall(2026, 7, 1, 12, 0);
+  Zone first("Asia/Tokyo", true);
+  // The first look reads the zone; a stamp then reads without reading it again.
+  ASSERT_TRUE(eventually([&] {
+    clock::zone_generation();
+    return clock::instant_of(noon) == utc(2026, 7, 1, 3, 0);
+  }));
+  const std::uint64_t before = clock::zone_generation();
+  Zone second("America/New_York", true);
+  // Once the watch has looked again (at most a second later), the new zone holds.
+  EXPECT_TRUE(eventually([&] {
+    clock::zone_generation();
+    return clock::instant_of(noon) == utc(2026, 7, 1, 16, 0);
+  }));
+  EXPECT_EQ(clock::zone_generation(), before + 1);
+  // Nothing changed since: the count stays.
+  std::this_thread::sleep_for(1100ms);
+  EXPECT_EQ(clock::zone_generation(), before + 1);
+}

@@ -110,6 +110,8 @@ struct Clock::Shared {
       const auto now = sources.now();
       const std::int64_t minute = minute_of(now);
       if (minute != last) {
+        // A new zone (the user moved, the system's file replaced) shows within a minute.
+        zone_generation();
         const std::int32_t fresh = sources.offset(std::chrono::floor<std::chrono::seconds>(now));
         // Conversions go before the new offset shows, so no reader pairs it with old answers.
         if (offset.load() != fresh || minute % 60 == 0) {

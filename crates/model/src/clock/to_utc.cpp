@@ -52,6 +52,10 @@ std::optional<sys_seconds> to_utc(local_seconds wall) {
 
 namespace clock {
 
+std::optional<sys_seconds> instant_of(local_seconds wall) {
+  return earliest_reading(wall);
+}
+
 std::int32_t system_offset(sys_seconds instant) {
   return static_cast<std::int32_t>(offset_at(instant.time_since_epoch().count()).value_or(0));
 }

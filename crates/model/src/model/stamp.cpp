@@ -1,9 +1,9 @@
 // The stamps the list file keeps: local times with English month names, never translated.
 #include <array>
-#include <ctime>
 
 #include "kiln_text/ascii.hpp"
 #include "model/stamp_parts.hpp"
+#include "skerrydownloadmanager/clock/clock.hpp"
 #include "skerrydownloadmanager/model/texts.hpp"
 
 namespace skerrydownloadmanager::model {
@@ -64,28 +64,20 @@ std::optional<clock::LocalTime> stamp_time(std::string_view text) {
                                          std::chrono::month{*month}, std::chrono::day{*day}};
   if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
 
-  // A time the clocks skipped (the spring change) is no local time: mktime moves it.
-  std::tm tm{};
-  tm.tm_year = static_cast<int>(*year) - 1900;
-  tm.tm_mon = static_cast<int>(*month) - 1;
-  tm.tm_mday = static_cast<int>(*day);
-  tm.tm_hour = static_cast<int>(*hour);
-  tm.tm_min = static_cast<int>(*minute);
-  tm.tm_sec = static_cast<int>(*second);
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
-  if (t == static_cast<std::time_t>(-1) && !(tm.tm_year == 69 && tm.tm_mon == 11)) {
-    return std::nullopt;
-  }
-  if (tm.tm_hour != static_cast<int>(*hour) || tm.tm_min != static_cast<int>(*minute) ||
-      tm.tm_mday != static_cast<int>(*day)) {
-    return std::nullopt;
-  }
+  // A time the clocks skipped (the spring change) is no local time. The zone is the one the C
+  // library holds, renewed when it changes: mktime would read the zone file at every call.
+  clock::zone_generation();
+  const std::chrono::local_seconds wall =
+      std::chrono::local_days(date) +
+      std::chrono::seconds(*hour * 3600LL + *minute * 60LL + *second);
+  const auto instant = clock::instant_of(wall);
+  if (!instant) return std::nullopt;
+  const auto local = clock::local_at(instant->time_since_epoch().count());
   clock::LocalTime out;
-  out.instant = std::chrono::sys_seconds(std::chrono::seconds(t));
+  out.instant = *instant;
   out.date = date;
   out.seconds_of_day = *hour * 3600 + *minute * 60 + *second;
-  out.offset_seconds = static_cast<std::int32_t>(tm.tm_gmtoff);
+  out.offset_seconds = local ? local->offset_seconds : 0;
   return out;
 }
 

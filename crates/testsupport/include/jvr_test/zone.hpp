@@ -10,10 +10,12 @@ namespace jvr_test {
 
 class Zone {
  public:
-  explicit Zone(const char* tz) {
+  // `quiet`: the C library is not told, as it is not when the system's zone changes under a
+  // running program.
+  explicit Zone(const char* tz, bool quiet = false) {
     if (const char* old = std::getenv("TZ")) old_ = old;
     setenv("TZ", tz, 1);
-    tzset();
+    if (!quiet) tzset();
   }
   ~Zone() {
     if (old_)

@@ -47,6 +47,12 @@ ExactUtc exact_utc(std::chrono::local_seconds wall);
 
 // The offset east of UTC, in seconds, at an instant, under the system's zone rules.
 std::int32_t system_offset(std::chrono::sys_seconds instant);
+// The instant whose local reading is `wall`, the earlier one when it is ambiguous; none for a
+// time the clocks skipped. Reads the zone the C library holds, never the zone files.
+std::optional<std::chrono::sys_seconds> instant_of(std::chrono::local_seconds wall);
+// Makes the C library read the system's time zone again when TZ or /etc/localtime changed
+// (looked at no more than once a second); the count of changes seen, which grows with each.
+std::uint64_t zone_generation();
 
 // What the clock thread computes with, and what it reads the time from.
 struct Sources {
