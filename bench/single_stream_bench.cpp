@@ -44,8 +44,8 @@ asio::awaitable<std::expected<std::uint64_t, download::Error>> fetch(std::string
   auto answer = co_await std::move(sending);
   if (!answer) co_return std::unexpected(download::Error::from(std::move(answer.error())));
   auto shared = std::make_shared<download::Shared>(url);
-  auto streaming = download::single_stream(download::Body(std::move(*answer)), std::move(part),
-                                           shared, nullptr);
+  auto streaming =
+      download::single_stream(download::Body(std::move(*answer)), std::move(part), shared, nullptr);
   co_return co_await std::move(streaming);
 }
 

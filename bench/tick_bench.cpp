@@ -19,6 +19,7 @@
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_toolkit/context.hpp"
+#include "kept_rows.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 
 namespace {
@@ -34,29 +35,6 @@ double cpu_seconds() {
   ::getrusage(RUSAGE_SELF, &usage);
   const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Finished rows of a long-kept list, with the realistic weight of their logs.
-std::vector<model::Item> finished_items(std::size_t n, const fs::path& folder) {
-  std::vector<model::Item> items;
-  items.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string name = "Archive.Part-" + std::to_string(i) + ".7z";
-    auto url = jvr_engine::url::Url::parse("https://files.example-storage.com/shares/" +
-                                           std::to_string(i) + "/" + name)
-                   .value();
-    auto item = model::Item::make(i + 1, std::move(url), folder / name,
-                                  model::Category(model::Category::Tag::Compressed));
-    item.size = 734003200 + i;
-    item.downloaded = *item.size;
-    item.status = model::Status::Complete;
-    item.resumable = true;
-    for (int line = 0; line < 20; ++line)
-      item.log.push_back({1765000000 + line, "Connection " + std::to_string(line % 16 + 1) +
-                                                 ": received 4.2 MB in 1.9 s"});
-    items.push_back(std::move(item));
-  }
-  return items;
 }
 
 struct Phase {
@@ -80,7 +58,7 @@ Phase run(const std::string& address, std::size_t listed, std::size_t running,
   loaded.settings.show_start_dialog = false;
   loaded.settings.show_complete = false;
   loaded.settings.language_asked = true;
-  loaded.items = finished_items(listed, folder / "old");
+  loaded.items = bench_rows::kept_rows(listed, folder / "old", 1, 20);
   std::vector<std::uint64_t> ids;
   for (std::size_t i = 0; i < running; ++i) {
     const std::uint64_t id = listed + i + 1;

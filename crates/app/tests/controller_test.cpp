@@ -361,12 +361,14 @@ TEST_F(AppTest, DeletingAFinishedFileLeavesFilesThatAreNotTheRowsOwn) {
     const char* what;
     bool moved_away;
     bool named_by_another;
+    bool both_removed;  // the other row that names it leaves in the same removal
     bool trashed;
   };
   const Case cases[] = {
-      {"its own file", false, false, true},
-      {"moved away", true, false, false},
-      {"named by another row", false, true, false},
+      {"its own file", false, false, false, true},
+      {"moved away", true, false, false, false},
+      {"named by another row", false, true, false, false},
+      {"named by a row that leaves with it", false, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -377,9 +379,15 @@ TEST_F(AppTest, DeletingAFinishedFileLeavesFilesThatAreNotTheRowsOwn) {
     loaded.items[0].status = model::Status::Complete;
     loaded.items[0].moved_away = c.moved_away;
     if (c.named_by_another) loaded.items.push_back(row_at(2, "https://b.example/x.bin", dest));
+    if (c.both_removed) loaded.items[1].status = model::Status::Complete;
     auto a = make(std::move(loaded));
     a->list.queues.front().items = {1};
-    a->remove_download(1, true);
+    if (c.both_removed) {
+      a->remove_downloads({1, 2}, true);
+      EXPECT_TRUE(a->list.items.empty());
+    } else {
+      a->remove_download(1, true);
+    }
     EXPECT_EQ(std::ranges::count(a->list.items, 1u, &model::Item::id), 0);
     EXPECT_TRUE(a->list.queues.front().items.empty());
     EXPECT_EQ(fs::exists(dest), !c.trashed);

@@ -1,4 +1,5 @@
 // The rows the download list draws and the column filters over them.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,13 +45,13 @@ TEST_F(ViewFixture, RowsHoldTheCellsOfEveryColumn) {
     const auto& want = kRows[i];
     SCOPED_TRACE(want.id);
     EXPECT_EQ(ids[i], want.id);
-    EXPECT_EQ(rows[i].icon_key, want.icon);
-    EXPECT_EQ(rows[i].status_kind, want.kind);
-    EXPECT_EQ(rows[i].queued, want.queued);
-    EXPECT_EQ(rows[i].status_detail, std::nullopt);
+    EXPECT_EQ(rows[i]->icon_key, want.icon);
+    EXPECT_EQ(rows[i]->status_kind, want.kind);
+    EXPECT_EQ(rows[i]->queued, want.queued);
+    EXPECT_EQ(rows[i]->status_detail, std::nullopt);
     for (std::size_t c = 0; c < list::kColumns; ++c) {
       SCOPED_TRACE(c);
-      EXPECT_EQ(rows[i].cells[c], want.cells[c]);
+      EXPECT_EQ(rows[i]->cells[c], want.cells[c]);
     }
   }
 }
@@ -59,16 +60,63 @@ TEST_F(ViewFixture, RowsFollowTheViewAndItsOrder) {
   app->list.view = View{View::Cat{model::Category::Tag::Documents}};
   app->list.list_state.sort = {0, false};
   EXPECT_EQ(app->list_rows().first, (Ids{1, 9, 10}));
-  EXPECT_EQ(app->list_rows().second[0].cells[0], "Report.pdf");
+  EXPECT_EQ(app->list_rows().second[0]->cells[0], "Report.pdf");
+}
+
+// The texts are kept from frame to frame: every road by which a row changes makes its texts
+// again, and no other row's.
+TEST_F(ViewFixture, KeptTextsFollowEveryRoadThatChangesARow) {
+  const auto raw = [&](std::uint64_t id) -> model::Item& {
+    return *std::ranges::find(app->list.items, id, &model::Item::id);
+  };
+  struct Case {
+    const char* road;
+    std::uint64_t id;
+    std::function<void()> change;
+    std::function<bool(const list::Row&)> shows;
+  };
+  const Case cases[] = {
+      {"the writable look-up", 3, [&] { app->item(3)->file_name = "renamed.txt"; },
+       [](const list::Row& r) { return r.cells[0] == "renamed.txt"; }},
+      {"a status set", 4, [&] { app->set_status(raw(4), model::Status::Stopped); },
+       [](const list::Row& r) { return r.status_kind == "Stopped"; }},
+      {"a pass over the list", 8,
+       [&] {
+         raw(8).description = "marked";
+         app->mark_changed(raw(8));
+       },
+       [](const list::Row& r) { return r.cells[7] == "marked"; }},
+      {"a job that runs", 11,
+       [&] {
+         raw(11).live = std::make_shared<model::Live>(model::Job(model::Job::Remote{}), 0);
+         raw(11).live->speed = 2048;
+       },
+       [](const list::Row& r) { return r.cells[5] == "2.000 KB/sec"; }},
+      {"a queue joined", 3, [&] { app->list.queues.front().items.push_back(3); },
+       [](const list::Row& r) { return r.queued; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    const auto row_of = [&](std::uint64_t id) {
+      const auto [ids, rows] = app->list_rows();
+      return *rows[static_cast<std::size_t>(std::ranges::find(ids, id) - ids.begin())];
+    };
+    const list::Row before = row_of(c.id);
+    const list::Row other = row_of(1);
+    c.change();
+    EXPECT_FALSE(c.shows(before));
+    EXPECT_TRUE(c.shows(row_of(c.id)));
+    EXPECT_EQ(row_of(1), other);
+  }
 }
 
 TEST_F(ViewFixture, OnlyARunningUnfinishedDownloadShowsARate) {
   run(2, 102400);
   run(4, 204800);  // complete and still held by a job: its rate shows until the job ends
   const auto rows = app->list_rows().second;
-  EXPECT_EQ(rows[1].cells[5], "100.000 KB/sec");
-  EXPECT_EQ(rows[3].cells[5], "200.000 KB/sec");
-  EXPECT_EQ(rows[0].cells[5], "");
+  EXPECT_EQ(rows[1]->cells[5], "100.000 KB/sec");
+  EXPECT_EQ(rows[3]->cells[5], "200.000 KB/sec");
+  EXPECT_EQ(rows[0]->cells[5], "");
 
   // Verifying: every byte of a web download is in, so there is no rate to show; a torrent
   // keeps showing its rate.
@@ -78,8 +126,8 @@ TEST_F(ViewFixture, OnlyARunningUnfinishedDownloadShowsARate) {
   run(6, 1024);
   item(6).last_snapshot = verifying;
   const auto later = app->list_rows().second;
-  EXPECT_EQ(later[1].cells[5], "");
-  EXPECT_EQ(later[5].cells[5], "1.000 KB/sec");
+  EXPECT_EQ(later[1]->cells[5], "");
+  EXPECT_EQ(later[5]->cells[5], "1.000 KB/sec");
 }
 
 TEST_F(ViewFixture, FiltersOfVisibleColumnsDropRows) {

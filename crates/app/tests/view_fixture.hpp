@@ -39,9 +39,7 @@ class ViewFixture : public ::testing::Test {
     ASSERT_EQ(app->list.items.size(), 12u);
   }
 
-  model::Item& item(std::uint64_t id) {
-    return *std::ranges::find(app->list.items, id, &model::Item::id);
-  }
+  model::Item& item(std::uint64_t id) { return *app->item(id); }
   // A running job measured at `speed` bytes per second.
   void run(std::uint64_t id, double speed) {
     item(id).live = std::make_shared<model::Live>(model::Job(model::Job::Remote{}), 0);

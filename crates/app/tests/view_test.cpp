@@ -109,8 +109,8 @@ TEST_F(ViewFixture, ShareRatioIsUploadedOverDownloaded) {
   EXPECT_EQ(sort_key(item(7), 11, none).number, 0);  // nothing downloaded yet
   EXPECT_EQ(sort_key(item(1), 11, none).number, 0);  // a web download
   const auto rows = app->list_rows().second;
-  EXPECT_EQ(rows[5].cells[11], "0.50");
-  EXPECT_EQ(rows[6].cells[11], "0.00");
+  EXPECT_EQ(rows[5]->cells[11], "0.50");
+  EXPECT_EQ(rows[6]->cells[11], "0.00");
 }
 
 TEST_F(ViewFixture, GroupTakesTheFirstIdAndSkipsMissingOnes) {

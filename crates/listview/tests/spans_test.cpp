@@ -85,7 +85,8 @@ Row named(std::string name, std::string status = "", std::string size = "") {
 }
 
 TEST(ListSpans, TypeAheadWrapsOnceAndNeedsTheWholePrefix) {
-  const std::vector<Row> rows = {named("Abc.zip"), named("x.bin"), named("ABD.iso"), named("a")};
+  const std::vector<Row> kept = {named("Abc.zip"), named("x.bin"), named("ABD.iso"), named("a")};
+  const std::vector<const Row*> rows = {&kept[0], &kept[1], &kept[2], &kept[3]};
   struct Case {
     const char* typed;
     std::size_t start;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <unordered_set>
 #include <variant>
 
 #include "layout.hpp"
@@ -89,12 +90,14 @@ void splitter(tk::Ui& ui, app::App& app, float x0, float x1, float body, float y
 }
 
 list::Result show_list(tk::Ui& ui, app::App& app, tk::Rect rect, std::span<const std::uint64_t> ids,
-                       std::span<const list::Row> rows) {
+                       list::Rows rows) {
   // A span of bool needs real bools, which std::vector<bool> does not hold.
   const auto selected = std::make_unique<bool[]>(ids.size() + 1);
   std::optional<std::size_t> focus;
+  const auto& chosen = app.list.selection.selected;
+  const std::unordered_set<std::uint64_t> picked(chosen.begin(), chosen.end());
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    selected[i] = app.list.selection.contains(ids[i]);
+    selected[i] = picked.contains(ids[i]);
     if (app.list.selection.cursor == ids[i]) focus = i;
   }
   return list::show(ui, rect, app.list.list_state, rows,

@@ -28,7 +28,7 @@ void tree_action(app::App& app, const TreeAction& action, const std::vector<Tree
 void splitter(tk::Ui& ui, app::App& app, float x0, float x1, float body, float y1, float w);
 // The download list over the shown rows, with the selection's flags and focus.
 list::Result show_list(tk::Ui& ui, app::App& app, tk::Rect rect, std::span<const std::uint64_t> ids,
-                       std::span<const list::Row> rows);
+                       list::Rows rows);
 void drop_outline(tk::Ui& ui, tk::Rect rect);
 std::optional<app::Cmd> shortcut(tk::Ui& ui);
 

@@ -126,9 +126,9 @@ struct Scroll {
 
 std::vector<TreeRow> tree_rows(const app::App& app) {
   std::vector<TreeRow> out;
+  const app::ViewCounts counts(app.list);
   const auto count_of = [&](const app::View& v) -> std::optional<std::uint64_t> {
-    const auto n = static_cast<std::uint64_t>(std::ranges::count_if(
-        app.list.items, [&](const model::Item& item) { return app.list.in_view(v, item); }));
+    const std::uint64_t n = counts.of(v);
     return n == 0 ? std::nullopt : std::optional(n);
   };
   const auto selected = [&](const app::View& v) { return app.list.view == v; };

@@ -83,10 +83,10 @@ class Probe : public tk::App {
     sdm::winui::solid(ui, {{0, 0}, {w, h}},
                       sdm::winui::look().palette()[sdm::palette::Role::window]);
     auto [ids, rows] = app_->list_rows();
+    std::vector<list::Row> extras(options_.rows, rows.empty() ? list::Row{} : *rows.front());
     for (std::size_t i = 0; i < options_.rows; ++i) {
-      list::Row extra = rows.empty() ? list::Row{} : rows.front();
-      extra.cells[0] = "file-" + std::to_string(i) + ".bin";
-      rows.push_back(extra);
+      extras[i].cells[0] = "file-" + std::to_string(i) + ".bin";
+      rows.push_back(&extras[i]);
       ids.push_back(1000 + i);
     }
     if (options_.scroll_to >= 0 && !scrolled_) {

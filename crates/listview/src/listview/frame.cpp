@@ -12,8 +12,8 @@ winui::Font list_font() {
   return winui::tahoma();
 }
 
-Frame::Frame(tk::Ui& ui, tk::Rect rect, ListState& state, std::span<const Row> rows,
-             std::span<const bool> selected, std::optional<std::size_t> focus)
+Frame::Frame(tk::Ui& ui, tk::Rect rect, ListState& state, Rows rows, std::span<const bool> selected,
+             std::optional<std::size_t> focus)
     : ui(ui),
       r(rect),
       state(state),

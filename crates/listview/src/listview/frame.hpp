@@ -19,13 +19,13 @@ winui::Font list_font();
 struct Frame {
   using Role = palette::Role;
 
-  Frame(tk::Ui& ui, tk::Rect rect, ListState& state, std::span<const Row> rows,
-        std::span<const bool> selected, std::optional<std::size_t> focus);
+  Frame(tk::Ui& ui, tk::Rect rect, ListState& state, Rows rows, std::span<const bool> selected,
+        std::optional<std::size_t> focus);
 
   tk::Ui& ui;
   tk::Rect r;
   ListState& state;
-  std::span<const Row> rows;
+  Rows rows;
   std::span<const bool> selected;
   std::optional<std::size_t> focus;
   std::optional<float> axis;  // the mirror sum of a right-to-left surface
@@ -84,7 +84,7 @@ void funnel(Frame& f, float t, float c, palette::Colour colour);
 // The box's rectangle while one is open (logical).
 std::optional<tk::Rect> filter_box_rect(const Frame& f);
 // The width a column's contents and caption need.
-float fit_width(tk::Context& ctx, std::size_t column, std::span<const Row> rows);
+float fit_width(tk::Context& ctx, std::size_t column, Rows rows);
 
 tk::Id row_id(tk::Ui& ui, std::size_t row);
 

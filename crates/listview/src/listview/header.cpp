@@ -206,12 +206,13 @@ void funnel(Frame& f, float t, float c, Colour colour) {
   f.fill(c - 1, t + 6, c, t + 11, colour);
 }
 
-float fit_width(tk::Context& ctx, std::size_t column, std::span<const Row> rows) {
+float fit_width(tk::Context& ctx, std::size_t column, Rows rows) {
   if (column == 1 || column == 9) return kDefaultWidths[column];
   const float caption_width = winui::text_width_font(ctx, list_font(), caption(column)).x;
   float widest = 0;
   const float pad = column == 0 ? 30.0f : 14.0f;
-  for (const Row& row : rows) {
+  for (const Row* shown : rows) {
+    const Row& row = *shown;
     const std::string text = cell_text(column, row.cells[column]);
     widest = std::max(widest, winui::text_width_font(ctx, list_font(), text).x + pad);
   }

@@ -88,7 +88,7 @@ void row_node(Frame& f, std::size_t i) {
   const float ppp = f.ui.info().pixels_per_point;
   tk::AccessNode& node = f.ui.access().node(row_id(f.ui, i), rect);
   node.role = tk::Role::list_box_option;
-  node.label = row_name(f.rows[i]);
+  node.label = row_name(*f.rows[i]);
   node.selected = f.is_selected(i);
   node.position_in_set = static_cast<std::uint32_t>(i);
   node.set_size = static_cast<std::uint32_t>(f.rows.size());
@@ -130,7 +130,7 @@ void draw_rows(Frame& f, const tk::Response& area, const StatusLog& status_log) 
   for (std::size_t i = first_visible(f); i < f.rows.size(); ++i) {
     const float top = f.rows_top + static_cast<float>(i) * f.h - f.state.scroll_y;
     if (top > f.rows_bottom) break;
-    const Row& row = f.rows[i];
+    const Row& row = *f.rows[i];
     const bool selected = f.is_selected(i);
     if (selected) {
       f.fill(f.cl, top, f.columns_right, top + f.h - 2,

@@ -67,12 +67,11 @@ std::optional<std::pair<std::size_t, bool>> next_sort(
   return std::nullopt;
 }
 
-std::optional<std::size_t> find_typed(std::span<const Row> rows, std::string_view typed,
-                                      std::size_t start) {
+std::optional<std::size_t> find_typed(Rows rows, std::string_view typed, std::size_t start) {
   const std::size_t n = rows.size();
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t index = (start + i) % n;
-    if (lower(rows[index].cells[0]).starts_with(typed)) return index;
+    if (lower(rows[index]->cells[0]).starts_with(typed)) return index;
   }
   return std::nullopt;
 }

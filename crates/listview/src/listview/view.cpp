@@ -104,9 +104,8 @@ void wheel(Frame& f, const tk::Response& area) {
 
 }  // namespace
 
-Result view(tk::Ui& ui, tk::Rect rect, ListState& state, std::span<const Row> rows,
-            std::span<const bool> selected, std::optional<std::size_t> focus,
-            const StatusLog& status_log) {
+Result view(tk::Ui& ui, tk::Rect rect, ListState& state, Rows rows, std::span<const bool> selected,
+            std::optional<std::size_t> focus, const StatusLog& status_log) {
   Frame f(ui, rect, state, rows, selected, focus);
   Result out;
   const Layout before = state.layout();

@@ -5,9 +5,18 @@
 namespace skerrydownloadmanager::selection {
 namespace {
 
-void add_once(std::vector<std::uint64_t>& list, std::uint64_t id) {
-  if (std::ranges::find(list, id) == list.end()) list.push_back(id);
-}
+// Appends ids not yet in `list`; `seen` mirrors it, so a long range costs one look-up an id.
+class Adder {
+ public:
+  explicit Adder(std::vector<std::uint64_t>& list) : list_(list), seen_(list.begin(), list.end()) {}
+  void add(std::uint64_t id) {
+    if (seen_.insert(id).second) list_.push_back(id);
+  }
+
+ private:
+  std::vector<std::uint64_t>& list_;
+  std::unordered_set<std::uint64_t> seen_;
+};
 
 std::optional<std::size_t> index_of(std::span<const std::uint64_t> rows,
                                     std::optional<std::uint64_t> id) {
@@ -27,8 +36,9 @@ void Selection::set(std::uint64_t id) {
 
 void Selection::set_many(std::span<const std::uint64_t> ids) {
   selected.clear();
+  Adder adder(selected);
   for (auto id : ids)
-    add_once(selected, id);
+    adder.add(id);
   cursor = ids.empty() ? std::nullopt : std::optional(ids.front());
   anchor = cursor;
 }
@@ -42,6 +52,14 @@ void Selection::forget(std::uint64_t id) {
   if (drag_base) std::erase(*drag_base, id);
   if (cursor == id) cursor.reset();
   if (anchor == id) anchor.reset();
+}
+
+void Selection::forget(const std::unordered_set<std::uint64_t>& ids) {
+  const auto gone = [&](std::uint64_t id) { return ids.contains(id); };
+  std::erase_if(selected, gone);
+  if (drag_base) std::erase_if(*drag_base, gone);
+  if (cursor && gone(*cursor)) cursor.reset();
+  if (anchor && gone(*anchor)) anchor.reset();
 }
 
 void Selection::apply(const Event& event, std::span<const std::uint64_t> rows) {
@@ -62,8 +80,9 @@ void Selection::apply(const Event& event, std::span<const std::uint64_t> rows) {
     if (!shown(extend->row)) return;
     const auto from = index_of(rows, anchor).value_or(extend->row);
     if (!extend->keep) selected.clear();
+    Adder adder(selected);
     for (auto i = std::min(from, extend->row); i <= std::max(from, extend->row); ++i)
-      add_once(selected, rows[i]);
+      adder.add(rows[i]);
     cursor = rows[extend->row];
     if (!anchor) anchor = cursor;
   } else if (const auto* focus = std::get_if<Focus>(&event)) {
@@ -71,8 +90,9 @@ void Selection::apply(const Event& event, std::span<const std::uint64_t> rows) {
   } else if (const auto* marquee = std::get_if<Marquee>(&event)) {
     if (!drag_base) drag_base = marquee->additive ? selected : std::vector<std::uint64_t>{};
     selected = *drag_base;
+    Adder adder(selected);
     for (auto row : marquee->rows) {
-      if (shown(row)) add_once(selected, rows[row]);
+      if (shown(row)) adder.add(rows[row]);
     }
     if (!selected.empty()) {
       cursor = selected.back();

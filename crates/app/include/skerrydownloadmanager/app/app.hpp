@@ -192,8 +192,14 @@ class App {
   // next save: every change of a row goes through it, `mark_changed` or `set_status`.
   model::Item* item(std::uint64_t id);
   const model::Item* item(std::uint64_t id) const;
+  // Each row's position in `list.items` by id, made in one pass: what an operation on many ids
+  // looks them up in (the first row of an id that appears twice).
+  std::unordered_map<std::uint64_t, std::size_t> positions() const;
   // Marks a row reached otherwise (a pass over the list) changed for the next save.
-  void mark_changed(const model::Item& row) { links.list_pieces.changed(row.id); }
+  void mark_changed(const model::Item& row) {
+    links.list_pieces.changed(row.id);
+    list.kept_rows.changed(row.id);
+  }
   void set_status(model::Item& row, model::Status status);
   // The positions in `list.items` of the rows that run, are marked downloading or are
   // torrents, in list order: what a frame's passes walk instead of the whole list.
@@ -220,6 +226,7 @@ class App {
   void start_remote(std::uint64_t id, bool show);
   // Deletes what the account keeps for an ended or removed download's unlocked address.
   void release_link(std::uint64_t id);
+  void release_link(model::Item& row);
 
   // Torrents (torrent_*.cpp). A torrent row's start: its run put in the session.
   void start_torrent(std::uint64_t id, bool show);
@@ -306,6 +313,12 @@ class App {
   // Puts the ids at the end of the first queue; with `ask`, asks which queue unless that
   // question is open already.
   void queue_later(const std::vector<std::uint64_t>& ids, bool ask);
+  // Adds the rows of `ids` that exist to the queue's members, once each; `leave_others` takes
+  // them out of every other queue and leaves finished rows out of a queue that does not keep
+  // files in step.
+  void join_queue(std::size_t index, std::span<const std::uint64_t> ids, bool leave_others);
+  // Takes the ids out of every queue.
+  void leave_queues(std::span<const std::uint64_t> ids);
   // Cancels every running job and keeps those rows from the queue runner.
   void stop_all();
   // The queue runner's tick: start and stop times, the queues' downloads within their limits
@@ -323,6 +336,9 @@ class App {
   // Removes a row that does not run; `files_too` also takes its files away.
   void remove_download(std::uint64_t id, bool files_too);
   void remove_downloads(const std::vector<std::uint64_t>& ids, bool files_too);
+  // Both of them: the rows of `ids` that exist and do not run leave in one pass over the list,
+  // whatever the number of ids; the ids taken off, in the order given.
+  std::vector<std::uint64_t> take_off(std::span<const std::uint64_t> ids, bool files_too);
 
   // The link grabber (grabbing.cpp): links shown in it, opening it when it is closed; the
   // checks and page reads due now; its per-frame step before its window shows; its outcome
@@ -462,7 +478,13 @@ class App {
   // What the main window shows and what its commands act on (view.cpp, rows.cpp,
   // targets.cpp, find.cpp, open.cpp).
   // The rows the list draws, after the column filters, beside their ids.
-  std::pair<std::vector<std::uint64_t>, std::vector<list::Row>> list_rows() const;
+  // The ids and texts of the rows shown, in display order; the texts are the kept ones of
+  // `list.kept_rows`, valid until the list changes.
+  using ShownRows = std::pair<std::vector<std::uint64_t>, std::vector<const list::Row*>>;
+  ShownRows list_rows() const;
+  // Whether the row's texts move without a change of its record: it runs, is a torrent, its
+  // pieces are checked or its archive extracted.
+  bool row_busy(const model::Item& item) const;
   list::Row row(const model::Item& item, const std::set<std::uint64_t>& queued) const;
   std::vector<std::uint64_t> shown_ids() const;
   std::vector<const model::Item*> chosen(std::optional<std::uint64_t> clicked) const;

@@ -14,6 +14,7 @@
 #include "jvr_ipc/command.hpp"
 #include "skerrydownloadmanager/app/clock.hpp"
 #include "skerrydownloadmanager/app/later.hpp"
+#include "skerrydownloadmanager/app/row_cache.hpp"
 #include "skerrydownloadmanager/app/view_keys.hpp"
 #include "skerrydownloadmanager/app/window_slot.hpp"
 #include "skerrydownloadmanager/finish/finish.hpp"
@@ -46,6 +47,26 @@ struct QuotaState {
   bool holds(std::uint64_t id) const { return std::ranges::find(stopped, id) != stopped.end(); }
 };
 
+struct List;
+
+// How many rows each view holds, counted in one pass over the list (view.cpp).
+class ViewCounts {
+ public:
+  explicit ViewCounts(const List& list);
+  std::uint64_t of(const View& v) const;
+
+ private:
+  struct PerCategory {
+    model::Category category;
+    std::uint64_t all = 0;
+    std::uint64_t complete = 0;
+  };
+  std::vector<PerCategory> categories_;
+  std::uint64_t all_ = 0;
+  std::uint64_t complete_ = 0;
+  std::vector<std::uint64_t> queues_;  // the rows of each queue's members
+};
+
 struct List {
   List();
   ~List();
@@ -68,11 +89,15 @@ struct List {
   std::set<std::uint64_t> groups;
   std::optional<std::int64_t> complete_snoozed_until;
   bool complete_snoozed_to_restart = false;
+  // The list's texts and sort keys of the last frames (rows.cpp, view.cpp).
+  mutable RowCache kept_rows;
 
   // Whether the view shows the row (view.cpp).
   bool in_view(const View& shown, const model::Item& item) const;
   // The current view's downloads in display order.
   std::vector<const model::Item*> view_items() const;
+  // Drops the kept texts when the language, the date formats or the time zone changed.
+  void renew_texts() const;
   std::vector<std::uint64_t> view_ids() const;
   // A clicked row that is not selected alone, else the selection (targets.cpp).
   std::vector<std::uint64_t> targets(std::optional<std::uint64_t> clicked) const;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,5 +27,7 @@ void take_place(model::Item& item, const std::filesystem::path& path);
 
 // Whether two final paths name one file, letter case aside.
 bool same_place(const std::filesystem::path& a, const std::filesystem::path& b);
+// The form in which same_place compares a path: equal keys, one file.
+std::string place_key(const std::filesystem::path& path);
 
 }  // namespace skerrydownloadmanager::app

@@ -15,18 +15,18 @@ namespace {
 namespace fs = std::filesystem;
 namespace naming = jvr_engine::naming;
 
-std::string lowered(const fs::path& path) {
-  return kiln_text::ascii_lower(path.string());
-}
-
 fs::path destination_or_join(const fs::path& folder, std::string_view name) {
   return naming::destination(folder, name).value_or(folder / std::string(name));
 }
 
 }  // namespace
 
+std::string place_key(const fs::path& path) {
+  return kiln_text::ascii_lower(path.string());
+}
+
 bool same_place(const fs::path& a, const fs::path& b) {
-  return lowered(a) == lowered(b);
+  return place_key(a) == place_key(b);
 }
 
 fs::path place_in(const fs::path& folder, std::string_view name, std::set<fs::path>& taken) {
@@ -47,11 +47,12 @@ fs::path new_place(const std::vector<model::Item>& rows, const fs::path& folder,
   std::set<std::string> claimed;
   for (const model::Item& row : rows) {
     if (row.dest.parent_path() != in) continue;
-    claimed.insert(lowered(row.dest));
-    claimed.insert(lowered(naming::part_path(row.dest)));
+    claimed.insert(place_key(row.dest));
+    claimed.insert(place_key(naming::part_path(row.dest)));
   }
   const auto taken = [&](const fs::path& path) {
-    return claimed.contains(lowered(path)) || claimed.contains(lowered(naming::part_path(path)));
+    return claimed.contains(place_key(path)) ||
+           claimed.contains(place_key(naming::part_path(path)));
   };
   const naming::StemExt parts = naming::stem_and_ext(name);
   for (std::uint64_t n = 1; taken(candidate); ++n)

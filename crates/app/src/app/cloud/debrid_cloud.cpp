@@ -172,16 +172,19 @@ void App::start_remote(std::uint64_t id, bool show) {
 }
 
 void App::release_link(std::uint64_t id) {
-  model::Item* row = item(id);
-  if (!row || !list.settings.debrid_on || row->direct) return;
-  if (row->remote || row->video || row->torrent || row->gallery) return;
-  if (row->debrid_items.empty() || !links.runtime) return;
+  if (model::Item* row = item(id)) release_link(*row);
+}
+
+void App::release_link(model::Item& row) {
+  if (!list.settings.debrid_on || row.direct) return;
+  if (row.remote || row.video || row.torrent || row.gallery) return;
+  if (row.debrid_items.empty() || !links.runtime) return;
   // Only what this row's own unlocks made: another row of the same address may still need its
   // item, and the user's own stay.
-  std::vector<jvr_engine::unlock::Kept> kept = std::exchange(row->debrid_items, {});
+  std::vector<jvr_engine::unlock::Kept> kept = std::exchange(row.debrid_items, {});
   asio::co_spawn(links.runtime->executor(), debrid::release(work.debrid, std::move(kept)),
                  asio::detached);
-  mark_changed(*row);
+  mark_changed(row);
   links.list_dirty = true;
 }
 

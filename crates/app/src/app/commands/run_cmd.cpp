@@ -301,28 +301,11 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
       list.settings.double_click_open = command.on();
       links.list_dirty = true;
       break;
-    case K::AddToQueue: {
-      if (command.index() >= list.queues.size()) break;
-      for (const std::uint64_t id : ids) {
-        auto* it = item(id);
-        if (!it) continue;
-        // A finished file only belongs in a queue that keeps files in step.
-        if (it->status == model::Status::Complete && !list.queues[command.index()].sync) continue;
-        for (std::size_t q = 0; q < list.queues.size(); ++q) {
-          if (q != command.index()) std::erase(list.queues[q].items, id);
-        }
-        auto& members = list.queues[command.index()].items;
-        if (std::ranges::find(members, id) == members.end()) members.push_back(id);
-      }
-      links.list_dirty = true;
+    case K::AddToQueue:
+      join_queue(command.index(), ids, true);
       break;
-    }
     case K::RemoveFromQueue:
-      for (const std::uint64_t id : ids) {
-        for (auto& q : list.queues)
-          std::erase(q.items, id);
-      }
-      links.list_dirty = true;
+      leave_queues(ids);
       break;
     case K::ToggleCategories:
       main_window.show_categories = !main_window.show_categories;

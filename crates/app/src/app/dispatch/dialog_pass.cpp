@@ -115,10 +115,7 @@ void App::queue_choice_row(tk::Ui& ui) {
   if (const auto* done = std::get_if<dialogs::Done<std::pair<std::size_t, bool>>>(&shown)) {
     const auto [index, start_now] = done->value;
     if (index < list.queues.size()) {
-      auto& members = list.queues[index].items;
-      for (const std::uint64_t id : ids)
-        if (item(id) && std::ranges::find(members, id) == members.end()) members.push_back(id);
-      links.list_dirty = true;
+      join_queue(index, ids, false);
       if (start_now) start_queue(index);
     }
   }

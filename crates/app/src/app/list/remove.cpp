@@ -1,5 +1,7 @@
 // Taking rows off the list, with or without their files.
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/core/app_log.hpp"
 #include "jvr_engine/naming/destination.hpp"
@@ -31,64 +33,86 @@ std::error_code remove_files_of(const fs::path& dest, bool with_file) {
 }
 
 void App::remove_download(std::uint64_t id, bool files_too) {
-  auto* it = item(id);
-  if (!it || it->live) return;
-  release_link(id);
-  // An extraction of the row's archive ends with it.
-  work.extracts.forget({id});
-  if (it->torrent) {
-    // The torrent service deletes a torrent's files itself, when it runs; the kept .torrent
-    // goes in any case.
-    if (work.torrents && links.runtime) {
-      work.torrents->forget(links.runtime->executor(), it->torrent->hash, files_too);
-    } else {
-      torrent_rename::on_forget_torrent(it->torrent->hash);
-    }
-    if (const auto kept = torrents::torrent_file(it->torrent->hash)) {
-      std::error_code ignored;
-      fs::remove(*kept, ignored);
-    }
+  take_off(std::span<const std::uint64_t>(&id, 1), files_too);
+}
+
+std::vector<std::uint64_t> App::take_off(std::span<const std::uint64_t> ids, bool files_too) {
+  // One pass finds every row asked for; a look-up per id would cost the whole list each time.
+  const std::unordered_map<std::uint64_t, std::size_t> at = positions();
+  std::vector<std::uint64_t> order;
+  std::unordered_set<std::uint64_t> gone;
+  for (const std::uint64_t id : ids) {
+    const auto found = at.find(id);
+    if (found == at.end() || list.items[found->second].live || !gone.insert(id).second) continue;
+    order.push_back(id);
   }
-  // Galleries keep their folder.
-  if (files_too && !it->torrent && !it->gallery) {
-    const model::Item& row = *it;
-    // The finished file goes only while it is still this row's own: a file moved away, or one
-    // that another row names, stays.
-    const bool shared = std::ranges::any_of(list.items, [&](const model::Item& other) {
-      return other.id != id && same_place(other.dest, row.dest);
-    });
-    const bool with_file = row.status == model::Status::Complete && !row.moved_away && !shared;
-    // What yt-dlp left beside it goes too; another row's side files are not among them.
-    for (const fs::path& file : video_leftovers(list.items, id, false)) {
-      std::error_code ignored;
-      fs::remove(file, ignored);
-    }
-    if (!shared) {
-      if (auto ec = remove_files_of(row.dest, with_file); ec && with_file) {
-        log().warn("delete: {} could not be deleted: {}", row.dest.string(), ec.message());
-        windows.notice =
-            Notice{"Delete", kiln_i18n::fill(i18n::t("{file} could not be deleted from the disk: "
-                                                     "{error}"),
-                                             {{"file", row.file_name}, {"error", ec.message()}})};
+  if (order.empty()) return order;
+  // How many rows aim at each file: a file goes with the last row of the list that names it.
+  std::unordered_map<std::string, std::size_t> places;
+  if (files_too)
+    for (const model::Item& row : list.items)
+      ++places[place_key(row.dest)];
+  for (const std::uint64_t id : order)
+    release_link(list.items[at.at(id)]);
+  // An extraction of the rows' archives ends with them.
+  work.extracts.forget(order);
+  for (const std::uint64_t id : order) {
+    const model::Item& row = list.items[at.at(id)];
+    if (row.torrent) {
+      // The torrent service deletes a torrent's files itself, when it runs; the kept .torrent
+      // goes in any case.
+      if (work.torrents && links.runtime) {
+        work.torrents->forget(links.runtime->executor(), row.torrent->hash, files_too);
+      } else {
+        torrent_rename::on_forget_torrent(row.torrent->hash);
+      }
+      if (const auto kept = torrents::torrent_file(row.torrent->hash)) {
+        std::error_code ignored;
+        fs::remove(*kept, ignored);
       }
     }
+    // Galleries keep their folder.
+    if (!files_too || row.torrent || row.gallery) continue;
+    // The finished file goes only while it is still this row's own: a file moved away, or one
+    // that another row names, stays.
+    std::size_t& holders = places[place_key(row.dest)];
+    const bool shared = holders > 1;
+    --holders;
+    const bool with_file = row.status == model::Status::Complete && !row.moved_away && !shared;
+    // What yt-dlp left beside it goes too; another row's side files are not among them.
+    if (row.video)
+      for (const fs::path& file : video_leftovers(list.items, id, false)) {
+        std::error_code ignored;
+        fs::remove(file, ignored);
+      }
+    if (shared) continue;
+    if (auto ec = remove_files_of(row.dest, with_file); ec && with_file) {
+      log().warn("delete: {} could not be deleted: {}", row.dest.string(), ec.message());
+      windows.notice =
+          Notice{"Delete", kiln_i18n::fill(i18n::t("{file} could not be deleted from the disk: "
+                                                   "{error}"),
+                                           {{"file", row.file_name}, {"error", ec.message()}})};
+    }
   }
-  std::erase_if(list.items, [&](const model::Item& row) { return row.id == id; });
+  const auto leaves = [&](std::uint64_t id) { return gone.contains(id); };
+  std::erase_if(list.items, [&](const model::Item& row) { return leaves(row.id); });
   for (auto& q : list.queues)
-    std::erase(q.items, id);
-  frames.held.erase(id);
-  list.selection.forget(id);
+    std::erase_if(q.items, leaves);
+  for (const std::uint64_t id : order)
+    frames.held.erase(id);
+  list.selection.forget(gone);
   links.list_dirty = true;
+  return order;
 }
 
 void App::remove_downloads(const std::vector<std::uint64_t>& ids, bool files_too) {
   const std::vector<std::uint64_t> before = shown_ids();
-  for (const std::uint64_t id : ids)
-    remove_download(id, files_too);
+  take_off(ids, files_too);
   if (!list.selection.selected.empty()) return;
   // Nothing is left selected: the row after the first one gone, else the nearest before it.
-  const std::vector<std::uint64_t> after = shown_ids();
-  const auto still = [&](std::uint64_t id) { return std::ranges::find(after, id) != after.end(); };
+  const std::vector<std::uint64_t> after_ids = shown_ids();
+  const std::unordered_set<std::uint64_t> after(after_ids.begin(), after_ids.end());
+  const auto still = [&](std::uint64_t id) { return after.contains(id); };
   const auto gone = std::ranges::find_if(before, [&](std::uint64_t id) { return !still(id); });
   if (gone == before.end()) return;
   if (const auto next = std::find_if(gone, before.end(), still); next != before.end()) {
@@ -100,16 +124,18 @@ void App::remove_downloads(const std::vector<std::uint64_t>& ids, bool files_too
 }
 
 void App::ask_delete(const std::vector<std::uint64_t>& ids, bool files_too) {
+  const auto at = positions();
   std::vector<std::uint64_t> kept;
   for (const std::uint64_t id : ids)
-    if (const model::Item* row = item(id); row && !row->live) kept.push_back(id);
+    if (const auto found = at.find(id); found != at.end() && !list.items[found->second].live)
+      kept.push_back(id);
   if (kept.empty()) return;
   const bool files = list.settings.delete_files_too || files_too;
   if (!list.settings.confirm_delete) {
     remove_downloads(kept, files);
     return;
   }
-  const model::Item& first = *item(kept.front());
+  const model::Item& first = list.items[at.at(kept.front())];
   windows.confirm_delete = dialogs::ConfirmDelete{
       .ids = kept,
       .name = first.file_name,

@@ -1,4 +1,6 @@
 // The rows the download list draws: the display texts of every column.
+#include <ranges>
+
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/i18n/numbers.hpp"
@@ -65,15 +67,24 @@ list::Row App::row(const model::Item& item, const std::set<std::uint64_t>& queue
   return r;
 }
 
-std::pair<std::vector<std::uint64_t>, std::vector<list::Row>> App::list_rows() const {
+bool App::row_busy(const model::Item& item) const {
+  return item.live || item.torrent || item.torrent_check || work.extracts.extracting(item.id);
+}
+
+App::ShownRows App::list_rows() const {
   const auto queued = queued_ids(list.queues);
-  std::pair<std::vector<std::uint64_t>, std::vector<list::Row>> out;
-  for (const auto* item : list.view_items()) {
-    auto r = row(*item, queued);
+  const std::vector<const model::Item*> items = list.view_items();
+  ShownRows out;
+  out.first.reserve(items.size());
+  out.second.reserve(items.size());
+  for (const auto* item : items) {
+    const list::Row& r = list.kept_rows.row(item->id, row_busy(*item), queued.contains(item->id),
+                                            [&] { return row(*item, queued); });
     if (!list::passes(r, list.list_state.filters, list.list_state.visible)) continue;
     out.first.push_back(item->id);
-    out.second.push_back(std::move(r));
+    out.second.push_back(&r);
   }
+  list.kept_rows.keep_only(list.items.size(), list.items | std::views::transform(&model::Item::id));
   return out;
 }
 

@@ -1,6 +1,7 @@
 // Requests that wait for an answer: one JSON line each.
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -117,13 +118,23 @@ std::string App::act_answer(const std::string& action, const std::vector<std::ui
   auto skip = [&](std::uint64_t id, std::string why) {
     out.skipped.push_back({id, std::move(why)});
   };
+  const bool removing =
+      action == jvr_ipc::action::remove || action == jvr_ipc::action::remove_with_files;
+  // Thousands of ids: each looked up in one index of the list, the removals made in one pass.
+  const auto at = positions();
+  std::unordered_set<std::uint64_t> leaving_once;
+  std::vector<std::uint64_t> leaving;
   for (const std::uint64_t id : ids) {
-    auto* it = item(id);
+    const auto found = at.find(id);
+    model::Item* it = found == at.end() ? nullptr : &list.items[found->second];
+    // An id asked for twice is gone by its second turn.
+    if (it && removing && !it->live && !leaving_once.insert(id).second) it = nullptr;
     if (!it) {
       skip(id, "no such download");
     } else if (it->live) {
       if (action == jvr_ipc::action::pause) {
         it->live->job.cancel();
+        mark_changed(*it);
         frames.held.insert(id);
         out.done.push_back(id);
       } else if (action == jvr_ipc::action::start) {
@@ -141,12 +152,14 @@ std::string App::act_answer(const std::string& action, const std::vector<std::ui
         out.done.push_back(id);
       }
     } else {
-      // As in the window, the user's choice to take the files along holds for a plain remove.
-      remove_download(
-          id, action == jvr_ipc::action::remove_with_files || list.settings.delete_files_too);
+      leaving.push_back(id);
       out.done.push_back(id);
     }
   }
+  // As in the window, the user's choice to take the files along holds for a plain remove.
+  if (!leaving.empty())
+    take_off(leaving,
+             action == jvr_ipc::action::remove_with_files || list.settings.delete_files_too);
   return api::line(out);
 }
 

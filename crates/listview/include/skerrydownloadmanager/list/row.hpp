@@ -3,6 +3,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ struct Row {
 
   bool operator==(const Row&) const = default;
 };
+
+// The rows a frame of the list shows, in display order: texts kept by their owner between
+// frames, never copied into a frame.
+using Rows = std::span<const Row* const>;
 
 // The text after the last dot of the file name in ASCII lower case; empty without a dot or
 // when the dot ends the name.

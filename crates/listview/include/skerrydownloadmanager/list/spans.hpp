@@ -40,8 +40,7 @@ std::optional<std::pair<std::size_t, bool>> next_sort(
 
 // The first row from `start` onwards, wrapping once, whose lower-cased file name starts with
 // `typed`.
-std::optional<std::size_t> find_typed(std::span<const Row> rows, std::string_view typed,
-                                      std::size_t start);
+std::optional<std::size_t> find_typed(Rows rows, std::string_view typed, std::size_t start);
 
 // "name, status, size" without the empty ones; the status detail stands for the status.
 std::string row_name(const Row& row);

@@ -37,8 +37,7 @@ using StatusLog = std::function<std::string(std::size_t row)>;
 
 // `rect` is in logical points of the window (mirrored for a right-to-left interface by the
 // surface in force); `selected` holds one flag per row.
-Result view(tk::Ui& ui, tk::Rect rect, ListState& state, std::span<const Row> rows,
-            std::span<const bool> selected, std::optional<std::size_t> focus,
-            const StatusLog& status_log);
+Result view(tk::Ui& ui, tk::Rect rect, ListState& state, Rows rows, std::span<const bool> selected,
+            std::optional<std::size_t> focus, const StatusLog& status_log);
 
 }  // namespace skerrydownloadmanager::list

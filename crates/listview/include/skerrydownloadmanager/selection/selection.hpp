@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct Selection {
   bool contains(std::uint64_t id) const;
   // Takes ids that left the list out of every field.
   void forget(std::uint64_t id);
+  // The same for many ids in one pass over the selection.
+  void forget(const std::unordered_set<std::uint64_t>& ids);
 
   bool operator==(const Selection&) const = default;
 };

@@ -1,5 +1,6 @@
 // Which downloads make one archive, when it is queued, and what its result becomes.
 #include <algorithm>
+#include <unordered_set>
 
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_extract/extract.hpp"
@@ -249,9 +250,9 @@ bool Extracts::extracting(std::uint64_t id) const {
 }
 
 void Extracts::forget(const std::vector<std::uint64_t>& ids) {
+  const std::unordered_set<std::uint64_t> leaving(ids.begin(), ids.end());
   const auto touches = [&](const Job& job) {
-    return std::ranges::any_of(
-        job.ids, [&](std::uint64_t id) { return std::ranges::find(ids, id) != ids.end(); });
+    return std::ranges::any_of(job.ids, [&](std::uint64_t id) { return leaving.contains(id); });
   };
   if (running && running->stop && touches(running->job)) running->stop->store(true);
   std::erase_if(jobs, touches);

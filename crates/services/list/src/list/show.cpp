@@ -24,9 +24,9 @@ std::string recent_log(const model::Item& item) {
 
 }  // namespace
 
-Result show(tk::Ui& ui, tk::Rect rect, ListState& state, std::span<const Row> rows,
-            std::span<const bool> selected, std::optional<std::size_t> focus,
-            std::span<const std::uint64_t> ids, std::span<const model::Item> items) {
+Result show(tk::Ui& ui, tk::Rect rect, ListState& state, Rows rows, std::span<const bool> selected,
+            std::optional<std::size_t> focus, std::span<const std::uint64_t> ids,
+            std::span<const model::Item> items) {
   return view(ui, rect, state, rows, selected, focus, [&](std::size_t row) -> std::string {
     if (row >= ids.size()) return {};
     const auto it = std::ranges::find(items, ids[row], &model::Item::id);
