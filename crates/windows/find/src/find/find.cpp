@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/list/filter.hpp"
@@ -44,10 +45,15 @@ std::optional<std::uint64_t> Query::next(std::span<const std::uint64_t> ids,
     const auto at = std::ranges::find(ids, *focused);
     if (at != ids.end()) start = static_cast<std::size_t>(at - ids.begin()) + 1;
   }
+  // One index of the rows, not a search of the list for each id shown.
+  std::unordered_map<std::uint64_t, const model::Item*> by_id;
+  by_id.reserve(items.size());
+  for (const model::Item& item : items)
+    by_id.emplace(item.id, &item);
   for (std::size_t step = 0; step < ids.size(); ++step) {
     const auto id = ids[(start + step) % ids.size()];
-    const auto item = std::ranges::find(items, id, &model::Item::id);
-    if (item != items.end() && matches(*item)) return id;
+    const auto item = by_id.find(id);
+    if (item != by_id.end() && matches(*item->second)) return id;
   }
   return std::nullopt;
 }
