@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <sstream>
+#include <utility>
 
 #include "embedded.hpp"
 #include "jvr_crash/logs/logs.hpp"
@@ -23,6 +24,9 @@ namespace {
 struct Current {
   std::shared_mutex lock;
   std::optional<kiln_i18n::Lang> lang;
+  // The writing direction of the last language asked about: every text drawn asks, and the
+  // answer reads the language's tag.
+  std::optional<std::pair<kiln_i18n::Lang, bool>> rtl;
 };
 
 Current& current() {
@@ -151,7 +155,15 @@ std::string tn(std::uint64_t count, std::string_view one, std::string_view other
 }
 
 bool rtl() {
-  return i18n().rtl(lang());
+  const kiln_i18n::Lang l = lang();
+  {
+    std::shared_lock g(current().lock);
+    if (current().rtl && current().rtl->first == l) return current().rtl->second;
+  }
+  const bool rtl = i18n().rtl(l);
+  std::unique_lock g(current().lock);
+  current().rtl = {l, rtl};
+  return rtl;
 }
 
 std::string os_text(std::string_view text) {
