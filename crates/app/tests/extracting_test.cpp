@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,6 +12,7 @@
 #include <functional>
 #include <iterator>
 
+#include "file_marks.hpp"
 #include "headless_run.hpp"
 #include "jvr_test/ports.hpp"
 
@@ -46,18 +46,7 @@ bool has(const std::vector<std::string>& notes, const std::string& text) {
 }
 
 std::optional<std::string> origin_of(const fs::path& file) {
-  char value[4096];
-  const ssize_t n = ::getxattr(file.c_str(), "user.xdg.origin.url", value, sizeof value);
-  if (n < 0) return std::nullopt;
-  return std::string(value, static_cast<std::size_t>(n));
-}
-
-bool takes_user_attributes(const fs::path& folder) {
-  const fs::path probe = folder / ".xattr-probe";
-  jvr_test::write_file(probe, "x");
-  const bool ok = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
-  fs::remove(probe);
-  return ok;
+  return file_marks::attribute(file, "user.xdg.origin.url");
 }
 
 void sh(const std::string& command) {
@@ -158,7 +147,7 @@ TEST(Extracting, A7zGoesThroughTheReal7ZipAndIsMarkedWithItsOrigin) {
   const fs::path folder = row->dest.parent_path();
   EXPECT_TRUE(has(plain_notes(*row), "Extracted 1 file to " + (folder / "a").string()));
   EXPECT_EQ(jvr_test::read_file(folder / "a" / "a.txt"), "seven");
-  if (!takes_user_attributes(folder)) GTEST_SKIP() << "no user attributes here";
+  if (!file_marks::takes_user_attributes(folder)) GTEST_SKIP() << "no user attributes here";
   const std::string address = run.server.url("/a.7z");
   EXPECT_EQ(origin_of(folder / "a.7z"), address);
   EXPECT_EQ(origin_of(folder / "a" / "a.txt"), address);
@@ -171,7 +160,7 @@ TEST(Extracting, WithTheMarkOffNothingIsMarked) {
   ASSERT_TRUE(row.has_value());
   const fs::path folder = row->dest.parent_path();
   EXPECT_TRUE(has(plain_notes(*row), "Extracted 1 file to " + folder.string()));
-  if (!takes_user_attributes(folder)) GTEST_SKIP() << "no user attributes here";
+  if (!file_marks::takes_user_attributes(folder)) GTEST_SKIP() << "no user attributes here";
   EXPECT_EQ(origin_of(folder / "m.zip"), std::nullopt);
   EXPECT_EQ(origin_of(folder / "m.txt"), std::nullopt);
 }
@@ -192,7 +181,7 @@ TEST(Extracting, TheMarkLeavesTheAddressesLoginOutAndFtpUnmarked) {
   ASSERT_TRUE(row.has_value());
   const fs::path folder = row->dest.parent_path();
   ASSERT_TRUE(has(plain_notes(*row), "Extracted 1 file to " + folder.string()));
-  const bool attributes = takes_user_attributes(folder);
+  const bool attributes = file_marks::takes_user_attributes(folder);
   if (attributes) {
     EXPECT_EQ(origin_of(folder / "u.zip"), plain_address);
     EXPECT_EQ(origin_of(folder / "u.txt"), plain_address);

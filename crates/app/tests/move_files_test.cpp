@@ -1,7 +1,10 @@
 // Move/Rename of rows: finished files move on a worker thread within and across file systems,
 // never replacing what lies at the target; rows with nothing on disk are re-aimed at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +12,7 @@
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "file_marks.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "skerrydownloadmanager/dialogs/complete.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
@@ -39,15 +43,32 @@ class MoveFiles : public AppTest {
     if (mounted_) ::umount2(mount_.path().c_str(), MNT_DETACH);
   }
 
-  // A tmpfs of its own: a second file system, as another drive is on Windows.
-  fs::path other_file_system(const char* size = "16m") {
+  // A tmpfs (or another memory file system) of its own: a second file system.
+  fs::path other_file_system(const char* size = "16m", const char* type = "tmpfs") {
     if (::geteuid() != 0) return {};
-    if (::mount("tmpfs", mount_.path().c_str(), "tmpfs", 0,
-                (std::string("size=") + size).c_str()) != 0) {
+    if (::mount(type, mount_.path().c_str(), type, 0, (std::string("size=") + size).c_str()) != 0) {
       return {};
     }
     mounted_ = true;
     return mount_.path();
+  }
+
+  // A second file system for the copies: a tmpfs of its own as root, else a folder of the
+  // test's own in /dev/shm when that lies on another file system; empty when neither.
+  fs::path second_file_system() {
+    if (mounted_) return mount_.path();
+    if (auto mounted = other_file_system(); !mounted.empty()) return mounted;
+    struct stat here {
+    }, shm{};
+    if (::stat(data_folder().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+        here.st_dev == shm.st_dev) {
+      return {};
+    }
+    if (!shm_) {
+      jvr_test::ScopedEnv in_memory("TMPDIR", "/dev/shm");
+      shm_ = std::make_unique<jvr_test::TempDir>();
+    }
+    return shm_->path();
   }
 
   model::Item& finished_row(std::uint64_t id, const fs::path& dest) {
@@ -76,41 +97,135 @@ class MoveFiles : public AppTest {
   std::string payload = std::string(300'000, 'x') + "end";
   jvr_test::TempDir mount_;
   bool mounted_ = false;
+  std::unique_ptr<jvr_test::TempDir> shm_;
 };
 
-TEST_F(MoveFiles, AFinishedFileMovesWithItsRowWithinAndAcrossFileSystems) {
+// What a downloaded file says of itself beyond its bytes: where it came from, the page that
+// led there, when it was written and who may read it.
+struct FileMarks {
+  std::string origin;
+  std::string referrer;
+  std::int64_t mtime = 0;
+  mode_t mode = 0;
+  bool operator==(const FileMarks&) const = default;
+};
+
+FileMarks marks_of(const fs::path& file) {
+  struct stat info {};
+  EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+  return {file_marks::attribute(file, "user.xdg.origin.url").value_or(""),
+          file_marks::attribute(file, "user.xdg.referrer.url").value_or(""), info.st_mtim.tv_sec,
+          info.st_mode & 07777};
+}
+
+const FileMarks kMarked{"https://example.com/finished.bin", "https://example.com/page.html",
+                        1'000'000'000, 0640};
+
+void mark_file(const fs::path& file) {
+  ASSERT_EQ(::setxattr(file.c_str(), "user.xdg.origin.url", kMarked.origin.data(),
+                       kMarked.origin.size(), 0),
+            0);
+  ASSERT_EQ(::setxattr(file.c_str(), "user.xdg.referrer.url", kMarked.referrer.data(),
+                       kMarked.referrer.size(), 0),
+            0);
+  ASSERT_EQ(::chmod(file.c_str(), kMarked.mode), 0);
+  const struct timespec times[2] = {{kMarked.mtime, 0}, {kMarked.mtime, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+// Every road by which the user moves a finished file ends in the same move, which keeps the
+// file's marks, time and mode also when it has to copy the file onto another file system.
+TEST_F(MoveFiles, AFinishedFileMovesWithItsRowAndItsMarksWithinAndAcrossFileSystems) {
+  enum class Road : std::uint8_t { Direct, SaveDialog, FolderDialog };
   struct Case {
     const char* what;
     bool across;
+    Road road;
   };
-  for (const Case c : {Case{"within one file system", false}, Case{"onto a tmpfs", true}}) {
+  const Case cases[] = {
+      {"within one file system", false, Road::Direct},
+      {"onto a tmpfs", true, Road::Direct},
+      {"onto a tmpfs through the save dialog", true, Road::SaveDialog},
+      {"onto a tmpfs through the folder dialog", true, Road::FolderDialog},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     jvr_test::write_file(source, payload);
+    mark_file(source);
     fs::path folder = data_folder() / "moved";
     if (c.across) {
-      folder = other_file_system();
-      if (folder.empty()) GTEST_SKIP() << "mounting a tmpfs needs root";
+      folder = second_file_system();
+      if (folder.empty())
+        GTEST_SKIP() << "no second file system: mounting one needs root, and /dev/shm is missing "
+                        "or on the test folder's own";
+      if (!file_marks::takes_user_attributes(folder))
+        GTEST_SKIP() << "the second file system keeps no user.* attributes (a tmpfs does from "
+                        "Linux 6.6 on)";
     }
     fs::create_directories(folder);
-    const fs::path target = folder / "renamed.bin";
+    const fs::path target =
+        folder / (c.road == Road::FolderDialog ? "finished.bin" : "renamed.bin");
     app->list.items.clear();
+    app->windows.notice.reset();
     finished_row(1, source);
+    app->windows.complete_windows.clear();
     app->windows.complete_windows.push_back(dialogs::Complete::of(app->list.items.back(), {}));
 
-    app->start_move(1, target);
+    switch (c.road) {
+      case Road::Direct:
+        app->start_move(1, target);
+        break;
+      case Road::SaveDialog:
+        app->move_rename(1);
+        app->move_picked(target);
+        break;
+      case Road::FolderDialog:
+        app->move_many({1});
+        app->move_many_picked(folder);
+        break;
+    }
     EXPECT_EQ(app->list.items[0].dest, source);  // until the worker has reported
     moves_end();
 
     EXPECT_EQ(jvr_test::read_file(target), payload);
+    EXPECT_EQ(marks_of(target), kMarked);
     EXPECT_FALSE(fs::exists(source));
-    EXPECT_EQ(names_in(folder), std::vector<std::string>{"renamed.bin"});
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{target.filename().string()});
     EXPECT_EQ(app->list.items[0].dest, target);
-    EXPECT_EQ(app->list.items[0].file_name, "renamed.bin");
+    EXPECT_EQ(app->list.items[0].file_name, target.filename().string());
     EXPECT_EQ(app->windows.complete_windows[0].dest, target);
     EXPECT_EQ(app->list.items[0].log.back().text, "Moving the file...");
     EXPECT_FALSE(app->windows.notice.has_value());
     fs::remove(target);
   }
+}
+
+// A file system without extended attributes (ramfs) takes the bytes, time and mode; the user
+// hears that the marks stayed behind.
+TEST_F(MoveFiles, AMoveOntoAFileSystemWithoutAttributesSaysWhatItLost) {
+  const fs::path folder = other_file_system("16m", "ramfs");
+  if (folder.empty()) GTEST_SKIP() << "mounting a ramfs needs root";
+  mark_file(source);
+  finished_row(1, source);
+
+  app->start_move(1, folder / "f2.bin");
+  moves_end();
+
+  EXPECT_EQ(jvr_test::read_file(folder / "f2.bin"), payload);
+  const FileMarks moved = marks_of(folder / "f2.bin");
+  EXPECT_EQ(moved.mtime, kMarked.mtime);
+  EXPECT_EQ(moved.mode, kMarked.mode);
+  EXPECT_EQ(app->list.items[0].dest, folder / "f2.bin");
+  const std::string said = "f2.bin was moved, but the file system of " + folder.string() +
+                           " cannot keep: user.xdg.origin.url, user.xdg.referrer.url";
+  ASSERT_TRUE(app->windows.notice.has_value());
+  EXPECT_EQ(app->windows.notice->title, "Move/Rename");
+  // The attributes come in the order the system lists them.
+  const std::string other = "f2.bin was moved, but the file system of " + folder.string() +
+                            " cannot keep: user.xdg.referrer.url, user.xdg.origin.url";
+  const std::string told = app->windows.notice->message.value_or("");
+  EXPECT_TRUE(told == said || told == other) << told;
+  EXPECT_EQ(app->list.items[0].log.back().text, told);
 }
 
 TEST_F(MoveFiles, AnExistingFileAtTheTargetStaysUnlessReplacingWasConfirmed) {

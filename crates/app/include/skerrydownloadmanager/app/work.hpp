@@ -20,6 +20,7 @@
 #include "jvr_engine/download/proxy.hpp"
 #include "jvr_engine/net/route.hpp"
 #include "jvr_ipc/channel.hpp"
+#include "jvr_platform/copy_keeping.hpp"
 #include "jvr_remote/remote.hpp"
 #include "jvr_torrent/meta.hpp"
 #include "skerrydownloadmanager/app/clock.hpp"
@@ -59,7 +60,8 @@ namespace skerrydownloadmanager::app {
 struct FileMove {
   std::uint64_t id = 0;
   std::filesystem::path target;
-  jvr_ipc::Receiver<std::optional<std::string>> done;  // none: moved; else the error
+  // Moved, with what the target could not keep of the file; else the error.
+  jvr_ipc::Receiver<std::expected<jvr_platform::Unkept, std::string>> done;
 };
 
 // A rename thread's answer: the new path or the error, and an optional second text.

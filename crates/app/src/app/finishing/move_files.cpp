@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/core/app_log.hpp"
 #include "app/finishing/move_worker.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "skerry_rename/refusal.hpp"
@@ -34,6 +35,22 @@ Notice move_failed(const std::string& error) {
   return Notice{
       std::string(i18n::t("Move/Rename")),
       kiln_i18n::fill(i18n::t("The file could not be moved: {error}"), {{"error", error}})};
+}
+
+// The target's file system took the bytes but not all the file says of itself: the user hears
+// what is lost, since a file without its origin no longer tells where it came from.
+std::string unkept_text(const fs::path& target, const jvr_platform::Unkept& unkept) {
+  std::vector<std::string> lost = unkept.attributes;
+  if (unkept.times) lost.emplace_back(i18n::t("the modification time"));
+  if (unkept.mode) lost.emplace_back(i18n::t("the permissions"));
+  std::string what;
+  for (const std::string& one : lost)
+    what += (what.empty() ? "" : ", ") + one;
+  return kiln_i18n::fill(
+      i18n::t("{file} was moved, but the file system of {folder} cannot keep: {what}"),
+      {{"file", target.filename().string()},
+       {"folder", folder_of(target).string()},
+       {"what", what}});
 }
 
 }  // namespace
@@ -111,7 +128,7 @@ void App::start_move(std::uint64_t id, const fs::path& target, bool replace) {
     return;
   }
 
-  auto [sender, receiver] = jvr_ipc::make_channel<std::optional<std::string>>();
+  auto [sender, receiver] = jvr_ipc::make_channel<MoveOutcome>();
   try {
     std::thread([sender = std::move(sender), from = row->dest, to = target, replace] {
       sender.send(move_file(from, to, replace));
@@ -126,7 +143,7 @@ void App::start_move(std::uint64_t id, const fs::path& target, bool replace) {
 }
 
 void App::poll_moves() {
-  std::vector<std::pair<FileMove, std::optional<std::string>>> ended;
+  std::vector<std::pair<FileMove, MoveOutcome>> ended;
   std::vector<FileMove> running;
   for (auto& move : work.moves) {
     auto outcome = move.done.try_recv();
@@ -138,13 +155,19 @@ void App::poll_moves() {
   }
   work.moves = std::move(running);
 
-  for (const auto& [move, error] : ended) {
+  for (const auto& [move, outcome] : ended) {
     auto* row = item(move.id);
-    if (error) {
+    if (!outcome) {
       if (row) row->note(std::string(i18n::t("The file could not be moved")));
-      windows.notice = move_failed(*error);
+      windows.notice = move_failed(outcome.error());
       links.list_dirty = true;
       continue;
+    }
+    if (!outcome->empty()) {
+      const std::string text = unkept_text(move.target, *outcome);
+      log().warn("move: {}", text);
+      if (row) row->note(text);
+      windows.notice = Notice{std::string(i18n::t("Move/Rename")), text};
     }
     if (row) take_place(*row, move.target);
     for (auto& window : windows.complete_windows) {
