@@ -339,6 +339,11 @@ class App {
   // Both of them: the rows of `ids` that exist and do not run leave in one pass over the list,
   // whatever the number of ids; the ids taken off, in the order given.
   std::vector<std::uint64_t> take_off(std::span<const std::uint64_t> ids, bool files_too);
+  // Before a removal with files (trash_first.cpp): puts the finished files the removal would
+  // delete in a trash; the names of those no trash takes, which the removal deletes for good.
+  std::vector<std::string> trash_first(const std::vector<std::uint64_t>& ids);
+  // Tells the user which files went for good rather than to a trash.
+  void tell_kept_out_of_trash(const std::vector<std::string>& names);
 
   // The link grabber (grabbing.cpp): links shown in it, opening it when it is closed; the
   // checks and page reads due now; its per-frame step before its window shows; its outcome

@@ -25,6 +25,8 @@ std::filesystem::path new_place(const std::vector<model::Item>& rows,
 // Moves the row to a new final path, keeping the members that depend on it in step.
 void take_place(model::Item& item, const std::filesystem::path& path);
 
+// What two final paths that name one file have in common, letter case aside.
+std::string place_key(const std::filesystem::path& path);
 // Whether two final paths name one file, letter case aside.
 bool same_place(const std::filesystem::path& a, const std::filesystem::path& b);
 // The form in which same_place compares a path: equal keys, one file.

@@ -115,11 +115,14 @@ std::string App::answer(const jvr_ipc::Command& command) {
 
 std::string App::act_answer(const std::string& action, const std::vector<std::uint64_t>& ids) {
   api::ActAnswer out;
+  const bool files = action == jvr_ipc::action::remove_with_files || list.settings.delete_files_too;
+  const bool removing =
+      action == jvr_ipc::action::remove || action == jvr_ipc::action::remove_with_files;
+  const std::vector<std::string> kept_out =
+      removing && files ? trash_first(ids) : std::vector<std::string>{};
   auto skip = [&](std::uint64_t id, std::string why) {
     out.skipped.push_back({id, std::move(why)});
   };
-  const bool removing =
-      action == jvr_ipc::action::remove || action == jvr_ipc::action::remove_with_files;
   // Thousands of ids: each looked up in one index of the list, the removals made in one pass.
   const auto at = positions();
   std::unordered_set<std::uint64_t> leaving_once;
@@ -157,9 +160,8 @@ std::string App::act_answer(const std::string& action, const std::vector<std::ui
     }
   }
   // As in the window, the user's choice to take the files along holds for a plain remove.
-  if (!leaving.empty())
-    take_off(leaving,
-             action == jvr_ipc::action::remove_with_files || list.settings.delete_files_too);
+  if (!leaving.empty()) take_off(leaving, files);
+  tell_kept_out_of_trash(kept_out);
   return api::line(out);
 }
 

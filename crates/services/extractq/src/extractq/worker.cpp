@@ -63,12 +63,9 @@ bool to_trash(const std::vector<fs::path>& paths) {
     }
     return true;
   }
-  if (paths.empty()) return true;
-  // A volume the home trash cannot take (another file system) is kept, never deleted.
-  const auto trash = trash::home_trash();
-  if (!trash) return false;
+  // A volume that no trash takes is kept, never deleted.
   for (const fs::path& path : paths) {
-    if (!trash::move_to_trash(path, *trash)) return false;
+    if (!trash::to_a_trash(path)) return false;
   }
   return true;
 }

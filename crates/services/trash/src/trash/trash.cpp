@@ -1,8 +1,9 @@
-// Moving a file into the home trash: the .trashinfo record first, made exclusively so that two
-// files of one name never share it, then the rename.
+// Moving a file into a trash: the .trashinfo record first, made exclusively so that two files
+// of one name never share it, then the rename.
 #include "skerrydownloadmanager/trash/trash.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,55 @@ std::error_code last_error() {
   return {errno, std::generic_category()};
 }
 
+std::optional<dev_t> device_of(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return info.st_dev;
+}
+
+// The top of the file system that holds the path: the last folder upwards on its device.
+std::optional<fs::path> top_of(const fs::path& full) {
+  const auto device = device_of(full);
+  if (!device) return std::nullopt;
+  fs::path top = full.parent_path();
+  while (top.has_relative_path()) {
+    const fs::path up = top.parent_path();
+    if (device_of(up) != device) break;
+    top = up;
+  }
+  return top;
+}
+
+// $top/.Trash/$uid, when the administrator made $top/.Trash for everyone: a real folder (no
+// link) with the sticky bit, so that nobody takes another's files out.
+std::optional<fs::path> shared_trash(const fs::path& top) {
+  struct stat info {};
+  const fs::path shared = top / ".Trash";
+  if (::lstat(shared.c_str(), &info) != 0) return std::nullopt;
+  if (!S_ISDIR(info.st_mode) || (info.st_mode & S_ISVTX) == 0) return std::nullopt;
+  const fs::path own = shared / std::to_string(::getuid());
+  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  if (::lstat(own.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+    return std::nullopt;
+  return own;
+}
+
+// $top/.Trash-$uid, made for the user alone when missing; one that is a link or another
+// user's is not used.
+std::optional<fs::path> own_trash(const fs::path& top) {
+  const fs::path own = top / (".Trash-" + std::to_string(::getuid()));
+  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  struct stat info {};
+  if (::lstat(own.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+    return std::nullopt;
+  return own;
+}
+
+std::string record_path(const fs::path& full, const std::optional<fs::path>& top) {
+  if (!top) return full.string();
+  return full.lexically_relative(*top).string();
+}
+
 }  // namespace
 
 std::optional<fs::path> home_trash() {
@@ -60,8 +110,8 @@ std::optional<fs::path> home_trash() {
   return std::nullopt;
 }
 
-std::expected<fs::path, std::error_code> move_to_trash(const fs::path& file,
-                                                       const fs::path& trash) {
+std::expected<fs::path, std::error_code> move_to_trash(const fs::path& file, const fs::path& trash,
+                                                       const std::optional<fs::path>& top) {
   std::error_code ec;
   const fs::path full = fs::absolute(file, ec);
   if (ec) return std::unexpected(ec);
@@ -69,8 +119,8 @@ std::expected<fs::path, std::error_code> move_to_trash(const fs::path& file,
   if (!ec) fs::create_directories(trash / "info", ec);
   if (ec) return std::unexpected(ec);
 
-  const std::string record =
-      "[Trash Info]\nPath=" + escaped(full.string()) + "\nDeletionDate=" + local_now() + "\n";
+  const std::string record = "[Trash Info]\nPath=" + escaped(record_path(full, top)) +
+                             "\nDeletionDate=" + local_now() + "\n";
   const std::string base = full.filename().string();
   for (int n = 1; n <= kMaxNames; ++n) {
     const std::string name = n == 1 ? base : base + "." + std::to_string(n);
@@ -105,15 +155,42 @@ std::expected<fs::path, std::error_code> move_to_trash(const fs::path& file,
   return std::unexpected(std::make_error_code(std::errc::file_exists));
 }
 
-std::error_code discard_file(const fs::path& file) {
+std::expected<fs::path, std::error_code> to_a_trash(const fs::path& file) {
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(file, ec))) return {};
-  if (const auto trash = home_trash()) {
-    if (move_to_trash(file, *trash)) return {};
+  const fs::path full = fs::absolute(file, ec);
+  if (ec) return std::unexpected(ec);
+  std::error_code failed = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (const auto home = home_trash()) {
+    auto moved = move_to_trash(full, *home);
+    if (moved) return moved;
+    failed = moved.error();
+    // Only another file system sends the file elsewhere; any other failure stays the answer.
+    if (failed != std::errc::cross_device_link) return std::unexpected(failed);
   }
-  // No trash takes it (another file system, no home): it is deleted as before.
+  const auto top = top_of(full);
+  if (!top) return std::unexpected(last_error());
+  for (const auto& trash : {shared_trash(*top), own_trash(*top)}) {
+    if (!trash) continue;
+    auto moved = move_to_trash(full, *trash, top);
+    if (moved) return moved;
+    failed = moved.error();
+  }
+  return std::unexpected(failed);
+}
+
+std::expected<Gone, std::error_code> discard(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(file, ec))) return Gone::Missing;
+  if (to_a_trash(file)) return Gone::Trashed;
+  // No trash takes it (a read-only top, no home): it is deleted.
   fs::remove(file, ec);
-  return ec;
+  if (ec) return std::unexpected(ec);
+  return Gone::Deleted;
+}
+
+std::error_code discard_file(const fs::path& file) {
+  const auto gone = discard(file);
+  return gone ? std::error_code{} : gone.error();
 }
 
 }  // namespace skerrydownloadmanager::trash
