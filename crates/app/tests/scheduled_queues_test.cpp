@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -106,6 +106,32 @@ Json time_ahead(std::chrono::seconds ahead) {
   const auto secs = (t - std::chrono::floor<std::chrono::days>(t)).count();
   return Json::array({secs / 3600, secs / 60 % 60, secs % 60});
 }
+
+// Programs of the test's own first on PATH, each appending what it is called with to a file,
+// and a server of one small file.
+struct StandIns {
+  jvr_test::TempDir tmp;
+  fs::path shims = tmp / "bin";
+  std::string path = shims.string() + ":" + std::getenv("PATH");
+  jvr_test::HttpServer server;
+
+  StandIns() {
+    fs::create_directories(shims);
+    jvr_test::FileResource small;
+    small.body = jvr_test::Body::pattern(16 * 1024);
+    server.on_file("/small.bin", small);
+  }
+  // A program of that name that appends what `say` prints to the file it returns.
+  fs::path recording(const std::string& name, const std::string& say) {
+    const fs::path record = tmp / (name + "-called");
+    {
+      std::ofstream shim(shims / name);
+      shim << "#!/bin/sh\n" << say << " >> '" << record.string() << "'\n";
+    }
+    fs::permissions(shims / name, fs::perms::owner_all);
+    return record;
+  }
+};
 
 // Files served slowly, so that they keep running while the test looks.
 struct SlowFiles {
@@ -406,20 +432,11 @@ TEST(ScheduledQueues, AWakingQueueArmsTheAlarmClockOnlyWhereItMay) {
 }
 
 TEST(ScheduledQueues, EachEventOfAQueueRunPlaysItsSoundOnceAndNothingOffScreen) {
-  jvr_test::TempDir tmp;
-  const fs::path shims = tmp / "bin";
-  fs::create_directories(shims);
-  const fs::path played = tmp / "played";
-  {
-    std::ofstream shim(shims / "paplay");
-    shim << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << played.string() << "'\n";
-  }
-  fs::permissions(shims / "paplay", fs::perms::owner_all);
-  const std::string path = shims.string() + ":" + std::getenv("PATH");
-  jvr_test::HttpServer server;
-  jvr_test::FileResource small;
-  small.body = jvr_test::Body::pattern(16 * 1024);
-  server.on_file("/small.bin", small);
+  StandIns stand_ins;
+  const fs::path& tmp = stand_ins.tmp.path();
+  const fs::path played = stand_ins.recording("paplay", "printf '%s\\n' \"$1\"");
+  const std::string& path = stand_ins.path;
+  jvr_test::HttpServer& server = stand_ins.server;
   server.on("/missing.bin", jvr_test::HttpResponse::text(404, "gone"));
 
   for (const bool offscreen : {false, true}) {
@@ -459,6 +476,66 @@ TEST(ScheduledQueues, EachEventOfAQueueRunPlaysItsSoundOnceAndNothingOffScreen) 
                                                    "/sounds/failed.wav", "/sounds/started.wav"}));
       fs::remove(played);
     }
+  }
+}
+
+// Without a window the controller runs the turn-off's countdown itself: the service manager
+// is called once it has run out, unless a stop over the channel called the queue's work off.
+TEST(ScheduledQueues, AHeadlessQueueThatTurnsTheComputerOffDoesSoUnlessStopped) {
+  StandIns stand_ins;
+  const fs::path& tmp = stand_ins.tmp.path();
+  const fs::path called = stand_ins.recording("systemctl", "echo \"$@\"");
+  jvr_test::HttpServer& server = stand_ins.server;
+
+  struct Case {
+    const char* what;
+    bool stopped;
+  };
+  for (const Case c : {Case{"left to run out", false}, Case{"stopped over the channel", true}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove(called);
+    const fs::path data = tmp / (c.stopped ? "data-stopped" : "data-run-out");
+    prepare(data, {server.url("/small.bin")}, [](Json& list) {
+      list["queues"][0]["schedule"]["retries"] = 0;
+      list["queues"][0]["schedule"]["turn_off"] = "ShutDown";
+    });
+    Program run(data, {{"PATH", stand_ins.path}});
+    ASSERT_TRUE(switch_api_on(data));
+    jvr_ipc::Command start_queue;
+    start_queue.action = "start_queue";
+    ASSERT_TRUE(jvr_ipc::exchange_at(data / "ipc.json", start_queue, 30s));
+    ASSERT_TRUE(run.logged("when done: the computer will shut down in 30 seconds"));
+    const auto armed = std::chrono::steady_clock::now();
+    const auto pending = list_now(data);
+    ASSERT_TRUE(pending);
+    ASSERT_TRUE(pending->turn_off.has_value());
+    EXPECT_EQ(pending->turn_off->action, "ShutDown");
+    EXPECT_LE(pending->turn_off->seconds, 30u);
+    EXPECT_FALSE(pending->turn_off->force);
+
+    if (!c.stopped) {
+      ASSERT_TRUE(appears(called)) << run.log();
+      EXPECT_TRUE(run.logged("turn off: ShutDown"));
+      EXPECT_EQ(jvr_test::read_file(called), "poweroff\n");
+      const auto after = list_now(data);
+      ASSERT_TRUE(after);
+      EXPECT_FALSE(after->turn_off.has_value());
+    } else {
+      jvr_ipc::Command stop_queue;
+      stop_queue.action = "stop_queue";
+      const auto answer = jvr_ipc::exchange_at(data / "ipc.json", stop_queue, 30s);
+      ASSERT_TRUE(answer);
+      EXPECT_TRUE(jvr_ipc::api::read<jvr_ipc::api::ActAnswer>(*answer)) << *answer;
+      EXPECT_TRUE(run.logged("turn off: cancelled"));
+      const auto after = list_now(data);
+      ASSERT_TRUE(after);
+      EXPECT_FALSE(after->turn_off.has_value());
+      // Past the deadline the stopped countdown has still called nothing.
+      std::this_thread::sleep_until(armed + 35s);
+      ASSERT_TRUE(list_now(data));
+      EXPECT_FALSE(fs::exists(called)) << jvr_test::read_file(called);
+    }
+    run.stop();
   }
 }
 

@@ -84,6 +84,14 @@ std::expected<QueueInfo, std::string> queue_of(const Value& v) {
   });
 }
 
+std::expected<TurnOffInfo, std::string> turn_off_of(const Value& v) {
+  return record_of<TurnOffInfo>(v, [](ObjectReader& r) {
+    return TurnOffInfo{.action = r.text(k::turn_off::kAction),
+                       .seconds = r.u64(k::turn_off::kSeconds),
+                       .force = r.boolean(k::turn_off::kForce)};
+  });
+}
+
 std::expected<CategoryInfo, std::string> category_of(const Value& v) {
   return record_of<CategoryInfo>(v, [](ObjectReader& r) {
     return CategoryInfo{.key = r.text(k::category::kKey), .name = r.text(k::category::kName)};
@@ -129,6 +137,7 @@ const Shape& list_shape() {
     s.keys.emplace(k::list::kQueues, only(k::queue::kAll));
     s.keys.emplace(k::list::kCategories, only(k::category::kAll));
     s.keys.emplace(k::list::kFree, Shape{});
+    s.keys.emplace(k::list::kTurnOff, only(k::turn_off::kAll));
     return s;
   }();
   return shape;
@@ -203,12 +212,21 @@ std::expected<PairAnswer, std::string> read<PairAnswer>(std::string_view line) {
 template <>
 std::expected<ListAnswer, std::string> read<ListAnswer>(std::string_view line) {
   return read_line<ListAnswer>(line, list_shape(), [](ObjectReader& r) {
-    return ListAnswer{
+    ListAnswer a{
         .downloads = record_list<DownloadInfo>(r, k::list::kDownloads, true, download_of),
         .speed = r.u64(k::list::kSpeed),
         .queues = record_list<QueueInfo>(r, k::list::kQueues, false, queue_of),
         .categories = record_list<CategoryInfo>(r, k::list::kCategories, false, category_of),
         .free = r.opt_u64(k::list::kFree)};
+    // Older programs write no turn-off at all.
+    if (const Value* t = r.find(k::list::kTurnOff); r.ok() && t != nullptr && !t->is_null()) {
+      if (auto turn_off = turn_off_of(*t)) {
+        a.turn_off = std::move(*turn_off);
+      } else {
+        r.fail(std::move(turn_off.error()));
+      }
+    }
+    return a;
   });
 }
 

@@ -42,6 +42,14 @@ Out to_out(const QueueInfo& q) {
   return o;
 }
 
+Out to_out(const TurnOffInfo& t) {
+  Out o = Out::object();
+  o[k::turn_off::kAction] = t.action;
+  o[k::turn_off::kSeconds] = t.seconds;
+  o[k::turn_off::kForce] = t.force;
+  return o;
+}
+
 Out to_out(const CategoryInfo& c) {
   Out o = Out::object();
   o[k::category::kKey] = c.key;
@@ -124,6 +132,8 @@ Out to_out(const ListAnswer& a) {
   o[k::list::kQueues] = list_out(a.queues);
   o[k::list::kCategories] = list_out(a.categories);
   o[k::list::kFree] = number_or_null(a.free);
+  // Only while a countdown runs, so that the answer of an idle program stays as it was.
+  if (a.turn_off) o[k::list::kTurnOff] = to_out(*a.turn_off);
   return o;
 }
 

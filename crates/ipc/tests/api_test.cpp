@@ -110,6 +110,11 @@ TEST(ApiWrite, ListWithOneOfEach) {
   EXPECT_NE(text.find(R"("size":null)"), std::string::npos) << text;
   EXPECT_NE(text.find(R"("added":null)"), std::string::npos) << text;
   EXPECT_TRUE(text.ends_with(R"("free":5})")) << text;
+  list.turn_off = api::TurnOffInfo{.action = "ShutDown", .seconds = 28, .force = true};
+  text = line(list);
+  EXPECT_TRUE(
+      text.ends_with(R"("free":5,"turn_off":{"action":"ShutDown","seconds":28,"force":true}})"))
+      << text;
 }
 
 TEST(ApiWrite, DownloadErrorOnlyWhileInError) {
@@ -210,6 +215,7 @@ TEST(ApiRead, EveryAnswerRoundTrips) {
                                     .queues = {{"Main", true, {7}}, {"Night", false, {}}},
                                     .categories = {{"video", "Video"}},
                                     .free = 1ull << 40});
+  expect_round_trip(api::ListAnswer{.turn_off = api::TurnOffInfo{"Sleep", 3, false}});
   expect_round_trip(api::VideoLookupAnswer::pending("tok"));
   expect_round_trip(api::VideoLookupAnswer::failed(api::reason::kNoChoices, "none found"));
   expect_round_trip(api::VideoLookupAnswer{

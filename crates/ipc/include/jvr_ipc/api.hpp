@@ -92,12 +92,22 @@ struct CategoryInfo {
   bool operator==(const CategoryInfo&) const = default;
 };
 
+// A turn-off of the computer whose countdown runs: "stop_queue" cancels it.
+struct TurnOffInfo {
+  std::string action;         // "ShutDown", "Sleep" or "Hibernate"
+  std::uint64_t seconds = 0;  // left, as the countdown shows them
+  bool force = false;
+
+  bool operator==(const TurnOffInfo&) const = default;
+};
+
 struct ListAnswer {
   std::vector<DownloadInfo> downloads;
   std::uint64_t speed = 0;  // bytes/s over all downloads
   std::vector<QueueInfo> queues;
   std::vector<CategoryInfo> categories;
-  std::optional<std::uint64_t> free;  // none until the disk has been measured
+  std::optional<std::uint64_t> free;    // none until the disk has been measured
+  std::optional<TurnOffInfo> turn_off;  // none while no countdown runs
 
   bool operator==(const ListAnswer&) const = default;
 };

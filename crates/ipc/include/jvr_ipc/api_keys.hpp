@@ -78,7 +78,15 @@ inline constexpr std::string_view kSpeed = "speed";
 inline constexpr std::string_view kQueues = "queues";
 inline constexpr std::string_view kCategories = "categories";
 inline constexpr std::string_view kFree = "free";
+inline constexpr std::string_view kTurnOff = "turn_off";
 }  // namespace list
+
+namespace turn_off {
+inline constexpr std::string_view kAction = "action";
+inline constexpr std::string_view kSeconds = "seconds";
+inline constexpr std::string_view kForce = "force";
+inline constexpr std::array kAll{kAction, kSeconds, kForce};
+}  // namespace turn_off
 
 namespace choice {
 inline constexpr std::string_view kLabel = "label";

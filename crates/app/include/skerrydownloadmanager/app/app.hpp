@@ -420,6 +420,13 @@ class App {
 
   // When-done actions (when_done.cpp): the quick ones at once; a turn-off is only armed.
   void when_done(const queue::WhenDone& request);
+  // Without a window the controller runs the armed turn-off's countdown itself: the action
+  // is carried out once its deadline has passed.
+  void turn_off_tick();
+  // Carries the armed turn-off out now and disarms it.
+  void turn_off_now();
+  // Disarms a pending turn-off; false when none was armed.
+  bool cancel_turn_off();
 
   // A copied download address goes on as a command of its own (desktop_steps.cpp).
   void watch_clipboard();

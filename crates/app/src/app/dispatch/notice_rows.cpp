@@ -26,12 +26,10 @@ void App::turn_off_row(tk::Ui& ui) {
   crash::window("turn-off");
   const auto shown = frames.turn_off->show(ui);
   if (dialogs::is_open(shown)) return;
-  const dialogs::TurnOffCountdown countdown = *std::exchange(frames.turn_off, std::nullopt);
   if (std::holds_alternative<dialogs::Done<dialogs::Nothing>>(shown)) {
-    log().info("turn off: {}", queue::to_string(countdown.action));
-    dialogs::execute(countdown);
+    turn_off_now();
   } else {
-    log().info("turn off: cancelled");
+    cancel_turn_off();
   }
   ui.request_repaint();
 }

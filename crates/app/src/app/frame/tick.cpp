@@ -78,6 +78,7 @@ void App::tick(tk::Context& context) {
   debrid_tick();
   crash::step(Step::progress);
   poll();
+  turn_off_tick();
   crash::step(Step::remote_torrents);
   remote_torrents_tick();
   windows.take_notices();

@@ -1,4 +1,5 @@
 // What the controller does to the computer when a download or a queue is done.
+#include <algorithm>
 #include <utility>
 
 #include "app/core/app_log.hpp"
@@ -44,6 +45,31 @@ void App::when_done(const queue::WhenDone& request) {
     log().info("when done: exit");
     quit();
   }
+}
+
+void App::turn_off_tick() {
+  // The window's countdown carries the action out itself when it runs out.
+  if (!frames.turn_off || !frames.headless) return;
+  const Clock::duration remaining = frames.turn_off->deadline - Clock::now();
+  if (remaining > Clock::duration::zero()) {
+    next_frame_ = std::min(next_frame_, remaining);
+    return;
+  }
+  turn_off_now();
+}
+
+void App::turn_off_now() {
+  if (!frames.turn_off) return;
+  const dialogs::TurnOffCountdown countdown = *std::exchange(frames.turn_off, std::nullopt);
+  log().info("turn off: {}", queue::to_string(countdown.action));
+  dialogs::execute(countdown);
+}
+
+bool App::cancel_turn_off() {
+  if (!frames.turn_off) return false;
+  frames.turn_off = std::nullopt;
+  log().info("turn off: cancelled");
+  return true;
 }
 
 }  // namespace skerrydownloadmanager::app

@@ -15,6 +15,7 @@
 #include "jvr_ipc/command.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
+#include "skerrydownloadmanager/dialogs/turn_off.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
 
 namespace skerrydownloadmanager::app {
@@ -102,6 +103,8 @@ std::string App::answer(const jvr_ipc::Command& command) {
       start_queue(index);
     } else {
       stop_queue(index);
+      // Stopping is the one way to call a queue's work off from outside; its turn-off goes too.
+      cancel_turn_off();
     }
     links.list_dirty = true;
     return api::line(api::ActAnswer{});
@@ -222,6 +225,13 @@ std::string App::list_answer() const {
   for (const auto& c : model::Category::all())
     out.categories.push_back({c.key(), c.label()});
   out.free = measure_free_space();
+  if (frames.turn_off) {
+    const Clock::duration left = frames.turn_off->deadline - Clock::now();
+    out.turn_off =
+        api::TurnOffInfo{.action = std::string(queue::to_string(frames.turn_off->action)),
+                         .seconds = dialogs::seconds_shown(left),
+                         .force = frames.turn_off->force};
+  }
   return api::line(out);
 }
 
