@@ -43,8 +43,10 @@ bool popup_up(const app::App& app) {
 
 void tree_action(app::App& app, const TreeAction& action, const std::vector<TreeRow>& rows) {
   State& st = app.main_state;
-  st.tree_focus = true;
-  st.list_focus = false;
+  // One of the two has the keys, and screen readers see that one focused.
+  st.tree_focus = action.kind != TreeAction::Kind::Close;
+  st.list_focus = !st.tree_focus;
+  app.list.list_state.active = st.list_focus;
   if (action.kind == TreeAction::Kind::Close) {
     app.main_window.show_categories = false;
     return;

@@ -239,6 +239,21 @@ class MainWindow : public ::testing::Test {
       return std::ranges::all_of(labels, [&](const std::string& l) { return labelled(w, l); });
     };
   }
+  static std::vector<Json> focused_nodes(const Json& w) {
+    std::vector<Json> out;
+    GuiSession::node(w, [&](const Json& n) {
+      if (n["focused"] == true) out.push_back(n);
+      return false;
+    });
+    return out;
+  }
+  static std::vector<std::string> split_keys(const std::string& keys) {
+    std::vector<std::string> out;
+    std::istringstream in(keys);
+    for (std::string one; in >> one;)
+      out.push_back(one);
+    return out;
+  }
   static std::vector<Json> with_role(const Json& w, const std::string& role) {
     std::vector<Json> out;
     GuiSession::node(w, [&](const Json& n) {
@@ -473,12 +488,28 @@ TEST_F(MainWindow, TreeCountsToolbarStatesAndTheTreeKeys) {
   EXPECT_FALSE(button("Resume"));  // nothing selected
   EXPECT_TRUE(button("Add URL"));
 
-  // Tab gives the tree the keyboard; Down moves to the next view, the first category.
-  key("Tab");
-  ASSERT_TRUE(dump([](const Json& w) {
-    const Json* tree = GuiSession::node(w, [](const Json& n) { return n["role"] == "tree"; });
-    return tree && (*tree)["focused"] == true;
-  })) << "the tree never took the keyboard";
+  // Tab moves the keyboard between the tree and the list; whichever has it is the window's one
+  // focused node, the list with its focused row as the active one.
+  struct Step {
+    const char* keys;
+    const char* focused;
+  };
+  for (const Step step : {Step{"Tab", "tree"}, Step{"Tab Down", "list box"}, Step{"Tab", "tree"}}) {
+    SCOPED_TRACE(step.keys);
+    for (const std::string& one : split_keys(step.keys))
+      key(one);
+    ASSERT_TRUE(dump([&](const Json& w) {
+      const std::vector<Json> focused = focused_nodes(w);
+      if (focused.size() != 1 || focused[0]["role"] != step.focused) return false;
+      if (std::string_view(step.focused) != "list box") return true;
+      const Json* active = GuiSession::node(w, [&](const Json& n) {
+        return n["id"] == focused[0]["active_descendant"] && n["role"] == "list box option";
+      });
+      return active && (*active)["selected"] == true;
+    })) << "the "
+        << step.focused << " is not the one focused node";
+  }
+  // Down in the tree moves to the next view, the first category.
   key("Down");
   d = dump([](const Json& w) {
     const Json* all = labelled(w, "All Downloads (3)");

@@ -66,6 +66,11 @@ float Frame::visible_rows() const {
   return std::max(1.0f, std::floor(rows_height / h));
 }
 
+bool Frame::keys_elsewhere() const {
+  const auto focused = ui.focused();
+  return focused && *focused != tk::Id::with(ui.viewport_id(), "download-list");
+}
+
 std::optional<tk::Pos2> Frame::pointer() const {
   const auto p = ui.input().pointer;
   if (!p) return std::nullopt;

@@ -49,6 +49,11 @@ struct Frame {
   tk::Rect rows_rect() const { return {{cl, rows_top}, {cr + 1, cb + 1}}; }
   bool is_selected(std::size_t row) const { return row < selected.size() && selected[row]; }
   bool mirrored() const { return axis.has_value(); }
+  // Another control of the window has the keyboard.
+  bool keys_elsewhere() const;
+  // The list reads the keys: it was the last clicked or tabbed to, no popup is up and no
+  // other control holds the keyboard. Screen readers see it focused then.
+  bool has_keys() const { return state.active && !state.keys_off && !keys_elsewhere(); }
 
   // Logical and screen positions and rectangles.
   tk::Pos2 logical(tk::Pos2 p) const { return axis ? tk::Pos2{*axis - p.x, p.y} : p; }

@@ -50,12 +50,6 @@ bool pressed(const tk::Event& e, winui::Binding binding) {
   return tk::is_key_press(e, s.key, s.modifiers);
 }
 
-// Another control of the window has the keyboard.
-bool keys_elsewhere(const Frame& f) {
-  const auto focused = f.ui.focused();
-  return focused && *focused != tk::Id::with(f.ui.viewport_id(), "download-list");
-}
-
 void menu_key(const Frame& f, Result& out) {
   const float x = f.cl + 20;
   if (f.focus) {
@@ -70,7 +64,7 @@ void menu_key(const Frame& f, Result& out) {
 }  // namespace
 
 void keyboard(Frame& f, Result& out) {
-  if (f.rows.empty() || f.state.keys_off || keys_elsewhere(f)) return;
+  if (f.rows.empty() || f.state.keys_off || f.keys_elsewhere()) return;
   auto& events = f.ui.events();
   const tk::Modifiers mods = f.ui.input().modifiers;
 

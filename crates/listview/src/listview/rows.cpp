@@ -114,6 +114,9 @@ void describe_list(Frame& f, const tk::Response& area) {
   tk::AccessNode& list =
       f.ui.describe(area, {.role = tk::Role::list_box, .label = std::string(i18n::t("Downloads"))});
   if (f.focus) list.active_descendant = row_id(f.ui, *f.focus);
+  // The list keeps the keys by its own flag, not the toolkit's focus: without this the window
+  // would have no focused node while the arrows move the selection.
+  list.focused = f.has_keys();
   const std::size_t n = f.rows.size();
   const std::size_t start =
       reach_start(n, first_visible(f), static_cast<std::size_t>(f.visible_rows()), kReach);
