@@ -34,6 +34,19 @@ TEST(Program, EnglishIsTheOnlyLanguageAndGivesTheSource) {
   EXPECT_EQ(lang(), i18n().system_lang());
 }
 
+// The log stays English: the plural form by the count, its digits neither grouped nor isolated.
+TEST(Program, LoggedCountsTakeTheEnglishPluralForms) {
+  struct Case {
+    std::uint64_t count;
+    const char* said;
+  };
+  for (const Case c : {Case{0, "0 downloads wait"}, Case{1, "1 download waits"},
+                       Case{2, "2 downloads wait"}, Case{1234567, "1234567 downloads wait"}}) {
+    SCOPED_TRACE(c.count);
+    EXPECT_EQ(tn_english(c.count, "{n} download waits", "{n} downloads wait"), c.said);
+  }
+}
+
 TEST(Program, EnglishNumbersArePlain) {
   set_lang("en");
   EXPECT_EQ(integer(1234567), "1234567");

@@ -51,8 +51,9 @@ std::vector<float> button_widths(std::span<const float> label_widths, std::span<
   return out;
 }
 
-float pane_width(std::uint32_t stored, float window_width) {
-  return std::min(std::max(static_cast<float>(stored), kPaneMin), pane_max(window_width));
+float pane_width(std::uint32_t stored, float window_width, float fits) {
+  return std::min(std::max({static_cast<float>(stored), kPaneMin, std::ceil(fits)}),
+                  pane_max(window_width));
 }
 
 std::uint32_t dragged_width(float pointer_x, float window_width) {

@@ -18,8 +18,9 @@ inline constexpr float kArrowPart = 15;
 std::vector<float> button_widths(std::span<const float> label_widths, std::span<const bool> arrows,
                                  float width);
 
-// The pane's drawn width for the stored one in a window `window_width` wide.
-float pane_width(std::uint32_t stored, float window_width);
+// The pane's drawn width for the stored one in a window `window_width` wide: never narrower
+// than `fits`, the width its rows need, while the window has room.
+float pane_width(std::uint32_t stored, float window_width, float fits = 0);
 // The width a splitter drag to `pointer_x` (from the window's left edge) stores.
 std::uint32_t dragged_width(float pointer_x, float window_width);
 

@@ -88,8 +88,11 @@ void App::paint(tk::Ui& ui) {
   const float body = top + 90;
   float list_left = x0 + 6;
   if (main_window.show_categories) {
-    const float w = mainwindow::pane_width(list.settings.categories_width, x1 - x0);
     const auto rows = mainwindow::tree_rows(*this);
+    // Counts grow with the list and text with the interface size: the pane widens to fit them.
+    const float w =
+        mainwindow::pane_width(list.settings.categories_width, x1 - x0,
+                               mainwindow::fitting_width(ui.context(), rows, body, y1 - 27));
     const bool keys_free = !mainwindow::popup_up(*this) && !ui.focused();
     // Tab moves the keyboard between the tree and the list.
     if (keys_free && (mainwindow::take_press(ui, tk::Key::Tab, {}) ||

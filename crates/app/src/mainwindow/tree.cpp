@@ -220,6 +220,29 @@ std::uint32_t classic_expander_pixel(bool expanded, int column, int row) {
   return 0xE3E3E3;
 }
 
+namespace {
+
+// The rows' widest line: lines and icon, label, and the count with its gaps.
+float tree_content_width(tk::Context& ctx, const std::vector<TreeRow>& rows) {
+  const winui::Font font = winui::tahoma();
+  float content = 0;
+  for (const TreeRow& row : rows) {
+    float wide = (row.depth == 1 ? 62 : 43) + winui::text_width_font(ctx, font, shown_label(row)).x;
+    if (row.count) wide += 10 + winui::text_width_font(ctx, font, chrome::count_text(*row.count)).x;
+    content = std::max(content, std::ceil(wide));
+  }
+  return content;
+}
+
+}  // namespace
+
+float fitting_width(tk::Context& ctx, const std::vector<TreeRow>& rows, float top, float bottom) {
+  // The tree area lies 5 px inside the pane's width and 22 px inside its height.
+  const float area_h = bottom - top - 22;
+  const bool vbar = kRow * static_cast<float>(rows.size()) > area_h;
+  return tree_content_width(ctx, rows) + 5 + (vbar ? kScrollBarThickness : 0);
+}
+
 std::optional<TreeAction> categories(tk::Ui& ui, tk::Images& images,
                                      const std::vector<TreeRow>& rows, const TreeInput& in) {
   const auto& pal = theme::colors();
@@ -253,14 +276,7 @@ std::optional<TreeAction> categories(tk::Ui& ui, tk::Images& images,
   // The tree area and its scrolling.
   const float ax0 = x0 + 8, ay0 = top + 18, ax1 = right - 3, ay1 = bottom - 4;
   fill_l(ui, ax0, ay0, ax1 - 1, ay1 - 1, pal[Role::tree]);
-  float content = 0;
-  for (const TreeRow& row : rows) {
-    float wide =
-        (row.depth == 1 ? 62 : 43) + winui::text_width_font(ui.context(), font, shown_label(row)).x;
-    if (row.count)
-      wide += 10 + winui::text_width_font(ui.context(), font, chrome::count_text(*row.count)).x;
-    content = std::max(content, std::ceil(wide));
-  }
+  const float content = tree_content_width(ui.context(), rows);
   const float rows_h = kRow * static_cast<float>(rows.size());
   bool vbar = false, hbar = false;
   for (int pass = 0; pass < 2; ++pass) {

@@ -12,8 +12,9 @@
 #include "skerrydownloadmanager/settings/view.hpp"
 
 namespace tk {
+class Context;
 class Images;
-}
+}  // namespace tk
 namespace skerrydownloadmanager::app {
 class App;
 }
@@ -62,6 +63,10 @@ struct TreeInput {
   bool focused = false;
   bool keys = false;  // the tree may read its keys this frame
 };
+
+// The pane width that shows every row whole, counts included, at the current interface size,
+// for a pane from `top` to `bottom`.
+float fitting_width(tk::Context& ctx, const std::vector<TreeRow>& rows, float top, float bottom);
 
 // Draws the pane and reads its clicks and keys; at most one action.
 std::optional<TreeAction> categories(tk::Ui& ui, tk::Images& images,

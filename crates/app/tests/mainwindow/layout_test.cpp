@@ -43,20 +43,24 @@ TEST(ToolbarWidths, WideWindowsKeepNaturalWidthsAndNarrowOnesShareACapNeverUnder
     EXPECT_EQ(w, kMinButton);
 }
 
-TEST(PaneWidth, StoredWidthIsClampedBetween100And60PercentOfTheWindow) {
+TEST(PaneWidth, StoredWidthIsClampedBetween100And60PercentOfTheWindowAndFitsItsRows) {
   struct Case {
     std::uint32_t stored;
     float window;
+    float fits;
     float drawn;
   };
   const Case cases[] = {
-      {143, 800, 143},  {0, 800, 100},
-      {5000, 800, 480}, {143, 150, 100},  // a window narrower than 167 keeps 100
-      {120, 180, 108},
+      {143, 800, 0, 143},      {0, 800, 0, 100},        {5000, 800, 0, 480},
+      {143, 150, 0, 100},                                // a window narrower than 167 keeps 100
+      {120, 180, 0, 108},      {143, 800, 171.5F, 172},  // the rows' counts need more than the
+                                                         // stored width
+      {143, 800, 120, 143},                              // they fit in the stored width
+      {143, 250, 171.5F, 150},                           // the window's share still bounds it
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.stored << " in " << c.window);
-    EXPECT_FLOAT_EQ(pane_width(c.stored, c.window), c.drawn);
+    SCOPED_TRACE(testing::Message() << c.stored << " in " << c.window << ", fits " << c.fits);
+    EXPECT_FLOAT_EQ(pane_width(c.stored, c.window, c.fits), c.drawn);
   }
 }
 

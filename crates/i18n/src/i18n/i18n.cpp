@@ -154,6 +154,16 @@ std::string tn(std::uint64_t count, std::string_view one, std::string_view other
   return tn_in(i18n(), l, count, one, other);
 }
 
+std::string tn_english(std::uint64_t count, std::string_view one, std::string_view other) {
+  const kiln_i18n::I18n& store = i18n();
+  std::string key;
+  key.reserve(one.size() + other.size() + 1);
+  key.append(one).append("|").append(other);
+  std::optional<std::string_view> form;
+  if (const auto english = store.from_code("en")) form = store.plural_form(*english, key, count);
+  return kiln_i18n::fill(form.value_or(count == 1 ? one : other), {{"n", std::to_string(count)}});
+}
+
 bool rtl() {
   const kiln_i18n::Lang l = lang();
   {

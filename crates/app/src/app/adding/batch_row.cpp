@@ -52,7 +52,8 @@ void App::batch_from_clipboard(std::optional<std::string> text, tk::Ui& ui) {
     return;
   }
   const auto& links = std::get<std::vector<transfer::Imported>>(read);
-  log().info("add batch download from clipboard: {} links", links.size());
+  log().info("{}", i18n::tn_english(links.size(), "add batch download from clipboard: {n} link",
+                                    "add batch download from clipboard: {n} links"));
   show_import(links, i18n::t("Clipboard"));
   dialogs::raise(ui, dialogs::viewport_of("grabber"));
 }

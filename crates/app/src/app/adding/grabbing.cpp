@@ -17,6 +17,7 @@
 #include "skerrydownloadmanager/app/request_parts.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/grabber/grabber.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
 
 namespace skerrydownloadmanager::app {
 namespace {
@@ -80,7 +81,8 @@ asio::awaitable<void> read(std::shared_ptr<grabber::ReadSlot> slot, tk::RepaintH
   auto got = co_await std::move(reading);
   std::vector<transfer::Imported> rows;
   if (got) {
-    log().info("link grabber: {} links on a page", got->links.size());
+    log().info("{}", i18n::tn_english(got->links.size(), "link grabber: {n} link on a page",
+                                      "link grabber: {n} links on a page"));
     for (const auto& found : got->links) {
       transfer::Imported row;
       row.url = found.str();

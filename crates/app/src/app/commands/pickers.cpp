@@ -87,7 +87,8 @@ void App::export_to(const fs::path& path, bool ef2) {
     windows.notice = Notice{std::string(i18n::t("Export")), std::move(*error)};
     return;
   }
-  log().info("exported {} downloads", list.items.size());
+  log().info(
+      "{}", i18n::tn_english(list.items.size(), "exported {n} download", "exported {n} downloads"));
 }
 
 void App::pick_theme_file() {

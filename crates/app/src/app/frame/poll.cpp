@@ -259,7 +259,9 @@ void App::check_limits(Clock::time_point now, std::uint64_t gained) {
       for (const std::uint64_t id : list.quota.stopped) {
         if (auto* row = item(id)) set_status(*row, model::Status::Queued);
       }
-      log().info("the download limit is reached: {} downloads wait", list.quota.stopped.size());
+      log().info("{}", i18n::tn_english(list.quota.stopped.size(),
+                                        "the download limit is reached: {n} download waits",
+                                        "the download limit is reached: {n} downloads wait"));
       if (list.settings.limits_warn)
         windows.limit_notice = limit_reached_notice(list.quota.count, list.settings, now, limit);
       links.list_dirty = true;

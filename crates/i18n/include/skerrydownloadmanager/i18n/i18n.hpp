@@ -37,6 +37,9 @@ std::string_view t(std::string_view source);
 std::string_view tc(std::string_view context, std::string_view source);
 // The plural form for `count` with "{n}" filled by the count in the region's digits.
 std::string tn(std::uint64_t count, std::string_view one, std::string_view other);
+// The English plural form for `count` from the source catalog with "{n}" filled by plain
+// digits: for the log, which stays English whatever the interface speaks.
+std::string tn_english(std::uint64_t count, std::string_view one, std::string_view other);
 
 // Whether the current language is written right to left.
 bool rtl();
