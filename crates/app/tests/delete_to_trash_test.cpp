@@ -106,8 +106,8 @@ TEST_F(DeleteToTrash, EachFileGoesToTheTrashOfItsFileSystemOrIsNamedAsDeletedFor
       EXPECT_TRUE(a->list.items.empty());
       EXPECT_FALSE(fs::exists(folder / "f1.bin"));
       if (!c.trashed.empty()) {
-        EXPECT_EQ(jvr_test::read_file(c.trashed / "files" / "f1.bin"), "bytes of f1.bin");
-        const std::string info = jvr_test::read_file(c.trashed / "info" / "f1.bin.trashinfo");
+        EXPECT_EQ(jvr_test::read_or_empty(c.trashed / "files" / "f1.bin"), "bytes of f1.bin");
+        const std::string info = jvr_test::read_or_empty(c.trashed / "info" / "f1.bin.trashinfo");
         // A file system's own trash names its files from its top.
         const std::string path = c.lay == Lay::Home ? (folder / "f1.bin").string() : "f1.bin";
         EXPECT_NE(info.find("\nPath=" + path + "\n"), std::string::npos) << info;

@@ -108,6 +108,10 @@ struct FileMarks {
   std::int64_t mtime = 0;
   mode_t mode = 0;
   bool operator==(const FileMarks&) const = default;
+  friend void PrintTo(const FileMarks& m, std::ostream* out) {
+    *out << "{origin " << m.origin << ", referrer " << m.referrer << ", mtime " << m.mtime
+         << ", mode " << std::oct << m.mode << std::dec << "}";
+  }
 };
 
 FileMarks marks_of(const fs::path& file) {
