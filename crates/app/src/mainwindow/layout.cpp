@@ -52,8 +52,9 @@ std::vector<float> button_widths(std::span<const float> label_widths, std::span<
 }
 
 float pane_width(std::uint32_t stored, float window_width, float fits) {
-  return std::min(std::max({static_cast<float>(stored), kPaneMin, std::ceil(fits)}),
-                  pane_max(window_width));
+  float wanted = static_cast<float>(stored);
+  if (stored == kPaneDefault) wanted = std::max(wanted, std::ceil(fits));
+  return std::min(std::max(wanted, kPaneMin), pane_max(window_width));
 }
 
 std::uint32_t dragged_width(float pointer_x, float window_width) {

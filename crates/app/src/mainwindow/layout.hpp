@@ -18,8 +18,11 @@ inline constexpr float kArrowPart = 15;
 std::vector<float> button_widths(std::span<const float> label_widths, std::span<const bool> arrows,
                                  float width);
 
-// The pane's drawn width for the stored one in a window `window_width` wide: never narrower
-// than `fits`, the width its rows need, while the window has room.
+// The settings' default pane width, which the user has not chosen by dragging the splitter.
+inline constexpr std::uint32_t kPaneDefault = 143;
+
+// The pane's drawn width for the stored one in a window `window_width` wide. The default width
+// widens to `fits`, the width its rows need, while the window has room; a dragged one holds.
 float pane_width(std::uint32_t stored, float window_width, float fits = 0);
 // The width a splitter drag to `pointer_x` (from the window's left edge) stores.
 std::uint32_t dragged_width(float pointer_x, float window_width);

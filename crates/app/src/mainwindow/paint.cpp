@@ -89,7 +89,8 @@ void App::paint(tk::Ui& ui) {
   float list_left = x0 + 6;
   if (main_window.show_categories) {
     const auto rows = mainwindow::tree_rows(*this);
-    // Counts grow with the list and text with the interface size: the pane widens to fit them.
+    // Counts grow with the list and text with the interface size: unless the user chose a
+    // width, the pane widens to fit them.
     const float w =
         mainwindow::pane_width(list.settings.categories_width, x1 - x0,
                                mainwindow::fitting_width(ui.context(), rows, body, y1 - 27));

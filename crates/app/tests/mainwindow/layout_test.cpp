@@ -7,6 +7,8 @@
 #include <numeric>
 #include <vector>
 
+#include "skerrydownloadmanager/settings/settings.hpp"
+
 namespace skerrydownloadmanager::mainwindow {
 namespace {
 
@@ -44,20 +46,26 @@ TEST(ToolbarWidths, WideWindowsKeepNaturalWidthsAndNarrowOnesShareACapNeverUnder
 }
 
 TEST(PaneWidth, StoredWidthIsClampedBetween100And60PercentOfTheWindowAndFitsItsRows) {
+  EXPECT_EQ(settings::Settings{}.categories_width, kPaneDefault);
   struct Case {
     std::uint32_t stored;
     float window;
     float fits;
     float drawn;
   };
+  // clang-format off
   const Case cases[] = {
-      {143, 800, 0, 143},      {0, 800, 0, 100},        {5000, 800, 0, 480},
-      {143, 150, 0, 100},                                // a window narrower than 167 keeps 100
-      {120, 180, 0, 108},      {143, 800, 171.5F, 172},  // the rows' counts need more than the
-                                                         // stored width
-      {143, 800, 120, 143},                              // they fit in the stored width
-      {143, 250, 171.5F, 150},                           // the window's share still bounds it
+      {143, 800, 0, 143},
+      {0, 800, 0, 100},
+      {5000, 800, 0, 480},
+      {143, 150, 0, 100},       // a window narrower than 167 keeps 100
+      {120, 180, 0, 108},
+      {143, 800, 171.5F, 172},  // the rows' counts need more than the default width
+      {143, 800, 120, 143},     // they fit in the default width
+      {143, 250, 171.5F, 150},  // the window's share still bounds it
+      {120, 800, 171.5F, 120},  // a width the user dragged holds
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.stored << " in " << c.window << ", fits " << c.fits);
     EXPECT_FLOAT_EQ(pane_width(c.stored, c.window, c.fits), c.drawn);
