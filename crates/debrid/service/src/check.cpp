@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "check_answers.hpp"
 #include "heed.hpp"
 #include "jvr_debrid/alldebrid.hpp"
 #include "jvr_debrid/ids.hpp"
@@ -15,42 +16,6 @@ namespace jvr_debrid {
 namespace {
 
 using Checked = std::expected<AccountStatus, Fault>;
-
-struct AllUser {
-  std::string username;
-  bool isPremium = false;
-  std::int64_t premiumUntil = 0;
-  static answer::Read<AllUser> read(const answer::Value& v) {
-    return answer::record<AllUser>(v, answer::must("username", &AllUser::username),
-                                   answer::may("isPremium", &AllUser::isPremium),
-                                   answer::may("premiumUntil", &AllUser::premiumUntil));
-  }
-};
-struct UserData {
-  AllUser user;
-  static answer::Read<UserData> read(const answer::Value& v) {
-    return answer::record<UserData>(v, answer::must("user", &UserData::user));
-  }
-};
-struct PremiumizeAccount {
-  answer::Value customer_id;
-  std::optional<std::int64_t> premium_until;
-  static answer::Read<PremiumizeAccount> read(const answer::Value& v) {
-    return answer::record<PremiumizeAccount>(
-        v, answer::may("customer_id", &PremiumizeAccount::customer_id),
-        answer::may("premium_until", &PremiumizeAccount::premium_until));
-  }
-};
-struct TorBoxUser {
-  std::string email;
-  std::int64_t plan = 0;
-  std::optional<std::string> premium_expires_at;
-  static answer::Read<TorBoxUser> read(const answer::Value& v) {
-    return answer::record<TorBoxUser>(
-        v, answer::may("email", &TorBoxUser::email), answer::may("plan", &TorBoxUser::plan),
-        answer::may("premium_expires_at", &TorBoxUser::premium_expires_at));
-  }
-};
 
 std::int64_t now() {
   return static_cast<std::int64_t>(now_unix());
@@ -81,9 +46,9 @@ asio::awaitable<Checked> of_all_debrid(const Http& http, const std::string& toke
                                 bearing(http, base.join("v4/user").value_or(base), token));
   if (!got) co_return std::unexpected(std::move(got.error()));
   auto data = heed(http, ServiceKind::AllDebrid,
-                   alldebrid::read<UserData>(got->status, got->body, got->retry_after));
+                   alldebrid::read<checked::UserData>(got->status, got->body, got->retry_after));
   if (!data) co_return std::unexpected(std::move(data.error()));
-  const AllUser& u = data->user;
+  const checked::AllUser& u = data->user;
   AccountStatus out{u.username, u.isPremium,
                     u.isPremium ? positive(u.premiumUntil - now()) : std::nullopt};
   co_return out;
@@ -96,7 +61,7 @@ asio::awaitable<Checked> of_premiumize(const Http& http, const std::string& toke
   if (!got) co_return std::unexpected(std::move(got.error()));
   auto account =
       heed(http, ServiceKind::Premiumize,
-           premiumize::read<PremiumizeAccount>(got->status, got->body, got->retry_after));
+           premiumize::read<checked::PremiumizeAccount>(got->status, got->body, got->retry_after));
   if (!account) co_return std::unexpected(std::move(account.error()));
   AccountStatus out;
   if (account->customer_id.is_string()) {
@@ -114,7 +79,7 @@ asio::awaitable<Checked> of_torbox(const Http& http, const std::string& token) {
   auto data =
       co_await torbox::call(http, bearing(http, torbox::url(http.services(), "user/me"), token));
   if (!data) co_return std::unexpected(std::move(data.error()));
-  auto user = torbox::data<TorBoxUser>(*data);
+  auto user = torbox::data<checked::TorBoxUser>(*data);
   if (!user) co_return std::unexpected(std::move(user.error()));
   AccountStatus out{user->email, false, std::nullopt};
   const auto end =

@@ -44,12 +44,16 @@ asio::awaitable<std::expected<std::uint64_t, Fault>> create(
   Http::bearer(request, token);
   auto data = co_await call(http, std::move(request));
   if (!data) co_return std::unexpected(std::move(data.error()));
+  co_return created_id(*data, kind);
+}
+
+std::expected<std::uint64_t, Fault> created_id(const answer::Value& data, Kind kind) {
   const char* member = kind == Kind::WebDownload ? "webdownload_id" : "torrent_id";
-  if (data->is_object()) {
-    const auto id = data->find(member);
-    if (id != data->end() && id->is_number_unsigned()) co_return id->get<std::uint64_t>();
+  if (data.is_object()) {
+    const auto id = data.find(member);
+    if (id != data.end() && id->is_number_unsigned()) return id->get<std::uint64_t>();
   }
-  co_return std::unexpected(Fault(ServiceFault::ServiceDown{}));
+  return std::unexpected(Fault(ServiceFault::ServiceDown{}));
 }
 
 asio::awaitable<std::expected<Item, Fault>> item(const Http& http, std::string token,
@@ -59,11 +63,15 @@ asio::awaitable<std::expected<Item, Fault>> item(const Http& http, std::string t
   Http::bearer(request, token);
   auto data = co_await call(http, std::move(request));
   if (!data) co_return std::unexpected(std::move(data.error()));
+  co_return item_of(*data);
+}
+
+std::expected<Item, Fault> item_of(const answer::Value& data) {
   const answer::Value* element = nullptr;
-  if (data->is_array() && !data->empty()) element = &data->front();
-  if (data->is_object()) element = &*data;
-  if (element == nullptr) co_return std::unexpected(Fault(ServiceFault::FileUnavailable{}));
-  co_return torbox::data<Item>(*element);
+  if (data.is_array() && !data.empty()) element = &data.front();
+  if (data.is_object()) element = &data;
+  if (element == nullptr) return std::unexpected(Fault(ServiceFault::FileUnavailable{}));
+  return torbox::data<Item>(*element);
 }
 
 std::optional<torrents::Status> state(const Item& item) {
@@ -90,11 +98,15 @@ asio::awaitable<std::expected<jvr_engine::url::Url, Fault>> link(const Http& htt
                             "&redirect=false";
   auto data = co_await call(http, http.get(at.with_query(query)));
   if (!data) co_return std::unexpected(std::move(data.error()));
-  if (data->is_string()) {
-    auto parsed = jvr_engine::url::Url::parse(data->get_ref<const std::string&>());
-    if (parsed && !parsed->opaque()) co_return std::move(*parsed);
+  co_return link_of(*data);
+}
+
+std::expected<jvr_engine::url::Url, Fault> link_of(const answer::Value& data) {
+  if (data.is_string()) {
+    auto parsed = jvr_engine::url::Url::parse(data.get_ref<const std::string&>());
+    if (parsed && !parsed->opaque()) return std::move(*parsed);
   }
-  co_return std::unexpected(Fault(ServiceFault::Other{"the service gave a link JVR can't read"}));
+  return std::unexpected(Fault(ServiceFault::Other{"the service gave a link JVR can't read"}));
 }
 
 asio::awaitable<std::expected<std::vector<torrents::RemoteFile>, Fault>> files(

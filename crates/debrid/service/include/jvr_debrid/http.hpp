@@ -51,6 +51,17 @@ struct Received {
 using FaultMapper = Fault (*)(std::uint16_t status, std::string_view body,
                               std::optional<std::uint64_t> retry_after);
 
+// Real-Debrid's answer: outside 200-299 the mapper's fault, else the body read as T.
+template <class T>
+std::expected<T, Fault> read_json(const Received& got, FaultMapper mapper) {
+  if (got.status < 200 || got.status > 299) {
+    return std::unexpected(mapper(got.status, got.body, got.retry_after));
+  }
+  auto read = answer::read_body<T>(got.body);
+  if (!read) return std::unexpected(unreadable());
+  return std::move(*read);
+}
+
 class Http {
  public:
   using Clock = jvr_engine::rt::Clock;
@@ -93,10 +104,9 @@ class Http {
   asio::awaitable<std::expected<T, Fault>> json(Request request, FaultMapper mapper) const {
     auto got = co_await send(ServiceKind::RealDebrid, std::move(request));
     if (!got) co_return std::unexpected(std::move(got.error()));
-    if (got->status < 200 || got->status > 299) co_return std::unexpected(mapped(*got, mapper));
-    auto read = answer::read_body<T>(got->body);
-    if (!read) co_return std::unexpected(unreadable());
-    co_return std::move(*read);
+    auto read = read_json<T>(*got, mapper);
+    if (!read) pause(ServiceKind::RealDebrid, read.error());
+    co_return read;
   }
   // As json, for answers whose body is not needed.
   asio::awaitable<std::expected<void, Fault>> empty(Request request, FaultMapper mapper) const;

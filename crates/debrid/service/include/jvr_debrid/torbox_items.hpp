@@ -48,6 +48,12 @@ asio::awaitable<std::expected<std::uint64_t, Fault>> create(
     std::vector<std::pair<std::string, std::string>> form);
 asio::awaitable<std::expected<Item, Fault>> item(const Http& http, std::string token,
                                                  std::uint64_t id, Kind kind);
+// The id in a creation's data; none is ServiceDown.
+std::expected<std::uint64_t, Fault> created_id(const answer::Value& data, Kind kind);
+// The item in a list's data: its first element, or the data itself when it is one object.
+std::expected<Item, Fault> item_of(const answer::Value& data);
+// The address in a download link's data.
+std::expected<jvr_engine::url::Url, Fault> link_of(const answer::Value& data);
 // Working or Failed, or none once the item is finished and its files can be linked.
 std::optional<torrents::Status> state(const Item& item);
 // The download address of one file; the token travels in the query.

@@ -3,46 +3,19 @@
 #include "jvr_debrid/realdebrid.hpp"
 #include "jvr_debrid/session.hpp"
 #include "jvr_debrid/torbox_items.hpp"
+#include "replies.hpp"
 
 namespace jvr_debrid {
 namespace {
 
 using Id = std::expected<std::string, Fault>;
 
-struct Added {
-  std::string id;
-  static answer::Read<Added> read(const answer::Value& v) {
-    return answer::record<Added>(v, answer::must("id", &Added::id));
-  }
-};
-
-struct One {
-  std::optional<std::int64_t> id;
-  std::optional<alldebrid::ErrorBody> error;
-  static answer::Read<One> read(const answer::Value& v) {
-    return answer::record<One>(v, answer::may("id", &One::id), answer::may("error", &One::error));
-  }
-};
-
-struct Uploaded {
-  std::vector<One> magnets;
-  static answer::Read<Uploaded> read(const answer::Value& v) {
-    return answer::record<Uploaded>(v, answer::may("magnets", &Uploaded::magnets));
-  }
-};
-
-struct Created {
-  answer::Value id;
-  static answer::Read<Created> read(const answer::Value& v) {
-    return answer::record<Created>(v, answer::must("id", &Created::id));
-  }
-};
-
 asio::awaitable<Id> rd_add(std::shared_ptr<Http> http, std::string token, std::string source) {
   Request request = http->post_form(*http->services().real_debrid.join("torrents/addMagnet"),
                                     torrents::form("magnet", source));
   Http::bearer(request, token);
-  auto added = co_await http->json<Added>(std::move(request), &realdebrid::fault);
+  auto added =
+      co_await http->json<torrents::replies::Added>(std::move(request), &realdebrid::fault);
   if (!added) co_return std::unexpected(std::move(added.error()));
   co_return std::move(added->id);
 }
@@ -52,10 +25,10 @@ asio::awaitable<Id> ad_add(const Http& http, std::string token, std::string sour
       torrents::with_bearer(http.post_form(*http.services().alldebrid.join("v4/magnet/upload"),
                                            torrents::form("magnets[]", source)),
                             token);
-  auto got = co_await torrents::ad_call<Uploaded>(http, std::move(request));
+  auto got = co_await torrents::ad_call<torrents::replies::Uploaded>(http, std::move(request));
   if (!got) co_return std::unexpected(std::move(got.error()));
   if (got->magnets.empty()) co_return std::unexpected(Fault(ServiceFault::ServiceDown{}));
-  const One& first = got->magnets.front();
+  const torrents::replies::One& first = got->magnets.front();
   if (first.id) co_return std::to_string(*first.id);
   if (first.error) {
     co_return std::unexpected(alldebrid::fault_of(first.error->code, first.error->message));
@@ -68,7 +41,7 @@ asio::awaitable<Id> pm_add(const Http& http, std::string token, std::string sour
       torrents::with_bearer(http.post_form(*http.services().premiumize.join("transfer/create"),
                                            torrents::form("src", source)),
                             token);
-  auto got = co_await torrents::pm_call<Created>(http, std::move(request));
+  auto got = co_await torrents::pm_call<torrents::replies::Created>(http, std::move(request));
   if (!got) co_return std::unexpected(std::move(got.error()));
   if (got->id.is_string()) co_return got->id.get<std::string>();
   if (got->id.is_number()) co_return got->id.dump();

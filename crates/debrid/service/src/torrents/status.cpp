@@ -5,6 +5,7 @@
 #include "jvr_debrid/session.hpp"
 #include "jvr_debrid/torbox_items.hpp"
 #include "jvr_debrid/torrent_answers.hpp"
+#include "replies.hpp"
 
 namespace jvr_debrid {
 namespace {
@@ -17,74 +18,6 @@ using Answer = std::expected<Status, Fault>;
 
 // The most folder listings of one Premiumize status call.
 constexpr int kMostListings = 64;
-
-// One magnet object, or an array of them.
-struct OneOrMany {
-  std::vector<AdMagnet> magnets;
-  static answer::Read<OneOrMany> read(const answer::Value& v) {
-    if (v.is_array()) {
-      auto many = answer::read_value<std::vector<AdMagnet>>(v);
-      if (!many) return std::unexpected(std::move(many.error()));
-      return OneOrMany{std::move(*many)};
-    }
-    if (!v.is_object())
-      return std::unexpected(std::string("invalid type: expected struct Magnets"));
-    auto one = AdMagnet::read(v);
-    if (!one) return std::unexpected(std::move(one.error()));
-    return OneOrMany{{std::move(*one)}};
-  }
-};
-
-struct Magnets {
-  OneOrMany magnets;
-  static answer::Read<Magnets> read(const answer::Value& v) {
-    return answer::record<Magnets>(v, answer::must("magnets", &Magnets::magnets));
-  }
-};
-
-struct FilesOf {
-  std::vector<AdNode> files;
-  std::optional<alldebrid::ErrorBody> error;
-  static answer::Read<FilesOf> read(const answer::Value& v) {
-    return answer::record<FilesOf>(v, answer::may("files", &FilesOf::files),
-                                   answer::may("error", &FilesOf::error));
-  }
-};
-
-struct Files {
-  std::vector<FilesOf> magnets;
-  static answer::Read<Files> read(const answer::Value& v) {
-    return answer::record<Files>(v, answer::may("magnets", &Files::magnets));
-  }
-};
-
-struct PmList {
-  std::vector<torrents::PmTransfer> transfers;
-  static answer::Read<PmList> read(const answer::Value& v) {
-    return answer::record<PmList>(v, answer::may("transfers", &PmList::transfers));
-  }
-};
-
-struct PmItem {
-  std::string name;
-  std::uint64_t size = 0;
-  std::string link;
-  std::string id;
-  std::string type;
-  static answer::Read<PmItem> read(const answer::Value& v) {
-    return answer::record<PmItem>(
-        v, answer::may("name", &PmItem::name), answer::may("size", &PmItem::size),
-        answer::may("link", &PmItem::link), answer::may("id", &PmItem::id),
-        answer::may("type", &PmItem::type));
-  }
-};
-
-struct PmFolder {
-  std::vector<PmItem> content;
-  static answer::Read<PmFolder> read(const answer::Value& v) {
-    return answer::record<PmFolder>(v, answer::may("content", &PmFolder::content));
-  }
-};
 
 Status files_chosen() {
   return Status::Working{"files chosen", 0.0f};
@@ -113,7 +46,7 @@ asio::awaitable<Answer> ad_status_of(const Http& http, std::string token, std::s
   auto plain = plain_id(id);
   if (!plain) co_return std::unexpected(std::move(plain.error()));
   const auto& base = http.services().alldebrid;
-  auto status = co_await torrents::ad_call<Magnets>(
+  auto status = co_await torrents::ad_call<torrents::replies::Magnets>(
       http,
       torrents::with_bearer(
           http.post_form(*base.join("v4.1/magnet/status"), torrents::form("id", *plain)), token));
@@ -122,13 +55,13 @@ asio::awaitable<Answer> ad_status_of(const Http& http, std::string token, std::s
     co_return std::unexpected(Fault(ServiceFault::FileUnavailable{}));
   const AdMagnet magnet = status->magnets.magnets.front();
   if (auto working = torrents::ad_status(magnet)) co_return std::move(*working);
-  auto files = co_await torrents::ad_call<Files>(
+  auto files = co_await torrents::ad_call<torrents::replies::Files>(
       http,
       torrents::with_bearer(
           http.post_form(*base.join("v4/magnet/files"), torrents::form("id[]", *plain)), token));
   if (!files) co_return std::unexpected(std::move(files.error()));
   if (files->magnets.empty()) co_return std::unexpected(Fault(ServiceFault::FileUnavailable{}));
-  const FilesOf& first = files->magnets.front();
+  const torrents::replies::FilesOf& first = files->magnets.front();
   if (first.error)
     co_return std::unexpected(alldebrid::fault_of(first.error->code, first.error->message));
   std::vector<RemoteFile> out;
@@ -136,12 +69,15 @@ asio::awaitable<Answer> ad_status_of(const Http& http, std::string token, std::s
   co_return Status(Status::Ready{magnet.filename, std::move(out)});
 }
 
-asio::awaitable<std::expected<PmItem, Fault>> pm_get(const Http& http, std::string token,
-                                                     std::string_view path, std::string id) {
+asio::awaitable<std::expected<torrents::replies::PmItem, Fault>> pm_get(const Http& http,
+                                                                        std::string token,
+                                                                        std::string_view path,
+                                                                        std::string id) {
   auto plain = plain_id(id);
   if (!plain) co_return std::unexpected(std::move(plain.error()));
   const auto at = http.services().premiumize.join(path)->with_query("id=" + *plain);
-  co_return co_await torrents::pm_call<PmItem>(http, torrents::with_bearer(http.get(at), token));
+  co_return co_await torrents::pm_call<torrents::replies::PmItem>(
+      http, torrents::with_bearer(http.get(at), token));
 }
 
 // The files below a folder, sub-folders found last walked first, at most 64 listings.
@@ -158,10 +94,10 @@ asio::awaitable<std::expected<std::vector<RemoteFile>, Fault>> pm_walk(const Htt
     auto plain = plain_id(id);
     if (!plain) co_return std::unexpected(std::move(plain.error()));
     const auto at = http.services().premiumize.join("folder/list")->with_query("id=" + *plain);
-    auto listed =
-        co_await torrents::pm_call<PmFolder>(http, torrents::with_bearer(http.get(at), token));
+    auto listed = co_await torrents::pm_call<torrents::replies::PmFolder>(
+        http, torrents::with_bearer(http.get(at), token));
     if (!listed) co_return std::unexpected(std::move(listed.error()));
-    for (PmItem& entry : listed->content) {
+    for (torrents::replies::PmItem& entry : listed->content) {
       std::string path = prefix.empty() ? entry.name : prefix + "/" + entry.name;
       if (entry.type == "folder") {
         stack.emplace_back(std::move(entry.id), std::move(path));
@@ -175,7 +111,8 @@ asio::awaitable<std::expected<std::vector<RemoteFile>, Fault>> pm_walk(const Htt
 
 asio::awaitable<Answer> pm_status_of(const Http& http, std::string token, std::string id) {
   const auto at = *http.services().premiumize.join("transfer/list");
-  auto list = co_await torrents::pm_call<PmList>(http, torrents::with_bearer(http.get(at), token));
+  auto list = co_await torrents::pm_call<torrents::replies::PmList>(
+      http, torrents::with_bearer(http.get(at), token));
   if (!list) co_return std::unexpected(std::move(list.error()));
   const auto it = std::ranges::find(list->transfers, id, &torrents::PmTransfer::id);
   if (it == list->transfers.end())
