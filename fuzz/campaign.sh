@@ -13,7 +13,7 @@ mkdir -p "$work/corpus" "$work/findings"
 # A reader's own dictionary, or the one of the format it shares with other readers.
 case $reader in
   json | list_file | resume_state | command | endpoint | settings | rss_file | devices | \
-    helper_choice | nm_message | video_info | mcp_request | helper_release) shared=json ;;
+    helper_choice | nm_message | video_info | mcp_request | helper_release | playlist_lines) shared=json ;;
   hls_media | hls_master) shared=m3u8 ;;
   *) shared= ;;
 esac

@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "gallery/listing.hpp"
 #include "gallery/run.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/commands.hpp"
@@ -20,31 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-constexpr std::size_t kLongestLine = 65'536;
-
-// Every line of the descriptor, cut at kLongestLine bytes, as text.
-template <class F>
-void each_line(int fd, F&& line) {
-  std::string partial;
-  char buffer[8192];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    std::string_view chunk(buffer, static_cast<std::size_t>(got));
-    while (!chunk.empty()) {
-      const auto feed = chunk.find('\n');
-      const auto part = chunk.substr(0, feed);
-      if (partial.size() < kLongestLine)
-        partial.append(part.substr(0, kLongestLine - partial.size()));
-      if (feed == std::string_view::npos) break;
-      line(kiln_text::lossy_utf8(std::exchange(partial, {})));
-      chunk.remove_prefix(feed + 1);
-    }
-  }
-  if (!partial.empty()) line(kiln_text::lossy_utf8(partial));
-}
 
 std::string trimmed_end(std::string text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
@@ -66,20 +42,6 @@ asio::awaitable<std::optional<pieces::Ended>> piece_task(pieces::Job job) {
   co_return co_await pieces::download(std::move(job));
 }
 
-// Whether a folder between the gallery's and the file is a symbolic link: the file would land
-// wherever it points.
-bool through_link(const fs::path& folder, const fs::path& file) {
-  fs::path at = folder;
-  for (const auto& part : file.lexically_relative(folder).parent_path()) {
-    at /= part;
-    std::error_code ec;
-    const auto status = fs::symlink_status(at, ec);
-    if (ec || !fs::exists(status)) return false;
-    if (fs::is_symlink(status)) return true;
-  }
-  return false;
-}
-
 std::vector<std::pair<jvr_engine::url::Url, fs::path>> listed_files(RunInput& input) {
   std::vector<std::pair<jvr_engine::url::Url, fs::path>> listed;
   jvr_platform::UniqueFd out;
@@ -98,10 +60,7 @@ std::vector<std::pair<jvr_engine::url::Url, fs::path>> listed_files(RunInput& in
     input.process->process.emplace(std::move(*spawned));
   }
   if (out) {
-    each_line(out.get(), [&](const std::string& line) {
-      auto file = parse_line(line, input.folder);
-      if (file && !through_link(input.folder, file->second)) listed.push_back(std::move(*file));
-    });
+    listed = listed_in(out.get(), input.folder);
   }
   std::string why;
   {
