@@ -1,11 +1,12 @@
 // The remote control's own routes behind its guard, as its listener serves them once the TLS is
 // through: a client's bytes read as requests and answered until they end, with one device
-// paired (its token is in the dictionary) and no controller behind, so that every command is
-// answered at once. The first byte sets how many bytes each read gives. The same bytes are also
-// read as the plain-HTTP head the listener answers with a redirect.
+// paired anew for each input (its token is in the dictionary) and no controller behind, so that
+// every command is answered at once. The first byte sets how many bytes each read gives. The same
+// bytes are also read as the plain-HTTP head the listener answers with a redirect.
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "inner.hpp"
 #include "jvr_fuzz/input.hpp"
 #include "jvr_fuzz/input_stream.hpp"
+#include "jvr_fuzz/serve.hpp"
 #include "jvr_fuzz/temp_file.hpp"
 #include "jvr_http/http.hpp"
 #include "jvr_ipc/channel.hpp"
@@ -38,20 +40,22 @@ jvr_ipc::Sink no_controller() {
   return jvr_ipc::Sink(std::move(sender), {});
 }
 
+// The remote control as it starts with one device paired. Made again for each input: a
+// mutated /api/forget removes the device, which would leave every later input at the guard.
 struct Service {
   asio::io_context home;
   std::string devices = devices_json();
   jvr_fuzz::TempFile devices_file{
       "devices.json", reinterpret_cast<const std::uint8_t*>(devices.data()), devices.size()};
-  std::shared_ptr<jvr_remote::Inner> inner = std::make_shared<jvr_remote::Inner>(
-      home.get_executor(), no_controller(), devices_file.folder());
-  std::shared_ptr<const jvr_http::Router> routes;
 
-  Service() {
+  std::shared_ptr<const jvr_http::Router> paired() {
+    std::ofstream(devices_file.path(), std::ios::binary | std::ios::trunc) << devices;
+    auto inner = std::make_shared<jvr_remote::Inner>(home.get_executor(), no_controller(),
+                                                     devices_file.folder());
     inner->texts = [](std::string_view lang) {
       return jvr_remote::PageTexts{std::string(lang), {{"title", "Skerry"}}, false};
     };
-    routes = jvr_remote::http::router(jvr_remote::http::State{{"skerry.test"}, inner, 0});
+    return jvr_remote::http::router(jvr_remote::http::State{{"skerry.test"}, inner, 0});
   }
 };
 
@@ -64,9 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)jvr_remote::tls::redirect_answer(
       text, [](std::string_view host) { return host == "127.0.0.1"; }, 8443);
   jvr_fuzz::InputStream stream(text, 1 + data[0] * 64u);
-  asio::io_context context;
-  const jvr_http::Peer peer(asio::ip::make_address("192.168.1.20"), 40000);
-  asio::co_spawn(context, jvr_http::serve(stream, service.routes, peer), asio::detached);
-  context.run();
+  jvr_fuzz::serve(stream, service.paired(),
+                  jvr_http::Peer(asio::ip::make_address("192.168.1.20"), 40000));
   return 0;
 }

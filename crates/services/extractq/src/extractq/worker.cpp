@@ -2,10 +2,10 @@
 #include <pthread.h>
 
 #include <cstdlib>
-#include <limits>
 #include <system_error>
 #include <thread>
 
+#include "extractq/limits.hpp"
 #include "jvr_engine/disk/volume.hpp"
 #include "jvr_extract/extract.hpp"
 #include "jvr_platform/data_dir.hpp"
@@ -17,9 +17,6 @@ namespace skerrydownloadmanager::extractq {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint64_t kLeastLimit = 21'474'836'480;  // 20 GiB
-constexpr std::uint64_t kSpareSpace = 134'217'728;     // 128 MiB left free on the volume
 
 std::uint64_t file_bytes(const std::vector<fs::path>& paths) {
   std::uint64_t sum = 0;
@@ -73,14 +70,7 @@ bool to_trash(const std::vector<fs::path>& paths) {
 jvr_extract::Result<jvr_extract::Report> run(const Job& job,
                                              std::shared_ptr<const std::atomic<bool>> stop) {
   const fs::path target = job.archive.parent_path();
-  const std::uint64_t bytes = file_bytes(job.volumes);
-  std::uint64_t max_bytes = bytes > std::numeric_limits<std::uint64_t>::max() / 200
-                                ? std::numeric_limits<std::uint64_t>::max()
-                                : bytes * 200;
-  max_bytes = std::max(max_bytes, kLeastLimit);
-  if (const auto volume = jvr_engine::disk::volume_of(target)) {
-    max_bytes = std::min(max_bytes, volume->free > kSpareSpace ? volume->free - kSpareSpace : 0);
-  }
+  const Limits limits = limits_for(file_bytes(job.volumes), target);
   auto hook = webmark::mark_hook(job.url, job.referrer);
   std::optional<fs::path> runs;
   if (const auto data = jvr_platform::data_dir()) runs = *data / "mossbrook-runs";
@@ -90,9 +80,9 @@ jvr_extract::Result<jvr_extract::Report> run(const Job& job,
                                    .mossbrook = mossbrook(),
                                    .runs = runs,
                                    .mark = [hook](const fs::path& path) { hook(path); },
-                                   .max_bytes = max_bytes,
-                                   .max_entries = 100000,
-                                   .max_depth = 64,
+                                   .max_bytes = limits.max_bytes,
+                                   .max_entries = limits.max_entries,
+                                   .max_depth = limits.max_depth,
                                    .stop = std::move(stop),
                                    .in_place = job.in_place,
                                    .layout = job.layout,
