@@ -30,7 +30,16 @@ def serve(conn):
         if verb == 'USER': say('331 password please')
         elif verb == 'PASS': say('230 in')
         elif verb == 'TYPE': say('200 binary')
-        elif verb == 'FEAT': say('211-Features:\r\n SIZE\r\n REST stream\r\n211 End')
+        elif verb == 'FEAT':
+            if mode == 'closed-at-feat': break
+            if mode == 'closed-during-feat':
+                conn.sendall(b'211-Features:\r\n SIZE\r\n'); break
+            if mode == 'ended-during-feat':
+                conn.sendall(b'211-Features:\r\n SIZE\r\n'); conn.shutdown(socket.SHUT_WR)
+                for _ in f: pass
+                break
+            if mode == 'no-feat': say('500 FEAT unknown'); continue
+            say('211-Features:\r\n SIZE\r\n REST stream\r\n211 End')
         elif verb == 'SIZE': say('213 %d' % (accepted if mode == 'count' else SIZE))
         elif verb == 'MDTM':
             if mode == 'stall-mdtm': time.sleep(60)
@@ -210,6 +219,37 @@ TEST_F(FtpScripted, ALookUpThatNeverEndsRunsOutAtTheConnectTimeOut) {
   EXPECT_EQ(checked.error().text(), "the server did not answer in time");
   // The whole limit was given to the look-up.
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+// A server that hangs up, or ends its sending but keeps reading, while it lists its features ends
+// the check as a lost connection: the facts never go on to wait for a reply that cannot come. A
+// server without FEAT is still served.
+TEST_F(FtpScripted, TheFeaturesAskedOfAServerThatHangsUpEndTheCheck) {
+  struct Case {
+    std::string_view mode;
+    bool served;
+  };
+  const Case cases[] = {
+      {"closed-at-feat", false},
+      {"closed-during-feat", false},
+      {"ended-during-feat", false},
+      {"no-feat", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    // A check that waited for a reply would end on the read time-out, not as a lost connection.
+    auto ftp = start_server(std::string(c.mode), true, std::chrono::seconds(60));
+    ASSERT_NE(ftp, nullptr);
+    auto checked = runtime_.block_on(ftp->check());
+    if (c.served) {
+      ASSERT_TRUE(checked.has_value()) << checked.error().text();
+      continue;
+    }
+    ASSERT_FALSE(checked.has_value());
+    const auto* lost = checked.error().get_if<Error::Net>();
+    ASSERT_NE(lost, nullptr) << checked.error().text();
+    EXPECT_EQ(lost->kind, NetKind::Lost) << checked.error().text();
+  }
 }
 
 }  // namespace
