@@ -79,15 +79,16 @@ class OutsideWindows : public ProgramTest {
   }
 
   // A page's post to the Click'n'Load receiver: the receiver's answer.
-  std::string post(const std::vector<std::string>& links) {
+  std::string post(const std::vector<std::string>& links,
+                   const std::string& site = "https://site.example") {
     std::string urls = "urls=";
     for (const std::string& l : links)
       urls += l + "\n";
-    const auto done = jvr_platform::run_captured(
-        "/usr/bin/curl",
-        {"-s", "-H", "Origin: https://site.example", "--data-urlencode", urls,
-         "http://127.0.0.1:" + std::to_string(port_) + "/flash/add"},
-        60s, 1 << 20);
+    const auto done =
+        jvr_platform::run_captured("/usr/bin/curl",
+                                   {"-s", "-H", "Origin: " + site, "--data-urlencode", urls,
+                                    "http://127.0.0.1:" + std::to_string(port_) + "/flash/add"},
+                                   60s, 1 << 20);
     return done ? done->out : std::string();
   }
 
@@ -137,8 +138,20 @@ TEST_F(OutsideWindows, EachOpensAboveAnotherProgramAndStaysUntilTheUserAnswers) 
     std::function<void()> answer;
     // Opened by the answer to the window before, while that program still waits behind.
     bool follows = false;
+    // Done once the window is up, before it is watched.
+    std::function<void(const std::string& window)> meanwhile = [](const std::string&) {};
   };
   const std::string kGrabber = "Link grabber";
+  // The key that answered a window is still held when the next one takes the keyboard: its
+  // repeats began in the window before.
+  const auto holding_enter = [&](const std::string& window) {
+    session_->tool("xdotool", {"windowactivate", "--sync", window});
+    session_->tool("xdotool", {"keydown", "Return"});
+  };
+  const auto enter_repeats = [&](const std::string& title) {
+    ASSERT_TRUE(dump_of(title, [](const Json& w) { return w.value("focused", false); })) << seen();
+    session_->tool("xdotool", {"keydown", "Return"});
+  };
   const Case cases[] = {
       {"Click'n'Load", "cnl-site",
        [&] { EXPECT_EQ(post(numbered_links("cnl-", 2)), "success\r\n"); },
@@ -165,6 +178,18 @@ TEST_F(OutsideWindows, EachOpensAboveAnotherProgramAndStaysUntilTheUserAnswers) 
          click(kGrabber, "Add to queue");
          EXPECT_TRUE(jvr_test::until([&] { return listed("page-") == 200; })) << log();
        }},
+      {"Click'n'Load", "cnl-site",
+       [&] { EXPECT_EQ(post(numbered_links("held-", 2), "https://other.example"), "success\r\n"); },
+       [&] {
+         holding_enter(session_->find_window({"--onlyvisible", "--name", "^Click'n'Load$"}));
+       }},
+      {kGrabber, "grabber", [] {},
+       [&] {
+         session_->tool("xdotool", {"keyup", "Return"});
+         click(kGrabber, "Add to queue");
+         EXPECT_TRUE(jvr_test::until([&] { return listed("held-") == 2; })) << items().dump();
+       },
+       true, [&](const std::string&) { enter_repeats(kGrabber); }},
       {program_test::kFileInfo, "file-info",
        [&] {
          EXPECT_NE(from_browser({{"url", server.url("/one.bin")}}).find(R"("ok":true)"),
@@ -193,6 +218,7 @@ TEST_F(OutsideWindows, EachOpensAboveAnotherProgramAndStaysUntilTheUserAnswers) 
     ASSERT_FALSE(window.empty()) << log().substr(from);
     EXPECT_TRUE(jvr_test::until([&] { return above_the_other_program(window); }))
         << session_->tool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    c.meanwhile(window);
     ASSERT_TRUE(stays_open(c.title, c.name, window, 40, from)) << log().substr(from);
     c.answer();
     EXPECT_TRUE(window_gone(c.title)) << log().substr(from);

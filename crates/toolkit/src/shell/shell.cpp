@@ -218,16 +218,23 @@ bool Shell::route(const SDL_Event& e) {
       if (x.type == ButtonPress || x.type == ButtonRelease)
         button_ms_ = static_cast<std::uint32_t>(x.xbutton.time);
       if (x.type == DestroyNotify) forget_destroyed(x.xdestroywindow.window);
+      held_keys_.see(x);
     }
     return false;
   }
   Uint32 sdl_id = 0;
   switch (e.type) {
     case SDL_KEYDOWN:
+      // A key held since before the window had the keyboard repeats a press meant elsewhere:
+      // the Enter that answered the window before must not answer this one too.
+      if (held_keys_.from_held()) return false;
+      sdl_id = e.key.windowID;
+      break;
     case SDL_KEYUP:
       sdl_id = e.key.windowID;
       break;
     case SDL_TEXTINPUT:
+      if (held_keys_.from_held()) return false;
       sdl_id = e.text.windowID;
       break;
     case SDL_MOUSEMOTION:

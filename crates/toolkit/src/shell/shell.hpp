@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "held_keys.hpp"
 #include "jvr_platform/drops.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "native_window.hpp"
@@ -63,6 +64,7 @@ class Shell : public ViewportHost {
   jvr_platform::drops::Target* drops_ = nullptr;  // the program's, which every window joins
   // The X time of the button event SDL read last; its SDL event comes next.
   std::optional<std::uint32_t> button_ms_;
+  HeldKeys held_keys_;
 };
 
 // Whether the command asks for the window to be shown: a window another program destroyed is
