@@ -86,7 +86,7 @@ jvr_tools::video::Progress follow(const jvr_tools::gallery::GalleryJob& job, boo
   }
 }
 
-asio::awaitable<Result> gallery_get(Cmd::GalleryGet command, bool json) {
+asio::awaitable<Result> gallery_get(Cmd::GalleryGet command, bool json, const StopWatch& stop) {
   std::optional<jvr_engine::net::Route> route;
   if (command.adapter) {
     route = adapter_route(command.adapter);
@@ -127,6 +127,8 @@ asio::awaitable<Result> gallery_get(Cmd::GalleryGet command, bool json) {
       *program, command.url, folder, jvr_tools::gallery::Options{command.limit, std::nullopt},
       jvr_tools::proc::FromBrowser{}, video_engine(runtime, 8, route));
   if (!job) co_return std::unexpected(Failure::of(job.error().message()));
+  const auto* running = &*job;
+  const auto stopping = stop.hold([running] { running->stop(); });
   const auto ended = co_await jvr_engine::rt::blocking([&job, json] { return follow(*job, json); });
   if (!json) print_err("\n");
   for (const auto& [at, text] : ended.notes)
@@ -144,22 +146,24 @@ asio::awaitable<Result> gallery_get(Cmd::GalleryGet command, bool json) {
   }
   if (const auto* failed = std::get_if<jvr_tools::video::State::Failed>(&ended.state.value))
     co_return std::unexpected(Failure::of(failed->message));
+  if (stop.raised()) co_return stopped_to_continue(json);
   co_return std::unexpected(Failure::of("stopped"));
 }
 
 class Commands final : public HelperCommands {
  public:
-  asio::awaitable<Result> run(Cmd command, bool json) const override {
+  asio::awaitable<Result> run(Cmd command, bool json, const StopWatch& stop) const override {
     if (command.get_if<Cmd::InstallYtdlp>()) co_return co_await install("yt-dlp", json);
     if (command.get_if<Cmd::InstallFfmpeg>()) co_return co_await install("ffmpeg", json);
     if (command.get_if<Cmd::InstallGalleryDl>()) co_return co_await install("gallery-dl", json);
     if (const auto* c = command.get_if<Cmd::VideoInfo>()) co_return co_await video_info(*c, json);
-    if (const auto* c = command.get_if<Cmd::VideoGet>()) co_return co_await video_get(*c, json);
+    if (const auto* c = command.get_if<Cmd::VideoGet>())
+      co_return co_await video_get(*c, json, stop);
     if (const auto* c = command.get_if<Cmd::PlaylistInfo>())
       co_return co_await playlist_info(*c, json);
     if (const auto* c = command.get_if<Cmd::PlaylistGet>())
-      co_return co_await playlist_get(*c, json);
-    co_return co_await gallery_get(*command.get_if<Cmd::GalleryGet>(), json);
+      co_return co_await playlist_get(*c, json, stop);
+    co_return co_await gallery_get(*command.get_if<Cmd::GalleryGet>(), json, stop);
   }
 };
 

@@ -94,7 +94,8 @@ asio::awaitable<ListResult> playlist_info(Cmd::PlaylistInfo command, bool json) 
   co_return ListResult{};
 }
 
-asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command, bool json) {
+asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command, bool json,
+                                         const StopWatch& stop) {
   using namespace std::chrono_literals;
   namespace video = jvr_tools::video;
   auto tools = video_tools();
@@ -136,11 +137,15 @@ asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command, bool json) {
         jvr_tools::proc::FromBrowser{}, video::Subs{}, std::nullopt,
         video_engine(runtime, command.connections, std::nullopt));
     if (!job) co_return std::unexpected(Failure::of(job.error().message()));
+    const auto* running = &*job;
+    const auto stopping = stop.hold([running] { running->stop(); });
     video::Progress progress;
     do {
       co_await jvr_engine::rt::sleep_for(500ms);
       progress = job->progress();
     } while (progress.state.is<video::State::Running>());
+    // The entries after it are left for the same command to go on with.
+    if (stop.raised()) co_return stopped_to_continue(json);
     const std::string at = "[" + std::to_string(i) + "/" + std::to_string(n) + "] ";
     if (const auto* done = std::get_if<video::State::Done>(&progress.state.value)) {
       if (json) {

@@ -8,15 +8,18 @@
 
 #include "jvr_cli/cli/cli.hpp"
 #include "jvr_cli/failure/failure.hpp"
+#include "jvr_cli/run/stop_watch.hpp"
 #include "jvr_tools/installed.hpp"
 #include "jvr_tools/video.hpp"
 
 namespace jvr_cli {
 
 asio::awaitable<std::expected<void, Failure>> video_info(Cmd::VideoInfo command, bool json);
-asio::awaitable<std::expected<void, Failure>> video_get(Cmd::VideoGet command, bool json);
+asio::awaitable<std::expected<void, Failure>> video_get(Cmd::VideoGet command, bool json,
+                                                        const StopWatch& stop);
 asio::awaitable<std::expected<void, Failure>> playlist_info(Cmd::PlaylistInfo command, bool json);
-asio::awaitable<std::expected<void, Failure>> playlist_get(Cmd::PlaylistGet command, bool json);
+asio::awaitable<std::expected<void, Failure>> playlist_get(Cmd::PlaylistGet command, bool json,
+                                                           const StopWatch& stop);
 
 // The helper-program folder and the yt-dlp to run in it, or the sentence that says why not.
 struct VideoTools {
@@ -27,5 +30,8 @@ std::expected<VideoTools, Failure> video_tools();
 
 // An ended job's state in the user's words: the failure's own sentence, or that it stopped.
 std::string state_words(const jvr_tools::video::State& state);
+
+// A job stopped by a stop signal: its line, and the failure that ends the command interrupted.
+std::unexpected<Failure> stopped_to_continue(bool json);
 
 }  // namespace jvr_cli

@@ -8,6 +8,7 @@
 
 #include "jvr_cli/download/opts.hpp"
 #include "jvr_cli/output/emit.hpp"
+#include "jvr_cli/output/lines.hpp"
 #include "jvr_cli/run/values.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
@@ -241,6 +242,16 @@ std::string state_words(const video::State& state) {
   return "the video's download stopped before it was complete";
 }
 
+std::unexpected<Failure> stopped_to_continue(bool json) {
+  if (json) {
+    emit(nlohmann::json{{"event", "stopped"}});
+  } else {
+    print_err("\n");
+    print(kStoppedToContinue);
+  }
+  return std::unexpected(Failure(Interrupted{}));
+}
+
 asio::awaitable<VideoResult> video_info(Cmd::VideoInfo command, bool json) {
   auto tools = video_tools();
   if (!tools) co_return std::unexpected(std::move(tools.error()));
@@ -266,7 +277,7 @@ asio::awaitable<VideoResult> video_info(Cmd::VideoInfo command, bool json) {
   co_return VideoResult{};
 }
 
-asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, bool json) {
+asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, bool json, const StopWatch& stop) {
   using namespace std::chrono_literals;
   std::optional<jvr_engine::net::Route> route;
   if (command.adapter) {
@@ -310,6 +321,8 @@ asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, bool json) {
                                   std::nullopt, jvr_tools::proc::FromBrowser{}, subs, std::nullopt,
                                   video_engine(runtime, command.connections, route));
   if (!job) co_return std::unexpected(Failure::of(job.error().message()));
+  const auto* running = &*job;
+  const auto stopping = stop.hold([running] { running->stop(); });
   video::Progress progress;
   std::size_t told = 0;
   do {
@@ -331,6 +344,7 @@ asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, bool json) {
     }
     co_return std::unexpected(Failure::of(state_words(progress.state)));
   }
+  if (stop.raised()) co_return stopped_to_continue(json);
   co_return std::unexpected(Failure::of(state_words(progress.state)));
 }
 

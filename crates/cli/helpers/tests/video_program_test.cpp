@@ -4,15 +4,19 @@
 // followed without reading any browser; and the readings of their arguments.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "jvr_cli/helpers/video.hpp"
 #include "jvr_platform/makers_site.hpp"
+#include "jvr_test/channel_app.hpp"
 #include "jvr_test/http_server.hpp"
 #include "kiln_text/visible.hpp"
 #include "run_program.hpp"
@@ -229,6 +233,110 @@ TEST(VideoSubcommands, AKilledVideoGetIsContinuedByTheNextRun) {
   for (const auto& entry : fs::directory_iterator(out))
     left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"big.mp4"}) << "no part or state file is left";
+}
+
+namespace {
+
+// Processes still running whose command line holds the text.
+std::vector<std::string> running_with(const std::string& text) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string line = jvr_test::read_file(entry.path() / "cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    if (line.find(text) != std::string::npos) found.push_back(pid + ": " + line);
+  }
+  return found;
+}
+
+// Waits until the condition holds, at most two minutes.
+bool comes_true(const std::function<bool()>& holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+}  // namespace
+
+// A stop signal sent to the launcher alone, as kill, timeout or a supervisor send it, ends each
+// subcommand as Ctrl+C does, with status 130: a video job stops with its progress kept, and the
+// same command run again finishes the file; a request to the app ends at once. No helper
+// program is left running.
+TEST(StopSignals, EachSignalEndsEachSubcommandAsCtrlCDoes) {
+  VideoSite site;
+  auto slow = std::make_shared<std::atomic<bool>>(true);
+  site.server.on("/slow.mp4", [&site, slow](const jvr_test::HttpRequest& request) {
+    jvr_test::FileResource file;
+    file.body = jvr_test::Body::file(site.clip);
+    file.content_type = "video/mp4";
+    auto response = jvr_test::file_response(file, request);
+    if (*slow && request.headers.has("Range")) response.delivery.bytes_per_second = 16 * 1024;
+    return response;
+  });
+  const std::string url = site.server.url("/slow.mp4");
+  // The stand-in app never answers: the request waits until the signal comes.
+  jvr_test::ChannelApp app(site.data, [](const jvr_ipc::Command&) { return std::nullopt; });
+  std::size_t asked = 0;
+
+  struct Case {
+    const char* name;
+    std::function<std::vector<std::string>(const fs::path&)> args;
+    std::function<bool(const fs::path&)> under_way;
+    // The last line on standard output; none for a command that ends at once.
+    std::optional<std::string> stopped_line;
+  };
+  const Case cases[] = {
+      {"video-get",
+       [&url](const fs::path& out) {
+         return std::vector<std::string>{"video-get", url, "-o", out.string()};
+       },
+       [](const fs::path& out) { return partly_saved(out / "slow.mp4.jvr.json"); },
+       "stopped. continue with the same command"},
+      {"status", [](const fs::path&) { return std::vector<std::string>{"status"}; },
+       [&app, &asked](const fs::path&) { return app.wait_for(asked + 1); }, std::nullopt},
+      {"pause",
+       [](const fs::path&) {
+         return std::vector<std::string>{"pause", "1"};
+       },
+       [&app, &asked](const fs::path&) { return app.wait_for(asked + 1); }, std::nullopt},
+  };
+  jvr_test::Child::Options options;
+  options.env = {{"JVR_DATA_DIR", site.data.string()}, {"HOME", (site.dir / "home").string()}};
+  int round = 0;
+  for (const Case& c : cases) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.name) + " " + strsignal(signal));
+      const fs::path out = site.dir / ("out" + std::to_string(++round));
+      *slow = true;
+      jvr_cli::testing::Started started(jvr_cli::testing::launcher_program(), c.args(out), false,
+                                        options);
+      ASSERT_TRUE(comes_true([&] { return c.under_way(out); }));
+      started.signal_program(signal);
+      const Ran stopped = started.finish();
+      asked = app.received().size();
+      EXPECT_EQ(stopped.status, 130) << stopped.out << stopped.err;
+      EXPECT_EQ(running_with(url), std::vector<std::string>{}) << "no helper is left";
+      if (!c.stopped_line) {
+        EXPECT_EQ(stopped.out, "");
+        continue;
+      }
+      const auto lines = jvr_cli::testing::lines_of(stopped.out);
+      ASSERT_FALSE(lines.empty()) << stopped.err;
+      EXPECT_EQ(lines.back(), *c.stopped_line);
+      ASSERT_TRUE(partly_saved(out / "slow.mp4.jvr.json")) << "the progress is kept";
+
+      *slow = false;
+      const Ran again = site.cli(c.args(out));
+      ASSERT_EQ(again.status, 0) << again.err;
+      EXPECT_EQ(again.out, "saved " + (out / "slow.mp4").string() + "\n");
+      EXPECT_TRUE(jvr_test::read_file(out / "slow.mp4") == jvr_test::read_file(site.clip));
+    }
+  }
 }
 
 TEST(VideoSubcommands, AListPageIsNamedAndEveryRefusalGivesItsCause) {

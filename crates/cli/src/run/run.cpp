@@ -2,8 +2,11 @@
 
 #include <utility>
 
+#include <asio/this_coro.hpp>
+
 #include "jvr_cli/download/get.hpp"
 #include "jvr_cli/run/ask.hpp"
+#include "jvr_cli/run/stop_watch.hpp"
 #include "jvr_ipc/command.hpp"
 
 namespace jvr_cli {
@@ -44,6 +47,8 @@ asio::awaitable<std::expected<void, Failure>> torrent(const Cmd& command, bool j
 asio::awaitable<std::expected<void, Failure>> run(Cli cli, std::shared_ptr<const Accounts> accounts,
                                                   std::shared_ptr<const TorrentCommands> torrents,
                                                   std::shared_ptr<const HelperCommands> helpers) {
+  // Every subcommand runs under it: one that does not listen itself is stopped or ended by it.
+  const StopWatch stop(co_await asio::this_coro::executor, stop_road(cli.command));
   if (const auto* command = cli.command.get_if<Cmd::Get>()) {
     co_return co_await get(*command, std::move(accounts), cli.json);
   }
@@ -53,7 +58,7 @@ asio::awaitable<std::expected<void, Failure>> run(Cli cli, std::shared_ptr<const
   }
   if (helper_command(cli.command)) {
     if (!helpers) co_return std::unexpected(Failure::of("this program runs no helper programs"));
-    co_return co_await helpers->run(std::move(cli.command), cli.json);
+    co_return co_await helpers->run(std::move(cli.command), cli.json, stop);
   }
   if (auto asked = automation(cli.command, cli.json)) co_return std::move(*asked);
   co_return co_await resume(*cli.command.get_if<Cmd::Resume>(), std::move(accounts), cli.json);

@@ -47,5 +47,7 @@ inline constexpr std::string_view kPausing = "\npausing…\n";
 // A stopped run that keeps no state file.
 inline constexpr std::string_view kCannotResume =
     "stopped. this download can't be resumed: getting it again starts over\n";
+// A helper job stopped by a signal, what it saved kept.
+inline constexpr std::string_view kStoppedToContinue = "stopped. continue with the same command\n";
 
 }  // namespace jvr_cli

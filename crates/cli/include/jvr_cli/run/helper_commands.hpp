@@ -10,14 +10,16 @@
 
 #include "jvr_cli/cli/cli.hpp"
 #include "jvr_cli/failure/failure.hpp"
+#include "jvr_cli/run/stop_watch.hpp"
 
 namespace jvr_cli {
 
 class HelperCommands {
  public:
   virtual ~HelperCommands() = default;
-  // One of the subcommands that `helper_command` names.
-  virtual asio::awaitable<std::expected<void, Failure>> run(Cmd command, bool json) const = 0;
+  // One of the subcommands that `helper_command` names, under the command's stop watcher.
+  virtual asio::awaitable<std::expected<void, Failure>> run(Cmd command, bool json,
+                                                            const StopWatch& stop) const = 0;
 };
 
 }  // namespace jvr_cli
