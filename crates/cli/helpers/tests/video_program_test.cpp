@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -244,7 +245,9 @@ std::vector<std::string> running_with(const std::string& text) {
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
     const std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string line = jvr_test::read_file(entry.path() / "cmdline");
+    // A process may end while it is looked at.
+    std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
     std::replace(line.begin(), line.end(), '\0', ' ');
     if (line.find(text) != std::string::npos) found.push_back(pid + ": " + line);
   }
@@ -279,46 +282,50 @@ TEST(StopSignals, EachSignalEndsEachSubcommandAsCtrlCDoes) {
     return response;
   });
   const std::string url = site.server.url("/slow.mp4");
-  // The stand-in app never answers: the request waits until the signal comes.
-  jvr_test::ChannelApp app(site.data, [](const jvr_ipc::Command&) { return std::nullopt; });
-  std::size_t asked = 0;
 
   struct Case {
     const char* name;
-    std::function<std::vector<std::string>(const fs::path&)> args;
-    std::function<bool(const fs::path&)> under_way;
+    std::vector<std::string> args;
+    // For a request to the app: a stand-in app that never answers, so that the request waits
+    // until the signal comes.
+    bool asks_app;
     // The last line on standard output; none for a command that ends at once.
     std::optional<std::string> stopped_line;
   };
+  const fs::path out = site.dir / "out";
   const Case cases[] = {
       {"video-get",
-       [&url](const fs::path& out) {
-         return std::vector<std::string>{"video-get", url, "-o", out.string()};
-       },
-       [](const fs::path& out) { return partly_saved(out / "slow.mp4.jvr.json"); },
+       {"video-get", url, "-o", out.string()},
+       false,
        "stopped. continue with the same command"},
-      {"status", [](const fs::path&) { return std::vector<std::string>{"status"}; },
-       [&app, &asked](const fs::path&) { return app.wait_for(asked + 1); }, std::nullopt},
-      {"pause",
-       [](const fs::path&) {
-         return std::vector<std::string>{"pause", "1"};
-       },
-       [&app, &asked](const fs::path&) { return app.wait_for(asked + 1); }, std::nullopt},
+      {"status", {"status"}, true, std::nullopt},
+      {"pause", {"pause", "1"}, true, std::nullopt},
   };
-  jvr_test::Child::Options options;
-  options.env = {{"JVR_DATA_DIR", site.data.string()}, {"HOME", (site.dir / "home").string()}};
-  int round = 0;
   for (const Case& c : cases) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(std::string(c.name) + " " + strsignal(signal));
-      const fs::path out = site.dir / ("out" + std::to_string(++round));
+      fs::remove_all(out);
       *slow = true;
-      jvr_cli::testing::Started started(jvr_cli::testing::launcher_program(), c.args(out), false,
+      jvr_test::TempDir own_data;
+      // The stand-in app holds the request unanswered until the round is over.
+      auto over = std::make_shared<std::atomic<bool>>(false);
+      std::optional<jvr_test::ChannelApp> app;
+      if (c.asks_app) {
+        app.emplace(own_data.path(), [over](const jvr_ipc::Command&) {
+          comes_true([&over] { return over->load(); });
+          return std::optional<std::string>();
+        });
+      }
+      jvr_test::Child::Options options;
+      options.env = {{"JVR_DATA_DIR", (c.asks_app ? own_data.path() : site.data).string()},
+                     {"HOME", (site.dir / "home").string()}};
+      jvr_cli::testing::Started started(jvr_cli::testing::launcher_program(), c.args, false,
                                         options);
-      ASSERT_TRUE(comes_true([&] { return c.under_way(out); }));
+      ASSERT_TRUE(comes_true(
+          [&] { return app ? app->wait_for(1) : partly_saved(out / "slow.mp4.jvr.json"); }));
       started.signal_program(signal);
       const Ran stopped = started.finish();
-      asked = app.received().size();
+      *over = true;
       EXPECT_EQ(stopped.status, 130) << stopped.out << stopped.err;
       EXPECT_EQ(running_with(url), std::vector<std::string>{}) << "no helper is left";
       if (!c.stopped_line) {
@@ -331,7 +338,7 @@ TEST(StopSignals, EachSignalEndsEachSubcommandAsCtrlCDoes) {
       ASSERT_TRUE(partly_saved(out / "slow.mp4.jvr.json")) << "the progress is kept";
 
       *slow = false;
-      const Ran again = site.cli(c.args(out));
+      const Ran again = site.cli(c.args);
       ASSERT_EQ(again.status, 0) << again.err;
       EXPECT_EQ(again.out, "saved " + (out / "slow.mp4").string() + "\n");
       EXPECT_TRUE(jvr_test::read_file(out / "slow.mp4") == jvr_test::read_file(site.clip));
