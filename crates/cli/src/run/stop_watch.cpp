@@ -74,6 +74,10 @@ StopWatch::~StopWatch() {
       ::sigaction(kStopSignals[i], &(*before_)[i], nullptr);
   }
   if (!signals_) return;
+  {
+    std::lock_guard hold(state_->lock);
+    state_->closed = true;
+  }
   std::error_code ignored;
   signals_->cancel(ignored);
 }
@@ -85,13 +89,15 @@ void StopWatch::listen() {
     std::function<void()> stop;
     {
       std::lock_guard hold(state->lock);
+      if (state->closed) return;
       if (!state->stop) end_interrupted();
       state->raised = true;
       stop = state->stop;
+      // A second signal repeats the request. Under the lock, so that the destructor waits
+      // for it before it cancels the wait.
+      listen();
     }
     stop();
-    // A second signal repeats the request.
-    listen();
   });
 }
 

@@ -60,6 +60,7 @@ class StopWatch {
     std::mutex lock;
     std::function<void()> stop;
     bool raised = false;
+    bool closed = false;
   };
   void listen();
 
