@@ -14,6 +14,7 @@
 
 #include "headless_run.hpp"
 #include "jvr_test/http_server.hpp"
+#include "jvr_test/media.hpp"
 
 namespace {
 
@@ -207,16 +208,6 @@ bool eventually(const std::function<bool()>& holds) {
   return false;
 }
 
-std::string decoded_frames(const fs::path& media) {
-  jvr_test::Child child("/bin/sh", {"-c",
-                                    "ffmpeg -v error -i \"$0\" -map 0:v -f framemd5 - | "
-                                    "grep -v '^#'",
-                                    media.string()});
-  std::string out = child.read_all(kGenerous);
-  child.wait(kGenerous);
-  return out;
-}
-
 // `video-get` run, killed as the program it starts once `cut` holds, and run again to its end.
 struct Interrupted {
   const char* name;
@@ -239,13 +230,7 @@ TEST(VideoGetBounds, ARunKilledInAnyStepIsContinuedIntoTheSameName) {
                             .c_str()),
             0);
   const fs::path hls = media / "hls";
-  fs::create_directories(hls);
-  ASSERT_EQ(std::system(("cd '" + hls.string() +
-                         "' && ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=10:duration=40 "
-                         "-c:v mpeg2video -f hls -hls_time 1 -hls_list_size 0 "
-                         "-hls_segment_filename 'piece%03d.ts' index.m3u8")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(jvr_test::make_hls(hls));
   std::atomic<bool> slow{true};
   jvr_test::HttpServer server;
   server.on("/big.mp4", [&](const jvr_test::HttpRequest& request) {
@@ -280,6 +265,13 @@ TEST(VideoGetBounds, ARunKilledInAnyStepIsContinuedIntoTheSameName) {
              return true;
          return false;
        }},
+      // The pieces are being written into one file, or that file still holds the transport
+      // stream yt-dlp has yet to make the video of.
+      {"during the join", server.url("/hls/index.m3u8"), "index.mp4",
+       [&](const fs::path& out) {
+         if (has(out, ".mp4.jvr.part")) return true;
+         return jvr_test::read_or_empty(out / "index.mp4").starts_with('\x47');
+       }},
   };
   for (const Interrupted& c : cases) {
     SCOPED_TRACE(c.name);
@@ -307,7 +299,8 @@ TEST(VideoGetBounds, ARunKilledInAnyStepIsContinuedIntoTheSameName) {
     if (c.saved == "big.mp4") {
       EXPECT_EQ(jvr_test::read_file(console.out / c.saved), jvr_test::read_file(big));
     } else {
-      EXPECT_EQ(decoded_frames(console.out / c.saved), decoded_frames(hls / "index.m3u8"));
+      EXPECT_EQ(jvr_test::decoded_frames(console.out / c.saved),
+                jvr_test::decoded_frames(hls / "index.m3u8"));
     }
   }
 }
