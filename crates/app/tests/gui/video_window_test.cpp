@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 
 #include "jvr_ipc/client.hpp"
 #include "jvr_test/http_server.hpp"
+#include "jvr_test/media.hpp"
 #include "program_fixture.hpp"
 
 namespace {
@@ -144,6 +147,36 @@ class VideoWindowTest : public ProgramTest {
     program_ = told ? session_->start("/bin/sh", {"-c", "exec \"$0\" 2>&1", JVR_APP_PROGRAM}, with)
                     : session_->start(JVR_APP_PROGRAM, {}, with);
     ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+  }
+  // The program with Debian's yt-dlp, ffmpeg and ffprobe first on PATH.
+  void start_with_debian_helpers() {
+    fs::create_directories(bin());
+    for (const char* helper : {"yt-dlp", "ffmpeg", "ffprobe"})
+      fs::create_symlink(fs::path("/usr/bin") / helper, bin() / helper);
+    write_list({{"show_progress", false}});
+    program_ = session_->start(JVR_APP_PROGRAM, {}, helpers_env());
+    ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+  }
+  std::map<std::string, std::string> helpers_env() const {
+    auto with = env();
+    with["PATH"] = bin().string() + ":" + std::getenv("PATH");
+    return with;
+  }
+  // The saved row of that address once it fits; null when it never does within `limit`.
+  Json row_of(const std::string& address, const std::function<bool(const Json&)>& fits,
+              std::chrono::seconds limit = 90s) const {
+    Json found;
+    jvr_test::until(
+        [&] {
+          for (const Json& i : items())
+            if (i.value("url", "") == address && fits(i)) {
+              found = i;
+              return true;
+            }
+          return false;
+        },
+        limit);
+    return found;
   }
   // The folders as the window shows them: below the home folder, without it.
   static std::string video_folder() { return "Downloads/Video"; }
@@ -376,15 +409,7 @@ TEST_F(VideoWindowTest, APageOfVideosGetsARowPerVideoAndTheDefaultQualityFinishe
       return jvr_test::file_response(file, request);
     });
   }
-  fs::create_directories(bin());
-  fs::create_symlink("/usr/bin/yt-dlp", bin() / "yt-dlp");
-  fs::create_symlink("/usr/bin/ffmpeg", bin() / "ffmpeg");
-  fs::create_symlink("/usr/bin/ffprobe", bin() / "ffprobe");
-  write_list({{"show_progress", false}});
-  auto with = env();
-  with["PATH"] = bin().string() + ":" + std::getenv("PATH");
-  program_ = session_->start(JVR_APP_PROGRAM, {}, with);
-  ASSERT_TRUE(log_has("first frame drawn, ")) << log();
+  start_with_debian_helpers();
 
   jvr_ipc::Command asked;
   asked.video_page = server.url("/list.html");
@@ -431,6 +456,150 @@ TEST_F(VideoWindowTest, APageOfVideosGetsARowPerVideoAndTheDefaultQualityFinishe
     EXPECT_EQ(jvr_test::read_file(row["dest"].get<std::string>()),
               jvr_test::read_file(media / (name + ".mp4")))
         << row.dump();
+  }
+}
+
+// A video row of a stream whose end the window must not make up: one still being recorded, one
+// listed in more pieces than one download takes, and one whose program was killed among its
+// pieces and started again. Each ends as its stream allows, the row telling why when it fails,
+// and the folder holds nothing else of it.
+TEST_F(VideoWindowTest, AStreamRowEndsAsItsStreamAllowsAndLeavesNothingElse) {
+  const fs::path hls = home_ / "media" / "hls";
+  ASSERT_TRUE(jvr_test::make_hls(hls));
+  std::string same = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+  for (int i = 0; i < 500'000; ++i)
+    same += "#EXTINF:2,\nhls/piece000.ts\n";
+  same += "#EXT-X-ENDLIST\n";
+  const auto playlist = [](std::string text) {
+    auto answer = jvr_test::HttpResponse::text(200, std::move(text));
+    answer.headers.set("Content-Type", "application/vnd.apple.mpegurl");
+    return answer;
+  };
+  const auto began = std::chrono::steady_clock::now();
+  std::atomic<bool> slow{false};
+  jvr_test::HttpServer server;
+  server.on("/same.m3u8", playlist(same));
+  // Grows by a 2-s piece every 2 s, with no end in it.
+  server.on("/live.m3u8", [&](const jvr_test::HttpRequest&) {
+    const long listed = std::min<long>(40, 3 + std::chrono::duration_cast<std::chrono::seconds>(
+                                                   std::chrono::steady_clock::now() - began)
+                                                       .count() /
+                                                   2);
+    std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    for (long i = 0; i < listed; ++i)
+      text += "#EXTINF:2.0,\nhls/piece" + std::string(i < 10 ? "00" : "0") + std::to_string(i) +
+              ".ts\n";
+    return playlist(text);
+  });
+  server.on_prefix("/hls/", [&](const jvr_test::HttpRequest& request) {
+    const fs::path file = hls / fs::path(request.path()).filename();
+    if (file.extension() != ".ts") return playlist(jvr_test::read_file(file));
+    auto answer = jvr_test::HttpResponse::text(200, jvr_test::read_file(file));
+    answer.headers.set("Content-Type", "video/mp2t");
+    if (slow) answer.delivery.delay = std::chrono::milliseconds(400);
+    return answer;
+  });
+  struct Case {
+    const char* name;
+    const char* path;  // the address handed to the window
+    const char* stem;  // the row's file name without its extension
+    const char* told;  // what the row's error says; none when the row ends Complete
+    bool killed;       // the program is killed among the pieces and started again
+  };
+  const Case cases[] = {
+      {"still being recorded", "/live.m3u8", "live", "the stream is live, still being recorded",
+       false},
+      {"past the pieces' bound", "/same.m3u8", "same",
+       "the stream is listed in more than 100000 pieces", false},
+      {"killed among the pieces", "/hls/index.m3u8", "index", nullptr, true},
+  };
+  const fs::path folder = downloads() / "Video";
+  fs::create_directories(folder);
+  start_with_debian_helpers();
+  const auto own = [&](const char* stem) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().starts_with(std::string(stem) + "."))
+        names.push_back(entry.path().filename().string());
+    return names;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    slow = c.killed;
+    const std::string address = server.url(c.path);
+    jvr_ipc::Command asked;
+    asked.video_page = address;
+    ASSERT_TRUE(jvr_ipc::send_at(data() / "ipc.json", asked).has_value());
+    const std::string window = focused_window(kVideo);
+    ASSERT_FALSE(window.empty()) << log();
+    ASSERT_TRUE(click_until(
+        window,
+        [](const Json& n) {
+          return n["role"] == "button" && n["label"] == "Download Now" && n["enabled"] == true;
+        },
+        [](const Json& d) { return GuiSession::window(d, kVideo) == nullptr; }))
+        << log();
+    if (c.killed) {
+      const fs::path pieces = folder / (std::string(c.stem) + ".mp4.jvr.pieces");
+      ASSERT_TRUE(jvr_test::until(
+          [&] {
+            std::error_code ec;
+            return fs::is_directory(pieces, ec) &&
+                   std::distance(fs::directory_iterator(pieces, ec), fs::directory_iterator()) > 8;
+          },
+          300s))
+          << log();
+      program_->kill(SIGKILL);
+      program_->wait(60s);
+      slow = false;
+      const std::size_t seen = log().size();
+      program_ = session_->start(JVR_APP_PROGRAM, {}, helpers_env());
+      ASSERT_TRUE(jvr_test::until([&] {
+        const std::string now = log();
+        return now.find("first frame drawn, ", now.size() < seen ? 0 : seen) != std::string::npos;
+      })) << log();
+      // The row, stopped by the kill, is resumed by hand.
+      const std::string main = focused_window(kTitle);
+      ASSERT_FALSE(main.empty()) << log();
+      const std::string label = std::string(c.stem) + ".mp4, ";
+      ASSERT_TRUE(jvr_test::until(
+          [&] {
+            click_node(kTitle, main, [&](const Json& n) {
+              return n["role"] == "list box option" && n["label"].is_string() &&
+                     n["label"].get<std::string>().starts_with(label);
+            });
+            click_node(kTitle, main, [](const Json& n) {
+              return n["label"] == "Resume" && n["enabled"] == true;
+            });
+            return !row_of(
+                        address, [](const Json& i) { return i.value("status", "") != "Stopped"; },
+                        10s)
+                        .is_null();
+          },
+          120s))
+          << read_or_empty(data() / "downloads.json");
+    }
+    const Json row = row_of(
+        address,
+        [](const Json& i) {
+          const std::string status = i.value("status", "");
+          return status == "Complete" || status == "Error";
+        },
+        300s);
+    ASSERT_TRUE(row.is_object()) << read_or_empty(data() / "downloads.json");
+    if (c.told != nullptr) {
+      EXPECT_EQ(row["status"], "Error") << row.dump();
+      EXPECT_TRUE(row["error"].is_string() &&
+                  plain(row["error"].get<std::string>()).find(c.told) != std::string::npos)
+          << row.dump();
+      EXPECT_EQ(own(c.stem), std::vector<std::string>{}) << row.dump();
+    } else {
+      ASSERT_EQ(row["status"], "Complete") << row.dump();
+      const std::string saved = std::string(c.stem) + ".mp4";
+      EXPECT_EQ(own(c.stem), std::vector<std::string>{saved}) << row.dump();
+      EXPECT_EQ(jvr_test::decoded_frames(folder / saved),
+                jvr_test::decoded_frames(hls / "index.m3u8"));
+    }
   }
 }
 
