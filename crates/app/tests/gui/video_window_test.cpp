@@ -479,6 +479,22 @@ TEST_F(VideoWindowTest, AStreamRowEndsAsItsStreamAllowsAndLeavesNothingElse) {
   std::atomic<bool> slow{false};
   jvr_test::HttpServer server;
   server.on("/same.m3u8", playlist(same));
+  // A billion one-second pieces in a 2-KB presentation.
+  const std::string piece_list =
+      "<SegmentTemplate timescale=\"1\" duration=\"1\" "
+      "media=\"seg-$RepresentationID$-$Number$.m4s\" "
+      "initialization=\"init-$RepresentationID$.mp4\" startNumber=\"1\"/>";
+  auto billion = jvr_test::HttpResponse::text(
+      200,
+      "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+      "mediaPresentationDuration=\"PT1000000000S\" minBufferTime=\"PT2S\" "
+      "profiles=\"urn:mpeg:dash:profile:isoff-live:2011\"><Period id=\"0\"><AdaptationSet "
+      "mimeType=\"video/mp4\">" +
+          piece_list +
+          "<Representation id=\"v1\" codecs=\"avc1.64001f\" width=\"1280\" height=\"720\" "
+          "bandwidth=\"2000000\"/></AdaptationSet></Period></MPD>\n");
+  billion.headers.set("Content-Type", "application/dash+xml");
+  server.on("/billion.mpd", billion);
   // Grows by a 2-s piece every 2 s, with no end in it.
   server.on("/live.m3u8", [&](const jvr_test::HttpRequest&) {
     const long listed = std::min<long>(40, 3 + std::chrono::duration_cast<std::chrono::seconds>(
@@ -501,10 +517,11 @@ TEST_F(VideoWindowTest, AStreamRowEndsAsItsStreamAllowsAndLeavesNothingElse) {
   });
   struct Case {
     const char* name;
-    const char* path;  // the address handed to the window
-    const char* stem;  // the row's file name without its extension
-    const char* told;  // what the row's error says; none when the row ends Complete
-    bool killed;       // the program is killed among the pieces and started again
+    const char* path;       // the address handed to the window
+    const char* stem;       // the row's file name without its extension
+    const char* told;       // what the row's error says; none when the row ends Complete
+    bool killed;            // the program is killed among the pieces and started again
+    bool looked_up = true;  // false: the window's look-up itself ends with `told`, no row made
   };
   const Case cases[] = {
       {"still being recorded", "/live.m3u8", "live", "the stream is live, still being recorded",
@@ -512,6 +529,7 @@ TEST_F(VideoWindowTest, AStreamRowEndsAsItsStreamAllowsAndLeavesNothingElse) {
       {"past the pieces' bound", "/same.m3u8", "same",
        "the stream is listed in more than 100000 pieces", false},
       {"killed among the pieces", "/hls/index.m3u8", "index", nullptr, true},
+      {"past the helper's bounds", "/billion.mpd", "billion", "yt-dlp was stopped: ", false, false},
   };
   const fs::path folder = downloads() / "Video";
   fs::create_directories(folder);
@@ -532,6 +550,24 @@ TEST_F(VideoWindowTest, AStreamRowEndsAsItsStreamAllowsAndLeavesNothingElse) {
     ASSERT_TRUE(jvr_ipc::send_at(data() / "ipc.json", asked).has_value());
     const std::string window = focused_window(kVideo);
     ASSERT_FALSE(window.empty()) << log();
+    if (!c.looked_up) {
+      const auto tells = [&](const Json& n) {
+        return n["label"].is_string() &&
+               plain(n["label"].get<std::string>()).find(c.told) != std::string::npos;
+      };
+      EXPECT_TRUE(jvr_test::until(
+          [&] {
+            return dump_of(kVideo, [&](const Json& w) { return GuiSession::node(w, tells); })
+                .has_value();
+          },
+          180s))
+          << read_or_empty(session_->dump_path());
+      EXPECT_TRUE(press_until(window, "Cancel", [](const Json& d) {
+        return GuiSession::window(d, kVideo) == nullptr;
+      })) << read_or_empty(session_->dump_path());
+      EXPECT_EQ(own(c.stem), std::vector<std::string>{});
+      continue;
+    }
     ASSERT_TRUE(click_until(
         window,
         [](const Json& n) {
