@@ -26,7 +26,6 @@ GUARD = "the guarded path itself"
 PICKED = "a file the user picked in a dialog"
 FOLDER = "a folder, opened as one (O_DIRECTORY)"
 ALLOWED = {
-    "crates/app/src/app/finishing/move_worker.cpp": (2, DOWNLOAD),
     "crates/app/src/headless/main.cpp": (1, FRESH),
     "crates/crash/src/analyze/dwarf_names.cpp": (2, SYSTEM),
     "crates/crash/src/analyze/unwind.cpp": (1, SYSTEM),
@@ -52,6 +51,7 @@ ALLOWED = {
     "crates/kit/text/src/winui/text/fit_audit.cpp": (1, HOOK),
     "crates/logs/src/lines.cpp": (1, SYSTEM),
     "crates/platform/src/adapters.cpp": (1, SYSTEM),
+    "crates/platform/src/copy_keeping.cpp": (2, DOWNLOAD),
     "crates/platform/src/dial_up.cpp": (1, SYSTEM),
     "crates/platform/src/file_icons/file_icons.cpp": (2, SYSTEM),
     "crates/platform/src/file_icons/type_name.cpp": (1, SYSTEM),

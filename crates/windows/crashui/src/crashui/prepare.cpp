@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -52,11 +53,13 @@ void note_gl_freeze(const Made& made, const fs::path& data) {
     renderer::remember_gl_froze(*module, made.notes.freeze ? made.notes.freeze->seconds : 0, data);
 }
 
-// A test switch: the report is made once the named file exists, so that the window's state
-// before it can be looked at.
+// A test switch, in the off-screen test mode or when a test shows real windows: the report is
+// made once the named file exists, so that the window's state before it can be looked at.
 void wait_until_released() {
   const char* file = std::getenv("JVR_TEST_HOLD_REPORT");
-  if (!offscreen() || !file || !*file) return;
+  const char* shown = std::getenv("JVR_TEST_SHOW");
+  const bool test = offscreen() || (shown && std::string_view(shown) == "1");
+  if (!test || !file || !*file) return;
   std::error_code ec;
   while (!fs::exists(file, ec))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
