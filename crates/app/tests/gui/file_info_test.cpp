@@ -236,12 +236,18 @@ TEST_F(FileInfoRoad, AddressesWaitForOneWindowAndCancelAsksAboutThem) {
 TEST_F(FileInfoRoad, TheRoadsWindowsComeForwardOverAnotherProgramAndMatchTheirPictures) {
   start(Json{{"start_immediately", false}});
   // Another program's window over the main window, and the keyboard with it.
-  jvr_test::Child clock(jvr_test::find_tool("xclock"),
-                        {"-geometry", "400x300+40+40", "-title", "clock"},
-                        jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
-  const std::string other = session_->find_window({"--onlyvisible", "--name", "^clock$"});
+  // xmessage takes the keyboard, which a clock (it asks for no input) never does.
+  jvr_test::Child message(jvr_test::find_tool("xmessage"),
+                          {"-geometry", "400x300+40+40", "-title", "other", "another program"},
+                          jvr_test::Child::Options{.env = {{"DISPLAY", session_->display()}}});
+  const std::string other = session_->find_window({"--onlyvisible", "--name", "^other$"});
   ASSERT_FALSE(other.empty());
-  session_->tool("xdotool", {"windowactivate", "--sync", other});
+  session_->tool("xdotool", {"windowactivate", other});
+  ASSERT_TRUE(session_->wait_dump([](const Json& d) {
+    for (const Json& w : d["windows"])
+      if (w.value("focused", false)) return false;
+    return true;
+  })) << "the other program never took the keyboard";
 
   second_start("http://127.0.0.1:9/one.bin");
   second_start("http://127.0.0.1:9/two.bin");

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -116,14 +117,21 @@ class ProgramTest : public ::testing::Test {
         session_->find_window({"--onlyvisible", "--name",
                                "^" + std::regex_replace(title, std::regex("\\?"), "\\?") + "$"});
     if (id.empty()) return id;
-    session_->tool("xdotool", {"windowactivate", "--sync", id});
-    const bool focused = session_
-                             ->wait_dump([&](const Json& d) {
-                               const Json* w = GuiSession::window(d, title);
-                               return w && (*w)["focused"] == true;
-                             })
-                             .has_value();
-    return focused ? id : std::string();
+    const auto has_keys = [&](const Json& d) {
+      const Json* w = GuiSession::window(d, title);
+      return w && (*w)["focused"] == true;
+    };
+    // On a loaded machine the window manager can drop an activation that comes while it still
+    // takes the window in, as it can drop a user's click: the request is made again, as a user
+    // clicks again, and each miss is told with what the server says of the focus.
+    for (int tries = 0; tries < 6; ++tries) {
+      session_->tool("xdotool", {"windowactivate", id});
+      if (session_->wait_dump(has_keys, std::chrono::seconds(15))) return id;
+      std::cerr << "window " << id << " (" << title << ") not given the keyboard; the server's "
+                << session_->tool("xprop", {"-root", "_NET_ACTIVE_WINDOW"})
+                << "focus: " << session_->tool("xdotool", {"getwindowfocus", "-f"});
+    }
+    return std::string();
   }
   std::optional<Json> dump_of(const std::string& title, const GuiSession::Predicate& pred) {
     return session_->wait_dump([&](const Json& d) {
