@@ -1,13 +1,20 @@
 // What a gallery job hands gallery-dl, which listing lines it takes, and the folder name it
 // proposes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <string>
+#include <thread>
+
+#include "gallery/listing.hpp"
 #include "jvr_platform/makers_site.hpp"
 #include "jvr_tools/gallery_job.hpp"
+#include "jvr_tools/pieces.hpp"
 
 namespace {
 
 namespace gallery = jvr_tools::gallery;
+namespace pieces = jvr_tools::pieces;
 using jvr_tools::Installed;
 using jvr_tools::proc::Args;
 
@@ -66,6 +73,28 @@ TEST(GalleryJob, OnlyListingLinesOfWebFilesInsideTheFolderCount) {
     const auto got = gallery::parse_line(c.line, "/g/");
     EXPECT_EQ(got ? got->second.string() : "", c.want) << c.line;
   }
+}
+
+// A gallery that never ends is read to its end without keeping more than the download's bound,
+// so gallery-dl is never held on a full pipe.
+TEST(GalleryJob, AListingPastTheBoundKeepsOnePastItAndIsReadToItsEnd) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::size_t lines = pieces::kMostPieces + 50'000;
+  std::thread writer([&] {
+    std::string line;
+    for (std::size_t i = 0; i < lines; ++i) {
+      line = "JVRG https://a.example/" + std::to_string(i) + ".jpg\t/g/" + std::to_string(i) +
+             ".jpg\n";
+      if (::write(ends[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+    }
+    ::close(ends[1]);
+  });
+  const auto listed = gallery::listed_in(ends[0], "/g");
+  writer.join();
+  ::close(ends[0]);
+  ASSERT_EQ(listed.size(), pieces::kMostPieces + 1);
+  EXPECT_EQ(listed.back().second, "/g/" + std::to_string(pieces::kMostPieces) + ".jpg");
 }
 
 TEST(GalleryJob, FolderNamesComeFromTheHostAndTheLastSegment) {

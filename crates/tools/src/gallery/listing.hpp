@@ -42,7 +42,8 @@ void each_line(int fd, F&& line) {
 }
 
 // The files the listing on the descriptor names inside the folder ("JVRG <address>\t<path>"
-// lines), leaving out those a symbolic link between the folder and the file would take elsewhere.
+// lines), leaving out those a symbolic link between the folder and the file would take elsewhere;
+// at most one past `pieces::kMostPieces`.
 std::vector<std::pair<jvr_engine::url::Url, std::filesystem::path>> listed_in(
     int fd, const std::filesystem::path& folder);
 
