@@ -3,8 +3,9 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
-#include <set>
+#include <optional>
 
 #include "jvr_cli/helpers/video.hpp"
 #include "jvr_cli/output/emit.hpp"
@@ -15,6 +16,7 @@
 #include "jvr_tools/installed.hpp"
 #include "jvr_tools/playlist.hpp"
 #include "jvr_tools/resolve/menu.hpp"
+#include "jvr_tools/video_files.hpp"
 #include "subcommands.hpp"
 
 namespace jvr_cli {
@@ -57,6 +59,23 @@ void show_entry(const playlist::Entry& entry, bool json) {
   print_line(right_aligned(std::to_string(entry.index), 6) + "  " +
              right_aligned(entry.duration ? playlist::clock(*entry.duration) : "--:--", 8) + "  " +
              entry.title + "  " + entry.address + (entry.unavailable ? "  (unavailable)" : ""));
+}
+
+// The name the k-th entry of a title takes: its own for every run of the same command, so that a
+// run again finds what the entry saved or left.
+std::string occurrence_name(const std::string& title, std::size_t k, const std::string& ext) {
+  const std::string stem = jvr_engine::naming::sanitize(title);
+  return (k == 0 ? stem : stem + " (" + std::to_string(k) + ")") + "." + ext;
+}
+
+// The video an earlier run saved under the name, whatever container yt-dlp chose: a media file
+// of the name's stem with no trace of a run cut off.
+std::optional<fs::path> saved_before(const fs::path& folder, const std::string& name) {
+  if (jvr_tools::video::cut_off(folder, name)) return std::nullopt;
+  const std::string stem = fs::path(name).stem().string();
+  for (const fs::path& file : jvr_tools::video::own_files(folder, stem, true))
+    if (file.stem() == stem) return file;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -120,14 +139,24 @@ asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command, bool json,
 
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>(2, 2);
   std::size_t failures = 0;
-  std::set<std::string> placed;
+  std::map<std::string, std::size_t> seen;
   for (std::size_t i = 1; i <= n; ++i) {
     const playlist::Entry& entry = entries[i - 1];
-    // What an entry of this run left is never continued by another entry of the same title.
-    const std::string name = jvr_engine::naming::sanitize(entry.title) + "." + ext;
-    const auto destination = placed.insert(name).second
-                                 ? video_place(folder, name)
-                                 : jvr_engine::naming::stem_destination(folder, name, {});
+    const std::string at = "[" + std::to_string(i) + "/" + std::to_string(n) + "] ";
+    const std::string name = occurrence_name(entry.title, seen[entry.title]++, ext);
+    // A run of the same command after a stop goes on from there: what was saved stays saved.
+    const auto tell_saved = [&](const fs::path& path) {
+      if (json) {
+        emit(nlohmann::json{{"event", "done"}, {"index", entry.index}, {"path", path.string()}});
+      } else {
+        print_line(at + "saved " + path.string());
+      }
+    };
+    if (const auto saved = saved_before(folder, name)) {
+      tell_saved(*saved);
+      continue;
+    }
+    const auto destination = video_place(folder, name);
     if (!destination) co_return std::unexpected(Failure::of(message(destination.error())));
     std::string stem = destination->stem().string();
     if (stem.empty()) stem = "video";
@@ -146,14 +175,8 @@ asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command, bool json,
     } while (progress.state.is<video::State::Running>());
     // The entries after it are left for the same command to go on with.
     if (stop.raised()) co_return stopped_to_continue(json);
-    const std::string at = "[" + std::to_string(i) + "/" + std::to_string(n) + "] ";
     if (const auto* done = std::get_if<video::State::Done>(&progress.state.value)) {
-      if (json) {
-        emit(nlohmann::json{
-            {"event", "done"}, {"index", entry.index}, {"path", done->path.string()}});
-      } else {
-        print_line(at + "saved " + done->path.string());
-      }
+      tell_saved(done->path);
       continue;
     }
     ++failures;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -452,6 +453,21 @@ TEST(PlaylistSubcommands, ListsAsTheyComeAndSavesEveryVideoThatIsThere) {
   EXPECT_TRUE(fs::exists(folder / "First (1).mp4"));
   EXPECT_NE(jvr_test::read_file(site.dir / "bin" / "yt-dlp.log").find("--playlist-items 1:"),
             std::string::npos);
+
+  // The same command again, as a stopped run is told to go on: the saved videos are told saved
+  // and stay as they were, and only the failed entry is tried again.
+  const auto listing = [&] {
+    std::map<std::string, fs::file_time_type> files;
+    for (const auto& e : fs::directory_iterator(folder))
+      files[e.path().filename().string()] = e.last_write_time();
+    return files;
+  };
+  const auto before = listing();
+  const Ran again = site.cli({"playlist-get", page, "-o", out.string()}, scripted);
+  EXPECT_EQ(again.status, 1);
+  ASSERT_TRUE(again.out.starts_with(first + "[2/3] failed: Second (")) << again.out;
+  EXPECT_TRUE(again.out.ends_with(")\n" + third)) << again.out;
+  EXPECT_EQ(listing(), before);
 }
 
 // Titles that hold terminal controls, written as JSON escapes the way yt-dlp writes them.
