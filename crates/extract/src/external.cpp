@@ -63,25 +63,6 @@ std::string plain_entry(std::string_view listed) {
   return out;
 }
 
-// The paths of the entries in 7-Zip's technical listing, with the folders that lead to them.
-std::set<std::string> listed_paths(std::string_view listing) {
-  constexpr std::string_view kPath = "Path = ";
-  std::set<std::string> paths;
-  while (!listing.empty()) {
-    const std::size_t end = std::min(listing.find('\n'), listing.size());
-    const std::string_view line = listing.substr(0, end);
-    listing = end < listing.size() ? listing.substr(end + 1) : std::string_view();
-    if (!line.starts_with(kPath)) continue;
-    std::string path = plain_entry(line.substr(kPath.size()));
-    for (std::size_t slash = path.find('/'); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-      paths.insert(path.substr(0, slash));
-    }
-    if (!path.empty()) paths.insert(std::move(path));
-  }
-  return paths;
-}
-
 // Tells the writer which of the items below output are the archive's entries, so that
 // nothing else found there is placed.
 void adopt_listed(const fs::path& output, const std::set<std::string>& listed,
@@ -112,6 +93,24 @@ std::vector<std::string> command(const fs::path& seven_zip, std::vector<std::str
 }
 
 }  // namespace
+
+std::set<std::string> listed_paths(std::string_view listing) {
+  constexpr std::string_view kPath = "Path = ";
+  std::set<std::string> paths;
+  while (!listing.empty()) {
+    const std::size_t end = std::min(listing.find('\n'), listing.size());
+    const std::string_view line = listing.substr(0, end);
+    listing = end < listing.size() ? listing.substr(end + 1) : std::string_view();
+    if (!line.starts_with(kPath)) continue;
+    std::string path = plain_entry(line.substr(kPath.size()));
+    for (std::size_t slash = path.find('/'); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+      paths.insert(path.substr(0, slash));
+    }
+    if (!path.empty()) paths.insert(std::move(path));
+  }
+  return paths;
+}
 
 Error failure(std::string_view error_output, bool password_given) {
   const std::string text = kiln_text::ascii_lower(kiln_text::lossy_utf8(error_output));

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ namespace jvr_extract::external {
 
 Result<void> extract(const std::filesystem::path& seven_zip, const std::filesystem::path& archive,
                      safe::Writer& writer, const std::optional<std::string>& password);
+
+// The paths of the entries in 7-Zip's technical listing (`l -slt -ba`), with the folders that
+// lead to them, as 7-Zip writes them below its output folder.
+std::set<std::string> listed_paths(std::string_view listing);
 
 // What a failed run's error output says went wrong.
 Error failure(std::string_view error_output, bool password_given);
