@@ -7,19 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "extractq/limits.hpp"
-#include "jvr_extract/extract.hpp"
-#include "jvr_extract/records.hpp"
+#include "jvr_fuzz/extraction.hpp"
 #include "jvr_fuzz/temp_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const jvr_fuzz::TempFile archive("archive.zip", data, size);
-  const auto limits = skerrydownloadmanager::extractq::limits_for(size, archive.folder());
-  jvr_extract::Policy policy;
-  policy.target = archive.folder();
-  policy.max_bytes = limits.max_bytes;
-  policy.max_entries = limits.max_entries;
-  policy.max_depth = limits.max_depth;
-  (void)jvr_extract::extract(archive.path(), policy);
+  jvr_fuzz::extract_as_queued(archive, size);
   return 0;
 }
