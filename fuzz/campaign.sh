@@ -26,7 +26,8 @@ fi
 # Inputs a little longer than the most the program's reader of them takes, so that a campaign
 # reaches its limits: a request head of 16 KiB with its body, a native frame of 1 MiB, a channel
 # line of 2 MiB, a feed of 5 MiB, a playlist's text of 16 MiB, a torrent upload of 10 MiB,
-# yt-dlp's description of 8 MiB, a debrid service's answer of 16 MiB. Others take 1 MiB.
+# yt-dlp's description of 8 MiB, a debrid service's answer of 16 MiB, a PAC script of 32 MiB.
+# Others take 1 MiB, among them the archives and 7-Zip's output, which have no bound of their own.
 case $reader in
   http_server | remote | cnl | nm_frame | nm_message) max_len=1100000 ;;
   command) max_len=2200000 ;;
@@ -34,6 +35,8 @@ case $reader in
   feed | rss_file) max_len=5300000 ;;
   video_info) max_len=8500000 ;;
   torrent) max_len=10600000 ;;
+  pac_script) max_len=33600000 ;;
+  tar | seven_zip) max_len=1048576 ;;
   *) max_len=1048576 ;;
 esac
 cd "$work"

@@ -34,6 +34,7 @@ KNOWN_CYCLES: list[set[str]] = []
 HEADER_ONLY = [
     # The pac runner and the engine share the wire format; the runner links no engine.
     ("skerrydownloadmanager-pac", "crates/engine/include/jvr_engine/pac/"),
+    ("jvr_pacrunner", "crates/engine/include/jvr_engine/pac/"),
     # The list view keeps the list file's layout record without the engine beneath the model.
     ("skerrydownloadmanager_listview",
      "crates/model/include/skerrydownloadmanager/list/layout.hpp"),

@@ -1,4 +1,4 @@
-#include "evaluate.hpp"
+#include "jvr_pacrunner/evaluate.hpp"
 
 #include <unistd.h>
 

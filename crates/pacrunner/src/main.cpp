@@ -11,8 +11,8 @@
 #include <new>
 #include <string>
 
-#include "evaluate.hpp"
 #include "jvr_engine/pac/wire.hpp"
+#include "jvr_pacrunner/evaluate.hpp"
 #include "output.hpp"
 
 namespace {

@@ -1,0 +1,4 @@
+function FindProxyForURL(url, host) {
+    var config = undefined;
+    return config.proxyFor(host);
+}
