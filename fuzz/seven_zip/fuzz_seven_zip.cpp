@@ -1,7 +1,8 @@
 // What the 7-Zip console program prints that the extraction reads: the technical listing of a
 // 7z or RAR archive (`l -slt -ba`, its standard output), and after a NUL byte the error output
 // of a failed run. The listing gives the entries that count as written, the error output the
-// failure told (`external::listed_paths`, `external::failure`).
+// failure told (`external::listed_paths`, `external::failure`, the listed entries and the
+// archive's path being the names 7-Zip quotes).
 
 #include <cstddef>
 #include <cstdint>
@@ -44,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (slash != std::string::npos && !paths.contains(path.substr(0, slash))) std::abort();
   }
 
+  // The extraction's run quotes the archive by the path it was given and the entries listed.
+  const external::Quoted quoted{.archive = "/home/user/Downloads/archive.7z", .entries = paths};
   for (const bool password_given : {false, true}) {
-    const auto error = external::failure(errors, password_given);
+    const auto error = external::failure(errors, password_given, quoted);
     if (error.is<jvr_extract::Error::WrongPassword>() && !password_given) std::abort();
     if (error.is<jvr_extract::Error::NeedsPassword>() && password_given) std::abort();
     // A damaged archive is told by one line of text the user reads.

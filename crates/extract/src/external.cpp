@@ -92,6 +92,30 @@ std::vector<std::string> command(const fs::path& seven_zip, std::vector<std::str
   return args;
 }
 
+// The error output in 7-Zip's own words: without the archive's path, wherever it stands, and
+// without an entry's name where 7-Zip quotes one, after " : " at the end of a line.
+std::string own_words(std::string_view text, const Quoted& quoted) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string line(text.substr(0, end));
+    text = end < text.size() ? text.substr(end + 1) : std::string_view();
+    if (const std::size_t colon = line.rfind(" : ");
+        colon != std::string::npos && quoted.entries.contains(line.substr(colon + 3))) {
+      line.erase(colon);
+    }
+    if (!quoted.archive.empty()) {
+      for (std::size_t at = line.find(quoted.archive); at != std::string::npos;
+           at = line.find(quoted.archive, at)) {
+        line.erase(at, quoted.archive.size());
+      }
+    }
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
 }  // namespace
 
 std::set<std::string> listed_paths(std::string_view listing) {
@@ -112,17 +136,19 @@ std::set<std::string> listed_paths(std::string_view listing) {
   return paths;
 }
 
-Error failure(std::string_view error_output, bool password_given) {
-  const std::string text = kiln_text::ascii_lower(kiln_text::lossy_utf8(error_output));
-  if (text.find("wrong password") != std::string::npos ||
-      text.find("encrypted") != std::string::npos) {
+Error failure(std::string_view error_output, bool password_given, const Quoted& quoted) {
+  const std::string plain = kiln_text::lossy_utf8(error_output);
+  const std::string words = kiln_text::ascii_lower(own_words(plain, quoted));
+  if (words.find("wrong password") != std::string::npos ||
+      words.find("encrypted") != std::string::npos) {
     if (password_given) return Error::WrongPassword{};
     return Error::NeedsPassword{};
   }
-  if (text.find("missing volume") != std::string::npos ||
-      text.find("unexpected end of archive") != std::string::npos) {
+  if (words.find("missing volume") != std::string::npos ||
+      words.find("unexpected end of archive") != std::string::npos) {
     return Error::VolumeMissing{0};
   }
+  const std::string text = kiln_text::ascii_lower(plain);
   std::string_view rest = text;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find('\n'), rest.size());
@@ -159,8 +185,10 @@ Result<void> extract(const fs::path& seven_zip, const fs::path& archive, safe::W
                  {.folder = output, .input = password, .look = look, .keep_output = true});
   if (!listing) return std::unexpected(std::move(listing.error()));
   if (!WIFEXITED(listing->status) || WEXITSTATUS(listing->status) != 0) {
-    return std::unexpected(failure(listing->errors, password.has_value()));
+    return std::unexpected(
+        failure(listing->errors, password.has_value(), {.archive = source.string()}));
   }
+  const std::set<std::string> listed = listed_paths(listing->output);
   auto ended = child::run(
       command(seven_zip, {"x", "-y", "-bso0", "-bsp0", "-o" + output.string()}, password, source),
       {.folder = output, .input = password, .look = look, .leftover = output});
@@ -168,9 +196,12 @@ Result<void> extract(const fs::path& seven_zip, const fs::path& archive, safe::W
   // A run shorter than one look still answers to the limits.
   if (auto over = over_limits(output, writer.limits())) return std::unexpected(std::move(*over));
   const bool clean = WIFEXITED(ended->status) && WEXITSTATUS(ended->status) == 0;
-  if (!clean) return std::unexpected(failure(ended->errors, password.has_value()));
+  if (!clean) {
+    return std::unexpected(failure(ended->errors, password.has_value(),
+                                   {.archive = source.string(), .entries = listed}));
+  }
   if (auto checked = safe::check_tree(output, writer); !checked) return checked;
-  adopt_listed(output, listed_paths(listing->output), writer);
+  adopt_listed(output, listed, writer);
   return {};
 }
 

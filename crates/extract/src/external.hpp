@@ -21,7 +21,15 @@ Result<void> extract(const std::filesystem::path& seven_zip, const std::filesyst
 // lead to them, as 7-Zip writes them below its output folder.
 std::set<std::string> listed_paths(std::string_view listing);
 
-// What a failed run's error output says went wrong.
-Error failure(std::string_view error_output, bool password_given);
+// The names 7-Zip quotes in its error output: the archive's path as it was given, and the
+// entries of its listing.
+struct Quoted {
+  std::string archive;
+  std::set<std::string> entries;
+};
+
+// What a failed run's error output says went wrong, in 7-Zip's own words: a name it quotes
+// ("encrypted.7z", "wrong password.txt") says nothing of the failure.
+Error failure(std::string_view error_output, bool password_given, const Quoted& quoted = {});
 
 }  // namespace jvr_extract::external

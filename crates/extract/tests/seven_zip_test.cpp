@@ -218,6 +218,46 @@ TEST(SevenZipRunner, ASplitSetEndingEarlyLacksTheVolumeAfterItsLast) {
   EXPECT_TRUE(fs::is_empty(target));
 }
 
+// 7-Zip's error output quotes the archive's path and the names of the entries it failed on:
+// what went wrong is told by its own words around them, whatever the names say.
+TEST(SevenZipRunner, TheFailureIsToldByWhat7ZipSaysNotByTheNamesItQuotes) {
+  enum class Damage { CutShort, DataChanged };
+  struct Case {
+    const char* archive;
+    const char* entry;
+    Damage damage;
+    const char* told;  // the start of the error's description
+  };
+  const Case cases[] = {
+      {"encrypted.7z", "notes.txt", Damage::CutShort, "volume"},
+      {"missing volume.7z", "wrong password.txt", Damage::DataChanged, "damaged"},
+      {"plain.7z", "encrypted notes.txt", Damage::DataChanged, "damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.archive) + " holding " + c.entry);
+    jvr_test::TempDir dir;
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+      text += "line " + std::to_string(i) + " of a text that packs well\n";
+    put(dir / "in" / c.entry, text);
+    ASSERT_TRUE(shell("cd '" + (dir / "in").string() + "' && " + kSevenZip + " a -bd '../" +
+                      c.archive + "' '" + c.entry + "' >/dev/null"));
+    std::string bytes = jvr_test::read_file(dir / c.archive);
+    if (c.damage == Damage::CutShort) {
+      bytes.resize(100);
+    } else {
+      bytes[40] = static_cast<char>(bytes[40] ^ 0xFF);
+    }
+    put(dir / c.archive, bytes);
+    const fs::path target = dir / "out";
+    fs::create_directory(target);
+    auto report = extract(dir / c.archive, Policy{.target = target, .seven_zip = kSevenZip});
+    ASSERT_FALSE(report.has_value());
+    EXPECT_TRUE(report.error().describe().starts_with(c.told)) << report.error().describe();
+    EXPECT_TRUE(fs::is_empty(target));
+  }
+}
+
 // The real 7zz behind a wrapper that tells its process id and, while it extracts, drops two
 // files of another process into the folder it writes to.
 fs::path planting_7zip(const fs::path& dir) {
