@@ -150,7 +150,7 @@ TEST_F(NetWatchTest, AProxyChangeLeavesDownloadsThatUseTheBrowsersProxy) {
   SlowFile origin;
   auto a = running(origin, {tmp / "own.bin", tmp / "browser.bin"});
   // The second row came with the browser's proxy, which it keeps whatever the settings say.
-  a->list.items[1].request.proxy = "http://127.0.0.1:1";
+  a->list.items[1].request.edit().proxy = "http://127.0.0.1:1";
   a->list.settings.proxy_from_browser = true;
   a->list.settings.proxy_mode = 3;
   a->list.settings.proxy_host = "127.0.0.1";

@@ -114,7 +114,7 @@ TEST_F(TorrentGlueTest, ARemoteAddOfAListedAddressFollowsTheDuplicateSetting) {
     if (!c.same_id) {
       const model::Item& added = a->list.items.back();
       EXPECT_TRUE(model::noted(added, "Added from a paired device"));
-      EXPECT_FALSE(added.request.from_remote);
+      EXPECT_FALSE(added.request->from_remote);
       EXPECT_TRUE(added.name_from_url);
       EXPECT_EQ(a->list.queues[0].items.back(), added.id);
     }

@@ -314,4 +314,50 @@ TEST(Item, EmptyRefererIsNone) {
   EXPECT_EQ(item.referer, "https://a.example/");
 }
 
+// Most rows never get a request from outside; those hold none, and a row's copy is its own.
+TEST(Item, ARequestIsHeldOnlyOnceSetAndCopiedWithItsRow) {
+  Item row;
+  EXPECT_FALSE(row.request.held());
+  EXPECT_EQ(*row.request, jvr_ipc::Command{});
+  row.request = jvr_ipc::Command{};
+  EXPECT_FALSE(row.request.held()) << "a request left at its default";
+  jvr_ipc::Command asked;
+  asked.cookies = "sid=1";
+  row.request = asked;
+  EXPECT_TRUE(row.request.held());
+  Item copy = row;
+  copy.request.edit().cookies = "sid=2";
+  EXPECT_EQ(row.request->cookies, "sid=1");
+  Item moved = std::move(copy);
+  EXPECT_EQ(moved.request->cookies, "sid=2");
+  row = moved;
+  EXPECT_EQ(row.request->cookies, "sid=2");
+  moved.request.edit().cookies.reset();
+  EXPECT_EQ(row.request->cookies, "sid=2");
+}
+
+TEST(Item, ARowsDownloadsSendItsRefererWhenTheRequestHasNone) {
+  struct Case {
+    std::optional<std::string> asked, own, sent;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt},
+      {std::nullopt, "https://own.example/", "https://own.example/"},
+      {"https://asked.example/", "https://own.example/", "https://asked.example/"},
+      {"", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked.value_or("none") + " / " + c.own.value_or("none"));
+    Item row;
+    jvr_ipc::Command asked;
+    asked.referer = c.asked;
+    asked.user_agent = "Agent/1";
+    row.request = asked;
+    row.referer = c.own;
+    const jvr_ipc::Command sent = row.sent_request();
+    EXPECT_EQ(sent.referer, c.sent);
+    EXPECT_EQ(sent.user_agent, "Agent/1");
+  }
+}
+
 }  // namespace

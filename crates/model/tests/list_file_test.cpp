@@ -269,7 +269,11 @@ TEST_F(ListFileTest, LoadFixesUpOldForms) {
   ASSERT_EQ(loaded.items.size(), 2u);
   EXPECT_EQ(loaded.next_id, 1u);
   EXPECT_EQ(loaded.items[0].status, model::Status::Stopped);
-  EXPECT_EQ(loaded.items[0].request.referer, "https://r.example/");
+  // A row read from the list holds no request of its own, yet its downloads send its referer;
+  // nor a stream address when it is no video.
+  EXPECT_FALSE(loaded.items[0].request.held());
+  EXPECT_FALSE(loaded.items[0].file_url.held());
+  EXPECT_EQ(loaded.items[0].sent_request().referer, "https://r.example/");
   EXPECT_EQ(loaded.items[1].status, model::Status::Complete);
   // Without a version the file predates the queue change: one file at once becomes four.
   ASSERT_EQ(loaded.queues.size(), 1u);
@@ -549,7 +553,7 @@ TEST_F(ListFileTest, LoadRenamesLegacySideFiles) {
 
 TEST_F(ListFileTest, PrivateItemsAreNotWritten) {
   GoldenList g;
-  g.items[0].request.is_private = true;
+  g.items[0].request.edit().is_private = true;
   auto bytes = store::encode(list, 8, g.items, std::nullopt, g.settings, g.queues);
   ASSERT_TRUE(bytes);
   auto parsed = store::parse_bytes(*bytes);
@@ -589,8 +593,8 @@ TEST_F(ListFileTest, KeptItemsGiveTheBytesOfAWholeEncoding) {
          items.insert(items.begin(),
                       model::Item::make(40, url("https://example.com/new"), "/d/new", Category{}));
        }},
-      {"a private first item", [](auto& items) { items[0].request.is_private = true; }},
-      {"it private no more", [](auto& items) { items[0].request.is_private = false; }},
+      {"a private first item", [](auto& items) { items[0].request.edit().is_private = true; }},
+      {"it private no more", [](auto& items) { items[0].request.edit().is_private = false; }},
       {"an order reversed", [](auto& items) { std::ranges::reverse(items); }},
       {"two items with one id", [](auto& items) { items[2].id = items[3].id; }, 2},
       {"all but one gone", [](auto& items) { items.resize(1); }},

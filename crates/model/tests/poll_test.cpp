@@ -259,7 +259,7 @@ TEST_F(ScriptedPoll, AVideoKeepsItsPartsAddressAndSubtitleNotices) {
   start(model::Job::Video{url("https://www.youtube.com/watch?v=x"), work});
   work->next.url = url("https://cdn.example/stream.mp4");
   EXPECT_FALSE(poll_after(0ms));
-  EXPECT_EQ(item.file_url, url("https://cdn.example/stream.mp4"));
+  EXPECT_EQ(*item.file_url, url("https://cdn.example/stream.mp4"));
   EXPECT_TRUE(item.live->address_taken);
 
   work->next.state = RunState::Complete;

@@ -388,9 +388,9 @@ TEST(WebPage, FirstKnownPage) {
   EXPECT_FALSE(row.web_page());
   row.set_referer("https://ref.example/");
   EXPECT_EQ(row.web_page(), "https://ref.example/");
-  row.request.referer = "";
+  row.request.edit().referer = "";
   EXPECT_EQ(row.web_page(), "https://ref.example/");
-  row.request.referer = "https://asked.example/";
+  row.request.edit().referer = "https://asked.example/";
   EXPECT_EQ(row.web_page(), "https://asked.example/");
   row.page = "https://page.example/";
   EXPECT_EQ(row.web_page(), "https://page.example/");
@@ -420,7 +420,7 @@ TEST(FileAddress, VideosGiveTheirStream) {
       model::Job::Video{url("https://video.example/watch"), std::make_shared<Idle>()}, 0);
   EXPECT_EQ(row.file_address(), url("https://stream.example/live.mp4"));
   row.live.reset();
-  row.file_url.reset();
+  row.file_url = std::nullopt;
   EXPECT_EQ(row.file_address(), url("https://video.example/watch"));
 }
 

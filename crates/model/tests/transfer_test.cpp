@@ -163,10 +163,10 @@ TEST(Export, PlainTextAndEf2ReadBackToTheSameRows) {
   std::vector<model::Item> items{row(1, "https://a.example/one.zip"),
                                  row(2, "ftp://b.example/two.iso"),
                                  row(3, "https://c.example/three?x=1&y=2")};
-  items[0].request.referer = "https://page.example/";
-  items[0].request.cookies = "sid=secret";
-  items[0].request.user_agent = "Agent/2";
-  items[1].request.cookies = "";
+  items[0].request.edit().referer = "https://page.example/";
+  items[0].request.edit().cookies = "sid=secret";
+  items[0].request.edit().user_agent = "Agent/2";
+  items[1].request.edit().cookies = "";
 
   const std::string plain = transfer::export_text(items, {transfer::Format::PlainText, false});
   EXPECT_EQ(plain,

@@ -86,6 +86,12 @@ bool Item::can_start() const {
   return true;
 }
 
+jvr_ipc::Command Item::sent_request() const {
+  jvr_ipc::Command sent = *request;
+  if (!sent.referer) sent.referer = referer;
+  return sent;
+}
+
 bool Item::same_record(const Item& other) const {
   return persisted(*this) == persisted(other);
 }

@@ -649,8 +649,12 @@ bool read_member(Reader& r, K key, Item& it, ItemLog& log_room) {
       return read_optional(r, it.referer, json::read_text);
     case K::page:
       return read_optional(r, it.page, json::read_text);
-    case K::file_url:
-      return read_optional(r, it.file_url, read_url);
+    case K::file_url: {
+      std::optional<jvr_engine::url::Url> file_url;
+      if (!read_optional(r, file_url, read_url)) return false;
+      it.file_url = std::move(file_url);
+      return true;
+    }
     case K::written_files:
       return read_optional(r, it.written_files, read_paths);
     case K::login:
@@ -798,9 +802,9 @@ void write_item(Writer& w, const Item& it, const Login* stored_login) {
     w.key(kItem[K::page]);
     w.string(*it.page);
   }
-  if (it.file_url) {
+  if (const auto& file_url = *it.file_url) {
     w.key(kItem[K::file_url]);
-    write_url(w, *it.file_url);
+    write_url(w, *file_url);
   }
   if (it.written_files) {
     w.key(kItem[K::written_files]);

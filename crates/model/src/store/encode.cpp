@@ -71,7 +71,7 @@ jvr_platform::IoResult<void> encode_list(const std::filesystem::path& list, std:
   std::vector<std::pair<std::size_t, model::Login>> logins;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& item = items[i];
-    if (item.request.is_private || !item.login) continue;
+    if (item.request->is_private || !item.login) continue;
     auto& stored = logins.emplace_back(i, model::Login{}).second;
     stored.user = item.login->user;
     if (auto password = sealing.item_password(item.id, item.login->user, item.login->password)) {
@@ -102,7 +102,7 @@ jvr_platform::IoResult<void> encode_list(const std::filesystem::path& list, std:
       if (i + 1 < items.size()) model::read_ahead_texts(items[i + 1]);
     }
     // Downloads from a private browser window are never written down.
-    if (item.request.is_private) continue;
+    if (item.request->is_private) continue;
     const model::Login* login = nullptr;
     if (next_login != logins.end() && next_login->first == i) login = &(next_login++)->second;
     // A sign-in is sealed anew each time, so its item is never kept.

@@ -111,7 +111,7 @@ void ItemCache::prepare(std::span<const model::Item> items,
     if (cursor_ >= items.size()) cursor_ = 0;
     const auto& item = items[cursor_++];
     // What encode never keeps; an item that fails to encode fails the save instead.
-    if (item.request.is_private || item.login || entries_.contains(item.id)) continue;
+    if (item.request->is_private || item.login || entries_.contains(item.id)) continue;
     if (element_bytes(item, scratch_)) keep(entries_[item.id], scratch_);
   }
   swept_ = 0;

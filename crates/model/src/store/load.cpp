@@ -179,7 +179,6 @@ void fix_up(ListFile& file) {
   FolderNames names;
   for (auto& item : file.items) {
     if (item.login) item.login->password = settings::sealed::open(item.login->password);
-    if (item.referer) item.request.referer = item.referer;
     if (item.status == model::Status::Complete) {
       drop_finished_state(item, names);
       continue;

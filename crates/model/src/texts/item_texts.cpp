@@ -135,7 +135,7 @@ std::string Item::time_left() const {
 
 std::optional<std::string> Item::web_page() const {
   if (video || gallery) return url.str();
-  for (const auto* candidate : {&page, &request.referer, &referer}) {
+  for (const auto* candidate : {&page, &request->referer, &referer}) {
     if (*candidate && !(*candidate)->empty()) return **candidate;
   }
   return std::nullopt;
@@ -144,7 +144,7 @@ std::optional<std::string> Item::web_page() const {
 jvr_engine::url::Url Item::file_address() const {
   if (!video) return url;
   if (live && last_snapshot) return last_snapshot->url;
-  return file_url.value_or(url);
+  return file_url->value_or(url);
 }
 
 bool Item::owns_resume_state() const {

@@ -102,9 +102,10 @@ std::string export_text(std::span<const model::Item> items, ExportChoice choice)
     }
     line(out, "<");
     line(out, item.url.str());
-    header(out, "referer: ", item.request.referer);
-    if (choice.cookies) header(out, "cookie: ", item.request.cookies);
-    header(out, "User-Agent: ", item.request.user_agent);
+    const jvr_ipc::Command sent = item.sent_request();
+    header(out, "referer: ", sent.referer);
+    if (choice.cookies) header(out, "cookie: ", sent.cookies);
+    header(out, "User-Agent: ", sent.user_agent);
     line(out, ">");
   }
   return out;

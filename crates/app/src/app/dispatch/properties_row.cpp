@@ -90,7 +90,7 @@ void App::apply_properties(properties::Changes changes) {
     const jvr_engine::url::Url& fresh = *changes.address;
     rewrite_state(row->dest, [&](ResumeState& s) { s.url = s.final_url = fresh; });
     // The file address belonged to the old address.
-    row->file_url.reset();
+    row->file_url = std::nullopt;
     const std::string host = fresh.host().empty() ? "?" : fresh.host();
     row->note(kiln_i18n::fill(i18n::t("Address changed to {host}"), {{"host", i18n::ltr(host)}}));
     row->url = fresh;

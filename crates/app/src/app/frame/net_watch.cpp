@@ -64,7 +64,7 @@ void App::share_network_settings() {
                                                                               : "DNS");
   stop_for_network(*this, changed_note(), [&](const model::Item& row) {
     // A download that runs through the browser's proxy keeps it.
-    return dns_changed || proxy_for(list.settings, row.request) == proxy;
+    return dns_changed || proxy_for(list.settings, *row.request) == proxy;
   });
 }
 

@@ -69,11 +69,12 @@ void App::start(std::uint64_t id, bool show) {
     return;
   }
 
-  if (auto refused = list.settings.browser_proxy_refused(it->request.proxy_login)) {
+  const jvr_ipc::Command sent = it->sent_request();
+  if (auto refused = list.settings.browser_proxy_refused(sent.proxy_login)) {
     fail(*this, *it, std::move(*refused));
     return;
   }
-  RequestParts parts = request_parts(it->url, it->login, it->request, it->direct);
+  RequestParts parts = request_parts(it->url, it->login, sent, it->direct);
   if (parts.site_login_in_clear)
     log().info("{}: the saved login for {} goes over plain http", it->file_name, it->url.host());
   download::Options& options = parts.options;

@@ -25,15 +25,15 @@ void start_gallery(App& app, std::uint64_t id, bool show) {
     return;
   }
   const std::optional<std::uint64_t> share = app.helper_starts(id);
-  RequestParts parts = app.request_parts(row->url, std::nullopt, row->request, true);
+  const jvr_ipc::Command sent = row->sent_request();
+  RequestParts parts = app.request_parts(row->url, std::nullopt, sent, true);
   parts.options.speed_limit = app.limits_for(id).first;
   std::optional<jvr_tools::streams::Engine> engine;
   if (app.links.runtime)
     engine = jvr_tools::streams::Engine{app.links.runtime, std::move(parts.options)};
   const jvr_tools::gallery::Options options{row->gallery->limit, share};
   auto job = jvr_tools::gallery::GalleryJob::start(*program, row->url.str(), row->dest, options,
-                                                   videodlg::from_browser(row->request),
-                                                   std::move(engine));
+                                                   videodlg::from_browser(sent), std::move(engine));
   if (!job) {
     app.set_status(*row, model::Status::Error);
     row->error = job.error().message();

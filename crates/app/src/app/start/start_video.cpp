@@ -31,7 +31,8 @@ void start_video(App& app, std::uint64_t id, bool show) {
   const auto ffmpeg = tools ? jvr_tools::ffmpeg::installed(*tools) : std::nullopt;
   const std::optional<std::uint64_t> share = app.helper_starts(id);
   const auto limits = app.limits_for(id);
-  RequestParts parts = app.request_parts(row->url, std::nullopt, row->request, true);
+  const jvr_ipc::Command sent = row->sent_request();
+  RequestParts parts = app.request_parts(row->url, std::nullopt, sent, true);
   parts.options.speed_limit = limits.first;
   std::optional<jvr_tools::streams::Engine> engine;
   if (app.links.runtime)
@@ -54,14 +55,14 @@ void start_video(App& app, std::uint64_t id, bool show) {
   // The mark of a saved file's origin comes with the after-save hook; none is made yet.
   auto job = jvr_tools::video::VideoJob::start_with(
       ytdlp->exe, row->url.str(), row->video->selector, folder, stem, share,
-      ffmpeg ? std::optional(ffmpeg->exe) : std::nullopt, row->size,
-      videodlg::from_browser(row->request), row->video->subs, std::move(kept), std::move(engine));
+      ffmpeg ? std::optional(ffmpeg->exe) : std::nullopt, row->size, videodlg::from_browser(sent),
+      row->video->subs, std::move(kept), std::move(engine));
   if (job) {
     row->note(kiln_i18n::fill(i18n::t("Started with yt-dlp {version} ({format})"),
                               {{"version", ytdlp->version}, {"format", row->video->selector}}));
     row->live = std::make_shared<model::Live>(
         model::Job::Video{row->url, std::make_shared<VideoWork>(std::move(*job))}, row->downloaded);
-    row->file_url.reset();
+    row->file_url = std::nullopt;
     app.set_status(*row, model::Status::Downloading);
     row->error.reset();
     row->last_try = model::now_stamp();

@@ -19,6 +19,7 @@
 #include "jvr_tools/preloaded.hpp"
 #include "jvr_tools/subs.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
+#include "skerrydownloadmanager/model/boxed.hpp"
 #include "skerrydownloadmanager/model/item_log.hpp"
 #include "skerrydownloadmanager/torrents/torrent_spec.hpp"
 #include "skerrydownloadmanager/whereis/seen.hpp"
@@ -116,14 +117,16 @@ struct Item {
   bool moved_away = false;
   std::optional<std::string> referer;
   std::optional<std::string> page;
-  std::optional<jvr_engine::url::Url> file_url;
+  // A video's stream address once known: most rows have none.
+  Boxed<std::optional<jvr_engine::url::Url>> file_url;
   std::optional<std::vector<std::filesystem::path>> written_files;
   // What a debrid service made for this row's unlocks and keeps until the row's release
   // deletes it, oldest first.
   std::vector<jvr_engine::unlock::Kept> debrid_items;
 
-  // Only while the program runs.
-  jvr_ipc::Command request;
+  // Only while the program runs. The outside request that made the row: empty for rows read
+  // from the list file, which is most of a long list.
+  Boxed<jvr_ipc::Command> request;
   std::optional<Login> login;
   // The video window's look-up, kept for the video job started from it.
   std::optional<jvr_tools::video::Preloaded> preloaded;
@@ -150,6 +153,9 @@ struct Item {
   // A row without a running job may start unless it is downloading, or complete and not a
   // gallery (a gallery fetches what is new).
   bool can_start() const;
+  // The outside request as the row's downloads send it: a row read from the list file has
+  // only its referer left of it.
+  jvr_ipc::Command sent_request() const;
 
   // The persisted members only.
   bool same_record(const Item& other) const;

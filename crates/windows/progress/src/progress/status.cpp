@@ -134,8 +134,8 @@ void Progress::status_page(tk::Ui& ui, float x, float y, const model::Item& item
   std::string address = item.url.str();
   if (item.video && item.live && snapshot)
     address = snapshot->url.str();
-  else if (item.video && item.file_url)
-    address = item.file_url->str();
+  else if (const auto& file_url = *item.file_url; item.video && file_url)
+    address = file_url->str();
   value_line(ui, p, x + 33, y + 44, x + kRight, i18n::ltr(address), colours[Role::text], "url");
 
   float shared = 135;
