@@ -78,9 +78,9 @@ TEST(ListSpans, HeaderClicksCycleTheSort) {
 
 Row named(std::string name, std::string status = "", std::string size = "") {
   Row r;
-  r.cells[0] = std::move(name);
-  r.cells[3] = std::move(status);
-  r.cells[2] = std::move(size);
+  r.cells.set(0, name);
+  r.cells.set(3, status);
+  r.cells.set(2, size);
   return r;
 }
 

@@ -85,7 +85,7 @@ class Probe : public tk::App {
     auto [ids, rows] = app_->list_rows();
     std::vector<list::Row> extras(options_.rows, rows.empty() ? list::Row{} : *rows.front());
     for (std::size_t i = 0; i < options_.rows; ++i) {
-      extras[i].cells[0] = "file-" + std::to_string(i) + ".bin";
+      extras[i].cells.set(0, "file-" + std::to_string(i) + ".bin");
       rows.push_back(&extras[i]);
       ids.push_back(1000 + i);
     }

@@ -44,7 +44,7 @@ list::Row App::row(const model::Item& item, const std::set<std::uint64_t>& queue
   r.status_kind = status_kind(item.status);
   r.status_detail = item.finishing(false);
   r.queued = queued.contains(item.id);
-  auto& c = r.cells;
+  std::array<std::string, list::kColumns> c;
   c[0] = item.file_name;
   c[2] = item.size ? model::size_list(*item.size) : std::string();
   c[3] = item.status_text();
@@ -64,6 +64,7 @@ list::Row App::row(const model::Item& item, const std::set<std::uint64_t>& queue
     c[11] = i18n::decimal(share_ratio(item), 2);
     c[12] = model::rate(figures.upload_speed);
   }
+  r.cells = list::Cells(c);
   return r;
 }
 

@@ -2,6 +2,7 @@
 // One displayed row of the download list: the texts of all its columns.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,9 +12,29 @@
 
 namespace skerrydownloadmanager::list {
 
+// The texts of a row's columns one after another in one buffer: a row kept for a long list
+// pays for its texts, not for a string per column (most columns of most rows are empty).
+class Cells {
+ public:
+  Cells() = default;
+  explicit Cells(const std::array<std::string, kColumns>& texts);
+
+  std::string_view operator[](std::size_t column) const {
+    const std::uint32_t begin = column == 0 ? 0 : ends_[column - 1];
+    return std::string_view(text_).substr(begin, ends_[column] - begin);
+  }
+  void set(std::size_t column, std::string_view text);
+
+  bool operator==(const Cells&) const = default;
+
+ private:
+  std::string text_;
+  std::array<std::uint32_t, kColumns> ends_{};  // where each column's text ends in `text_`
+};
+
 struct Row {
   std::string icon_key;  // the file name's extension in lower case
-  std::array<std::string, kColumns> cells;
+  Cells cells;
   std::string status_kind;  // "Waiting", "Downloading", "Stopped", "Complete" or "Error"
   std::optional<std::string> status_detail;
   bool queued = false;
