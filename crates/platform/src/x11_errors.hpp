@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <optional>
 
 namespace jvr_platform::x11::errors {
@@ -15,6 +16,12 @@ void route();
 void keep(Display* d);
 // Errors on `d` are dropped: it only sends hints to windows that may vanish at any time.
 void ignore(Display* d);
+// The loss of `d` is lived through: `on_lost` runs on the thread that met it, and every later
+// request on `d` fails at once instead of the process ending. Another connection's loss still
+// ends it.
+void survive_loss(Display* d, std::function<void()> on_lost);
+// Whether `d`, one whose loss is lived through, was lost.
+bool lost(Display* d);
 void forget(Display* d);
 // The first error kept on `d` since the last call.
 std::optional<unsigned char> take(Display* d);

@@ -251,4 +251,16 @@ void route_errors() {
   errors::route();
 }
 
+void survive_loss(void* display, std::function<void()> on_lost) {
+  if (display) errors::survive_loss(static_cast<Display*>(display), std::move(on_lost));
+}
+
+bool connection_lost(void* display) {
+  return display && errors::lost(static_cast<Display*>(display));
+}
+
+void forget_connection(void* display) {
+  if (display) errors::forget(static_cast<Display*>(display));
+}
+
 }  // namespace jvr_platform::x11

@@ -9,6 +9,7 @@
 #include <regex>
 #include <thread>
 
+#include "jvr_test/http_server.hpp"
 #include "program_fixture.hpp"
 
 namespace {
@@ -43,9 +44,10 @@ class TrayTest : public ProgramTest {
   }
   // The program with the tray up, once its icon sits in the tray.
   void start_in_tray(Json settings, const std::vector<std::string>& args = {},
-                     Json rows = Json::array(), const std::string& edge = "top") {
+                     Json rows = Json::array(), const std::string& edge = "top",
+                     Json extra = Json::object()) {
     start_trayer(edge);
-    write_list(std::move(settings), std::move(rows));
+    write_list(std::move(settings), std::move(rows), std::move(extra));
     program_ = session_->start(JVR_APP_PROGRAM, args, env());
     ASSERT_TRUE(log_has("tray icon: placed true, held by the shell true")) << log();
     icon_ = session_->find_window({"--name", kIconName});
@@ -66,6 +68,14 @@ class TrayTest : public ProgramTest {
   void click_icon(int button) {
     session_->tool("xdotool",
                    {"mousemove", "--window", icon_, "4", "4", "click", std::to_string(button)});
+  }
+  // "Open Skerry Download Manager" of the icon's menu.
+  void open_from_menu() {
+    click_icon(3);
+    const std::string menu = session_->find_window({"--onlyvisible", "--name", "^" + kMenu0 + "$"});
+    ASSERT_FALSE(menu.empty()) << log();
+    ASSERT_TRUE(click_node(
+        kMenu0, menu, [](const Json& n) { return n["label"] == "Open Skerry Download Manager"; }));
   }
   std::string wm_state(const std::string& window) {
     return session_->tool("xprop", {"-id", window, "WM_STATE"});
@@ -262,16 +272,7 @@ TEST_F(TrayTest, ADestroyedMainWindowIsMadeAgainWithItsList) {
     std::function<void()> ask;
   };
   const Case cases[] = {
-      {"the tray menu's Open",
-       [&] {
-         click_icon(3);
-         const std::string menu =
-             session_->find_window({"--onlyvisible", "--name", "^" + kMenu0 + "$"});
-         ASSERT_FALSE(menu.empty()) << log();
-         ASSERT_TRUE(click_node(kMenu0, menu, [](const Json& n) {
-           return n["label"] == "Open Skerry Download Manager";
-         }));
-       }},
+      {"the tray menu's Open", [&] { open_from_menu(); }},
       {"a second start", [&] { second_start_with({}); }},
   };
   for (const Case& c : cases) {
@@ -290,6 +291,78 @@ TEST_F(TrayTest, ADestroyedMainWindowIsMadeAgainWithItsList) {
         << read_or_empty(session_->dump_path());
   }
   EXPECT_TRUE(log_has("was destroyed by another program: made again")) << log();
+}
+
+// A main window whose connection to the X server another program closed (xkill, xdotool
+// windowkill) leaves the program running: the download running goes on from its one request,
+// and the window comes back with its list by each road the user has to ask for it.
+TEST_F(TrayTest, AKilledWindowConnectionLeavesTheProgramRunningAndTheWindowComesBack) {
+  constexpr std::uint64_t kSize = 4ull << 20;
+  struct Case {
+    const char* asks;
+    std::function<void()> ask;
+  };
+  const Case cases[] = {
+      {"the tray menu's Open", [&] { open_from_menu(); }},
+      {"a click on the icon", [&] { click_icon(1); }},
+      {"a second start", [&] { second_start_with({}); }},
+      // The grab is made on its own thread: a press before it lands is pressed again.
+      {"the hot key",
+       [&] {
+         ASSERT_TRUE(jvr_test::until([&] {
+           session_->tool("xdotool", {"key", "ctrl+alt+j"});
+           return jvr_test::until([&] { return shown(); }, std::chrono::seconds(2));
+         }));
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asks);
+    program_.reset();
+    trayer_.reset();
+    const std::string name = "across-" + std::to_string(n++) + ".bin";
+    jvr_test::HttpServer server;
+    server.on_file("/" + name, jvr_test::paced(kSize, 256u << 10));
+    Json row = stored_row(3, name, downloads());
+    row["url"] = server.url("/" + name);
+    row["size"] = kSize;
+    const Json queue = {{"name", "Main download queue"},
+                        {"files_at_once", 1},
+                        {"items", {3}},
+                        {"sync", false},
+                        {"schedule",
+                         {{"start_on_startup", true},
+                          {"start_at", nullptr},
+                          {"days", {true, true, true, true, true, true, true}}}}};
+    // One connection: the download is the one request, which a restart would repeat.
+    start_in_tray({{"show_progress", false},
+                   {"show_complete", false},
+                   {"max_connections", 1},
+                   {"close_to_tray", false},
+                   {"show_hide_hotkey", "Ctrl+Alt+J"}},
+                  {}, Json::array({row}), "top", Json{{"queues", Json::array({queue})}});
+    ASSERT_TRUE(server.wait_for_requests(1, 60s)) << log();
+    const auto listed = [&](const Json& w) {
+      return GuiSession::node(w, [&](const Json& node) {
+               return node["role"] == "list box option" && node["label"].is_string() &&
+                      node["label"].get<std::string>().starts_with(name + ", ");
+             }) != nullptr;
+    };
+    ASSERT_TRUE(dump_of(kTitle, listed)) << read_or_empty(session_->dump_path());
+    session_->tool("xdotool", {"windowkill", window_});
+    ASSERT_TRUE(becomes_shown(false)) << log();
+    EXPECT_TRUE(log_has("the connection to the X server was closed by another program")) << log();
+    c.ask();
+    ASSERT_TRUE(becomes_shown(true)) << log();
+    EXPECT_TRUE(dump_of(kTitle, [&](const Json& w) { return w["focused"] == true && listed(w); }))
+        << read_or_empty(session_->dump_path());
+    const Json done =
+        saved_row(name, [](const Json& i) { return i.value("status", "") == "Complete"; });
+    ASSERT_FALSE(done.is_null()) << items().dump() << log();
+    EXPECT_EQ(fs::file_size(downloads() / name), kSize);
+    EXPECT_EQ(server.request_count(), 1u);
+    EXPECT_FALSE(program_->wait(0s)) << log();
+  }
 }
 
 TEST_F(TrayTest, WithoutCloseToTrayCloseQuits) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -53,5 +54,13 @@ bool covered(std::uintptr_t window);
 // error of a helper thread's connection (a drop target's window gone) reaches Xlib's default
 // handler, which ends the process.
 void route_errors();
+
+// The window layer's connection, `display`, may be closed by the server (a client killed with
+// XKillClient) without the process ending: `on_lost` runs where the loss was met (inside a call
+// of the window layer), and the connection's requests fail from then on until it is closed.
+void survive_loss(void* display, std::function<void()> on_lost);
+bool connection_lost(void* display);
+// The connection is closed: what was kept for it goes.
+void forget_connection(void* display);
 
 }  // namespace jvr_platform::x11

@@ -15,6 +15,7 @@ class HeldEvents {
   bool empty() const { return held_.empty(); }
   const SDL_Event& front() const { return held_.front().event; }
   void pop_front() { held_.pop_front(); }
+  void clear() { held_.clear(); }
   void push_back(const SDL_Event& e) {
     // A deque keeps its elements in place as it grows at the back, so the pointer stays good.
     Held& h = held_.emplace_back(e);

@@ -87,6 +87,9 @@ class NativeWindow {
     close_requested = true;
   }
   bool gone() const { return gone_; }
+  // The window's connection was lost with it: nothing is asked of it any more, and no close
+  // is read into it.
+  void mark_lost() { gone_ = true; }
   // Whether a primary press at `at` (pixels) fell on a move or resize area after its button was
   // already up: it is then the program's, as a frame press, and the window stays put.
   bool take_late_frame_press(SDL_Point at);

@@ -16,6 +16,7 @@
 #include "jvr_toolkit/host.hpp"
 #include "jvr_toolkit/test_hooks.hpp"
 #include "shell.hpp"
+#include "surface.hpp"
 
 namespace tk {
 
@@ -190,6 +191,8 @@ class Loop {
       if (root_closing_) return;
     }
   }
+  // Why the run ended on its own, when it did: the server gone with no connection to be had.
+  std::string take_error() { return std::exchange(error_, {}); }
 
  private:
   int wait_ms() const {
@@ -234,6 +237,16 @@ class Loop {
   }
 
   void frame() {
+    // A connection the server closed is replaced before anything is asked of its windows.
+    if (shell_.connection_lost()) {
+      held_.clear();
+      if (auto again = shell_.reconnect(); !again) {
+        error_ = "the X server went away: " + again.error();
+        root_closing_ = true;
+        return;
+      }
+      SDL_StartTextInput();
+    }
     tests_.before_frame(ctx_);
     shell_.upload_textures();
     app_.frame_begin(ctx_);
@@ -272,6 +285,7 @@ class Loop {
   std::optional<std::string> unsent_copy_;
   bool root_closing_ = false;
   bool interrupted_ = false;
+  std::string error_;
 };
 
 }  // namespace
@@ -279,27 +293,9 @@ class Loop {
 std::expected<void, std::string> run(RunOptions options, MakeApp make_app) {
   SdlSession sdl;
   if (!sdl.ok) return std::unexpected(std::string("could not start SDL: ") + SDL_GetError());
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, options.gl_major);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, options.gl_minor);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-
-  std::string error;
-  auto root = shell::NativeWindow::create(options.root, nullptr, &error);
-  if (!root) return std::unexpected(error);
-  SDL_GLContext gl = SDL_GL_CreateContext(root->sdl());
-  if (!gl) {
-    // Robust contexts are not everywhere; a plain one of the same version is enough.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
-    gl = SDL_GL_CreateContext(root->sdl());
-  }
-  if (!gl)
-    return std::unexpected("could not make an OpenGL " + std::to_string(options.gl_major) + "." +
-                           std::to_string(options.gl_minor) + " context: " + SDL_GetError());
-  SDL_GL_MakeCurrent(root->sdl(), gl);
-  SDL_GL_SetSwapInterval(0);
+  auto surface =
+      shell::make_surface(options.root, shell::GlVersion{options.gl_major, options.gl_minor});
+  if (!surface) return std::unexpected(surface.error());
   const GlReport report = gl_report();
 
   std::expected<void, std::string> result;
@@ -307,8 +303,9 @@ std::expected<void, std::string> run(RunOptions options, MakeApp make_app) {
     Context ctx(options.log);
     ctx.log(LogLevel::Info, "OpenGL " + report.version + " on " + report.renderer +
                                 ", reset status: " + report.reset_status);
-    root->attach_gl(gl);
-    shell::Shell shell(ctx, gl, std::move(root));
+    surface->root->attach_gl(surface->gl);
+    shell::Shell shell(ctx, std::move(*surface),
+                       shell::GlVersion{options.gl_major, options.gl_minor});
     shell.root().make_current();
     const Uint32 wake_event = SDL_RegisterEvents(1);
     ctx.set_waker([wake_event](std::chrono::milliseconds after) {
@@ -322,7 +319,9 @@ std::expected<void, std::string> run(RunOptions options, MakeApp make_app) {
     if (made) {
       std::unique_ptr<App> app = std::move(*made);
       SDL_StartTextInput();
-      Loop(ctx, shell, *app, options, wake_event).run();
+      Loop loop(ctx, shell, *app, options, wake_event);
+      loop.run();
+      if (auto lost = loop.take_error(); !lost.empty()) result = std::unexpected(std::move(lost));
       // Threads may still hold repaint handles; from here on they do nothing.
       ctx.cut_off_waker();
       app.reset();
@@ -331,7 +330,6 @@ std::expected<void, std::string> run(RunOptions options, MakeApp make_app) {
       result = std::unexpected(made.error());
     }
   }
-  SDL_GL_DeleteContext(gl);
   return result;
 }
 

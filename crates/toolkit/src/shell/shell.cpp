@@ -10,16 +10,18 @@
 #include <charconv>
 #include <utility>
 
+#include "jvr_platform/x11_window.hpp"
 #include "keymap.hpp"
 
 namespace tk::shell {
 
-Shell::Shell(Context& ctx, SDL_GLContext gl, std::unique_ptr<NativeWindow> root)
-    : ctx_(ctx), gl_(gl) {
-  if (auto* display = static_cast<Display*>(root->x11_display()))
+Shell::Shell(Context& ctx, Surface surface, GlVersion gl)
+    : ctx_(ctx), gl_(surface.gl), version_(gl) {
+  if (auto* display = static_cast<Display*>(surface.root->x11_display()))
     if (const char* resources = XResourceManagerString(display))
       monitor_scale_ = scale_from_resources(resources);
-  windows_.emplace(Context::root_id(), std::move(root));
+  windows_.emplace(Context::root_id(), std::move(surface.root));
+  watch_connection();
   // SDL's own drop handling is off: it loses the links of URI lists.
   drops_ = &jvr_platform::drops::program_target();
   drops_->set_ui_pass([h = ctx_.repaint_handle()] { h.request(); });
@@ -54,6 +56,8 @@ std::filesystem::path shot_beside(const std::filesystem::path& root, std::string
 }
 
 Shell::~Shell() {
+  // A connection lost with none to be had again left no window and no context.
+  if (!windows_.contains(Context::root_id())) return;
   root().make_current();
   for (auto& [id, name] : textures_)
     glDeleteTextures(1, &name);
@@ -62,6 +66,69 @@ Shell::~Shell() {
   windows_.clear();
   pool_.clear();
   root.reset();
+  SDL_GL_DeleteContext(gl_);
+  jvr_platform::x11::forget_connection(display_);
+}
+
+void Shell::watch_connection() {
+  display_ = root().x11_display();
+  jvr_platform::x11::survive_loss(display_, [h = ctx_.repaint_handle()] { h.request(); });
+}
+
+bool Shell::connection_lost() const {
+  return jvr_platform::x11::connection_lost(display_);
+}
+
+std::expected<void, std::string> Shell::reconnect() {
+  NativeWindow& old_root = root();
+  const ViewportBuilder successor = old_root.successor();
+  const ViewportBuilder given = old_root.builder();
+  const float scale = old_root.scale();
+  // Nothing may wait on the dead connection for a word of the server: every window reads as
+  // gone before it goes.
+  for (auto& [id, w] : windows_) {
+    if (drops_ && !is_popup_kind(w->kind())) drops_->remove(w->x11_window());
+    w->mark_lost();
+  }
+  for (auto& w : pool_)
+    w->mark_lost();
+  for (auto& [key, name] : textures_)
+    glDeleteTextures(1, &name);
+  textures_.clear();
+  std::unique_ptr<NativeWindow> lost_root = std::move(windows_.at(Context::root_id()));
+  windows_.clear();
+  pool_.clear();
+  lost_root.reset();
+  current_.clear();
+  shown_.clear();
+  SDL_GL_DeleteContext(gl_);
+  gl_ = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  jvr_platform::x11::forget_connection(display_);
+  display_ = nullptr;
+  cursors_ = {};
+  button_ms_.reset();
+  held_keys_ = HeldKeys{};
+  // Events of the old connection's windows would name windows of the new one.
+  SDL_FlushEvents(SDL_DISPLAYEVENT, SDL_CLIPBOARDUPDATE);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return std::unexpected(std::string("no new connection: ") + SDL_GetError());
+  auto made = make_surface(successor, version_, scale);
+  if (!made) return std::unexpected(made.error());
+  gl_ = made->gl;
+  made->root->attach_gl(gl_);
+  made->root->keep_builder(given);
+  windows_.emplace(Context::root_id(), std::move(made->root));
+  watch_connection();
+  // The program's logic runs before the next pass: it reads the new window, not the lost one.
+  if (ViewportState* vp = ctx_.find_viewport(Context::root_id())) root().fill_info(vp->info());
+  ctx_.log(LogLevel::Info,
+           "the connection to the X server was closed by another program: the windows are made "
+           "again on a new one");
+  for (const auto& [key, image] : images_)
+    upload(key, image);
+  ctx_.request_repaint(Context::root_id());
+  return {};
 }
 
 void Shell::open(ViewportState& vp, const ViewportBuilder& b) {
@@ -126,7 +193,7 @@ void Shell::done(ViewportState& vp) {
     for (const ViewportCommand& c : commands)
       w->apply(c);
     if (auto c = vp.cursor()) {
-      static SDL_Cursor* cursors[6] = {};
+      auto& cursors = cursors_;
       const auto i = static_cast<std::size_t>(*c);
       static constexpr SDL_SystemCursor kinds[] = {
           SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_HAND,   SDL_SYSTEM_CURSOR_IBEAM,
@@ -300,17 +367,22 @@ void Shell::upload_textures() {
       ctx_.log(LogLevel::Warning, "texture image of the wrong size dropped");
       continue;
     }
-    auto [it, fresh] = textures_.try_emplace(key, 0u);
-    if (fresh) glGenTextures(1, &it->second);
-    glBindTexture(GL_TEXTURE_2D, it->second);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(image.width), GLsizei(image.height), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, image.rgba.data());
-    ctx_.set_texture(key, it->second);
+    upload(key, image);
+    images_.insert_or_assign(key, std::move(image));
   }
+}
+
+void Shell::upload(Id key, const Image& image) {
+  auto [it, fresh] = textures_.try_emplace(key, 0u);
+  if (fresh) glGenTextures(1, &it->second);
+  glBindTexture(GL_TEXTURE_2D, it->second);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(image.width), GLsizei(image.height), 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, image.rgba.data());
+  ctx_.set_texture(key, it->second);
 }
 
 void Shell::render_shown(const std::optional<std::filesystem::path>& shot) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,7 +13,9 @@
 #include "held_keys.hpp"
 #include "jvr_platform/drops.hpp"
 #include "jvr_toolkit/context.hpp"
+#include "jvr_toolkit/texture.hpp"
 #include "native_window.hpp"
+#include "surface.hpp"
 
 namespace tk::shell {
 
@@ -20,8 +24,11 @@ namespace tk::shell {
 // make under Mesa).
 class Shell : public ViewportHost {
  public:
-  Shell(Context& ctx, SDL_GLContext gl, std::unique_ptr<NativeWindow> root);
+  // Takes the surface's root and context over; `gl` is what a context made again asks for.
+  Shell(Context& ctx, Surface surface, GlVersion gl);
   ~Shell() override;
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
 
   void open(ViewportState& vp, const ViewportBuilder& b) override;
   void done(ViewportState& vp) override;
@@ -44,6 +51,13 @@ class Shell : public ViewportHost {
   // while one is still held.
   bool settle_moves();
   std::string take_error() { return std::exchange(error_, {}); }
+  // Whether the server closed the window layer's connection (its client killed by another
+  // program): every window went with it.
+  bool connection_lost() const;
+  // The window layer is started again on a new connection, with the root made again hidden in
+  // its place and its textures uploaded again; other windows are made again when next shown.
+  // The reason when no connection can be had.
+  std::expected<void, std::string> reconnect();
 
  private:
   NativeWindow* window_of(Uint32 sdl_id, Id* viewport);
@@ -51,15 +65,23 @@ class Shell : public ViewportHost {
   // when none can be made.
   NativeWindow* remake(Id viewport, NativeWindow& gone);
   void feed_drops(ViewportState& vp);
+  // Lives through the loss of the root's connection, which then asks for a frame.
+  void watch_connection();
+  void upload(Id key, const Image& image);
 
   Context& ctx_;
   SDL_GLContext gl_;
+  GlVersion version_;
+  void* display_ = nullptr;  // the root's connection
   std::unordered_map<Id, std::unique_ptr<NativeWindow>> windows_;
   std::vector<std::unique_ptr<NativeWindow>> pool_;
   std::vector<NativeWindow*> current_;  // the windows whose passes are running, innermost last
   std::vector<NativeWindow*> shown_;
   std::string error_;
   std::unordered_map<Id, unsigned> textures_;
+  // Every image uploaded, for the textures of a context made again.
+  std::unordered_map<Id, Image> images_;
+  std::array<SDL_Cursor*, 6> cursors_{};  // the window layer's, gone with its connection
   float monitor_scale_ = 1;
   jvr_platform::drops::Target* drops_ = nullptr;  // the program's, which every window joins
   // The X time of the button event SDL read last; its SDL event comes next.

@@ -238,7 +238,8 @@ void App::tray_commands(tk::Context& ctx, Clock::time_point now) {
         const tk::ViewportInfo& info = main_viewport(ctx).info();
         WindowView view{.minimized = info.minimized,
                         .focused = info.focused,
-                        .hidden = main_window.window_hidden,
+                        // A window that is not shown, whoever took it away, is hidden.
+                        .hidden = main_window.window_hidden || !info.visible,
                         .recently_focused =
                             main_window.last_focus && now - *main_window.last_focus < kRecentFocus};
         if (!view.hidden && view.minimized != true && view.focused != true)
