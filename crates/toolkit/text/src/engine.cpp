@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 #include "kiln_text/visible.hpp"
 #include "utf.hpp"
@@ -29,7 +30,34 @@ bool worth_asking(char32_t c) {
          !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
+std::size_t combine_hash(std::size_t h, std::size_t v) {
+  return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+template <class Key>
+std::size_t hash_galley_key(const Key& k) {
+  std::size_t h = std::hash<std::string_view>{}(std::get<2>(k));
+  h = combine_hash(h, std::hash<std::string_view>{}(std::get<0>(k)));
+  h = combine_hash(h, std::hash<float>{}(std::get<1>(k)));
+  h = combine_hash(h, std::hash<float>{}(std::get<4>(k)));
+  return combine_hash(h, std::size_t(std::get<3>(k)) << 1 | std::size_t(std::get<5>(k)));
+}
+
 }  // namespace
+
+std::size_t Engine::GlyphKeyHash::operator()(const GlyphKey& k) const {
+  const auto& [face, index, family, ch, size, sub] = k;
+  std::size_t h = std::size_t(face) << 48 ^ std::size_t(family) << 32 ^ index;
+  h = combine_hash(h, std::size_t(ch) << 32 ^ std::uint32_t(size));
+  return combine_hash(h, std::size_t(sub));
+}
+
+std::size_t Engine::GalleyKeyHash::operator()(const GalleyView& k) const {
+  return hash_galley_key(k);
+}
+std::size_t Engine::GalleyKeyHash::operator()(const GalleyKey& k) const {
+  return hash_galley_key(k);
+}
 
 void Engine::clear_caches() {
   galleys_.clear();
@@ -214,10 +242,10 @@ void Engine::lay_line(const Chain& chain, float px, std::u32string_view text, Di
 GalleyPtr Engine::layout(std::string_view family, float size, std::string_view asked, Direction dir,
                          bool typed) {
   // Looked up by views: a cached layout costs no copy of its text.
-  if (auto it = galleys_.find(std::make_tuple(family, size, asked, dir, ppp_, typed));
+  if (auto it = galleys_.find(GalleyView(family, size, asked, dir, ppp_, typed));
       it != galleys_.end())
     return it->second;
-  auto key = std::make_tuple(std::string(family), size, std::string(asked), dir, ppp_, typed);
+  GalleyKey key(std::string(family), size, std::string(asked), dir, ppp_, typed);
   // Whatever a window draws may have come from a server, a peer or a file: its controls and
   // broken bytes are drawn as escapes, and an override cannot turn the text around it. The
   // isolates stay, the kit wraps names in them; line breaks stay, they start rows here.
@@ -339,6 +367,9 @@ void Engine::paint(ImDrawList* list, Pos2 at, const Galley& g, std::uint32_t col
   const bool classic = mode_ == Mode::Classic;
   const float ppp = g.pixels_per_point;
   std::optional<std::uint16_t> bound;
+  // The page's texture, looked up when the page changes rather than for every glyph.
+  std::optional<std::uint16_t> looked;
+  std::optional<std::uintptr_t> tex;
   // Only what the clip rectangle can show is drawn: a line of tens of thousands of characters
   // in a narrow box would look every glyph up in the atlas each frame. A glyph's image reaches
   // at most about its size past its advance.
@@ -359,7 +390,10 @@ void Engine::paint(ImDrawList* list, Pos2 at, const Galley& g, std::uint32_t col
       const float baseline = std::round((at.y + row.y + gl.baseline) * ppp);
       const Placed& p = glyph(g, gl, sub);
       if (!p.spot) continue;
-      const auto tex = ctx_.texture(Id::of("tk-text-atlas", epoch_, p.spot->page));
+      if (looked != p.spot->page) {
+        tex = ctx_.texture(Id::of("tk-text-atlas", epoch_, p.spot->page));
+        looked = p.spot->page;
+      }
       if (!tex) continue;
       if (bound != p.spot->page) {
         if (bound) list->PopTextureID();

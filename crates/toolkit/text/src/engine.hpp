@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +60,28 @@ class Engine {
     float top = 0;
   };
   using GlyphKey = std::tuple<std::uint16_t, std::uint32_t, std::uint16_t, char32_t, int, int>;
+  struct GlyphKeyHash {
+    std::size_t operator()(const GlyphKey& k) const;
+  };
+  // A layout's key: family, size, text, direction, pixels per point, typed. Looked up by views,
+  // so a kept layout costs neither a copy of its text nor a walk of ordered texts.
+  using GalleyKey = std::tuple<std::string, float, std::string, Direction, float, bool>;
+  using GalleyView = std::tuple<std::string_view, float, std::string_view, Direction, float, bool>;
+  struct GalleyKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const GalleyView& k) const;
+    std::size_t operator()(const GalleyKey& k) const;
+  };
+  struct GalleyKeyEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return std::get<1>(a) == std::get<1>(b) && std::get<3>(a) == std::get<3>(b) &&
+             std::get<4>(a) == std::get<4>(b) && std::get<5>(a) == std::get<5>(b) &&
+             std::string_view(std::get<0>(a)) == std::string_view(std::get<0>(b)) &&
+             std::string_view(std::get<2>(a)) == std::string_view(std::get<2>(b));
+    }
+  };
 
   std::uint16_t chain_index(std::string_view family);
   std::optional<std::uint16_t> face_for(const Chain& chain, char32_t c, bool* settled);
@@ -80,10 +102,9 @@ class Engine {
   Mode mode_ = Mode::Classic;
   float ppp_ = 1;
   // Keyed by the caller's text: a cached layout costs no escaping.
-  std::map<std::tuple<std::string, float, std::string, Direction, float, bool>, GalleyPtr,
-           std::less<>>
-      galleys_;
-  std::map<GlyphKey, Placed> glyphs_;
+  std::unordered_map<GalleyKey, GalleyPtr, GalleyKeyHash, GalleyKeyEqual> galleys_;
+  // Node-based: a glyph's entry stays where it is while others are added.
+  std::unordered_map<GlyphKey, Placed, GlyphKeyHash> glyphs_;
   Atlas atlas_;
   std::uint64_t epoch_ = 0;  // names the atlas textures; a cleared atlas gets new ones
 };

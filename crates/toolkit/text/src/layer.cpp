@@ -11,6 +11,22 @@ float Galley::first_baseline() const {
   return r.glyphs.empty() ? r.y : r.y + r.glyphs.front().baseline;
 }
 
+namespace {
+// A text is drawn at few widths; past these, a list being resized keeps the latest.
+constexpr std::size_t kMostFitted = 8;
+}  // namespace
+
+const std::string* Galley::fitted(float width, int how) const {
+  for (const Fitted& f : fitted_)
+    if (f.width == width && f.how == how) return &f.text;
+  return nullptr;
+}
+
+void Galley::keep_fitted(float width, int how, std::string text) const {
+  if (fitted_.size() >= kMostFitted) fitted_.erase(fitted_.begin());
+  fitted_.push_back({width, how, std::move(text)});
+}
+
 TextLayer::TextLayer(Context& ctx) : engine_(std::make_unique<Engine>(ctx)) {}
 TextLayer::~TextLayer() = default;
 

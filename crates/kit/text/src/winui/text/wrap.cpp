@@ -262,13 +262,28 @@ std::string ellipsize_middle_by(const Measure& width, std::string_view text, flo
   return ellipsize_with(width, text, max, true);
 }
 
+namespace {
+
+// A cut text is kept with the whole text's layout: a list redrawn each second would otherwise
+// lay out and measure a dozen shorter forms of each long cell on every frame.
+std::string ellipsize_kept(tk::Context& ctx, const Font& font, std::string_view text, float max,
+                           bool middle) {
+  const auto whole = galley(ctx, font, text);
+  if (whole->size.x <= max) return std::string(text);
+  if (const std::string* kept = whole->fitted(max, middle ? 1 : 0)) return *kept;
+  std::string cut = ellipsize_with(
+      [&](std::string_view s) { return text_width_font(ctx, font, s).x; }, text, max, middle);
+  whole->keep_fitted(max, middle ? 1 : 0, cut);
+  return cut;
+}
+
+}  // namespace
+
 std::string ellipsize(tk::Context& ctx, const Font& font, std::string_view text, float max) {
-  return ellipsize_by([&](std::string_view s) { return text_width_font(ctx, font, s).x; }, text,
-                      max);
+  return ellipsize_kept(ctx, font, text, max, false);
 }
 std::string ellipsize_middle(tk::Context& ctx, const Font& font, std::string_view text, float max) {
-  return ellipsize_middle_by([&](std::string_view s) { return text_width_font(ctx, font, s).x; },
-                             text, max);
+  return ellipsize_kept(ctx, font, text, max, true);
 }
 
 std::string one_line(std::string_view text) {

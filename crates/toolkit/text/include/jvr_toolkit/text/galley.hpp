@@ -41,6 +41,20 @@ struct Galley {
 
   // The first row's top plus its first glyph's baseline; the row's top with no glyph.
   float first_baseline() const;
+
+  // Shorter forms of the text that fit a width, as a caller cut them (`how` names the way of
+  // cutting). Kept with the layout, so they go when it goes: a changed font or scale lays the
+  // text out again with none kept. UI thread only, like the layer.
+  struct Fitted {
+    float width = 0;
+    int how = 0;
+    std::string text;
+  };
+  const std::string* fitted(float width, int how) const;
+  void keep_fitted(float width, int how, std::string text) const;
+
+ private:
+  mutable std::vector<Fitted> fitted_;
 };
 
 using GalleyPtr = std::shared_ptr<const Galley>;
