@@ -123,6 +123,8 @@ class NativeWindow {
   Damage damage_;
   Canvas canvas_;
   PartPresenter presenter_;
+  // A frame's commands split by the parts it draws again, kept to spare their allocation.
+  std::array<ImVector<ImDrawCmd>, 4> parted_;
   // The last screenshot written, so that an unchanged picture is not encoded again.
   std::filesystem::path shot_at_;
   std::pair<int, int> shot_size_{0, 0};
