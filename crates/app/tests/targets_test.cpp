@@ -46,11 +46,17 @@ TEST_F(ViewFixture, ChosenSkipsIdsWithoutADownload) {
 }
 
 TEST_F(ViewFixture, ActivitySumsTheRunningJobs) {
+  // The window and the tray read it over the rows a frame looks at, not the whole list.
   EXPECT_EQ(App::activity(app->list.items), std::nullopt);
+  EXPECT_EQ(app->live_activity(), std::nullopt);
   run(2, 100 * 1024);
+  app->note_live(item(2));
   EXPECT_EQ(App::activity(app->list.items), "1 downloading, 100.000 KB/sec");
+  EXPECT_EQ(app->live_activity(), "1 downloading, 100.000 KB/sec");
   run(9, 200 * 1024);
+  app->note_live(item(9));
   EXPECT_EQ(App::activity(app->list.items), "2 downloading, 300.000 KB/sec");
+  EXPECT_EQ(app->live_activity(), "2 downloading, 300.000 KB/sec");
 }
 
 TEST_F(ViewFixture, MembersFollowStatusHoldsAndFailureRecords) {

@@ -28,12 +28,21 @@ using winui::fill_l;
 using K = Cmd::Kind;
 
 // Keeps the selected downloads that the list shows; a focus or anchor not shown goes.
+// The shown rows are looked up in a set of the selected ones, not the other way round: a long
+// list with a few rows selected, or none, costs one pass and no set of the whole list a frame.
 void keep_shown(selection::Selection& selection, const std::vector<std::uint64_t>& shown) {
   if (selection.drag_base) return;
-  const std::unordered_set<std::uint64_t> ids(shown.begin(), shown.end());
-  std::erase_if(selection.selected, [&](std::uint64_t id) { return !ids.contains(id); });
-  if (selection.cursor && !ids.contains(*selection.cursor)) selection.cursor.reset();
-  if (selection.anchor && !ids.contains(*selection.anchor)) selection.anchor.reset();
+  if (selection.selected.empty() && !selection.cursor && !selection.anchor) return;
+  std::unordered_set<std::uint64_t> wanted(selection.selected.begin(), selection.selected.end());
+  if (selection.cursor) wanted.insert(*selection.cursor);
+  if (selection.anchor) wanted.insert(*selection.anchor);
+  std::unordered_set<std::uint64_t> found;
+  found.reserve(wanted.size());
+  for (const std::uint64_t id : shown)
+    if (wanted.contains(id) && found.insert(id).second && found.size() == wanted.size()) return;
+  std::erase_if(selection.selected, [&](std::uint64_t id) { return !found.contains(id); });
+  if (selection.cursor && !found.contains(*selection.cursor)) selection.cursor.reset();
+  if (selection.anchor && !found.contains(*selection.anchor)) selection.anchor.reset();
 }
 
 bool filter_set(const list::ListState& state) {
@@ -168,7 +177,7 @@ void App::paint(tk::Ui& ui) {
                               {{"file", i18n::isolate(first->filename().string())}});
   mainwindow::status_strip(ui, x0, x1, y1,
                            mainwindow::strip_left(ids.size(), list.selection.selected.size()),
-                           mainwindow::strip_right(reading, activity(list.items)));
+                           mainwindow::strip_right(reading, live_activity()));
 
   // A changed column layout is saved with the list.
   if (const list::Layout now = list.list_state.layout(); st.saved_layout != now) {

@@ -502,6 +502,8 @@ class App {
   std::vector<const model::Item*> chosen(std::optional<std::uint64_t> clicked) const;
   // "{count}, {speed}" over the running downloads; none when nothing runs.
   static std::optional<std::string> activity(std::span<const model::Item> downloads);
+  // The same over the rows a frame looks at (`live_rows`): a long list is not walked for it.
+  std::optional<std::string> live_activity();
   std::map<std::uint64_t, queue::Member> members(Clock::time_point now) const;
   void find_next(const find::Query& query);
   void select_download_of(std::string_view address);

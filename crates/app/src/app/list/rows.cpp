@@ -1,4 +1,5 @@
 // The rows the download list draws: the display texts of every column.
+#include <algorithm>
 #include <ranges>
 
 #include "skerrydownloadmanager/app/app.hpp"
@@ -78,10 +79,15 @@ App::ShownRows App::list_rows() const {
   ShownRows out;
   out.first.reserve(items.size());
   out.second.reserve(items.size());
+  const list::ListState& state = list.list_state;
+  // With no filter on a shown column every row passes: a long list is not asked row by row.
+  const bool filtered =
+      std::ranges::any_of(std::views::iota(std::size_t(0), list::kColumns),
+                          [&](std::size_t c) { return state.visible[c] && state.filters[c]; });
   for (const auto* item : items) {
     const list::Row& r = list.kept_rows.row(item->id, row_busy(*item), queued.contains(item->id),
                                             [&] { return row(*item, queued); });
-    if (!list::passes(r, list.list_state.filters, list.list_state.visible)) continue;
+    if (filtered && !list::passes(r, state.filters, state.visible)) continue;
     out.first.push_back(item->id);
     out.second.push_back(&r);
   }

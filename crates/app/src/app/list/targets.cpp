@@ -1,5 +1,6 @@
 // The downloads a command acts on, the activity summary and the queue runner's members.
 #include <algorithm>
+#include <ranges>
 
 #include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -23,10 +24,13 @@ std::vector<const model::Item*> App::chosen(std::optional<std::uint64_t> clicked
   return out;
 }
 
-std::optional<std::string> App::activity(std::span<const model::Item> downloads) {
+namespace {
+
+template <class Items>
+std::optional<std::string> activity_over(Items&& downloads) {
   std::uint64_t running = 0;
   double speed = 0;
-  for (const auto& item : downloads) {
+  for (const model::Item& item : downloads) {
     if (!item.live) continue;
     ++running;
     speed += item.live->speed;
@@ -35,6 +39,18 @@ std::optional<std::string> App::activity(std::span<const model::Item> downloads)
   return kiln_i18n::fill(i18n::t("{count}, {speed}"),
                          {{"count", i18n::tn(running, "{n} downloading", "{n} downloading")},
                           {"speed", model::rate(speed)}});
+}
+
+}  // namespace
+
+std::optional<std::string> App::activity(std::span<const model::Item> downloads) {
+  return activity_over(downloads);
+}
+
+std::optional<std::string> App::live_activity() {
+  return activity_over(
+      live_rows() |
+      std::views::transform([&](std::size_t at) -> const model::Item& { return list.items[at]; }));
 }
 
 std::map<std::uint64_t, queue::Member> App::members(Clock::time_point now) const {

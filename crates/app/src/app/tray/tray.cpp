@@ -153,7 +153,7 @@ void App::tray_menu_state(Clock::time_point now) {
   }
 
   std::string text = windowed::main_title();
-  if (const auto busy = activity(list.items)) text += "\n" + *busy;
+  if (const auto busy = live_activity()) text += "\n" + *busy;
   const bool snoozed = list.complete_snoozed_to_restart ||
                        (list.complete_snoozed_until && *list.complete_snoozed_until > unix_now());
   if (snoozed && frames.missed_completions != 0)
@@ -167,8 +167,9 @@ void App::tray_menu_state(Clock::time_point now) {
   }
 
   std::vector<std::pair<std::uint64_t, std::string>> running;
-  for (const model::Item& row : list.items)
-    if (has_job(row)) running.emplace_back(row.id, row.file_name);
+  for (const std::size_t at : live_rows())
+    if (const model::Item& row = list.items[at]; has_job(row))
+      running.emplace_back(row.id, row.file_name);
   if (running != t.downloads) {
     std::vector<std::pair<std::uint64_t, std::string>> shown;
     shown.reserve(running.size());
