@@ -413,7 +413,16 @@ void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path
   // Elsewhere a swap leaves the back buffer unknown, and the picture is kept beside it.
   const bool direct = presenter_.available();
   bool fresh = false;
-  if (direct) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (direct) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Mesa's software path learns the drawable's new size only at a swap: the swap made first
+    // gives the back buffer that size, and this frame draws all of it anew.
+    if (direct_size_ != std::pair(dw, dh)) {
+      SDL_GL_SwapWindow(window_);
+      direct_size_ = {dw, dh};
+      fresh = true;
+    }
+  }
   const bool kept = direct || canvas_.bind(dw, dh, &fresh);
   if (!kept || fresh) change.kind = Damage::Kind::all;
 
