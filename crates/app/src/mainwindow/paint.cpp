@@ -36,13 +36,14 @@ void keep_shown(selection::Selection& selection, const std::vector<std::uint64_t
   std::unordered_set<std::uint64_t> wanted(selection.selected.begin(), selection.selected.end());
   if (selection.cursor) wanted.insert(*selection.cursor);
   if (selection.anchor) wanted.insert(*selection.anchor);
-  std::unordered_set<std::uint64_t> found;
-  found.reserve(wanted.size());
+  // Shown ids are distinct: when as many are wanted as there are wanted ids, all are shown.
+  std::size_t found = 0;
   for (const std::uint64_t id : shown)
-    if (wanted.contains(id) && found.insert(id).second && found.size() == wanted.size()) return;
-  std::erase_if(selection.selected, [&](std::uint64_t id) { return !found.contains(id); });
-  if (selection.cursor && !found.contains(*selection.cursor)) selection.cursor.reset();
-  if (selection.anchor && !found.contains(*selection.anchor)) selection.anchor.reset();
+    if (wanted.contains(id) && ++found == wanted.size()) return;
+  const std::unordered_set<std::uint64_t> ids(shown.begin(), shown.end());
+  std::erase_if(selection.selected, [&](std::uint64_t id) { return !ids.contains(id); });
+  if (selection.cursor && !ids.contains(*selection.cursor)) selection.cursor.reset();
+  if (selection.anchor && !ids.contains(*selection.anchor)) selection.anchor.reset();
 }
 
 bool filter_set(const list::ListState& state) {
