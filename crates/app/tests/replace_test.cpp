@@ -109,6 +109,33 @@ TEST(VideoLeftovers, TheHelpersFilesOfTheStemButNoneAnotherRowClaims) {
   }
 }
 
+// Video rows deleted with their files in one removal: each takes its own leftovers, asked of the
+// names the whole list claimed before any row left, and none that a staying row claims.
+TEST_F(AppTest, VideoRowsDeletedTogetherTakeTheirLeftoversAndNoneAStayingRowClaims) {
+  jvr_test::TempDir tmp;
+  const fs::path d = tmp.path();
+  for (const char* name : {"clip.mp4.part", "clip.f137.mp4", "clip.en.vtt", "talk.mp4.part",
+                           "talk.f140.m4a", "clip.en.srt"})
+    jvr_test::write_file(d / name, "x");
+  store::Loaded loaded;
+  for (const auto& [id, name] : {std::pair{1, "clip.mp4"}, std::pair{2, "talk.mp4"}}) {
+    loaded.items.push_back(row_of(id, d / name, model::Status::Stopped));
+    loaded.items.back().video = model::VideoSpec{};
+  }
+  // It stays, and claims the names that begin "clip.en.".
+  loaded.items.push_back(row_of(3, d / "clip.en.srt", model::Status::Complete));
+  auto a = make(std::move(loaded));
+
+  a->remove_downloads({1, 2}, true);
+  a->work.trashing.finish();
+
+  ASSERT_EQ(a->list.items.size(), 1u);
+  for (const char* gone : {"clip.mp4.part", "clip.f137.mp4", "talk.mp4.part", "talk.f140.m4a"})
+    EXPECT_FALSE(fs::exists(d / gone)) << gone;
+  for (const char* kept : {"clip.en.vtt", "clip.en.srt"})
+    EXPECT_TRUE(fs::exists(d / kept)) << kept;
+}
+
 TEST_F(AppTest, ReplacingLeavesARunningRowAloneAndRemovesAnIdleOne) {
   jvr_test::TempDir tmp;
   store::Loaded loaded;

@@ -339,9 +339,9 @@ class App {
   // Both of them: the rows of `ids` that exist and do not run leave in one pass over the list,
   // whatever the number of ids; the ids taken off, in the order given.
   std::vector<std::uint64_t> take_off(std::span<const std::uint64_t> ids, bool files_too);
-  // Before a removal with files (trash_first.cpp): puts the finished files the removal would
-  // delete in a trash; the names of those no trash takes, which the removal deletes for good.
-  std::vector<std::string> trash_first(const std::vector<std::uint64_t>& ids);
+  // Once the files of removed rows are all gone (trashed.cpp): tells the user which went for
+  // good rather than to a trash, and which could not be deleted.
+  void take_trashed();
   // Tells the user which files went for good rather than to a trash.
   void tell_kept_out_of_trash(const std::vector<std::string>& names);
 
@@ -697,6 +697,8 @@ class App {
   void redownload_row(tk::Ui& ui);
   void delete_queue_row(tk::Ui& ui);
   void confirm_delete_row(tk::Ui& ui);
+  // How far the files of removed rows are, while they go.
+  void trashing_row(tk::Ui& ui);
   // Starts the download again from its first byte, dropping its part and state files.
   void redownload(std::uint64_t id);
   // Deletes a queue other than the first two; its downloads stay in the list.

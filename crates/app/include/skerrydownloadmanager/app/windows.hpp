@@ -149,6 +149,8 @@ struct Windows {
   WindowSlot<torrentfiles::TorrentFiles> torrent_files;
   WindowSlot<rssdlg::RssWindow> rss_window;
   WindowSlot<dialogs::ConfirmDelete> confirm_delete;
+  // The user put the window of the files going to a trash away: it stays away until they are.
+  bool trashing_closed = false;
   WindowSlot<dialogs::DeleteCategory> delete_category;
   std::optional<std::pair<std::uint64_t, std::string>> queue_delete;
   std::optional<std::pair<std::uint64_t, std::string>> redownload;

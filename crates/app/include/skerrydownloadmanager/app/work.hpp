@@ -25,6 +25,7 @@
 #include "jvr_torrent/meta.hpp"
 #include "skerrydownloadmanager/app/clock.hpp"
 #include "skerrydownloadmanager/app/rss_event.hpp"
+#include "skerrydownloadmanager/app/trashing.hpp"
 #include "skerrydownloadmanager/cnl/cnl.hpp"
 #include "skerrydownloadmanager/extractq/extractq.hpp"
 #include "skerrydownloadmanager/model/item.hpp"
@@ -105,6 +106,8 @@ struct SettledWaiting {
 struct Work {
   std::uint64_t next_queue_key = 1;  // the run-time key the next keyless queue gets
   std::vector<FileMove> moves;
+  // The files of rows removed with their files, on their way to a trash.
+  Trashing trashing;
   std::vector<FinishedRename> finished_renames;
   std::vector<std::uint64_t> deferred_waiting;
   extractq::Extracts extracts;

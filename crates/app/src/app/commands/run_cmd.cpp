@@ -184,17 +184,9 @@ void App::run(const Cmd& command, std::optional<std::uint64_t> row, tk::Context&
         stop_by_hand(id);
       break;
     case K::Remove:
-    case K::RemoveWithFiles: {
-      // Without the question the rows go at once, their files first to a trash.
-      const bool at_once_with_files =
-          !list.settings.confirm_delete &&
-          (kind == K::RemoveWithFiles || list.settings.delete_files_too);
-      const std::vector<std::string> kept_out =
-          at_once_with_files ? trash_first(ids) : std::vector<std::string>{};
+    case K::RemoveWithFiles:
       ask_delete(ids, kind == K::RemoveWithFiles);
-      tell_kept_out_of_trash(kept_out);
       break;
-    }
     case K::Resume:
       for (const std::uint64_t id : ids) {
         auto* it = item(id);

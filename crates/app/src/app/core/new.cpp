@@ -153,6 +153,9 @@ std::unique_ptr<App> App::make(std::shared_ptr<tk::Context> context,
         StateRemovals([pool = &runtime->blocking_pool()](std::function<void()> task) {
           asio::post(*pool, std::move(task));
         });
+    app->work.trashing = Trashing([pool = &runtime->blocking_pool()](std::function<void()> task) {
+      asio::post(*pool, std::move(task));
+    });
   }
   // Once per process, whichever way the program runs.
   if (runtime) videodlg::auto_update(*runtime);

@@ -100,6 +100,8 @@ std::optional<std::string> App::shut_down() {
     work.extracts.saving(UINT64_MAX);
     work.extracts.saved(UINT64_MAX);
   }
+  // The files of removed rows go to the end: none stays half way.
+  work.trashing.finish();
   links.state_removals.finish();
   // The last save holds every change a held answer tells of.
   links.release_answers(store::Saver::Outcome{failure, UINT64_MAX});

@@ -147,10 +147,7 @@ void App::confirm_delete_row(tk::Ui& ui) {
   dialogs::ConfirmDelete question = std::move(*std::exchange(windows.confirm_delete, std::nullopt));
   if (const auto* done = std::get_if<dialogs::Done<std::pair<bool, bool>>>(&shown)) {
     const auto [files, dont_ask] = done->value;
-    const std::vector<std::string> kept_out =
-        files ? trash_first(question.ids) : std::vector<std::string>{};
     remove_downloads(question.ids, files);
-    tell_kept_out_of_trash(kept_out);
     if (question.remember_files) list.settings.delete_files_too = files;
     if (dont_ask) list.settings.confirm_delete = false;
     links.list_dirty = true;

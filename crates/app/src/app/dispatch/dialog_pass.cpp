@@ -37,8 +37,9 @@ void App::dialogs(tk::Ui& ui) {
   delete_queue_row(ui);
   // Row 11: Add URL.
   add_url_row(ui);
-  // Row 12: deleting downloads.
+  // Row 12: deleting downloads, then their files on their way to a trash.
   confirm_delete_row(ui);
+  trashing_row(ui);
   // Row 13: the download limit stopped the downloads.
   limit_notice_row(ui);
   // Row 14: the countdown before the computer is turned off.

@@ -46,6 +46,7 @@ dialogs::LimitNotice limit_reached_notice(const quota::Quota& count, const setti
 void App::poll() {
   take_drag_reports();
   poll_moves();
+  take_trashed();
   poll_deferred_renames();
   if (!work.moves.empty() || !work.finished_renames.empty() || !work.deferred_waiting.empty()) {
     next_frame_ = std::min<Clock::duration>(next_frame_, kMoveFrame);

@@ -56,6 +56,8 @@ std::vector<std::uint64_t> App::take_off(std::span<const std::uint64_t> ids, boo
     release_link(list.items[at.at(id)]);
   // An extraction of the rows' archives ends with them.
   work.extracts.forget(order);
+  std::vector<Leaving> leaving;
+  bool videos = false;
   for (const std::uint64_t id : order) {
     const model::Item& row = list.items[at.at(id)];
     if (row.torrent) {
@@ -78,21 +80,23 @@ std::vector<std::uint64_t> App::take_off(std::span<const std::uint64_t> ids, boo
     std::size_t& holders = places[place_key(row.dest)];
     const bool shared = holders > 1;
     --holders;
-    const bool with_file = row.status == model::Status::Complete && !row.moved_away && !shared;
+    Leaving files{row.dest, row.file_name, !shared,
+                  row.status == model::Status::Complete && !row.moved_away && !shared,
+                  std::nullopt};
     // What yt-dlp left beside it goes too; another row's side files are not among them.
-    if (row.video)
-      for (const fs::path& file : video_leftovers(list.items, id, false)) {
-        std::error_code ignored;
-        fs::remove(file, ignored);
-      }
-    if (shared) continue;
-    if (auto ec = remove_files_of(row.dest, with_file); ec && with_file) {
-      log().warn("delete: {} could not be deleted: {}", row.dest.string(), ec.message());
-      windows.notice =
-          Notice{"Delete", kiln_i18n::fill(i18n::t("{file} could not be deleted from the disk: "
-                                                   "{error}"),
-                                           {{"file", row.file_name}, {"error", ec.message()}})};
+    if (row.video) {
+      files.video.emplace(id, row.video->parts);
+      videos = true;
     }
+    if (shared && !files.video) continue;
+    leaving.push_back(std::move(files));
+  }
+  // The files go on a worker: the names the other rows claim are gathered once, while the list
+  // still holds every row, for all the video rows together.
+  if (!leaving.empty()) {
+    work.trashing.hand_over(std::move(leaving),
+                            videos ? std::make_shared<const VideoClaims>(list.items) : nullptr);
+    take_trashed();
   }
   const auto leaves = [&](std::uint64_t id) { return gone.contains(id); };
   std::erase_if(list.items, [&](const model::Item& row) { return leaves(row.id); });

@@ -121,8 +121,6 @@ std::string App::act_answer(const std::string& action, const std::vector<std::ui
   const bool files = action == jvr_ipc::action::remove_with_files || list.settings.delete_files_too;
   const bool removing =
       action == jvr_ipc::action::remove || action == jvr_ipc::action::remove_with_files;
-  const std::vector<std::string> kept_out =
-      removing && files ? trash_first(ids) : std::vector<std::string>{};
   auto skip = [&](std::uint64_t id, std::string why) {
     out.skipped.push_back({id, std::move(why)});
   };
@@ -164,7 +162,6 @@ std::string App::act_answer(const std::string& action, const std::vector<std::ui
   }
   // As in the window, the user's choice to take the files along holds for a plain remove.
   if (!leaving.empty()) take_off(leaving, files);
-  tell_kept_out_of_trash(kept_out);
   return api::line(out);
 }
 

@@ -107,6 +107,7 @@ void App::start(std::uint64_t id, bool show) {
   const fs::path state = jvr_engine::state::state_path(row.dest);
   // An ended run's removal of this file must not come after this run wrote its state.
   links.state_removals.settle(state);
+  work.trashing.settle(row.dest);
   std::error_code ec;
   // A server known to send only whole files cannot continue what is on disk: its state would
   // only bring a round of refused range requests, and further connections more of them.

@@ -61,8 +61,9 @@ bool to_trash(const std::vector<fs::path>& paths) {
     return true;
   }
   // A volume that no trash takes is kept, never deleted.
+  trash::Bins bins;
   for (const fs::path& path : paths) {
-    if (!trash::to_a_trash(path)) return false;
+    if (!bins.put(path)) return false;
   }
   return true;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "kiln_text/hex.hpp"
 
@@ -155,37 +156,81 @@ std::expected<fs::path, std::error_code> move_to_trash(const fs::path& file, con
   return std::unexpected(std::make_error_code(std::errc::file_exists));
 }
 
-std::expected<fs::path, std::error_code> to_a_trash(const fs::path& file) {
+Bins::Top* Bins::top_for(const fs::path& full, dev_t device) {
+  auto [at, fresh] = tops_.try_emplace(device);
+  if (fresh) {
+    if (auto top = top_of(full)) at->second = Top{*top, shared_trash(*top), std::nullopt};
+  }
+  if (!at->second) return nullptr;
+  // A file system seen through another mount point (a bind mount) has a top of its own there.
+  const fs::path inside = full.lexically_relative(at->second->top);
+  if (inside.empty() || *inside.begin() == "..") {
+    const auto top = top_of(full);
+    if (!top) return nullptr;
+    at->second = Top{*top, shared_trash(*top), std::nullopt};
+  }
+  return &*at->second;
+}
+
+std::expected<fs::path, std::error_code> Bins::put(const fs::path& file) {
   std::error_code ec;
   const fs::path full = fs::absolute(file, ec);
   if (ec) return std::unexpected(ec);
+  const auto device = device_of(full);
+  if (!device) return std::unexpected(last_error());
+  if (!std::exchange(home_looked_up_, true)) {
+    home_ = home_trash();
+    // The trash may not be made yet: the folder it will be made in tells its file system.
+    for (fs::path at = home_.value_or(fs::path()); !at.empty(); at = at.parent_path()) {
+      struct stat info {};
+      if (::stat(at.c_str(), &info) == 0) {
+        home_device_ = info.st_dev;
+        break;
+      }
+      if (at == at.parent_path()) break;
+    }
+  }
   std::error_code failed = std::make_error_code(std::errc::no_such_file_or_directory);
-  if (const auto home = home_trash()) {
-    auto moved = move_to_trash(full, *home);
+  // A file of another file system would only have its record written there and taken back.
+  if (home_ && (!home_device_ || *home_device_ == *device)) {
+    auto moved = move_to_trash(full, *home_);
     if (moved) return moved;
     failed = moved.error();
     // Only another file system sends the file elsewhere; any other failure stays the answer.
     if (failed != std::errc::cross_device_link) return std::unexpected(failed);
   }
-  const auto top = top_of(full);
+  Top* top = top_for(full, *device);
   if (!top) return std::unexpected(last_error());
-  for (const auto& trash : {shared_trash(*top), own_trash(*top)}) {
-    if (!trash) continue;
-    auto moved = move_to_trash(full, *trash, top);
+  if (top->shared) {
+    auto moved = move_to_trash(full, *top->shared, top->top);
+    if (moved) return moved;
+    failed = moved.error();
+  }
+  if (!top->own) top->own = own_trash(top->top);
+  if (*top->own) {
+    auto moved = move_to_trash(full, **top->own, top->top);
     if (moved) return moved;
     failed = moved.error();
   }
   return std::unexpected(failed);
 }
 
-std::expected<Gone, std::error_code> discard(const fs::path& file) {
+std::expected<Gone, std::error_code> Bins::discard(const fs::path& file) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(file, ec))) return Gone::Missing;
-  if (to_a_trash(file)) return Gone::Trashed;
+  if (put(file)) return Gone::Trashed;
   // No trash takes it (a read-only top, no home): it is deleted.
   fs::remove(file, ec);
   if (ec) return std::unexpected(ec);
   return Gone::Deleted;
+}
+
+std::expected<fs::path, std::error_code> to_a_trash(const fs::path& file) {
+  return Bins{}.put(file);
+}
+
+std::expected<Gone, std::error_code> discard(const fs::path& file) {
+  return Bins{}.discard(file);
 }
 
 std::error_code discard_file(const fs::path& file) {

@@ -127,7 +127,8 @@ std::string failed(std::string_view name, const jvr_extract::Error& error);
 // The downloads that are volumes of the same archive as item, by volume number.
 std::vector<std::pair<std::uint32_t, const model::Item*>> volume_set(
     const model::Item& item, const std::vector<model::Item>& items);
-// Moves the files to the home trash; false when any could not go there.
+// Moves the files to the trash of the file system each lies on; false when one could not go
+// there: it and the ones after it stay.
 bool to_trash(const std::vector<std::filesystem::path>& paths);
 jvr_extract::Result<jvr_extract::Report> run(const Job& job,
                                              std::shared_ptr<const std::atomic<bool>> stop);
