@@ -14,10 +14,11 @@ constexpr float kPaneMin = 100;
 constexpr float kPaneShare = 0.6F;
 constexpr int kCapRounds = 30;
 
-float total(std::span<const float> natural, std::span<const bool> arrows, float cap) {
+float total(std::span<const float> natural, std::span<const float> least,
+            std::span<const bool> arrows, float cap) {
   float sum = 0;
   for (std::size_t i = 0; i < natural.size(); ++i)
-    sum += std::max(std::min(natural[i], cap), kMinButton) + (arrows[i] ? kArrowPart : 0);
+    sum += std::max(std::min(natural[i], cap), least[i]) + (arrows[i] ? kArrowPart : 0);
   return sum;
 }
 
@@ -28,17 +29,20 @@ float pane_max(float window_width) {
 }  // namespace
 
 std::vector<float> button_widths(std::span<const float> label_widths, std::span<const bool> arrows,
-                                 float width) {
+                                 float width, std::span<const float> floors) {
   std::vector<float> natural;
-  for (const float w : label_widths)
-    natural.push_back(12 + std::round(w));
+  std::vector<float> least;
+  for (std::size_t i = 0; i < label_widths.size(); ++i) {
+    natural.push_back(12 + std::round(label_widths[i]));
+    least.push_back(std::max(kMinButton, i < floors.size() ? 12 + std::ceil(floors[i]) : 0.F));
+  }
   float cap = std::numeric_limits<float>::infinity();
-  if (total(natural, arrows, cap) > width) {
+  if (total(natural, least, arrows, cap) > width) {
     float lo = kMinButton;
     float hi = std::ranges::max(natural);
     for (int round = 0; round < kCapRounds; ++round) {
       const float mid = (lo + hi) / 2;
-      if (total(natural, arrows, mid) <= width)
+      if (total(natural, least, arrows, mid) <= width)
         lo = mid;
       else
         hi = mid;
@@ -46,8 +50,8 @@ std::vector<float> button_widths(std::span<const float> label_widths, std::span<
     cap = std::floor(lo);
   }
   std::vector<float> out;
-  for (const float n : natural)
-    out.push_back(std::max(std::min(n, cap), kMinButton));
+  for (std::size_t i = 0; i < natural.size(); ++i)
+    out.push_back(std::max(std::min(natural[i], cap), least[i]));
   return out;
 }
 

@@ -14,9 +14,11 @@ inline constexpr float kMinButton = 66;
 inline constexpr float kArrowPart = 15;
 
 // Each button's main-part width from its label's width; `arrows` tells the drop-down buttons.
-// Buttons share the room `width` by a common cap on their natural widths, never under 66.
+// Buttons share the room `width` by a common cap on their natural widths, never under 66 nor
+// under their `floors`: the width of a label's widest word, so that a label cut by the cap
+// wraps between its words and never loses a letter.
 std::vector<float> button_widths(std::span<const float> label_widths, std::span<const bool> arrows,
-                                 float width);
+                                 float width, std::span<const float> floors = {});
 
 // The settings' default pane width, which the user has not chosen by dragging the splitter.
 inline constexpr std::uint32_t kPaneDefault = 143;

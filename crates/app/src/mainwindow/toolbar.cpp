@@ -30,6 +30,39 @@ void outline(tk::Ui& ui, float x0, float y0, float x1, float y1, palette::Colour
 
 }  // namespace
 
+float widest_word(std::string_view label, const winui::Measure& width) {
+  float widest = 0;
+  std::size_t from = 0;
+  while (from <= label.size()) {
+    const std::size_t space = std::min(label.find(' ', from), label.size());
+    widest = std::max(widest, width(label.substr(from, space - from)));
+    from = space + 1;
+  }
+  return widest;
+}
+
+ToolLabel tool_label(const std::string& label, float label_width, float room,
+                     const winui::Measure& width) {
+  if (std::round(label_width) <= room) return {{label}, false};
+  std::vector<std::string> lines = winui::wrap_lines_by(width, label, room);
+  if (lines.size() == 1) return {{winui::ellipsize_by(width, label, room)}, true};
+  bool cut = false;
+  if (lines.size() > 2) {
+    // What the second line cannot hold ends in an ellipsis; the hover text has it all.
+    std::string rest;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+      rest += (i > 1 ? " " : "") + lines[i];
+    lines = {lines[0], winui::ellipsize_by(width, rest, room)};
+    cut = true;
+  }
+  for (std::string& line : lines)
+    if (std::round(width(line)) > room) {
+      line = winui::ellipsize_by(width, line, room);
+      cut = true;
+    }
+  return {lines, cut};
+}
+
 std::array<ToolButton, 11> tool_buttons(const app::App& app) {
   bool can_start = false, running_chosen = false, stoppable_chosen = false;
   for (const model::Item* item : app.chosen(std::nullopt)) {
@@ -68,15 +101,20 @@ std::optional<ToolClick> toolbar(tk::Ui& ui, tk::Images& images,
   fill_l(ui, x0, t + 2, x1 - 1, t + 69, pal[Role::window]);
 
   const winui::Font font = winui::tahoma();
+  const winui::Measure measure = [&](std::string_view text) {
+    return winui::text_width_font(ui.context(), font, text).x;
+  };
   std::array<std::string, 11> labels;
   std::array<float, 11> label_w{};
+  std::array<float, 11> word_w{};
   std::array<bool, 11> arrows{};
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     labels[i] = std::string(i18n::tc("toolbar", buttons[i].label));
-    label_w[i] = winui::text_width_font(ui.context(), font, labels[i]).x;
+    label_w[i] = measure(labels[i]);
+    word_w[i] = widest_word(labels[i], measure);
     arrows[i] = buttons[i].arrow;
   }
-  const std::vector<float> widths = button_widths(label_w, arrows, x1 - x0);
+  const std::vector<float> widths = button_widths(label_w, arrows, x1 - x0, word_w);
   winui::Painter p = winui::window_painter(ui);
   std::optional<ToolClick> out;
   float x = x0;
@@ -110,17 +148,21 @@ std::optional<ToolClick> toolbar(tk::Ui& ui, tk::Images& images,
       for (int row = 0; row < 4; ++row)
         fill_l(ui, x + b + 7 - (3 - row), t + 31 + row, x + b + 7 + (3 - row), t + 31 + row,
                pal[Role::toolbar_arrow]);
+    // A label wider than its button takes two lines, the picture moving up to make room.
+    const ToolLabel label = tool_label(labels[i], label_w[i], b - 12, measure);
+    if (label.cut) ui.hover_text(r, labels[i]);
+    const float lift = label.lines.size() > 1 ? kLabelLine : 0;
     // The icon set's picture, else the program's own drawing; greyed on a disabled button.
-    icons::paint(ui, images, button.icon, button.enabled,
-                 screen_rect(x + b / 2 - 16, t + 9.5F, x + b / 2 + 16, t + 41.5F));
-    std::string shown = labels[i];
-    if (12 + std::round(label_w[i]) > b) {
-      shown = winui::ellipsize(ui.context(), font, labels[i], b - 12);
-      ui.hover_text(r, labels[i]);
+    icons::paint(
+        ui, images, button.icon, button.enabled,
+        screen_rect(x + b / 2 - 16, t + 9.5F - lift / 2, x + b / 2 + 16, t + 41.5F - lift / 2));
+    float line_y = t + 58 - lift * float(label.lines.size() - 1);
+    for (const std::string& line : label.lines) {
+      const float shown_w = std::round(measure(line));
+      winui::text_font(p, font, x + std::floor((b - shown_w) / 2) + (button.arrow ? 1 : 0), line_y,
+                       line, pal[button.enabled ? Role::menu_text : Role::toolbar_text_disabled]);
+      line_y += kLabelLine;
     }
-    const float shown_w = std::round(winui::text_width_font(ui.context(), font, shown).x);
-    winui::text_font(p, font, x + std::floor((b - shown_w) / 2) + (button.arrow ? 1 : 0), t + 58,
-                     shown, pal[button.enabled ? Role::menu_text : Role::toolbar_text_disabled]);
     ui.describe(r, {.role = tk::Role::button, .enabled = button.enabled, .label = labels[i]});
     // The arrow opens its menu even on a disabled button.
     if (r.clicked && (on_arrow || button.enabled)) out = ToolClick{i, on_arrow, logical_x(x)};

@@ -552,6 +552,17 @@ TEST_F(MainWindow, AtTheSmallestSizeTheTreeKeepsToItsPane) {
   close();
 }
 
+// At twice the interface size the window has half the room: no toolbar label loses a letter,
+// one longer than its button goes on two lines, and the row runs on past the window's edge.
+TEST_F(MainWindow, AtTwiceTheSizeEveryToolbarLabelIsWhole) {
+  write_list(Json{{"window", {12, 20, 1000, 560}}, {"interface_size", 200}},
+             three_downloads(home_ / "downloads"));
+  start();
+  ASSERT_TRUE(dump(has({"All Downloads (3)", "3 downloads"}))) << "the rows never showed";
+  EXPECT_TRUE(shot_matches("main-twice-classic"));
+  close();
+}
+
 TEST_F(MainWindow, AThemeFileIsCopiedInAndChosenAndARefusedOneIsTold) {
   write_list(Json::object());
   start({{"JVR_TEST_SHOW", "1"}}, false);

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "mainwindow/toolbar.hpp"
 #include "skerrydownloadmanager/settings/settings.hpp"
 
 namespace skerrydownloadmanager::mainwindow {
@@ -43,6 +44,53 @@ TEST(ToolbarWidths, WideWindowsKeepNaturalWidthsAndNarrowOnesShareACapNeverUnder
   const auto tiny = button_widths(labels, kArrows, 300);
   for (const float w : tiny)
     EXPECT_EQ(w, kMinButton);
+}
+
+// However narrow the window, a label keeps every letter: a button is never narrower than its
+// widest word, and a label longer than its button goes on two lines between its words.
+TEST(ToolbarWidths, ALabelCutByTheCapWrapsBetweenItsWordsAndKeepsEveryLetter) {
+  // Six points a letter, as a fixed-width font would measure.
+  const winui::Measure measure = [](std::string_view text) { return 6.F * float(text.size()); };
+  const std::vector<std::string> names = {"Add URL",   "Add Torrent", "Resume",           "Stop",
+                                          "Stop All",  "Delete",      "Delete Completed", "Options",
+                                          "Scheduler", "Start Queue", "Stop Queue"};
+  std::vector<float> labels;
+  std::vector<float> words;
+  for (const std::string& name : names) {
+    labels.push_back(measure(name));
+    words.push_back(widest_word(name, measure));
+  }
+  struct Case {
+    const char* what;
+    float room;
+  };
+  const Case cases[] = {{"room for all", 2000}, {"a little short", 800}, {"far too narrow", 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto widths = button_widths(labels, kArrows, c.room, words);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      EXPECT_GE(widths[i], 12 + words[i]);
+      const ToolLabel shown = tool_label(names[i], labels[i], widths[i] - 12, measure);
+      EXPECT_FALSE(shown.cut);
+      ASSERT_LE(shown.lines.size(), 2u);
+      std::string joined;
+      for (const std::string& line : shown.lines) {
+        EXPECT_LE(measure(line), widths[i] - 12) << line;
+        joined += (joined.empty() ? "" : " ") + line;
+      }
+      EXPECT_EQ(joined, names[i]);
+    }
+  }
+  // "Delete Completed" on two lines once the room is short.
+  const auto narrow = button_widths(labels, kArrows, 300, words);
+  EXPECT_EQ(tool_label(names[6], labels[6], narrow[6] - 12, measure).lines,
+            (std::vector<std::string>{"Delete", "Completed"}));
+  // A label of three long words in a button of one: the rest ends in an ellipsis, told whole
+  // on hover.
+  const ToolLabel three = tool_label("Alpha Beta Gamma", 96, 30, measure);
+  EXPECT_TRUE(three.cut);
+  EXPECT_EQ(three.lines.size(), 2u);
 }
 
 TEST(PaneWidth, StoredWidthIsClampedBetween100And60PercentOfTheWindowAndFitsItsRows) {
