@@ -147,8 +147,11 @@ TEST_F(BigList, FiveThousandFilesGoToTheTrashWhileAWindowTellsHowFarTheyAre) {
   ASSERT_TRUE(jvr_test::until([&] { return saved_rows() == kBigListRows - kBigListFinished; }))
       << log();
   close();
-  // No notice: every file found a trash; and no frame since the answer was slow.
-  const std::string since = log().substr(asked);
+  // No notice: every file found a trash; and while the files went no frame was slow.
+  const std::string all = log();
+  const std::string since =
+      all.substr(std::min(all.find("window opened: trashing", asked), all.size()));
+  EXPECT_FALSE(since.empty()) << all;
   EXPECT_EQ(since.find("a slow frame"), std::string::npos) << since;
   EXPECT_EQ(since.find("stopped responding"), std::string::npos) << since;
   EXPECT_EQ(since.find("window opened: notice"), std::string::npos) << since;

@@ -3,16 +3,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/core/app_log.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
-#include "kiln_i18n/fill.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/place.hpp"
 #include "skerrydownloadmanager/app/replace.hpp"
 #include "skerrydownloadmanager/dialogs/delete_questions.hpp"
-#include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/torrents/files.hpp"
 #include "skerrydownloadmanager/torrents/host.hpp"
 #include "skerrydownloadmanager/trash/trash.hpp"
