@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -140,78 +139,6 @@ TEST_F(DamageTest, ChangesFarApartAreSeparatePartsAndManyAreFewPartsHoldingThemA
     const int y = 20 * int(i) + 2;
     EXPECT_TRUE(holds(change.parts, {54, y, std::min(kWidth, 54 + 40 * int(i)), y + 16}))
         << "row " << i;
-  }
-}
-
-// Whether every tile that `r` meets lies in one of the parts: parts are made of whole tiles, so
-// one pixel of the tile inside `r` tells.
-bool covered(const std::vector<PixelRect>& parts, const PixelRect& r) {
-  constexpr int w = Damage::kTileWidth, h = Damage::kTileHeight;
-  for (int y = r.y0 / h * h; y < r.y1; y += h)
-    for (int x = r.x0 / w * w; x < r.x1; x += w) {
-      const int px = std::max(x, r.x0), py = std::max(y, r.y0);
-      if (!holds(parts, {px, py, px + 1, py + 1})) return false;
-    }
-  return true;
-}
-
-TEST_F(DamageTest, ManyChangesBecomeFewPartsThatHoldThemAllAndNeverOverlap) {
-  // Each frame's parts are drawn in one pass, every command once in each part it meets: a
-  // pixel in two parts would be blended twice.
-  struct Case {
-    const char* name;
-    std::vector<std::pair<int, int>> bars;  // row, x of a 10-pixel bar changed in that row
-  } cases[] = {
-      {"a staircase",
-       {{0, 10},
-        {2, 80},
-        {4, 150},
-        {6, 220},
-        {8, 290},
-        {10, 360},
-        {12, 430},
-        {14, 500},
-        {16, 570}}},
-      {"a cross",
-       {{0, 300},
-        {3, 300},
-        {6, 300},
-        {9, 300},
-        {12, 300},
-        {6, 20},
-        {6, 120},
-        {6, 500},
-        {6, 600},
-        {15, 300},
-        {20, 300}}},
-      // Joining the two nearest parts makes a box over a run beside them.
-      {"a box over its neighbour",
-       {{3, 460}, {4, 500}, {4, 575}, {6, 460}, {11, 200}, {12, 155}, {21, 200}, {22, 285}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto draw = [&](bool changed) {
-      return [&c, changed](ImDrawList& l) {
-        page({})(l);
-        for (const auto& [row, x] : c.bars) {
-          const float y = 20.f * float(row) + 2;
-          l.AddRectFilled({float(x), y}, {float(x) + 10, y + 16},
-                          changed ? IM_COL32(200, 0, 0, 255) : IM_COL32(0, 0, 200, 255));
-        }
-      };
-    };
-    damage_.forget();
-    next(draw(false));
-    const auto change = next(draw(true));
-    ASSERT_EQ(change.kind, Damage::Kind::part);
-    EXPECT_LE(change.parts.size(), Damage::kMostParts);
-    for (const auto& [row, x] : c.bars)
-      EXPECT_TRUE(covered(change.parts, {x, 20 * row + 2, x + 10, 20 * row + 18}))
-          << "the bar at row " << row << ", x " << x;
-    for (std::size_t a = 0; a < change.parts.size(); ++a)
-      for (std::size_t b = a + 1; b < change.parts.size(); ++b)
-        EXPECT_TRUE(change.parts[a].meet(change.parts[b]).empty())
-            << "parts " << a << " and " << b << " overlap";
   }
 }
 

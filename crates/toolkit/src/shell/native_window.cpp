@@ -343,25 +343,17 @@ void save_back_buffer(int w, int h, const std::filesystem::path& to) {
   (void)write_and_rename(to, png);
 }
 
-// Each list's commands again, once for each part they meet, clipped to it as whole pixels: one
-// pass of the renderer, one upload of the vertices, draws every part. The parts do not overlap,
-// so no pixel is drawn twice.
-void split_by_parts(const ImDrawData& data, const std::vector<PixelRect>& parts, int height,
-                    std::array<ImVector<ImDrawCmd>, 4>& out) {
-  for (int l = 0; l < data.CmdListsCount; ++l) {
-    ImVector<ImDrawCmd>& cmds = out[std::size_t(l)];
-    cmds.resize(0);
-    for (const ImDrawCmd& cmd : data.CmdLists[l]->CmdBuffer) {
-      const PixelRect box = Damage::scissor_of(cmd.ClipRect, height);
-      for (const PixelRect& part : parts) {
-        const PixelRect in = box.meet(part);
-        if (in.empty()) continue;
-        ImDrawCmd c = cmd;
-        c.ClipRect = ImVec4(float(in.x0), float(in.y0), float(in.x1), float(in.y1));
-        cmds.push_back(c);
-      }
+// Each command's clip, as whole pixels, within the part that is drawn again; a command wholly
+// outside it is left with an empty clip, which the renderer skips.
+void clip_to(const ImDrawData& data, const std::vector<ImVec4>& clips, const PixelRect& part,
+             int height) {
+  std::size_t n = 0;
+  for (int l = 0; l < data.CmdListsCount; ++l)
+    for (ImDrawCmd& cmd : data.CmdLists[l]->CmdBuffer) {
+      const PixelRect in = Damage::scissor_of(clips[n++], height).meet(part);
+      cmd.ClipRect = in.empty() ? ImVec4(0, 0, 0, 0)
+                                : ImVec4(float(in.x0), float(in.y0), float(in.x1), float(in.y1));
     }
-  }
 }
 
 }  // namespace
@@ -391,8 +383,8 @@ void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
 
   // The software renderer's cost is every pixel drawn, and most frames change a few rows: only
-  // the part that changed is drawn again, over the picture kept from the frame before. That
-  // needs a point to be a whole pixel.
+  // the part that changed is drawn again, into the picture kept between frames. That needs a
+  // point to be a whole pixel.
   const bool pixel_exact = data.FramebufferScale.x == 1 && data.FramebufferScale.y == 1 &&
                            data.DisplaySize.x == float(dw) && data.DisplaySize.y == float(dh);
   const std::uint32_t fill_key = std::uint32_t(fill.r) | std::uint32_t(fill.g) << 8 |
@@ -407,23 +399,8 @@ void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path
   const bool shot_due = shot && (change.kind != Damage::Kind::none || shot_at_ != *shot ||
                                  shot_size_ != std::pair(dw, dh));
   if (change.kind == Damage::Kind::none && !shot_due) return;
-  // Where the context copies parts of the back buffer to the window, nothing ever swaps it, so
-  // the back buffer itself keeps the picture between frames: a frame draws its changed parts
-  // straight into it and hands those on, with no kept copy to draw into and copy out of.
-  // Elsewhere a swap leaves the back buffer unknown, and the picture is kept beside it.
-  const bool direct = presenter_.available();
   bool fresh = false;
-  if (direct) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    // Mesa's software path learns the drawable's new size only at a swap: the swap made first
-    // gives the back buffer that size, and this frame draws all of it anew.
-    if (direct_size_ != std::pair(dw, dh)) {
-      SDL_GL_SwapWindow(window_);
-      direct_size_ = {dw, dh};
-      fresh = true;
-    }
-  }
-  const bool kept = direct || canvas_.bind(dw, dh, &fresh);
+  const bool kept = canvas_.bind(dw, dh, &fresh);
   if (!kept || fresh) change.kind = Damage::Kind::all;
 
   if (change.kind != Damage::Kind::none) {
@@ -431,41 +408,40 @@ void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path
     // Premultiplied channels over an opaque window: the alpha only scales what is shown.
     glClearColor(fill.r / 255.f, fill.g / 255.f, fill.b / 255.f, 1.f);
     if (change.kind == Damage::Kind::part) {
-      glEnable(GL_SCISSOR_TEST);
+      std::vector<ImVec4> clips;
+      for (int l = 0; l < data.CmdListsCount; ++l)
+        for (const ImDrawCmd& cmd : data.CmdLists[l]->CmdBuffer)
+          clips.push_back(cmd.ClipRect);
       for (const PixelRect& r : change.parts) {
+        clip_to(data, clips, r, dh);
+        glEnable(GL_SCISSOR_TEST);
         glScissor(r.x0, dh - r.y1, r.x1 - r.x0, r.y1 - r.y0);
         glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
       }
-      glDisable(GL_SCISSOR_TEST);
-      split_by_parts(data, change.parts, dh, parted_);
-      for (int l = 0; l < data.CmdListsCount; ++l)
-        data.CmdLists[l]->CmdBuffer.swap(parted_[std::size_t(l)]);
-      ImGui_ImplOpenGL3_RenderDrawData(&data);
-      for (int l = 0; l < data.CmdListsCount; ++l)
-        data.CmdLists[l]->CmdBuffer.swap(parted_[std::size_t(l)]);
     } else {
       glClear(GL_COLOR_BUFFER_BIT);
       ImGui_ImplOpenGL3_RenderDrawData(&data);
     }
   }
-  // A shot reads the whole back buffer, which holds the whole picture by now.
-  const auto write_shot = [&] {
-    if (!shot_due) return;
+  // Where the context can copy a part of the back buffer to the window, a frame that changed a
+  // few rows hands on only those: the rest of the window still shows the kept picture. A shot
+  // reads the whole back buffer.
+  const bool by_parts = kept && change.kind != Damage::Kind::all && presenter_.available();
+  if (by_parts && !shot_due)
+    canvas_.show(change.parts);
+  else if (kept)
+    canvas_.show();
+  if (shot_due) {
     save_back_buffer(dw, dh, *shot);
     shot_at_ = *shot;
     shot_size_ = {dw, dh};
-  };
-  if (direct) {
-    write_shot();
-    if (change.kind == Damage::Kind::all)
-      presenter_.show({PixelRect{0, 0, dw, dh}}, dh);
-    else
-      presenter_.show(change.parts, dh);
-    return;
   }
-  if (kept) canvas_.show();
-  write_shot();
-  SDL_GL_SwapWindow(window_);
+  if (by_parts)
+    presenter_.show(change.parts, dh);
+  else
+    SDL_GL_SwapWindow(window_);
 }
 
 void NativeWindow::apply(const ViewportCommand& c) {

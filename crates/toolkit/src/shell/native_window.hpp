@@ -123,10 +123,6 @@ class NativeWindow {
   Damage damage_;
   Canvas canvas_;
   PartPresenter presenter_;
-  // The size the back buffer was given at its last swap, where parts are drawn straight into it.
-  std::pair<int, int> direct_size_{0, 0};
-  // A frame's commands split by the parts it draws again, kept to spare their allocation.
-  std::array<ImVector<ImDrawCmd>, 4> parted_;
   // The last screenshot written, so that an unchanged picture is not encoded again.
   std::filesystem::path shot_at_;
   std::pair<int, int> shot_size_{0, 0};
