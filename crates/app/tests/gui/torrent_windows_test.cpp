@@ -94,6 +94,12 @@ class TorrentWindows : public ProgramTest {
              return n["label"].is_string() && n["label"].get<std::string>().starts_with(start);
            }) != nullptr;
   }
+  // A look-up still under way: the magnet's own peer may be counted as found before the first
+  // frame shows "Looking for peers...", on a loaded machine.
+  static bool looking_up(const Json& w) {
+    return label_starts(w, "Looking for peers...") ||
+           label_starts(w, "Found 1 peer, connecting...");
+  }
   // Selects the file row and presses Space until the totals read `after`.
   void untick_by_space(const std::string& row, const std::string& after) {
     const auto is_row = [&](const Json& n) {
@@ -687,8 +693,7 @@ TEST_F(TorrentWindows, SigtermEndsTheProgramWhileAddTorrentLooksForPeers) {
   start_quiet();
   second_start_with(
       {"magnet:?xt=urn:btih:" + set.hash + "&dn=set&x.pe=127.0.0.1:" + std::to_string(port)});
-  ASSERT_TRUE(dump_of(kAdd, [](const Json& w) { return label_starts(w, "Looking for peers..."); }))
-      << log();
+  ASSERT_TRUE(dump_of(kAdd, looking_up)) << log();
   program_->kill(SIGTERM);
   EXPECT_EQ(program_->wait(60s), 0) << log();
   const Json list = Json::parse(read_or_empty(data() / "downloads.json"), nullptr, false);
@@ -705,8 +710,7 @@ TEST_F(TorrentWindows, AMagnetLookUpStoppedAndAskedAgainFindsItsPeer) {
     return [label](const Json& n) { return n["label"] == label && n["role"] == "button"; };
   };
   // No peer answers yet: the look-up runs until it is stopped.
-  ASSERT_TRUE(dump_of(kAdd, [](const Json& w) { return label_starts(w, "Looking for peers..."); }))
-      << log();
+  ASSERT_TRUE(dump_of(kAdd, looking_up)) << log();
   ASSERT_TRUE(jvr_test::until([&] {
     const std::string id = focused_window(kAdd);
     if (!id.empty()) click_node(kAdd, id, button("Stop"));
