@@ -1,8 +1,10 @@
 // Frames of the main window over a list of 20,000 downloads, drawn off screen: the first frame
 // (every row's texts made), frames at rest, a frame after one row changed, the frame that
 // sorts by File Name (ascending, then descending), a frame with the Find window open, the
-// search of Find next, and the memory the rows take: the controller with its list (what the
-// headless program holds) and the window's share on top.
+// search of Find next, the memory the rows take (the controller with its list, what the headless
+// program holds, and the window's share on top), and the removal of the finished quarter of the
+// rows as the Delete question's Yes removes them, with the frames after it until the list is
+// saved.
 // Usage: window_list_bench [rows]   (20000 by default)
 #include <unistd.h>
 
@@ -105,7 +107,20 @@ int main(int argc, char** argv) {
   controller->find_next(query);
   const double search = ms_since(searched);
 
-  const auto r = of(rest), c = of(changed), s = of(sorted_rest), f = of(finding);
+  std::vector<std::uint64_t> finished;
+  for (const model::Item& item : controller->list.items)
+    if (item.status == model::Status::Complete) finished.push_back(item.id);
+  const auto removing = Clock::now();
+  controller->remove_downloads(finished, false);
+  const double removal = ms_since(removing);
+  // The frames until the list's save has been encoded (at most a second after the change).
+  std::vector<double> after_removal;
+  const auto removed_at = Clock::now();
+  while (ms_since(removed_at) < 1500)
+    after_removal.push_back(frame());
+
+  const auto r = of(rest), c = of(changed), s = of(sorted_rest), f = of(finding),
+             a = of(after_removal);
   std::printf("main window over %zu rows, 1600 x 1000 points, drawn off screen\n", n);
   std::printf("first frame (every row's texts made): %.1f ms\n", first);
   std::printf("frames at rest, median / longest of 50: %.2f / %.2f ms\n", r.median, r.longest);
@@ -117,6 +132,10 @@ int main(int argc, char** argv) {
       sort_up, sort_down, s.median, s.longest);
   std::printf("Find window open, median / longest of 20: %.2f / %.2f ms; Find next: %.2f ms\n",
               f.median, f.longest, search);
+  std::printf(
+      "removing the %zu finished rows: %.1f ms; the %zu frames in the 1.5 s after it, median / "
+      "longest: %.2f / %.2f ms\n",
+      finished.size(), removal, after_removal.size(), a.median, a.longest);
   std::printf("memory per row: %.0f bytes with the list (headless), %.0f more for the window\n",
               (with_list - at_start) / static_cast<double>(n),
               (with_window - with_list) / static_cast<double>(n));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <numeric>
 
 #include "app/frame/desktop_steps.hpp"
 #include "app_fixture.hpp"
@@ -58,7 +59,10 @@ TEST(TaskbarState, CountsRunningRowsAndSharesTheBytesOfThoseOfKnownSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(taskbar_state(rows_of(c.rows)), c.expected);
+    const std::vector<model::Item> items = rows_of(c.rows);
+    std::vector<std::size_t> every(items.size());
+    std::iota(every.begin(), every.end(), std::size_t(0));
+    EXPECT_EQ(taskbar_state(items, every), c.expected);
   }
 }
 

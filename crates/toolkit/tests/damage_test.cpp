@@ -170,3 +170,50 @@ TEST_F(DamageTest, AClipBecomesTheScissorBoxTheRendererSets) {
 }
 
 }  // namespace
+
+// Each thing a triangle's corners carry is seen when it alone changes: where a corner lies, its
+// colour, its place in the texture, and the texture.
+TEST_F(DamageTest, EveryFieldOfACornerIsSeenWhenItAloneChanges) {
+  struct Corner {
+    ImVec2 pos, uv;
+    ImU32 col;
+  };
+  const std::vector<Corner> base{{{100, 100}, {0.25f, 0.5f}, IM_COL32(10, 20, 30, 255)},
+                                 {{140, 100}, {0.5f, 0.5f}, IM_COL32(10, 20, 30, 255)},
+                                 {{100, 130}, {0.25f, 0.75f}, IM_COL32(10, 20, 30, 255)}};
+  const auto triangle = [](std::vector<Corner> c, ImTextureID texture) {
+    return [c, texture](ImDrawList& l) {
+      page({})(l);
+      l.PushTextureID(texture);
+      l.PrimReserve(3, 3);
+      for (const Corner& k : c)
+        l.PrimWriteVtx(k.pos, k.uv, k.col);
+      for (ImDrawIdx i = 0; i < 3; ++i)
+        l.PrimWriteIdx(ImDrawIdx(l._VtxCurrentIdx - 3 + i));
+      l.PopTextureID();
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<Corner>&)> change;
+    ImTextureID texture = ImTextureID(1);
+  };
+  const std::vector<Case> cases{
+      {"a corner moved by a pixel", [](auto& c) { c[1].pos.x += 1; }},
+      {"one corner's colour", [](auto& c) { c[2].col = IM_COL32(10, 20, 31, 255); }},
+      {"one corner's alpha", [](auto& c) { c[0].col = IM_COL32(10, 20, 30, 254); }},
+      {"one corner's place in the texture", [](auto& c) { c[1].uv.y += 0.001f; }},
+      {"another texture", [](auto&) {}, ImTextureID(2)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    damage_.forget();
+    next(triangle(base, ImTextureID(1)));
+    ASSERT_EQ(next(triangle(base, ImTextureID(1))).kind, Damage::Kind::none);
+    std::vector<Corner> changed = base;
+    k.change(changed);
+    const auto change = next(triangle(changed, k.texture));
+    ASSERT_EQ(change.kind, Damage::Kind::part);
+    EXPECT_TRUE(holds(change.parts, {100, 100, 140, 130}));
+  }
+}

@@ -29,6 +29,24 @@ std::uint64_t hash_bytes(std::uint64_t h, const void* p, std::size_t n) {
   return mix(h, w);
 }
 
+// Every triangle of the window is hashed on every frame: a vertex's 20 bytes take one wide
+// multiply where a word-by-word mix took three.
+__extension__ typedef unsigned __int128 WideProduct;
+
+std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
+  const WideProduct r = WideProduct(a) * b;
+  return std::uint64_t(r) ^ std::uint64_t(r >> 64);
+}
+
+std::uint64_t hash_vertex(const ImDrawVert& v) {
+  static_assert(sizeof(ImDrawVert) == 20, "a vertex is read as two words and a colour");
+  std::uint64_t pos, uv;
+  std::memcpy(&pos, &v.pos, 8);
+  std::memcpy(&uv, &v.uv, 8);
+  return fold(pos ^ 0xa0761d6478bd642fULL,
+              uv ^ (std::uint64_t(v.col) << 32 | v.col) ^ 0xe7037ed1a0b428dbULL);
+}
+
 // The pixels a triangle can touch, a pixel wider on every side for the rasteriser's rounding;
 // empty for a coordinate that is not a number.
 PixelRect box_of(const ImDrawVert* v[3]) {
@@ -73,9 +91,10 @@ bool Damage::hash_tiles(const ImDrawData& data) {
         const ImDrawVert* v[3] = {&vtx[idx[i]], &vtx[idx[i + 1]], &vtx[idx[i + 2]]};
         const PixelRect box = box_of(v).meet(clip);
         if (box.empty()) continue;
-        std::uint64_t h = base;
-        for (const ImDrawVert* p : v)
-          h = hash_bytes(h, p, sizeof *p);
+        // In order: the same three corners in another order are another triangle.
+        std::uint64_t h =
+            fold(base ^ hash_vertex(*v[0]), hash_vertex(*v[1]) ^ 0x8ebc6af09c88c6e3ULL);
+        h = fold(h ^ hash_vertex(*v[2]), 0x589965cc75374cc3ULL);
         for (int r = box.y0 / kTileHeight; r <= (box.y1 - 1) / kTileHeight; ++r)
           for (int c = box.x0 / kTileWidth; c <= (box.x1 - 1) / kTileWidth; ++c) {
             std::uint64_t& tile = next_[std::size_t(r) * columns_ + c];

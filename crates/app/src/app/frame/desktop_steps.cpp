@@ -14,10 +14,12 @@
 
 namespace skerrydownloadmanager::app {
 
-jvr_platform::TaskbarProgress taskbar_state(std::span<const model::Item> items) {
+jvr_platform::TaskbarProgress taskbar_state(std::span<const model::Item> items,
+                                            std::span<const std::size_t> live) {
   std::uint64_t total = 0, done = 0;
   jvr_platform::TaskbarProgress out;
-  for (const model::Item& item : items) {
+  for (const std::size_t at : live) {
+    const model::Item& item = items[at];
     if (!has_job(item)) continue;
     ++out.count;
     if (!item.size) continue;
@@ -57,7 +59,7 @@ void App::watch_clipboard() {
 
 void App::taskbar_progress() {
   if (!taskbar) return;
-  const jvr_platform::TaskbarProgress now = taskbar_state(list.items);
+  const jvr_platform::TaskbarProgress now = taskbar_state(list.items, live_rows());
   if (taskbar_shown == now) return;
   taskbar->show(now);
   taskbar_shown = now;
