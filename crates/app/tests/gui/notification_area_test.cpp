@@ -365,6 +365,67 @@ TEST_F(TrayTest, AKilledWindowConnectionLeavesTheProgramRunningAndTheWindowComes
   }
 }
 
+// Another program closing the connection of one of the program's desktop services (xkill on
+// the tray icon, xdotool windowkill on the drop target's window) ends nothing: the service comes
+// back on a connection of its own, and the main window's stays as it was.
+TEST_F(TrayTest, AKilledServiceConnectionLeavesTheProgramRunningAndTheServiceComesBack) {
+  start_in_tray({{"show_progress", false}, {"close_to_tray", false}});
+  // The window the drop target's proxy is, as the main window names it to drag sources.
+  const auto proxy = [&]() -> std::string {
+    const std::string out = session_->tool("xprop", {"-id", window_, "XdndProxy"});
+    const auto at = out.find("# ");
+    return at == std::string::npos ? "" : first_line(out.substr(at + 2));
+  };
+  const auto exists = [&](const std::string& w) {
+    return session_->tool("xwininfo", {"-id", w}).find("Map State") != std::string::npos;
+  };
+  // The server destroys a killed client's windows at once, and may give the client after it
+  // the same ids: a window there again is a new one.
+  struct Case {
+    const char* service;
+    std::function<std::string()> window;
+    std::function<bool()> back;
+  };
+  const Case cases[] = {
+      {"the tray icon", [&] { return icon_; },
+       [&] {
+         icon_ = session_->find_window({"--name", kIconName}, 1s);
+         return !icon_.empty() && log().find(
+                                      "tray icon: its connection to the X server was "
+                                      "closed") != std::string::npos;
+       }},
+      {"the drop target", proxy,
+       [&] {
+         const std::string now = proxy();
+         return !now.empty() && exists(now);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.service);
+    const std::string killed = c.window();
+    ASSERT_FALSE(killed.empty()) << log();
+    session_->tool("xdotool", {"windowkill", killed});
+    ASSERT_TRUE(jvr_test::until([&] { return c.back(); }))
+        << "killed " << killed
+        << "; named now: " << session_->tool("xdotool", {"search", "--name", kIconName})
+        << "; proxy now: " << proxy() << "\n"
+        << log();
+    EXPECT_FALSE(program_->wait(0s)) << log();
+    EXPECT_TRUE(shown());
+  }
+  // The new icon is held by the tray and answers a click.
+  ASSERT_TRUE(jvr_test::until([&] {
+    const std::string l = log();
+    const auto closed = l.find("tray icon: its connection to the X server was closed");
+    const auto placed = l.rfind("tray icon: placed true, held by the shell true");
+    return closed != std::string::npos && placed != std::string::npos && placed > closed;
+  })) << log();
+  click_icon(1);
+  EXPECT_TRUE(becomes_shown(false)) << log();
+  click_icon(1);
+  EXPECT_TRUE(becomes_shown(true)) << log();
+}
+
 TEST_F(TrayTest, WithoutCloseToTrayCloseQuits) {
   start_in_tray({{"show_progress", false}, {"close_to_tray", false}});
   session_->tool("wmctrl", {"-i", "-c", window_});

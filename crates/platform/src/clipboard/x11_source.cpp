@@ -55,6 +55,7 @@ class Selection {
     }
     return std::nullopt;
   }
+  bool lost() const { return c_.lost(); }
 
  private:
   x11::Connection c_;
@@ -85,6 +86,9 @@ class Changes {
     }
     return count_;
   }
+  bool lost() const { return c_.lost(); }
+  // What the count reached on the connection before, so that a new one goes on from there.
+  void go_on_from(std::uint64_t count) { count_ = count; }
 
  private:
   x11::Connection c_;
@@ -105,6 +109,8 @@ class X11Source : public Source {
         log_(LogLevel::Info, "clipboard: still in use elsewhere in JVR, not read or written");
       return std::nullopt;
     }
+    // A connection another program closed is replaced at the next read.
+    if (selection_ && selection_->lost()) selection_.reset();
     if (!selection_)
       if (auto c = x11::Connection::open(display_)) selection_.emplace(std::move(*c));
     return selection_ ? selection_->text() : std::nullopt;
@@ -112,9 +118,17 @@ class X11Source : public Source {
 
   std::uint64_t sequence() override {
     std::lock_guard lock(sequence_mutex_);
+    if (changes_ && changes_->lost()) {
+      // The owner may have changed meanwhile: the new count starts one on.
+      carried_ = changes_->sequence() + 1;
+      changes_.reset();
+    }
     if (!changes_)
-      if (auto c = x11::Connection::open(display_)) changes_.emplace(std::move(*c));
-    return changes_ ? changes_->sequence() : 0;
+      if (auto c = x11::Connection::open(display_)) {
+        changes_.emplace(std::move(*c));
+        changes_->go_on_from(carried_);
+      }
+    return changes_ ? changes_->sequence() : carried_;
   }
 
  private:
@@ -124,6 +138,7 @@ class X11Source : public Source {
   std::optional<Selection> selection_;
   std::mutex sequence_mutex_;
   std::optional<Changes> changes_;
+  std::uint64_t carried_ = 0;
 };
 
 }  // namespace

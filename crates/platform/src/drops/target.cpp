@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "jvr_platform/drops.hpp"
@@ -231,12 +232,29 @@ void Target::Thread::run(std::string display) {
     if (c) session.emplace(std::move(*c), *this);
     ready = session.has_value();
   }
+  // The windows taking drops now, marked again on a new connection.
+  std::set<std::uintptr_t> marked;
   for (;;) {
     std::deque<std::pair<std::uintptr_t, bool>> todo;
     {
       std::lock_guard lock(mutex);
       if (stop) return;
       todo.swap(changes);
+    }
+    for (auto [w, add] : todo)
+      if (add)
+        marked.insert(w);
+      else
+        marked.erase(w);
+    // Another program closed the connection (its proxy window with it): a new one takes over.
+    if (session && session->connection().lost()) {
+      session.reset();
+      if (auto again = x11::Connection::open(display)) {
+        session.emplace(std::move(*again), *this);
+        todo.clear();
+        for (const std::uintptr_t w : marked)
+          todo.emplace_back(w, true);
+      }
     }
     if (session) {
       for (auto [w, add] : todo)
@@ -249,8 +267,10 @@ void Target::Thread::run(std::string display) {
       }
     }
     pollfd fds[2] = {{wake.get(), POLLIN, 0},
-                     {session ? session->connection().fd() : -1, POLLIN, 0}};
-    ::poll(fds, session ? 2 : 1, -1);
+                     {session ? session->connection().live_fd() : -1, POLLIN, 0}};
+    // A lost connection is tried again after a second rather than waited on.
+    const bool waiting = session && fds[1].fd >= 0;
+    ::poll(fds, waiting ? 2 : 1, session && !waiting ? 1000 : -1);
     std::uint64_t drained = 0;
     [[maybe_unused]] const auto n = ::read(wake.get(), &drained, sizeof drained);
   }

@@ -63,17 +63,30 @@ class GlobalHotkey::Grab {
 
   void run(const std::string& display, Shortcut s) {
     set_current_thread_name("jvr-global-hotkey");
+    // A connection that another program closed is replaced, and the key grabbed again on it.
+    while (grab(display, s) && !stop_)
+      waker_.poll_with(-1, POLLIN, std::chrono::seconds(1));
+  }
+
+  // Holds the grab until the stop; true when the connection was lost on the way.
+  bool grab(const std::string& display, Shortcut s) {
     auto c = x11::Connection::open(display);
-    if (!c) return fail();
+    if (!c) {
+      fail();
+      return false;
+    }
     Display* d = c->get();
     const KeyCode code = XKeysymToKeycode(d, keysym(s.key));
-    if (!code) return fail();
+    if (!code) {
+      fail();
+      return false;
+    }
     const unsigned mods = (s.ctrl ? ControlMask : 0) | (s.alt ? Mod1Mask : 0) |
                           (s.shift ? ShiftMask : 0) | (s.cmd ? Mod4Mask : 0);
     const unsigned num = num_lock_mask(d);
     // The grab matches the exact modifier state, so NumLock and CapsLock need their own.
     const unsigned variants[] = {0, LockMask, num, num | LockMask};
-    if (stop_) return;
+    if (stop_) return false;
     for (unsigned v : variants)
       XGrabKey(d, code, mods | v, c->root(), True, GrabModeAsync, GrabModeAsync);
     // BadAccess: another client holds one of the combinations.
@@ -81,13 +94,15 @@ class GlobalHotkey::Grab {
       for (unsigned v : variants)
         XUngrabKey(d, code, mods | v, c->root());
       c->sync_error();
-      return fail();
+      fail();
+      return false;
     }
     // Held keys repeat as presses alone, so a repeat is told from a new press.
     XkbSetDetectableAutoRepeat(d, True, nullptr);
     flags_->state = State::Registered;
     bool down = false;
     while (!stop_) {
+      if (c->lost()) return true;
       if (XPending(d) == 0) waker_.poll_with(c->fd(), POLLIN, std::chrono::minutes(1));
       while (XPending(d) > 0) {
         XEvent e;
@@ -104,6 +119,7 @@ class GlobalHotkey::Grab {
     for (unsigned v : variants)
       XUngrabKey(d, code, mods | v, c->root());
     c->sync_error();
+    return false;
   }
 
   std::shared_ptr<Flags> flags_;

@@ -24,6 +24,9 @@ class Backend {
   virtual std::uintptr_t window() const { return 0; }
   // Whether the pointer is on the icon, as the events handled so far tell.
   virtual std::optional<Hover> hover() const { return std::nullopt; }
+  // Whether the way was cut off (another program closed its connection): it shows nothing from
+  // then on and is made again.
+  virtual bool lost() const { return false; }
 };
 
 std::unique_ptr<Backend> xembed(const Options& o);

@@ -1,6 +1,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 
+#include <atomic>
 #include <deque>
 #include <thread>
 
@@ -20,7 +21,7 @@ struct TrayIcon::Shared {
   bool stop = false;
   UniqueFd wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   std::unique_ptr<Backend> backend;
-  std::uintptr_t window = 0;
+  std::atomic<std::uintptr_t> window = 0;
   std::jthread thread;
 
   void poke() const {
@@ -28,7 +29,21 @@ struct TrayIcon::Shared {
     [[maybe_unused]] const auto n = ::write(wake.get(), &one, sizeof one);
   }
   void run(const Options& o);
+  // The icon made again on a new connection when another program closed the old one; false
+  // while no new one can be had.
+  bool remake(const Options& o);
 };
+
+bool TrayIcon::Shared::remake(const Options& o) {
+  auto fresh = xembed(o);
+  if (fresh->fd() < 0) return false;
+  backend = std::move(fresh);
+  window = backend->window();
+  if (o.log)
+    o.log(LogLevel::Info,
+          "tray icon: its connection to the X server was closed by another program; shown again");
+  return true;
+}
 
 namespace {
 
@@ -55,7 +70,6 @@ bool changed(const std::optional<Reading>& before, const Reading& now) {
 
 void TrayIcon::Shared::run(const Options& o) {
   set_current_thread_name("tray icon");
-  Backend& b = *backend;
   std::optional<Reading> last;
   std::optional<Clock::time_point> missing_since;
   std::uint64_t applied_generation = 0;
@@ -69,7 +83,19 @@ void TrayIcon::Shared::run(const Options& o) {
     }
     if (o.pass) o.pass();
   };
+  auto remake_at = Clock::now();
   for (;;) {
+    if (backend->lost() && Clock::now() >= remake_at) {
+      remake_at = Clock::now() + o.period;
+      if (remake(o)) {
+        // The new icon is looked at, and given its tooltip, as the first one was.
+        last.reset();
+        missing_since.reset();
+        applied = false;
+        deadline = Clock::now();
+      }
+    }
+    Backend& b = *backend;
     b.dispatch(emit);
     if (const auto now = b.hover(); now != hover_seen) {
       hover_seen = now;

@@ -45,7 +45,8 @@ class XEmbed : public Backend {
     XFlush(d);
   }
 
-  int fd() const override { return c_.fd(); }
+  int fd() const override { return c_.live_fd(); }
+  bool lost() const override { return c_.lost(); }
   std::uintptr_t window() const override { return window_; }
   std::optional<Hover> hover() const override { return hover_; }
 
