@@ -1,5 +1,7 @@
 #include "jvr_fuzz/temp_file.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -7,14 +9,18 @@
 #include <string>
 #include <system_error>
 
+#include "kiln_os/regular_file.hpp"
+
 namespace jvr_fuzz {
 
 TempFile::TempFile(std::string_view name, const std::uint8_t* data, std::size_t size) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "jvr-fuzz-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
+  folder_ = std::filesystem::temp_directory_path() /
+            ("jvr-fuzz-" + std::to_string(static_cast<long>(::getpid())) + "-" + std::string(name));
+  std::error_code failed;
+  std::filesystem::remove_all(folder_, failed);
+  if (!std::filesystem::create_directory(folder_, failed) || failed) {
     throw std::runtime_error("fuzz: no temporary folder");
   }
-  folder_ = pattern;
   path_ = folder_ / name;
   std::ofstream out(path_, std::ios::binary);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -26,6 +32,7 @@ TempFile::TempFile(std::string_view name, const std::uint8_t* data, std::size_t 
 TempFile::~TempFile() {
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
+  kiln_os::take_refusals();
 }
 
 }  // namespace jvr_fuzz

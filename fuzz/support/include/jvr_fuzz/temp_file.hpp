@@ -1,6 +1,10 @@
 #pragma once
-// A fuzz input as a file, for readers that take a path: a fresh folder in the temporary folder
-// holding the bytes under the name the program's loader expects, removed with the object.
+// A fuzz input as a file, for readers that take a path: a folder in the temporary folder holding
+// the bytes under the name the program's loader expects, removed with the object. The folder is
+// the same for every input of the process (one per name, so that two can be held at once), and
+// the notices its loaders leave for the user (a damaged file set aside) are taken with it: the
+// program tells of each path once in a process's life, so a new path per input grew that board
+// until the run ran out of memory.
 
 #include <cstddef>
 #include <cstdint>
