@@ -42,23 +42,27 @@ def catalog_escape(text):
     return text.replace("\\", "\\\\").replace("\n", "\\n").replace("\t", "\\t")
 
 
+def keys_of(text):
+    """The (context, catalog form) of every look-up of a literal text in a source text."""
+    for context, pattern in CALLS:
+        for m in pattern.finditer(text):
+            if context is None:
+                yield (m.group(1), catalog_escape(literal_text(m.group(2))))
+            elif context == "@plural":
+                yield (context, catalog_escape(literal_text(m.group(1))) + "|" +
+                       catalog_escape(literal_text(m.group(2))))
+            else:
+                yield (context, catalog_escape(literal_text(m.group(1))))
+
+
 def code_texts(root=ROOT):
     """(context, catalog form) -> the first file that hands it over, for every source file of
     the programs (not their tests)."""
     found = {}
     for path in sorted(root.glob("crates/**/src/**/*.[ch]pp")) + sorted(
             root.glob("crates/**/include/**/*.hpp")):
-        text = path.read_text(encoding="utf-8", errors="replace")
-        for context, pattern in CALLS:
-            for m in pattern.finditer(text):
-                if context is None:
-                    key = (m.group(1), catalog_escape(literal_text(m.group(2))))
-                elif context == "@plural":
-                    key = (context, catalog_escape(literal_text(m.group(1))) + "|" +
-                           catalog_escape(literal_text(m.group(2))))
-                else:
-                    key = (context, catalog_escape(literal_text(m.group(1))))
-                found.setdefault(key, str(path.relative_to(root)))
+        for key in keys_of(path.read_text(encoding="utf-8", errors="replace")):
+            found.setdefault(key, str(path.relative_to(root)))
     return found
 
 
@@ -86,15 +90,7 @@ class CatalogTexts(unittest.TestCase):
           i18n::tc("menu", "&File"); i18n::tn(count, "{n} file", "{n} files");
           i18n::tn_english(rows.size(), "{n} row", "{n} rows"); i18n::t(name);
         '''
-        found = set()
-        for context, pattern in CALLS:
-            for m in pattern.finditer(source):
-                if context is None:
-                    found.add((m.group(1), catalog_escape(literal_text(m.group(2)))))
-                elif context == "@plural":
-                    found.add((context, literal_text(m.group(1)) + "|" + literal_text(m.group(2))))
-                else:
-                    found.add((context, catalog_escape(literal_text(m.group(1)))))
+        found = set(keys_of(source))
         self.assertEqual(found, {
             ("", "Plain"), ("", "Joined over lines"),
             ("", 'Tab\\there, "quoted", a back\\\\slash\\n'), ("menu", "&File"),
