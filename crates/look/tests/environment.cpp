@@ -67,6 +67,11 @@ Window::Window()
   });
 }
 
+std::uint64_t Window::wakes() const {
+  std::lock_guard lock(mutex_);
+  return wakes_;
+}
+
 bool Window::until(const std::function<void()>& step, const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (true) {

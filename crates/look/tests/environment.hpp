@@ -30,6 +30,8 @@ class Window {
   // when a minute passes first.
   bool until(const std::function<void()>& step, const std::function<bool()>& done);
   std::vector<std::string> logged() const;
+  // The repaint requests so far.
+  std::uint64_t wakes() const;
   std::size_t count_logged(const std::string& line) const;
 
  private:

@@ -82,6 +82,23 @@ TEST(Following, BothWatchersRunOnThreadsOfTheirOwnNames) {
   EXPECT_EQ(std::ranges::count(names, "theme files"), 1);
 }
 
+// The program reads the look on its frames: a reading that found nothing new must not ask for
+// another frame, or a resting window draws twice each time it looks.
+TEST(Following, ReadingAnUnchangedLookAsksTheWindowForNoFrame) {
+  look_test::Window w;
+  auto& ctx = w.context();
+  auto step = [&] { theme::update(ctx, true, false); };
+  // Each watcher asks once for its first reading.
+  ASSERT_TRUE(w.until(step, [&] { return w.wakes() >= 2 && lookwatch::theme_files(ctx); }));
+  const std::uint64_t before = w.wakes();
+  for (int i = 0; i < 3; ++i) {
+    step();
+    (void)lookwatch::system(ctx);
+    (void)lookwatch::theme_files(ctx);
+  }
+  EXPECT_EQ(w.wakes(), before);
+}
+
 TEST(LookOf, ValuesBecomeTheSystemLook) {
   jvr_platform::LookValues none;
   EXPECT_EQ(lookwatch::look_of(none), lookwatch::SystemLook{});

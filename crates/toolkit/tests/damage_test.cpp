@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "damage.hpp"
+#include "part_lists.hpp"
 
 namespace {
 
 using tk::shell::Damage;
+using tk::shell::PartLists;
 using tk::shell::PixelRect;
 
 constexpr int kWidth = 640, kHeight = 480;
@@ -169,8 +171,6 @@ TEST_F(DamageTest, AClipBecomesTheScissorBoxTheRendererSets) {
   }
 }
 
-}  // namespace
-
 // Each thing a triangle's corners carry is seen when it alone changes: where a corner lies, its
 // colour, its place in the texture, and the texture.
 TEST_F(DamageTest, EveryFieldOfACornerIsSeenWhenItAloneChanges) {
@@ -217,3 +217,74 @@ TEST_F(DamageTest, EveryFieldOfACornerIsSeenWhenItAloneChanges) {
     EXPECT_TRUE(holds(change.parts, {100, 100, 140, 130}));
   }
 }
+
+// The triangles of the lists as (first corner's x, y, texture, clip), in draw order.
+struct Drawn {
+  float x, y;
+  ImTextureID texture;
+  ImVec4 clip;
+  bool operator==(const Drawn& o) const {
+    return x == o.x && y == o.y && texture == o.texture && clip.x == o.clip.x &&
+           clip.y == o.clip.y && clip.z == o.clip.z && clip.w == o.clip.w;
+  }
+};
+
+std::vector<Drawn> drawn(const ImDrawData& data) {
+  std::vector<Drawn> out;
+  for (int l = 0; l < data.CmdListsCount; ++l) {
+    const ImDrawList& list = *data.CmdLists[l];
+    for (const ImDrawCmd& cmd : list.CmdBuffer)
+      for (unsigned i = 0; i < cmd.ElemCount; i += 3) {
+        const ImDrawVert& v =
+            list.VtxBuffer[int(cmd.VtxOffset + list.IdxBuffer[int(cmd.IdxOffset + i)])];
+        out.push_back({v.pos.x, v.pos.y, cmd.TextureId, cmd.ClipRect});
+      }
+  }
+  return out;
+}
+
+TEST_F(DamageTest, APartIsDrawnFromTheTrianglesThatMeetItInTheirOrderClippedToIt) {
+  Frame f([](ImDrawList& l) {
+    l.AddRectFilled({10, 10}, {30, 20}, IM_COL32(1, 2, 3, 255));    // meets the part
+    l.AddRectFilled({200, 10}, {220, 20}, IM_COL32(1, 2, 3, 255));  // beside it
+    l.PushClipRect({300, 0}, {400, 480});  // a clip the part does not reach
+    l.AddRectFilled({0, 12}, {640, 18}, IM_COL32(1, 2, 3, 255));
+    l.PopClipRect();
+    l.PushTextureID(ImTextureID(7));
+    l.AddRectFilled({40, 14}, {50, 60}, IM_COL32(1, 2, 3, 255));  // another texture, half in
+    l.PopTextureID();
+  });
+  PartLists cut;
+  const PixelRect part{0, 0, 100, 40};
+  const ImVec4 clip(0, 0, 100, 40);
+  const std::vector<Drawn> want{{10, 10, ImTextureID(1), clip},
+                                {10, 10, ImTextureID(1), clip},
+                                {40, 14, ImTextureID(7), clip},
+                                {40, 14, ImTextureID(7), clip}};
+  EXPECT_EQ(drawn(cut.cut(f.data(), part, kHeight)), want);
+  EXPECT_TRUE(drawn(cut.cut(f.data(), {500, 400, 600, 480}, kHeight)).empty());
+}
+
+TEST_F(DamageTest, APartOfMoreTrianglesThanSixteenBitIndicesReachIsSplitIntoLists) {
+  constexpr int kRects = 20000;  // 80,000 corners
+  Frame f([](ImDrawList& l) {
+    l.Flags |= ImDrawListFlags_AllowVtxOffset;  // as under a renderer that reads the offsets
+    for (int i = 0; i < kRects; ++i)
+      l.AddRectFilled({float(i % 100), 1}, {float(i % 100) + 2, 3}, IM_COL32(1, 2, 3, 255));
+  });
+  PartLists cut;
+  const ImDrawData& out = cut.cut(f.data(), {0, 0, 200, 10}, kHeight);
+  ASSERT_GT(out.CmdListsCount, 1);
+  for (int l = 0; l < out.CmdListsCount; ++l) {
+    const ImDrawList& list = *out.CmdLists[l];
+    EXPECT_LE(list.VtxBuffer.Size, 65536);
+    for (const ImDrawIdx i : list.IdxBuffer)
+      EXPECT_LT(int(i), list.VtxBuffer.Size);
+  }
+  std::vector<Drawn> whole = drawn(f.data());
+  for (Drawn& d : whole)
+    d.clip = ImVec4(0, 0, 200, 10);
+  EXPECT_EQ(drawn(out), whole);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "skerrydownloadmanager/entry/command_line.hpp"
 #include "skerrydownloadmanager/entry/handover.hpp"
 #include "skerrydownloadmanager/headless/headless.hpp"
+#include "skerrydownloadmanager/renderer/run.hpp"
 #include "skerrydownloadmanager/renderer/start.hpp"
 #include "skerrydownloadmanager/secrets/store.hpp"
 #include "skerrydownloadmanager/windowed/windowed.hpp"
@@ -32,6 +33,7 @@ int forget_sign_ins() {
 
 int main(std::span<char* const> argv) {
   renderer::mark_start();
+  renderer::few_rasterizer_threads();
   entry::set_up_process();
 
   const std::vector<std::string> args(argv.begin(), argv.end());

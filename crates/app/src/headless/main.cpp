@@ -185,7 +185,8 @@ int main(std::span<const std::string> args) {
   }
 
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>(
-      0, skerrydownloadmanager::torrents::kProgramBlockingWorkers);
+      jvr_engine::rt::kProgramThreads, skerrydownloadmanager::torrents::kProgramBlockingWorkers,
+      jvr_engine::rt::program_lanes());
   // SIGTERM and SIGHUP (service managers, a closed terminal) stop as orderly as Ctrl+C.
   auto signals = std::make_unique<asio::signal_set>(runtime->context(), SIGINT, SIGTERM, SIGHUP);
   signals->async_wait([stop, wake](const std::error_code& ec, int) {

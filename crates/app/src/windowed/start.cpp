@@ -117,7 +117,8 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
   // Without the channel later starts cannot hand commands over; the window still runs.
   auto channel = jvr_ipc::serve(sender, wake);
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>(
-      0, skerrydownloadmanager::torrents::kProgramBlockingWorkers);
+      jvr_engine::rt::kProgramThreads, skerrydownloadmanager::torrents::kProgramBlockingWorkers,
+      jvr_engine::rt::program_lanes());
 
   // The log first: loading the list and the translations may have warnings for it.
   const auto data = jvr_platform::data_dir();

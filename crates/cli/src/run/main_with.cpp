@@ -1,9 +1,7 @@
 #include "jvr_cli/run/main_with.hpp"
 
-#include <algorithm>
 #include <exception>
 #include <expected>
-#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -25,11 +23,6 @@ void report(const Failure& failure, bool json) {
   } else {
     print_err("Error: " + failure.rendering() + "\n");
   }
-}
-
-// Three lanes beside the runtime's thread, fewer on a machine with fewer cores.
-unsigned lanes() {
-  return std::min(3u, std::max(2u, std::thread::hardware_concurrency()) - 1);
 }
 
 }  // namespace
@@ -58,7 +51,7 @@ int main_with(std::expected<Cli, ParseExit> cli, std::shared_ptr<const Accounts>
     // second thread on the same context only took the connection driver's strand in turns
     // with the first, and each hand-off woke a thread; lanes instead each carry some of the
     // connections whole, driver and all, so that receiving is spread without hand-offs.
-    jvr_engine::rt::Runtime runtime{1, 2, lanes()};
+    jvr_engine::rt::Runtime runtime{1, 2, jvr_engine::rt::program_lanes()};
     result = runtime.block_on(
         run(std::move(*cli), std::move(accounts), std::move(torrents), std::move(helpers)));
   } catch (const std::exception& e) {

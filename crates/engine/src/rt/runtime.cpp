@@ -46,6 +46,17 @@ void Runtime::run_lanes() {
   });
 }
 
+asio::any_io_executor Runtime::home_for_run() {
+  if (lane_executors_.empty()) return context_.get_executor();
+  run_lanes();
+  return lane_executors_[next_lane_.fetch_add(1, std::memory_order_relaxed) %
+                         lane_executors_.size()];
+}
+
+unsigned program_lanes() {
+  return std::min(3u, std::max(2u, std::thread::hardware_concurrency()) - 1);
+}
+
 Runtime::~Runtime() {
   guard_.reset();
   context_.stop();

@@ -25,6 +25,10 @@ void window(const tk::Context& context) {
   r.handle = context.repaint_handle();
 }
 
+void keep_registration() {
+  (void)registered();
+}
+
 void ask_repaint() {
   auto& r = registered();
   tk::RepaintHandle handle;

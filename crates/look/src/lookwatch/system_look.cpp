@@ -32,7 +32,7 @@ struct SystemWatch {
 SystemWatch& system_watch() {
   // Built before the watch, so gone only after its thread has been joined.
   palette::builtins();
-  ask_repaint();
+  keep_registration();
   static SystemWatch w;
   return w;
 }

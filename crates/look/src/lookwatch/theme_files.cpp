@@ -81,7 +81,7 @@ Watcher<ThemeFiles>& files_watcher() {
   themefile::following_pywal();
   themefile::dir();
   theme::selected();
-  ask_repaint();
+  keep_registration();
   static Watcher<ThemeFiles> w("theme files");
   return w;
 }

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <thread>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "jvr_toolkit/memory.hpp"
@@ -105,15 +107,18 @@ class Context {
   template <typename T, typename... Args>
   T& add_plugin(Args&&... args) {
     check_thread();
+    if (Plugin* known = known_plugin(typeid(T))) return static_cast<T&>(*known);
     auto& slot = plugins_[std::type_index(typeid(T))];
     if (!slot) {
       slot = std::make_unique<T>(std::forward<Args>(args)...);
       plugin_order_.push_back(slot.get());
     }
+    known_plugins_.emplace_back(&typeid(T), slot.get());
     return static_cast<T&>(*slot);
   }
   template <typename T>
   T* plugin() {
+    if (Plugin* known = known_plugin(typeid(T))) return static_cast<T*>(known);
     auto it = plugins_.find(std::type_index(typeid(T)));
     return it == plugins_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
@@ -154,6 +159,14 @@ class Context {
   std::optional<std::string> discard_;
   std::unordered_map<std::type_index, std::unique_ptr<Plugin>> plugins_;
   std::vector<Plugin*> plugin_order_;
+  // Every text of a frame asks for the text layer, and a type's index hashes its whole name:
+  // the few plugins are found first by the address of their type's record, then by the map.
+  Plugin* known_plugin(const std::type_info& type) const {
+    for (const auto& [t, p] : known_plugins_)
+      if (t == &type) return p;
+    return nullptr;
+  }
+  std::vector<std::pair<const std::type_info*, Plugin*>> known_plugins_;
   std::uint64_t frame_ = 0;
   Look look_;
   std::vector<Id> run_order_;

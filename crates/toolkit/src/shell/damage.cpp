@@ -47,9 +47,9 @@ std::uint64_t hash_vertex(const ImDrawVert& v) {
               uv ^ (std::uint64_t(v.col) << 32 | v.col) ^ 0xe7037ed1a0b428dbULL);
 }
 
-// The pixels a triangle can touch, a pixel wider on every side for the rasteriser's rounding;
-// empty for a coordinate that is not a number.
-PixelRect box_of(const ImDrawVert* v[3]) {
+}  // namespace
+
+PixelRect Damage::box_of(const ImDrawVert* v[3]) {
   float x0 = v[0]->pos.x, x1 = x0, y0 = v[0]->pos.y, y1 = y0;
   for (int k = 1; k < 3; ++k) {
     x0 = std::min(x0, v[k]->pos.x), x1 = std::max(x1, v[k]->pos.x);
@@ -60,8 +60,6 @@ PixelRect box_of(const ImDrawVert* v[3]) {
   return {px(std::floor(x0)) - 1, px(std::floor(y0)) - 1, px(std::ceil(x1)) + 1,
           px(std::ceil(y1)) + 1};
 }
-
-}  // namespace
 
 PixelRect Damage::scissor_of(const ImVec4& c, int height) {
   if (c.z <= c.x || c.w <= c.y) return {};

@@ -38,6 +38,9 @@ class Damage {
   // The clip rectangle `c` as whole pixels, exactly as the OpenGL renderer turns it into a
   // scissor box in a framebuffer `height` pixels high.
   static PixelRect scissor_of(const ImVec4& c, int height);
+  // The pixels a triangle can touch, a pixel wider on every side for the rasteriser's rounding;
+  // empty for a coordinate that is not a number.
+  static PixelRect box_of(const ImDrawVert* v[3]);
 
   static constexpr int kTileWidth = 64;
   static constexpr int kTileHeight = 16;

@@ -343,19 +343,6 @@ void save_back_buffer(int w, int h, const std::filesystem::path& to) {
   (void)write_and_rename(to, png);
 }
 
-// Each command's clip, as whole pixels, within the part that is drawn again; a command wholly
-// outside it is left with an empty clip, which the renderer skips.
-void clip_to(const ImDrawData& data, const std::vector<ImVec4>& clips, const PixelRect& part,
-             int height) {
-  std::size_t n = 0;
-  for (int l = 0; l < data.CmdListsCount; ++l)
-    for (ImDrawCmd& cmd : data.CmdLists[l]->CmdBuffer) {
-      const PixelRect in = Damage::scissor_of(clips[n++], height).meet(part);
-      cmd.ClipRect = in.empty() ? ImVec4(0, 0, 0, 0)
-                                : ImVec4(float(in.x0), float(in.y0), float(in.x1), float(in.y1));
-    }
-}
-
 }  // namespace
 
 void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path>& shot) {
@@ -408,17 +395,12 @@ void NativeWindow::render(Colour fill, const std::optional<std::filesystem::path
     // Premultiplied channels over an opaque window: the alpha only scales what is shown.
     glClearColor(fill.r / 255.f, fill.g / 255.f, fill.b / 255.f, 1.f);
     if (change.kind == Damage::Kind::part) {
-      std::vector<ImVec4> clips;
-      for (int l = 0; l < data.CmdListsCount; ++l)
-        for (const ImDrawCmd& cmd : data.CmdLists[l]->CmdBuffer)
-          clips.push_back(cmd.ClipRect);
       for (const PixelRect& r : change.parts) {
-        clip_to(data, clips, r, dh);
         glEnable(GL_SCISSOR_TEST);
         glScissor(r.x0, dh - r.y1, r.x1 - r.x0, r.y1 - r.y0);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
-        ImGui_ImplOpenGL3_RenderDrawData(&data);
+        ImGui_ImplOpenGL3_RenderDrawData(&part_lists_.cut(data, r, dh));
       }
     } else {
       glClear(GL_COLOR_BUFFER_BIT);

@@ -15,6 +15,7 @@
 #include "jvr_toolkit/viewport.hpp"
 #include "jvr_toolkit/viewport_state.hpp"
 #include "jvr_toolkit/visuals.hpp"
+#include "part_lists.hpp"
 #include "present.hpp"
 
 struct ImGuiContext;
@@ -121,6 +122,7 @@ class NativeWindow {
   float scale_ = 1;
   bool gone_ = false;
   Damage damage_;
+  PartLists part_lists_;
   Canvas canvas_;
   PartPresenter presenter_;
   // The last screenshot written, so that an unchanged picture is not encoded again.

@@ -122,8 +122,8 @@ void App::start(std::uint64_t id, bool show) {
   } else if (!whole_only && fs::exists(state, ec) && row.owns_resume_state()) {
     // Only a state file of this row's own address is continued: another address's bytes would
     // end up in this file.
-    auto resumed =
-        download::Download::resume(links.runtime->executor(), state, parts.headers, parts.options);
+    auto resumed = download::Download::resume(links.runtime->home_for_run(), state, parts.headers,
+                                              parts.options);
     if (!resumed) {
       fail(*this, row, errors::describe(resumed.error()));
       return;
@@ -147,7 +147,7 @@ void App::start(std::uint64_t id, bool show) {
   }
   running(*this, row,
           model::Job::Engine{download::Download::start_with(
-              links.runtime->executor(), std::move(request), std::move(parts.options))});
+              links.runtime->home_for_run(), std::move(request), std::move(parts.options))});
   reshare_global_limit(*this, id);
   if (show) show_progress_window(id);
 }

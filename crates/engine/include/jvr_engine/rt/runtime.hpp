@@ -16,6 +16,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -45,6 +46,10 @@ class Runtime {
   // Starts the lanes' threads, once: a download that never spreads its connections (a small
   // file, one connection) starts none.
   void run_lanes();
+  // Where a long task doing I/O of its own (a download run) is placed: the lanes in turn, their
+  // threads started, so that the task and everything it waits on stay on one thread; without
+  // lanes, the shared context.
+  asio::any_io_executor home_for_run();
 
   // Runs a task to its end and hands back its result, for callers outside the runtime (the
   // command line, tests). Never call it from a runtime thread.
@@ -82,11 +87,20 @@ class Runtime {
   std::vector<asio::any_io_executor> lane_executors_;
   std::vector<std::jthread> lane_threads_;
   std::once_flag lanes_started_;
+  std::atomic<std::size_t> next_lane_{0};
   asio::io_context context_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
   asio::thread_pool blocking_;
   std::vector<std::jthread> threads_;
 };
+
+// The lanes a program's runtime is given: three beside its threads, fewer on a machine with
+// fewer cores. A second thread on one context only takes a connection's strand in turns with
+// the first, and each hand-off wakes a thread; a lane carries its connections whole.
+unsigned program_lanes();
+// The threads of a program's shared context beside its lanes: two, so that a task that holds
+// its thread for a moment (a rename waited out) does not hold the context.
+inline constexpr unsigned kProgramThreads = 2;
 
 // The pool that runs blocking work; the process's runtime sets it once at start.
 asio::thread_pool& blocking_pool();

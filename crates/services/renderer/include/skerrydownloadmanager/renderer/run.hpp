@@ -17,6 +17,10 @@ namespace skerrydownloadmanager::renderer {
 // started. After `make` ran, a failure is final and no other way is tried.
 std::expected<void, std::string> run(const Plan& plan, tk::RunOptions options, tk::MakeApp make);
 
+// Caps Mesa's software rasterizer at two threads unless the environment names a count. Call it
+// first thing, before the process has other threads.
+void few_rasterizer_threads();
+
 // Sets the toolkit up for one way: an OpenGL 3 context (one no driver meets under
 // JVR_TEST_NO_OPENGL).
 void configure(tk::RunOptions& options, Way way);
