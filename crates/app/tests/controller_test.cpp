@@ -1,6 +1,8 @@
 // The controller's starts, places, request options and removals, on an App of this process.
 #include <gtest/gtest.h>
 
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <functional>

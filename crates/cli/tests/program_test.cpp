@@ -290,6 +290,32 @@ TEST(Get, AFailedDownloadWithoutAStateLeavesNoPartFile) {
   EXPECT_FALSE(fs::exists(dir / "cut.bin"));
 }
 
+// However few open files the process is given, a run ends with the file or with its failure,
+// and never leaves a part file without the state file that tells what of it is written.
+TEST(Get, NoLimitOfOpenFilesLeavesAPartFileWithoutItsState) {
+  const std::uint64_t size = 5'000'000;
+  jvr_test::HttpServer server;
+  // A pace per connection, so that the run opens every connection it may.
+  server.on_file("/big.bin", file_of(size, 4 << 20));
+  for (const int limit : {16, 20, 24, 32, 64}) {
+    SCOPED_TRACE(limit);
+    jvr_test::TempDir dir;
+    jvr_test::Child run("/bin/sh",
+                        {"-c", "ulimit -n \"$1\" && exec \"$0\" get \"$2\" -o \"$3\" -c 16 2>&1",
+                         testing::launcher_program().string(), std::to_string(limit),
+                         server.url("/big.bin"), dir.path().string()});
+    const std::string out = run.read_all(90s);
+    const std::optional<int> status = run.wait(90s);
+    ASSERT_TRUE(status == 0 || status == 1) << status.value_or(-1) << " " << out;
+    if (status == 0) {
+      EXPECT_TRUE(jvr_test::read_file(dir / "big.bin") == jvr_test::pattern_bytes(0, size));
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "big.bin")) << out;
+    }
+    EXPECT_EQ(fs::exists(dir / "big.bin.jvr.part"), fs::exists(dir / "big.bin.jvr.json")) << out;
+  }
+}
+
 // Without a size the run keeps no state file: Ctrl+C offers no resume command for one.
 TEST(Get, CtrlCOnADownloadOfUnknownSizeOffersNoResume) {
   jvr_test::HttpServer server;

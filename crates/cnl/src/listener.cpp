@@ -1,6 +1,4 @@
 // The listening socket on the loopback address and its accept loop.
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/dispatch.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
@@ -8,7 +6,9 @@
 #include <future>
 
 #include "cnl_log.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "routes.hpp"
 
 namespace jvr_cnl {
@@ -107,7 +107,9 @@ struct Listener::Loop : std::enable_shared_from_this<Listener::Loop> {
         co_return;
       }
       auto home = socket.get_executor();
-      asio::co_spawn(home, connection(std::move(socket), router), asio::detached);
+      // A connection that throws gives its socket back with its frame; the others go on.
+      kiln_tasks::spawn(home, "cnl connection", connection(std::move(socket), router),
+                        jvr_crash::logs::log_fault);
     }
   }
 
@@ -140,7 +142,9 @@ std::expected<Listener, std::error_code> Listener::start(jvr_engine::rt::Runtime
   loop->addr = local.address().to_string() + ":" + std::to_string(local.port());
   auto routes =
       router(std::make_shared<const Callback>(std::move(callback)), std::make_shared<Rate>());
-  asio::co_spawn(strand, loop->run(std::move(routes)), asio::detached);
+  // An accept loop that throws has stopped, as one the system stopped.
+  kiln_tasks::spawn(strand, "cnl listener", loop->run(std::move(routes)),
+                    jvr_crash::logs::log_fault);
   cnl_log().info("Click'n'Load listening on {}", loop->addr);
   return Listener(std::move(loop));
 }

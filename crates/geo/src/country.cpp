@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 
 #include "embedded.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_geo/table.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "xz.hpp"
 
 namespace jvr_geo {
@@ -17,8 +20,8 @@ std::optional<Table> load() {
   return Table::parse(std::move(*bytes));
 }
 
-// The one unpacking of the process. Without a thread to spare it is deferred to the first
-// look-up, which then unpacks the table itself.
+// The one unpacking of the process, on a thread of its own. Without a thread to spare it is
+// unpacked at once, where it was asked for; a table that cannot be unpacked is none.
 struct Loading {
   std::once_flag started;
   std::shared_future<std::optional<Table>> table;
@@ -27,7 +30,22 @@ struct Loading {
 Loading& loading() {
   static Loading LOADING;
   std::call_once(LOADING.started, [] {
-    LOADING.table = std::async(std::launch::async | std::launch::deferred, load).share();
+    auto unpacked = std::make_shared<std::promise<std::optional<Table>>>();
+    LOADING.table = unpacked->get_future().share();
+    auto failed = [unpacked](const kiln_tasks::Fault& fault) {
+      jvr_crash::logs::log_fault(fault);
+      std::optional<Table> table;
+      if (fault.kind == kiln_tasks::Fault::Kind::NoThread) {
+        try {
+          table = load();
+        } catch (...) {
+          table.reset();
+        }
+      }
+      unpacked->set_value(std::move(table));
+    };
+    kiln_tasks::start_detached("geo table", std::move(failed),
+                               [unpacked] { unpacked->set_value(load()); });
   });
   return LOADING;
 }

@@ -17,10 +17,10 @@
 #include "jvr_ipc/endpoint.hpp"
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/process.hpp"
-#include "jvr_platform/thread_name.hpp"
 #include "jvr_platform/unique_fd.hpp"
 #include "kiln_atomic/private_write.hpp"
 #include "kiln_os/regular_file.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/utf8.hpp"
 
 namespace jvr_ipc {
@@ -49,9 +49,15 @@ struct Server::State {
   std::condition_variable seat_left;
   std::list<std::shared_ptr<Seat>> seats;
   std::atomic<bool> stopping{false};
+  OnFault on_fault;
   std::jthread accepting;
 
-  State(Sender<Incoming> s, Wake w) : sender(std::move(s)), wake(std::move(w)) {}
+  State(Sender<Incoming> s, Wake w, OnFault f)
+      : sender(std::move(s)), wake(std::move(w)), on_fault(std::move(f)) {}
+
+  void told(const kiln_tasks::Fault& fault) const {
+    if (on_fault) on_fault(fault);
+  }
 };
 
 namespace {
@@ -258,20 +264,20 @@ void leave_seat(Server::State& s, const std::shared_ptr<Server::State::Seat>& se
 void start_connection(UniqueFd stream, const std::shared_ptr<Server::State>& state) {
   auto seat = take_seat(*state, stream.get());
   if (!seat) return;
-  try {
-    // The seat goes before the descriptor closes: a shutdown never reaches another's.
-    std::thread([stream = std::move(stream), state, seat]() mutable {
-      jvr_platform::set_current_thread_name("jvr-ipc-conn");
-      handle(stream, *state, *seat);
-      leave_seat(*state, seat);
-    }).detach();
-  } catch (const std::system_error&) {
+  // A connection that throws, or gets no thread, gives its seat back all the same.
+  auto failed = [state, seat](const kiln_tasks::Fault& fault) {
     leave_seat(*state, seat);
-  }
+    state->told(fault);
+  };
+  // The seat goes before the descriptor closes: a shutdown never reaches another's.
+  kiln_tasks::start_detached("jvr-ipc-conn", std::move(failed),
+                             [stream = std::move(stream), state, seat]() mutable {
+                               handle(stream, *state, *seat);
+                               leave_seat(*state, seat);
+                             });
 }
 
 void accept_loop(const std::shared_ptr<Server::State>& state) {
-  jvr_platform::set_current_thread_name("jvr-ipc");
   while (!state->stopping.load()) {
     pollfd p{state->listener.get(), POLLIN, 0};
     if (::poll(&p, 1, 200) <= 0) continue;  // wakes now and then to see whether to stop
@@ -296,8 +302,10 @@ std::uint16_t Server::port() const {
 }
 
 jvr_platform::IoResult<std::unique_ptr<Server>> serve_at(
-    const std::optional<std::filesystem::path>& endpoint_file, Sender<Incoming> sender, Wake wake) {
-  auto state = std::make_shared<Server::State>(std::move(sender), std::move(wake));
+    const std::optional<std::filesystem::path>& endpoint_file, Sender<Incoming> sender, Wake wake,
+    OnFault on_fault) {
+  auto state =
+      std::make_shared<Server::State>(std::move(sender), std::move(wake), std::move(on_fault));
   state->listener = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!state->listener) return std::unexpected(IoError::last_os_error());
   sockaddr_in addr{};
@@ -325,16 +333,29 @@ jvr_platform::IoResult<std::unique_ptr<Server>> serve_at(
       return std::unexpected(written.error());
     }
   }
-  try {
-    state->accepting = std::jthread([state] { accept_loop(state); });
-  } catch (const std::system_error& e) {
-    return std::unexpected(IoError::with(e.code(), e.what()));
+  // A refused thread is told at once, during this call, and is its error; a loop that throws is
+  // told on its own thread, to the owner.
+  std::optional<std::string> refused;
+  auto failed = [weak = std::weak_ptr<Server::State>(state),
+                 &refused](const kiln_tasks::Fault& fault) {
+    if (fault.kind == kiln_tasks::Fault::Kind::NoThread) {
+      refused = fault.what;
+    } else if (auto alive = weak.lock()) {
+      alive->told(fault);
+    }
+  };
+  state->accepting =
+      kiln_tasks::start_thread("jvr-ipc", std::move(failed), [state] { accept_loop(state); });
+  if (refused) {
+    return std::unexpected(
+        IoError::with(std::make_error_code(std::errc::resource_unavailable_try_again), *refused));
   }
   return std::make_unique<Server>(state);
 }
 
-jvr_platform::IoResult<std::unique_ptr<Server>> serve(Sender<Incoming> sender, Wake wake) {
-  return serve_at(endpoint_path(), std::move(sender), std::move(wake));
+jvr_platform::IoResult<std::unique_ptr<Server>> serve(Sender<Incoming> sender, Wake wake,
+                                                      OnFault on_fault) {
+  return serve_at(endpoint_path(), std::move(sender), std::move(wake), std::move(on_fault));
 }
 
 }  // namespace jvr_ipc

@@ -6,11 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
-#include "jvr_platform/thread_name.hpp"
 #include "kiln_os/regular_file.hpp"
+#include "kiln_tasks/thread.hpp"
 
 namespace jvr_crash::logs {
 namespace {
@@ -94,27 +92,28 @@ void Inner::roll() {
 
 std::optional<Rolling> Rolling::over(Inner inner, const std::string& name) {
   auto [sender, receiver] = kiln_queue::make_channel<Message>();
-  try {
-    std::thread([inner = std::move(inner), receiver = std::move(receiver),
-                 thread_name = name + " log"]() mutable {
-      jvr_platform::set_current_thread_name(thread_name);
-      while (true) {
-        auto message = receiver.recv_for(std::chrono::hours(1));
-        if (!message) {
-          if (message.error() == kiln_queue::RecvError::Disconnected) return;
-          continue;
+  // The log cannot tell its own writer's end: stderr does, and the loggers' writes fail after.
+  auto told = [name](const kiln_tasks::Fault& fault) {
+    std::fprintf(stderr, "%s log: %s\n", name.c_str(), fault.text().c_str());
+  };
+  const bool started = kiln_tasks::start_detached(
+      "log writer", std::move(told),
+      [inner = std::move(inner), receiver = std::move(receiver)]() mutable {
+        while (true) {
+          auto message = receiver.recv_for(std::chrono::hours(1));
+          if (!message) {
+            if (message.error() == kiln_queue::RecvError::Disconnected) return;
+            continue;
+          }
+          if (auto* line = std::get_if<std::string>(&*message)) {
+            inner.append(*line);
+          } else {
+            // Lines go out unbuffered: every earlier line is with the system already.
+            std::get<Flush>(*message).done.send(true);
+          }
         }
-        if (auto* line = std::get_if<std::string>(&*message)) {
-          inner.append(*line);
-        } else {
-          // Lines go out unbuffered: every earlier line is with the system already.
-          std::get<Flush>(*message).done.send(true);
-        }
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    return std::nullopt;
-  }
+      });
+  if (!started) return std::nullopt;
   return Rolling(std::move(sender));
 }
 

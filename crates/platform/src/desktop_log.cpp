@@ -32,4 +32,10 @@ Log without_repeats(Log log) {
   };
 }
 
+std::function<void(const kiln_tasks::Fault&)> told_to(Log log) {
+  return [log = std::move(log)](const kiln_tasks::Fault& fault) {
+    if (log) log(LogLevel::Warning, std::string(fault.place.name()) + ": " + fault.text());
+  };
+}
+
 }  // namespace jvr_platform

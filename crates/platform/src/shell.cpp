@@ -5,12 +5,10 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "jvr_platform/desktop_entry.hpp"
-#include "jvr_platform/thread_name.hpp"
+#include "kiln_tasks/thread.hpp"
 
 extern char** environ;
 
@@ -46,16 +44,10 @@ void run_browser(const std::filesystem::path& program, std::string argument) {
 
 void com_on_this_thread() {}
 
-bool open_in(const std::filesystem::path& program, const std::string& argument) {
-  try {
-    std::thread([program, argument] {
-      set_current_thread_name("open browser");
-      run_browser(program, argument);
-    }).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
+void open_in(const std::filesystem::path& program, const std::string& argument,
+             std::function<void(const kiln_tasks::Fault&)> on_fault) {
+  kiln_tasks::start_detached("open browser", std::move(on_fault),
+                             [program, argument] { run_browser(program, argument); });
 }
 
 std::optional<std::uint32_t> zone_policy_in(const Registry& registry) {

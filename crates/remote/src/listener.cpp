@@ -3,8 +3,6 @@
 #include "listener.hpp"
 
 #include <algorithm>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/dispatch.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/ssl/stream.hpp>
@@ -17,8 +15,10 @@
 #include <map>
 #include <optional>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_remote/addrs.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_remote::tls {
@@ -427,7 +427,9 @@ struct Listener::Loop : std::enable_shared_from_this<Listener::Loop> {
       });
       if (!seat) continue;  // every place is a known device's: the newcomer is closed
       conn->hold(Place(places, *seat));
-      asio::co_spawn(home, connection(std::move(conn), peer, check, port, router), asio::detached);
+      // A connection that throws gives its place back with its frame; the others go on.
+      kiln_tasks::spawn(home, "remote conn", connection(std::move(conn), peer, check, port, router),
+                        jvr_crash::logs::log_fault);
     }
   }
 
@@ -443,8 +445,9 @@ std::shared_ptr<Listener> Listener::start(tcp::acceptor acceptor,
                                           std::shared_ptr<const jvr_http::Router> router) {
   Strand strand = asio::make_strand(acceptor.get_executor());
   auto loop = std::make_shared<Loop>(std::move(acceptor), strand);
-  asio::co_spawn(strand, loop->run(std::move(context), std::move(check), std::move(router)),
-                 asio::detached);
+  kiln_tasks::spawn(strand, "remote listener",
+                    loop->run(std::move(context), std::move(check), std::move(router)),
+                    jvr_crash::logs::log_fault);
   return std::make_shared<Listener>(loop);
 }
 

@@ -2,17 +2,17 @@
 #include "jvr_remote/remote.hpp"
 
 #include <algorithm>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/ip/v6_only.hpp>
 #include <asio/ssl/context.hpp>
 
 #include "inner.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/net/adapters.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_remote/addrs.hpp"
 #include "jvr_remote/tls.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/ascii.hpp"
 #include "routes.hpp"
 
@@ -106,7 +106,9 @@ void Inner::restart() {
   }
   if (kiln_text::trim_ascii(config.listen).empty()) {
     state.watch = std::make_shared<std::atomic<bool>>(false);
-    asio::co_spawn(executor, watch(weak_from_this(), state.watch), asio::detached);
+    // A watch that throws no longer follows the addresses; the listeners it made stay.
+    kiln_tasks::spawn(executor, "remote watch", watch(weak_from_this(), state.watch),
+                      jvr_crash::logs::log_fault);
   }
   if (chosen.empty()) {
     state.status = status::NoAddress{};

@@ -7,7 +7,7 @@
 #include <openssl/crypto.h>
 
 #include "jvr_platform/data_dir.hpp"
-#include "jvr_platform/thread_name.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/fnv.hpp"
 
@@ -47,12 +47,15 @@ void Vault::start() {
     }
     state_.thread_started = true;
   }
-  try {
-    thread_ = std::jthread([this](std::stop_token stop) { loop(std::move(stop)); });
-  } catch (const std::system_error&) {
+  // A thread that throws, or none, may be started again by the next ask; the owner's log is
+  // told.
+  auto stopped = [this](const kiln_tasks::Fault& fault) {
+    log(std::string(fault.place.name()) + ": " + fault.text());
     auto held = lock();
     state_.thread_started = false;
-  }
+  };
+  thread_ = kiln_tasks::start_thread("sign-ins", std::move(stopped),
+                                     [this](std::stop_token stop) { loop(std::move(stop)); });
 }
 
 Kept Vault::kept() {
@@ -261,7 +264,6 @@ void Vault::sweep() {
 }
 
 void Vault::loop(std::stop_token stop) {
-  jvr_platform::set_current_thread_name("sign-ins");
   while (!stop.stop_requested()) {
     bool unopened = false;
     {

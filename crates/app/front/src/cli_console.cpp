@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_tasks/thread.hpp"
 
 namespace skerrydownloadmanager::win32 {
 namespace {
@@ -26,7 +28,7 @@ std::shared_ptr<const std::atomic<bool>> cli_console(std::optional<std::uint32_t
   const long fd = ::syscall(SYS_pidfd_open, static_cast<pid_t>(*launcher), 0);
   if (fd < 0) return gone;
   jvr_platform::UniqueFd process(static_cast<int>(fd));
-  std::thread([process = std::move(process), gone]() {
+  auto watching = [process = std::move(process), gone]() {
     pollfd wait{process.get(), POLLIN, 0};
     while (::poll(&wait, 1, -1) < 0 && errno == EINTR) {
     }
@@ -40,7 +42,9 @@ std::shared_ptr<const std::atomic<bool>> cli_console(std::optional<std::uint32_t
       std::this_thread::sleep_for(kPutAwayFor);
     }
     std::_Exit(1);
-  }).detach();
+  };
+  // Without the watch a closed terminal goes unnoticed, as before a launcher was known.
+  kiln_tasks::start_detached("cli console", jvr_crash::logs::log_fault, std::move(watching));
   return gone;
 }
 

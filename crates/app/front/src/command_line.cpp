@@ -10,6 +10,7 @@
 #include "jvr_cli/run/main_with.hpp"
 #include "jvr_engine/naming/limits.hpp"
 #include "jvr_engine/net/source.hpp"
+#include "jvr_platform/open_files.hpp"
 #include "skerrydownloadmanager/debrid/cli_accounts.hpp"
 #include "skerrydownloadmanager/defaultbrowser/probe.hpp"
 #include "skerrydownloadmanager/win32/cli_console.hpp"
@@ -17,6 +18,7 @@
 namespace skerrydownloadmanager::entry {
 
 void set_up_process() {
+  jvr_platform::raise_open_file_limit();
   jvr_engine::net::SOURCE.set(jvr_engine::net::system_source);
   // Linux has no short path limit to opt out of.
   jvr_engine::naming::set_long_paths(true);

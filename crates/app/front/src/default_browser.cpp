@@ -1,11 +1,10 @@
 #include <chrono>
-#include <system_error>
-#include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/agent/automatic.hpp"
 #include "jvr_platform/desktop_entry.hpp"
-#include "jvr_platform/thread_name.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/defaultbrowser/probe.hpp"
 
@@ -49,15 +48,17 @@ bool Signal::wait(std::chrono::milliseconds limit) const {
 
 Signal start() {
   auto state = std::make_shared<Signal::State>();
-  try {
-    std::thread([state] {
-      jvr_platform::set_current_thread_name("default-browser");
-      run(state);
-    }).detach();
-  } catch (const std::system_error&) {
+  // A probe that throws, or gets no thread, found no browser, and says so at once.
+  auto gone = [state](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
     agent::set_automatic(std::nullopt);
-    state->gone = true;
-  }
+    {
+      std::lock_guard lock(state->lock);
+      state->gone = true;
+    }
+    state->changed.notify_all();
+  };
+  kiln_tasks::start_detached("default-browser", std::move(gone), [state] { run(state); });
   return Signal(state);
 }
 

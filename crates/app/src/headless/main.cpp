@@ -11,6 +11,7 @@
 
 #include "jvr_cli/grammar/grammar.hpp"
 #include "jvr_cli/output/emit.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_ipc/api.hpp"
@@ -178,7 +179,7 @@ int main(std::span<const std::string> args) {
   auto stop = std::make_shared<std::atomic<bool>>(false);
   jvr_ipc::Wake wake = [waker = waker] { waker.send(true); };
   std::unique_ptr<jvr_ipc::Server> channel;
-  if (auto served = jvr_ipc::serve(sender, wake)) {
+  if (auto served = jvr_ipc::serve(sender, wake, jvr_crash::logs::log_fault)) {
     channel = std::move(*served);
   } else {
     complain(fmt::format("The command channel could not open: {}\n", served.error().message));

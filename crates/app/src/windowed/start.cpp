@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "jvr_cli/grammar/grammar.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_crash/monitor/args.hpp"
 #include "jvr_engine/rt/runtime.hpp"
@@ -115,7 +116,7 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
   auto cell = std::make_shared<ContextCell>();
   jvr_ipc::Wake wake = [cell] { cell->wake(); };
   // Without the channel later starts cannot hand commands over; the window still runs.
-  auto channel = jvr_ipc::serve(sender, wake);
+  auto channel = jvr_ipc::serve(sender, wake, jvr_crash::logs::log_fault);
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>(
       jvr_engine::rt::kProgramThreads, skerrydownloadmanager::torrents::kProgramBlockingWorkers,
       jvr_engine::rt::program_lanes());

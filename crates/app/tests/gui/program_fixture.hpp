@@ -88,7 +88,11 @@ class ProgramTest : public ::testing::Test {
     auto with = env();
     for (const auto& [name, value] : more)
       with[name] = value;
-    program_ = session_->start(JVR_APP_PROGRAM, {}, with);
+    program_ =
+        shell_first_.empty()
+            ? session_->start(JVR_APP_PROGRAM, {}, with)
+            : session_->start("/bin/sh", {"-c", shell_first_ + " && exec \"$0\"", JVR_APP_PROGRAM},
+                              with);
     // A program that never draws shows where each of its threads waits.
     ASSERT_TRUE(log_has("first frame drawn, "))
         << log() << session_->tool("eu-stack", {"-p", std::to_string(program_->pid())});
@@ -246,6 +250,9 @@ class ProgramTest : public ::testing::Test {
 
   static inline GuiSession* session_ = nullptr;
   jvr_test::TempDir home_;
+  // A shell line run ahead of the program in its process ("ulimit -n 1024"), which the program
+  // then takes over under the same process id.
+  std::string shell_first_;
   std::unique_ptr<jvr_test::Child> program_;
   std::string window_;
 };

@@ -6,11 +6,13 @@
 #include <thread>
 
 #include "jvr_crash/analyze/analyze.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_crash/monitor/serve.hpp"
 #include "jvr_crash/report/report.hpp"
 #include "jvr_crash/symbols/store.hpp"
 #include "kiln_os/unique_fd.hpp"
+#include "kiln_tasks/thread.hpp"
 
 namespace jvr_crash::monitor {
 namespace {
@@ -83,17 +85,30 @@ Receiver start(const MonitorArgs& args) {
   logs::init(args.data, "monitor");
   monitor_log().info("crash monitor (process {}) for {}", ::getpid(), args.parent);
   auto [sender, receiver] = channel();
-  std::thread([socket = args.socket, data = args.data, parent = args.parent, events = sender] {
-    if (auto served = serve(socket, data, parent, events); !served)
-      events.send(ServerFailed{served.error()});
-  }).detach();
-  std::thread([parent = args.parent, events = std::move(sender)] {
-    do {
-      std::this_thread::sleep_for(kWatchEvery);
-    } while (alive(parent));
-    std::this_thread::sleep_for(kGrace);
+  // A server that throws, or gets no thread, has failed as one the system stopped.
+  auto server_failed = [events = sender](const kiln_tasks::Fault& fault) {
+    logs::log_fault(fault);
+    events.send(ServerFailed{std::string(fault.place.name()) + ": " + fault.text()});
+  };
+  kiln_tasks::start_detached(
+      "crash server", std::move(server_failed),
+      [socket = args.socket, data = args.data, parent = args.parent, events = sender] {
+        if (auto served = serve(socket, data, parent, events); !served)
+          events.send(ServerFailed{served.error()});
+      });
+  // Without its watch the monitor cannot tell the program's end: it ends as at a closing.
+  auto watch_failed = [events = sender](const kiln_tasks::Fault& fault) {
+    logs::log_fault(fault);
     events.send(Gone{{}, true});
-  }).detach();
+  };
+  kiln_tasks::start_detached("parent watch", std::move(watch_failed),
+                             [parent = args.parent, events = std::move(sender)] {
+                               do {
+                                 std::this_thread::sleep_for(kWatchEvery);
+                               } while (alive(parent));
+                               std::this_thread::sleep_for(kGrace);
+                               events.send(Gone{{}, true});
+                             });
   return std::move(receiver);
 }
 

@@ -4,7 +4,6 @@
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/bind_executor.hpp>
 #include <asio/cancellation_signal.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
@@ -13,7 +12,9 @@
 #include <deque>
 #include <memory>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/net/connect.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "winners.hpp"
 
 namespace jvr_engine::dns {
@@ -61,17 +62,21 @@ asio::awaitable<std::optional<std::size_t>> race_here(std::vector<net::IpAddr> i
     state->signals.push_back(std::make_unique<asio::cancellation_signal>());
     state->running.push_back(true);
     ++state->pending;
-    asio::co_spawn(
+    // An attempt that threw has lost; its fault is still told.
+    auto ended = [state, position](std::exception_ptr thrown, std::optional<std::size_t> won) {
+      if (thrown) {
+        jvr_crash::logs::log_fault(
+            {"dns race", kiln_tasks::Fault::Kind::Threw, kiln_tasks::what_of(thrown)});
+      }
+      state->running[position] = false;
+      --state->pending;
+      state->ended.push_back(won);
+      state->wake.cancel();
+    };
+    kiln_tasks::spawn_to(
         strand, connect_one(ips[position], port, route, position),
-        asio::bind_cancellation_slot(
-            state->signals.back()->slot(),
-            asio::bind_executor(
-                strand, [state, position](std::exception_ptr, std::optional<std::size_t> won) {
-                  state->running[position] = false;
-                  --state->pending;
-                  state->ended.push_back(won);
-                  state->wake.cancel();
-                })));
+        asio::bind_cancellation_slot(state->signals.back()->slot(),
+                                     asio::bind_executor(strand, std::move(ended))));
   };
 
   const auto deadline = std::chrono::steady_clock::now() + kWhole;
@@ -105,8 +110,9 @@ asio::awaitable<std::optional<std::size_t>> race_here(std::vector<net::IpAddr> i
 asio::awaitable<std::optional<std::size_t>> race(std::vector<net::IpAddr> ips, net::Route route,
                                                  std::uint16_t port) {
   auto strand = asio::make_strand(co_await asio::this_coro::executor);
-  co_return co_await asio::co_spawn(strand, race_here(std::move(ips), std::move(route), port),
-                                    asio::use_awaitable);
+  auto racing = kiln_tasks::spawn_to(strand, race_here(std::move(ips), std::move(route), port),
+                                     asio::use_awaitable);
+  co_return co_await std::move(racing);
 }
 
 asio::awaitable<std::vector<net::IpAddr>> reachable_first(std::string host,

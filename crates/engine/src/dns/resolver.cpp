@@ -1,7 +1,5 @@
 #include "jvr_engine/dns/resolver.hpp"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/this_coro.hpp>
@@ -9,10 +7,12 @@
 #include <mutex>
 
 #include "budget.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/dns/query.hpp"
 #include "jvr_engine/dns/rules.hpp"
 #include "jvr_engine/dns/system.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/ascii.hpp"
 #include "race.hpp"
 
@@ -65,8 +65,23 @@ asio::awaitable<Built> library_of(std::shared_ptr<Resolver::Chosen> chosen) {
     }
     ready = chosen->ready;
   }
-  // The set-up may run inline right here, so it starts outside the lock.
-  if (first) asio::co_spawn(executor, set_up(chosen), asio::detached);
+  // The set-up may run inline right here, so it starts outside the lock. One that throws past
+  // its own catch fails the set-up all the same, so that no resolution waits for it forever.
+  if (first) {
+    auto failed = [chosen](const kiln_tasks::Fault& fault) {
+      jvr_crash::logs::log_fault(fault);
+      std::shared_ptr<Ready> waiting;
+      {
+        std::lock_guard lock(chosen->mutex);
+        if (!chosen->library)
+          chosen->library =
+              std::unexpected(DnsError{DnsError::Setup{chosen->choice.label, fault.what}});
+        waiting = chosen->ready;
+      }
+      waiting->close();
+    };
+    kiln_tasks::spawn(executor, "dns set-up", set_up(chosen), std::move(failed));
+  }
   // Completes once the channel is closed, at once when it already is.
   co_await ready->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
   std::lock_guard lock(chosen->mutex);

@@ -12,7 +12,6 @@
 #include <asio/bind_executor.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/cancellation_state.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/error.hpp>
 #include <asio/post.hpp>
 #include <asio/this_coro.hpp>
@@ -26,6 +25,7 @@
 #include <utility>
 
 #include "jvr_engine/download/error.hpp"
+#include "kiln_tasks/spawn.hpp"
 
 namespace jvr_engine::download {
 
@@ -33,7 +33,7 @@ namespace detail {
 // The executor itself when it is a strand, else a new strand over it.
 asio::any_io_executor strand_of(const asio::any_io_executor& executor);
 
-// In an optional: co_spawn wants a result it can make empty for a task that threw.
+// In an optional: a spawn wants a result it can make empty for a task that threw.
 template <class T>
 asio::awaitable<std::optional<T>> checked_in(asio::awaitable<T> task) {
   co_await asio::this_coro::throw_if_cancelled(false);
@@ -60,9 +60,11 @@ struct Spawn {
       asio::get_associated_cancellation_slot(handler).clear();
       std::move(handler)(std::move(fault), std::move(value));
     };
-    asio::co_spawn(strand, std::move(task),
-                   asio::bind_cancellation_slot(
-                       signal->slot(), asio::bind_executor(std::move(home), std::move(deliver))));
+    // The task's exception goes on to the awaiter, as the task's outcome.
+    kiln_tasks::spawn_to(
+        strand, std::move(task),
+        asio::bind_cancellation_slot(signal->slot(),
+                                     asio::bind_executor(std::move(home), std::move(deliver))));
   }
 };
 }  // namespace detail

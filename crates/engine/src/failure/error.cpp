@@ -61,6 +61,10 @@ struct Sentence {
   }
   std::string operator()(const Error::BadState& e) const { return "cannot resume: " + e.text; }
   std::string operator()(const Error::Io& e) const {
+    if (e.error && (e.error->is(std::errc::too_many_files_open) ||
+                    e.error->is(std::errc::too_many_files_open_in_system))) {
+      return "too many open files: " + e.error->message;
+    }
     return "disk: " + (e.error ? e.error->message : std::string());
   }
   std::string operator()(const Error::NoSpace& e) const {
@@ -189,6 +193,13 @@ Error Error::from(jvr_platform::IoError error) {
 }
 
 Error Error::from(http::ClientError error) {
+  // No descriptor for a socket is the process's shortfall, not the network's.
+  for (const http::Cause& cause : error.causes) {
+    const auto* io = cause.get_if<http::Cause::Io>();
+    if (io && io->kind == http::IoKind::OutOfFiles)
+      return Io{std::make_shared<const jvr_platform::IoError>(jvr_platform::IoError::with(
+          std::make_error_code(std::errc::too_many_files_open), io->text))};
+  }
   if (error.no_roots) return NoCertificates{};
   if (error.certificate) return Certificate{*error.certificate};
   if (error.headers_too_large) return BadAnswer{"the server's answer headers are too large"};
@@ -237,6 +248,13 @@ bool Error::is_fatal() const {
          is<DiskFull>() || is<TooBigForDrive>() || is<Cancelled>() || is<Adapter>() ||
          is<InUse>() || is<DestinationUnavailable>() || is<DriveGone>() || is<PathTooLong>() ||
          is<ChecksumMismatch>() || is<NoCertificates>() || is<Certificate>() || is<BadAnswer>();
+}
+
+bool Error::out_of_files() const {
+  const auto* io = get_if<Io>();
+  return io && io->error &&
+         (io->error->is(std::errc::too_many_files_open) ||
+          io->error->is(std::errc::too_many_files_open_in_system));
 }
 
 bool Error::link_dead() const {

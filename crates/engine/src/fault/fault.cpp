@@ -24,6 +24,7 @@ FaultClass of_io_kind(http::IoKind kind) {
       return FaultClass::Timeout;
     case http::IoKind::UnexpectedEof:
       return FaultClass::CutShort;
+    case http::IoKind::OutOfFiles:
     case http::IoKind::Other:
       break;
   }

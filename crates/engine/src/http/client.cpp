@@ -375,7 +375,7 @@ asio::awaitable<std::expected<Response, ClientError>> Client::send(Request reque
     if (request.method != "POST")
       curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
-  driver->adopt(e);
+  driver->adopt(e, *t);
 
   co_await enter(driver->strand());
   driver->add(t);

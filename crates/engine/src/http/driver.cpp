@@ -42,9 +42,10 @@ Driver::~Driver() {
   curl_multi_cleanup(multi_);
 }
 
-void Driver::adopt(CURL* easy) {
+void Driver::adopt(CURL* easy, Transfer& transfer) {
+  // Curl opens a socket only for a transfer it runs: the transfer is alive then.
   curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Driver::on_open);
-  curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Driver::on_close);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
 }
@@ -80,10 +81,14 @@ bool same_file(int a, int b) {
 
 }  // namespace
 
-curl_socket_t Driver::on_open(void* self, curlsocktype, curl_sockaddr* address) {
-  auto* d = static_cast<Driver*>(self);
+curl_socket_t Driver::on_open(void* opener, curlsocktype, curl_sockaddr* address) {
+  auto* t = static_cast<Transfer*>(opener);
+  Driver* d = t->driver.get();
   int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  if (fd < 0) return CURL_SOCKET_BAD;
+  if (fd < 0) {
+    t->open_errno = errno;
+    return CURL_SOCKET_BAD;
+  }
   // curl's earlier socket of this number is closed, since the system handed the number out
   // again: its watch goes, on our own duplicate only.
   d->sockets_.erase(fd);
@@ -98,6 +103,7 @@ curl_socket_t Driver::on_open(void* self, curlsocktype, curl_sockaddr* address) 
   // only.
   const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
+    t->open_errno = errno;
     // A number no longer open may already be another's.
     if (errno != EBADF) ::close(fd);
     return CURL_SOCKET_BAD;

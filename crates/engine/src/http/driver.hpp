@@ -36,8 +36,8 @@ class Driver : public std::enable_shared_from_this<Driver> {
   // On the strand: curl wants a paused transfer to go on.
   void resume(Transfer& t);
 
-  // Sets the socket hooks on a new easy handle.
-  void adopt(CURL* easy);
+  // Sets the socket hooks on a new easy handle of the transfer.
+  void adopt(CURL* easy, Transfer& transfer);
 
  private:
   // The watch of one of curl's sockets, keyed by curl's number.
@@ -53,7 +53,7 @@ class Driver : public std::enable_shared_from_this<Driver> {
 
   static int on_socket(CURL* easy, curl_socket_t fd, int what, void* self, void* socketp);
   static int on_timer(CURLM* multi, long timeout_ms, void* self);
-  static curl_socket_t on_open(void* self, curlsocktype purpose, curl_sockaddr* address);
+  static curl_socket_t on_open(void* opener, curlsocktype purpose, curl_sockaddr* address);
   static int on_close(void* self, curl_socket_t fd);
 
   void watch(curl_socket_t fd, bool write);

@@ -39,6 +39,9 @@ IoKind io_kind(long os_errno) {
       return IoKind::NetworkDown;
     case ETIMEDOUT:
       return IoKind::TimedOut;
+    case EMFILE:
+    case ENFILE:
+      return IoKind::OutOfFiles;
     default:
       return IoKind::Other;
   }
@@ -117,6 +120,8 @@ ClientError error_of(const Transfer& t) {
   ClientError e;
   long os_errno = 0;
   curl_easy_getinfo(t.easy.get(), CURLINFO_OS_ERRNO, &os_errno);
+  // A socket our own open could not make leaves curl no errno of its own.
+  if (os_errno == 0) os_errno = t.open_errno;
   std::string text = t.error_text[0] != '\0' ? t.error_text : curl_easy_strerror(t.result);
   switch (t.result) {
     case CURLE_COULDNT_CONNECT:

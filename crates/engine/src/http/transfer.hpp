@@ -103,6 +103,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   bool done = false;
   CURLcode result = CURLE_OK;
   char error_text[CURL_ERROR_SIZE] = {};
+  // Why the driver could not open a socket for it, 0 when it could.
+  int open_errno = 0;
 
   // Cancelled to wake the reader whenever something above changes.
   asio::steady_timer wake;

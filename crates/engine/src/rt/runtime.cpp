@@ -3,22 +3,44 @@
 #include <algorithm>
 #include <atomic>
 
-#include "jvr_platform/thread_name.hpp"
+#include "jvr_crash/logs/fault.hpp"
 
 namespace jvr_engine::rt {
 namespace {
 
-std::atomic<asio::thread_pool*> g_blocking{nullptr};
+std::atomic<asio::io_context*> g_blocking{nullptr};
 std::atomic<const std::vector<asio::any_io_executor>*> g_lanes{nullptr};
 std::atomic<Runtime*> g_lane_owner{nullptr};
 
+// A thread that runs an I/O context until it stops; a handler that throws is logged and the
+// thread runs on, so one bad handler never ends the program.
+std::jthread running(kiln_tasks::Place place, asio::io_context& context) {
+  return kiln_tasks::start_running(context, place, jvr_crash::logs::log_fault);
+}
+
 }  // namespace
 
+Pool::Pool(kiln_tasks::Place place, unsigned threads) {
+  for (unsigned i = 0; i < threads; ++i)
+    threads_.push_back(running(place, context_));
+}
+
+Pool::~Pool() {
+  context_.stop();
+  threads_.clear();
+}
+
+void Pool::join() {
+  guard_.reset();
+  threads_.clear();
+}
+
 Runtime::Runtime(unsigned threads, unsigned blocking_threads, unsigned lanes)
-    : guard_(asio::make_work_guard(context_)), blocking_(std::max(1u, blocking_threads)) {
+    : guard_(asio::make_work_guard(context_)),
+      blocking_("jvr-blocking", std::max(1u, blocking_threads)) {
   if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency());
-  asio::thread_pool* none = nullptr;
-  g_blocking.compare_exchange_strong(none, &blocking_);
+  asio::io_context* none = nullptr;
+  g_blocking.compare_exchange_strong(none, &blocking_.context());
   for (unsigned i = 0; i < lanes; ++i) {
     lanes_.push_back(std::make_unique<Lane>());
     lane_executors_.push_back(lanes_.back()->context.get_executor());
@@ -27,22 +49,14 @@ Runtime::Runtime(unsigned threads, unsigned blocking_threads, unsigned lanes)
     const std::vector<asio::any_io_executor>* no_lanes = nullptr;
     if (g_lanes.compare_exchange_strong(no_lanes, &lane_executors_)) g_lane_owner.store(this);
   }
-  for (unsigned i = 0; i < threads; ++i) {
-    threads_.emplace_back([this] {
-      jvr_platform::set_current_thread_name("jvr-runtime");
-      context_.run();
-    });
-  }
+  for (unsigned i = 0; i < threads; ++i)
+    threads_.push_back(running("jvr-runtime", context_));
 }
 
 void Runtime::run_lanes() {
   std::call_once(lanes_started_, [this] {
-    for (auto& lane : lanes_) {
-      lane_threads_.emplace_back([context = &lane->context] {
-        jvr_platform::set_current_thread_name("jvr-lane");
-        context->run();
-      });
-    }
+    for (auto& lane : lanes_)
+      lane_threads_.push_back(running("jvr-lane", lane->context));
   });
 }
 
@@ -67,7 +81,7 @@ Runtime::~Runtime() {
   }
   lane_threads_.clear();
   blocking_.join();
-  asio::thread_pool* mine = &blocking_;
+  asio::io_context* mine = &blocking_.context();
   g_blocking.compare_exchange_strong(mine, nullptr);
   Runtime* me = this;
   g_lane_owner.compare_exchange_strong(me, nullptr);
@@ -101,14 +115,14 @@ asio::any_io_executor own_strand(const asio::any_io_executor& executor) {
   return asio::make_strand(executor);
 }
 
-asio::thread_pool& blocking_pool() {
+asio::io_context& blocking_pool() {
   // A program without a Runtime (a test of one module) still gets a pool of its own.
-  if (asio::thread_pool* p = g_blocking.load()) return *p;
-  static asio::thread_pool fallback(2);
-  return fallback;
+  if (asio::io_context* p = g_blocking.load()) return *p;
+  static Pool fallback("jvr-blocking", 2);
+  return fallback.context();
 }
 
-void set_blocking_pool(asio::thread_pool* pool) {
+void set_blocking_pool(asio::io_context* pool) {
   g_blocking.store(pool);
 }
 

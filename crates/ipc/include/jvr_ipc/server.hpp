@@ -12,6 +12,7 @@
 #include "jvr_ipc/channel.hpp"
 #include "jvr_ipc/command.hpp"
 #include "jvr_platform/io_error.hpp"
+#include "kiln_tasks/fault.hpp"
 
 namespace jvr_ipc {
 
@@ -71,11 +72,17 @@ class Server {
   std::shared_ptr<State> state_;
 };
 
+// Told, on the thread it ended, of the accepting or a connection thread that threw; the
+// connection's place is given back first. The owner logs it.
+using OnFault = std::function<void(const kiln_tasks::Fault&)>;
+
 // Binds 127.0.0.1 on a port the system chooses, makes a fresh token, writes ipc.json into
 // the data folder (when there is one) and starts the accepting thread.
-jvr_platform::IoResult<std::unique_ptr<Server>> serve(Sender<Incoming> sender, Wake wake);
+jvr_platform::IoResult<std::unique_ptr<Server>> serve(Sender<Incoming> sender, Wake wake,
+                                                      OnFault on_fault = {});
 // The same with the endpoint file given; none serves without writing one.
 jvr_platform::IoResult<std::unique_ptr<Server>> serve_at(
-    const std::optional<std::filesystem::path>& endpoint_file, Sender<Incoming> sender, Wake wake);
+    const std::optional<std::filesystem::path>& endpoint_file, Sender<Incoming> sender, Wake wake,
+    OnFault on_fault = {});
 
 }  // namespace jvr_ipc

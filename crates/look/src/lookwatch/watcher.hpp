@@ -4,12 +4,10 @@
 
 #include <functional>
 #include <mutex>
-#include <string>
-#include <system_error>
 #include <thread>
 
-#include "jvr_platform/thread_name.hpp"
 #include "jvr_toolkit/context.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "skerrydownloadmanager/lookwatch/watched.hpp"
 
 namespace skerrydownloadmanager::lookwatch {
@@ -17,7 +15,7 @@ namespace skerrydownloadmanager::lookwatch {
 template <typename T>
 class Watcher {
  public:
-  explicit Watcher(const char* name) : name_(name) {}
+  explicit Watcher(kiln_tasks::Place name) : name_(name) {}
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
   ~Watcher() {
@@ -26,25 +24,21 @@ class Watcher {
   }
 
   // Runs `body(slot)` on the named thread the first time; `wake` ends the body's waits.
-  // A thread that cannot start is logged and leaves the slot empty for good.
+  // A thread that cannot start, or whose body throws, is told to the context's log and leaves
+  // the slot as it is for good.
   template <typename Body>
   void start_once(const tk::Context& context, Body body, std::function<void()> wake = {}) {
     std::call_once(once_, [&] {
       wake_ = std::move(wake);
-      try {
-        thread_ = std::jthread([this, body = std::move(body)]() mutable { body(slot_); });
-        jvr_platform::set_thread_name(thread_, name_);
-      } catch (const std::system_error& e) {
-        context.log(tk::LogLevel::Warning,
-                    std::string(name_) + ": no thread to read it (" + e.what() + "), not followed");
-      }
+      thread_ = kiln_tasks::start_thread(name_, context.fault_log(),
+                                         [this, body = std::move(body)]() mutable { body(slot_); });
     });
   }
 
   Watched<T>& slot() { return slot_; }
 
  private:
-  const char* name_;
+  kiln_tasks::Place name_;
   Watched<T> slot_;
   std::function<void()> wake_;
   std::once_flag once_;

@@ -6,6 +6,7 @@
 
 #include "kiln_json/compact.hpp"
 #include "kiln_json/json_read.hpp"
+#include "kiln_tasks/thread.hpp"
 
 namespace jvr_mcp::rpc {
 namespace {
@@ -25,6 +26,7 @@ constexpr int kInvalidRequest = -32600;
 constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
 constexpr int kNotInitialized = -32002;
+constexpr int kInternalError = -32603;
 }  // namespace code
 
 bool valid_id(const json& id) {
@@ -161,7 +163,19 @@ void Session::start_call(const json& id, const json& params) {
   const std::string key = id.dump();
   running_.insert(key);
   auto& worker = workers_.emplace_back();
-  worker.thread = std::jthread(
+  // A call that throws, or gets no thread, fails with the fault's text. A refusal is told at
+  // once, under the lock this call holds.
+  auto failed = [this, &worker, id, key](const kiln_tasks::Fault& fault) {
+    fail(id, code::kInternalError, std::string(fault.place.name()) + ": " + fault.text());
+    std::unique_lock state(mutex_, std::defer_lock);
+    if (fault.kind == kiln_tasks::Fault::Kind::Threw) state.lock();
+    cancelled_.erase(key);
+    running_.erase(key);
+    worker.done = true;
+    calls_changed_.notify_all();
+  };
+  worker.thread = kiln_tasks::start_thread(
+      "mcp call", std::move(failed),
       [this, &worker, id, key, name = std::move(name), arguments = std::move(arguments)] {
         auto outcome = server_.call_tool(name, arguments);
         bool cancelled = false;

@@ -6,11 +6,10 @@
 #include <ctime>
 #include <deque>
 #include <limits>
-#include <system_error>
 #include <thread>
 #include <variant>
 
-#include "jvr_platform/thread_name.hpp"
+#include "kiln_tasks/thread.hpp"
 
 namespace skerrydownloadmanager::clock {
 
@@ -92,7 +91,7 @@ struct Clock::Shared {
   std::deque<Ask> queue;
   bool stop = false;
   bool running = false;
-  std::thread thread;
+  std::jthread thread;
 
   void send(Ask ask) {
     {
@@ -104,7 +103,6 @@ struct Clock::Shared {
   }
 
   void work() {
-    jvr_platform::set_current_thread_name("jvr-clock");
     std::int64_t last = kNever;
     for (;;) {
       const auto now = sources.now();
@@ -149,13 +147,17 @@ struct Clock::Shared {
 
 Clock::Clock(Sources sources) : shared_(std::make_shared<Shared>()) {
   shared_->sources = std::move(sources);
-  try {
-    shared_->running = true;
-    shared_->thread = std::thread([s = shared_] { s->work(); });
-  } catch (const std::system_error& e) {
-    shared_->running = false;
-    spdlog::warn("clock: no thread for the local time ({}); UTC shown", e.what());
-  }
+  shared_->running = true;
+  // Without the thread, or once it threw, asks go unanswered: UTC shown.
+  auto stopped = [s = shared_](const kiln_tasks::Fault& fault) {
+    {
+      std::lock_guard lock(s->queue_mutex);
+      s->running = false;
+    }
+    spdlog::warn("clock: {}: {}; UTC shown", fault.place.name(), fault.text());
+  };
+  shared_->thread =
+      kiln_tasks::start_thread("jvr-clock", std::move(stopped), [s = shared_] { s->work(); });
 }
 
 Clock::~Clock() {

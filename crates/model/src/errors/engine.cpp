@@ -196,7 +196,10 @@ std::string describe(const E& error) {
           [](const E::BadState& e) {
             return fill("cannot resume: {detail}", {{"detail", ltr(e.text)}});
           },
-          [](const E::Io& e) {
+          [&error](const E::Io& e) {
+            if (error.out_of_files()) {
+              return tr("too many files are open at once; resume it when fewer downloads run");
+            }
             return fill("disk error: {error}",
                         {{"error", e.error ? os_text(e.error->message) : std::string()}});
           },

@@ -1,12 +1,13 @@
 #include "skerrydownloadmanager/store/saver.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 
-#include "jvr_platform/thread_name.hpp"
+#include "kiln_tasks/thread.hpp"
 
 namespace skerrydownloadmanager::store {
 
@@ -30,8 +31,7 @@ struct Saver::Thread {
   std::jthread thread;
 };
 
-void Saver::run(std::stop_token stop, const std::shared_ptr<Core>& core, const std::string& name) {
-  jvr_platform::set_current_thread_name(name);
+void Saver::run(std::stop_token stop, const std::shared_ptr<Core>& core) {
   while (true) {
     std::unique_lock lock(core->lock);
     // A pending write is still done when the owner goes, so nothing queued is lost.
@@ -58,20 +58,28 @@ void Saver::run(std::stop_token stop, const std::shared_ptr<Core>& core, const s
   }
 }
 
-Saver Saver::writing(std::string name, Write write) {
+Saver Saver::writing(kiln_tasks::Place name, Write write) {
   Saver saver;
   saver.core_ = std::make_shared<Core>();
   saver.core_->write = std::move(write);
   saver.thread_ = std::make_shared<Thread>();
-  try {
-    saver.thread_->thread =
-        std::jthread([core = saver.core_, name = std::move(name)](std::stop_token stop) {
-          Saver::run(stop, core, name);
-        });
-    saver.core_->has_thread = true;
-  } catch (const std::system_error&) {
-    // Without a thread queued writes stay pending; flush does not wait for them.
-  }
+  // Without a thread queued writes stay pending and flush does not wait for them; a write that
+  // threw fails every write handed over so far.
+  auto gone = [core = saver.core_](const kiln_tasks::Fault& fault) {
+    spdlog::error("{}: {}", fault.place.name(), fault.text());
+    {
+      std::lock_guard lock(core->lock);
+      core->has_thread = false;
+      core->busy = false;
+      if (fault.kind == kiln_tasks::Fault::Kind::Threw)
+        core->last = Outcome{fault.text(), core->queued};
+    }
+    core->changed.notify_all();
+  };
+  saver.core_->has_thread = true;
+  saver.thread_->thread = kiln_tasks::start_thread(
+      name, std::move(gone),
+      [core = saver.core_](std::stop_token stop) { Saver::run(stop, core); });
   return saver;
 }
 

@@ -3,13 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <spdlog/spdlog.h>
+
 #include <cerrno>
+#include <future>
+#include <memory>
 
 #include "jvr_platform/io_error.hpp"
 #include "jvr_platform/unique_fd.hpp"
 #include "kiln_atomic/atomic_write.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_os/regular_file.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -78,7 +83,15 @@ std::optional<std::string> read_message(const std::filesystem::path& path, const
 }
 
 void Importing::start(std::filesystem::path path) {
-  auto answer = std::async(std::launch::async, [path] { return read_list(path); });
+  auto read = std::make_shared<std::promise<ListRead>>();
+  std::future<ListRead> answer = read->get_future();
+  // A read that throws, or gets no thread, fails with the fault's text.
+  auto failed = [read](const kiln_tasks::Fault& fault) {
+    spdlog::error("{}: {}", fault.place.name(), fault.text());
+    read->set_value(ListRead{ListRead::Failed{fault.text()}});
+  };
+  kiln_tasks::start_detached("list import", std::move(failed),
+                             [read, path] { read->set_value(read_list(path)); });
   pending_.emplace_back(std::move(path), std::move(answer));
 }
 

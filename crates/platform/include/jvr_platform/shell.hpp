@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "jvr_platform/io_error.hpp"
 #include "jvr_platform/registry.hpp"
+#include "kiln_tasks/fault.hpp"
 
 namespace jvr_platform {
 
@@ -65,8 +67,10 @@ class Shell {
 void com_on_this_thread();
 
 // Starts the program with the one argument (an argv, never a shell) on a thread named
-// "open browser"; whether it started is not reported. False when no thread could be had.
-bool open_in(const std::filesystem::path& program, const std::string& argument);
+// "open browser"; whether it started is not reported. The thread's fault, or that no thread
+// could be had, goes to `on_fault`.
+void open_in(const std::filesystem::path& program, const std::string& argument,
+             std::function<void(const kiln_tasks::Fault&)> on_fault);
 
 // "SaveZoneInformation" of the attachment policy in the registry model; none when unset.
 std::optional<std::uint32_t> zone_policy();

@@ -2,20 +2,15 @@
 #include <string_view>
 
 #include "jvr_platform/clipboard.hpp"
-#include "jvr_platform/thread_name.hpp"
+#include "kiln_tasks/thread.hpp"
 
 namespace jvr_platform::clipboard {
 
 Reader::Reader(std::shared_ptr<Source> source, Log log)
     : source_(std::move(source)), log_(std::move(log)) {
-  try {
-    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
-  } catch (const std::system_error& e) {
-    // Every ticket stays pending: dialogs simply get no prefill.
-    if (log_)
-      log_(LogLevel::Warning,
-           std::string("clipboard: no thread to read it (") + e.what() + "), it is not read");
-  }
+  // Without the thread every ticket stays pending: dialogs simply get no prefill.
+  thread_ = kiln_tasks::start_thread("clipboard read", told_to(log_),
+                                     [this](std::stop_token stop) { run(stop); });
 }
 
 Reader::~Reader() {
@@ -69,7 +64,6 @@ void Reader::set_ui_pass(UiPass pass) {
 }
 
 void Reader::run(std::stop_token stop) {
-  set_current_thread_name("clipboard read");
   for (;;) {
     std::uint64_t n = 0;
     {

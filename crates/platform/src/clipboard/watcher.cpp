@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "jvr_platform/clipboard.hpp"
-#include "jvr_platform/thread_name.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_platform::clipboard {
@@ -29,14 +29,10 @@ void Watcher::watch(bool on) {
   // Off and on again between two looks still forgets the last text.
   if (watching_.exchange(on) != on && on) ++turned_on_;
   if (!on) return;
+  // Without the thread copied links aren't offered.
   std::call_once(started_, [&] {
-    try {
-      thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
-    } catch (const std::system_error& e) {
-      if (log_)
-        log_(LogLevel::Warning, std::string("clipboard: no thread to watch it (") + e.what() +
-                                    "), copied links aren't offered");
-    }
+    thread_ = kiln_tasks::start_thread("clipboard watch", told_to(log_),
+                                       [this](std::stop_token stop) { run(stop); });
   });
 }
 
@@ -51,7 +47,6 @@ void Watcher::set_ui_pass(UiPass pass) {
 }
 
 void Watcher::run(std::stop_token stop) {
-  set_current_thread_name("clipboard watch");
   std::optional<std::uint64_t> recorded;
   Seen last = Unknown{};
   std::uint64_t turned_on = 0;

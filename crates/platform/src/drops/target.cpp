@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "jvr_platform/drops.hpp"
-#include "jvr_platform/thread_name.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "x11/connection.hpp"
 #include "x11/transfer.hpp"
 
@@ -224,7 +224,6 @@ class Session {
 }  // namespace
 
 void Target::Thread::run(std::string display) {
-  set_current_thread_name("drop target");
   auto c = x11::Connection::open(display);
   std::optional<Session> session;
   {
@@ -278,8 +277,17 @@ void Target::Thread::run(std::string display) {
 
 Target::Target(std::string display, UiPass pass) : thread_(std::make_shared<Thread>()) {
   thread_->ui_pass = std::move(pass);
-  thread_->thread =
-      std::jthread([t = thread_.get(), display = std::move(display)] { t->run(display); });
+  // A thread that ends by an exception, or none at all, leaves the target not ready.
+  auto gone = [t = thread_.get()](const kiln_tasks::Fault&) {
+    {
+      std::lock_guard lock(t->mutex);
+      t->ready = false;
+    }
+    t->pass();
+  };
+  thread_->thread = kiln_tasks::start_thread(
+      "drop target", std::move(gone),
+      [t = thread_.get(), display = std::move(display)] { t->run(display); });
 }
 
 Target::~Target() {
@@ -288,7 +296,7 @@ Target::~Target() {
     thread_->stop = true;
   }
   thread_->poke();
-  thread_->thread.join();
+  if (thread_->thread.joinable()) thread_->thread.join();
 }
 
 void Target::set_ui_pass(UiPass pass) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "jvr_platform/hotkey.hpp"
-#include "jvr_platform/thread_name.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "system_look/waker.hpp"
 #include "x11/connection.hpp"
 
@@ -36,18 +36,21 @@ unsigned num_lock_mask(Display* d) {
 
 }  // namespace
 
-// One grab on its own connection and thread ("jvr-global-hotkey").
+// One grab on its own connection and thread ("global hotkey"). A thread that ends by an
+// exception, or none at all, is a failed grab to the owner.
 class GlobalHotkey::Grab {
  public:
   Grab(std::string display, Shortcut s, std::shared_ptr<Flags> flags, UiPass pass)
       : flags_(std::move(flags)), pass_(std::move(pass)) {
     flags_->state = State::Registering;
-    thread_ = std::jthread([this, display = std::move(display), s] { run(display, s); });
+    thread_ = kiln_tasks::start_thread(
+        "global hotkey", [this](const kiln_tasks::Fault&) { fail(); },
+        [this, display = std::move(display), s] { run(display, s); });
   }
   ~Grab() {
     stop_ = true;
     waker_.raise();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
 
  private:
@@ -62,7 +65,6 @@ class GlobalHotkey::Grab {
   }
 
   void run(const std::string& display, Shortcut s) {
-    set_current_thread_name("jvr-global-hotkey");
     // A connection that another program closed is replaced, and the key grabbed again on it.
     while (grab(display, s) && !stop_)
       waker_.poll_with(-1, POLLIN, std::chrono::seconds(1));

@@ -5,8 +5,8 @@
 #include <deque>
 #include <thread>
 
-#include "jvr_platform/thread_name.hpp"
 #include "jvr_platform/unique_fd.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "tray/backend.hpp"
 
 namespace jvr_platform::tray {
@@ -69,7 +69,6 @@ bool changed(const std::optional<Reading>& before, const Reading& now) {
 }  // namespace
 
 void TrayIcon::Shared::run(const Options& o) {
-  set_current_thread_name("tray icon");
   std::optional<Reading> last;
   std::optional<Clock::time_point> missing_since;
   std::uint64_t applied_generation = 0;
@@ -158,14 +157,10 @@ TrayIcon::TrayIcon(Options options) : shared_(std::make_shared<Shared>()) {
   way_ = shared_->backend ? Way::StatusNotifier : Way::XEmbed;
   if (!shared_->backend) shared_->backend = xembed(options);
   shared_->window = shared_->backend->window();
-  const Log log = options.log;
-  try {
-    shared_->thread = std::jthread([s = shared_.get(), o = std::move(options)] { s->run(o); });
-  } catch (const std::system_error& e) {
-    if (log)
-      log(LogLevel::Warning, std::string("tray icon: no thread to ask the desktop (") + e.what() +
-                                 "): its answer stays unknown");
-  }
+  // Without the thread the desktop's answer stays unknown.
+  auto told = told_to(options.log);
+  shared_->thread = kiln_tasks::start_thread(
+      "tray icon", std::move(told), [s = shared_.get(), o = std::move(options)] { s->run(o); });
 }
 
 TrayIcon::~TrayIcon() {

@@ -6,8 +6,8 @@
 #include <future>
 #include <thread>
 
-#include "jvr_platform/thread_name.hpp"
 #include "jvr_platform/wake.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "system_look/waker.hpp"
 
 namespace jvr_platform::wake {
@@ -58,7 +58,6 @@ std::expected<void, Error> WakeTimer::Thread::handle(int fd, bool can_wake, int 
 }
 
 void WakeTimer::Thread::run() {
-  set_current_thread_name("jvr-wake");
   bool can_wake = true;
   UniqueFd timer(::timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC | TFD_NONBLOCK));
   int create_error = timer ? 0 : errno;
@@ -93,11 +92,9 @@ void WakeTimer::Thread::run() {
 
 WakeTimer::WakeTimer(Log log) : thread_(std::make_shared<Thread>()) {
   thread_->log = std::move(log);
-  try {
-    thread_->thread = std::jthread([t = thread_.get()] { t->run(); });
-  } catch (const std::system_error&) {
-    // Commands then find no thread and answer that it is gone.
-  }
+  // Without the thread commands answer that it is gone.
+  thread_->thread = kiln_tasks::start_thread("jvr-wake", told_to(thread_->log),
+                                             [t = thread_.get()] { t->run(); });
 }
 
 WakeTimer::~WakeTimer() {

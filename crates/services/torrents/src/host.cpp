@@ -1,7 +1,5 @@
 #include "skerrydownloadmanager/torrents/host.hpp"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <fstream>
 #include <functional>
@@ -10,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/rt/async_mutex.hpp"
 #include "jvr_engine/rt/runtime.hpp"
@@ -19,6 +18,7 @@
 #include "jvr_torrent/trackers.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_os/regular_file.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerry_rename/rename.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
@@ -122,6 +122,23 @@ asio::awaitable<void> with_session(Host host, Keep keep,
   asio::post(jvr_engine::rt::blocking_pool(),
              [then = std::move(then), got = std::move(got)]() mutable { then(std::move(got)); });
 }
+
+namespace {
+
+// with_session as a task of its own. One that throws hands `then` its fault as the session's
+// error, so that what waits on it (a busy torrent, a rename's reply) still ends.
+void spawn_with_session(const asio::any_io_executor& runtime, const Host& host, Keep keep,
+                        std::function<void(std::expected<Session, std::string>)> then) {
+  auto failed = [then](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    asio::post(jvr_engine::rt::blocking_pool(),
+               [then, text = fault.text()] { then(std::unexpected(text)); });
+  };
+  kiln_tasks::spawn(runtime, "torrent session",
+                    with_session(host, std::move(keep), std::move(then)), std::move(failed));
+}
+
+}  // namespace
 
 Host Host::make() {
   auto state = std::make_shared<State>();
@@ -310,20 +327,17 @@ void Host::set_sharing(const asio::any_io_executor& runtime, Keep keep,
                        std::vector<std::string> ids, bool share) const {
   if (ids.empty()) return;
   if (!share && !get()) return;
-  asio::co_spawn(
-      runtime,
-      with_session(*this, std::move(keep),
-                   [ids = std::move(ids), share](std::expected<Session, std::string> got) {
-                     if (!got) return;
-                     for (const auto& id : ids) {
-                       if (share) {
-                         (void)(*got)->resume(id);
-                       } else {
-                         (void)(*got)->remove(id, false);
+  spawn_with_session(runtime, *this, std::move(keep),
+                     [ids = std::move(ids), share](std::expected<Session, std::string> got) {
+                       if (!got) return;
+                       for (const auto& id : ids) {
+                         if (share) {
+                           (void)(*got)->resume(id);
+                         } else {
+                           (void)(*got)->remove(id, false);
+                         }
                        }
-                     }
-                   }),
-      asio::detached);
+                     });
 }
 
 void Host::act(const asio::any_io_executor& runtime, const TorrentSpec& spec, Act act,
@@ -345,8 +359,7 @@ void Host::act(const asio::any_io_executor& runtime, const TorrentSpec& spec, Ac
   };
   // Only a recheck starts the session; the other actions work on the one that runs.
   if (std::holds_alternative<Act::Recheck>(act.what)) {
-    asio::co_spawn(runtime, with_session(*this, std::move(keep), std::move(finish)),
-                   asio::detached);
+    spawn_with_session(runtime, *this, std::move(keep), std::move(finish));
   } else {
     asio::post(jvr_engine::rt::blocking_pool(),
                [finish = std::move(finish), session = get()] { finish(session); });
@@ -506,8 +519,7 @@ std::optional<RenameAsk> Host::rename_finished(const asio::any_io_executor& runt
     if (reply) reply(std::move(answer));
   };
   if (start) {
-    asio::co_spawn(runtime, with_session(*this, std::move(keep), std::move(finish)),
-                   asio::detached);
+    spawn_with_session(runtime, *this, std::move(keep), std::move(finish));
   } else {
     asio::post(jvr_engine::rt::blocking_pool(),
                [finish = std::move(finish), session = get()] { finish(session); });

@@ -1,10 +1,10 @@
 #include "skerrydownloadmanager/torrents/look_up.hpp"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/post.hpp>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -14,6 +14,17 @@
 namespace skerrydownloadmanager::torrents {
 
 namespace {
+
+// A look-up that throws answers with this sentence, so that its slot is never left empty.
+std::function<void(const kiln_tasks::Fault&)> answer_fault(std::shared_ptr<LookupSlot> slot,
+                                                           std::function<void()> repaint) {
+  return [slot = std::move(slot), repaint = std::move(repaint)](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    slot->fill(
+        std::unexpected(std::string(i18n::t("Skerry Download Manager hit an internal error"))));
+    if (repaint) repaint();
+  };
+}
 
 std::string not_a_torrent() {
   return errors::torrent(jvr_torrent::TorrentError(jvr_torrent::TorrentError::NotATorrent{}));
@@ -140,10 +151,11 @@ LookUp look_up(const asio::any_io_executor& runtime, std::string_view source,
   out.slot = std::make_shared<LookupSlot>();
   out.lookup = std::make_shared<jvr_torrent::Lookup>();
   out.started = std::chrono::steady_clock::now();
-  asio::co_spawn(runtime,
-                 look_up_task(host, std::move(known_hashes), std::move(wanted), out.slot,
-                              out.lookup, std::move(repaint)),
-                 asio::detached);
+  auto failed = answer_fault(out.slot, repaint);
+  kiln_tasks::spawn(runtime, "torrent look-up",
+                    look_up_task(host, std::move(known_hashes), std::move(wanted), out.slot,
+                                 out.lookup, std::move(repaint)),
+                    std::move(failed));
   return out;
 }
 
@@ -152,10 +164,10 @@ std::shared_ptr<LookupSlot> look_up_source(const asio::any_io_executor& runtime,
                                            Keep known_hashes,
                                            std::shared_ptr<jvr_torrent::Lookup> lookup) {
   auto slot = std::make_shared<LookupSlot>();
-  asio::co_spawn(
-      runtime,
+  kiln_tasks::spawn(
+      runtime, "torrent look-up",
       source_task(host, std::move(known_hashes), std::move(source), slot, std::move(lookup)),
-      asio::detached);
+      answer_fault(slot, {}));
   return slot;
 }
 

@@ -4,19 +4,19 @@
 
 #include <algorithm>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_platform/mark_downloaded.hpp"
 #include "jvr_torrent/source.hpp"
 #include "jvr_torrent/torrents.hpp"
 #include "kiln_os/regular_file.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
@@ -226,7 +226,14 @@ std::shared_ptr<Run> Run::start(Start start) {
   shared->order = order_of(start.spec);
   shared->files = start.spec.files;
   shared->peers = std::move(start.peers);
-  asio::co_spawn(start.runtime, start_task(shared, std::move(start.keep)), asio::detached);
+  // A start that throws fails the run with the fault's text, so that it never stays starting.
+  auto failed = [shared](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    std::lock_guard guard(shared->state_lock);
+    shared->state.value = torrents::RunState::Failed{fault.text()};
+  };
+  kiln_tasks::spawn(start.runtime, "torrent start", start_task(shared, std::move(start.keep)),
+                    std::move(failed));
   return std::make_shared<Run>(std::move(shared));
 }
 

@@ -21,6 +21,7 @@
 #include "jvr_toolkit/texture.hpp"
 #include "jvr_toolkit/viewport_state.hpp"
 #include "jvr_toolkit/visuals.hpp"
+#include "kiln_tasks/fault.hpp"
 
 struct ImDrawList;
 
@@ -57,6 +58,9 @@ class Context {
 
   Memory& memory();
   void log(LogLevel level, std::string_view text) const;
+  // The fault handler of a thread: the fault as a warning of this log, "<place>: <what
+  // happened>". It keeps its own copy of the sink, so it may outlive the context.
+  std::function<void(const kiln_tasks::Fault&)> fault_log() const;
 
   ViewportState& viewport(Id id);
   ViewportState* find_viewport(Id id);

@@ -53,6 +53,12 @@ void Context::log(LogLevel level, std::string_view text) const {
   log_(level, text);
 }
 
+std::function<void(const kiln_tasks::Fault&)> Context::fault_log() const {
+  return [sink = log_](const kiln_tasks::Fault& fault) {
+    sink(LogLevel::Warning, std::string(fault.place.name()) + ": " + fault.text());
+  };
+}
+
 ViewportState& Context::viewport(Id id) {
   check_thread();
   auto& slot = viewports_[id];

@@ -1,13 +1,16 @@
 #include "jvr_toolkit/images.hpp"
 
-#include <pthread.h>
+#include "kiln_tasks/thread.hpp"
 
 namespace tk {
 
 Images::Images(Context& ctx)
     : ctx_(ctx), textures_(ctx.texture_queue()), repaint_(ctx.repaint_handle()) {
-  for (int i = 0; i < 2; ++i)
-    threads_.emplace_back([this](std::stop_token stop) { work(stop); });
+  // A loader that throws, or none, leaves its images to the other; the owner's log is told.
+  for (int i = 0; i < 2; ++i) {
+    threads_.push_back(kiln_tasks::start_thread("image loader", ctx.fault_log(),
+                                                [this](std::stop_token stop) { work(stop); }));
+  }
 }
 
 Images::~Images() {
@@ -59,7 +62,6 @@ void Images::forget(std::string_view uri) {
 }
 
 void Images::work(std::stop_token stop) {
-  pthread_setname_np(pthread_self(), "image loader");
   while (true) {
     Job job;
     {

@@ -15,6 +15,7 @@
 #include "jvr_platform/x11_window.hpp"
 #include "jvr_toolkit/host.hpp"
 #include "jvr_toolkit/test_hooks.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "shell.hpp"
 #include "surface.hpp"
 
@@ -103,12 +104,11 @@ std::optional<std::filesystem::path> path_from_env(const char* name) {
 // requests appended to a file (watched by a thread that asks for a frame when it grows).
 class TestSwitches {
  public:
-  explicit TestSwitches(RepaintHandle repaint)
+  explicit TestSwitches(const Context& ctx)
       : dump_(path_from_env("JVR_TEST_A11Y_DUMP")), shot_(path_from_env("JVR_TEST_SHOT")) {
     if (auto actions = path_from_env("JVR_TEST_A11Y_ACTIONS")) {
       actions_.emplace(*actions);
-      watcher_ = std::jthread([path = *actions, repaint](std::stop_token stop) {
-        pthread_setname_np(pthread_self(), "test actions");
+      auto watch = [path = *actions, repaint = ctx.repaint_handle()](std::stop_token stop) {
         off_t seen = -1;
         while (!stop.stop_requested()) {
           struct stat st {};
@@ -117,7 +117,9 @@ class TestSwitches {
           seen = size;
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-      });
+      };
+      // Without the watch an action waits for a frame asked for otherwise.
+      watcher_ = kiln_tasks::start_thread("test actions", ctx.fault_log(), std::move(watch));
     }
   }
 
@@ -161,7 +163,7 @@ class Loop {
         app_(app),
         options_(options),
         wake_event_(wake_event),
-        tests_(ctx.repaint_handle()) {}
+        tests_(ctx) {}
 
   void run() {
     bool need_frame = true;

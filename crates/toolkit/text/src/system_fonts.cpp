@@ -1,7 +1,6 @@
 #include "jvr_toolkit/text/system_fonts.hpp"
 
 #include <fontconfig/fontconfig.h>
-#include <pthread.h>
 
 #include <strings.h>
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "kiln_tasks/thread.hpp"
 
 namespace tk::text {
 namespace {
@@ -88,8 +89,18 @@ struct SystemFontList::State {
 
 SystemFontList::SystemFontList(std::function<void()> ready) : state_(std::make_shared<State>()) {
   init_fontconfig();
-  thread_ = std::jthread([state = state_, ready = std::move(ready)] {
-    pthread_setname_np(pthread_self(), "system fonts");
+  // A listing that throws, or gets no thread, has found no system fonts: the owner sees the
+  // list done and empty. A refusal is told here, where the owner may hold the lock its ready
+  // call takes: it reads the list's end instead.
+  auto none = [state = state_, ready](const kiln_tasks::Fault& fault) {
+    {
+      std::lock_guard g(state->lock);
+      state->done = true;
+    }
+    state->done_cv.notify_all();
+    if (ready && fault.kind == kiln_tasks::Fault::Kind::Threw) ready();
+  };
+  auto listing = [state = state_, ready = std::move(ready)] {
     std::vector<State::Entry> entries;
     FcPattern* all = FcPatternCreate();
     FcObjectSet* fields =
@@ -132,7 +143,8 @@ SystemFontList::SystemFontList(std::function<void()> ready) : state_(std::make_s
     }
     state->done_cv.notify_all();
     if (ready) ready();
-  });
+  };
+  thread_ = kiln_tasks::start_thread("system fonts", std::move(none), std::move(listing));
 }
 
 SystemFontList::~SystemFontList() {

@@ -75,11 +75,11 @@ class Listing {
   void cancel();
 
  private:
-  Listing(std::shared_ptr<Parts> parts, std::thread reader)
+  Listing(std::shared_ptr<Parts> parts, std::jthread reader)
       : parts_(std::move(parts)), reader_(std::move(reader)) {}
 
   std::shared_ptr<Parts> parts_;
-  std::thread reader_;
+  std::jthread reader_;
 };
 
 // 3,725 s give "1:02:05", 75 s "1:15"; negative and not-a-number values count as 0.

@@ -3,12 +3,14 @@
 #include <thread>
 
 #include "gallery/run.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_platform/makers_site.hpp"
 #include "jvr_tools/commands.hpp"
 #include "jvr_tools/gallery.hpp"
 #include "jvr_tools/gallery_job.hpp"
 #include "jvr_tools/workdir.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/space.hpp"
 #include "kiln_text/utf8.hpp"
 
@@ -129,18 +131,17 @@ proc::Result<GalleryJob> GalleryJob::start(const Installed& program, std::string
   input.current = current;
   input.by_helper = helper;
   input.on_file = std::move(on_file);
-  std::thread([input = std::move(input)]() mutable {
-    try {
-      run(input);
-    } catch (...) {
-      video::end(*input.process);
-      input.current->cancel();
-      std::lock_guard hold(input.shared->lock);
-      if (!input.shared->value.state.is<video::State::Stopped>())
-        input.shared->value.state.value =
-            video::State::Failed{"the gallery job ended unexpectedly"};
-    }
-  }).detach();
+  // A job that throws, or gets no thread, ends its helper and fails.
+  auto failed = [shared, process, current](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    video::end(*process);
+    current->cancel();
+    std::lock_guard hold(shared->lock);
+    if (!shared->value.state.is<video::State::Stopped>())
+      shared->value.state.value = video::State::Failed{"the gallery job ended unexpectedly"};
+  };
+  kiln_tasks::start_detached("gallery job", std::move(failed),
+                             [input = std::move(input)]() mutable { run(input); });
   return GalleryJob(std::move(shared), std::move(process), std::move(current), std::move(helper));
 }
 

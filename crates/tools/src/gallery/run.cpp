@@ -10,9 +10,11 @@
 
 #include "gallery/listing.hpp"
 #include "gallery/run.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/commands.hpp"
 #include "jvr_tools/piece_download.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/utf8.hpp"
 
 namespace jvr_tools::gallery {
@@ -119,8 +121,8 @@ void engine_stage(RunInput& input) {
   auto& runtime = *plan.engine.runtime;
   // Waiting for the runtime from one of its own workers would wait for ever.
   assert(!runtime.context().get_executor().running_in_this_thread());
-  auto task = asio::co_spawn(asio::make_strand(runtime.context()), piece_task(std::move(job)),
-                             asio::use_future);
+  auto task = kiln_tasks::spawn_to(asio::make_strand(runtime.context()), piece_task(std::move(job)),
+                                   asio::use_future);
   auto move_notes = [&] {
     for (auto& text : shared->take_notes())
       input.shared->value.notes.emplace_back(std::chrono::system_clock::now(), std::move(text));
@@ -147,6 +149,9 @@ void engine_stage(RunInput& input) {
   try {
     task.get();
   } catch (...) {
+    // The files saved stay; gallery-dl fetches what is missing.
+    jvr_crash::logs::log_fault({"gallery pieces", kiln_tasks::Fault::Kind::Threw,
+                                kiln_tasks::what_of(std::current_exception())});
   }
   input.current->set_pieces(std::nullopt);
   std::lock_guard hold(input.shared->lock);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
@@ -12,10 +11,12 @@
 #include <fstream>
 #include <limits>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "kiln_os/io_error.hpp"
 #include "kiln_os/regular_file.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "run.hpp"
 
 namespace jvr_tools::pieces {
@@ -391,7 +392,8 @@ asio::awaitable<Ended> download(Job job) {
   std::vector<std::unique_ptr<Task>> tasks;
   for (std::uint32_t c = 0; c < connections; ++c) {
     auto task = std::make_unique<Task>(executor);
-    asio::co_spawn(
+    // A connection that throws ends the download failed, its fault logged.
+    kiln_tasks::spawn_to(
         task->strand, connection(run, c),
         asio::bind_cancellation_slot(
             task->signal->slot(), [&results, signal = task->signal](
@@ -399,6 +401,8 @@ asio::awaitable<Ended> download(Job job) {
               // The task's cancellation state ends with it.
               signal->slot().clear();
               if (fault) {
+                jvr_crash::logs::log_fault(
+                    {"piece conn", kiln_tasks::Fault::Kind::Threw, kiln_tasks::what_of(fault)});
                 results.try_send(asio::error_code(), Result(fault));
               } else {
                 results.try_send(asio::error_code(), Result(std::move(outcome)));

@@ -3,9 +3,11 @@
 
 #include <chrono>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_platform/unique_fd.hpp"
 #include "jvr_tools/commands.hpp"
 #include "jvr_tools/playlist.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "playlist/lines.hpp"
 
 namespace jvr_tools::playlist {
@@ -73,8 +75,22 @@ proc::Result<Listing> Listing::start(const std::filesystem::path& program, std::
   jvr_platform::UniqueFd out = spawned->child().take_stdout();
   auto parts = std::make_shared<Parts>();
   parts->child.emplace(std::move(*spawned));
-  std::thread reader(reading, parts, std::move(out), std::move(identity->file), std::string(page),
-                     from);
+  // A reader that throws, or gets no thread, ends the listing failed; nobody reads yt-dlp any
+  // more, so it goes too.
+  auto failed = [parts](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    {
+      std::lock_guard hold(parts->child_lock);
+      if (parts->child) parts->child->kill();
+      parts->child.reset();
+    }
+    std::lock_guard hold(parts->state_lock);
+    parts->state.error = fault.text();
+    parts->state.done = true;
+  };
+  std::jthread reader =
+      kiln_tasks::start_thread("playlist read", std::move(failed), reading, parts, std::move(out),
+                               std::move(identity->file), std::string(page), from);
   return Listing(std::move(parts), std::move(reader));
 }
 

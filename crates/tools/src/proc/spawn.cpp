@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_tools/proc.hpp"
 #include "jvr_tools/workdir.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/space.hpp"
 #include "kiln_text/utf8.hpp"
 
@@ -113,8 +115,14 @@ Result<Spawned> spawn(Command command, std::string_view tool) {
   if (!pipe) {
     lines->done.store(true);
   } else {
-    // Not kept: it ends with the last writer of the pipe, the helper or what it started.
-    std::thread(read_stderr, std::move(pipe), lines).detach();
+    // Not kept: it ends with the last writer of the pipe, the helper or what it started. One
+    // that throws, or gets no thread, has read all it will.
+    auto failed = [lines](const kiln_tasks::Fault& fault) {
+      jvr_crash::logs::log_fault(fault);
+      lines->done.store(true);
+    };
+    kiln_tasks::start_detached("helper stderr", std::move(failed), read_stderr, std::move(pipe),
+                               lines);
   }
   return Spawned(std::move(*child), std::string(tool), std::move(lines), bounds);
 }

@@ -1,7 +1,5 @@
 #include "jvr_tools/relay.hpp"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -17,11 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/dns/lookup.hpp"
 #include "jvr_engine/net/connect.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_platform/random.hpp"
-#include "jvr_platform/thread_name.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/hex.hpp"
 #include "relay/http_head.hpp"
 
@@ -118,7 +117,7 @@ asio::awaitable<void> answer(tcp::socket& upstream, tcp::socket& client) {
 struct Relay::Impl {
   asio::io_context context{2};
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-  std::vector<std::thread> threads;
+  std::vector<std::jthread> threads;
   tcp::acceptor acceptor{context};
   std::string password;
   std::uint16_t port = 0;
@@ -228,7 +227,15 @@ struct Relay::Impl {
       }
       const auto peer = client.remote_endpoint(ec);
       if (ec || !peer.address().is_loopback()) continue;
-      asio::co_spawn(strand, run(std::make_shared<Tunnel>(std::move(client))), asio::detached);
+      auto tunnel = std::make_shared<Tunnel>(std::move(client));
+      // A tunnel that throws is closed and let go as one that ended.
+      auto failed = [this, tunnel](const kiln_tasks::Fault& fault) {
+        jvr_crash::logs::log_fault(fault);
+        tunnel->close();
+        std::lock_guard lock(open_lock);
+        open.erase(tunnel);
+      };
+      kiln_tasks::spawn(strand, "relay tunnel", run(tunnel), std::move(failed));
     }
   }
 };
@@ -248,13 +255,11 @@ std::expected<std::unique_ptr<Relay>, std::error_code> Relay::start(RouteSource 
   impl->password = kiln_text::hex_from_bytes(random);
   impl->source = std::move(source);
   impl->work.emplace(impl->context.get_executor());
-  asio::co_spawn(impl->context, impl->accept(), asio::detached);
-  for (int i = 0; i < 2; ++i) {
-    impl->threads.emplace_back([context = &impl->context] {
-      jvr_platform::set_current_thread_name("jvr-relay");
-      context->run();
-    });
-  }
+  // An accept loop that throws takes no more tunnels; those open go on.
+  kiln_tasks::spawn(impl->context, "relay accept", impl->accept(), jvr_crash::logs::log_fault);
+  for (int i = 0; i < 2; ++i)
+    impl->threads.push_back(
+        kiln_tasks::start_running(impl->context, "jvr-relay", jvr_crash::logs::log_fault));
   return std::unique_ptr<Relay>(new Relay(std::move(impl)));
 }
 
@@ -263,8 +268,7 @@ Relay::Relay(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Relay::~Relay() {
   impl_->work.reset();
   impl_->context.stop();
-  for (auto& thread : impl_->threads)
-    thread.join();
+  impl_->threads.clear();  // joins
 }
 
 std::string Relay::url() const {

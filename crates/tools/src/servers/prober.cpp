@@ -1,15 +1,15 @@
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <optional>
 
 #include "hooks.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/clients/client_builder.hpp"
 #include "jvr_engine/http/client.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/commands.hpp"
 #include "jvr_tools/prober.hpp"
 #include "jvr_tools/streams.hpp"
+#include "kiln_tasks/spawn.hpp"
 
 namespace jvr_tools::servers {
 namespace {
@@ -77,7 +77,13 @@ bool Prober::serves(std::string_view address,
         co_await jvr_engine::rt::with_timeout(client->send(std::move(request)), kProbeLimit);
     out = sent && *sent && (*sent)->status() >= 200 && (*sent)->status() <= 299;
   };
-  asio::co_spawn(inner_->context, ask(inner_->client, std::move(request), answer), asio::detached);
+  // A probe that throws has failed, as one the server refused.
+  auto failed = [&answer](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    answer = false;
+  };
+  kiln_tasks::spawn(inner_->context, "server probe",
+                    ask(inner_->client, std::move(request), answer), std::move(failed));
   inner_->context.restart();
   // Only until the answer: the client's own timers outlive the request.
   while (!answer && inner_->context.run_one() > 0) {

@@ -3,8 +3,6 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <atomic>
 #include <map>
@@ -13,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/net/connect.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/url/url.hpp"
@@ -20,6 +19,7 @@
 #include "jvr_tools/prober.hpp"
 #include "jvr_tools/servers.hpp"
 #include "jvr_tools/video_attempt.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/space.hpp"
 
 namespace jvr_tools::servers {
@@ -42,9 +42,11 @@ std::set<std::string> answering(const std::vector<std::string>& candidates,
   std::vector<char> up(count, 0);
   std::atomic<std::size_t> next{0};
   {
+    // A check that throws counts as down; a worker the system refuses leaves its share to the
+    // others, and with none every candidate counts as down.
     std::vector<std::jthread> workers;
     for (std::size_t t = 0; t < std::min(count, kMostChecks); ++t) {
-      workers.emplace_back([&] {
+      workers.push_back(kiln_tasks::start_thread("server check", jvr_crash::logs::log_fault, [&] {
         for (std::size_t i = next++; i < count; i = next++) {
           try {
             up[i] = check(candidates[i]) ? 1 : 0;
@@ -52,7 +54,7 @@ std::set<std::string> answering(const std::vector<std::string>& candidates,
             up[i] = 0;
           }
         }
-      });
+      }));
     }
   }
   std::set<std::string> out;
@@ -70,10 +72,11 @@ bool connects(const jvr_engine::net::IpAddr& ip, const jvr_engine::net::Route& r
         jvr_engine::net::tcp_connect(target, std::move(route)), std::chrono::seconds(2));
     out = socket && *socket;
   };
-  asio::co_spawn(
-      context,
+  // An attempt that throws has not connected.
+  kiln_tasks::spawn(
+      context, "server connect",
       attempt(asio::ip::tcp::endpoint(jvr_engine::net::to_asio(ip), 443), route, connected),
-      asio::detached);
+      jvr_crash::logs::log_fault);
   context.run();
   return connected;
 }

@@ -14,6 +14,7 @@
 #include "jvr_tools/list_pieces.hpp"
 #include "jvr_tools/piece_download.hpp"
 #include "jvr_tools/stream_fetch.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_tools::streams {
@@ -30,7 +31,9 @@ constexpr auto kSample = 200ms;
 template <class T>
 std::future<T> spawn_on(jvr_engine::rt::Runtime& runtime, asio::awaitable<T> task) {
   assert(!runtime.context().get_executor().running_in_this_thread());
-  return asio::co_spawn(asio::make_strand(runtime.context()), std::move(task), asio::use_future);
+  // What the task throws is thrown again by the future's get, on the job's thread.
+  return kiln_tasks::spawn_to(asio::make_strand(runtime.context()), std::move(task),
+                              asio::use_future);
 }
 
 // A future's value must have a default; the piece download's end has none.

@@ -1,12 +1,14 @@
 // The job's front door: the checks, the argument lists and the start of the job's thread.
 #include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/naming/fit.hpp"
 #include "jvr_tools/resolve/menu.hpp"
 #include "jvr_tools/video.hpp"
 #include "jvr_tools/video_attempt.hpp"
 #include "jvr_tools/video_run.hpp"
 #include "jvr_tools/workdir.hpp"
+#include "kiln_tasks/thread.hpp"
 
 namespace jvr_tools::video {
 namespace {
@@ -184,19 +186,20 @@ proc::Result<VideoJob> VideoJob::start_with(
   input.progress = progress;
   input.process = process;
   input.on_file = std::move(on_file);
-  std::thread([input = std::move(input)]() mutable {
-    try {
-      supervise(input);
-    } catch (...) {
-      end(*input.process);
-      {
-        std::lock_guard hold(input.progress->lock);
-        if (!input.progress->value.state.is<State::Stopped>())
-          input.progress->value.state.value = State::Failed{"the video job ended unexpectedly"};
-      }
-      if (input.by_engine) input.by_engine->current->cancel();
+  // A job that throws, or gets no thread, ends its helper and fails.
+  auto failed = [process, progress,
+                 engine_run = input.by_engine ? current : nullptr](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    end(*process);
+    {
+      std::lock_guard hold(progress->lock);
+      if (!progress->value.state.is<State::Stopped>())
+        progress->value.state.value = State::Failed{"the video job ended unexpectedly"};
     }
-  }).detach();
+    if (engine_run) engine_run->cancel();
+  };
+  kiln_tasks::start_detached("video job", std::move(failed),
+                             [input = std::move(input)]() mutable { supervise(input); });
   return VideoJob(std::move(process), std::move(progress), std::move(current));
 }
 

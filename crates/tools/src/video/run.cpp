@@ -5,8 +5,10 @@
 #include <atomic>
 #include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_tools/commands.hpp"
 #include "jvr_tools/video_run.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/space.hpp"
 #include "kiln_text/utf8.hpp"
 
@@ -127,7 +129,9 @@ RunResult run(const std::filesystem::path& program, const proc::Args& args,
   Ran ran;
   Watched watched;
   {
-    std::jthread watcher([&] { watch_merge(watched, progress); });
+    // Without the watch the merge shows no progress; the fault is logged.
+    const std::jthread watcher = kiln_tasks::start_thread("merge watch", jvr_crash::logs::log_fault,
+                                                          [&] { watch_merge(watched, progress); });
     Reader reader{progress, meter, watched, ran};
     if (out) reader.read_all(out.get());
     watched.done.store(true);

@@ -211,6 +211,10 @@ class App {
   // Starts or resumes the row; every start goes through here. `show` asks for its progress
   // window.
   void start(std::uint64_t id, bool show);
+  // Rows that waited for open files start, in order, as far as the budget holds them.
+  void start_rows_given_room();
+  // A row waiting for open files waits no more; false when it was not waiting.
+  bool stop_waiting_for_room(std::uint64_t id);
   // Debrid accounts (debrid_cloud.cpp). Hands the registry the enabled accounts and a new
   // client whenever they or the network settings change, then refreshes the host lists.
   void debrid_tick();

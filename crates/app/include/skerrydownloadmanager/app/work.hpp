@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <map>
@@ -103,8 +104,16 @@ struct SettledWaiting {
   std::uint64_t save = 0;  // the list save that holds it; 0 until one is queued
 };
 
+// A row started while the downloads' share of the open files could not hold its connections:
+// it waits, in the order of its start, until one ends.
+struct ShortOfFiles {
+  std::uint64_t id = 0;
+  std::size_t need = 0;  // what it takes of the budget
+};
+
 struct Work {
   std::uint64_t next_queue_key = 1;  // the run-time key the next keyless queue gets
+  std::deque<ShortOfFiles> short_of_files;
   std::vector<FileMove> moves;
   // The files of rows removed with their files, on their way to a trash.
   Trashing trashing;

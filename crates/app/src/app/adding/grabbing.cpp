@@ -1,16 +1,16 @@
 // The link grabber's side of the controller: links shown in it, their checks and page reads
 // on the runtime, and the picked packages turned into downloads.
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/strand.hpp>
 
 #include "app/core/app_log.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/download/page_links.hpp"
 #include "jvr_engine/download/probe.hpp"
 #include "jvr_engine/download/request_building.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_toolkit/context.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/place.hpp"
@@ -121,9 +121,19 @@ void App::grabber_checks() {
   for (auto& due : windows.grabber->to_check()) {
     auto slot = windows.grabber->links[due.index].check;
     RequestParts parts = request_parts(due.url, std::nullopt, request_of(due.row), false);
-    asio::co_spawn(asio::make_strand(links.runtime->context()),
-                   check(std::move(slot), repaint, std::move(due.url), std::move(parts)),
-                   asio::detached);
+    // A check that throws ends as a failed check, never as one that stays pending.
+    auto failed = [slot, repaint](const kiln_tasks::Fault& fault) {
+      jvr_crash::logs::log_fault(fault);
+      {
+        std::lock_guard guard(slot->lock);
+        slot->value = LinkState{LinkState::Failed{
+            std::string(i18n::t("Skerry Download Manager hit an internal error"))}};
+      }
+      repaint.request();
+    };
+    kiln_tasks::spawn(asio::make_strand(links.runtime->context()), "grabber check",
+                      check(slot, repaint, std::move(due.url), std::move(parts)),
+                      std::move(failed));
   }
 }
 
@@ -133,10 +143,18 @@ void App::grabber_reads() {
   for (auto& due : windows.grabber->to_read()) {
     auto slot = windows.grabber->links[due.index].read;
     RequestParts parts = request_parts(due.url, std::nullopt, request_of(due.row), false);
-    asio::co_spawn(
-        asio::make_strand(links.runtime->context()),
-        read(std::move(slot), repaint, std::move(due.url), std::move(due.row), std::move(parts)),
-        asio::detached);
+    // A read that throws found no links, as one the page refused.
+    auto failed = [slot, repaint](const kiln_tasks::Fault& fault) {
+      jvr_crash::logs::log_fault(fault);
+      {
+        std::lock_guard guard(slot->lock);
+        slot->value = std::vector<transfer::Imported>();
+      }
+      repaint.request();
+    };
+    kiln_tasks::spawn(asio::make_strand(links.runtime->context()), "grabber read",
+                      read(slot, repaint, std::move(due.url), std::move(due.row), std::move(parts)),
+                      std::move(failed));
   }
 }
 

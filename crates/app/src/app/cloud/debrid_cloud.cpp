@@ -1,16 +1,16 @@
 // The controller's side of the debrid accounts: handing the registry the accounts, cloud
 // torrent rows and their start, and the release of an unlocked link.
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <functional>
 #include <string_view>
 #include <utility>
 
 #include "app/core/app_log.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_torrent/source.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerry_rename/refusal.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -85,8 +85,11 @@ void App::debrid_tick() {
   }
   auto expected = work.debrid_first ? std::move(*work.debrid_first) : work.debrid.expect_hosts();
   work.debrid_first.reset();
-  asio::co_spawn(links.runtime->executor(),
-                 hand_over(work.debrid, std::move(accounts), std::move(expected)), asio::detached);
+  // A hand-over that throws leaves the accounts as they were; what waits for the host lists is
+  // let go with its frame.
+  kiln_tasks::spawn(links.runtime->executor(), "debrid accounts",
+                    hand_over(work.debrid, std::move(accounts), std::move(expected)),
+                    jvr_crash::logs::log_fault);
 }
 
 std::optional<std::uint64_t> App::add_remote_torrent(jvr_engine::url::Url address, fs::path folder,
@@ -182,8 +185,9 @@ void App::release_link(model::Item& row) {
   // Only what this row's own unlocks made: another row of the same address may still need its
   // item, and the user's own stay.
   std::vector<jvr_engine::unlock::Kept> kept = std::exchange(row.debrid_items, {});
-  asio::co_spawn(links.runtime->executor(), debrid::release(work.debrid, std::move(kept)),
-                 asio::detached);
+  // A release is a courtesy to the service: one that throws is only logged.
+  kiln_tasks::spawn(links.runtime->executor(), "debrid release",
+                    debrid::release(work.debrid, std::move(kept)), jvr_crash::logs::log_fault);
   mark_changed(row);
   links.list_dirty = true;
 }

@@ -71,6 +71,7 @@ bool is_subject_window(K kind) {
 }  // namespace
 
 void App::stop_by_hand(std::uint64_t id) {
+  if (stop_waiting_for_room(id)) frames.held.insert(id);
   auto* it = item(id);
   if (!it || !it->live) return;
   it->live->job.cancel();

@@ -1,12 +1,12 @@
 // The feed tasks on the runtime: a feed's document fetched and read, and the torrent of a
 // taken entry looked up. Each reports one event and touches nothing else.
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/post.hpp>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_torrent/source.hpp"
 #include "jvr_torrent/torrents.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/space.hpp"
 #include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -23,6 +23,10 @@ namespace {
 
 using Outcome = std::expected<rss::Parsed, std::string>;
 using Found = std::expected<jvr_torrent::Meta, std::string>;
+
+std::string feed_task_fault() {
+  return std::string(i18n::t("Skerry Download Manager hit an internal error"));
+}
 
 // Only web addresses are fetched: a feed names what it likes, and no other scheme may reach
 // this computer's own files.
@@ -103,17 +107,27 @@ void App::rss_fetch(std::uint64_t id) {
   const rss::Feed* feed = work.rss.feed(id);
   if (!feed || !links.runtime) return;
   if (!work.rss_fetches.insert(id).second) return;
-  asio::co_spawn(links.runtime->executor(), fetch_task(feed->url, id, work.rss_events),
-                 asio::detached);
+  // A fetch that throws fails with a sentence like any other, so the feed is not left fetching.
+  auto failed = [id, events = work.rss_events](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    events->push(RssEvent{RssEvent::Fetched{id, std::unexpected(feed_task_fault())}});
+  };
+  kiln_tasks::spawn(links.runtime->executor(), "feed fetch",
+                    fetch_task(feed->url, id, work.rss_events), std::move(failed));
 }
 
 void App::rss_look_up(std::uint64_t rule, std::uint64_t feed, const rss::Article& article) {
   if (!links.runtime || !work.torrents) return;
   RssEvent::LookedUp event{rule, feed, article.title, std::unexpected(std::string())};
-  asio::co_spawn(links.runtime->executor(),
-                 look_up_task(std::move(event), article.torrent, *work.torrents, session_hashes(),
-                              work.rss_events),
-                 asio::detached);
+  auto failed = [event, events = work.rss_events](const kiln_tasks::Fault& fault) mutable {
+    jvr_crash::logs::log_fault(fault);
+    event.result = std::unexpected(feed_task_fault());
+    events->push(RssEvent{std::move(event)});
+  };
+  kiln_tasks::spawn(links.runtime->executor(), "feed look-up",
+                    look_up_task(std::move(event), article.torrent, *work.torrents,
+                                 session_hashes(), work.rss_events),
+                    std::move(failed));
 }
 
 }  // namespace skerrydownloadmanager::app

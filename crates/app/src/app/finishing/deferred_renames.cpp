@@ -1,14 +1,13 @@
 // The name a download was given while it ran, applied when it has finished: on a thread named
 // "rename" for a plain file or folder, together with the side files named after it.
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/naming/fit.hpp"
 #include "jvr_engine/rt/runtime.hpp"
-#include "jvr_platform/thread_name.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "skerry_rename/name.hpp"
 #include "skerry_rename/rename.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -89,16 +88,16 @@ bool App::apply_deferred_rename(std::uint64_t id) {
   const std::string wanted = *std::exchange(row->rename_on_complete, std::nullopt);
   links.list_dirty = true;
   auto [sender, receiver] = jvr_ipc::make_channel<RenameResult>();
-  try {
-    std::thread([sender = std::move(sender), from = row->dest, wanted, folder,
-                 side_files = row->produced] {
-      jvr_platform::set_current_thread_name("rename");
-      sender.send(rename_finished(from, wanted, folder, side_files));
-    }).detach();
-  } catch (const std::system_error& error) {
-    apply_finished_rename(id, {std::unexpected(std::string(error.what())), std::nullopt}, true);
-    return false;
-  }
+  // A rename that throws, or gets no thread, ends as one the system refused.
+  auto failed = [sender](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    sender.send({std::unexpected(fault.text()), std::nullopt});
+  };
+  kiln_tasks::start_detached(
+      "rename", std::move(failed),
+      [sender = std::move(sender), from = row->dest, wanted, folder, side_files = row->produced] {
+        sender.send(rename_finished(from, wanted, folder, side_files));
+      });
   work.finished_renames.push_back(FinishedRename{id, std::move(receiver)});
   return true;
 }

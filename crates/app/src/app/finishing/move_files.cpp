@@ -2,12 +2,12 @@
 // thread, a row part-way downloaded stays where it is.
 #include <algorithm>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include "app/core/app_log.hpp"
 #include "app/finishing/move_worker.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "skerry_rename/refusal.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/app/place.hpp"
@@ -129,14 +129,15 @@ void App::start_move(std::uint64_t id, const fs::path& target, bool replace) {
   }
 
   auto [sender, receiver] = jvr_ipc::make_channel<MoveOutcome>();
-  try {
-    std::thread([sender = std::move(sender), from = row->dest, to = target, replace] {
-      sender.send(move_file(from, to, replace));
-    }).detach();
-  } catch (const std::system_error& error) {
-    windows.notice = move_failed(error.what());
-    return;
-  }
+  // A move that throws, or gets no thread, ends as a failed move.
+  auto failed = [sender](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    sender.send(std::unexpected(fault.text()));
+  };
+  kiln_tasks::start_detached("move", std::move(failed),
+                             [sender = std::move(sender), from = row->dest, to = target, replace] {
+                               sender.send(move_file(from, to, replace));
+                             });
   row->note(std::string(i18n::t("Moving the file...")));
   work.moves.push_back(FileMove{id, target, std::move(receiver)});
   links.list_dirty = true;

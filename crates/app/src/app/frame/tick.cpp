@@ -78,6 +78,8 @@ void App::tick(tk::Context& context) {
   debrid_tick();
   crash::step(Step::progress);
   poll();
+  // After the poll: the runs that ended have given their open files back.
+  start_rows_given_room();
   turn_off_tick();
   crash::step(Step::remote_torrents);
   remote_torrents_tick();

@@ -1,5 +1,6 @@
 // Starting and stopping queues, and putting rows off into one.
 #include <unordered_set>
+#include <utility>
 
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/dialogs/queue_pick.hpp"
@@ -22,6 +23,7 @@ void App::stop_queue(std::size_t index) {
   list.queues[index].running = false;
   list.queues[index].worked = false;
   for (const std::uint64_t id : list.queues[index].items) {
+    stop_waiting_for_room(id);
     auto* it = item(id);
     if (it && it->live) it->live->job.cancel();
   }
@@ -75,6 +77,13 @@ void App::leave_queues(std::span<const std::uint64_t> ids) {
 }
 
 void App::stop_all() {
+  for (const ShortOfFiles& waiting : std::exchange(work.short_of_files, {})) {
+    auto* row = item(waiting.id);
+    if (!row || row->live || row->status != model::Status::Queued) continue;
+    set_status(*row, model::Status::Stopped);
+    frames.held.insert(waiting.id);
+    links.list_dirty = true;
+  }
   for (auto& row : list.items) {
     if (!row.live) continue;
     row.live->job.cancel();

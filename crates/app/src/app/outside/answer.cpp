@@ -3,16 +3,16 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/strand.hpp>
 
 #include "app/core/debug_text.hpp"
 #include "app/outside/error_line.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/disk/probe.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_ipc/api.hpp"
 #include "jvr_ipc/command.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/category.hpp"
 #include "skerrydownloadmanager/dialogs/turn_off.hpp"
@@ -55,11 +55,12 @@ std::optional<std::uint64_t> App::measure_free_space() const {
     }
   }
   if (start && links.runtime) {
-    asio::co_spawn(asio::make_strand(links.runtime->context()),
-                   measure_into(work.free_space_slot,
-                                model::category_folder(model::Category{}, list.download_dir.path,
-                                                       list.settings.category_dirs)),
-                   asio::detached);
+    // A measurement that throws leaves the last one standing, as one that found no volume.
+    kiln_tasks::spawn(asio::make_strand(links.runtime->context()), "free space",
+                      measure_into(work.free_space_slot,
+                                   model::category_folder(model::Category{}, list.download_dir.path,
+                                                          list.settings.category_dirs)),
+                      jvr_crash::logs::log_fault);
   }
   return last;
 }

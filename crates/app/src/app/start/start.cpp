@@ -4,6 +4,7 @@
 
 #include "app/core/app_log.hpp"
 #include "app/start/start_video.hpp"
+#include "jvr_engine/rt/descriptors.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
@@ -28,6 +29,22 @@ void fail(App& app, model::Item& row, std::string sentence) {
   row.last_snapshot.reset();
 }
 
+namespace rt = jvr_engine::rt;
+
+// What the row's run takes of the open files. A budget smaller than one download (a very low
+// limit) still runs one download at a time, on the connections it holds.
+std::size_t descriptors_for(std::uint32_t connections) {
+  return std::min(rt::download_descriptors(connections),
+                  std::max(rt::Descriptors::process().capacity(), rt::download_descriptors(1)));
+}
+
+std::optional<rt::DescriptorLease> take_descriptors(std::size_t need) {
+  rt::Descriptors& budget = rt::Descriptors::process();
+  if (auto lease = budget.try_take(need)) return lease;
+  if (budget.used() == 0) return budget.take_between(rt::download_descriptors(1), need);
+  return std::nullopt;
+}
+
 void running(App& app, model::Item& row, model::Job job) {
   row.note(row.downloaded == 0 ? "Started" : "Resumed");
   row.live = std::make_shared<model::Live>(std::move(job), row.downloaded);
@@ -36,7 +53,51 @@ void running(App& app, model::Item& row, model::Job job) {
   row.last_try = model::now_stamp();
 }
 
+void wait_for_room(App& app, model::Item& row, std::size_t need) {
+  auto& waiting = app.work.short_of_files;
+  if (auto it = std::ranges::find(waiting, row.id, &ShortOfFiles::id); it != waiting.end()) {
+    it->need = need;
+    return;
+  }
+  waiting.push_back({row.id, need});
+  app.set_status(row, model::Status::Queued);
+  row.note("Waiting: too many files are open for another download; it starts when one ends");
+  if (waiting.size() == 1) {
+    log().info("downloads: {} of {} open files in use; the next waits",
+               rt::Descriptors::process().used(), rt::Descriptors::process().capacity());
+  }
+}
+
 }  // namespace
+
+void App::start_rows_given_room() {
+  auto& waiting = work.short_of_files;
+  while (!waiting.empty()) {
+    const ShortOfFiles next = waiting.front();
+    const model::Item* row = std::as_const(*this).item(next.id);
+    // Started, stopped or removed meanwhile.
+    if (!row || row->live || row->status != model::Status::Queued) {
+      waiting.pop_front();
+      continue;
+    }
+    const rt::Descriptors& budget = rt::Descriptors::process();
+    if (budget.used() > 0 && budget.used() + next.need > budget.capacity()) return;
+    waiting.pop_front();
+    // A row that still finds no room goes back in line.
+    start(next.id, false);
+  }
+}
+
+bool App::stop_waiting_for_room(std::uint64_t id) {
+  const auto found = std::ranges::find(work.short_of_files, id, &ShortOfFiles::id);
+  if (found == work.short_of_files.end()) return false;
+  work.short_of_files.erase(found);
+  if (auto* row = item(id); row && !row->live && row->status == model::Status::Queued) {
+    set_status(*row, model::Status::Stopped);
+    links.list_dirty = true;
+  }
+  return true;
+}
 
 void App::start(std::uint64_t id, bool show) {
   frames.held.erase(id);
@@ -86,6 +147,17 @@ void App::start(std::uint64_t id, bool show) {
   options.checksum = it->checksum;
   // Removed once the list has the download complete (drop_ended_states).
   options.keep_state_at_end = true;
+
+  // A download that would take more open files than the downloads' share waits for one to end:
+  // past the system's limit every file the program opens would fail, its list's among them.
+  const std::size_t need = descriptors_for(it->resumable == false ? 1 : options.connections());
+  auto lease = take_descriptors(need);
+  if (!lease) {
+    wait_for_room(*this, *it, need);
+    return;
+  }
+  std::erase_if(work.short_of_files, [&](const ShortOfFiles& w) { return w.id == id; });
+  options.descriptors = std::make_shared<const rt::DescriptorLease>(std::move(*lease));
 
   if (!it->number_at_start) claim_place(id);
   model::Item& row = *item(id);

@@ -1,7 +1,5 @@
 // The cloud torrent job: its task, its steps and what the list reads of it.
 #include <algorithm>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
@@ -11,10 +9,12 @@
 #include <cmath>
 #include <system_error>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_debrid/account_unlocker.hpp"
 #include "jvr_debrid/remote_torrent.hpp"
 #include "jvr_debrid/torrent_answers.hpp"
 #include "jvr_engine/state/resume_state.hpp"
+#include "kiln_tasks/spawn.hpp"
 
 namespace jvr_debrid::torrents {
 namespace {
@@ -70,8 +70,20 @@ RemoteTorrent RemoteTorrent::start(asio::any_io_executor executor, const Debrid&
   if (session) guarded->shared.service = std::string(display_name(session->account().service));
   RemoteTorrent handle(order.url, std::move(guarded), std::stop_source());
   auto strand = asio::make_strand(executor);
-  asio::co_spawn(strand, task(handle, executor, std::move(order), std::move(session)),
-                 asio::detached);
+  // A job that throws ends failed like one the service failed, with the fault's text.
+  auto failed = [guarded = handle.shared_](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    std::lock_guard guard(guarded->lock);
+    Shared& s = guarded->shared;
+    s.download.reset();
+    ServiceFault said = ServiceFault::Other{fault.text()};
+    s.error = said.text();
+    s.fault = std::move(said);
+    s.state = 6;
+  };
+  kiln_tasks::spawn(strand, "cloud torrent",
+                    task(handle, executor, std::move(order), std::move(session)),
+                    std::move(failed));
   return handle;
 }
 

@@ -33,6 +33,9 @@ class HostLimits;
 namespace jvr_engine::slowdisk {
 class SlowDisk;
 }
+namespace jvr_engine::rt {
+class DescriptorLease;
+}
 
 namespace jvr_engine::download {
 
@@ -73,6 +76,10 @@ struct Options {
   // A title that replaces a file name saying nothing; no caller of this program sets it.
   std::optional<std::string> title;
   std::shared_ptr<slowdisk::SlowDisk> slow_disk;
+  // The open files the run holds of the process's budget for its whole life, taken by a caller
+  // that starts downloads only when they fit; none: the run takes what it may at its start. The
+  // run opens no more connections than it holds.
+  std::shared_ptr<const rt::DescriptorLease> descriptors;
   // What the transfer reads the time from and waits on; tests move a clock of their own.
   std::shared_ptr<const rt::Clock> clock = rt::steady_clock();
   // What opens and writes the part file; tests fail its writes at a chosen point.

@@ -174,6 +174,8 @@ class Error {
   bool is_fatal() const;
   // Errors that mean the address no longer leads to the file.
   bool link_dead() const;
+  // The process or the system had no descriptor left to give (EMFILE, ENFILE).
+  bool out_of_files() const;
 
   bool operator==(const Error&) const = default;
 

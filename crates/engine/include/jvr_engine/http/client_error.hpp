@@ -25,6 +25,8 @@ enum class IoKind : std::uint8_t {
   NetworkDown,
   TimedOut,
   UnexpectedEof,
+  // No descriptor was left for the socket (EMFILE, ENFILE).
+  OutOfFiles,
   Other,
 };
 

@@ -14,7 +14,6 @@
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
-#include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 #include <atomic>
 #include <chrono>
@@ -28,7 +27,28 @@
 #include <variant>
 #include <vector>
 
+#include "kiln_tasks/spawn.hpp"
+
 namespace jvr_engine::rt {
+
+// An I/O context run by threads of their own. A handler that throws is logged and its thread
+// runs on. Work still queued when the pool ends is dropped.
+class Pool {
+ public:
+  Pool(kiln_tasks::Place place, unsigned threads);
+  ~Pool();
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  asio::io_context& context() { return context_; }
+  // Returns once the work queued is done and the threads ended.
+  void join();
+
+ private:
+  asio::io_context context_;
+  asio::executor_work_guard<asio::io_context::executor_type> guard_{context_.get_executor()};
+  std::vector<std::jthread> threads_;
+};
 
 class Runtime {
  public:
@@ -41,7 +61,7 @@ class Runtime {
 
   asio::any_io_executor executor() { return context_.get_executor(); }
   asio::io_context& context() { return context_; }
-  asio::thread_pool& blocking_pool() { return blocking_; }
+  asio::io_context& blocking_pool() { return blocking_.context(); }
   const std::vector<asio::any_io_executor>& lanes() const { return lane_executors_; }
   // Starts the lanes' threads, once: a download that never spreads its connections (a small
   // file, one connection) starts none.
@@ -58,23 +78,23 @@ class Runtime {
     std::promise<T> done;
     auto result = done.get_future();
     // Each task on a strand of its own: its awaitable operators then never race themselves.
-    asio::co_spawn(asio::make_strand(context_), deliver(std::move(task), done), asio::detached);
+    // What the task throws is thrown again here, to the caller.
+    kiln_tasks::spawn_to(asio::make_strand(context_), deliver(std::move(task), done),
+                         [&done](std::exception_ptr thrown) {
+                           if (thrown) done.set_exception(std::move(thrown));
+                         });
     return result.get();
   }
 
  private:
   template <class T>
   static asio::awaitable<void> deliver(asio::awaitable<T> task, std::promise<T>& done) {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        co_await std::move(task);
-        done.set_value();
-      } else {
-        T value = co_await std::move(task);
-        done.set_value(std::move(value));
-      }
-    } catch (...) {
-      done.set_exception(std::current_exception());
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(task);
+      done.set_value();
+    } else {
+      T value = co_await std::move(task);
+      done.set_value(std::move(value));
     }
   }
 
@@ -90,7 +110,7 @@ class Runtime {
   std::atomic<std::size_t> next_lane_{0};
   asio::io_context context_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
-  asio::thread_pool blocking_;
+  Pool blocking_;
   std::vector<std::jthread> threads_;
 };
 
@@ -103,8 +123,8 @@ unsigned program_lanes();
 inline constexpr unsigned kProgramThreads = 2;
 
 // The pool that runs blocking work; the process's runtime sets it once at start.
-asio::thread_pool& blocking_pool();
-void set_blocking_pool(asio::thread_pool* pool);
+asio::io_context& blocking_pool();
+void set_blocking_pool(asio::io_context* pool);
 
 // The lanes of the process's runtime, empty when it has none: where a download spreads its
 // connections, each running wholly on one thread. Work placed on a lane waits until

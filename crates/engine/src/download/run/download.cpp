@@ -4,23 +4,26 @@
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/cancellation_type.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/error.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "download/cancellable.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/naming/destination.hpp"
 #include "jvr_engine/state/resume_state.hpp"
+#include "kiln_tasks/spawn.hpp"
 
 namespace jvr_engine::download {
 
@@ -185,16 +188,43 @@ void record_end(Shared& shared, const RunResult& result) {
   shared.failed(error, std::move(sentence));
 }
 
+// What a run that threw ends with: the system's refusals (no descriptor, no thread, no memory)
+// as the I/O failures they are, anything else as one too, so that the run and its waiter see
+// a failure with its sentence rather than an exception.
+Error thrown_error(const std::exception_ptr& fault) {
+  try {
+    std::rethrow_exception(fault);
+  } catch (const std::system_error& e) {
+    return Error::from(jvr_platform::IoError::with(e.code(), e.what()));
+  } catch (const std::bad_alloc&) {
+    return Error::from(jvr_platform::IoError::from_errno(ENOMEM));
+  } catch (const std::exception& e) {
+    return Error::from(
+        jvr_platform::IoError::with(std::make_error_code(std::errc::io_error), e.what()));
+  } catch (...) {
+    return Error::from(jvr_platform::IoError::from_errno(EIO));
+  }
+}
+
 asio::awaitable<void> drive(Finisher finisher, std::shared_ptr<Shared> shared,
                             asio::awaitable<RunResult> run) {
+  std::optional<RunResult> ended;
   try {
-    RunResult result = co_await std::move(run);
-    drop_orphan_part(*shared, result);
-    record_end(*shared, result);
-    finisher.finish(std::move(result));
+    // The run's frames go before its end is told: what they hold (its open files' lease among
+    // it) is free by the time a waiter sees the end.
+    asio::awaitable<RunResult> running = std::move(run);
+    ended.emplace(co_await std::move(running));
   } catch (...) {
-    finisher.fail(std::current_exception());
+    // A run that throws ends Failed like any other, its fault logged.
+    const std::exception_ptr thrown = std::current_exception();
+    jvr_crash::logs::log_fault(
+        {"download run", kiln_tasks::Fault::Kind::Threw, kiln_tasks::what_of(thrown)});
+    ended.emplace(std::unexpected(thrown_error(thrown)));
   }
+  // Also after a shortfall: a part file without its state file is of no use to a resume.
+  drop_orphan_part(*shared, *ended);
+  record_end(*shared, *ended);
+  finisher.finish(std::move(*ended));
 }
 
 asio::awaitable<RunResult> await_end(std::shared_ptr<Download::Task> task) {
@@ -210,8 +240,10 @@ Download Download::spawn(asio::any_io_executor executor, std::shared_ptr<Shared>
   auto task = std::make_shared<Task>();
   // The handle's stop is the run's one thread edge: below it every wait answers to the slot.
   auto stoppable = until_stopped(cancel.get_token(), std::move(run));
-  asio::co_spawn(asio::make_strand(executor), drive(Finisher(task), shared, std::move(stoppable)),
-                 asio::detached);
+  // drive catches what the run throws; the handler only hears what drive itself might throw.
+  kiln_tasks::spawn(asio::make_strand(executor), "download run",
+                    drive(Finisher(task), shared, std::move(stoppable)),
+                    jvr_crash::logs::log_fault);
   return Download(std::move(shared), std::move(cancel), std::move(task));
 }
 

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -6,6 +8,7 @@
 #include "jvr_engine/disk/check.hpp"
 #include "jvr_engine/download/download.hpp"
 #include "jvr_engine/ftp/address.hpp"
+#include "jvr_engine/rt/descriptors.hpp"
 #include "jvr_engine/state/resume_state.hpp"
 
 namespace jvr_engine::download {
@@ -28,6 +31,19 @@ std::filesystem::path absolute_of(const std::filesystem::path& dest, bool names_
   return plain;
 }
 
+// A run opens no more connections than its lease of the open files carries. Without one from its
+// caller it takes what the budget holds now, its first connection even beyond it: a download
+// that could never start would fail where one more file fits.
+void hold_descriptors(Options& options) {
+  if (!options.descriptors) {
+    auto lease = rt::Descriptors::process().take_between(
+        rt::download_descriptors(1), rt::download_descriptors(options.connections()));
+    options.descriptors = std::make_shared<const rt::DescriptorLease>(std::move(lease));
+  }
+  options.connection_count =
+      std::min(options.connections(), rt::connections_in(options.descriptors->count()));
+}
+
 }  // namespace
 
 Download Download::start_with(asio::any_io_executor executor, Request request, Options options,
@@ -38,6 +54,7 @@ Download Download::start_with(asio::any_io_executor executor, Request request, O
   auto shared = std::make_shared<Shared>(ftp ? ftp::without_password(request.url) : request.url);
   // Set before the run task starts, so that a limit changed right after the start is kept.
   shared->limiter.set(options.speed_limit);
+  hold_descriptors(options);
   std::stop_source cancel;
   if (ftp) {
     auto run = run_fresh_ftp(std::move(request), std::move(options), shared);
@@ -61,6 +78,7 @@ std::expected<Download, Error> Download::resume(asio::any_io_executor executor,
   if (!loaded) return std::unexpected(Error(Error::BadState{std::move(loaded.error())}));
   auto shared = std::make_shared<Shared>(loaded->url);
   shared->limiter.set(options.speed_limit);
+  hold_descriptors(options);
   std::stop_source cancel;
   auto run =
       run_resume(std::move(options), std::move(headers), std::move(*loaded), state_path, shared);

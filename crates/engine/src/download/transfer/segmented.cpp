@@ -4,7 +4,6 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/io_context.hpp>
@@ -28,6 +27,7 @@
 #include "download/transfer/worker.hpp"
 #include "jvr_engine/hosts/host_limits.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "kiln_tasks/spawn.hpp"
 
 namespace jvr_engine::download {
 namespace {
@@ -222,8 +222,9 @@ class Crew {
       Ended ended{kind, std::move(result), std::move(fault)};
       channel->async_send(asio::error_code(), std::move(ended), asio::detached);
     };
-    asio::co_spawn(strand, std::move(task),
-                   asio::bind_cancellation_slot(signal->slot(), std::move(done)));
+    // The task's exception goes with its end to the driver, which makes it the run's.
+    kiln_tasks::spawn_to(strand, std::move(task),
+                         asio::bind_cancellation_slot(signal->slot(), std::move(done)));
     return Stop(strand, std::move(signal));
   }
 

@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "jvr_platform/thread_name.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_toolkit/images.hpp"
+#include "kiln_tasks/thread.hpp"
 
 namespace skerrydownloadmanager::fileicons {
 namespace {
@@ -78,7 +79,12 @@ Source Cache::show(const What& what, std::uint32_t pixels, const tk::RepaintHand
   auto it = entries_.find(key);
   if (it == entries_.end()) {
     it = entries_.emplace(key, Entry{}).first;
-    if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
+    // A thread that throws leaves its icons to the stand-ins; one refused is asked for again on
+    // the next miss. Told without the lock, which is held here.
+    if (!thread_.joinable()) {
+      thread_ = kiln_tasks::start_thread("file icons", jvr_crash::logs::log_fault,
+                                         [this](std::stop_token stop) { serve(stop); });
+    }
     asks_.push_back({what, pixels, repaint});
     wake_.notify_one();
   }
@@ -101,7 +107,6 @@ Source Cache::show(const What& what, std::uint32_t pixels, const tk::RepaintHand
 }
 
 void Cache::serve(std::stop_token stop) {
-  jvr_platform::set_current_thread_name("file icons");
   while (true) {
     Ask ask;
     {

@@ -53,7 +53,7 @@ class Rolling {
   };
   using Message = std::variant<std::string, Flush>;
 
-  // Starts the detached writer thread, named after the log ("jvr log").
+  // Starts the detached writer thread ("log writer").
   static std::optional<Rolling> over(Inner inner, const std::string& name);
 
   // False when the writer thread is gone.

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "jvr_platform/io_error.hpp"
+#include "kiln_tasks/fault.hpp"
 #include "skerrydownloadmanager/store/encoded.hpp"
 
 namespace skerrydownloadmanager::store {
@@ -31,8 +32,9 @@ class Saver {
     bool operator==(const Outcome&) const = default;
   };
 
-  // Starts the writer thread named `name`.
-  static Saver writing(std::string name, Write write);
+  // Starts the writer thread named `name`. A write that throws ends the thread: every write
+  // handed over fails with the fault's text, and flush no longer waits.
+  static Saver writing(kiln_tasks::Place name, Write write);
 
   // Hands over a write; a pending one that has not started is dropped. Never waits for disk.
   // The write's number, counting from 1.
@@ -50,7 +52,7 @@ class Saver {
  private:
   struct Core;
   struct Thread;
-  static void run(std::stop_token stop, const std::shared_ptr<Core>& core, const std::string& name);
+  static void run(std::stop_token stop, const std::shared_ptr<Core>& core);
   std::shared_ptr<Core> core_;
   std::shared_ptr<Thread> thread_;  // the owner's: the last copy stops and joins the thread
 };

@@ -1,6 +1,5 @@
 #include "watchdog.hpp"
 
-#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "marks.hpp"
 
 namespace skerrydownloadmanager::crash {
@@ -70,8 +71,8 @@ void log_lines(const std::vector<Line>& lines) {
 
 void start_watchdog(std::uint32_t ui_thread,
                     std::function<void(const jvr_crash::protocol::Freeze&)> frozen) {
-  std::thread([ui_thread, frozen = std::move(frozen)] {
-    ::pthread_setname_np(::pthread_self(), "freeze watchdog");
+  // Without the watchdog a freeze goes unreported; the fault is logged.
+  auto watching = [ui_thread, frozen = std::move(frozen)] {
     Watch watch(now_ms(), wall_ms(), ui_thread);
     const auto sample = [ui_thread] { return usage(ui_thread); };
     for (;;) {
@@ -85,7 +86,8 @@ void start_watchdog(std::uint32_t ui_thread,
         frozen(*look.freeze);
       }
     }
-  }).detach();
+  };
+  kiln_tasks::start_detached("freeze watchdog", jvr_crash::logs::log_fault, std::move(watching));
 }
 
 }  // namespace skerrydownloadmanager::crash

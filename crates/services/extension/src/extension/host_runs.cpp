@@ -1,15 +1,13 @@
 #include "skerrydownloadmanager/extension/host_runs.hpp"
 
-#include <system_error>
-#include <thread>
-
 #include "jvr_browser/browsers.hpp"
 #include "jvr_browser/host_folders.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_platform/process.hpp"
 #include "jvr_platform/run_captured.hpp"
-#include "jvr_platform/thread_name.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/space.hpp"
 #include "kiln_text/utf8.hpp"
 #include "registration.hpp"
@@ -61,58 +59,40 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
-template <typename Body>
-bool on_thread(const char* name, Body body) {
-  try {
-    std::thread([name, body = std::move(body)]() mutable {
-      jvr_platform::set_current_thread_name(name);
-      body();
-    }).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
+// A registration that throws, or gets no thread, has failed with the fault's text.
+void fault_registered(const kiln_tasks::Fault& fault) {
+  jvr_crash::logs::log_fault(fault);
+  registered_as(std::unexpected(std::string(fault.place.name()) + ": " + fault.text()));
 }
 
 void register_at_start() {
-  try {
-    std::thread([] {
-      jvr_platform::set_current_thread_name("register-browsers");
-      HostOutcome outcome = std::unexpected(std::string());
-      if (auto host = host_program()) {
-        outcome = run_host(*host, "--register");
-      } else {
-        outcome = std::unexpected(host.error());
-      }
-      if (outcome) {
-        log().info("browser integration: registered for this user ({})", *outcome);
-      } else {
-        log().warn("browser integration: could not register: {}", outcome.error());
-      }
-      registered_as(outcome);
-    }).detach();
-  } catch (const std::system_error& e) {
-    log().warn("browser integration: not registered, no thread for it: {}", e.what());
-  }
+  kiln_tasks::start_detached("reg-browsers", fault_registered, [] {
+    HostOutcome outcome = std::unexpected(std::string());
+    if (auto host = host_program()) {
+      outcome = run_host(*host, "--register");
+    } else {
+      outcome = std::unexpected(host.error());
+    }
+    if (outcome) {
+      log().info("browser integration: registered for this user ({})", *outcome);
+    } else {
+      log().warn("browser integration: could not register: {}", outcome.error());
+    }
+    registered_as(outcome);
+  });
 }
 
 void repair_browsers() {
-  try {
-    std::thread([] {
-      jvr_platform::set_current_thread_name("repair-browsers");
-      bool broken = false;
-      for (const auto& row : jvr_browser::browsers::host_holders()) {
-        const auto& holder = row.effective();
-        broken = broken || (holder && !holder->alive());
-      }
-      if (!broken) return;
-      auto host = host_program();
-      registered_as(host ? run_host(*host, "--repair")
-                         : HostOutcome(std::unexpected(host.error())));
-    }).detach();
-  } catch (const std::system_error& e) {
-    log().warn("browser integration: not repaired, no thread for it: {}", e.what());
-  }
+  kiln_tasks::start_detached("repair-browsers", fault_registered, [] {
+    bool broken = false;
+    for (const auto& row : jvr_browser::browsers::host_holders()) {
+      const auto& holder = row.effective();
+      broken = broken || (holder && !holder->alive());
+    }
+    if (!broken) return;
+    auto host = host_program();
+    registered_as(host ? run_host(*host, "--repair") : HostOutcome(std::unexpected(host.error())));
+  });
 }
 
 }  // namespace
@@ -160,7 +140,14 @@ void registered_as(const HostOutcome& outcome) {
 
 void set_up(tk::RepaintHandle repaint) {
   if (SETTING_UP.exchange(true)) return;
-  const bool started = on_thread("set-up", [repaint = std::move(repaint)] {
+  // A set-up that throws, or gets no thread, ends as a failed one.
+  auto failed = [repaint](const kiln_tasks::Fault& fault) {
+    fault_registered(fault);
+    SETTING_UP.store(false, std::memory_order_release);
+    SET_UP_DONE.fetch_add(1);
+    repaint.request();
+  };
+  kiln_tasks::start_detached("set-up", std::move(failed), [repaint = std::move(repaint)] {
     auto host = host_program();
     registered_as(host ? run_host(*host, "--register")
                        : HostOutcome(std::unexpected(host.error())));
@@ -168,7 +155,6 @@ void set_up(tk::RepaintHandle repaint) {
     SET_UP_DONE.fetch_add(1);
     repaint.request();
   });
-  if (!started) SETTING_UP.store(false, std::memory_order_release);
 }
 
 void repair_at_start() {

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 #include "jvr_browser/extension.hpp"
 #include "jvr_browser/installed.hpp"
-#include "jvr_crash/logs/logs.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_platform/makers_site.hpp"
 #include "jvr_platform/shell.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
@@ -168,9 +166,8 @@ dialogs::Outcome<dialogs::Nothing> Extension::body(tk::Ui& ui, float width, tk::
         // Nothing to show the way with in a build without a site.
       } else if (!row.program) {
         launch::open_page(*target);
-      } else if (!jvr_platform::open_in(*row.program, *target)) {
-        jvr_crash::logs::logger("skerrydownloadmanager::app")
-            .warn("open browser: no thread to run it on: {}", std::strerror(EAGAIN));
+      } else {
+        jvr_platform::open_in(*row.program, *target, jvr_crash::logs::log_fault);
       }
     }
   }

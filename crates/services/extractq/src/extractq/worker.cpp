@@ -1,14 +1,13 @@
 // One job run on a worker thread: the extraction's policy, the outside programs, the trash.
-#include <pthread.h>
-
 #include <cstdlib>
 #include <system_error>
-#include <thread>
 
 #include "extractq/limits.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/disk/volume.hpp"
 #include "jvr_extract/extract.hpp"
 #include "jvr_platform/data_dir.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "skerrydownloadmanager/extractq/extractq.hpp"
 #include "skerrydownloadmanager/trash/trash.hpp"
 #include "skerrydownloadmanager/webmark/webmark.hpp"
@@ -94,16 +93,19 @@ jvr_extract::Result<jvr_extract::Report> run(const Job& job,
 Running start(Job job) {
   Running running{std::move(job), std::make_shared<Slot>(),
                   std::make_shared<std::atomic<bool>>(false)};
-  try {
-    std::thread worker(work, running.job, running.slot, running.stop);
-    pthread_setname_np(worker.native_handle(), "extract");
-    worker.detach();
-  } catch (const std::system_error& e) {
-    std::lock_guard guard(running.slot->lock);
-    running.slot->outcome =
-        Outcome{std::unexpected(jvr_extract::Error::Io{kiln_os::IoError::with(e.code(), e.what())}),
-                Trash::NotAttempted};
-  }
+  // A job that throws past the decoder's own catch, or gets no thread, ends as an I/O failure.
+  auto failed = [slot = running.slot](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    const std::errc kind = fault.kind == kiln_tasks::Fault::Kind::NoThread
+                               ? std::errc::resource_unavailable_try_again
+                               : std::errc::io_error;
+    std::lock_guard guard(slot->lock);
+    slot->outcome = Outcome{std::unexpected(jvr_extract::Error::Io{
+                                kiln_os::IoError::with(std::make_error_code(kind), fault.text())}),
+                            Trash::NotAttempted};
+  };
+  kiln_tasks::start_detached("extract", std::move(failed), work, running.job, running.slot,
+                             running.stop);
   return running;
 }
 

@@ -1,14 +1,14 @@
 // The background check of the update feed: the fetch on the runtime and the slot it fills.
-#include <asio/co_spawn.hpp>
 #include <asio/strand.hpp>
 #include <chrono>
 #include <exception>
 
 #include "jvr_cli/grammar/grammar.hpp"
-#include "jvr_crash/logs/logs.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/install.hpp"
 #include "jvr_tools/update.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "skerrydownloadmanager/help/help.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
@@ -18,10 +18,6 @@ namespace {
 
 constexpr auto kFeedWithin = std::chrono::seconds(20);
 constexpr std::string_view kAgent = "SkerryDownloadManager/1.0.10";
-
-spdlog::logger& check_log() {
-  return jvr_crash::logs::logger("skerrydownloadmanager::help");
-}
 
 asio::awaitable<CheckResult> fetch_and_read(jvr_tools::update::FeedSource source) {
   const auto address = jvr_engine::url::Url::parse(source.address);
@@ -59,18 +55,12 @@ asio::awaitable<CheckResult> latest() {
 
 std::shared_ptr<Slot> check(jvr_engine::rt::Runtime& runtime, tk::RepaintHandle repaint) {
   auto slot = std::make_shared<Slot>();
-  asio::co_spawn(
+  kiln_tasks::spawn_to(
       asio::make_strand(runtime.executor()), latest(),
       [slot, repaint = std::move(repaint)](std::exception_ptr failure, CheckResult result) {
         if (failure) {
-          std::string why = "unknown";
-          try {
-            std::rethrow_exception(failure);
-          } catch (const std::exception& e) {
-            why = e.what();
-          } catch (...) {
-          }
-          check_log().warn("the update check stopped: {}", why);
+          jvr_crash::logs::log_fault(
+              {"update check", kiln_tasks::Fault::Kind::Threw, kiln_tasks::what_of(failure)});
           result = std::unexpected(
               std::string(i18n::t("Skerry Download Manager hit an internal error")));
         }

@@ -1,12 +1,9 @@
 #include "skerrydownloadmanager/launch/launch.hpp"
 
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_platform/process.hpp"
-#include "jvr_platform/thread_name.hpp"
 #include "skerrydownloadmanager/root/offscreen.hpp"
 
 namespace skerrydownloadmanager::launch {
@@ -32,15 +29,13 @@ void set_opener(std::string program) {
 }
 
 void open(std::string target) {
-  try {
-    std::thread([program = current_opener(), target = std::move(target)] {
-      jvr_platform::set_current_thread_name("launch");
-      // A separate argument, never a shell line: the target cannot become a command.
-      (void)jvr_platform::start_detached({program, target});
-    }).detach();
-  } catch (const std::system_error&) {
-    // Nothing opens; the user can try again.
-  }
+  // When it fails nothing opens; the user can try again.
+  kiln_tasks::start_detached("launch", jvr_crash::logs::log_fault,
+                             [program = current_opener(), target = std::move(target)] {
+                               // A separate argument, never a shell line: the target cannot
+                               // become a command.
+                               (void)jvr_platform::start_detached({program, target});
+                             });
 }
 
 void open_page(std::string address) {
@@ -51,24 +46,8 @@ void open_page(std::string address) {
   open(std::move(address));
 }
 
-namespace detail {
-
-void log_no_thread(const std::system_error& error) {
-  log().warn("asked: no thread to ask on: {}", error.what());
-}
-
-}  // namespace detail
-
-void spawn(const std::string& name, std::function<void()> work) {
-  try {
-    std::thread([name, work = std::move(work)] {
-      jvr_platform::set_current_thread_name(name);
-      work();
-    }).detach();
-  } catch (const std::system_error& e) {
-    jvr_crash::logs::logger("skerrydownloadmanager::launch")
-        .warn("{}: no thread to run it on: {}", name, e.what());
-  }
+void spawn(kiln_tasks::Place place, std::function<void()> work) {
+  kiln_tasks::start_detached(place, jvr_crash::logs::log_fault, std::move(work));
 }
 
 }  // namespace skerrydownloadmanager::launch

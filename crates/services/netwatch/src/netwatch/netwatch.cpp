@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "jvr_engine/net/adapters.hpp"
-#include "jvr_platform/thread_name.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace skerrydownloadmanager::netwatch {
@@ -34,7 +34,6 @@ std::string debug_form(const std::optional<A>& address) {
 }
 
 void watch(std::stop_token stop, const std::shared_ptr<NetWatch::State>& state) {
-  jvr_platform::set_current_thread_name("netwatch");
   while (true) {
     std::string setting;
     {
@@ -94,7 +93,12 @@ Route NetWatch::route(std::string_view setting, const Repaint& ui) {
   if (!state_->ui && ui) state_->ui = ui;
   if (!state_->started) {
     state_->started = true;
-    thread_ = std::jthread(watch, state_);
+    // A watch that throws, or gets no thread, leaves the route as last worked out; its owner's
+    // log is told (the log is set once, before, and read without the lock).
+    auto told = [state = state_](const kiln_tasks::Fault& fault) {
+      if (state->log) state->log(std::string(fault.place.name()) + ": " + fault.text());
+    };
+    thread_ = kiln_tasks::start_thread("netwatch", std::move(told), watch, state_);
   }
   return state_->route;
 }

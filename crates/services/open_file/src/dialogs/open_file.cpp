@@ -3,12 +3,13 @@
 #include <sys/stat.h>
 
 #include <mutex>
-#include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_platform/shell.hpp"
 #include "kiln_i18n/bidi.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/dialogs/tell.hpp"
@@ -143,19 +144,20 @@ void tell_turn_off_failed(const std::string& error) {
 }
 
 void run_or_tell(std::vector<std::string> argv) {
-  try {
-    std::thread([argv = std::move(argv)] {
-      const auto ran = jvr_platform::run_captured(argv);
-      if (!ran) return tell_turn_off_failed(ran.error().message);
-      if (ran->status == 0) return;
-      const std::string err = kiln_text::lossy_utf8(ran->err);
-      const std::string_view said = kiln_text::trim_ascii(err);
-      tell_turn_off_failed(said.empty() ? "exit code: " + std::to_string(ran->status)
-                                        : std::string(said));
-    }).detach();
-  } catch (const std::system_error& e) {
-    tell_turn_off_failed(e.what());
-  }
+  // A turn-off that throws, or gets no thread, failed and says so.
+  auto failed = [](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    tell_turn_off_failed(fault.text());
+  };
+  kiln_tasks::start_detached("turn off", std::move(failed), [argv = std::move(argv)] {
+    const auto ran = jvr_platform::run_captured(argv);
+    if (!ran) return tell_turn_off_failed(ran.error().message);
+    if (ran->status == 0) return;
+    const std::string err = kiln_text::lossy_utf8(ran->err);
+    const std::string_view said = kiln_text::trim_ascii(err);
+    tell_turn_off_failed(said.empty() ? "exit code: " + std::to_string(ran->status)
+                                      : std::string(said));
+  });
 }
 
 }  // namespace skerrydownloadmanager::dialogs

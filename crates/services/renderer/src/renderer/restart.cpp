@@ -10,8 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_platform/process.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "log.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/renderer/restart.hpp"
@@ -71,18 +73,26 @@ void restart_with(const RestartSteps& steps, std::chrono::milliseconds limit) {
       bool done = false;
     };
     auto done = std::make_shared<Done>();
-    try {
-      std::thread([save = steps.final_save, done] {
-        save();
-        std::lock_guard lock(done->lock);
-        done->done = true;
-        done->changed.notify_all();
-      }).detach();
+    const auto ended = [done] {
+      std::lock_guard lock(done->lock);
+      done->done = true;
+      done->changed.notify_all();
+    };
+    // A save that throws has ended too: the restart goes on without waiting for it.
+    auto failed = [ended](const kiln_tasks::Fault& fault) {
+      jvr_crash::logs::log_fault(fault);
+      ended();
+    };
+    if (kiln_tasks::start_detached("final save", std::move(failed),
+                                   [save = steps.final_save, ended] {
+                                     save();
+                                     ended();
+                                   })) {
       std::unique_lock lock(done->lock);
       if (!done->changed.wait_for(lock, limit, [&] { return done->done; }))
         log().warn("the list wasn't saved within {} s; starting again without it",
                    std::chrono::duration_cast<std::chrono::seconds>(limit).count());
-    } catch (const std::system_error&) {
+    } else {
       // No thread for it: save here, unbounded, rather than lose the list.
       steps.final_save();
     }

@@ -7,11 +7,12 @@
 #include <thread>
 
 #include "file_ops.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_platform/data_dir.hpp"
-#include "jvr_platform/thread_name.hpp"
 #include "jvr_toolkit/context.hpp"
 #include "jvr_toolkit/host.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "log.hpp"
 #include "skerrydownloadmanager/app/unix_now.hpp"
 #include "skerrydownloadmanager/renderer/first_frame.hpp"
@@ -106,7 +107,6 @@ void frame_done(tk::Context& ctx) {
 
 void watch_first_frame(Marked way, std::uint64_t try_number) {
   auto watch = [way, try_number, limit = first_frame_limit()] {
-    jvr_platform::set_current_thread_name("first frame watch");
     auto moved_on = [&] { return first_frame_drawn() || current_try() != try_number; };
     while (true) {
       const auto counted = clock_counted();
@@ -124,11 +124,8 @@ void watch_first_frame(Marked way, std::uint64_t try_number) {
     }
     start_again(detail);
   };
-  try {
-    std::thread(watch).detach();
-  } catch (const std::system_error& e) {
-    log().warn("first frame watch didn't start: {}", e.what());
-  }
+  // Without the watch a renderer that draws nothing is not replaced; the fault is logged.
+  kiln_tasks::start_detached("first frame", jvr_crash::logs::log_fault, std::move(watch));
 }
 
 void device_lost(std::string_view reason) {

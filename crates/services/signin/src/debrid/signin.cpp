@@ -1,15 +1,15 @@
 // The sign-in's shared state and the worker threads that write it.
 #include "skerrydownloadmanager/debrid/signin.hpp"
 
-#include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <exception>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "debrid/worker.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_debrid/check.hpp"
+#include "kiln_tasks/spawn.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/debrid/fault_text.hpp"
 #include "skerrydownloadmanager/debrid/http.hpp"
@@ -47,38 +47,31 @@ asio::awaitable<std::expected<SignInState::Done, std::string>> finish(Worker wor
 }
 
 void start_worker(Worker worker, Flow first) {
-  auto run = [worker, first = std::move(first)] {
+  // A sign-in that throws, or gets no thread, has failed with what was thrown.
+  auto failed = [worker](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    worker.set(SignInState::Failed{fault.what});
+  };
+  auto run = [worker, first = std::move(first), failed] {
     std::optional<SignInState> outcome;
-    try {
-      asio::io_context io(1);
-      asio::co_spawn(
-          io, finish(worker, first),
-          [&outcome](std::exception_ptr error, std::expected<SignInState::Done, std::string> done) {
-            if (error) {
-              try {
-                std::rethrow_exception(error);
-              } catch (const std::exception& e) {
-                outcome = SignInState::Failed{e.what()};
-              }
-            } else if (done) {
-              outcome = std::move(*done);
-            } else if (done.error().empty()) {
-              outcome = SignInState::Idle{};
-            } else {
-              outcome = SignInState::Failed{std::move(done.error())};
-            }
-          });
-      io.run();
-    } catch (const std::exception& e) {
-      outcome = SignInState::Failed{e.what()};
-    }
+    asio::io_context io(1);
+    kiln_tasks::spawn_to(
+        io, finish(worker, first),
+        [&](std::exception_ptr error, std::expected<SignInState::Done, std::string> done) {
+          if (error) {
+            failed({"sign-in", kiln_tasks::Fault::Kind::Threw, kiln_tasks::what_of(error)});
+          } else if (done) {
+            outcome = std::move(*done);
+          } else if (done.error().empty()) {
+            outcome = SignInState::Idle{};
+          } else {
+            outcome = SignInState::Failed{std::move(done.error())};
+          }
+        });
+    io.run();
     if (outcome) worker.set(std::move(*outcome));
   };
-  try {
-    std::thread(std::move(run)).detach();
-  } catch (const std::system_error& e) {
-    worker.set(SignInState::Failed{e.what()});
-  }
+  kiln_tasks::start_detached("sign-in", failed, std::move(run));
 }
 
 Flow fixed(jvr_debrid::Credential credential) {

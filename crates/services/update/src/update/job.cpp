@@ -2,18 +2,18 @@
 // worker, its outcome left in the job's slot.
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
 #include <exception>
 #include <functional>
 #include <system_error>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_platform/data_dir.hpp"
 #include "jvr_tools/update.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "skerrydownloadmanager/update/update.hpp"
 
 namespace skerrydownloadmanager::update {
@@ -77,9 +77,19 @@ std::unique_ptr<Job> Job::start(JobRequest request, jvr_engine::rt::Runtime& run
   state->progress = std::make_shared<jvr_tools::Progress>();
   std::unique_ptr<Job> job(new Job(state));
   job->task_ = std::make_shared<Task>(runtime.context());
-  // A dropped job's task ends at its next wait.
-  asio::co_spawn(job->task_->strand, run_job(std::move(request), state, std::move(repaint)),
-                 asio::bind_cancellation_slot(job->task_->signal.slot(), asio::detached));
+  // A dropped job's task ends at its next wait. One that throws ends with the fault as its
+  // outcome.
+  auto failed = [state, repaint](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    {
+      std::lock_guard hold(state->lock);
+      state->outcome = std::unexpected(fault.text());
+    }
+    repaint.request();
+  };
+  kiln_tasks::spawn(job->task_->strand, "update job",
+                    run_job(std::move(request), state, std::move(repaint)),
+                    job->task_->signal.slot(), std::move(failed));
   return job;
 }
 

@@ -1,7 +1,5 @@
 // The daily check of the video helpers and the one refresh of yt-dlp per run. Failures go to
 // standard error only: a closed network every day must not fill the log.
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/strand.hpp>
 #include <atomic>
 #include <charconv>
@@ -9,11 +7,13 @@
 #include <cstdio>
 #include <functional>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/ffmpeg.hpp"
 #include "jvr_tools/install.hpp"
 #include "jvr_tools/installed.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
 #include "skerrydownloadmanager/videodlg/helpers.hpp"
 
@@ -114,24 +114,22 @@ asio::awaitable<void> refresh(std::filesystem::path tools) {
   }
 }
 
-// A task that ends with the runtime's stop rather than with an error.
-template <class Task>
-void spawn(jvr_engine::rt::Runtime& runtime, Task task) {
-  asio::co_spawn(asio::make_strand(runtime.context()), std::move(task), asio::detached);
-}
-
 }  // namespace
 
+// Each task ends with the runtime's stop rather than with an error; one that throws is logged
+// and checks no more until the next start.
 void auto_update(jvr_engine::rt::Runtime& runtime) {
   if (g_auto_started.exchange(true)) return;
-  spawn(runtime, daily());
+  kiln_tasks::spawn(asio::make_strand(runtime.context()), "video helpers", daily(),
+                    jvr_crash::logs::log_fault);
 }
 
 void refresh_ytdlp(jvr_engine::rt::Runtime& runtime) {
   const auto tools = jvr_tools::tools_dir();
   if (!tools || !jvr_tools::refreshable(*tools)) return;
   if (g_refresh_started.exchange(true)) return;
-  spawn(runtime, refresh(*tools));
+  kiln_tasks::spawn(asio::make_strand(runtime.context()), "yt-dlp refresh", refresh(*tools),
+                    jvr_crash::logs::log_fault);
 }
 
 }  // namespace skerrydownloadmanager::videodlg

@@ -2,13 +2,12 @@
 // limits on how many are kept.
 #include "skerrydownloadmanager/videolookup/lookups.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_ipc/endpoint.hpp"
 #include "jvr_tools/pages.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/space.hpp"
 #include "kiln_text/utf8.hpp"
 #include "skerrydownloadmanager/help/help.hpp"
@@ -230,19 +229,19 @@ api::VideoLookupAnswer Lookups::start(const jvr_ipc::Command& request, Clock::ti
           tools};
   searches.emplace(token, Search{std::move(context), asked.address, asked.title, now, found, info,
                                  store_id, tools.ffmpeg});
-  try {
-    std::thread thread(run, std::move(job));
-    pthread_setname_np(thread.native_handle(), "jvr-video-lookup");
-    thread.detach();
-  } catch (const std::system_error& error) {
+  // A look-up that throws settles its own slot as it ends; one that gets no thread fails here.
+  auto failed = [found, info, running = running_](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    if (fault.kind != kiln_tasks::Fault::Kind::NoThread) return;
     {
       auto hold = lock(found);
-      found->found = Found{Found::Failed{error.what()}};
+      found->found = Found{Found::Failed{fault.what}};
     }
     info.fail();
-    running_->fetch_sub(1);
+    running->fetch_sub(1);
+  };
+  if (!kiln_tasks::start_detached("video lookup", std::move(failed), run, std::move(job)))
     return poll(token, now);
-  }
   return api::VideoLookupAnswer::pending(token);
 }
 

@@ -4,8 +4,10 @@
 
 #include <future>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/manifest/read.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "skerrydownloadmanager/settings/network.hpp"
 #include "skerrydownloadmanager/videodlg/choice.hpp"
 
@@ -47,19 +49,17 @@ struct Reading {
   std::promise<void> done;
 };
 
+// A reader that throws ends as one that found nothing (its handler says it is done).
 asio::awaitable<void> settle(std::shared_ptr<Reading> reading) {
-  try {
-    auto video = co_await jvr_engine::rt::with_timeout(
-        jvr_tools::manifest::read(reading->address, reading->context, reading->options),
-        kReaderLimit);
-    if (video && *video) {
-      auto hold = lock(reading->found);
-      if (reading->found->found.looking()) {
-        reading->found->found =
-            Found::of(jvr_tools::resolve::Looked(std::move(**video)), reading->ffmpeg);
-      }
+  auto video = co_await jvr_engine::rt::with_timeout(
+      jvr_tools::manifest::read(reading->address, reading->context, reading->options),
+      kReaderLimit);
+  if (video && *video) {
+    auto hold = lock(reading->found);
+    if (reading->found->found.looking()) {
+      reading->found->found =
+          Found::of(jvr_tools::resolve::Looked(std::move(**video)), reading->ffmpeg);
     }
-  } catch (...) {
   }
   reading->done.set_value();
 }
@@ -81,40 +81,41 @@ void size_direct(jvr_engine::rt::Runtime& runtime, const Job& job, jvr_tools::re
 }  // namespace
 
 void run(Job job) {
+  // Settles the slot however the look-up ends; what it throws goes on to its thread's handler.
   const Ended ended(job);
-  try {
-    auto reading = std::make_shared<Reading>();
-    reading->address = job.address;
-    reading->context = job.context;
-    reading->options = settings::own_net();
-    reading->found = job.found;
-    reading->ffmpeg = job.tools.ffmpeg;
-    std::future<void> reader = reading->done.get_future();
-    if (job.tools.runtime) {
-      asio::co_spawn(asio::make_strand(job.tools.runtime->context()), settle(reading),
-                     asio::detached);
-    } else {
+  auto reading = std::make_shared<Reading>();
+  reading->address = job.address;
+  reading->context = job.context;
+  reading->options = settings::own_net();
+  reading->found = job.found;
+  reading->ffmpeg = job.tools.ffmpeg;
+  std::future<void> reader = reading->done.get_future();
+  if (job.tools.runtime) {
+    auto failed = [reading](const kiln_tasks::Fault& fault) {
+      jvr_crash::logs::log_fault(fault);
       reading->done.set_value();
-    }
-
-    auto kept = jvr_tools::resolve::look_up_kept(job.tools.ytdlp, job.address, job.context);
-    if (kept && job.tools.runtime) size_direct(*job.tools.runtime, job, *kept);
-    if (kept && std::holds_alternative<jvr_tools::resolve::Video>(kept->looked)) {
-      job.info.fill(std::move(kept->json), kept->info.without_cookies);
-    } else {
-      job.info.fail();
-    }
-    // The reader ends within its limit; a runtime that stopped never runs it at all.
-    if (!kept) reader.wait_for(kReaderLimit + std::chrono::seconds(1));
-
-    jvr_tools::proc::Result<jvr_tools::resolve::Looked> looked =
-        kept ? jvr_tools::proc::Result<jvr_tools::resolve::Looked>(std::move(kept->looked))
-             : std::unexpected(kept.error());
-    auto hold = lock(job.found);
-    if (job.found->found.looking()) job.found->found = Found::of(looked, job.tools.ffmpeg);
-  } catch (...) {
-    // Ended settles the slot with the failure that says nothing more.
+    };
+    kiln_tasks::spawn(asio::make_strand(job.tools.runtime->context()), "hls reader",
+                      settle(reading), std::move(failed));
+  } else {
+    reading->done.set_value();
   }
+
+  auto kept = jvr_tools::resolve::look_up_kept(job.tools.ytdlp, job.address, job.context);
+  if (kept && job.tools.runtime) size_direct(*job.tools.runtime, job, *kept);
+  if (kept && std::holds_alternative<jvr_tools::resolve::Video>(kept->looked)) {
+    job.info.fill(std::move(kept->json), kept->info.without_cookies);
+  } else {
+    job.info.fail();
+  }
+  // The reader ends within its limit; a runtime that stopped never runs it at all.
+  if (!kept) reader.wait_for(kReaderLimit + std::chrono::seconds(1));
+
+  jvr_tools::proc::Result<jvr_tools::resolve::Looked> looked =
+      kept ? jvr_tools::proc::Result<jvr_tools::resolve::Looked>(std::move(kept->looked))
+           : std::unexpected(kept.error());
+  auto hold = lock(job.found);
+  if (job.found->found.looking()) job.found->found = Found::of(looked, job.tools.ffmpeg);
 }
 
 }  // namespace skerrydownloadmanager::videolookup

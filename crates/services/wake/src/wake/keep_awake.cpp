@@ -1,11 +1,8 @@
 // The keep-awake side of the Waker: the hold is made on the "keep-awake" thread, whose answers
 // the UI thread reads without waiting.
-#include <system_error>
-#include <thread>
-
-#include "jvr_platform/thread_name.hpp"
 #include "jvr_platform/wake.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/wake/wake.hpp"
 
@@ -20,7 +17,6 @@ constexpr std::uint32_t kSoonRetries = 12;
 
 void keep_awake_loop(jvr_ipc::Receiver<Order> orders, const HoldFn& hold_fn,
                      const jvr_ipc::Sender<std::pair<std::uint64_t, bool>>& answers) {
-  jvr_platform::set_current_thread_name("keep-awake");
   for (;;) {
     auto order = orders.recv_for(std::chrono::hours(1));
     if (!order) {
@@ -51,15 +47,16 @@ bool Holder::send(Order order) {
     HoldFn fn = std::exchange(hold_fn_, nullptr);
     auto [order_end, order_receiver] = jvr_ipc::make_channel<Order>();
     auto [answer_sender, answer_end] = jvr_ipc::make_channel<std::pair<std::uint64_t, bool>>();
-    try {
-      std::thread([orders = std::move(order_receiver), fn = std::move(fn),
-                   answers = std::move(answer_sender)]() mutable {
-        keep_awake_loop(std::move(orders), fn, answers);
-      }).detach();
-    } catch (const std::system_error& error) {
-      // The function goes with the failed start: no later order starts a thread.
-      if (warn_)
-        warn_(std::string("wake: no thread to keep the computer awake on: ") + error.what());
+    // A loop that throws ends as one whose orders go unanswered; the owner is warned.
+    auto told = [warn = warn_](const kiln_tasks::Fault& fault) {
+      if (warn) warn("wake: " + std::string(fault.place.name()) + ": " + fault.text());
+    };
+    // The function goes with a failed start: no later order starts a thread.
+    if (!kiln_tasks::start_detached("keep-awake", std::move(told),
+                                    [orders = std::move(order_receiver), fn = std::move(fn),
+                                     answers = std::move(answer_sender)]() mutable {
+                                      keep_awake_loop(std::move(orders), fn, answers);
+                                    })) {
       return false;
     }
     thread_.emplace(HolderThread{std::move(order_end), std::move(answer_end)});

@@ -59,7 +59,7 @@ class Watch {
  private:
   explicit Watch(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
   std::shared_ptr<Shared> shared_;
-  std::thread thread_;
+  std::jthread thread_;
 };
 
 }  // namespace jvr_torrent::watch

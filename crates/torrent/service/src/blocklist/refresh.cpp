@@ -1,9 +1,8 @@
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/this_coro.hpp>
 #include <system_error>
 
 #include "files/whole_file.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/download/download.hpp"
 #include "jvr_engine/naming/destination.hpp"
@@ -11,6 +10,7 @@
 #include "jvr_engine/state/resume_state.hpp"
 #include "jvr_torrent/blocklist.hpp"
 #include "jvr_torrent/blocklist_refresh.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/space.hpp"
 
 namespace jvr_torrent::blocklist {
@@ -114,9 +114,15 @@ void refresh_blocklist(const std::optional<std::filesystem::path>& folder, std::
   }
   if (state->waiting(trimmed, now)) return;
   if (!state->start()) return;
-  asio::co_spawn(executor,
-                 refresh_task(*folder, std::move(*url), trimmed, state, std::move(options)),
-                 asio::detached);
+  // A refresh that throws has failed: tried again by a later refresh, and no longer busy.
+  auto failed = [state, trimmed](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    state->failed(trimmed, std::chrono::system_clock::now());
+    state->finish();
+  };
+  kiln_tasks::spawn(executor, "blocklist",
+                    refresh_task(*folder, std::move(*url), trimmed, state, std::move(options)),
+                    std::move(failed));
 }
 
 asio::awaitable<void> refresh_task(std::filesystem::path folder, jvr_engine::url::Url url,

@@ -1,12 +1,10 @@
 #include "jvr_torrent/watch.hpp"
 
-#include <pthread.h>
-
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 
-#include "jvr_crash/logs/logs.hpp"
+#include "jvr_crash/logs/fault.hpp"
+#include "kiln_tasks/thread.hpp"
 
 namespace jvr_torrent::watch {
 
@@ -94,13 +92,9 @@ Watch Watch::start(Read read, Map first, Clock clock) {
   shared->clock = std::move(clock);
   shared->state.map = std::move(first);
   Watch watch(shared);
-  try {
-    watch.thread_ = std::thread([shared] { run(shared); });
-    pthread_setname_np(watch.thread_.native_handle(), "torrent stats");
-  } catch (const std::system_error& error) {
-    jvr_crash::logs::logger("jvr_torrent")
-        .warn("torrents: can't start the thread that reads their numbers: {}", error.what());
-  }
+  // Without the thread the torrents' numbers stay as first read; the fault is logged.
+  watch.thread_ = kiln_tasks::start_thread("torrent stats", jvr_crash::logs::log_fault,
+                                           [shared] { run(shared); });
   return watch;
 }
 

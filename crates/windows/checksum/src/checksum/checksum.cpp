@@ -1,10 +1,9 @@
 #include "skerrydownloadmanager/checksum/checksum.hpp"
 
-#include <system_error>
-#include <thread>
-
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/verify/digest.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/ascii.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/tell.hpp"
@@ -120,13 +119,18 @@ std::optional<verify::Hash> ChecksumDialog::mismatch() const {
 void ChecksumDialog::start_check(const verify::Hash& expected, tk::RepaintHandle repaint) {
   auto slot = std::make_shared<Slot>();
   verification = slot;
-  try {
-    std::thread(run_check, *path, expected, slot, closed, std::move(repaint)).detach();
-  } catch (const std::system_error& e) {
-    // A thread the system refuses to start reads as a file that could not be read.
-    std::lock_guard hold(slot->lock);
-    slot->result = Result{e.code().message()};
-  }
+  // A check that throws, or a thread the system refuses to start, reads as a file that could
+  // not be read.
+  auto failed = [slot, repaint](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    {
+      std::lock_guard hold(slot->lock);
+      slot->result = Result{fault.what};
+    }
+    repaint.request();
+  };
+  kiln_tasks::start_detached("checksum", std::move(failed), run_check, *path, expected, slot,
+                             closed, std::move(repaint));
 }
 
 dialogs::Outcome<verify::Hash> ChecksumDialog::show(tk::Ui& main) {

@@ -7,9 +7,11 @@
 #include <system_error>
 #include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/monitor/serve.hpp"
 #include "jvr_crash/symbols/store.hpp"
 #include "jvr_platform/process.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "log.hpp"
 #include "skerrydownloadmanager/crashui/report_window.hpp"
 #include "skerrydownloadmanager/renderer/gl_froze.hpp"
@@ -106,28 +108,24 @@ void run(const std::shared_ptr<SharedCell>& cell, tk::RepaintHandle repaint,
 void prepare(std::shared_ptr<SharedCell> cell, tk::RepaintHandle repaint,
              jvr_crash::protocol::Notes notes, fs::path data, std::optional<fs::path> dump,
              jvr_crash::protocol::Kind kind) {
-  try {
-    std::thread([cell = std::move(cell), repaint, notes = std::move(notes), data = std::move(data),
-                 dump = std::move(dump), kind] {
-      run(cell, repaint, notes, data, dump, kind);
-    }).detach();
-  } catch (const std::system_error&) {
-    // Without a thread the window stays at "Reading the crash data…"; Close still closes.
-  }
+  // A thread that throws, or none, leaves the window at "Reading the crash data…"; Close still
+  // closes.
+  kiln_tasks::start_detached(
+      "crash report", jvr_crash::logs::log_fault,
+      [cell = std::move(cell), repaint, notes = std::move(notes), data = std::move(data),
+       dump = std::move(dump), kind] { run(cell, repaint, notes, data, dump, kind); });
 }
 
 void report_later(jvr_crash::monitor::Incident later, fs::path data) {
-  try {
-    std::thread([later = std::move(later), data = std::move(data)] {
-      const Made made =
-          jvr_crash::monitor::incident_report(later.kind, later.notes, data, later.dump);
-      log().warn("crash report: a later {} report: {}", jvr_crash::protocol::word(later.kind),
-                 made.path.string());
-    }).detach();
-  } catch (const std::system_error&) {
-    log().error("crash report: no thread for the later {} report",
-                jvr_crash::protocol::word(later.kind));
-  }
+  // A report that throws, or gets no thread, is not made; the fault is logged.
+  kiln_tasks::start_detached(
+      "later report", jvr_crash::logs::log_fault,
+      [later = std::move(later), data = std::move(data)] {
+        const Made made =
+            jvr_crash::monitor::incident_report(later.kind, later.notes, data, later.dump);
+        log().warn("crash report: a later {} report: {}", jvr_crash::protocol::word(later.kind),
+                   made.path.string());
+      });
 }
 
 }  // namespace skerrydownloadmanager::crashui

@@ -7,10 +7,11 @@
 #include <optional>
 #include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_platform/drag_out.hpp"
 #include "jvr_platform/known_folders.hpp"
-#include "jvr_platform/thread_name.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "skerrydownloadmanager/dialogs/complete.hpp"
 #include "skerrydownloadmanager/trash/trash.hpp"
 
@@ -114,34 +115,34 @@ void drag_file_out(tk::Ui& window, std::uint64_t id, const fs::path& file,
   if (const auto t = trash::home_trash()) trash.push_back((*t / "files").string());
   const std::uintptr_t owner = window.info().native_handle;
   const tk::RepaintHandle repaint = window.context().repaint_handle();
-  try {
-    std::thread([=] {
-      jvr_platform::set_current_thread_name("drag out");
-      // Started before the drop, so that what the drop does reaches it.
-      jvr_platform::drag_out::Watch watch(folders);
-      if (!watch.watching())
-        drag_log().warn("drag out: the folders can't be watched: a move isn't followed");
-      const auto dropped = jvr_platform::drag_out::drag(
-          owner, file, [id] { drag_log().info("drag out: download {} is being dragged", id); });
-      drag_ended();
-      repaint.request();
-      if (!dropped) {
-        drag_log().warn("drag out: {}", dropped.error());
-        return;
-      }
-      if (!*dropped) return;
-      const auto effect = (*dropped)->effect;
-      drag_log().info("drag out: dropped, effect {}, performed None, logical None",
-                      optional_effect(effect));
-      if (auto where = follow_move(file, watch, effect, trash)) {
-        report_dragged_out({id, file, std::move(*where)});
-        repaint.request();
-      }
-    }).detach();
-  } catch (const std::system_error& e) {
+  // A drag that throws, or gets no thread, has ended.
+  auto failed = [repaint](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
     drag_ended();
-    drag_log().warn("drag out: {}", e.what());
-  }
+    repaint.request();
+  };
+  kiln_tasks::start_detached("drag out", std::move(failed), [=] {
+    // Started before the drop, so that what the drop does reaches it.
+    jvr_platform::drag_out::Watch watch(folders);
+    if (!watch.watching())
+      drag_log().warn("drag out: the folders can't be watched: a move isn't followed");
+    const auto dropped = jvr_platform::drag_out::drag(
+        owner, file, [id] { drag_log().info("drag out: download {} is being dragged", id); });
+    drag_ended();
+    repaint.request();
+    if (!dropped) {
+      drag_log().warn("drag out: {}", dropped.error());
+      return;
+    }
+    if (!*dropped) return;
+    const auto effect = (*dropped)->effect;
+    drag_log().info("drag out: dropped, effect {}, performed None, logical None",
+                    optional_effect(effect));
+    if (auto where = follow_move(file, watch, effect, trash)) {
+      report_dragged_out({id, file, std::move(*where)});
+      repaint.request();
+    }
+  });
 }
 
 bool dragging_out() {

@@ -1,12 +1,13 @@
-// The file information window's look at the server, as a detached task on the runtime.
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
+// The file information window's look at the server, as a task of its own on the runtime.
 #include <asio/strand.hpp>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/download/probe.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "skerrydownloadmanager/dialogs/file_info.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
 
 namespace skerrydownloadmanager::dialogs {
 namespace {
@@ -41,9 +42,18 @@ std::shared_ptr<ProbeSlot> start_probe(const std::shared_ptr<jvr_engine::rt::Run
                                        const model::RequestParts& request) {
   auto slot = std::make_shared<ProbeSlot>();
   if (!runtime) return slot;
-  asio::co_spawn(asio::make_strand(runtime->context()),
-                 probe_into(slot, std::move(repaint), url, request.headers, request.options),
-                 asio::detached);
+  // A probe that throws answers with a sentence, so that the window never waits for it.
+  auto failed = [slot, repaint](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    {
+      std::lock_guard lock(slot->lock);
+      slot->result = Probed(std::string(i18n::t("Skerry Download Manager hit an internal error")));
+    }
+    repaint.request();
+  };
+  kiln_tasks::spawn(asio::make_strand(runtime->context()), "file probe",
+                    probe_into(slot, std::move(repaint), url, request.headers, request.options),
+                    std::move(failed));
   return slot;
 }
 

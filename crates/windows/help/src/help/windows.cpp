@@ -2,13 +2,14 @@
 #include "skerrydownloadmanager/help/windows.hpp"
 
 #include <memory>
-#include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_platform/makers_site.hpp"
 #include "jvr_platform/shell.hpp"
 #include "jvr_toolkit/memory.hpp"
 #include "jvr_tools/install_kind.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "skerrydownloadmanager/chrome/menu.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/grow.hpp"
@@ -270,19 +271,22 @@ dialogs::Outcome<dialogs::Nothing> TellFriend::show(tk::Ui& main, std::string_vi
         if (pressed[1].clicked && !mail) {
           auto started = std::make_shared<std::atomic<int>>(0);
           std::string address = mail_address(i18n::t("Skerry Download Manager"), message);
-          try {
-            std::thread([started, address = std::move(address),
-                         repaint = ui.context().repaint_handle()] {
-              // An argv, never a shell line: the message cannot become a command.
-              const auto ran = jvr_platform::run_captured({"xdg-open", address});
-              started->store(ran && ran->status == 0 ? 1 : 2);
-              repaint.request();
-            }).detach();
-            mail = std::move(started);
-          } catch (const std::system_error&) {
+          const tk::RepaintHandle repaint = ui.context().repaint_handle();
+          // A mail program that throws, or gets no thread, did not start.
+          auto failed = [started, repaint](const kiln_tasks::Fault& fault) {
+            jvr_crash::logs::log_fault(fault);
             started->store(2);
-            mail = std::move(started);
-          }
+            repaint.request();
+          };
+          kiln_tasks::start_detached(
+              "mail a friend", std::move(failed), [started, address = std::move(address), repaint] {
+                // An argv, never a shell line: the message cannot
+                // become a command.
+                const auto ran = jvr_platform::run_captured({"xdg-open", address});
+                started->store(ran && ran->status == 0 ? 1 : 2);
+                repaint.request();
+              });
+          mail = std::move(started);
         }
         return dialogs::Open{};
       });

@@ -2,19 +2,19 @@
 // that fetches the missing ones on the runtime and the meter and line that follow it.
 #include "skerrydownloadmanager/helpers/offer.hpp"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/strand.hpp>
 
 #include <array>
 #include <chrono>
 #include <cmath>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/ffmpeg.hpp"
 #include "jvr_tools/install.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/grow.hpp"
 #include "skerrydownloadmanager/dialogs/place.hpp"
@@ -134,10 +134,23 @@ void Helpers::start(tk::Ui& ui, const std::shared_ptr<jvr_engine::rt::Runtime>& 
   if (!jvr_tools::installed(*dir)) missing.emplace_back("yt-dlp");
   if (!jvr_tools::ffmpeg::installed(*dir)) missing.emplace_back("ffmpeg");
   Job fresh{std::make_shared<jvr_tools::Progress>(), std::make_shared<Shared>()};
-  asio::co_spawn(
-      asio::make_strand(runtime->context()),
-      fetch(*dir, std::move(missing), fresh, settings::own_net(), ui.context().repaint_handle()),
-      asio::detached);
+  const tk::RepaintHandle repaint = ui.context().repaint_handle();
+  // A fetch that throws fails on the helper it was at, so that the window never waits for it.
+  auto failed = [shared = fresh.shared, repaint](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    {
+      std::lock_guard hold(shared->lock);
+      State& state = shared->state;
+      const std::string name = state.current ? state.current->name : std::string();
+      state.failed = State::Failed{name, fault.text(), std::nullopt};
+      state.current.reset();
+      state.done = true;
+    }
+    repaint.request();
+  };
+  kiln_tasks::spawn(asio::make_strand(runtime->context()), "helpers fetch",
+                    fetch(*dir, std::move(missing), fresh, settings::own_net(), repaint),
+                    std::move(failed));
   job = std::move(fresh);
 }
 

@@ -1,16 +1,16 @@
 // The DNS settings window: how and whom the downloads ask for host names, checked as the
 // settings check it, with a test that asks once on a thread of its own.
-#include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <exception>
-#include <system_error>
-#include <thread>
 
 #include "bodies.hpp"
 #include "draw.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/dns/dns_test.hpp"
 #include "jvr_engine/dns/preset.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_tasks/spawn.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
@@ -49,30 +49,25 @@ void dns_store(DnsTestSlot& slot, Answer answer) {
   slot.result = std::move(answer);
 }
 
-// The test thread: its own runtime of one thread, ended with it.
+// The test thread: its own runtime of one thread, ended with it. What it throws is its
+// thread's fault (start_dns_test).
 void dns_worker(DnsChoice choice, jvr_engine::net::Route route, std::shared_ptr<DnsTestSlot> slot,
                 tk::RepaintHandle repaint) {
   Answer answer;
-  try {
-    asio::io_context io(1);
-    asio::co_spawn(
-        io,
-        jvr_engine::dns::test(std::move(choice), std::string(kDnsTestHost), {}, std::move(route)),
-        [&](std::exception_ptr failed, auto got) {
-          if (failed) {
-            try {
-              std::rethrow_exception(failed);
-            } catch (const std::exception& e) {
-              answer = {e.what(), false};
-            }
-          } else {
-            answer = dns_answer(got);
-          }
-        });
-    io.run();
-  } catch (const std::exception& e) {
-    answer = {e.what(), false};
-  }
+  asio::io_context io(1);
+  kiln_tasks::spawn_to(
+      io, jvr_engine::dns::test(std::move(choice), std::string(kDnsTestHost), {}, std::move(route)),
+      [&](std::exception_ptr failed, auto got) {
+        if (failed) {
+          const kiln_tasks::Fault fault{"dns test", kiln_tasks::Fault::Kind::Threw,
+                                        kiln_tasks::what_of(failed)};
+          jvr_crash::logs::log_fault(fault);
+          answer = {fault.what, false};
+        } else {
+          answer = dns_answer(got);
+        }
+      });
+  io.run();
   dns_store(*slot, std::move(answer));
   repaint.request();
 }
@@ -125,14 +120,21 @@ void DnsEdit::write_back(settings::Settings& s) const {
 void start_dns_test(DnsEdit& edit, const DnsChoice& choice, tk::RepaintHandle repaint) {
   auto slot = std::make_shared<DnsTestSlot>();
   edit.test = slot;
-  try {
-    std::thread(dns_worker, choice, settings::own_route(), slot, std::move(repaint)).detach();
-  } catch (const std::system_error& e) {
-    // No thread, no answer to wait for: the slot says why at once.
-    dns_store(*slot, {kiln_i18n::fill(i18n::t("The test could not start: {error}"),
-                                      {{"error", e.code().message()}}),
-                      false});
-  }
+  // A test that throws answers with what it threw; with no thread, no answer to wait for: the
+  // slot says why at once.
+  auto failed = [slot, repaint](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    if (fault.kind == kiln_tasks::Fault::Kind::NoThread) {
+      dns_store(*slot, {kiln_i18n::fill(i18n::t("The test could not start: {error}"),
+                                        {{"error", fault.what}}),
+                        false});
+    } else {
+      dns_store(*slot, {fault.what, false});
+    }
+    repaint.request();
+  };
+  kiln_tasks::start_detached("dns test", std::move(failed), dns_worker, choice,
+                             settings::own_route(), slot, std::move(repaint));
 }
 
 dialogs::Code dns_body(tk::Ui& ui, float width, tk::Pos2 o, DnsEdit& d) {

@@ -2,20 +2,19 @@
 // download it hands back.
 #include "skerrydownloadmanager/gallerydlg/dialog.hpp"
 
-#include <pthread.h>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/strand.hpp>
 
 #include <algorithm>
 #include <charconv>
-#include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/gallery.hpp"
 #include "jvr_tools/gallery_install.hpp"
 #include "jvr_tools/gallery_job.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_tasks/spawn.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/categories/paths.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
@@ -86,6 +85,19 @@ asio::awaitable<void> install_task(std::filesystem::path tools,
     slot->answer = std::move(answer);
   }
   repaint.request();
+}
+
+// A worker that throws, or gets no thread, answers with the fault's sentence.
+template <typename T>
+auto gallery_fault_answer(std::shared_ptr<Slot<T>> slot, tk::RepaintHandle repaint) {
+  return [slot = std::move(slot), repaint = std::move(repaint)](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    {
+      std::lock_guard hold(slot->lock);
+      slot->answer.emplace(std::in_place_type<std::string>, fault.text());
+    }
+    repaint.request();
+  };
 }
 
 template <typename T>
@@ -184,9 +196,9 @@ dialogs::Outcome<dialogs::Nothing> GalleryDialog::body(
   if (web(address) && *tool && !checking && !install && !asked) {
     checking = std::make_shared<Slot<bool>>();
     checking_for = address;
-    std::thread thread(check, **tool, address, checking, ctx.repaint_handle());
-    pthread_setname_np(thread.native_handle(), "jvr-gallery-check");
-    thread.detach();
+    kiln_tasks::start_detached("gallery check",
+                               gallery_fault_answer(checking, ctx.repaint_handle()), check, **tool,
+                               address, checking, ctx.repaint_handle());
     error.reset();
   }
 
@@ -210,8 +222,9 @@ dialogs::Outcome<dialogs::Nothing> GalleryDialog::body(
             .clicked)
       if (const auto tools = jvr_tools::tools_dir(); tools && runtime) {
         install = std::make_shared<Slot<jvr_tools::Installed>>();
-        asio::co_spawn(asio::make_strand(runtime->context()),
-                       install_task(*tools, install, ctx.repaint_handle()), asio::detached);
+        kiln_tasks::spawn(asio::make_strand(runtime->context()), "gallery install",
+                          install_task(*tools, install, ctx.repaint_handle()),
+                          gallery_fault_answer(install, ctx.repaint_handle()));
         error.reset();
       }
   } else if (checking) {

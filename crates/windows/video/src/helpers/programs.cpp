@@ -2,12 +2,11 @@
 // thread of its own, and the own copy fetched on the runtime.
 #include "skerrydownloadmanager/helpers/programs.hpp"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/strand.hpp>
 
 #include <thread>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/chosen.hpp"
 #include "jvr_tools/ffmpeg.hpp"
@@ -17,6 +16,8 @@
 #include "jvr_tools/keys.hpp"
 #include "kiln_i18n/bidi.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_tasks/spawn.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "skerrydownloadmanager/dialogs/body.hpp"
 #include "skerrydownloadmanager/dialogs/window.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
@@ -50,6 +51,15 @@ void settle(const std::shared_ptr<Answer>& answer, std::optional<std::string> fa
     answer->done = std::move(failure);
   }
   repaint.request();
+}
+
+// A worker that throws, or gets no thread, settles with the fault's sentence.
+auto settles_fault(std::shared_ptr<Answer> answer, tk::RepaintHandle repaint) {
+  return
+      [answer = std::move(answer), repaint = std::move(repaint)](const kiln_tasks::Fault& fault) {
+        jvr_crash::logs::log_fault(fault);
+        settle(answer, fault.text(), repaint);
+      };
 }
 
 asio::awaitable<void> fetch_own(Kind kind, std::filesystem::path dir,
@@ -89,8 +99,9 @@ void Programs::install_own(Kind kind, tk::Ui& ui,
                            const std::shared_ptr<jvr_engine::rt::Runtime>& runtime) {
   if (!dir || !runtime || kind == Kind::Ffmpeg) return;
   auto answer = std::make_shared<Answer>();
-  asio::co_spawn(asio::make_strand(runtime->context()),
-                 fetch_own(kind, *dir, answer, ui.context().repaint_handle()), asio::detached);
+  kiln_tasks::spawn(asio::make_strand(runtime->context()), "helper install",
+                    fetch_own(kind, *dir, answer, ui.context().repaint_handle()),
+                    settles_fault(answer, ui.context().repaint_handle()));
   installing.emplace(kind, std::move(answer));
   error.reset();
 }
@@ -110,11 +121,13 @@ bool Programs::show(tk::Ui& main, const std::shared_ptr<jvr_engine::rt::Runtime>
     auto path = winui::picked(main, pick_key(kind));
     if (!path || !dir) continue;
     auto answer = std::make_shared<Answer>();
-    std::thread([dir = *dir, kind, path = *path, answer,
-                 repaint = main.context().repaint_handle()] {
-      auto chosen = jvr_tools::chosen::choose(dir, kind, path);
-      settle(answer, chosen ? std::nullopt : std::optional(errors::tools(chosen.error())), repaint);
-    }).detach();
+    kiln_tasks::start_detached(
+        "helper choice", settles_fault(answer, main.context().repaint_handle()),
+        [dir = *dir, kind, path = *path, answer, repaint = main.context().repaint_handle()] {
+          auto chosen = jvr_tools::chosen::choose(dir, kind, path);
+          settle(answer, chosen ? std::nullopt : std::optional(errors::tools(chosen.error())),
+                 repaint);
+        });
     checking.emplace(kind, std::move(answer));
     error.reset();
   }

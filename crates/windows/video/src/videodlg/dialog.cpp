@@ -2,18 +2,17 @@
 // folder that follows the sound-only choice and the one video handed back.
 #include "skerrydownloadmanager/videodlg/dialog.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <thread>
 
 #include <unicode/unistr.h>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/ffmpeg.hpp"
 #include "jvr_tools/pages.hpp"
 #include "kiln_i18n/fill.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/categories/paths.hpp"
 #include "skerrydownloadmanager/dialogs/confirm.hpp"
@@ -195,10 +194,18 @@ void VideoDialog::start_lookup(tk::Ui& ui,
   auto slot = std::make_shared<AnswerSlot>();
   const jvr_tools::proc::FromBrowser cookies = from_browser(request());
   lookup_with.emplace(programs->ytdlp->exe, cookies);
-  std::thread thread(look_up, runtime, programs->ytdlp->exe, trimmed(address), cookies, slot,
-                     ui.context().repaint_handle());
-  pthread_setname_np(thread.native_handle(), "jvr-video-page");
-  thread.detach();
+  // A look-up that throws past its own catch, or gets no thread, answers with the fault.
+  auto failed = [slot, repaint = ui.context().repaint_handle()](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    {
+      std::lock_guard hold(slot->lock);
+      slot->answer.emplace(std::in_place_type<std::string>, fault.text());
+    }
+    repaint.request();
+  };
+  kiln_tasks::start_detached("jvr-video-page", std::move(failed), look_up, runtime,
+                             programs->ytdlp->exe, trimmed(address), cookies, slot,
+                             ui.context().repaint_handle());
   lookup = std::move(slot);
   looked_address = trimmed(address);
   video.reset();

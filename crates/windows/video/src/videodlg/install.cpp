@@ -1,12 +1,12 @@
 // The install behind the video window's "Install yt-dlp" and "Install ffmpeg": one run of the
 // installer on the runtime, its end put into the window's slot.
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/strand.hpp>
 
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/ffmpeg.hpp"
 #include "jvr_tools/install.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "skerrydownloadmanager/errors/errors.hpp"
 #include "skerrydownloadmanager/videodlg/dialog.hpp"
 
@@ -39,10 +39,19 @@ asio::awaitable<void> install_body(std::filesystem::path tools, jvr_tools::Kind 
 void install(jvr_engine::rt::Runtime& runtime, std::filesystem::path tools, jvr_tools::Kind kind,
              std::shared_ptr<InstallSlot> slot, tk::RepaintHandle repaint,
              jvr_engine::download::Options options) {
-  asio::co_spawn(
-      asio::make_strand(runtime.context()),
+  // An install that throws answers with the fault, so that the window never waits for it.
+  auto failed = [slot, repaint](const kiln_tasks::Fault& fault) {
+    jvr_crash::logs::log_fault(fault);
+    {
+      std::lock_guard hold(slot->lock);
+      slot->answer.emplace(std::in_place_type<std::string>, fault.text());
+    }
+    repaint.request();
+  };
+  kiln_tasks::spawn(
+      asio::make_strand(runtime.context()), "video install",
       install_body(std::move(tools), kind, std::move(slot), std::move(repaint), std::move(options)),
-      asio::detached);
+      std::move(failed));
 }
 
 }  // namespace skerrydownloadmanager::videodlg

@@ -21,7 +21,7 @@ class Signal {
     std::mutex lock;
     std::condition_variable changed;
     bool done = false;
-    bool gone = false;  // the probe thread could not be started
+    bool gone = false;  // the probe thread could not be started, or threw
   };
   explicit Signal(std::shared_ptr<State> state) : state_(std::move(state)) {}
 

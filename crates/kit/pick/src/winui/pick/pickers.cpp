@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "jvr_crash/logs/fault.hpp"
+#include "kiln_tasks/thread.hpp"
 #include "skerrydownloadmanager/i18n/i18n.hpp"
 #include "skerrydownloadmanager/winui/keys.hpp"
 #include "skerrydownloadmanager/winui/pick.hpp"
@@ -172,7 +174,18 @@ void PickStarter::on_begin_pass(tk::Ui& ui) {
     if (q.stop->stopped()) continue;  // its window went before it started
     auto stop = q.stop;
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::jthread thread([q = std::move(q), repaint, finished]() mutable {
+    // A picker that throws, or gets no thread, answers that nothing was picked.
+    auto failed = [slot = q.slot, repaint, finished](const kiln_tasks::Fault& fault) {
+      jvr_crash::logs::log_fault(fault);
+      {
+        std::lock_guard lock(slot->mutex);
+        slot->answer.reset();
+        slot->done = true;
+      }
+      repaint.request();
+      finished->store(true);
+    };
+    auto picking = [q = std::move(q), repaint, finished]() mutable {
       PickAnswer answer = q.job(*q.stop);
       if (q.stop->stopped()) answer.reset();
       {
@@ -182,7 +195,9 @@ void PickStarter::on_begin_pass(tk::Ui& ui) {
       }
       repaint.request();
       finished->store(true);
-    });
+    };
+    std::jthread thread =
+        kiln_tasks::start_thread("file picker", std::move(failed), std::move(picking));
     running_.push_back({std::move(stop), std::move(finished), std::move(thread)});
     ++started_;
   }

@@ -9,12 +9,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 
-#include "jvr_platform/thread_name.hpp"
+#include "jvr_crash/logs/fault.hpp"
 #include "jvr_toolkit/repaint.hpp"
+#include "kiln_tasks/thread.hpp"
 
 namespace skerrydownloadmanager::launch {
 
@@ -26,10 +25,6 @@ void open_page(std::string address);
 // The program open() starts with the target as its one argument ("xdg-open"); tests point it
 // at a stand-in.
 void set_opener(std::string program);
-
-namespace detail {
-void log_no_thread(const std::system_error& error);
-}  // namespace detail
 
 // The last answer to a question, computed on a worker thread named "asked" whenever the
 // question changes or the answer grows too old; at most one worker at a time.
@@ -48,19 +43,28 @@ class Asked {
         (!fresh || Clock::now() - state_->last->at < *fresh)) {
       return state_->last->answer;
     }
-    if (!state_->working) {
-      state_->working = true;
-      try {
-        std::thread([state = state_, question, repaint = std::move(repaint),
-                     work = std::move(work)] {
-          answer_on(state, question, repaint, work);
-        }).detach();
-      } catch (const std::system_error& error) {
-        detail::log_no_thread(error);
-        state_->working = false;
-      }
+    const bool start = !state_->working;
+    state_->working = true;
+    std::optional<A> now = stored(*state_);
+    // Unlocked: a worker refused is told at once, on this thread, and takes the lock.
+    lock.unlock();
+    if (start) {
+      // A worker that throws, or none at all, answers nothing; the next question asks again.
+      auto failed = [state = state_](const kiln_tasks::Fault& fault) {
+        jvr_crash::logs::log_fault(fault);
+        {
+          std::lock_guard relock(state->lock);
+          state->working = false;
+        }
+        state->changed.notify_all();
+      };
+      kiln_tasks::start_detached(
+          "asked", std::move(failed),
+          [state = state_, question, repaint = std::move(repaint), work = std::move(work)] {
+            answer_on(state, question, repaint, work);
+          });
     }
-    return stored(*state_);
+    return now;
   }
 
   // The stored answer when it is for this question, whatever its age.
@@ -101,7 +105,6 @@ class Asked {
 
   static void answer_on(const std::shared_ptr<State>& state, const Q& question,
                         const tk::RepaintHandle& repaint, const std::function<A(const Q&)>& work) {
-    jvr_platform::set_current_thread_name("asked");
     A answer = work(question);
     bool changed = false;
     {
@@ -118,8 +121,8 @@ class Asked {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-// Runs the work on a new thread of that name and returns at once; when no thread can be
-// started, logs a warning and drops the work.
-void spawn(const std::string& name, std::function<void()> work);
+// Runs the work on a new thread named after `place` and returns at once; what the work throws,
+// or that no thread could be started, is logged and the work dropped.
+void spawn(kiln_tasks::Place place, std::function<void()> work);
 
 }  // namespace skerrydownloadmanager::launch

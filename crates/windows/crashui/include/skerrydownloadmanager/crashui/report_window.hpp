@@ -56,8 +56,8 @@ std::string full_text(std::string_view note, std::string_view report);
 // The translated status line when no action's message stands in its place; none for none.
 std::optional<std::string> status(const Shared& shared);
 
-// Starts the unnamed background thread that makes the report, looks for an OpenGL driver in a
-// freeze, asks for symbols and looks the problem up, each step shown through `cell`.
+// Starts the background thread ("crash report") that makes the report, looks for an OpenGL
+// driver in a freeze, asks for symbols and looks the problem up, each step shown through `cell`.
 void prepare(std::shared_ptr<SharedCell> cell, tk::RepaintHandle repaint,
              jvr_crash::protocol::Notes notes, std::filesystem::path data,
              std::optional<std::filesystem::path> dump, jvr_crash::protocol::Kind kind);
