@@ -2,6 +2,7 @@
 // start as others end, and descriptors that run out in the middle of downloads fail those
 // downloads with their sentence, never the program; resumed, they finish byte-exact.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -205,8 +206,11 @@ TEST(HeadlessOpenFiles, DescriptorsRunningOutMidwayFailThoseDownloadsTheyResumeB
   std::optional<api::ListAnswer> told;
   const auto deadline = std::chrono::steady_clock::now() + headless_run::kGenerous;
   while (!told && std::chrono::steady_clock::now() < deadline) {
+    // At the limit the channel itself may find no descriptor for the asker: the program
+    // answers again once the downloads that failed gave theirs back.
     auto list = headless_run::list_now(program.data);
-    ASSERT_TRUE(list.has_value()) << "no answer while short of files\n" << program.output();
+    ASSERT_FALSE(program.child->wait(0ms).has_value()) << "the program ended while short of files";
+    if (!list) continue;
     if (std::ranges::any_of(list->downloads,
                             [](const auto& row) { return row.error == kOutOfFiles; }))
       told = std::move(list);
