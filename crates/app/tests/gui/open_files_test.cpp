@@ -79,7 +79,7 @@ class OpenFiles : public ProgramTest {
       jvr_test::write_file(web / file_name(id), body(id));
     // Slow enough that many run at once, and that rows still wait when the limit falls.
     nginx_ = std::make_unique<jvr_test::Nginx>(
-        jvr_test::Nginx::Options{.root = web, .server_extra = "limit_rate 64k;", .workers = 2});
+        jvr_test::Nginx::Options{.root = web, .server_extra = "limit_rate 8k;", .workers = 2});
     ASSERT_TRUE(nginx_->up()) << nginx_->errors();
   }
 
@@ -105,8 +105,7 @@ class OpenFiles : public ProgramTest {
     ASSERT_TRUE(listed_once([](const api::ListAnswer&) { return true; }, false));
   }
 
-  // Every row selected with Ctrl+A and the toolbar's Resume pressed, as a user does; the window
-  // brought forward first, over the windows the downloads opened.
+  // Every row selected with Ctrl+A and the toolbar's Resume pressed, as a user does.
   void resume_all() {
     ASSERT_FALSE(focused_window(kTitle).empty()) << log();
     ASSERT_TRUE(click_node(kTitle, window_, first_row)) << log();
@@ -116,6 +115,21 @@ class OpenFiles : public ProgramTest {
       return labelled(w, kAllSelected) && resume && (*resume)["enabled"] == true;
     })) << log();
     ASSERT_TRUE(click_node(kTitle, window_, resume_button)) << log();
+  }
+  // The same from the File menu's Download Now: the downloads' windows stand over the toolbar
+  // and the rows now, as they do for a user, not over the menu bar.
+  void resume_all_from_the_menu() {
+    ASSERT_FALSE(focused_window(kTitle).empty()) << log();
+    key("ctrl+a");
+    ASSERT_TRUE(dump_of(kTitle, [](const Json& w) { return labelled(w, kAllSelected); })) << log();
+    ASSERT_TRUE(click_node(kTitle, window_, [](const Json& n) {
+      return n["role"] == "menu item" && n["label"] == "File";
+    })) << log();
+    const std::string menu = session_->find_window({"--onlyvisible", "--name", "^" + kMenu0 + "$"});
+    ASSERT_FALSE(menu.empty()) << log();
+    ASSERT_TRUE(click_node(kMenu0, menu, [](const Json& n) {
+      return n["label"] == "Download Now" && n["enabled"] == true;
+    })) << log();
   }
 
   // The channel's list answer once `done` holds for it, asked again and again; none after a
@@ -131,6 +145,9 @@ class OpenFiles : public ProgramTest {
     jvr_test::until(
         [&] {
           const auto line = jvr_ipc::exchange_at(data() / "ipc.json", query, 60s);
+          // A loop busy past the channel's wait (sixty windows opening under a sanitizer) is
+          // told as such: the program is up, ask again.
+          if (line && *line == "timeout") return false;
           auto list = api::read<api::ListAnswer>(line.value_or(""));
           if (!list) {
             why = line ? *line : line.error().text;
@@ -199,20 +216,13 @@ TEST_F(OpenFiles, RowsThatMeetTooFewOpenFilesAreToldAndResumedCompleteWhole) {
   ASSERT_TRUE(after);
   for (const api::DownloadInfo& row : after->downloads)
     EXPECT_TRUE(complete(row) || row.error == kOutOfFiles) << statuses(*after);
-  // The window tells it: a failed row's window shows the sentence.
-  const std::string told_tail = kOutOfFiles.substr(1);
-  EXPECT_TRUE(session_->wait_dump([&](const Json& d) {
-    for (const Json& w : d["windows"])
-      if (GuiSession::node(w, [&](const Json& n) {
-            return n["label"].is_string() &&
-                   jvr_test::plain(n["label"].get<std::string>()).find(told_tail) !=
-                       std::string::npos;
-          }))
-        return true;
-    return false;
+  // The window tells it: a failed row's download window gives the sentence.
+  EXPECT_TRUE(session_->wait_dump([](const Json& d) {
+    return std::ranges::any_of(d["windows"],
+                               [](const Json& w) { return labelled(w, "Error: " + kOutOfFiles); });
   })) << log();
 
-  ASSERT_NO_FATAL_FAILURE(resume_all());
+  ASSERT_NO_FATAL_FAILURE(resume_all_from_the_menu());
   const auto last = listed_once(
       [](const api::ListAnswer& l) { return std::ranges::all_of(l.downloads, complete); });
   ASSERT_TRUE(last);
@@ -221,36 +231,4 @@ TEST_F(OpenFiles, RowsThatMeetTooFewOpenFilesAreToldAndResumedCompleteWhole) {
   close();
 }
 
-}  // namespace open_files_gui
-
-namespace open_files_gui {
-// EXPLORATION ONLY: the budget sized at a larger limit than the one in force, as before it.
-TEST_F(OpenFiles, ExploreOldShortfall) {
-  shell_first_ = "ulimit -n 4096";
-  Json rows = Json::array();
-  for (std::uint64_t id = 1; id <= kRows; ++id) {
-    Json row = stored_row(id, file_name(id), downloads());
-    row["url"] = nginx_->url("/" + file_name(id));
-    row["size"] = kFileSize;
-    rows.push_back(std::move(row));
-  }
-  start(Json{{"automation_api", true}}, rows, Json{{"next_id", kRows + 1}});
-  ASSERT_FALSE(HasFatalFailure());
-  const pid_t pid = program_->pid();
-  ASSERT_TRUE(listed_once([](const api::ListAnswer&) { return true; }, false));
-  ASSERT_NO_FATAL_FAILURE(resume_all());
-  ASSERT_TRUE(log_has("command Resume"));
-  const rlimit low{1024, 4096};
-  ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &low, nullptr), 0);
-  for (int i = 0; i < 120; ++i) {
-    std::this_thread::sleep_for(500ms);
-    const auto st = program_->wait(0ms);
-    std::cerr << "t=" << i * 0.5 << " fds=" << open_now(pid) << " alive=" << !st.has_value()
-              << (st ? " status=" + std::to_string(*st) : std::string()) << "\n";
-    if (st) break;
-  }
-  std::cerr << log();
-  jvr_test::write_file("/tmp/of-explore-shot.png", read_or_empty(session_->shot_path()));
-  jvr_test::write_file("/tmp/of-explore-dump.json", read_or_empty(session_->dump_path()));
-}
 }  // namespace open_files_gui

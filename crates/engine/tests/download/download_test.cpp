@@ -146,15 +146,18 @@ TEST(Download, ASnapshotRightAfterTheStartShowsNothingYet) {
   EXPECT_EQ(runtime.block_on(std::move(download).wait()), failed_with(Error::Cancelled{}));
 }
 
-TEST(Download, AFaultInsideTheRunIsThrownToTheWaiter) {
+// What a run throws ends it failed with the fault's text, for its row and its waiter alike;
+// nothing reaches the loop that runs it.
+TEST(Download, AFaultInsideTheRunEndsItFailedWithTheFaultsText) {
   rt::Runtime runtime(2);
-  auto download = Download::spawn(runtime.executor(), fresh_shared(), {}, breaks());
-  try {
-    runtime.block_on(std::move(download).wait());
-    FAIL() << "wait gave a result";
-  } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(), "the planner lost a segment");
-  }
+  auto shared = fresh_shared();
+  auto download = Download::spawn(runtime.executor(), shared, {}, breaks());
+  const RunResult got = runtime.block_on(std::move(download).wait());
+  ASSERT_FALSE(got.has_value());
+  EXPECT_TRUE(got.error().is<Error::Io>()) << got.error().text();
+  EXPECT_NE(got.error().text().find("the planner lost a segment"), std::string::npos)
+      << got.error().text();
+  EXPECT_EQ(shared->snapshot().state, RunState::Failed);
 }
 
 // The waiter on a loop of its own: it finds the run ended, or it parks while the run goes on

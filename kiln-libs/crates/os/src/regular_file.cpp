@@ -115,23 +115,26 @@ IoResult<std::string> read_own(const std::filesystem::path& path, std::size_t li
   return text;
 }
 
-IoResult<UniqueFd> open_own(const std::filesystem::path& path, int flags, mode_t mode,
-                            Links links) {
+IoResult<UniqueFd> open_writable(const std::filesystem::path& path, int flags, mode_t mode,
+                                 Links links) {
   const bool truncate = (flags & O_TRUNC) != 0;
   const int open_flags = (flags & ~O_TRUNC) | O_CLOEXEC | O_NONBLOCK | link_flag(links);
   UniqueFd fd(::open(path.c_str(), open_flags, mode));
-  const auto fail = [&](IoError error) -> IoResult<UniqueFd> {
-    tell_unless_missing(path, error);
-    return std::unexpected(std::move(error));
-  };
-  if (!fd) return fail(open_error(errno, links));
+  if (!fd) return std::unexpected(open_error(errno, links));
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return fail(IoError::last_os_error());
-  if (!S_ISREG(st.st_mode)) return fail(refused_kind(st.st_mode));
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(IoError::last_os_error());
+  if (!S_ISREG(st.st_mode)) return std::unexpected(refused_kind(st.st_mode));
   const int now = ::fcntl(fd.get(), F_GETFL);
   if (now < 0 || ::fcntl(fd.get(), F_SETFL, now & ~O_NONBLOCK) != 0)
-    return fail(IoError::last_os_error());
-  if (truncate && ::ftruncate(fd.get(), 0) != 0) return fail(IoError::last_os_error());
+    return std::unexpected(IoError::last_os_error());
+  if (truncate && ::ftruncate(fd.get(), 0) != 0) return std::unexpected(IoError::last_os_error());
+  return fd;
+}
+
+IoResult<UniqueFd> open_own(const std::filesystem::path& path, int flags, mode_t mode,
+                            Links links) {
+  auto fd = open_writable(path, flags, mode, links);
+  if (!fd) tell_unless_missing(path, fd.error());
   return fd;
 }
 

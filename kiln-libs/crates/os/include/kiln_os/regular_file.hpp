@@ -51,15 +51,19 @@ IoResult<RegularFile> open_regular(const std::filesystem::path& path, Links link
 IoResult<std::string> read_regular(const std::filesystem::path& path, std::size_t limit,
                                    Links links = Links::follow);
 
+// Opens for writing or locking with `flags` (O_WRONLY or O_RDWR, O_CREAT, O_APPEND,
+// O_TRUNC…) without waiting on a FIFO and without following a link when asked; only a regular
+// file is taken, and it is truncated only once it is known to be one. The descriptor blocks as
+// usual afterwards. For a file the user picked: the refusal is the caller's to show.
+IoResult<UniqueFd> open_writable(const std::filesystem::path& path, int flags, mode_t mode = 0600,
+                                 Links links = Links::follow);
+
 // `read_regular` for a file of the program's own: a refusal other than a missing file is also
 // told (see `take_refusals`).
 IoResult<std::string> read_own(const std::filesystem::path& path, std::size_t limit,
                                Links links = Links::follow);
 
-// Opens a file of the program's own for writing or locking with `flags` (O_WRONLY or O_RDWR,
-// O_CREAT, O_APPEND, O_TRUNC…), without waiting on a FIFO and without following a link when
-// asked; only a regular file is taken, and it is truncated only once it is known to be one. The
-// descriptor blocks as usual afterwards. A refusal is told.
+// `open_writable` for a file of the program's own: a refusal other than a missing file is told.
 IoResult<UniqueFd> open_own(const std::filesystem::path& path, int flags, mode_t mode = 0600,
                             Links links = Links::follow);
 
