@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Checks that the program opens the files of its own folders only through the guarded path.
+"""Checks that the programs open files only through the guarded road of kiln_os.
 
-The files of the data, configuration, helper and torrent folders are opened by
-`kiln_os::read_own`, `open_own`, `write_own` (kiln-libs/crates/os) or the atomic writer: they
-never wait on a FIFO, never read a device without end and tell what they refuse. Every other
-open in the program's sources is listed below with the reason it may open as it does; a new one
-fails this check until it takes the guarded path or is listed with its reason.
+kiln_os (kiln-libs/crates/os) opens without waiting, takes only a regular file and reads at most
+a bound of the file's kind; the atomic writer (kiln-libs/crates/atomic) writes under a fresh
+name. Every other open in the programs' sources fails this check unless the call itself shows
+that nothing but what it expects can stand there:
+  - it creates the file with O_EXCL (a fresh name: nothing stood there),
+  - it opens a folder (O_DIRECTORY) or a place without its contents (O_PATH),
+  - it names a file of the kernel's ("/proc/…", "/sys/…", "/dev/null"), where no FIFO can be put,
+or the file is named below, one by one, with why it may open as it does.
 
 Usage: scripts/own_files.py [source folder]
 """
@@ -14,108 +17,95 @@ import re
 import sys
 from pathlib import Path
 
+# Every way the sources open a file by its name: streams, stdio, the system calls, and the
+# libraries that open a path themselves.
 OPENS = re.compile(
-    r"std::(?:i|o)?fstream\b|\bfopen\s*\(|(?<![\w:])::open\s*\(|::openat\s*\(|::creat\s*\(")
+    r"std::(?:basic_)?(?:i|o)?fstream\b|std::(?:basic_)?filebuf\b"
+    r"|\bf(?:re)?open(?:64)?\s*\("
+    r"|(?<![\w:.>])::(?:open|open64|openat|openat2|creat)\s*\("
+    r"|(?<![\w:.>])(?:open|open64|openat|openat2|creat)\s*\((?=[^;]*\bO_(?:RDONLY|WRONLY|RDWR)\b)"
+    r"|\bFT_New_Face\b|\barchive_read_open_filename\w*|\bsqlite3_open\w*"
+    r"|\b(?:basic|rotating|daily)_file_sink|CURLOPT_(?:CAINFO|CAPATH|COOKIEFILE|COOKIEJAR|SSLCERT|SSLKEY|CRLFILE)\b"
+    r"(?!_BLOB)")
 
-# Where an open of another kind belongs, and why (path -> (number of opens, reason)).
-SYSTEM = "a file of the system or the desktop, not of the program's folders"
-DOWNLOAD = "a file of the user's downloads or of an archive being extracted"
-FRESH = "created with O_EXCL under a fresh name: nothing else can stand there"
-HOOK = "named by a test switch only"
-GUARD = "the guarded path itself"
-PICKED = "a file the user picked in a dialog"
-FOLDER = "a folder, opened as one (O_DIRECTORY)"
-ALLOWED = {
-    "crates/app/src/headless/main.cpp": (1, FRESH),
-    "crates/crash/src/analyze/dwarf_names.cpp": (2, SYSTEM),
-    "crates/crash/src/analyze/unwind.cpp": (1, SYSTEM),
-    "crates/crash/src/dump/writer.cpp": (3, SYSTEM),
-    "crates/crash/src/monitor/paths.cpp": (1, FRESH),
-    "crates/crash/src/symbols/sym_file.cpp": (1, SYSTEM),
-    "crates/engine/src/disk/file.cpp": (1, DOWNLOAD),
-    "crates/engine/src/dns/hosts_file.cpp": (1, SYSTEM),
-    "crates/engine/src/download/transfer/page_fill.cpp": (1, DOWNLOAD),
-    "crates/engine/src/naming/part_lock.cpp": (1, DOWNLOAD),
-    "crates/engine/src/state/resume_state.cpp": (2, DOWNLOAD),
-    "crates/engine/src/verify/digest.cpp": (1, DOWNLOAD),
-    "crates/extract/src/archive_stream.cpp": (1, DOWNLOAD),
-    "crates/extract/src/child.cpp": (2, SYSTEM),
-    "crates/extract/src/info_zip.cpp": (1, DOWNLOAD),
-    "crates/extract/src/lib.cpp": (1, DOWNLOAD),
-    "crates/extract/src/multi_file.cpp": (1, DOWNLOAD),
-    "crates/extract/src/safe/at.cpp": (4, FOLDER),
-    "crates/extract/src/safe/cut_off.cpp": (1, DOWNLOAD),
-    "crates/extract/src/safe/move_out.cpp": (1, FOLDER),
-    "crates/extract/src/safe/staging.cpp": (4, DOWNLOAD),
-    "crates/extract/src/zip_fmt/stream.cpp": (1, DOWNLOAD),
-    "crates/kit/text/src/winui/text/fit_audit.cpp": (1, HOOK),
-    "crates/logs/src/lines.cpp": (1, SYSTEM),
-    "crates/platform/src/adapters.cpp": (1, SYSTEM),
-    "crates/platform/src/copy_keeping.cpp": (2, DOWNLOAD),
-    "crates/platform/src/dial_up.cpp": (1, SYSTEM),
-    "crates/platform/src/file_icons/file_icons.cpp": (2, SYSTEM),
-    "crates/platform/src/file_icons/type_name.cpp": (1, SYSTEM),
-    "crates/platform/src/process_tree/process_tree.cpp": (1, SYSTEM),
-    "crates/platform/src/shell/desktop_entry.cpp": (1, SYSTEM),
-    "crates/platform/src/shell/shell.cpp": (2, SYSTEM),
-    "crates/platform/src/start_detached.cpp": (1, SYSTEM),
-    "crates/platform/src/system_info.cpp": (1, SYSTEM),
-    "crates/platform/src/user_seal.cpp": (1, FRESH),
-    "crates/platform/src/volumes.cpp": (1, SYSTEM),
-    "crates/remote/src/addrs.cpp": (1, SYSTEM),
-    "crates/services/crash/src/crash/watchdog.cpp": (1, SYSTEM),
-    "crates/services/torrents/src/fetch.cpp": (1, FRESH),
-    "crates/services/trash/src/trash/trash.cpp": (1, FRESH),
-    "crates/tools/src/pieces/download.cpp": (2, DOWNLOAD),
-    "crates/tools/src/pieces/fetch.cpp": (4, DOWNLOAD),
-    "crates/tools/src/proc/cookie_file.cpp": (1, FRESH),
-    "crates/tools/src/video/attempt.cpp": (1, FRESH),
-    "crates/tools/src/video/files.cpp": (1, DOWNLOAD),
-    "crates/tools/src/video/supervise.cpp": (1, DOWNLOAD),
-    "crates/tools/src/folder/workdir.cpp": (1, FRESH),
-    "crates/toolkit/src/core/test_hooks.cpp": (2, HOOK),
-    "crates/toolkit/text/src/font.cpp": (1, SYSTEM),
-    "crates/windows/options/src/options/subs.cpp": (2, PICKED),
-    "kiln-libs/crates/atomic/src/atomic_write.cpp": (2, GUARD),
-    "kiln-libs/crates/os/src/regular_file.cpp": (2, GUARD),
+# What the call shows about the file it opens; a library told to open nothing opens nothing.
+SHOWN = re.compile(
+    r"\bO_EXCL\b|\bO_DIRECTORY\b|\bO_PATH\b|\"/(?:proc|sys)/|\"/dev/null\"|^CURLOPT_\w+,\s*nullptr\)")
+
+# Files that open otherwise: path -> (number of such opens, why each may).
+NAMED = {
+    "kiln-libs/crates/os/src/regular_file.cpp": (2, "the guarded road itself"),
+    "crates/crash/src/dump/writer.cpp": (
+        1, "the crashed process's memory, /proc/<pid>/mem: a file of the kernel's"),
+    "crates/engine/src/download/transfer/page_fill.cpp": (
+        1, "reopens the part file it already holds through /proc/self/fd, for a description "
+        "of its own"),
+    "crates/engine/src/verify/digest.cpp": (
+        1, "the file a user asks to check, hashed on a thread of its own: whatever stands "
+        "there is read as it comes (the checks pace it through a FIFO)"),
+    "crates/engine/src/http/client.cpp": (
+        2, "the certificate bundle and folder the user names (SSL_CERT_FILE, SSL_CERT_DIR), "
+        "which libcurl's TLS library reads itself"),
+    "crates/tools/src/pieces/fetch.cpp": (
+        1, "a piece written in the folder it holds open below the job's own (openat with "
+        "O_NOFOLLOW and O_NONBLOCK, a regular file checked before the first byte)"),
+    "crates/kit/text/src/winui/text/fit_audit.cpp": (
+        1, "appends to the file a test names in JVR_FIT_AUDIT; no user sets it"),
+    "crates/toolkit/src/core/test_hooks.cpp": (
+        2, "the test hooks' own files, built only with JVR_TEST_HOOKS and named by the test"),
 }
 
 # Not part of the programs: tests, their programs, build-time tools and benchmarks.
 OUTSIDE = re.compile(r"/(tests?|testsupport|bench|fuzz|gallery)/|/(icons|geo|i18n)/tools/|_probe")
 
 
+def code_of(text):
+    """The text without comments and with string literals' insides kept (the kernel paths)."""
+    text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
+    return "\n".join(line.split("//", 1)[0] if '"' not in line.split("//", 1)[0] or
+                     line.count('"') % 2 == 0 else line for line in text.splitlines())
+
+
 def opens_in(root: Path):
+    """path -> list of (line number, the call's text) for each open the call does not vouch for."""
     found = {}
     for top in ("crates", "kiln-libs"):
         for path in sorted((root / top).rglob("*")):
-            if path.suffix not in (".cpp", ".hpp", ".h") or not path.is_file():
+            if path.suffix not in (".cpp", ".hpp", ".h", ".cc") or not path.is_file():
                 continue
             name = path.relative_to(root).as_posix()
             if OUTSIDE.search("/" + name):
                 continue
-            count = 0
-            for line in path.read_text(errors="replace").splitlines():
-                code = line.split("//", 1)[0]
-                count += len(OPENS.findall(code))
-            if count:
-                found[name] = count
+            code = code_of(path.read_text(errors="replace"))
+            # The file's own flag constants, read into the calls that use them.
+            consts = dict(re.findall(r"constexpr\s+int\s+(k\w+)\s*=([^;]*);", code))
+            sites = []
+            for m in OPENS.finditer(code):
+                end = code.find(";", m.end())
+                call = code[m.start():end if end >= 0 else m.end() + 400]
+                call += " ".join(consts[k] for k in re.findall(r"\bk\w+", call) if k in consts)
+                if SHOWN.search(call):
+                    continue
+                sites.append((code.count("\n", 0, m.start()) + 1, " ".join(call.split())[:120]))
+            if sites:
+                found[name] = sites
     return found
 
 
-def problems(root: Path, allowed=None):
-    allowed = ALLOWED if allowed is None else allowed
+def problems(root: Path, named=None):
+    named = NAMED if named is None else named
     found = opens_in(root)
     out = []
-    for name, count in found.items():
-        if name not in allowed:
-            out.append(f"{name}: {count} open(s) outside the guarded path (kiln_os::read_own, "
-                       "open_own, write_own or the atomic writer)")
-        elif count != allowed[name][0]:
-            out.append(f"{name}: {count} open(s) where {allowed[name][0]} are listed "
-                       f"({allowed[name][1]})")
-    for name in allowed:
+    for name, sites in found.items():
+        where = ", ".join(f"line {n}: {call}" for n, call in sites)
+        if name not in named:
+            out.append(f"{name}: {len(sites)} open(s) outside kiln_os ({where})")
+        elif len(sites) != named[name][0]:
+            out.append(f"{name}: {len(sites)} open(s) where {named[name][0]} are named "
+                       f"({named[name][1]}): {where}")
+    for name in named:
         if name not in found:
-            out.append(f"{name}: listed but opens nothing any more; take it off the list")
+            out.append(f"{name}: named but opens nothing outside kiln_os any more; take it off")
     return out
 
 

@@ -1,8 +1,11 @@
 // Adds over the channel in the real program, headless: the name a new download gets beside the
 // rows already listed, and an add the list could not be saved with.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <set>
 
 #include "headless_run.hpp"
@@ -158,6 +161,68 @@ TEST(HeadlessAdds, AnAddTheListCouldNotBeSavedWithIsNotKept) {
   EXPECT_EQ(program->wait(kGenerous), 0);
   for (const auto& entry : fs::recursive_directory_iterator(downloads))
     EXPECT_FALSE(entry.path().filename().string().starts_with("full-")) << entry.path();
+}
+
+// A list file that can hold no list at start (a FIFO, a folder, a file larger than any list)
+// is set aside: the run starts from the copy, says so, and an add of the run is there after a
+// stop and a start.
+TEST(HeadlessAdds, AnAddOutlivesAListFileThatCouldNotBeRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "downloads.json was a FIFO, not a file, and is kept as downloads.json.bad"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); },
+       "downloads.json was a folder, not a file, and is kept as downloads.json.bad"},
+      {"larger than any list",
+       [](const fs::path& p) {
+         jvr_test::write_file(p, "");
+         fs::resize_file(p, std::uintmax_t{1} << 30);
+       },
+       "downloads.json was larger than 768 MiB and is kept as downloads.json.bad"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::TempDir tmp;
+    const fs::path data = tmp / "data";
+    fs::create_directories(data);
+    auto url = jvr_engine::url::Url::parse("http://127.0.0.1:9/kept.bin");
+    ASSERT_TRUE(url);
+    const std::vector<model::Item> rows{model::Item::make(
+        1, *url, tmp / "dl" / "kept.bin", model::Category(model::Category::Tag::Compressed))};
+    const auto copy =
+        store::encode(data / "downloads.json", 2, rows, std::nullopt, quiet_torrents(), {});
+    ASSERT_TRUE(copy);
+    jvr_test::write_file(store::backup_path(data / "downloads.json"), *copy);
+    c.plant(data / "downloads.json");
+
+    std::map<std::string, std::string> env;
+    home_beside(data, env);
+    const std::vector<std::string> args{"--data", data.string(), "--downloads",
+                                        (tmp / "dl").string()};
+    auto program = start(args, clean_env(env));
+    ASSERT_TRUE(switch_api_on(data).has_value()) << program->read_all(1s);
+    const auto added = api::read<api::AddAnswer>(
+        exchange(data, automation_add("http://127.0.0.1:9/added.bin", true)));
+    ASSERT_TRUE(added && added->id);
+    program->kill(SIGTERM);
+    EXPECT_EQ(program->wait(kGenerous), 0);
+    const std::string told = program->read_all(1s);
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+
+    auto again = start(args, clean_env(env));
+    ASSERT_TRUE(switch_api_on(data).has_value()) << again->read_all(1s);
+    const auto list = list_now(data);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->downloads.size(), 2u);
+    EXPECT_NE(std::ranges::find(list->downloads, *added->id, &api::DownloadInfo::id),
+              list->downloads.end());
+    again->kill(SIGTERM);
+    EXPECT_EQ(again->wait(kGenerous), 0);
+  }
 }
 
 }  // namespace

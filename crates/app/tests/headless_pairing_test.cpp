@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "headless_run.hpp"
+#include "jvr_remote/tls.hpp"
 #include "jvr_test/child.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 using namespace headless_run;
 using namespace remote_phone;
 using Json = nlohmann::json;
+namespace tls = jvr_remote::tls;
 
 Ended cli_pair(const fs::path& data, std::vector<std::string> more = {}) {
   std::vector<std::string> command{JVR_CLI_LAUNCHER, "pair"};
@@ -172,6 +174,48 @@ TEST(HeadlessPairing, PromptsUntilADeviceIsPairedAndThePhoneKeepsOnlyItsToken) {
   const std::string rest = again->read_all(kGenerous);
   EXPECT_EQ(again->wait(kGenerous), 0);
   EXPECT_EQ(rest.find(kPairingPrompt), std::string::npos) << rest;
+}
+
+// The certificate's file with a FIFO in its place neither keeps the remote control off nor holds
+// its start: the FIFO is set aside, a new identity listens, the change is told with the
+// fingerprint that was, and a phone pairs.
+TEST(HeadlessPairing, ACertificateThatIsAFifoIsSetAsideAndAPhonePairsWithTheNewOne) {
+  jvr_test::TempDir tmp;
+  const fs::path data = tmp / "data";
+  const fs::path cert = data / "remote" / "cert.der";
+  const std::uint16_t port = jvr_test::free_loopback_port();
+  std::string old;
+  {
+    auto first = start_listening(data, port);
+    ASSERT_FALSE(prompted_code(*first).empty());
+    first->kill(SIGTERM);
+    EXPECT_EQ(first->wait(kGenerous), 0);
+    old = tls::fingerprint(jvr_test::read_file(cert));
+  }
+  fs::remove(cert);
+  ASSERT_EQ(::mkfifo(cert.c_str(), 0600), 0);
+
+  auto program = start_listening(data, port);
+  const std::string code = prompted_code(*program);
+  ASSERT_FALSE(code.empty());
+  const std::vector<std::string> told{
+      cert.string() + " was a FIFO, not a file; it is kept as cert.der.bad",
+      "so its fingerprint changes (it was " + old + ")."};
+  std::string lines;
+  while (std::ranges::any_of(told, [&](const auto& t) { return lines.find(t) == lines.npos; })) {
+    const auto line = program->read_line(kGenerous);
+    if (!line) break;
+    lines += *line + "\n";
+  }
+  for (const auto& sentence : told)
+    EXPECT_NE(lines.find(sentence), std::string::npos) << sentence << " in:\n" << lines;
+  EXPECT_EQ(lines.find("could not start"), std::string::npos) << lines;
+  EXPECT_NE(tls::fingerprint(jvr_test::read_file(cert)), old);
+
+  const Phone phone = paired(port, code, "probe");
+  EXPECT_EQ(phone.token.size(), 64u);
+  program->kill(SIGTERM);
+  EXPECT_EQ(program->wait(kGenerous), 0);
 }
 
 TEST(HeadlessPairing, TheLauncherCannotPairWhileTheRemoteControlIsOff) {

@@ -99,8 +99,12 @@ TEST(HeadlessRemote, ListensOnTheChosenAddressWithAnIdentityItKeepsAndRenews) {
   const std::string print = first.fingerprint.substr(std::strlen(kPrint));
   EXPECT_EQ(print.size(), 95u);
   EXPECT_EQ(print, tls::fingerprint(jvr_test::read_file(dir / "cert.der")));
-  const std::string renewed_record = "{\"until\":" + std::to_string(tls::today() + 800) + "}";
-  EXPECT_EQ(jvr_test::read_file(dir / "cert.json"), renewed_record);
+  // The record keeps the day it ends and the fingerprint.
+  const auto record = [](const std::string& fingerprint) {
+    return "{\"until\":" + std::to_string(tls::today() + 800) + ",\"fingerprint\":\"" +
+           fingerprint + "\"}";
+  };
+  EXPECT_EQ(jvr_test::read_file(dir / "cert.json"), record(print));
   EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_EQ(fs::status(dir / "key.der").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
@@ -112,7 +116,8 @@ TEST(HeadlessRemote, ListensOnTheChosenAddressWithAnIdentityItKeepsAndRenews) {
   jvr_test::write_file(dir / "cert.json", "{\"until\":" + std::to_string(tls::today() + 30) + "}");
   const Started renewed = run_listening(data, port);
   EXPECT_NE(renewed.fingerprint, first.fingerprint);
-  EXPECT_EQ(jvr_test::read_file(dir / "cert.json"), renewed_record);
+  EXPECT_EQ(jvr_test::read_file(dir / "cert.json"),
+            record(renewed.fingerprint.substr(std::strlen(kPrint))));
 
   // A certificate beside another key is replaced at the next start, and the log says so with
   // the fingerprint that changes.

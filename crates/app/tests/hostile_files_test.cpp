@@ -22,32 +22,30 @@
 #include <sstream>
 
 #include "headless_run.hpp"
+#include "jvr_test/sanitized.hpp"
 #include "torrent_seeder.hpp"
 
 // Named: the checks build as one unit, beside other files' helpers of the same names.
 namespace hostile_files {
 
 using namespace headless_run;
+using jvr_test::kSanitized;
 namespace settings = skerrydownloadmanager::settings;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// Peak resident memory a run may reach; the sanitizers' shadow memory counts in it.
+// Peak resident memory past which a run is stopped; the sanitizers' shadow memory counts in it.
 constexpr std::uint64_t kPeakKb = kSanitized ? 1024 * 1024 : 200 * 1024;
-// "Never happens" limits: a hang shows as running into one of them.
-constexpr auto kAnswerLimit = 60s;
+// What a planted thing may add to the peak of the run without it; the sanitizers keep freed
+// memory aside for a while.
+constexpr std::uint64_t kOverPeakKb = (kSanitized ? 300 : 100) * 1024;
+// A user waits this long for an answer and for the stop: nothing planted may cost more. The
+// sanitizers run the program many times slower.
+constexpr int kSlower = kSanitized ? 20 : 1;
+constexpr auto kAnswerLimit = 2s * kSlower;
+constexpr auto kStopLimit = 2s * kSlower;
+// Past the answer, the downloads themselves: a "never happens" limit.
 constexpr auto kWorkLimit = 60s;
-constexpr auto kStopLimit = 60s;
+// The traced run only finds the files: a tracer slows every start.
+constexpr auto kTracedAnswerLimit = 60s;
 
 constexpr const char* kStrace = "/usr/bin/strace";
 // mkfifo(3) reaches the kernel as mknodat, and rename(3) and link(3) as their *at forms.
@@ -170,9 +168,10 @@ struct Talk {
 // Adds the plain download, two signed-in ones (the second seal opens the key the first made),
 // and, when the settings keep the torrent session on this computer, a magnet link that starts
 // it; then waits for the downloads to end and the session to listen.
-Talk talk(const fs::path& data, bool torrents, const std::atomic<bool>& give_up) {
+Talk talk(const fs::path& data, bool torrents, const std::atomic<bool>& give_up,
+          std::chrono::seconds answer_limit) {
   Talk out;
-  const auto answer_by = std::chrono::steady_clock::now() + kAnswerLimit;
+  const auto answer_by = std::chrono::steady_clock::now() + answer_limit;
   while (!give_up && std::chrono::steady_clock::now() < answer_by) {
     if (auto said = answer(data)) {
       out.answered = true;
@@ -229,6 +228,7 @@ struct Outcome {
   std::string told;  // standard output and error
   std::string log;
   std::string failed;  // a step of the test itself that failed
+  bool left_out = false;
 };
 
 // The program for `tmp` (data, home and downloads inside it), started by `launch`, until it
@@ -236,12 +236,15 @@ struct Outcome {
 // may be a child of the one started (the tracer's).
 Outcome run(const fs::path& tmp, bool torrents,
             const std::function<std::unique_ptr<jvr_test::Child>()>& launch,
-            const std::function<pid_t(jvr_test::Child&)>& pid_of) {
+            const std::function<pid_t(jvr_test::Child&)>& pid_of,
+            std::chrono::seconds answer_limit = kAnswerLimit,
+            std::chrono::seconds stop_limit = kStopLimit) {
   Outcome out;
   const fs::path data = tmp / "data";
   auto program = launch();
   std::atomic<bool> give_up{false};
-  auto talking = std::async(std::launch::async, [&] { return talk(data, torrents, give_up); });
+  auto talking =
+      std::async(std::launch::async, [&] { return talk(data, torrents, give_up, answer_limit); });
 
   pid_t pid = -1;
   // Memory is watched on this thread, the only one that reaps the program.
@@ -264,10 +267,10 @@ Outcome run(const fs::path& tmp, bool torrents,
     return false;
   };
   const bool talked = watch([&] { return talking.wait_for(0s) == std::future_status::ready; },
-                            kAnswerLimit + kWorkLimit + 90s);
+                            answer_limit + kWorkLimit + 90s);
   if (talked && pid > 0) {
     ::kill(pid, SIGINT);
-    watch([] { return false; }, kStopLimit);
+    watch([] { return false; }, stop_limit);
   }
   if (!out.code) {
     give_up = true;
@@ -337,6 +340,7 @@ struct Discovery {
   std::string failed;
   std::vector<std::string> files;
   std::set<std::string> read;  // those of them it opened for reading, not only to write
+  std::uint64_t peak = 0;      // kB, the run's without anything planted
 };
 
 // Every file of its own the traced program opened under `tmp`, relative to it, except the
@@ -429,7 +433,9 @@ Discovery discover() {
     options.env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
     return std::make_unique<jvr_test::Child>("/bin/sh", args, options);
   };
-  const Outcome traced = run(tmp.path(), true, launch, traced_child);
+  const Outcome traced =
+      run(tmp.path(), true, launch, traced_child, kTracedAnswerLimit, kTracedAnswerLimit);
+  out.peak = traced.peak;
   // The stop is what the planted runs check; under a tracer on a loaded machine it may outlast
   // its limit, and the trace holds every file the work opened all the same.
   if (!traced.talk.answered || !traced.talk.finished || !traced.talk.complete ||
@@ -450,15 +456,25 @@ const Discovery& discovered() {
   return once;
 }
 
-enum class Kind : std::uint8_t { kFifo, kFolder, kDevice, kDanglingLink, kHuge, kEmpty, kGarbage };
+enum class Kind : std::uint8_t {
+  kFifo,
+  kFolder,
+  kDevice,
+  kDanglingLink,
+  kHuge,
+  kSized,
+  kEmpty,
+  kGarbage
+};
 
 struct Form {
   const char* name;
   Kind kind;
   // The word a refusal of it carries; none: nothing need be told.
   std::optional<std::string_view> word;
-  // What the refusal of the instance lock calls it; none: the lock works as ever.
+  // What the instance lock calls it as it sets it aside; none: the lock takes it as it is.
   std::optional<std::string_view> not_a_lock;
+  std::uint64_t size = 0;  // of a sparse file
 };
 
 const Form kForms[] = {
@@ -467,6 +483,9 @@ const Form kForms[] = {
     {"EndlessDevice", Kind::kDevice, "device", "a device"},
     {"DanglingLink", Kind::kDanglingLink, std::nullopt, "a link"},
     {"HugeSparseFile", Kind::kHuge, "larger than", std::nullopt},
+    // Just under the bounds the program once read whole up to: 64 MiB and 512 MiB.
+    {"SixtyMiB", Kind::kSized, std::nullopt, std::nullopt, 60u << 20},
+    {"FiveHundredMiB", Kind::kSized, std::nullopt, std::nullopt, 500u << 20},
     {"EmptyFile", Kind::kEmpty, std::nullopt, std::nullopt},
     {"Garbage", Kind::kGarbage, std::nullopt, std::nullopt},
 };
@@ -476,7 +495,7 @@ void PrintTo(const Form& form, std::ostream* out) {
 }
 
 // Puts the form at `path`; the error text when it could not.
-std::string plant(const fs::path& path, Kind kind) {
+std::string plant(const fs::path& path, Kind kind, std::uint64_t size) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   fs::remove_all(path, ec);
@@ -497,10 +516,12 @@ std::string plant(const fs::path& path, Kind kind) {
       if (::symlink((path.parent_path() / "gone" / "nothing").c_str(), path.c_str()) != 0)
         return failed("symlink");
       break;
-    case Kind::kHuge: {
+    case Kind::kHuge:
+    case Kind::kSized: {
       const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       if (fd < 0) return failed("open");
-      const bool sized = ::ftruncate(fd, off_t{1} << 30) == 0;
+      const off_t length = kind == Kind::kHuge ? off_t{1} << 30 : static_cast<off_t>(size);
+      const bool sized = ::ftruncate(fd, length) == 0;
       ::close(fd);
       if (!sized) return failed("ftruncate");
       break;
@@ -587,7 +608,13 @@ TEST_P(HostileForm, EveryOpenedFileSurvivesIt) {
         // reach past this computer: no torrent is added then.
         const bool settled = files[i] != "data/downloads.json";
         if (settled) save_settings(tmp / "data", quiet_settings());
-        if (auto error = plant(tmp / files[i], form.kind); !error.empty()) {
+        // A list of that size is a list to read, up to its bound of 768 MiB; no other file of
+        // the program's is.
+        if (form.kind == Kind::kSized && files[i] == "data/downloads.json") {
+          outcomes[i].left_out = true;
+          continue;
+        }
+        if (auto error = plant(tmp / files[i], form.kind, form.size); !error.empty()) {
           outcomes[i].failed = error;
           continue;
         }
@@ -604,6 +631,7 @@ TEST_P(HostileForm, EveryOpenedFileSurvivesIt) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& file = files[i];
     const Outcome& o = outcomes[i];
+    if (o.left_out) continue;
     const fs::path data = dirs[i]->path() / "data";
     const std::string name = fs::path(file).filename().string();
     std::vector<std::string> wrong;
@@ -613,36 +641,17 @@ TEST_P(HostileForm, EveryOpenedFileSurvivesIt) {
     const std::string exit = o.code ? "exit " + std::to_string(*o.code) : "killed";
     if (!o.failed.empty()) {
       wrong.push_back("could not plant it: " + o.failed);
-    } else if (file == "data/instance.lock" && form.not_a_lock) {
-      // A lock that is no file leaves the folder unusable: told at once, with no claim that
-      // another program holds it.
-      const std::string sentence = "The data folder " + data.string() +
-                                   " can't be used: " + (data / "instance.lock").string() + " is " +
-                                   std::string(*form.not_a_lock) + ", not a lock file.";
-      expect(!o.talk.answered, "it started");
-      expect(o.code == 1, "not refused with exit 1 (" + exit + ")");
-      expect(o.told.find(sentence) != std::string::npos, "not told: " + sentence);
-      expect(
-          o.told.find("Another Skerry Download Manager uses the data folder") == std::string::npos,
-          "blames another program");
     } else {
       expect(o.talk.answered, "no answer on the channel");
       const bool linked_list = file == "data/downloads.json" && form.kind == Kind::kDanglingLink;
       expect(linked_list || o.talk.refused.empty(), "refused: " + o.talk.refused);
       expect(!o.talk.answered || linked_list || o.talk.answers_after,
              "no answer after the downloads");
-      // A list file that cannot be read is left as it is, so the run's list cannot be saved:
-      // that is said, and the stop fails.
-      const bool list_left = file == "data/downloads.json" && form.word;
       if (linked_list) {
         // Saved where the link leads, into a folder that is not there: every save says so.
         expect(o.talk.refused.find("the download list could not be saved") != std::string::npos,
                "the failed save not answered (" + o.talk.refused + ")");
         expect(o.code == 1, "the unsaved list not reported with exit 1 (" + exit + ")");
-      } else if (list_left) {
-        expect(o.code == 1, "the unsaved list not reported with exit 1 (" + exit + ")");
-        expect(o.told.find("Stopping: the download list could not be saved") != std::string::npos,
-               "the unsaved list not told");
       } else {
         expect(o.code == 0, "no orderly stop on SIGINT (" + exit + ")");
       }
@@ -659,15 +668,32 @@ TEST_P(HostileForm, EveryOpenedFileSurvivesIt) {
       if (form.word && own && (huge ? read : read || kept_open || endpoint)) {
         expect(tells(o.told, name, *form.word), "not told on standard error");
         expect(tells(o.log, name, *form.word), "not told in the log");
-        if (file == "data/logs/jvr.log") {
+        // The log and the list are set aside, so that the run's own are kept in their place.
+        for (const char* kept : {"data/logs/jvr.log", "data/downloads.json"}) {
           std::error_code ec;
-          expect(fs::exists(fs::symlink_status(data / "logs" / "jvr.log.bad", ec)),
-                 "not set aside as jvr.log.bad");
+          if (file == kept)
+            expect(fs::exists(fs::symlink_status(dirs[i]->path() / (file + ".bad"), ec)),
+                   "not set aside as " + file + ".bad");
         }
+      }
+      if (file == "data/instance.lock" && form.not_a_lock) {
+        // Only a file is ever locked: what stands there goes aside, with no claim that another
+        // program holds it, and the lock is made anew.
+        const std::string sentence = (data / "instance.lock").string() + " was " +
+                                     std::string(*form.not_a_lock) +
+                                     ", not a file; it is kept as instance.lock.bad";
+        expect(o.told.find(sentence) != std::string::npos, "not told: " + sentence);
+        expect(o.log.find(sentence) != std::string::npos, "not told in the log: " + sentence);
+        expect(o.told.find("Another Skerry Download Manager uses the data folder") ==
+                   std::string::npos,
+               "blames another program");
       }
     }
     expect(o.peak <= kPeakKb, "peak memory " + std::to_string(o.peak / 1024) + " MB" +
                                   (o.over_memory ? ", killed for it" : ""));
+    expect(o.peak <= discovered().peak + kOverPeakKb,
+           "peak memory " + std::to_string(o.peak / 1024) + " MB, the run without it " +
+               std::to_string(discovered().peak / 1024) + " MB");
     std::string joined;
     for (const auto& w : wrong)
       joined += (joined.empty() ? "" : "; ") + w;

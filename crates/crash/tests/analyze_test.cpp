@@ -1,6 +1,9 @@
 // The analysis built from a processor's result, the reason texts that count as requested, and
 // the symbol store.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <tuple>
@@ -8,6 +11,7 @@
 #include "jvr_crash/analyze/state.hpp"
 #include "jvr_crash/symbols/store.hpp"
 #include "jvr_crash/symbols/sym_file.hpp"
+#include "jvr_test/answer_in_child.hpp"
 #include "jvr_test/temp_dir.hpp"
 
 namespace jvr_crash::analyze {
@@ -164,6 +168,91 @@ TEST(Symbols, InlinedCallsComeInnermostFirstEachAtTheCallOfTheOneInsideIt) {
       EXPECT_EQ(got.inlines[i].file, inlines[i].file);
       EXPECT_EQ(got.inlines[i].line, inlines[i].line);
     }
+  }
+}
+
+// A sparse file: its size without a byte written, read back as zeros.
+void sparse(const std::filesystem::path& path, off_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::ftruncate(fd, size), 0);
+  ::close(fd);
+}
+
+// What stands in the store in the place of a symbol file (a FIFO no one writes to, an endless
+// device, a folder, a file of gigabytes, a line without end, a file of something else) is
+// passed over without waiting on it or reading it whole, and said; the next folder's file
+// names the frames. A missing file is only missing.
+TEST(Symbols, WhatIsNoSymbolFileInTheStoreIsPassedOverAndSaid) {
+  namespace fs = std::filesystem;
+  jvr_test::TempDir dir;
+  const fs::path in_store = fs::path("app") / "ABC0" / "app.sym";
+  const fs::path second = dir / "second" / in_store;
+  fs::create_directories(second.parent_path());
+  std::ofstream(second) << "MODULE Linux x86_64 ABC0 app\nFUNC 1000 10 0 tick()\n";
+  enum class Planted : std::uint8_t { Nothing, Fifo, Device, Folder, Huge, Endless, Text, Real };
+  const struct {
+    Planted what;
+    const char* answer;  // the name at 0x1004, then what was not read
+  } cases[] = {
+      {Planted::Nothing, "tick()"},
+      {Planted::Fifo, "tick()|app/ABC0/app.sym (a FIFO, not a file)"},
+      {Planted::Device, "tick()|app/ABC0/app.sym (a device, not a file)"},
+      {Planted::Folder, "tick()|app/ABC0/app.sym (a folder, not a file)"},
+      {Planted::Huge, "tick()|app/ABC0/app.sym (larger than 1024 MiB)"},
+      {Planted::Endless, "tick()|app/ABC0/app.sym (a line longer than 1 MiB)"},
+      {Planted::Text, "tick()|app/ABC0/app.sym (no symbol file: it does not begin with MODULE)"},
+      // Read in blocks: the record after many blocks of others, its line across two of them.
+      {Planted::Real, "tock()"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    jvr_test::TempDir first;
+    const fs::path planted = first.path() / in_store;
+    fs::create_directories(planted.parent_path());
+    switch (c.what) {
+      case Planted::Nothing:
+        break;
+      case Planted::Fifo:
+        ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+        break;
+      case Planted::Device:
+        fs::create_symlink("/dev/zero", planted);
+        break;
+      case Planted::Folder:
+        fs::create_directory(planted);
+        break;
+      case Planted::Huge:
+        ASSERT_NO_FATAL_FAILURE(sparse(planted, off_t{6} << 30));
+        break;
+      case Planted::Endless:
+        ASSERT_NO_FATAL_FAILURE(sparse(planted, off_t{64} << 20));
+        break;
+      case Planted::Text:
+        std::ofstream(planted) << "FUNC 1000 10 0 not_this()\n";
+        break;
+      case Planted::Real: {
+        std::ofstream out(planted);
+        out << "MODULE Linux x86_64 ABC0 app\n";
+        for (int i = 0; i < 100'000; ++i)
+          out << "PUBLIC " << std::hex << 0x100000 + i << " 0 filler_" << std::dec << i << "\n";
+        out << "FUNC 1000 10 0 tock()\n";
+        break;
+      }
+    }
+    const auto answer = jvr_test::answer_in_child([&] {
+      const symbols::Found found = symbols::find({first.path(), dir / "second"}, "app", "ABC0");
+      std::string out =
+          found.sym ? found.sym->look_up(0x1004).named.function.value_or("?") : std::string("none");
+      for (const std::string& unread : found.unread)
+        out += "|" + unread;
+      return out;
+    });
+    if (!answer) {
+      ADD_FAILURE() << "the store was not read within the limit";
+      continue;
+    }
+    EXPECT_EQ(*answer, c.answer);
   }
 }
 

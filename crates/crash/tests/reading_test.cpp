@@ -154,6 +154,8 @@ TEST(StackReading, StuckWeighsTheWindowThreadsShareOfTheProcessor) {
   const Frame waiting = fn("__futex_abstimed_wait_common", "libc.so.6");
   const Frame reading = fn("read", "libc.so.6");
   const Frame reading_alias = fn("__GI___libc_read", "libc.so.6");
+  const Frame opening = fn("__open64", "libc.so.6");
+  const Frame opening_at = fn("__GI___libc_openat64", "libc.so.6");
   const Frame thread_named = fn("std::thread::_State_impl::_M_run()");
   const Frame own = fn("skerrydownloadmanager::app::App::logic()");
   const Frame in_libc = bare("libc.so.6");
@@ -176,6 +178,8 @@ TEST(StackReading, StuckWeighsTheWindowThreadsShareOfTheProcessor) {
       {"a futex wait waits", 1000, 500, &waiting, Stuck::Waiting},
       {"read waits at any share below 0.6", 1000, 599, &reading, Stuck::Waiting},
       {"read through the C library's alias", 1000, 10, &reading_alias, Stuck::Waiting},
+      {"an open waits (a FIFO, a slow file system)", 1000, 10, &opening, Stuck::Waiting},
+      {"openat through the C library's alias", 1000, 10, &opening_at, Stuck::Waiting},
       {"a name that merely holds read is no wait", 1000, 10, &thread_named, Stuck::Starved},
       {"an unnamed frame in libc waits", 1000, 300, &in_libc, Stuck::Waiting},
       {"an unnamed frame in the program is starved", 1000, 100, &in_main, Stuck::Starved},

@@ -604,6 +604,21 @@ TEST(ReportText, ACrashWithoutAnExceptionIsACrashAtZero) {
   EXPECT_EQ(text(Kind::Crash, Input{}).find(" at 0x"), std::string::npos);
 }
 
+// A symbol file of the store that stood there but was not read leaves its module unnamed; the
+// report says which and why, beside the modules without symbols.
+TEST(ReportText, SymbolFilesThatWereNotReadAreNamedWithWhy) {
+  Input input;
+  input.analysis = Analysis{};
+  input.analysis->no_symbols = {"app"};
+  input.analysis->unread_symbols = {"app/ABC0/app.sym (a FIFO, not a file)"};
+  EXPECT_NE(text(Kind::Crash, input)
+                .find("No symbols for: app\n"
+                      "Symbol files not read: app/ABC0/app.sym (a FIFO, not a file)\n"),
+            std::string::npos);
+  input.analysis->unread_symbols.clear();
+  EXPECT_EQ(text(Kind::Crash, input).find("Symbol files not read"), std::string::npos);
+}
+
 TEST(ReportFile, NamesFollowTheKindAndTheLocalTime) {
   const std::regex name(R"(2026-03-0[456]_\d\d-\d\d-09-(crash|panic|freeze|exit))");
   for (Kind kind : {Kind::Crash, Kind::Panic, Kind::Freeze, Kind::Exit}) {

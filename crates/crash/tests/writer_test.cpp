@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "dump_view.hpp"
 #include "jvr_crash/analyze/analyze.hpp"
 #include "jvr_crash/analyze/minidump.hpp"
+#include "jvr_test/answer_in_child.hpp"
 #include "jvr_test/nm_symbols.hpp"
 #include "jvr_test/temp_dir.hpp"
 
@@ -424,6 +426,26 @@ TEST(MinidumpAnalysis, EveryThreadIsUnwoundThroughLibcAndNamedFromItsModulesOrTh
   ASSERT_TRUE(named) << named.error();
   const analyze::Thread& main = named->threads[0];
   EXPECT_TRUE(std::ranges::any_of(main.frames, named_as("stored_three_threads")));
+
+  // A FIFO no one writes to in the file's place holds no report back: the frames are named from
+  // the module's own tables again, and the analysis says which file it could not read.
+  fs::remove(sym);
+  ASSERT_EQ(::mkfifo(sym.c_str(), 0600), 0);
+  const auto unread = jvr_test::answer_in_child([&] {
+    const auto a = analyze::analyze(file, {store});
+    if (!a) return a.error();
+    std::string out = std::ranges::any_of(a->threads[0].frames, named_as("stored_three_threads"))
+                          ? "stored"
+                          : "own";
+    for (const std::string& u : a->unread_symbols)
+      out += "|" + u;
+    return out;
+  });
+  ASSERT_TRUE(unread) << "the analysis did not end within the limit";
+  EXPECT_EQ(*unread,
+            "own|" +
+                (fs::path(*module->debug_file) / *module->debug_id / (self + ".sym")).string() +
+                " (a FIFO, not a file)");
 }
 
 // The module that holds the innermost frame of the dump's first thread.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_extract::archive_stream {
 namespace {
@@ -36,9 +37,9 @@ la_ssize_t Reader::read_callback(archive* a, void* self, const void** buffer) {
 }
 
 Result<void> Reader::open(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return io_failure(kiln_os::IoError::last_os_error());
-  fd_.reset(fd);
+  auto opened = kiln_os::open_regular(path);
+  if (!opened) return io_failure(std::move(opened.error()));
+  fd_ = std::move(opened->fd);
   if (archive_read_open(archive_.get(), this, nullptr, &Reader::read_callback, nullptr) !=
       ARCHIVE_OK) {
     return std::unexpected(damaged(archive_.get()));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jvr_extract/volumes.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_os/unique_fd.hpp"
 
 namespace jvr_extract::volumes {
@@ -41,11 +42,11 @@ bool read_at(int fd, std::uint64_t offset, std::span<unsigned char> into) {
 }  // namespace
 
 std::optional<std::uint32_t> parts_before(const std::filesystem::path& zip) {
-  const int fd = ::open(zip.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  const kiln_os::UniqueFd file(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::nullopt;
+  auto opened = kiln_os::open_regular(zip);
+  if (!opened) return std::nullopt;
+  const kiln_os::UniqueFd file = std::move(opened->fd);
+  const int fd = file.get();
+  const struct stat st = opened->st;
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size < kEndRecordSize) return 0;
   const std::uint64_t start = size > kEndRecordArea ? size - kEndRecordArea : 0;

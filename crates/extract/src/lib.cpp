@@ -12,6 +12,7 @@
 #include "jvr_extract/mossbrook.hpp"
 #include "jvr_extract/safe.hpp"
 #include "jvr_extract/volumes.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_os/unique_fd.hpp"
 #include "kiln_text/ascii.hpp"
 #include "single.hpp"
@@ -124,9 +125,10 @@ Result<bool> split_zip(const std::filesystem::path& archive, std::string_view lo
 }  // namespace
 
 Result<Kind> detect(const std::filesystem::path& archive) {
-  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return io_failure(kiln_os::IoError::last_os_error());
-  kiln_os::UniqueFd file(fd);
+  auto opened = kiln_os::open_regular(archive);
+  if (!opened) return io_failure(std::move(opened.error()));
+  kiln_os::UniqueFd file = std::move(opened->fd);
+  const int fd = file.get();
   std::array<std::byte, kHeadSize> head{};
   std::size_t n = 0;
   while (n < head.size()) {

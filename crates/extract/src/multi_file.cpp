@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "jvr_extract/volumes.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_extract::volumes {
 namespace {
@@ -52,12 +53,14 @@ std::expected<MultiFile, MultiFile::OpenError> MultiFile::open(const std::filesy
   }
   MultiFile joined;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) return std::unexpected(Missing{static_cast<std::uint32_t>(i + 1)});
-      return std::unexpected(kiln_os::IoError::last_os_error());
+    auto opened = kiln_os::open_regular(paths[i]);
+    if (!opened) {
+      if (opened.error().is(std::errc::no_such_file_or_directory))
+        return std::unexpected(Missing{static_cast<std::uint32_t>(i + 1)});
+      return std::unexpected(std::move(opened.error()));
     }
-    Volume volume{kiln_os::UniqueFd(fd), 0};
+    const int fd = opened->fd.get();
+    Volume volume{std::move(opened->fd), 0};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::unexpected(kiln_os::IoError::last_os_error());
     volume.size = static_cast<std::uint64_t>(st.st_size);

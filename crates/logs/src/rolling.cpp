@@ -14,10 +14,11 @@ namespace jvr_crash::logs {
 namespace {
 
 jvr_platform::UniqueFd open_append(const std::filesystem::path& path, bool truncate) {
-  // What stands in the log's place (a FIFO, a folder) goes aside: the log starts anew and the
-  // refusal shows in it.
-  kiln_os::set_aside(path);
-  auto fd = kiln_os::open_own(path, O_WRONLY | O_CREAT | O_APPEND | (truncate ? O_TRUNC : 0), 0600);
+  // What stands in the log's place (a FIFO, a folder, a link) goes aside: the log starts anew and
+  // the refusal shows in it. A link would take the log out of the folder, or nowhere.
+  kiln_os::set_aside(path, kiln_os::Links::refuse);
+  auto fd = kiln_os::open_own(path, O_WRONLY | O_CREAT | O_APPEND | (truncate ? O_TRUNC : 0), 0600,
+                              kiln_os::Links::refuse);
   if (!fd) return {};
   // Logs name addresses and files: they are the user's alone, whatever mode a file had.
   ::fchmod(fd->get(), 0600);

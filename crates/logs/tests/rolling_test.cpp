@@ -1,12 +1,16 @@
 #include "jvr_crash/logs/rolling.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "jvr_crash/logs/logs.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_crash::logs {
 namespace {
@@ -91,6 +95,54 @@ TEST_F(RollingFiles, ACurrentFileThatCannotBeMovedAsideNeverGrowsPastTheLimit) {
   }
   EXPECT_TRUE(inner.has_file());
   EXPECT_GT(size_of(log()), 0u);
+}
+
+// Whatever stands in the log's place goes aside as "jvr.log.bad", told once, and the lines go
+// to a log made anew in the folder: never through a link, and never nowhere.
+TEST_F(RollingFiles, WhatStandsInTheLogsPlaceGoesAsideAndTheLogIsMadeAnew) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& log, const fs::path& outside)> plant;
+  };
+  const Case cases[] = {
+      {"a link that leads nowhere",
+       [](const fs::path& log, const fs::path& outside) {
+         fs::create_symlink(outside / "gone" / "jvr.log", log);
+       }},
+      {"a link into another folder",
+       [](const fs::path& log, const fs::path& outside) {
+         fs::create_symlink(outside / "jvr.log", log);
+       }},
+      {"a FIFO", [](const fs::path& log, const fs::path&) { ::mkfifo(log.c_str(), 0600); }},
+      {"a folder", [](const fs::path& log, const fs::path&) { fs::create_directory(log); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    jvr_test::TempDir dir;
+    const fs::path folder = dir / "logs";
+    const fs::path outside = dir / "outside";
+    fs::create_directories(folder);
+    fs::create_directories(outside);
+    const fs::path file = current(folder, "jvr");
+    c.plant(file, outside);
+    (void)kiln_os::take_refusals();
+
+    auto inner = Inner::open(folder, "jvr");
+    if (!inner) {
+      ADD_FAILURE() << "no log";
+      continue;
+    }
+    inner->append("first line\n");
+
+    EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+    EXPECT_EQ(jvr_test::read_file(file), "first line\n");
+    EXPECT_FALSE(fs::exists(outside / "jvr.log")) << "written through the link";
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder / "jvr.log.bad"))) << "not kept aside";
+    const auto told = kiln_os::take_refusals();
+    EXPECT_TRUE(told.size() == 1 && told[0].starts_with(file.string() + " was ") &&
+                told[0].find("jvr.log.bad") != std::string::npos)
+        << testing::PrintToString(told);
+  }
 }
 
 TEST_F(RollingFiles, FlushProvesEveryEarlierLineIsInTheFile) {

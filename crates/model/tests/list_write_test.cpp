@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "jvr_test/temp_dir.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "skerrydownloadmanager/store/list_file.hpp"
 #include "skerrydownloadmanager/store/saver.hpp"
 
@@ -179,16 +180,46 @@ TEST_F(ListWriteTest, ADamagedCurrentFileMakesNoCopies) {
   EXPECT_EQ(store::load_from(list).next_id, 3u);
 }
 
-TEST_F(ListWriteTest, AnUnreadableListIsNeverOverwritten) {
-  fs::create_directory(list);  // exists, but cannot be read as a file
-  jvr_test::write_file(bak, list_bytes(list, 30));
-  auto loaded = store::load_from(list);
-  EXPECT_EQ(loaded.next_id, 30u);
-  auto bytes = store::encode(list, 31, {}, std::nullopt, store::SettingsRecord{}, {});
-  ASSERT_FALSE(bytes);
-  EXPECT_EQ(bytes.error().message,
-            "the download list could not be read at start; not overwriting it");
-  EXPECT_TRUE(set_aside(dir.path()).empty());
+// What can hold no list goes aside to a free `.bad` name, the run starts from the copy and its
+// own list is saved in the place: no change of the run is lost to it.
+TEST_F(ListWriteTest, WhatCanHoldNoListIsSetAsideAndTheRunsListIsSaved) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "a folder, not a file,"},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "a FIFO, not a file,"},
+      {"a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "a device, not a file,"},
+      {"larger than any list",
+       [](const fs::path& p) {
+         jvr_test::write_file(p, "");
+         fs::resize_file(p, kiln_os::bound::kList + 1);
+       },
+       "larger than 768 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      fs::remove_all(entry.path());
+    // One set aside by an earlier run stays where it is.
+    jvr_test::write_file(dir / "downloads.json.bad", "an earlier run's");
+    c.plant(list);
+    jvr_test::write_file(bak, list_bytes(list, 30));
+    const auto loaded = store::load_from(list);
+    EXPECT_EQ(loaded.next_id, 30u);
+    ASSERT_TRUE(loaded.recovery);
+    EXPECT_EQ(*loaded.recovery, std::string("downloads.json was ") + c.told +
+                                    " and is kept as downloads.json.bad.2; the list was loaded "
+                                    "from its copy downloads.json.bak.");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "downloads.json.bad.2")));
+    EXPECT_EQ(jvr_test::read_or_empty(dir / "downloads.json.bad"), "an earlier run's");
+    ASSERT_TRUE(store::write(list, list_bytes(list, 31)));
+    EXPECT_EQ(store::load_from(list).next_id, 31u);
+  }
 }
 
 // A newer program's list, readable or not as this version's, is kept as it is and saving is

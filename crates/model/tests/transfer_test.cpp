@@ -141,6 +141,25 @@ TEST(ReadList, TheSixtyFourMebibyteCap) {
             (decltype(rows.value){std::vector<Imported>{{"https://a.example/%EF%BF%BD"}}}));
 }
 
+// Picked in place of a list, a FIFO, a device or a folder is refused at once, and the sentence
+// says what it is.
+TEST(ReadList, WhatIsNoFileIsRefusedAsWhatItIs) {
+  skerrydownloadmanager::i18n::set_lang("en");
+  jvr_test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zeros.txt");
+  std::filesystem::create_directory(dir / "folder.txt");
+  for (const auto& [name, says] : {std::pair{"fifo.txt", "a FIFO, not a file"},
+                                   {"zeros.txt", "a device, not a file"},
+                                   {"folder.txt", "a folder, not a file"}}) {
+    SCOPED_TRACE(name);
+    const auto read = transfer::read_list(dir / name);
+    EXPECT_EQ(read.value, (decltype(read.value){ListRead::Failed{says}}));
+    EXPECT_EQ(transfer::read_message(dir / name, read),
+              std::string("The file could not be read: ") + says);
+  }
+}
+
 TEST(ReadList, FilesReadOnWorkerThreads) {
   jvr_test::TempDir dir;
   jvr_test::write_file(dir / "a.txt", "https://a.example/1");

@@ -77,9 +77,10 @@ void log_line(std::string_view text) {
   // The data folder is private; a failure shows when the log is opened.
   jvr_platform::create_private_folder(logs);
   std::string line = log_text(text, std::chrono::system_clock::now());
-  // What stands in the log's place goes aside; the log starts anew.
-  kiln_os::set_aside(logs / kLogFile);
-  auto opened = kiln_os::open_own(logs / kLogFile, O_WRONLY | O_APPEND | O_CREAT, 0600);
+  // What stands in the log's place (a link too) goes aside; the log starts anew.
+  kiln_os::set_aside(logs / kLogFile, kiln_os::Links::refuse);
+  auto opened = kiln_os::open_own(logs / kLogFile, O_WRONLY | O_APPEND | O_CREAT, 0600,
+                                  kiln_os::Links::refuse);
   if (!opened) return;
   const int fd = opened->get();
   // One write per line: O_APPEND keeps lines of several hosts whole.

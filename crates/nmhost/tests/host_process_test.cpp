@@ -152,6 +152,33 @@ TEST_F(HostProcess, RecordsTheExtensionAndLogsIntoItsOwnFile) {
   EXPECT_FALSE(fs::exists(data() / "logs" / "jvr.log")) << "the GUI program's log is its own";
 }
 
+// A link in place of the host's log, leading nowhere or out of the folder: the lines go to a log
+// made anew in the folder, and the link is kept aside.
+TEST_F(HostProcess, ALinkInPlaceOfItsLogGoesAsideAndTheLogIsMadeAnew) {
+  for (const char* target : {"gone/nmhost.log", "nmhost.log"}) {
+    SCOPED_TRACE(target);
+    const fs::path logs = data() / "logs";
+    const fs::path log = logs / std::string(kLogFile);
+    const fs::path outside = dir_ / "outside";
+    fs::remove_all(logs);
+    fs::remove_all(outside);
+    fs::create_directories(logs);
+    fs::create_directories(outside);
+    fs::create_symlink(outside / target, log);
+
+    Ran ran = run(frame(kHello) + frame(R"j({"url":"https://a.example/page.html"})j"));
+    ASSERT_EQ(ran.replies.size(), 2u);
+
+    const bool made = fs::symlink_status(log).type() == fs::file_type::regular;
+    EXPECT_TRUE(made) << "no log of its own";
+    if (made) {
+      EXPECT_NE(jvr_test::read_file(log).find("page.html"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(outside / "nmhost.log")) << "written through the link";
+    EXPECT_TRUE(fs::is_symlink(logs / (std::string(kLogFile) + ".bad"))) << "not kept aside";
+  }
+}
+
 TEST_F(HostProcess, SettingsAreReadForEveryMessage) {
   fs::create_directories(data());
   // A wrong type falls back for that one setting: TXT stays the only captured type.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kiln_os/regular_file.hpp"
 #include "kiln_os/unique_fd.hpp"
 
 namespace jvr_platform {
@@ -86,10 +87,10 @@ void copy_attributes(int in, int out, Unkept& unkept) {
 }  // namespace
 
 IoResult<Unkept> copy_keeping(const std::filesystem::path& from, const std::filesystem::path& to) {
-  kiln_os::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return std::unexpected(IoError::last_os_error());
-  struct stat info {};
-  if (::fstat(in.get(), &info) != 0) return std::unexpected(IoError::last_os_error());
+  auto opened = kiln_os::open_regular(from);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  const kiln_os::UniqueFd in = std::move(opened->fd);
+  const struct stat info = opened->st;
   kiln_os::UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!out) return std::unexpected(IoError::last_os_error());
 

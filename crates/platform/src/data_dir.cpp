@@ -118,7 +118,11 @@ std::expected<UniqueFd, LockRefusal> instance_lock() {
   if (!create_private_folder(*dir))
     return std::unexpected(
         LockRefusal{false, "the data folder " + dir->string() + " cannot be made"});
-  return try_lock_file(*dir / kInstanceLockFile);
+  const fs::path lock = *dir / kInstanceLockFile;
+  // Only a file is ever locked, so a FIFO, a folder, a device or a link in its place holds no
+  // other copy's lock: it goes aside (and is told), and the lock is made anew.
+  kiln_os::set_aside(lock, kiln_os::Links::refuse);
+  return try_lock_file(lock);
 }
 
 }  // namespace jvr_platform

@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include "kiln_os/regular_file.hpp"
 
 extern char** environ;
 
@@ -41,7 +43,9 @@ std::vector<std::string> ppp_links_in(const fs::path& net_class) {
   std::vector<std::string> links;
   std::error_code ec;
   for (fs::directory_iterator it(net_class, ec), end; !ec && it != end; it.increment(ec)) {
-    std::ifstream type_file(it->path() / "type");
+    // A number in a line: what else stands there is not waited on or read on.
+    std::istringstream type_file(
+        kiln_os::read_regular(it->path() / "type", kiln_os::bound::kMarker).value_or(""));
     int type = 0;
     if (type_file >> type && type == kPppType) links.push_back(it->path().filename().string());
   }

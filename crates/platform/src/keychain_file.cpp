@@ -26,6 +26,11 @@ struct Entry {
 };
 using Entries = std::map<std::string, Entry, std::less<>>;
 
+// The sign-ins of the settings and each download's own password, some 170 bytes an entry
+// (name, description, a 32-character secret): a list of 100,000 downloads that each have one
+// fits with room to spare. A larger file is refused before it is read, and told.
+constexpr std::size_t kMaxKeychain = std::size_t{32} << 20;
+
 // The members of one entry, as written and as read.
 constexpr const char* kUser = "user";
 constexpr const char* kSecret = "secret";
@@ -56,7 +61,7 @@ KeychainResult<UniqueFd> lock_store(const fs::path& folder) {
 
 KeychainResult<Entries> load(const UserSeal& seal) {
   const fs::path path = seal.folder() / "keychain.sealed";
-  auto text = kiln_os::read_own(path, kiln_os::bound::kStore, kiln_os::Links::refuse);
+  auto text = kiln_os::read_own(path, kMaxKeychain, kiln_os::Links::refuse);
   if (!text) {
     if (text.error().is(std::errc::no_such_file_or_directory)) return Entries{};
     return fault("the keychain file can't be read (" + text.error().message + ")");

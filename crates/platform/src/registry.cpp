@@ -14,10 +14,12 @@ namespace {
 using Json = nlohmann::json;
 
 // The whole store; an empty object when the file is missing or damaged, none when it cannot be
-// read (then it is not replaced either). A store of a few settings stays far below the bound;
-// what stands in its place is told, not waited on.
+// read (then it is not replaced either). A store of a few settings stays far below the bound.
+// What stands in its place (a FIFO, a folder, a device, a link) goes aside, told, so that the
+// next save makes the store anew instead of every save failing unseen.
 std::optional<Json> load(const std::filesystem::path& file) {
-  auto text = kiln_os::read_own(file, kiln_os::bound::kRecord);
+  kiln_os::set_aside(file, kiln_os::Links::refuse);
+  auto text = kiln_os::read_own(file, kiln_os::bound::kRecord, kiln_os::Links::refuse);
   if (!text) {
     if (text.error().is(std::errc::no_such_file_or_directory)) return Json::object();
     return std::nullopt;

@@ -3,8 +3,7 @@
 #include <signal.h>
 #include <sys/utsname.h>
 
-#include <fstream>
-#include <sstream>
+#include "desktop/shared_file.hpp"
 
 namespace jvr_platform {
 
@@ -35,11 +34,10 @@ std::string unquote(std::string_view v) {
   return std::string(v);
 }
 
+// The system's description of itself is a few hundred bytes; whatever stands in its place is
+// passed over rather than waited on or read without end.
 std::string read_all(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  return desktop::read_shared(path).value_or(std::string());
 }
 
 }  // namespace

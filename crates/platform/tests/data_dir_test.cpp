@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "jvr_test/child.hpp"
 #include "jvr_test/temp_dir.hpp"
@@ -108,6 +109,68 @@ TEST(InstanceLock, SecondProcessIsRefusedUntilTheHolderEnds) {
   EXPECT_EQ(third.read_line(), "locked");
   third.close_input();
   EXPECT_EQ(third.wait(), 0);
+}
+
+// What stands in the lock file's place is set aside and told, and the lock is taken on a new
+// file; what cannot be set aside is refused as what it is, never as another copy's lock.
+TEST(InstanceLock, WhatStandsInTheLockFilesPlaceIsSetAside) {
+  enum class Form { fifo, folder, device, dangling_link, folder_beside_a_full_one };
+  struct Case {
+    const char* name;
+    Form form;
+    std::string first_line;  // the helper's answer, after the data folder
+    const char* told;        // after the path of the lock file
+  };
+  const Case cases[] = {
+      {"a FIFO", Form::fifo, "locked", " was a FIFO, not a file; it is kept as instance.lock.bad"},
+      {"a folder", Form::folder, "locked",
+       " was a folder, not a file; it is kept as instance.lock.bad"},
+      {"a device", Form::device, "locked",
+       " was a device, not a file; it is kept as instance.lock.bad"},
+      {"a dangling link", Form::dangling_link, "locked",
+       " was a link, not a file; it is kept as instance.lock.bad"},
+      // A folder cannot replace one that holds files.
+      {"a folder where one set aside before holds files", Form::folder_beside_a_full_one,
+       "refused: {lock} is a folder, not a lock file", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path data = dir / "data";
+    const fs::path lock = data / "instance.lock";
+    fs::create_directories(data);
+    switch (c.form) {
+      case Form::fifo:
+        ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+        break;
+      case Form::folder:
+        fs::create_directory(lock);
+        break;
+      case Form::device:
+        if (::mknod(lock.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) != 0) continue;
+        break;
+      case Form::dangling_link:
+        fs::create_symlink(dir / "gone" / "lock", lock);
+        break;
+      case Form::folder_beside_a_full_one:
+        fs::create_directory(lock);
+        fs::create_directories(data / "instance.lock.bad" / "kept");
+        break;
+    }
+    Child holder(jvr_test::helper_program("data_dir_child"), {"lock"},
+                 {.env = {{"JVR_DATA_DIR", data.string()}}});
+    std::string want = c.first_line;
+    if (const auto at = want.find("{lock}"); at != std::string::npos)
+      want.replace(at, 6, lock.string());
+    EXPECT_EQ(holder.read_line(), want);
+    if (*c.told) {
+      EXPECT_EQ(holder.read_line(), lock.string() + c.told + " and the file is made anew.");
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+      EXPECT_TRUE(fs::exists(fs::symlink_status(data / "instance.lock.bad")));
+    }
+    holder.close_input();
+    EXPECT_EQ(holder.wait(), 0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "jvr_platform/dial_up.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "jvr_test/temp_dir.hpp"
 
@@ -18,6 +19,9 @@ TEST(DialUp, OnlyPppLinksCountAsDialUp) {
     std::filesystem::create_directories(net / link.name);
     if (link.type) jvr_test::write_file(net / link.name / "type", link.type);
   }
+  // A FIFO in place of a type file is no link, and not waited on.
+  std::filesystem::create_directories(net / "ppp9");
+  ASSERT_EQ(::mkfifo((net / "ppp9" / "type").c_str(), 0600), 0);
   EXPECT_EQ(jvr_platform::ppp_links_in(net.path()), (std::vector<std::string>{"ppp0", "ppp1"}));
   EXPECT_TRUE(jvr_platform::ppp_links_in(net / "missing").empty());
 }

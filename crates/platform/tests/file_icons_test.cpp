@@ -2,13 +2,18 @@
 
 #include "jvr_platform/type_name.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 
+#include "jvr_test/answer_in_child.hpp"
 #include "jvr_test/temp_dir.hpp"
 #include "jvr_toolkit/images.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace {
 
@@ -294,6 +299,109 @@ TEST_F(FileIconsTest, InheritedThemesAndUnreadableFiles) {
   }
   EXPECT_FALSE(finder.icon({FileIconKind::File, std::nullopt}, 16));
   EXPECT_FALSE(finder.icon({FileIconKind::File, "pdf"}, 0));
+}
+
+// What may stand in the place of one of the desktop's files in the user's own data folder.
+enum class Planted : std::uint8_t { Fifo, Device, Folder, Huge, Table };
+
+// Puts `what` at `path`: a FIFO no one writes to, an endless device, a folder, a sparse file of
+// gigabytes, or (as the control) a real table of the user's own that takes .zip for itself.
+void plant(const fs::path& path, Planted what) {
+  fs::create_directories(path.parent_path());
+  switch (what) {
+    case Planted::Fifo:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      break;
+    case Planted::Device:
+      fs::create_symlink("/dev/zero", path);
+      break;
+    case Planted::Folder:
+      fs::create_directory(path);
+      break;
+    case Planted::Huge: {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::ftruncate(fd, off_t{6} << 30), 0);
+      ::close(fd);
+      break;
+    }
+    case Planted::Table:
+      jvr_test::write_file(path, path.filename() == "globs2" ? "90:application/x-mine:*.zip\n"
+                                 : path.extension() == ".xml"
+                                     ? "<mime-type><comment>My zip</comment></mime-type>"
+                                     : "application/zip:my-zip-icon\n");
+      break;
+  }
+}
+
+// A FIFO, a device, a folder or a huge file in the place of a MIME table or a type's file in
+// the user's folder is passed over for the system's, without waiting on it or reading it
+// whole, and told once however often the tables are read; the user's own real table still
+// counts.
+TEST_F(FileIconsTest, WhatIsNoTableInTheUsersFolderIsPassedOverAndToldOnce) {
+  write("mime/globs2", "50:application/pdf:*.pdf\n50:application/zip:*.zip\n");
+  write("mime/icons", "application/zip:zip-icon\n");
+  write("mime/generic-icons", "application/zip:package-x-generic\n");
+  write("mime/application/zip.xml", "<mime-type><comment>ZIP archive</comment></mime-type>");
+  struct Kind {
+    Planted what;
+    const char* says;  // how the refusal names it; none for a real table
+  };
+  const Kind kinds[] = {{Planted::Fifo, "a FIFO, not a file"},
+                        {Planted::Device, "a device, not a file"},
+                        {Planted::Folder, "a folder, not a file"},
+                        {Planted::Huge, "larger than"},
+                        {Planted::Table, nullptr}};
+  // The type, its icon names and its type name, as the system's tables give them.
+  const std::string system_read =
+      "application/zip zip-icon package-x-generic application-x-generic ZIP archive";
+  struct Place {
+    const char* file;
+    const char* mine;  // what is read with the user's real table there
+  };
+  const Place places[] = {
+      {"mime/globs2", "application/x-mine application-x-mine application-x-generic "},
+      {"mime/icons",
+       "application/zip my-zip-icon package-x-generic application-x-generic ZIP archive"},
+      {"mime/generic-icons",
+       "application/zip zip-icon my-zip-icon application-x-generic ZIP archive"},
+      {"mime/application/zip.xml",
+       "application/zip zip-icon package-x-generic application-x-generic My zip"},
+  };
+  for (const Place& place : places)
+    for (const Kind& kind : kinds) {
+      jvr_test::TempDir home;
+      const fs::path planted = home / place.file;
+      SCOPED_TRACE(planted.string() + " " + (kind.says ? kind.says : "a table"));
+      ASSERT_NO_FATAL_FAILURE(plant(planted, kind.what));
+      const fs::path system = dir_.path();
+      const auto answer = jvr_test::answer_in_child([&] {
+        std::string out;
+        // As the Properties window does: the tables read anew for each file it shows.
+        for (int i = 0; i < 2; ++i) {
+          const FileIcons finder({.data_dirs = {home.path(), system}, .theme = "Mine"}, decode);
+          out = finder.mime_type("zip");
+          for (const auto& name : finder.icon_names({FileIconKind::File, "zip"}))
+            if (name != "application-zip") out += " " + name;
+          out += " " + jvr_platform::win32::type_name(finder, "a.zip", "en");
+        }
+        for (const auto& told : kiln_os::take_refusals())
+          out += "\n" + told;
+        return out;
+      });
+      if (!answer) {
+        ADD_FAILURE() << "the tables were not read within the limit";
+        continue;
+      }
+      if (!kind.says) {
+        EXPECT_EQ(*answer, place.mine);
+        continue;
+      }
+      EXPECT_EQ(answer->substr(0, answer->find('\n')), system_read);
+      const std::string told = answer->substr(std::min(answer->size(), answer->find('\n') + 1));
+      EXPECT_TRUE(told.starts_with(planted.string() + " could not be used (" + kind.says)) << told;
+      EXPECT_EQ(told.find('\n'), std::string::npos) << "told once: " << told;
+    }
 }
 
 TEST(FileIconsSystem, TheDesktopsPdfIconAtTheAskedSize) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_remote::addrs {
@@ -22,11 +22,11 @@ auto order_key(const IpAddr& ip) {
   return key;
 }
 
+// A host name is a line; whatever stands in the file's place is not waited on or read on.
 std::optional<std::string> read_first_line(const char* path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return text;
+  auto text = kiln_os::read_regular(path, kiln_os::bound::kMarker);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 bool is_unspecified(const IpAddr& ip) {

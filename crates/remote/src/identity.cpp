@@ -2,6 +2,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
 
 #include <asio/ssl/context.hpp>
 #include <chrono>
@@ -18,10 +19,43 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kUntil[] = "until";
+constexpr char kFingerprint[] = "fingerprint";
+constexpr const char* kFiles[] = {"cert.der", "key.der", "cert.json"};
 
-// A certificate and its key are a few kilobytes.
+// A certificate and its key are a few kilobytes. The files are never read through a link: a
+// link could hand the server any key, or take the new one anywhere.
 kiln_os::IoResult<std::string> read_whole(const fs::path& path) {
-  return kiln_os::read_regular(path, std::size_t{1} << 20);
+  return kiln_os::read_regular(path, std::size_t{1} << 20, kiln_os::Links::refuse);
+}
+
+// What stands in the place of one of the files (a FIFO, a folder, a device, a link) is moved
+// aside, so that a new identity can be stored; why the stored one cannot be used, when it was.
+std::optional<std::string> set_aside_strays(const fs::path& folder) {
+  std::optional<std::string> why;
+  for (const char* name : kFiles) {
+    const fs::path path = folder / name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+    if (kiln_os::set_aside(path, kiln_os::Links::refuse) && !why)
+      why = std::string(name) + " was " + kiln_os::what_is(st.st_mode) + ", not a file";
+  }
+  return why;
+}
+
+// 32 upper-case hexadecimal pairs joined by ":".
+bool is_fingerprint(std::string_view text) {
+  if (text.size() != 95) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (i % 3 == 2 ? c != ':' : !hex) return false;
+  }
+  return true;
+}
+
+bool is_link(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // TLS 1.2 and 1.3, the one certificate, no client certificates and no ALPN.
@@ -51,8 +85,13 @@ std::expected<std::shared_ptr<asio::ssl::context>, std::string> server_context(c
 
 std::expected<void, std::string> store(const fs::path& folder, const Pair& pair, Made made) {
   const std::pair<const char*, std::string> files[] = {
-      {"cert.der", pair.cert}, {"key.der", pair.key}, {"cert.json", write_made(made)}};
+      {kFiles[0], pair.cert}, {kFiles[1], pair.key}, {kFiles[2], write_made(made)}};
   for (const auto& [name, bytes] : files) {
+    // The writer follows links; a link that could not be set aside is not written through.
+    if (is_link(folder / name)) {
+      return std::unexpected("cannot save " + (folder / name).string() +
+                             ": it is a link, not a file");
+    }
     if (auto written = kiln_atomic::private_write(folder / name, bytes); !written) {
       return std::unexpected(written.error().message);
     }
@@ -61,7 +100,8 @@ std::expected<void, std::string> store(const fs::path& folder, const Pair& pair,
 }
 
 // What the folder holds: the pair to use again, or nothing (a first start, a pair near its
-// end), or why the stored pair cannot be used, with its fingerprint where the certificate read.
+// end), or why the stored pair cannot be used, with the fingerprint it had wherever one can
+// still be read: the certificate's own, else the one its record kept.
 struct Stored {
   std::optional<Pair> pair;
   std::optional<std::string> fault;
@@ -69,33 +109,50 @@ struct Stored {
 };
 
 Stored stored(const fs::path& folder) {
-  const auto unreadable = [](const fs::path& file, const kiln_os::IoError& error) {
-    return file.filename().string() + " could not be read (" + error.message + ")";
+  const auto unreadable = [](const char* name, const kiln_os::IoError& error) {
+    return std::string(name) + " could not be read (" + error.message + ")";
   };
-  const auto record = read_whole(folder / "cert.json");
-  if (!record) {
-    if (record.error().is(std::errc::no_such_file_or_directory)) return {};
-    return {std::nullopt, unreadable(folder / "cert.json", record.error()), std::nullopt};
-  }
-  const auto made = read_made(*record);
-  if (!made) return {std::nullopt, "cert.json is damaged (" + made.error() + ")", std::nullopt};
-  if (made->until - today() < kRenewBefore) return {};
+  const auto missing = [](const auto& read) {
+    return !read && read.error().is(std::errc::no_such_file_or_directory);
+  };
+  const std::optional<std::string> aside = set_aside_strays(folder);
   auto cert = read_whole(folder / "cert.der");
-  if (!cert) return {std::nullopt, unreadable(folder / "cert.der", cert.error()), std::nullopt};
+  const auto record = read_whole(folder / "cert.json");
+  const std::expected<Made, std::string> made =
+      record ? read_made(*record) : std::unexpected(std::string("unread"));
+  std::optional<std::string> old;
+  if (cert) {
+    old = fingerprint(*cert);
+  } else if (made && made->fingerprint) {
+    old = made->fingerprint;
+  }
+  const auto fault = [&](std::string why) { return Stored{std::nullopt, std::move(why), old}; };
+
+  if (aside) return fault(*aside);
+  if (missing(record)) {
+    if (missing(cert)) return {};
+    if (!cert) return fault(unreadable("cert.der", cert.error()));
+    return fault("cert.json is missing");
+  }
+  if (!record) return fault(unreadable("cert.json", record.error()));
+  if (!made) return fault("cert.json is damaged (" + made.error() + ")");
+  if (made->until - today() < kRenewBefore) return {};
+  if (!cert) return fault(unreadable("cert.der", cert.error()));
   auto key = read_whole(folder / "key.der");
-  if (!key) return {std::nullopt, unreadable(folder / "key.der", key.error()), fingerprint(*cert)};
+  if (!key) return fault(unreadable("key.der", key.error()));
   return {Pair{std::move(*cert), std::move(*key)}, std::nullopt, std::nullopt};
 }
 
-// The fingerprint the user compared is about to change: that is told (on the terminal, in the
-// log and in the window), never done silently.
+// The fingerprint the user compared has changed: that is told (on the terminal, in the log and
+// in the window), never done silently, once the new identity is stored.
 void tell_new_identity(const fs::path& folder, const std::string& why,
                        const std::optional<std::string>& old_fingerprint) {
   std::string sentence = "The remote control's certificate in " + folder.string() +
                          " could not be used (" + why +
                          "); a new one is made, so its fingerprint changes";
   sentence += old_fingerprint ? " (it was " + *old_fingerprint + ")." : ".";
-  kiln_os::tell_about(folder / "cert.der", std::move(sentence));
+  // Told under the folder: a file set aside has its own sentence.
+  kiln_os::tell_about(folder, std::move(sentence));
 }
 
 }  // namespace
@@ -121,18 +178,29 @@ Civil civil(std::int64_t day) {
 }
 
 std::string write_made(const Made& made) {
-  return std::string("{\"") + kUntil + "\":" + std::to_string(made.until) + "}";
+  std::string out = std::string("{\"") + kUntil + "\":" + std::to_string(made.until);
+  // A fingerprint holds nothing that needs escaping.
+  if (made.fingerprint)
+    out += std::string(",\"") + kFingerprint + "\":\"" + *made.fingerprint + "\"";
+  return out + "}";
 }
 
 std::expected<Made, std::string> read_made(std::string_view text) {
-  auto value = kiln_json::parse(text, kiln_json::Shape::only({{kUntil, kiln_json::Shape{}}}));
+  auto value = kiln_json::parse(text, kiln_json::Shape::only({{kUntil, kiln_json::Shape{}},
+                                                              {kFingerprint, kiln_json::Shape{}}}));
   if (!value) return std::unexpected(value.error());
   if (!value->is_object()) return std::unexpected("not an object");
   const auto until = value->find(kUntil);
   if (until == value->end()) return std::unexpected("missing field `until`");
   auto number = kiln_json::as_i64(*until);
   if (!number) return std::unexpected(number.error());
-  return Made{*number};
+  Made made{*number, std::nullopt};
+  // Only told, never trusted: a value of another form is passed over.
+  if (const auto print = value->find(kFingerprint); print != value->end()) {
+    auto print_text = kiln_json::as_text(*print);
+    if (print_text && is_fingerprint(*print_text)) made.fingerprint = std::move(*print_text);
+  }
+  return made;
 }
 
 std::expected<Identity, std::string> identity(const fs::path& folder,
@@ -148,20 +216,20 @@ std::expected<Identity, std::string> identity(const fs::path& folder,
     auto context = server_context(*found.pair);
     if (context) return Identity{std::move(*context), fingerprint(found.pair->cert)};
     // A crash between the writes of a renewal leaves a certificate beside another key.
-    tell_new_identity(folder, "it does not load: " + context.error(),
-                      fingerprint(found.pair->cert));
-  } else if (found.fault) {
-    tell_new_identity(folder, *found.fault, found.old_fingerprint);
+    found.fault = "it does not load: " + context.error();
+    found.old_fingerprint = fingerprint(found.pair->cert);
   }
   const std::int64_t day = today();
   auto pair = make(names, day);
   if (!pair) return std::unexpected(pair.error());
-  if (auto written = store(folder, *pair, Made{day + kValidDays}); !written) {
+  const std::string print = fingerprint(pair->cert);
+  if (auto written = store(folder, *pair, Made{day + kValidDays, print}); !written) {
     return std::unexpected(written.error());
   }
   auto context = server_context(*pair);
   if (!context) return std::unexpected(context.error());
-  return Identity{std::move(*context), fingerprint(pair->cert)};
+  if (found.fault) tell_new_identity(folder, *found.fault, found.old_fingerprint);
+  return Identity{std::move(*context), print};
 }
 
 }  // namespace jvr_remote::tls

@@ -10,6 +10,7 @@
 
 #include "jvr_remote/tls.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace {
 
@@ -30,6 +31,18 @@ Cert parse(const std::string& der) {
 
 void write(const fs::path& path, const std::string& bytes) {
   jvr_test::write_file(path, bytes);
+}
+
+std::string record(std::int64_t until, const std::string& fingerprint) {
+  return "{\"until\":" + std::to_string(until) + ",\"fingerprint\":\"" + fingerprint + "\"}";
+}
+
+// The sentences told since the last call, joined.
+std::string told() {
+  std::string out;
+  for (const auto& sentence : kiln_os::take_refusals())
+    out += sentence + "\n";
+  return out;
 }
 
 TEST(Civil, GivesTheGregorianDateOfADayNumber) {
@@ -101,8 +114,7 @@ TEST(Identity, MakesAPrivatePairOnceAndKeepsItsFingerprint) {
   for (std::size_t i = 2; i < 95; i += 3)
     EXPECT_EQ(first->fingerprint[i], ':');
   EXPECT_EQ(first->fingerprint.find_first_of("abcdef"), std::string::npos);
-  EXPECT_EQ(jvr_test::read_file(dir / "cert.json"),
-            "{\"until\":" + std::to_string(tls::today() + 800) + "}");
+  EXPECT_EQ(jvr_test::read_file(dir / "cert.json"), record(tls::today() + 800, first->fingerprint));
 
   EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
   for (const char* name : {"cert.der", "key.der", "cert.json"}) {
@@ -154,10 +166,58 @@ TEST(Identity, RenewsWhenTheRecordIsDueDamagedOrAFileIsMissing) {
     ASSERT_TRUE(next) << next.error();
     EXPECT_EQ(next->fingerprint == made->fingerprint, c.kept);
     if (!c.kept) {
-      EXPECT_EQ(jvr_test::read_file(dir / "cert.json"),
-                "{\"until\":" + std::to_string(today + 800) + "}");
+      EXPECT_EQ(jvr_test::read_file(dir / "cert.json"), record(today + 800, next->fingerprint));
       EXPECT_TRUE(fs::exists(dir / "key.der"));
     }
+  }
+}
+
+// A replaced pair is told with the fingerprint the user may have compared: the certificate's
+// own while it reads, else the one its record kept; a record of an older version keeps none.
+TEST(Identity, TellsTheFingerprintThatWasWhereverOneCanBeRead) {
+  const std::int64_t today = tls::today();
+  struct Case {
+    const char* what;
+    bool drop_cert;
+    std::optional<std::string> record;  // written over the record; empty: removed; none: kept
+    bool told_old;
+  };
+  const Case cases[] = {
+      {"no certificate, the record keeps its fingerprint", true, std::nullopt, true},
+      {"no certificate, a record of an older version", true,
+       "{\"until\":" + std::to_string(today + 400) + "}", false},
+      {"no certificate, a record whose fingerprint is no fingerprint", true,
+       "{\"until\":" + std::to_string(today + 400) + ",\"fingerprint\":\"\\u001b[2J\"}", false},
+      {"no record", false, std::string(), true},
+      {"a damaged record", false, std::string("{\"until\":"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jvr_test::TempDir tmp;
+    const fs::path dir = tmp / "remote";
+    const auto made = tls::identity(dir, kNames);
+    ASSERT_TRUE(made);
+    if (c.drop_cert) fs::remove(dir / "cert.der");
+    if (c.record && c.record->empty()) {
+      fs::remove(dir / "cert.json");
+    } else if (c.record) {
+      write(dir / "cert.json", *c.record);
+    }
+    (void)told();
+
+    const auto next = tls::identity(dir, kNames);
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_NE(next->fingerprint, made->fingerprint);
+    const std::string sentences = told();
+    EXPECT_NE(sentences.find("The remote control's certificate in " + dir.string() +
+                             " could not be used ("),
+              std::string::npos)
+        << sentences;
+    EXPECT_NE(
+        sentences.find(c.told_old ? "so its fingerprint changes (it was " + made->fingerprint + ")."
+                                  : "so its fingerprint changes."),
+        std::string::npos)
+        << sentences;
   }
 }
 

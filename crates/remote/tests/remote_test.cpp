@@ -9,6 +9,8 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 #include "jvr_remote/tls.hpp"
 #include "jvr_test/ports.hpp"
 #include "jvr_test/temp_dir.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "listener.hpp"
 #include "routes.hpp"
 
@@ -35,6 +38,7 @@ using namespace std::chrono_literals;
 using jvr_remote::Config;
 using jvr_remote::Remote;
 namespace status = jvr_remote::status;
+namespace tls = jvr_remote::tls;
 
 // A connected loopback socket, closed with the object; reads bounded by `limit`.
 struct Client {
@@ -552,6 +556,79 @@ TEST(Remote, APairingAttemptTooSoonFromOneAddressIsRefusedAndCostsNoTry) {
     EXPECT_EQ(guarded::body(second), R"({"error":"too soon","code":"too-soon"})");
   }
   EXPECT_EQ(guarded::body(first), R"({"code":"wrong-code","error":"wrong code","left":4})");
+}
+
+// Whatever stands in the place of a file of the identity is set aside: the service listens with
+// a new identity, a phone pairs with it, and the sentence told names the fingerprint that was.
+TEST(Remote, AnIdentityFileThatIsNoFileIsSetAsideAndAPhonePairsWithTheNewOne) {
+  enum class Form { fifo, folder, device, dangling_link };
+  const std::pair<Form, const char*> forms[] = {{Form::fifo, "a FIFO"},
+                                                {Form::folder, "a folder"},
+                                                {Form::device, "a device"},
+                                                {Form::dangling_link, "a link"}};
+  for (const char* name : {"cert.der", "key.der", "cert.json"}) {
+    for (const auto& [form, what] : forms) {
+      SCOPED_TRACE(std::string(name) + " as " + what);
+      // One case stops at its first failed step; the others still run.
+      [&] {
+        jvr_test::TempDir tmp;
+        const fs::path dir = tmp / "remote";
+        auto runtime = std::make_shared<jvr_engine::rt::Runtime>(2, 2);
+        const auto made = [&] {
+          auto [sender, receiver] = jvr_ipc::make_channel<jvr_ipc::Incoming>();
+          return Remote::make(dir, jvr_ipc::Sink(sender, [] {}), runtime);
+        };
+        std::string old;
+        {
+          const Remote first = made();
+          first.apply(on_loopback(jvr_test::free_loopback_port()));
+          ASSERT_TRUE(is<status::Listening>(first.status()));
+          old = first.fingerprint().value_or("");
+        }
+        (void)kiln_os::take_refusals();
+        const fs::path file = dir / name;
+        fs::remove(file);
+        if (form == Form::fifo) {
+          ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else if (form == Form::folder) {
+          fs::create_directory(file);
+          jvr_test::write_file(file / "inside", "kept");
+        } else if (form == Form::device) {
+          if (::mknod(file.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) != 0) return;
+        } else {
+          fs::create_symlink(tmp / "gone" / name, file);
+        }
+
+        const Remote next = made();
+        const std::uint16_t port = jvr_test::free_loopback_port();
+        next.apply(on_loopback(port));
+        const jvr_remote::Status now = next.status();
+        const auto* failed = std::get_if<status::Failed>(&now);
+        ASSERT_TRUE(is<status::Listening>(now)) << (failed ? failed->error : "not listening");
+        ASSERT_TRUE(next.fingerprint());
+        EXPECT_NE(*next.fingerprint(), old);
+        EXPECT_EQ(*next.fingerprint(), tls::fingerprint(jvr_test::read_file(dir / "cert.der")));
+        const fs::path aside = dir / (std::string(name) + ".bad");
+        EXPECT_EQ(fs::symlink_status(aside).type(),
+                  form == Form::fifo     ? fs::file_type::fifo
+                  : form == Form::folder ? fs::file_type::directory
+                  : form == Form::device ? fs::file_type::character
+                                         : fs::file_type::symlink);
+        std::string told;
+        for (const auto& sentence : kiln_os::take_refusals())
+          told += sentence + "\n";
+        EXPECT_NE(told.find(file.string() + " was " + what), std::string::npos) << told;
+        EXPECT_NE(told.find("so its fingerprint changes (it was " + old + ")."), std::string::npos)
+            << told;
+
+        paired::Phone phone{port};
+        const auto accepted =
+            phone.pair(R"({"code":")" + next.start_pairing() + R"(","name":"probe"})");
+        EXPECT_EQ(guarded::status_line(accepted), "HTTP/1.1 200 OK") << accepted;
+        EXPECT_EQ(next.pairing().paired, "probe");
+      }();
+    }
+  }
 }
 
 TEST(Remote, BodiesAreReadStrictlyAndWithinTheirLimit) {

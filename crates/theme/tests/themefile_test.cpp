@@ -1,6 +1,7 @@
 #include "skerrydownloadmanager/theme/themefile.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -550,6 +551,18 @@ TEST(AddedThemes, RefusedFilesLeaveNothingBehind) {
   const auto missing = themefile::add_in(dir / "themes", dir / "gone.toml");
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().starts_with((dir / "gone.toml").string() + ": ")) << missing.error();
+  // Picked in place of a theme, a FIFO, a device or a folder is refused as what it is.
+  ASSERT_EQ(::mkfifo((dir / "fifo.toml").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zeros.toml");
+  fs::create_directory(dir / "folder.toml");
+  for (const auto& [name, says] : {std::pair{"fifo.toml", "a FIFO, not a file"},
+                                   {"zeros.toml", "a device, not a file"},
+                                   {"folder.toml", "a folder, not a file"}}) {
+    const auto refused = themefile::add_in(dir / "themes", dir / name);
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error(), (dir / name).string() + ": " + says);
+  }
+  EXPECT_FALSE(fs::exists(dir / "themes"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "jvr_platform/data_dir.hpp"
 #include "kiln_text/visible.hpp"
 #include "main_window.hpp"
+#include "refusal_box.hpp"
 #include "skerrydownloadmanager/clock/clock.hpp"
 #include "skerrydownloadmanager/crash/crash.hpp"
 #include "skerrydownloadmanager/crashui/monitor.hpp"
@@ -68,6 +69,24 @@ std::vector<std::string> with_program(std::span<const std::string> args) {
   return out;
 }
 
+// The data folder's lock could not be taken for a reason of its own (no other copy holds it):
+// told in the log and in a message box, since a desktop start has no terminal to tell it on.
+std::string refused_start(std::span<const std::string> args, const std::string& why) {
+  std::string line = "the data folder can't be used: " + why;
+  const auto data = jvr_platform::data_dir();
+  // No other copy writes the log: none holds the lock.
+  if (data) {
+    jvr_crash::logs::init(*data, "jvr");
+    log().error("Skerry Download Manager {} ({}) cannot start: {}", jvr_cli::kVersion, JVR_COMMIT,
+                line);
+  }
+  const renderer::Plan plan =
+      renderer::plan(std::nullopt, renderer::overridden(args, renderer_variable()),
+                     known_failures(data), offscreen());
+  refusal_box(plan, "Skerry Download Manager can't start: " + line + ".");
+  return line;
+}
+
 }  // namespace
 
 std::optional<std::string> refused_argument(std::span<const std::string> args) {
@@ -101,7 +120,7 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
       return std::unexpected("the running Skerry Download Manager did not take the command (" +
                              handed.error + ")");
     case entry::HandOver::Outcome::Unusable:
-      return std::unexpected("the data folder can't be used: " + handed.error);
+      return std::unexpected(refused_start(args, handed.error));
     case entry::HandOver::Outcome::Ours:
       break;
   }

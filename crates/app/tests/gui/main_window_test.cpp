@@ -604,10 +604,14 @@ TEST_F(MainWindow, FilesOfItsOwnThatAreNoFilesAreToldInANotice) {
   write_list(Json::object());
   ASSERT_EQ(::mkfifo((data() / "registry.json").c_str(), 0600), 0);
   fs::create_directory(data() / "ipc.json");
+  ASSERT_EQ(::mkfifo((data() / "instance.lock").c_str(), 0600), 0);
   start({}, false);
   const std::vector<std::string> told{
-      (data() / "registry.json").string() + " could not be used (a FIFO, not a file)",
-      (data() / "ipc.json").string() + " was a folder, not a file; it is kept as ipc.json.bad"};
+      (data() / "registry.json").string() +
+          " was a FIFO, not a file; it is kept as registry.json.bad",
+      (data() / "ipc.json").string() + " was a folder, not a file; it is kept as ipc.json.bad",
+      (data() / "instance.lock").string() +
+          " was a FIFO, not a file; it is kept as instance.lock.bad"};
   for (const std::string& sentence : told) {
     SCOPED_TRACE(sentence);
     EXPECT_TRUE(session_->wait_dump([&](const Json& d) {
@@ -618,9 +622,36 @@ TEST_F(MainWindow, FilesOfItsOwnThatAreNoFilesAreToldInANotice) {
     })) << log();
     EXPECT_TRUE(log_has(sentence)) << log();
   }
-  EXPECT_TRUE(fs::is_fifo(data() / "registry.json"));
+  EXPECT_TRUE(fs::is_fifo(data() / "registry.json.bad"));
   EXPECT_TRUE(fs::is_regular_file(data() / "ipc.json"));
+  EXPECT_TRUE(fs::is_regular_file(data() / "instance.lock"));
   close();
+}
+
+// A lock file that cannot be set aside leaves the data folder unusable: the refusal shows in a
+// message box before any main window, and in the log; OK ends the start.
+TEST_F(MainWindow, ALockFileThatCannotBeSetAsideRefusesTheStartInAMessageBox) {
+  write_list(Json::object());
+  fs::create_directory(data() / "instance.lock");
+  // What was set aside before holds files, so a folder cannot take its name.
+  fs::create_directories(data() / "instance.lock.bad" / "kept");
+  fs::remove(data() / "logs" / "jvr.log");
+  program_ = session_->start(JVR_APP_PROGRAM, {}, program_env());
+  const std::string box = "Skerry Download Manager";
+  const std::string why = "the data folder can't be used: " + (data() / "instance.lock").string() +
+                          " is a folder, not a lock file";
+  const std::string sentence = "Skerry Download Manager can't start: " + why + ".";
+  const auto shown = session_->wait_dump([&](const Json& d) {
+    const Json* w = GuiSession::window(d, box);
+    return w && labelled(*w, sentence) && labelled(*w, "OK");
+  });
+  ASSERT_TRUE(shown) << log();
+  EXPECT_FALSE(GuiSession::window(*shown, kTitle)) << "a main window beside the box";
+  EXPECT_TRUE(log_has("cannot start: " + why)) << log();
+
+  session_->act({{"window", box}, {"label", "OK"}, {"action", "click"}});
+  EXPECT_EQ(program_->wait(60s), 1) << log();
+  EXPECT_TRUE(fs::is_directory(data() / "instance.lock.bad" / "kept"));
 }
 
 TEST_F(MainWindow, CtrlEqualsZoomsTo110PercentAndTheListKeepsIt) {

@@ -1,6 +1,6 @@
 #include "jvr_crash/analyze/analyze.hpp"
 
-#include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <system_error>
 
@@ -54,12 +54,15 @@ std::expected<Analysis, std::string> analyze(const fs::path& path,
   state.system = {std::string(os_name(system->platform)), system->os_version,
                   std::string(cpu_name(system->arch)), system->cpu_info, system->cpu_count};
   std::vector<std::optional<symbols::SymFile>> syms;
+  std::vector<std::string> unread;
   for (const DumpModule& m : *modules) {
     const std::optional<std::string> debug_file =
         m.debug_id ? std::optional(file_name(m.path)) : std::nullopt;
     state.modules.push_back({m.path, m.version, debug_file, m.debug_id, m.base, m.size});
-    syms.push_back(debug_file && !folders.empty() ? symbols::find(folders, *debug_file, *m.debug_id)
-                                                  : std::nullopt);
+    symbols::Found found;
+    if (debug_file && !folders.empty()) found = symbols::find(folders, *debug_file, *m.debug_id);
+    syms.push_back(std::move(found.sym));
+    std::ranges::move(found.unread, std::back_inserter(unread));
   }
   const auto names = dump->thread_names();
   Images images;
@@ -92,7 +95,9 @@ std::expected<Analysis, std::string> analyze(const fs::path& path,
     state.threads.push_back(std::move(thread));
   }
   if (*exception) state.exception = Exception{reason_text(**exception), (**exception).address};
-  return from_state(state);
+  Analysis analysis = from_state(state);
+  analysis.unread_symbols = std::move(unread);
+  return analysis;
 }
 
 }  // namespace jvr_crash::analyze

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "jvr_crash/analyze/state.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_crash::analyze {
 namespace {
@@ -33,9 +34,10 @@ int find_elf(Dwfl_Module*, void** userdata, const char*, Dwarf_Addr, char** file
     *elf = elf_memory(reinterpret_cast<char*>(source->memory.data()), source->memory.size());
     return -1;
   }
-  const int fd = ::open(source->path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) *file_name = ::strdup(source->path.c_str());
-  return fd;
+  auto opened = kiln_os::open_regular(source->path);
+  if (!opened) return -1;
+  *file_name = ::strdup(source->path.c_str());
+  return opened->fd.release();
 }
 
 int find_debuginfo(Dwfl_Module* module, void**, const char*, Dwarf_Addr, const char*, const char*,
@@ -48,9 +50,10 @@ int find_debuginfo(Dwfl_Module* module, void**, const char*, Dwarf_Addr, const c
   for (int i = 1; i < length; ++i)
     path += fmt::format("{:02x}", bits[i]);
   path += ".debug";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) *debuginfo_file = ::strdup(path.c_str());
-  return fd;
+  auto opened = kiln_os::open_regular(path);
+  if (!opened) return -1;
+  *debuginfo_file = ::strdup(path.c_str());
+  return opened->fd.release();
 }
 
 const Dwfl_Callbacks kCallbacks{find_elf, find_debuginfo, dwfl_offline_section_address, nullptr};

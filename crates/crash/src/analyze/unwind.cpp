@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "jvr_crash/modules/mend.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_os/unique_fd.hpp"
 
 extern "C" int _Ux86_64_dwarf_search_unwind_table(unw_addr_space_t, unw_word_t, unw_dyn_info_t*,
@@ -39,9 +40,10 @@ constexpr std::size_t kRaxAt = 120;
 constexpr std::size_t kRipAt = 248;
 
 std::shared_ptr<Image> map_image(const std::string& path) {
-  const kiln_os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_size <= 0) return nullptr;
+  auto opened = kiln_os::open_regular(path);
+  if (!opened || opened->st.st_size <= 0) return nullptr;
+  const kiln_os::UniqueFd fd = std::move(opened->fd);
+  const struct stat st = opened->st;
   void* mapped =
       ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
   if (mapped == MAP_FAILED) return nullptr;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "kiln_os/io_error.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_os/unique_fd.hpp"
 
 namespace jvr_crash::dump {
@@ -139,9 +140,10 @@ struct Range {
 };
 
 std::string read_whole(const std::filesystem::path& path) {
-  kiln_os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  auto opened = kiln_os::open_regular(path);
   std::string text;
-  if (!fd) return text;
+  if (!opened) return text;
+  const kiln_os::UniqueFd fd = std::move(opened->fd);
   char buffer[16 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -331,8 +333,9 @@ Location context(Out& out, const Task& task) {
 
 // The GNU build id in an ELF file's notes, or none.
 std::optional<std::string> build_id(const std::string& path) {
-  kiln_os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::nullopt;
+  auto opened = kiln_os::open_regular(path);
+  if (!opened) return std::nullopt;
+  const kiln_os::UniqueFd fd = std::move(opened->fd);
   Elf64_Ehdr header{};
   if (::pread(fd.get(), &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
       std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||

@@ -56,10 +56,14 @@ inline constexpr std::array<std::string_view, 19> kWaitWords{
     "semaphore", "park",   "lock_slow", "syscall", "mach_msg",
 };
 // The C library's blocking calls whose names hold none of the words, matched whole (with the
-// library's "__libc_" and "__GI_" aliases).
-inline constexpr std::array<std::string_view, 12> kBlockingCalls{
-    "read",   "pread64", "readv",     "preadv",  "write",   "pwrite64",
-    "writev", "fsync",   "fdatasync", "connect", "sendmsg", "sendto",
+// library's "__libc_" and "__GI_" aliases). An open waits too: on a FIFO until the other end
+// comes, on a slow or network file system until it answers.
+inline constexpr std::array<std::string_view, 25> kBlockingCalls{
+    "read",     "pread64",  "readv",      "preadv",          "write",
+    "pwrite64", "writev",   "fsync",      "fdatasync",       "connect",
+    "sendmsg",  "sendto",   "open",       "open64",          "openat",
+    "openat64", "openat2",  "creat",      "creat64",         "open_2",
+    "open64_2", "openat_2", "openat64_2", "open64_nocancel", "openat64_nocancel",
 };
 
 // The program's own namespace, whatever its executable file is called.

@@ -153,6 +153,9 @@ void system_details(Lines& out, const Input& input) {
   if (input.analysis && !input.analysis->no_symbols.empty()) {
     out.line("No symbols for: {}", fmt::join(input.analysis->no_symbols, ", "));
   }
+  if (input.analysis && !input.analysis->unread_symbols.empty()) {
+    out.line("Symbol files not read: {}", fmt::join(input.analysis->unread_symbols, ", "));
+  }
   out.blank();
 }
 

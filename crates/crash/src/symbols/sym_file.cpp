@@ -1,13 +1,96 @@
 #include "jvr_crash/symbols/sym_file.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <limits>
-#include <sstream>
+
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_crash::symbols {
 namespace {
+
+// This program's largest module would make a symbol file of a few hundred megabytes (its line
+// table alone holds some ten million rows); the minidump's own bound is the same.
+constexpr std::size_t kMaxSymBytes = std::size_t{1} << 30;
+// The longest record is a function's demangled name, a few kilobytes at worst.
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+
+kiln_os::IoError damaged(std::string why) {
+  return kiln_os::IoError::with(std::make_error_code(std::errc::invalid_argument), std::move(why));
+}
+
+// The lines of a file read from its descriptor in blocks, within the bounds above: a symbol
+// file is read once, line by line, and never held whole.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  // The next line without its line feed, valid until the next call; none at the end of the
+  // file or when it cannot be read on (see `failure`).
+  std::optional<std::string_view> next() {
+    for (;;) {
+      if (const auto feed = buffer_.find('\n', scanned_); feed != std::string::npos) {
+        const std::string_view line(buffer_.data() + start_, feed - start_);
+        start_ = scanned_ = feed + 1;
+        return line;
+      }
+      scanned_ = buffer_.size();
+      if (scanned_ - start_ > kMaxLineBytes) {
+        failure_ = damaged("a line longer than " + kiln_os::size_text(kMaxLineBytes));
+        return std::nullopt;
+      }
+      if (ended_) {
+        if (start_ == buffer_.size()) return std::nullopt;
+        const std::string_view rest(buffer_.data() + start_, buffer_.size() - start_);
+        start_ = scanned_ = buffer_.size();
+        return rest;
+      }
+      buffer_.erase(0, start_);
+      scanned_ -= start_;
+      start_ = 0;
+      if (!fill()) return std::nullopt;
+    }
+  }
+
+  const std::optional<kiln_os::IoError>& failure() const { return failure_; }
+
+ private:
+  bool fill() {
+    constexpr std::size_t kBlock = 256 * 1024;
+    const std::size_t had = buffer_.size();
+    buffer_.resize(had + kBlock);
+    ssize_t n = 0;
+    do {
+      n = ::read(fd_, buffer_.data() + had, kBlock);
+    } while (n < 0 && errno == EINTR);
+    const int error = errno;
+    buffer_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0) {
+      failure_ = kiln_os::IoError::from_errno(error);
+      return false;
+    }
+    read_ += static_cast<std::size_t>(n);
+    // It grew past the bound while it was read.
+    if (read_ > kMaxSymBytes) {
+      failure_ = kiln_os::IoError::with(std::make_error_code(std::errc::file_too_large),
+                                        "larger than " + kiln_os::size_text(kMaxSymBytes));
+      return false;
+    }
+    ended_ = n == 0;
+    return true;
+  }
+
+  int fd_;
+  std::string buffer_;
+  std::size_t start_ = 0;    // where the next line begins
+  std::size_t scanned_ = 0;  // how far the buffer is known to hold no line feed
+  std::size_t read_ = 0;
+  bool ended_ = false;
+  std::optional<kiln_os::IoError> failure_;
+};
 
 std::optional<std::uint64_t> number(std::string_view text, int base) {
   std::uint64_t v = 0;
@@ -39,14 +122,25 @@ auto covering(const Map& map, std::uint64_t offset) {
 
 }  // namespace
 
-std::optional<SymFile> SymFile::read(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::string text;
-  if (!std::getline(in, text) || !text.starts_with("MODULE ")) return std::nullopt;
+kiln_os::IoResult<SymFile> SymFile::read(const std::filesystem::path& path) {
+  // Whatever stands in the file's place (a FIFO, a device) is refused, not waited on or read
+  // without end: the report is written without these names then.
+  auto opened = kiln_os::open_regular(path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  if (static_cast<std::uintmax_t>(opened->st.st_size) > kMaxSymBytes)
+    return std::unexpected(
+        kiln_os::IoError::with(std::make_error_code(std::errc::file_too_large),
+                               "larger than " + kiln_os::size_text(kMaxSymBytes)));
+  LineReader lines(opened->fd.get());
+  const auto first = lines.next();
+  if (!first || !first->starts_with("MODULE ")) {
+    if (lines.failure()) return std::unexpected(*lines.failure());
+    return std::unexpected(damaged("no symbol file: it does not begin with MODULE"));
+  }
   SymFile sym;
   Func* func = nullptr;
-  while (std::getline(in, text)) {
-    std::string_view line = text;
+  while (auto next = lines.next()) {
+    std::string_view line = *next;
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.starts_with("FILE ")) {
       const auto w = words(line.substr(5), 2);
@@ -110,6 +204,7 @@ std::optional<SymFile> SymFile::read(const std::filesystem::path& path) {
       func = nullptr;
     }
   }
+  if (lines.failure()) return std::unexpected(*lines.failure());
   return sym;
 }
 
@@ -162,13 +257,24 @@ Lookup SymFile::look_up(std::uint64_t offset) const {
   return out;
 }
 
-std::optional<SymFile> find(const std::vector<std::filesystem::path>& folders,
-                            const std::string& debug_file, const std::string& debug_id) {
+Found find(const std::vector<std::filesystem::path>& folders, const std::string& debug_file,
+           const std::string& debug_id) {
   std::string stem = debug_file;
   if (stem.ends_with(".pdb")) stem.resize(stem.size() - 4);
-  for (const auto& folder : folders)
-    if (auto sym = SymFile::read(folder / debug_file / debug_id / (stem + ".sym"))) return sym;
-  return std::nullopt;
+  const std::filesystem::path in_store =
+      std::filesystem::path(debug_file) / debug_id / (stem + ".sym");
+  Found found;
+  for (const auto& folder : folders) {
+    auto sym = SymFile::read(folder / in_store);
+    if (sym) {
+      found.sym = std::move(*sym);
+      break;
+    }
+    if (!sym.error().is(std::errc::no_such_file_or_directory) &&
+        !sym.error().is(std::errc::not_a_directory))
+      found.unread.push_back(in_store.string() + " (" + sym.error().message + ")");
+  }
+  return found;
 }
 
 }  // namespace jvr_crash::symbols

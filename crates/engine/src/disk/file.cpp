@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <utility>
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_engine::disk {
 namespace {
@@ -17,9 +18,10 @@ class RealFiles final : public FileOpener {
  public:
   IoResult<std::unique_ptr<File>> open(const std::filesystem::path& path, int flags,
                                        mode_t mode) const override {
-    jvr_platform::UniqueFd fd(::open(path.c_str(), flags, mode));
-    if (!fd) return std::unexpected(IoError::last_os_error());
-    return std::make_unique<File>(std::move(fd));
+    // Whatever stands at the part file's name, a FIFO is refused rather than waited on.
+    auto fd = kiln_os::open_writable(path, flags, mode);
+    if (!fd) return std::unexpected(std::move(fd.error()));
+    return std::make_unique<File>(std::move(*fd));
   }
 };
 

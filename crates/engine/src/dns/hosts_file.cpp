@@ -1,10 +1,10 @@
 #include "hosts_file.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 #include "jvr_engine/dns/rules.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_engine::dns {
@@ -19,11 +19,15 @@ std::string normal_name(std::string_view name) {
 }  // namespace
 
 HostsFile HostsFile::load(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse(text.str());
+  // Block lists make hosts files of tens of megabytes; a FIFO or a device in the file's place is
+  // refused rather than waited on or read without end, and told.
+  auto text = kiln_os::read_regular(path, kiln_os::bound::kStore);
+  if (!text) {
+    if (!text.error().is(std::errc::no_such_file_or_directory))
+      kiln_os::tell_refused(path, text.error().message);
+    return {};
+  }
+  return parse(*text);
 }
 
 HostsFile HostsFile::parse(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "jvr_engine/naming/destination.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_engine::naming {
 namespace {
@@ -39,15 +40,10 @@ bool orphan_part(const std::filesystem::path& destination) {
   std::filesystem::path state = destination;
   state += ".jvr.json";
   if (!absent(state)) return false;
-  const int fd =
-      ::open(part_path(destination).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
+  const auto part = kiln_os::open_regular(part_path(destination), kiln_os::Links::refuse);
+  if (!part) return false;
   struct flock lock = whole_file(F_WRLCK);
-  const bool orphan = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                      ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
-  ::close(fd);
-  return orphan;
+  return ::fcntl(part->fd.get(), F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
 }
 
 }  // namespace jvr_engine::naming

@@ -12,6 +12,7 @@
 
 #include "jvr_platform/unique_fd.hpp"
 #include "kiln_atomic/atomic_write.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/utf8.hpp"
 #include "state_json.hpp"
 
@@ -26,15 +27,10 @@ using jvr_platform::IoResult;
 constexpr std::uint64_t kMaxStateBytes = 16 << 20;
 
 IoResult<std::string> read_whole(const std::filesystem::path& path) {
-  // Not blocking, so that a FIFO is refused below instead of waiting for a writer.
-  jvr_platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return std::unexpected(IoError::last_os_error());
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return std::unexpected(IoError::last_os_error());
-  if (!S_ISREG(info.st_mode)) {
-    return std::unexpected(
-        IoError::with(std::make_error_code(std::errc::invalid_argument), "not a regular file"));
-  }
+  auto opened = kiln_os::open_regular(path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  const jvr_platform::UniqueFd fd = std::move(opened->fd);
+  const struct stat info = opened->st;
   const auto too_large = [] {
     return std::unexpected(IoError::with(std::make_error_code(std::errc::file_too_large),
                                          "too large for a resume state file"));
@@ -121,9 +117,9 @@ jvr_platform::IoResult<void> ResumeState::save(const std::filesystem::path& path
                                                std::vector<planner::SavedSegment> segments,
                                                const std::filesystem::path& part_file) {
   // Syncing through any descriptor of the file reaches all of its data.
-  jvr_platform::UniqueFd fd(::open(part_file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(IoError::last_os_error());
-  return save(path, std::move(segments), fd.get());
+  auto opened = kiln_os::open_regular(part_file);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  return save(path, std::move(segments), opened->fd.get());
 }
 
 std::uint64_t ResumeState::downloaded() const {

@@ -283,9 +283,9 @@ TEST(ResumeState, ReadsOnlyWhatCanBeAState) {
     std::string message;
   };
   const Case cases[] = {
-      {"/dev/zero", "not a regular file"},
-      {fifo, "not a regular file"},
-      {dir.path(), "not a regular file"},
+      {"/dev/zero", "a device, not a file"},
+      {fifo, "a FIFO, not a file"},
+      {dir.path(), "a folder, not a file"},
       {part, "too large for a resume state file"},
   };
   for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include "jvr_extract/extract.hpp"
 #include "jvr_extract/safe.hpp"
 #include "kiln_os/process_id.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_extract {
 namespace {
@@ -40,13 +41,9 @@ bool ended(int pid) {
 }
 
 std::optional<safe::StagingRecord> read_record(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::symlink_status(path, ec)) ||
-      fs::file_size(path, ec) > kLongestRecord)
-    return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
-  return safe::read_record_text(text);
+  const auto text = kiln_os::read_regular(path, kLongestRecord, kiln_os::Links::refuse);
+  if (!text) return std::nullopt;
+  return safe::read_record_text(*text);
 }
 
 }  // namespace

@@ -5,17 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_extract::zip_fmt {
 
 kiln_os::IoResult<PlainFile> PlainFile::open(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(kiln_os::IoError::last_os_error());
+  auto opened = kiln_os::open_regular(path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
   PlainFile file;
-  file.fd_.reset(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::unexpected(kiln_os::IoError::last_os_error());
-  file.size_ = static_cast<std::uint64_t>(st.st_size);
+  file.fd_ = std::move(opened->fd);
+  file.size_ = static_cast<std::uint64_t>(opened->st.st_size);
   return file;
 }
 

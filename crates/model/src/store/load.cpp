@@ -18,6 +18,7 @@
 #include "store/known_good.hpp"
 #include "store/list_keys.hpp"
 #include "store/parse.hpp"
+#include "store/set_aside.hpp"
 
 namespace skerrydownloadmanager::store {
 
@@ -266,6 +267,8 @@ Loaded load_from(const fs::path& list) {
     if (bytes.error().is(std::errc::no_such_file_or_directory)) {
       return from_copies(list, std::nullopt);
     }
+    // What can hold no list goes aside, and the run's list is saved in its place.
+    if (auto aside = set_aside_unreadable(list)) return from_copies(list, std::move(*aside));
     block(list, std::string(kUnreadableAtStart));
     return from_copies(
         list, name + " could not be read (" + bytes.error().message + ") and is left as it is");

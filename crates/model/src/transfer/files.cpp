@@ -24,8 +24,9 @@
 namespace skerrydownloadmanager::transfer {
 namespace {
 
-ListRead failed(int err) {
-  return ListRead{ListRead::Failed{errors::os_text(jvr_platform::os_error_text(err))}};
+// The sentence says what the picked file is when it is none ("a FIFO, not a file").
+ListRead failed(const kiln_os::IoError& error) {
+  return ListRead{ListRead::Failed{errors::os_text(error.message)}};
 }
 
 void line(std::string& out, std::string_view text) {
@@ -41,7 +42,7 @@ void header(std::string& out, std::string_view name, const std::optional<std::st
 ListRead read_list(const std::filesystem::path& path) {
   // A FIFO or a device named as the list is refused, not waited on.
   auto opened = kiln_os::open_regular(path);
-  if (!opened) return failed(opened.error().code.value());
+  if (!opened) return failed(opened.error());
   const jvr_platform::UniqueFd fd = std::move(opened->fd);
   const struct stat& st = opened->st;
   if (static_cast<std::uint64_t>(st.st_size) > kListLimit) {
@@ -55,7 +56,7 @@ ListRead read_list(const std::filesystem::path& path) {
     const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return failed(errno);
+      return failed(kiln_os::IoError::last_os_error());
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 
+#include "desktop/shared_file.hpp"
 #include "file_icons/ini.hpp"
 
 namespace jvr_platform {
@@ -32,15 +32,17 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
   }
 }
 
+// The tables are read on the window's thread as it opens: what stands in the place of one must
+// neither hold it nor fill the memory.
 std::optional<std::vector<std::uint8_t>> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  const auto text = desktop::read_shared(path);
+  if (!text) return std::nullopt;
+  return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 std::vector<std::string> read_lines(const fs::path& path) {
   std::vector<std::string> out;
-  std::ifstream in(path);
+  std::istringstream in(desktop::read_shared(path).value_or(std::string()));
   for (std::string line; std::getline(in, line);)
     if (!line.empty() && line.front() != '#') out.push_back(std::move(line));
   return out;

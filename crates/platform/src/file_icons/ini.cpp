@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "kiln_os/regular_file.hpp"
+#include "desktop/shared_file.hpp"
 
 namespace jvr_platform {
 namespace {
@@ -19,7 +19,7 @@ std::string trimmed(std::string_view s) {
 std::optional<Ini> read_ini(const std::filesystem::path& path) {
   // The desktop's files are shared with every program: a FIFO or a device in the place of one
   // must not hold the start.
-  auto text = kiln_os::read_regular(path, kiln_os::bound::kRecord);
+  auto text = desktop::read_shared(path);
   if (!text) return std::nullopt;
   std::istringstream in(std::move(*text));
   Ini ini;

@@ -1,8 +1,8 @@
 #include "jvr_platform/type_name.hpp"
 
-#include <fstream>
 #include <optional>
-#include <sstream>
+
+#include "desktop/shared_file.hpp"
 
 namespace jvr_platform {
 namespace {
@@ -54,11 +54,11 @@ std::string mime_comment(std::span<const fs::path> data_dirs, std::string_view m
                          std::string_view language) {
   if (mime.empty() || mime.find("..") != std::string_view::npos) return {};
   for (const fs::path& dir : data_dirs) {
-    std::ifstream in(dir / "mime" / (std::string(mime) + ".xml"), std::ios::binary);
-    if (!in) continue;
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    const std::string text = whole.str();
+    // Read on the window's thread: what stands in the file's place must not hold it or fill
+    // the memory; the next folder's file is taken instead.
+    const auto read = desktop::read_shared(dir / "mime" / (std::string(mime) + ".xml"));
+    if (!read) continue;
+    const std::string& text = *read;
     const std::string wanted = normal_lang(language);
     const std::string base = wanted.substr(0, wanted.find('_'));
     std::optional<std::string> plain, exact, bare;

@@ -1,13 +1,15 @@
 // Desktop entries as the freedesktop.org rules read them: the Exec key of the main group, its
 // string escapes, its quoting and its field codes.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
 
 #include "jvr_platform/desktop_entry.hpp"
 #include "jvr_platform/shell.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_platform {
@@ -115,18 +117,21 @@ std::optional<std::vector<std::string>> exec_argv(std::string_view exec, const f
 }
 
 bool runs_as_program(const fs::path& file) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return true;
+  // Opened without waiting: what took the file's place (a FIFO) must not hold the caller.
+  const auto opened = kiln_os::open_regular(file);
+  if (!opened) return false;
+  if ((opened->st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return true;
   const std::string ext = kiln_text::ascii_lower(file.extension().string());
   static constexpr std::array<std::string_view, 16> kRunnable{
       ".desktop", ".sh",  ".bash", ".csh", ".zsh", ".run", ".appimage", ".jar",
       ".exe",     ".msi", ".bat",  ".cmd", ".com", ".ps1", ".py",       ".pl"};
   if (std::ranges::find(kRunnable, ext) != kRunnable.end()) return true;
-  std::ifstream in(file, std::ios::binary);
   std::array<char, 4> head{};
-  in.read(head.data(), head.size());
-  const std::string_view start(head.data(), static_cast<std::size_t>(in.gcount()));
+  ssize_t got = 0;
+  do {
+    got = ::pread(opened->fd.get(), head.data(), head.size(), 0);
+  } while (got < 0 && errno == EINTR);
+  const std::string_view start(head.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
   return start.starts_with("#!") ||
          start.starts_with(
              "\x7f"

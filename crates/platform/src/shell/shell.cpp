@@ -6,10 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "dbus/bus.hpp"
+#include "desktop/shared_file.hpp"
 #include "jvr_platform/process.hpp"
 #include "jvr_platform/unique_fd.hpp"
 #include "kiln_text/ascii.hpp"
@@ -55,12 +54,8 @@ std::optional<std::string> entry_text(const std::string& id) {
   for (const fs::path& folder : data_folders()) {
     std::string rel = id;
     for (int tries = 0; tries < 8; ++tries) {
-      std::ifstream in(folder / "applications" / rel, std::ios::binary);
-      if (in) {
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-      }
+      // What stands in the place of the entry is passed over for the next folder's.
+      if (auto text = desktop::read_shared(folder / "applications" / rel)) return text;
       const auto dash = rel.find('-');
       if (dash == std::string::npos) break;
       rel[dash] = '/';

@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,11 @@ std::int64_t today();
 // The proleptic Gregorian date of a day number.
 Civil civil(std::int64_t day);
 
-// The record "cert.json" holds: the day the certificate stops being valid.
+// The record "cert.json" holds: the day the certificate stops being valid, and its
+// fingerprint, which tells the user what changed when the certificate itself is lost.
 struct Made {
   std::int64_t until = 0;
+  std::optional<std::string> fingerprint;  // none in a record of an older version
 };
 std::string write_made(const Made& made);
 std::expected<Made, std::string> read_made(std::string_view text);
@@ -53,7 +56,9 @@ struct Identity {
 };
 
 // Loads the stored pair, or makes and stores a new one when there is none, it is due for
-// renewal or it does not load. Blocking.
+// renewal or it does not load; what stands in the place of one of its files (a FIFO, a folder,
+// a device, a link) is set aside first. A replaced pair is told with the fingerprint it had.
+// Blocking.
 std::expected<Identity, std::string> identity(const std::filesystem::path& folder,
                                               const std::vector<std::string>& names);
 

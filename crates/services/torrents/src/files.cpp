@@ -91,7 +91,7 @@ std::string row_address(const jvr_torrent::Meta& meta) {
 std::optional<std::string> magnet_of(std::string_view hash) {
   const auto path = torrent_file(hash);
   if (!path) return std::nullopt;
-  const auto text = kiln_os::read_regular(*path, jvr_torrent::kMaxTorrentFile);
+  const auto text = kiln_os::read_own(*path, jvr_torrent::kMaxKeptTorrent);
   if (!text) return std::nullopt;
   return jvr_torrent::magnet_link(std::vector<std::uint8_t>(text->begin(), text->end()));
 }

@@ -84,7 +84,7 @@ void stop_on_task(Session session) {
 std::expected<Bytes, std::string> kept_bytes(std::string_view id) {
   const auto path = torrent_file(id);
   if (!path) return std::unexpected(std::string(i18n::t("no data folder")));
-  const auto text = kiln_os::read_regular(*path, jvr_torrent::kMaxTorrentFile);
+  const auto text = kiln_os::read_own(*path, jvr_torrent::kMaxKeptTorrent);
   if (!text) return std::unexpected(std::string(i18n::t("the .torrent file kept for it is gone")));
   return Bytes(text->begin(), text->end());
 }

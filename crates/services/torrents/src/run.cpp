@@ -81,7 +81,7 @@ std::optional<jvr_torrent::Endpoint> endpoint_of(std::string_view text) {
 }
 
 std::optional<std::vector<std::uint8_t>> read_kept(const std::filesystem::path& path) {
-  const auto text = kiln_os::read_regular(path, jvr_torrent::kMaxTorrentFile);
+  const auto text = kiln_os::read_own(path, jvr_torrent::kMaxKeptTorrent);
   if (!text) return std::nullopt;
   return std::vector<std::uint8_t>(text->begin(), text->end());
 }

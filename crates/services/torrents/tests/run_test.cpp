@@ -1,12 +1,15 @@
 // Torrent downloads of the list against aria2c seeding on 127.0.0.1, through the program's own
 // host of the session and the run of one download.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
 
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <mutex>
@@ -20,6 +23,7 @@
 #include "jvr_torrent/metainfo.hpp"
 #include "jvr_torrent/torrents.hpp"
 #include "jvr_torrent/trackers.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "lab.hpp"
 #include "log_lines.hpp"
 #include "skerrydownloadmanager/model/job.hpp"
@@ -182,6 +186,56 @@ TEST(TorrentFiles, KeptTorrentsAreNamedOnlyByTrueHashes) {
   const auto gone = torrents::route_bind(jvr_engine::net::Route::Unavailable{"eth9"});
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error(), "the network adapter eth9 is not connected");
+}
+
+// The kept .torrent of a magnet link is made of the metadata its peers sent, which may be larger
+// than a .torrent file picked from disk may be; what stands in its place is told.
+TEST(TorrentFiles, AKeptTorrentIsReadUpToTheBoundOfItsKindAndWhatElseStandsThereIsTold) {
+  // One file of 12 MiB of piece hashes: a torrent of some 10 GB in 16 KiB pieces.
+  const std::size_t pieces = (std::size_t{12} << 20) / 20;
+  const std::string large = "d4:infod6:lengthi" + std::to_string(pieces * 16384) +
+                            "e4:name5:large12:piece lengthi16384e6:pieces" +
+                            std::to_string(pieces * 20) + ":" + std::string(pieces * 20, 'h') +
+                            "ee";
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> plant;
+    std::optional<std::string> told;  // none: read, nothing told
+  };
+  const Case cases[] = {
+      {"metadata larger than a .torrent file",
+       [&](const std::filesystem::path& p) { std::ofstream(p, std::ios::binary) << large; },
+       std::nullopt},
+      {"a file one byte over the bound",
+       [](const std::filesystem::path& p) {
+         std::ofstream(p, std::ios::binary) << "d4:info";
+         std::filesystem::resize_file(p, jvr_torrent::kMaxKeptTorrent + 1);
+       },
+       "larger than " + kiln_os::size_text(jvr_torrent::kMaxKeptTorrent)},
+      {"a FIFO", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0600); }, "a FIFO"},
+  };
+  char name = 'a';
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string hash(40, name++);
+    const auto path = *torrents::torrent_file(hash);
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::remove(path);
+    c.plant(path);
+    (void)kiln_os::take_refusals();
+    const auto magnet = torrents::magnet_of(hash);
+    const auto told = kiln_os::take_refusals();
+    if (!c.told) {
+      EXPECT_TRUE(magnet && magnet->starts_with("magnet:?xt=urn:btih:")) << "not read";
+      EXPECT_TRUE(told.empty()) << testing::PrintToString(told);
+    } else {
+      EXPECT_FALSE(magnet);
+      EXPECT_TRUE(told.size() == 1 && told[0].starts_with(path.string() + " ") &&
+                  told[0].find(*c.told) != std::string::npos)
+          << testing::PrintToString(told);
+    }
+    std::filesystem::remove(path);
+  }
 }
 
 TEST(TorrentRun, ASavedTorrentDownloadsFromTheLabPeerAndTheHostsActionsReport) {

@@ -23,14 +23,16 @@ std::string error_text(const fs::path& p, const std::error_code& ec) {
   return path_text(p) + ": " + ec.message();
 }
 
-// A theme is a few kilobytes; a FIFO or a device picked or found instead is refused.
-std::optional<std::string> bytes_of(const fs::path& p, std::error_code& ec) {
-  auto bytes = kiln_os::read_regular(p, kiln_os::bound::kRecord);
-  if (!bytes) {
-    ec = bytes.error().code;
-    return std::nullopt;
-  }
-  return std::move(*bytes);
+// The system's own text for its errors, the refusal's for what is no file ("a FIFO, not a
+// file").
+std::string error_text(const fs::path& p, const kiln_os::IoError& error) {
+  return error.os_code() != 0 ? error_text(p, error.code) : path_text(p) + ": " + error.message;
+}
+
+// A theme is a few kilobytes; a FIFO or a device picked or found instead is refused, and the
+// refusal says what it is ("a FIFO, not a file").
+kiln_os::IoResult<std::string> bytes_of(const fs::path& p) {
+  return kiln_os::read_regular(p, kiln_os::bound::kRecord);
 }
 
 bool reserved_id(std::string_view id) {
@@ -78,21 +80,20 @@ std::expected<std::string, std::string> add_in(const fs::path& folder, const fs:
       ext.size() > 1 && kiln_text::valid_utf8(ext) ? kiln_text::ascii_lower(ext.substr(1)) : "";
   if (std::ranges::find(kAddedKinds, kind) == kAddedKinds.end())
     return std::unexpected(path_text(path) + ": not a theme file (.toml, .json, .yaml, .yml)");
-  std::error_code ec;
-  const auto bytes = bytes_of(path, ec);
-  if (!bytes) return std::unexpected(error_text(path, ec));
+  const auto bytes = bytes_of(path);
+  if (!bytes) return std::unexpected(error_text(path, bytes.error()));
   const std::string text = kiln_text::lossy_utf8(*bytes);
   if (auto value = read_value(path, text); !value) return std::unexpected(value.error());
   const std::string base = base_name(path, kind, text);
 
+  std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return std::unexpected(error_text(folder, ec));
   std::string id = base;
   for (int n = 1;; id = base + "-" + std::to_string(++n)) {
     if (reserved_id(id)) continue;
     // The same file added again is the theme it became the first time.
-    std::error_code read_ec;
-    if (const auto there = bytes_of(folder / (id + "." + kind), read_ec); there && *there == *bytes)
+    if (const auto there = bytes_of(folder / (id + "." + kind)); there && *there == *bytes)
       return id;
     if (!taken(folder, id)) break;
   }

@@ -4,11 +4,19 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
-#include <fstream>
+
+#include "kiln_os/regular_file.hpp"
 
 namespace tk::text {
 namespace {
+
+// The largest font collections (a pan-CJK family in one file) hold some hundred megabytes.
+constexpr std::size_t kMaxFontBytes = std::size_t{512} << 20;
 
 std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
   return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
@@ -56,20 +64,26 @@ bool is_usable_font(std::span<const std::uint8_t> bytes, unsigned face) {
 }
 
 std::optional<Bytes> read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  // In blocks: a CJK font is tens of megabytes, and a byte at a time through the stream buffer
+  // A font the desktop lists may have been replaced since by a FIFO or a device: it is refused
+  // rather than waited on or read without end.
+  auto opened = kiln_os::open_regular(path);
+  if (!opened || static_cast<std::uintmax_t>(opened->st.st_size) > kMaxFontBytes)
+    return std::nullopt;
+  // In blocks: a CJK font is tens of megabytes, and a byte at a time through a stream buffer
   // took seconds of a sanitizer build's first frame.
   auto out = std::make_shared<std::vector<std::uint8_t>>();
   constexpr std::size_t block = 64 * 1024;
+  out->reserve(static_cast<std::size_t>(opened->st.st_size) + block);
   for (;;) {
     const std::size_t had = out->size();
     out->resize(had + block);
-    in.read(reinterpret_cast<char*>(out->data() + had), std::streamsize(block));
-    out->resize(had + std::size_t(in.gcount()));
-    if (!in) break;
+    const ssize_t n = ::read(opened->fd.get(), out->data() + had, block);
+    const int error = errno;
+    out->resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0 && error == EINTR) continue;
+    if (n < 0 || out->size() > kMaxFontBytes) return std::nullopt;
+    if (n == 0) break;
   }
-  if (in.bad()) return std::nullopt;
   return Bytes(std::move(out));
 }
 

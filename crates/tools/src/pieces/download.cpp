@@ -1,6 +1,7 @@
 // The piece download: the store opened, the connections started and collected, the pieces
 // joined into the destination.
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
@@ -8,7 +9,6 @@
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <fstream>
 #include <limits>
 
 #include "jvr_crash/logs/fault.hpp"
@@ -252,8 +252,8 @@ std::variant<std::uint64_t, std::string> join(const fs::path& folder, std::size_
   const fs::path part = jvr_engine::naming::part_path(destination);
   std::uint64_t total = 0;
   {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out) return "Cannot join the pieces: " + kiln_os::os_error_text(errno);
+    auto out = kiln_os::open_writable(part, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!out) return "Cannot join the pieces: " + out.error().message;
     std::vector<char> buffer(8192);
     for (std::size_t index = 0; index < count; ++index) {
       // The store is the program's own folder: what stands there in a piece's place is no piece.
@@ -264,21 +264,14 @@ std::variant<std::uint64_t, std::string> join(const fs::path& folder, std::size_
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return "Cannot join the pieces: " + kiln_os::os_error_text(errno);
         if (n == 0) break;
-        if (!out.write(buffer.data(), n))
-          return "Cannot join the pieces: " + kiln_os::os_error_text(errno);
+        if (auto put = kiln_os::write_all(out->get(), {buffer.data(), static_cast<std::size_t>(n)});
+            !put)
+          return "Cannot join the pieces: " + put.error().message;
         total += static_cast<std::uint64_t>(n);
       }
     }
-    out.flush();
-    if (!out) return "Cannot join the pieces: " + kiln_os::os_error_text(errno);
-  }
-  {
     // Forced to disk before the rename, so that a crash never leaves a short destination.
-    std::FILE* file = std::fopen(part.c_str(), "rb");
-    if (file != nullptr) {
-      ::fsync(::fileno(file));
-      std::fclose(file);
-    }
+    if (::fsync(out->get()) != 0) return "Cannot join the pieces: " + kiln_os::os_error_text(errno);
   }
   std::error_code error;
   fs::rename(part, destination, error);

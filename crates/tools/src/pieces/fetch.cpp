@@ -14,6 +14,7 @@
 #include "jvr_engine/http/answer_headers.hpp"
 #include "jvr_engine/limiter/acquire.hpp"
 #include "jvr_engine/rt/runtime.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "run.hpp"
 
 namespace jvr_tools::pieces {
@@ -94,16 +95,28 @@ class PartFile {
       if (relative.empty() || *relative.begin() == ".." || !relative.has_filename()) return false;
       dir_ = folder_below(*inside_, relative);
       if (dir_ < 0) return false;
-      const int fd = ::openat(dir_, path_.filename().c_str(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+      // Not waiting on a FIFO in the file's place, and taking nothing but a file.
+      const int fd =
+          ::openat(dir_, path_.filename().c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
       if (fd < 0) return false;
+      struct stat st {};
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+          ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+      }
       file_ = ::fdopen(fd, "wb");
       if (file_ == nullptr) ::close(fd);
       return file_ != nullptr;
     }
     std::error_code ignored;
     if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ignored);
-    file_ = std::fopen(path_.c_str(), "wb");
+    auto fd = kiln_os::open_writable(path_, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!fd) return false;
+    file_ = ::fdopen(fd->get(), "wb");
+    if (file_ != nullptr) fd->release();
     return file_ != nullptr;
   }
   bool write(const std::string& bytes) {

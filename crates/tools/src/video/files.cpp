@@ -8,6 +8,7 @@
 #include "jvr_tools/video.hpp"
 #include "jvr_tools/video_attempt.hpp"
 #include "jvr_tools/video_files.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_tools::video {
@@ -83,11 +84,8 @@ bool ends_in_trace(std::string_view name) {
 bool joined_only(const fs::path& file) {
   const std::string ext = kiln_text::ascii_lower(file.extension().string());
   if (ext != ".mp4" && ext != ".m4a") return false;
-  std::ifstream in(file, std::ios::binary);
-  std::string head(8192, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  return content_ext(head) == "ts";
+  const auto head = kiln_os::read_head(file, 8192);
+  return head && content_ext(*head) == "ts";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "jvr_tools/servers.hpp"
 #include "jvr_tools/video_attempt.hpp"
 #include "jvr_tools/video_files.hpp"
+#include "kiln_os/regular_file.hpp"
 #include "kiln_text/ascii.hpp"
 
 namespace jvr_tools::video {
@@ -40,12 +41,9 @@ std::optional<std::string> arg_after(const proc::Args& args, std::string_view na
 fs::path named_for_content(const fs::path& file) {
   const std::string ext = kiln_text::ascii_lower(file.extension().string());
   if (ext != ".mp4" && ext != ".m4a") return file;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return file;
-  std::string head(8192, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  const auto kind = content_ext(head);
+  const auto head = kiln_os::read_head(file, 8192);
+  if (!head) return file;
+  const auto kind = content_ext(*head);
   if (!kind) return file;
   const std::string stem = file.stem().string();
   for (int n = 1; n < 100; ++n) {

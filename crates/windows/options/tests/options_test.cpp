@@ -3,9 +3,14 @@
 #include "skerrydownloadmanager/options/options.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
+
+#include "jvr_test/answer_in_child.hpp"
+#include "jvr_test/temp_dir.hpp"
+#include "skerrydownloadmanager/i18n/i18n.hpp"
 
 namespace {
 
@@ -127,6 +132,46 @@ TEST(OptionsLists, ImportedSitesAreNewPatternsOnly) {
     many += "s" + std::to_string(i) + " ";
   EXPECT_EQ(options::import_sites("", many).second, 5000u) << "only the first 5,000 words";
   EXPECT_EQ(options::export_sites(" a  b "), "a\nb\n");
+}
+
+// The file picked for the Download panels' Export or Import may be anything: a FIFO nobody
+// reads or writes (a plain open waits for ever on it), a device without end, a folder. Each is
+// refused at once in the window's sentence, which says what it is; a real file is written and
+// read back.
+TEST(OptionsLists, APickedSitesFileThatIsNoFileIsRefusedWithWhatItIs) {
+  skerrydownloadmanager::i18n::set_lang("en");
+  jvr_test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zeros.txt");
+  std::filesystem::create_directory(dir / "folder.txt");
+  const std::string saved = "The list could not be saved: ", read = "The file could not be read: ";
+  const struct {
+    const char* name;
+    std::string exported, imported;
+    const char* sites;  // the list after the import
+  } cases[] = {
+      {"fifo.txt", saved + "a FIFO, not a file", read + "a FIFO, not a file", "b.example"},
+      {"zeros.txt", saved + "a device, not a file", read + "a device, not a file", "b.example"},
+      {"folder.txt", saved + "a folder, not a file", read + "a folder, not a file", "b.example"},
+      {"gone/sites.txt", saved + "No such file or directory", read + "No such file or directory",
+       "b.example"},
+      {"sites.txt", "2 sites saved to the file.", "1 site added from the file.",
+       "b.example a.example"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto answer = jvr_test::answer_in_child([&] {
+      std::string sites = "b.example";
+      const std::string exported = options::export_sites_to(dir / c.name, "a.example b.example");
+      const std::string imported = options::import_sites_from(dir / c.name, sites);
+      return exported + "|" + imported + "|" + sites;
+    });
+    if (!answer) {
+      ADD_FAILURE() << "the file was not written and read within the limit";
+      continue;
+    }
+    EXPECT_EQ(*answer, c.exported + "|" + c.imported + "|" + c.sites);
+  }
 }
 
 TEST(OptionsNetwork, TheSystemProxySplitsAtItsLastColon) {

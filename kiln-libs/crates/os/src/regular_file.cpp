@@ -57,8 +57,15 @@ Board& board() {
   return b;
 }
 
+// A missing file is usual; a link in its place that leads nowhere is not, and is told.
 void tell_unless_missing(const std::filesystem::path& path, const IoError& error) {
-  if (!error.is(std::errc::no_such_file_or_directory)) tell_refused(path, error.message);
+  if (!error.is(std::errc::no_such_file_or_directory)) {
+    tell_refused(path, error.message);
+    return;
+  }
+  std::error_code ec;
+  const auto target = std::filesystem::read_symlink(path, ec);
+  if (!ec) tell_refused(path, "a link to " + target.string() + ", which is not there");
 }
 
 }  // namespace
@@ -109,6 +116,22 @@ IoResult<std::string> read_regular(const std::filesystem::path& path, std::size_
   }
 }
 
+IoResult<std::string> read_head(const std::filesystem::path& path, std::size_t limit, Links links) {
+  auto opened = open_regular(path, links);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  std::string out(limit, '\0');
+  std::size_t got = 0;
+  while (got < limit) {
+    const ssize_t n = ::read(opened->fd.get(), out.data() + got, limit - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(IoError::last_os_error());
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return out;
+}
+
 IoResult<std::string> read_own(const std::filesystem::path& path, std::size_t limit, Links links) {
   auto text = read_regular(path, limit, links);
   if (!text) tell_unless_missing(path, text.error());
@@ -143,8 +166,12 @@ IoResult<void> write_own(const std::filesystem::path& path, std::string_view byt
   if (!fd) return std::unexpected(std::move(fd.error()));
   // Whatever mode the file had, these records are the user's alone.
   if (::fchmod(fd->get(), mode) != 0) return std::unexpected(IoError::last_os_error());
+  return write_all(fd->get(), bytes);
+}
+
+IoResult<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd->get(), bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::unexpected(IoError::last_os_error());
     bytes.remove_prefix(static_cast<std::size_t>(n));

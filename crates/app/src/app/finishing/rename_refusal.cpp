@@ -89,7 +89,7 @@ bool split_volume(const model::Item& row, std::span<const model::Item> rows) {
 std::optional<std::vector<fs::path>> torrent_paths(const model::Item& row) {
   const auto kept = torrents::torrent_file(row.torrent->hash);
   if (!kept) return std::nullopt;
-  const auto text = kiln_os::read_own(*kept, jvr_torrent::kMaxTorrentFile);
+  const auto text = kiln_os::read_own(*kept, jvr_torrent::kMaxKeptTorrent);
   if (!text) return std::nullopt;
   const std::vector<std::uint8_t> bytes(text->begin(), text->end());
   const jvr_torrent::rename_plugin::RenameMap none;

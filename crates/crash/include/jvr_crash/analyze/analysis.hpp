@@ -49,6 +49,8 @@ struct Analysis {
   bool requested = false;                      // asked for without a fault
   std::optional<std::uint32_t> requesting_thread;
   std::vector<std::string> no_symbols;  // ascending byte order, each once
+  // The store's symbol files that stood there but were not read, each with why.
+  std::vector<std::string> unread_symbols;
   bool operator==(const Analysis&) const = default;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jvr_crash/analyze/state.hpp"
+#include "kiln_os/io_error.hpp"
 
 namespace jvr_crash::symbols {
 
@@ -21,8 +22,10 @@ struct Lookup {
 
 class SymFile {
  public:
-  // None when the file can't be read or holds no MODULE line.
-  static std::optional<SymFile> read(const std::filesystem::path& path);
+  // The file's symbols, read line by line. Fails when it is missing, when it is no regular file
+  // (a FIFO or a device is refused without waiting), past a bound far above real symbol files,
+  // or when it does not begin with a MODULE line.
+  static kiln_os::IoResult<SymFile> read(const std::filesystem::path& path);
   Lookup look_up(std::uint64_t offset) const;
 
  private:
@@ -51,8 +54,15 @@ class SymFile {
   std::map<std::uint64_t, std::string> publics_;
 };
 
+struct Found {
+  std::optional<SymFile> sym;
+  // Each file that stands in the store's place but was not read: its place in the store and
+  // why ("app/ABC0/app.sym (a FIFO, not a file)").
+  std::vector<std::string> unread;
+};
+
 // The symbol file of a module in the store layout of any of `folders`, first found first.
-std::optional<SymFile> find(const std::vector<std::filesystem::path>& folders,
-                            const std::string& debug_file, const std::string& debug_id);
+Found find(const std::vector<std::filesystem::path>& folders, const std::string& debug_file,
+           const std::string& debug_id);
 
 }  // namespace jvr_crash::symbols

@@ -1,6 +1,7 @@
 #pragma once
 // What a torrent is added from, and the reading of a .torrent file from disk.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "kiln_os/io_error.hpp"
+#include "kiln_os/regular_file.hpp"
 
 namespace jvr_torrent {
 
@@ -46,6 +48,9 @@ class Source {
 
 // Larger files are refused: no .torrent is that big, and a wrong path may name a film.
 inline constexpr std::uint64_t kMaxTorrentFile = 10ull * 1024 * 1024;
+// A .torrent the program keeps for a torrent of its list: read from a file, or made of the
+// metadata peers sent, which libtorrent takes up to 30 MiB of.
+inline constexpr std::size_t kMaxKeptTorrent = kiln_os::bound::kStore;
 
 // The file's bytes; a file above kMaxTorrentFile fails with an "invalid data" error.
 kiln_os::IoResult<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);

@@ -38,6 +38,8 @@ TorrentError stopped_error();
 std::vector<std::string> bootstrap_nodes(const Config& config);
 // The port the last session listened on; none when the file is missing, garbled or 0.
 std::optional<std::uint16_t> saved_port(const std::filesystem::path& folder);
+// The DHT state the last session saved (bencoded); none when the file is missing or refused.
+std::optional<std::string> saved_dht(const std::filesystem::path& folder);
 
 // A SOCKS5 proxy address taken apart; none when it does not read as one.
 struct ProxyAddress {

@@ -90,7 +90,7 @@ bool RefreshState::waiting(std::string_view address,
 
 std::optional<std::chrono::system_clock::time_point> blocklist_updated(
     const std::filesystem::path& folder, std::string_view address) {
-  const auto source = whole_file(folder / kSourceFile);
+  const auto source = whole_file(folder / kSourceFile, kiln_os::bound::kMarker);
   if (!source || kiln_text::trim_unicode(*source) != kiln_text::trim_unicode(address)) {
     return std::nullopt;
   }
@@ -140,7 +140,8 @@ asio::awaitable<void> refresh_task(std::filesystem::path folder, jvr_engine::url
   if (!result) {
     blocklist_log().warn("blocklist: {}", result.error().text());
   } else {
-    const auto bytes = whole_file(result->path);
+    // Beyond what the converter keeps of an inflated list, no list is taken in.
+    const auto bytes = whole_file(result->path, kMaxInflated);
     const auto list = bytes
                           ? convert(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()),
                                               bytes->size()))

@@ -1,26 +1,38 @@
 #include "files/whole_file.hpp"
 
-#include "kiln_os/regular_file.hpp"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace jvr_torrent::files {
 
-namespace {
-
-// The session's records and a blocklist's text stay far below this; whatever stands in the
-// place of one (a FIFO, a device) is refused rather than read without end.
-constexpr std::size_t kMaxWholeFile = std::size_t{512} << 20;
-
-}  // namespace
-
-std::optional<std::string> whole_file(const std::filesystem::path& path) {
-  auto text = kiln_os::read_own(path, kMaxWholeFile);
+std::optional<std::string> whole_file(const std::filesystem::path& path, std::size_t limit) {
+  auto text = kiln_os::read_own(path, limit, kiln_os::Links::refuse);
   if (!text) return std::nullopt;
   return std::move(*text);
 }
 
 bool write_whole(const std::filesystem::path& path, std::string_view bytes) {
-  // The session's files tell what the user downloads: the owner's alone.
-  return kiln_os::write_own(path, bytes, 0600).has_value();
+  // A link would take the write out of the folder, or nowhere when it leads nowhere: it goes
+  // aside and the file is made anew. Anything else in the file's place is refused.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    kiln_os::set_aside(path, kiln_os::Links::refuse);
+  }
+  auto fd = kiln_os::open_own(path, O_WRONLY | O_CREAT | O_TRUNC, 0600, kiln_os::Links::refuse);
+  if (!fd) return false;
+  // The session's files tell what the user downloads: the owner's alone, whatever mode a file
+  // had.
+  if (::fchmod(fd->get(), 0600) != 0) return false;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd->get(), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 }  // namespace jvr_torrent::files

@@ -36,7 +36,7 @@ std::string stored_path(std::string_view path) {
 }  // namespace
 
 DiskMap load_disk_map(const std::filesystem::path& folder) {
-  const auto text = files::whole_file(folder / kRenamesFile);
+  const auto text = files::whole_file(folder / kRenamesFile, kiln_os::bound::kRecord);
   if (!text) return {};
   // Member names may repeat in this file: the later value wins, so no strict reader here.
   const auto doc = kiln_json::Value::parse(*text, nullptr, false);

@@ -32,7 +32,7 @@ std::span<const std::uint8_t> byte_span(const std::string& text) {
 // Whether the saved torrent stays; its .torrent is rewritten without refused trackers.
 bool keep_torrent(const std::filesystem::path& folder, const std::string& hash, bool no_udp) {
   const auto torrent_path = folder / (hash + ".torrent");
-  const auto bytes = files::whole_file(torrent_path);
+  const auto bytes = files::whole_file(torrent_path, files::kTorrentBound);
   if (!bytes || !check_bytes(byte_span(*bytes))) {
     std::error_code ignored;
     std::filesystem::remove(torrent_path, ignored);
@@ -65,7 +65,7 @@ bool clean_trackers(kiln_json::Value& torrent, bool no_udp) {
 }  // namespace
 
 void prepare_saved(const std::filesystem::path& folder, bool no_udp) {
-  const auto text = files::whole_file(folder / kSessionFile);
+  const auto text = files::whole_file(folder / kSessionFile, files::kSessionBound);
   if (!text) return;
   auto doc = kiln_json::parse(*text);
   if (!doc || !doc->is_object()) return;
@@ -96,7 +96,8 @@ void prepare_saved(const std::filesystem::path& folder, bool no_udp) {
   const std::string written = doc->dump(-1, ' ', false, kiln_json::Value::error_handler_t::replace);
   const auto temp = folder / kSessionTemp;
   std::error_code ignored;
-  if (!files::write_whole(temp, written) || files::whole_file(temp) != written) {
+  if (!files::write_whole(temp, written) ||
+      files::whole_file(temp, files::kSessionBound) != written) {
     std::filesystem::remove(temp, ignored);
     return;
   }

@@ -60,11 +60,16 @@ std::vector<std::string> bootstrap_nodes(const Config&) {
 }
 
 std::optional<std::uint16_t> saved_port(const std::filesystem::path& folder) {
-  const auto text = files::whole_file(folder / kListenPortFile);
+  const auto text = files::whole_file(folder / kListenPortFile, kiln_os::bound::kMarker);
   if (!text) return std::nullopt;
   const auto port = port_number(trimmed(*text));
   if (!port || *port == 0) return std::nullopt;
   return port;
+}
+
+std::optional<std::string> saved_dht(const std::filesystem::path& folder) {
+  // Its routing table holds a few hundred nodes.
+  return files::whole_file(folder / kDhtFile, kiln_os::bound::kRecord);
 }
 
 std::optional<ProxyAddress> proxy_address(std::string_view text) {

@@ -22,7 +22,7 @@ constexpr auto kRecordPause = std::chrono::milliseconds(100);
 using Bytes = std::vector<std::uint8_t>;
 
 std::optional<Bytes> file_bytes(const std::filesystem::path& path) {
-  auto text = files::whole_file(path);
+  auto text = files::whole_file(path, files::kTorrentBound);
   if (!text) return std::nullopt;
   return Bytes(text->begin(), text->end());
 }

@@ -103,7 +103,7 @@ std::filesystem::path resume::record_path(const std::filesystem::path& session_d
 
 lt::add_torrent_params resume::read_record(const std::filesystem::path& session_dir,
                                            const std::string& id) {
-  const auto record = files::whole_file(record_path(session_dir, id));
+  const auto record = files::whole_file(record_path(session_dir, id), files::kTorrentBound);
   if (!record) return {};
   lt::error_code error;
   auto params = lt::read_resume_data(chars(*record), error);
@@ -307,7 +307,7 @@ void resume::save_and_wait(Torrents::Impl& impl) {
 }
 
 void resume::restore(Torrents::Impl& impl) {
-  const auto text = files::whole_file(impl.session_dir / kSessionJson);
+  const auto text = files::whole_file(impl.session_dir / kSessionJson, files::kSessionBound);
   if (!text) return;
   auto doc = kiln_json::parse(*text);
   if (!doc || !doc->is_object()) return;
@@ -317,7 +317,8 @@ void resume::restore(Torrents::Impl& impl) {
     const auto hash = torrent.find("info_hash");
     if (hash == torrent.end() || !hash->is_string()) continue;
     const auto id = kiln_text::ascii_lower(hash->get<std::string>());
-    const auto bytes = files::whole_file(impl.session_dir / (id + ".torrent"));
+    const auto bytes =
+        files::whole_file(impl.session_dir / (id + ".torrent"), files::kTorrentBound);
     if (!bytes) continue;
     auto params = read_record(impl.session_dir, id);
     lt::error_code error;

@@ -127,9 +127,10 @@ std::expected<lt::settings_pack, TorrentError> settings_for(const Config& config
   return pack;
 }
 
-// The "jvr:<first>-<last>" ranges of the converted list.
+// The "jvr:<first>-<last>" ranges of the converted list, which the converter makes of at most
+// kMaxInflated bytes of a published list.
 std::optional<lt::ip_filter> blocklist_filter(const std::filesystem::path& path) {
-  const auto text = files::whole_file(path);
+  const auto text = files::whole_file(path, blocklist::kMaxInflated);
   if (!text) return std::nullopt;
   lt::ip_filter filter;
   std::string_view rest = *text;
@@ -212,15 +213,13 @@ void log_network(const Listening& listening, const Switches& on, bool saved_dht)
   }
 }
 
-lt::session_params params_for(lt::settings_pack pack, const std::filesystem::path& folder,
-                              bool saved_dht, const std::optional<lt::ip_filter>& filter) {
+lt::session_params params_for(lt::settings_pack pack, const std::optional<std::string>& saved_dht,
+                              const std::optional<lt::ip_filter>& filter) {
   lt::session_params params;
   if (saved_dht) {
-    if (const auto text = files::whole_file(folder / kDhtFile)) {
-      params = lt::read_session_params(
-          lt::span<const char>(text->data(), static_cast<std::ptrdiff_t>(text->size())),
-          lt::session_handle::save_dht_state);
-    }
+    params = lt::read_session_params(
+        lt::span<const char>(saved_dht->data(), static_cast<std::ptrdiff_t>(saved_dht->size())),
+        lt::session_handle::save_dht_state);
   }
   params.settings = std::move(pack);
   if (filter) params.ip_filter = *filter;
@@ -262,27 +261,24 @@ std::expected<std::shared_ptr<Torrents>, TorrentError> Torrents::start(Config co
   const auto saved = !on.proxied && !config.port ? saved_port(config.folder) : std::nullopt;
 
   std::optional<lt::ip_filter> filter;
-  if (config.blocklist && std::filesystem::is_regular_file(*config.blocklist, io)) {
-    filter = blocklist_filter(*config.blocklist);
-  }
+  if (config.blocklist) filter = blocklist_filter(*config.blocklist);
   prepare_saved(impl->session_dir, on.proxied);
-  const bool saved_dht =
-      on.dht_on && std::filesystem::is_regular_file(config.folder / kDhtFile, io);
+  const auto saved_dht_state = on.dht_on ? saved_dht(config.folder) : std::nullopt;
   std::filesystem::create_directories(config.folder / "unsorted", io);
 
   const std::uint16_t port = config.port ? *config.port : saved.value_or(0);
   auto pack = settings_for(config, on, port);
   if (!pack) return std::unexpected(pack.error());
-  auto created = create(params_for(*pack, config.folder, saved_dht, filter), port);
+  auto created = create(params_for(*pack, saved_dht_state, filter), port);
   if (created && on.incoming_on && saved &&
       (created->listening.failed || !created->listening.tcp)) {
     session_log().warn("torrents: can't listen on port {} again ({}); taking another one", port,
                        created->listening.failed.value_or("no listener opened"));
     created->session.reset();
-    created = create(params_for(*settings_for(config, on, 0), config.folder, saved_dht, filter), 0);
+    created = create(params_for(*settings_for(config, on, 0), saved_dht_state, filter), 0);
   }
   if (!created) return std::unexpected(engine(created.error()));
-  log_network(created->listening, on, saved_dht);
+  log_network(created->listening, on, saved_dht_state.has_value());
 
   if (created->listening.tcp) impl->port = created->listening.tcp->port();
   if (on.incoming_on && !config.port && impl->port && saved != impl->port) {

@@ -1,6 +1,5 @@
 // The options window's small windows: one at a time, shown right after the window, writing a
 // confirmed answer into the edited copy only.
-#include <fstream>
 #include <iterator>
 
 #include "bodies.hpp"
@@ -27,21 +26,6 @@ namespace skerrydownloadmanager::options {
 namespace {
 
 using palette::Role;
-
-constexpr std::size_t kMostRead = 1'048'576;
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-    i += n;
-  }
-  return true;
-}
 
 jvr_platform::DialogFilter txt_filter() {
   return {"TXT", {"txt"}};
@@ -79,36 +63,10 @@ dialogs::Code panels_body(tk::Ui& ui, float width, tk::Pos2 o, sub::Panels& d) {
         winui::PickKind::open_file, std::string(i18n::t("Import")), {txt_filter()}, {}, {}};
     winui::start_pick(ui, "opt-panels-import", winui::job_of(std::move(r)));
   }
-  if (const winui::PickAnswer path = winui::picked(ui, "opt-panels-export")) {
-    const std::string body = export_sites(d.sites);
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out << body;
-    out.close();
-    if (out) {
-      const auto n = static_cast<std::uint64_t>(std::ranges::count(body, '\n'));
-      d.said = i18n::tn(n, "{n} site saved to the file.", "{n} sites saved to the file.");
-    } else {
-      d.said = kiln_i18n::fill(i18n::t("The list could not be saved: {error}"),
-                               {{"error", std::strerror(errno)}});
-    }
-  }
-  if (const winui::PickAnswer path = winui::picked(ui, "opt-panels-import")) {
-    std::ifstream in(*path, std::ios::binary);
-    std::string bytes(kMostRead, '\0');
-    in.read(bytes.data(), std::streamsize(kMostRead));
-    bytes.resize(std::size_t(in.gcount()));
-    if (!in && !in.eof()) {
-      d.said = kiln_i18n::fill(i18n::t("The file could not be read: {error}"),
-                               {{"error", std::strerror(errno)}});
-    } else if (!valid_utf8(bytes)) {
-      d.said = kiln_i18n::fill(i18n::t("The file could not be read: {error}"),
-                               {{"error", i18n::t("it is not UTF-8 text")}});
-    } else {
-      auto [sites, added] = import_sites(d.sites, bytes);
-      d.sites = std::move(sites);
-      d.said = i18n::tn(added, "{n} site added from the file.", "{n} sites added from the file.");
-    }
-  }
+  if (const winui::PickAnswer path = winui::picked(ui, "opt-panels-export"))
+    d.said = export_sites_to(*path, d.sites);
+  if (const winui::PickAnswer path = winui::picked(ui, "opt-panels-import"))
+    d.said = import_sites_from(*path, d.sites);
   if (!d.said.empty()) {
     const tk::Rect said = winui::fit(p, o.x + 14, o.y + 163, d.said, draw::colour(Role::text),
                                      o.x + 205, "opt-panels-said");

@@ -54,7 +54,7 @@ std::uint64_t done_of(const Row& row, bool complete, const std::vector<std::uint
 }
 
 std::optional<std::vector<std::uint8_t>> read_bytes(const fs::path& path) {
-  auto text = kiln_os::read_own(path, jvr_torrent::kMaxTorrentFile);
+  auto text = kiln_os::read_own(path, jvr_torrent::kMaxKeptTorrent);
   if (!text) return std::nullopt;
   return std::vector<std::uint8_t>(text->begin(), text->end());
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kiln_os/io_error.hpp"
@@ -57,6 +58,13 @@ IoResult<std::string> read_regular(const std::filesystem::path& path, std::size_
 // usual afterwards. For a file the user picked: the refusal is the caller's to show.
 IoResult<UniqueFd> open_writable(const std::filesystem::path& path, int flags, mode_t mode = 0600,
                                  Links links = Links::follow);
+
+// The first `limit` bytes of a regular file, or all of a shorter one: what its content is.
+IoResult<std::string> read_head(const std::filesystem::path& path, std::size_t limit,
+                                Links links = Links::follow);
+
+// Every byte written to `fd`, through short writes and interruptions.
+IoResult<void> write_all(int fd, std::string_view bytes);
 
 // `read_regular` for a file of the program's own: a refusal other than a missing file is also
 // told (see `take_refusals`).

@@ -198,6 +198,12 @@ std::vector<std::pair<std::string, std::string>> learned_rows(
 std::string address_text(std::span<const std::string> addresses);
 // The words of `sites`, each followed by a line feed.
 std::string export_sites(std::string_view sites);
+// The Download panels' Export and Import with the file the user picked: `sites` written one a
+// line, or the site words of the file's first megabyte added to `sites` (see import_sites). A
+// FIFO, a folder or a device picked is refused without waiting on it. The sentence the window
+// shows, for a refusal too ("The file could not be read: a FIFO, not a file").
+std::string export_sites_to(const std::filesystem::path& file, std::string_view sites);
+std::string import_sites_from(const std::filesystem::path& file, std::string& sites);
 
 class OptionsDialog {
  public:
