@@ -209,7 +209,9 @@ TEST(HeadlessOpenFiles, DescriptorsRunningOutMidwayFailThoseDownloadsTheyResumeB
     // At the limit the channel itself may find no descriptor for the asker: the program
     // answers again once the downloads that failed gave theirs back.
     auto list = headless_run::list_now(program.data);
-    ASSERT_FALSE(program.child->wait(0ms).has_value()) << "the program ended while short of files";
+    ASSERT_FALSE(program.child->wait(0ms).has_value())
+        << "the program ended while short of files:\n"
+        << program.output();
     if (!list) continue;
     if (std::ranges::any_of(list->downloads,
                             [](const auto& row) { return row.error == kOutOfFiles; }))

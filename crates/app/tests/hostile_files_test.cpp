@@ -662,7 +662,10 @@ TEST_P(HostileForm, EveryOpenedFileSurvivesIt) {
       const bool own =
           file.starts_with("data/") || file.starts_with("home/.config/skerrydownloadmanager/");
       const bool kept_open = file.ends_with(".lock") || file.ends_with(".log");
-      const bool read = discovered().read.contains(file) && !kept_open;
+      // The helper programs' records are read by a check that runs at a time of its own: a
+      // traced run may reach it and a planted one stop before it, so they need not be told.
+      const bool helpers = file.starts_with("data/tools/");
+      const bool read = discovered().read.contains(file) && !kept_open && !helpers;
       const bool endpoint = file == "data/ipc.json";
       const bool huge = form.kind == Kind::kHuge;
       if (form.word && own && (huge ? read : read || kept_open || endpoint)) {
