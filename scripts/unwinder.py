@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Checks that every program of a build unwinds its exceptions through libgcc_s.
 
-The loader binds `_Unwind_RaiseException`, which every `throw` calls, to the first object of a
-program's load order that defines it. libunwind, which the crash reader links, defines it too,
-and unwinds each throw checking memory through a pipe it opens on first use: with every
-descriptor taken that fails, and the exception ends the program instead of reaching its catch.
+The loader binds each of the unwinder's entry points (`_Unwind_RaiseException`, which every
+`throw` calls, `_Unwind_Resume` and the rest) to the first object of a program's load order that
+defines it. libunwind, which the crash reader links, defines them too, and unwinds each throw
+checking memory through a pipe it opens on first use: with every descriptor taken that fails,
+and the exception ends the program instead of reaching its catch.
 This check takes each ELF program under a build folder (the shipped ones, the tests and the
-helpers alike), reads its load order as the loader makes it (ldd), and fails on any whose first
-definer is not libgcc_s, printing it with the objects ahead of it.
+helpers alike), reads its load order as the loader makes it (ldd), and fails on any that would
+bind one of them elsewhere than libgcc_s, printing it with the objects loaded up to that one.
 
 Usage: scripts/unwinder.py <build folder>
 """
@@ -19,8 +20,10 @@ import subprocess
 import sys
 from pathlib import Path
 
-SYMBOL = "_Unwind_RaiseException"
-# A sanitizer's runtime defines the symbol as a wrapper that hands on to the next definer.
+# The unwinder's entry points: what a throw calls (_Unwind_RaiseException), what a clean-up calls
+# to go on (_Unwind_Resume), what each reads of a frame; one unwinder must serve them all.
+PREFIX = "_Unwind_"
+# A sanitizer's runtime defines some as wrappers that hand on to the next definer.
 PASSING = re.compile(r"^lib(a|hwa|t|ub|m)san\.so")
 PT_INTERP = 3
 
@@ -72,16 +75,31 @@ def load_order(program):
     return order
 
 
-def definer(order, defines):
+def unwinder_symbols(obj, defines):
+    """The unwinder's entry points `obj` defines, cached in `defines`."""
+    if obj not in defines:
+        out = subprocess.run(["nm", "-D", "--defined-only", obj], capture_output=True, text=True,
+                             timeout=60)
+        names = (line.split()[-1].split("@")[0] for line in out.stdout.splitlines()
+                 if line.strip())
+        defines[obj] = {name for name in names if name.startswith(PREFIX)}
+    return defines[obj]
+
+
+def definers(order, defines):
+    """Each of libgcc_s's entry points with the object the loader binds it to. Those it lacks
+    (libunwind's _Unwind_GetBSP is Itanium's) nothing here calls."""
+    own = set()
     for obj in order:
-        if obj not in defines:
-            out = subprocess.run(["nm", "-D", "--defined-only", obj], capture_output=True,
-                                 text=True, timeout=60)
-            defines[obj] = any(line.split()[-1].split("@")[0] == SYMBOL
-                               for line in out.stdout.splitlines() if line.strip())
-        if defines[obj] and not PASSING.match(Path(obj).name):
-            return obj
-    return None
+        if Path(obj).name.startswith("libgcc_s."):
+            own = unwinder_symbols(obj, defines)
+    bound = {}
+    for obj in order:
+        if PASSING.match(Path(obj).name):
+            continue
+        for name in unwinder_symbols(obj, defines) & own:
+            bound.setdefault(name, obj)
+    return bound
 
 
 def problems(build):
@@ -89,11 +107,15 @@ def problems(build):
     found = []
     for program in sorted(programs(build)):
         order = load_order(program)
-        first = definer(order, defines)
-        if first is not None and not Path(first).name.startswith("libgcc_s."):
-            ahead = [Path(o).name for o in order[1:order.index(first) + 1]]
-            found.append(f"{program.relative_to(build)}: {SYMBOL} comes from {Path(first).name}, "
-                         f"not libgcc_s (loaded: {', '.join(ahead)})")
+        bound = definers(order, defines)
+        others = sorted({obj for obj in bound.values()
+                         if not Path(obj).name.startswith("libgcc_s.")}, key=order.index)
+        for other in others:
+            names = sorted(name for name, obj in bound.items() if obj == other)
+            shown = ", ".join(names[:3]) + (f" and {len(names) - 3} more" if len(names) > 3 else "")
+            ahead = [Path(o).name for o in order[1:order.index(other) + 1]]
+            found.append(f"{program.relative_to(build)}: {shown} from {Path(other).name}, not "
+                         f"libgcc_s (loaded: {', '.join(ahead)})")
     return found
 
 
