@@ -254,7 +254,12 @@ Outcome run(const fs::path& tmp, bool torrents,
     while (std::chrono::steady_clock::now() < by) {
       if (pid <= 0) pid = pid_of(*program);
       if (pid > 0) {
-        if (const auto kb = peak_kb(pid)) out.peak = std::max(out.peak, *kb);
+        // One that is gone was not the program (a tracer's first child may be another): it is
+        // looked for again.
+        if (const auto kb = peak_kb(pid))
+          out.peak = std::max(out.peak, *kb);
+        else
+          pid = -1;
       }
       if (out.peak > kPeakKb) {
         out.over_memory = true;

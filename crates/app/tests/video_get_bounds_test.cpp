@@ -123,11 +123,15 @@ TEST(VideoGetBounds, WhatPassesABoundIsRefusedWithItsSentenceAndLeavesNothing) {
 }
 
 // A live playlist, growing by a 2-s piece every 2 s with no end in it, is not saved as the
-// part listed when the job began.
+// part listed when the job began: not by the engine, nor by yt-dlp where it fetches the stream
+// itself to take its sound.
 TEST(VideoGetBounds, ALiveStreamIsNotSavedAsTheListedPart) {
+  if (std::system("command -v yt-dlp >/dev/null && command -v ffmpeg >/dev/null") != 0)
+    GTEST_SKIP() << "needs yt-dlp and ffmpeg";
   jvr_test::TempDir media;
-  ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=10:duration=2 -c:v "
-                         "mpeg2video -f mpegts '" +
+  ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=10:duration=2 -f "
+                         "lavfi -i sine=frequency=440:duration=2 -c:v mpeg2video -c:a aac -f "
+                         "mpegts '" +
                          (media / "piece.ts").string() + "'")
                             .c_str()),
             0);
@@ -146,18 +150,22 @@ TEST(VideoGetBounds, ALiveStreamIsNotSavedAsTheListedPart) {
   });
   server.on_prefix("/piece-",
                    [piece](const jvr_test::HttpRequest&) { return typed(piece, "video/mp2t"); });
-  Console console;
-  const GetRun ran = console.get({server.url("/live.m3u8")});
-  EXPECT_EQ(ran.status, 1) << ran.out;
-  EXPECT_NE(ran.out.find("the stream is live, still being recorded: only the part listed so far "
-                         "could be saved, so it is not downloaded; try again once it has ended"),
-            std::string::npos)
-      << ran.out;
-  EXPECT_EQ(console.left(), std::vector<std::string>{}) << ran.out;
+  for (const char* format : {"b", "mp3:128", "opus:"}) {
+    SCOPED_TRACE(format);
+    Console console;
+    const GetRun ran = console.get({"-f", format, server.url("/live.m3u8")});
+    EXPECT_EQ(ran.status, 1) << ran.out;
+    EXPECT_NE(ran.out.find("the stream is live, still being recorded: only the part listed so "
+                           "far could be saved, so it is not downloaded; try again once it has "
+                           "ended"),
+              std::string::npos)
+        << ran.out;
+    EXPECT_EQ(console.left(), std::vector<std::string>{}) << ran.out;
+  }
 }
 
 // A file whose height yt-dlp cannot know lacks the chosen height: the job asks once for the
-// nearest quality below it, says so in a note, and saves the file.
+// nearest quality below it, says so in notes, and saves the file.
 TEST(VideoGetBounds, AQualityTheFileLacksFallsBackOnceWithItsNote) {
   jvr_test::TempDir media;
   const fs::path clip = media / "first.mp4";
@@ -190,6 +198,8 @@ TEST(VideoGetBounds, AQualityTheFileLacksFallsBackOnceWithItsNote) {
                               "computer can reach; downloading the nearest quality below it"),
             notes.end())
       << ran.out;
+  // The site gave the quality no resolution: none is named, nor a placeholder for it.
+  EXPECT_NE(std::ranges::find(notes, "Downloaded mp4 instead"), notes.end()) << ran.out;
   ASSERT_TRUE(saved) << ran.out;
   EXPECT_EQ(jvr_test::read_file(*saved), jvr_test::read_file(clip));
   EXPECT_EQ(console.left(), std::vector<std::string>{fs::path(*saved).filename().string()});

@@ -204,6 +204,121 @@ TEST(VideoFiles, ARunIsCutOffByAnyTraceItLeaves) {
   }
 }
 
+std::string runs_record(const std::string& file, const std::string& page, bool saved) {
+  return nlohmann::json{
+      {"runs", {{{"name", "big.mp4"}, {"page", page}, {"file", file}, {"saved", saved}}}}}
+      .dump();
+}
+
+// Only what the folder's record names is a run's own: a cut-off run of the same name and page is
+// continued, a saved one told saved where a list asks; every other file is the user's, traces
+// and all, and the run takes the next free stem.
+TEST(VideoFiles, ARunGoesOnOnlyWithWhatTheRecordNames) {
+  const std::string ts(188 * 3, '\x47');
+  const std::string page = "http://127.0.0.1/big.mp4";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::optional<std::string> record;
+    bool take_saved;
+    std::string placed;
+    Own own;
+  };
+  const std::vector<Case> cases = {
+      {"nothing yet", {}, std::nullopt, false, "big.mp4", Own::Fresh},
+      {"the user's recording and a stale part file",
+       {{"big.mp4", ts}, {"big.mp4.part", "x"}},
+       std::nullopt,
+       true,
+       "big (1).mp4",
+       Own::Fresh},
+      {"the engine's traces no record names",
+       {{"big.mp4.jvr.json", "{}"}},
+       std::nullopt,
+       false,
+       "big (1).mp4",
+       Own::Fresh},
+      {"a recorded run cut off beside the user's file",
+       {{"big.mp4", "mine"}, {"big (1).mp4.jvr.json", "{}"}},
+       runs_record("big (1).mp4", page, false),
+       false,
+       "big (1).mp4",
+       Own::Unfinished},
+      {"a recorded run of another page",
+       {{"big.mp4.jvr.part", "x"}},
+       runs_record("big.mp4", "http://127.0.0.1/other", false),
+       false,
+       "big (1).mp4",
+       Own::Fresh},
+      {"a recorded run's joined pieces",
+       {{"big.mp4", ts}},
+       runs_record("big.mp4", page, false),
+       true,
+       "big.mp4",
+       Own::Unfinished},
+      {"a recorded run saved whole before it said so",
+       {{"big.mp4", "ftyp"}},
+       runs_record("big.mp4", page, false),
+       true,
+       "big.mp4",
+       Own::Saved},
+      {"saved, asked by a list",
+       {{"big.mkv", "x"}},
+       runs_record("big.mkv", page, true),
+       true,
+       "big.mkv",
+       Own::Saved},
+      {"saved, asked once more",
+       {{"big.mkv", "x"}},
+       runs_record("big.mkv", page, true),
+       false,
+       "big (1).mp4",
+       Own::Fresh},
+      {"saved, then removed", {}, runs_record("big.mp4", page, true), true, "big.mp4", Own::Fresh},
+      {"a damaged record", {{"big.mp4", ts}}, "{\"runs\": [", false, "big (1).mp4", Own::Fresh},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jvr_test::TempDir dir;
+    for (const auto& [name, body] : c.files)
+      jvr_test::write_file(dir / name, body);
+    if (c.record) jvr_test::write_file(dir / std::string(kRunsRecord), *c.record);
+    const auto placed = place(dir.path(), "big.mp4", page, c.take_saved);
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(placed->path, dir / c.placed);
+    EXPECT_EQ(placed->own, c.own);
+    for (const auto& [name, body] : c.files)
+      EXPECT_EQ(jvr_test::read_file(dir / name), body) << name << " stays as it was";
+    // The run is on the record from now on.
+    const auto again = place(dir.path(), "big.mp4", page, c.take_saved);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->path, placed->path);
+    EXPECT_NE(again->own, Own::Fresh);
+  }
+}
+
+TEST(VideoFiles, ASavedRunIsKeptForAListAndForgottenOtherwise) {
+  jvr_test::TempDir dir;
+  const std::string page = "http://127.0.0.1/big.mp4";
+  const fs::path record = dir / std::string(kRunsRecord);
+  ASSERT_EQ(place(dir.path(), "big.mp4", page, false)->own, Own::Fresh);
+  EXPECT_EQ(recorded_stems(dir.path()), std::vector<std::string>{"big"});
+  EXPECT_EQ(free_place(dir.path(), "big.mp4"), dir / "big (1).mp4") << "the run holds its stem";
+  jvr_test::write_file(dir / "big.mp4", "video");
+  settle(dir.path(), "big.mp4", page, dir / "big.mp4", false);
+  EXPECT_FALSE(fs::exists(record)) << "no run is left to record";
+  EXPECT_EQ(place(dir.path(), "big.mp4", page, true)->path, dir / "big (1).mp4");
+
+  // yt-dlp chose another container.
+  jvr_test::write_file(dir / "big (1).webm", "video");
+  settle(dir.path(), "big.mp4", page, dir / "big (1).webm", true);
+  const auto saved = place(dir.path(), "big.mp4", page, true);
+  EXPECT_EQ(saved->path, dir / "big (1).webm");
+  EXPECT_EQ(saved->own, Own::Saved);
+  EXPECT_EQ(place(dir.path(), "big.mp4", page, false)->path, dir / "big (2).mp4")
+      << "a single get saves a copy of its own";
+}
+
 TEST(VideoFiles, SideFilesAndTheSavedFileByName) {
   jvr_test::TempDir dir;
   for (const char* name : {"v.mp4", "v.en.srt", "v.de.VTT", "v.json", "w.en.srt"})

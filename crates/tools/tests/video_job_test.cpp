@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // yt-dlp as a script: each run but "--help" takes the next line of `plan`. "json" prints the
-// information, "save <ext> [bytes]" writes the "-o" file with that extension and says so, "err
-// <text>" fails with the text, "wait" waits until killed. A saving run notes the information
-// file's mode and path.
+// information, "info <members>" the information with those members too, "save <ext> [bytes]"
+// writes the "-o" file with that extension and says so, "err <text>" fails with the text, "wait"
+// waits until killed. A saving run notes the information file's mode and path.
 // clang-format off
 constexpr std::string_view kScript = R"sh(#!/bin/sh
 d=$(dirname "$0")
@@ -29,6 +29,7 @@ n=$(cat "$d/count" 2>/dev/null || echo 0); n=$((n+1)); echo $n > "$d/count"
 step=$(sed -n "${n}p" "$d/plan")
 case "$step" in
   json) echo '{"id":"x","title":"x","ext":"mp4","url":"http://127.0.0.1:1/x.mp4"}';;
+  info*) printf '{"id":"x","title":"x","ext":"mp4","url":"http://127.0.0.1:1/x.mp4",%s}\n' "${step#info }";;
   save*) out=""; info=""; prev=""
     for a in "$@"; do [ "$prev" = "-o" ] && out="$a"; [ "$prev" = "--load-info-json" ] && info="$a"; prev="$a"; done
     stat -c %a "$info" > "$d/mode"; printf '%s' "$info" > "$d/info"
@@ -196,6 +197,37 @@ TEST(VideoJobChecks, TheSavedFileIsCheckedAndNamedForItsContent) {
   ASSERT_TRUE(sound);
   EXPECT_EQ(ended(*sound).state, (State{State::Done{adts.out / "clip.aac"}}));
   EXPECT_FALSE(fs::exists(adts.out / "clip.m4a"));
+}
+
+// A video the site marks as live, or still to come, is refused before yt-dlp downloads any of
+// it: it would save what is there now and call that the whole.
+TEST(VideoJobChecks, AStreamMarkedLiveIsRefusedBeforeAnyDownload) {
+  const std::string live =
+      "the stream is live, still being recorded: only the part listed so far could be saved, so "
+      "it is not downloaded; try again once it has ended";
+  struct Case {
+    const char* members;
+    bool refused;
+  };
+  const Case cases[] = {
+      {R"("is_live":true)", true},
+      {R"("live_status":"is_live")", true},
+      {R"("live_status":"is_upcoming")", true},
+      {R"("is_live":false,"live_status":"was_live")", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.members);
+    Scripted yt({std::string("info ") + c.members, "save mp4"});
+    auto job = yt.start("b");
+    ASSERT_TRUE(job);
+    const Progress p = ended(*job);
+    if (c.refused) {
+      EXPECT_EQ(p.state, (State{State::Failed{live}}));
+      EXPECT_EQ(yt.runs().size(), 1u) << "only the look-up ran";
+    } else {
+      EXPECT_EQ(p.state, (State{State::Done{yt.out / "clip.mp4"}})) << debug_form(p.state);
+    }
+  }
 }
 
 TEST(VideoJobChecks, StartRefusesWhatCannotRun) {

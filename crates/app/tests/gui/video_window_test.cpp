@@ -459,6 +459,45 @@ TEST_F(VideoWindowTest, APageOfVideosGetsARowPerVideoAndTheDefaultQualityFinishe
   }
 }
 
+// A page whose video is declared past what the window reads of it, and which yt-dlp takes for
+// a direct link to that video: the quality list gives the video's own size, never the page's.
+TEST_F(VideoWindowTest, AQualityShowsTheSizeOfItsVideoNotOfThePage) {
+  jvr_test::HttpServer server;
+  const std::string clip = server.url("/clip.mp4");
+  std::string page = "<html><head><title>A large page</title></head><body>\n";
+  while (page.size() < 3'000'000)
+    page += "<p>" + std::string(1000, 'x') + "</p>\n";
+  page +=
+      "<script type=\"application/ld+json\">{\"@context\": \"https://schema.org\", \"@type\": "
+      "\"VideoObject\", \"name\": \"Clip\", \"contentUrl\": \"" +
+      clip + "\"}</script></body></html>\n";
+  auto answer = jvr_test::HttpResponse::text(200, std::move(page));
+  answer.headers.set("Content-Type", "text/html");
+  server.on("/page.html", answer);
+  server.on("/clip.mp4", [](const jvr_test::HttpRequest& request) {
+    jvr_test::FileResource file;
+    file.body = std::string(48'797, 'v');
+    file.content_type = "video/mp4";
+    return jvr_test::file_response(file, request);
+  });
+  start_with_debian_helpers();
+
+  jvr_ipc::Command asked;
+  asked.video_page = server.url("/page.html");
+  ASSERT_TRUE(jvr_ipc::send_at(data() / "ipc.json", asked).has_value());
+  ASSERT_FALSE(focused_window(kVideo).empty()) << log();
+  const auto shown = session_->wait_dump(
+      [](const Json& d) {
+        const Json* w = GuiSession::window(d, kVideo);
+        return w && !selected_quality(*w).empty();
+      },
+      180s);
+  ASSERT_TRUE(shown) << read_or_empty(session_->dump_path());
+  const std::string quality = selected_quality(*GuiSession::window(*shown, kVideo));
+  // 48,797 bytes, where the page is 3 MB.
+  EXPECT_EQ(quality, "MP4, 47.65  KB");
+}
+
 // A video row of a stream whose end the window must not make up: one still being recorded, one
 // listed in more pieces than one download takes, and one whose program was killed among its
 // pieces and started again. Each ends as its stream allows, the row telling why when it fails,

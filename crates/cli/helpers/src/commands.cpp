@@ -41,23 +41,22 @@ std::optional<Installed> in_use(const std::filesystem::path& tools, const std::s
   return jvr_tools::gallery::installed(tools);
 }
 
-// yt-dlp goes through the system's proxy; the other two publishers are asked directly.
+// Every publisher is asked through the proxy.
 asio::awaitable<std::expected<Installed, jvr_tools::Error>> installer(std::filesystem::path tools,
-                                                                      std::string tool) {
+                                                                      std::string tool,
+                                                                      download::Proxy proxy) {
   if (tool == "yt-dlp")
-    co_return co_await jvr_tools::install_latest(tools, install_net(download::Proxy::System{}));
+    co_return co_await jvr_tools::install_latest(tools, install_net(std::move(proxy)));
   if (tool == "ffmpeg")
-    co_return co_await jvr_tools::ffmpeg::install_latest(tools,
-                                                         install_net(download::Proxy::None{}));
-  co_return co_await jvr_tools::gallery::install_latest(tools,
-                                                        install_net(download::Proxy::None{}));
+    co_return co_await jvr_tools::ffmpeg::install_latest(tools, install_net(std::move(proxy)));
+  co_return co_await jvr_tools::gallery::install_latest(tools, install_net(std::move(proxy)));
 }
 
-asio::awaitable<Result> install(std::string tool, bool json) {
+asio::awaitable<Result> install(std::string tool, download::Proxy proxy, bool json) {
   const auto tools = jvr_tools::tools_dir();
   if (!tools) co_return std::unexpected(Failure::of("no data folder"));
   const std::optional<Installed> before = in_use(*tools, tool);
-  const auto result = co_await installer(*tools, tool);
+  const auto result = co_await installer(*tools, tool, std::move(proxy));
   if (!result) co_return std::unexpected(Failure::of(result.error().text()));
   if (json) {
     nlohmann::json object = nlohmann::json::object();
@@ -86,12 +85,12 @@ jvr_tools::video::Progress follow(const jvr_tools::gallery::GalleryJob& job, boo
   }
 }
 
-asio::awaitable<Result> gallery_get(Cmd::GalleryGet command, bool json, const StopWatch& stop) {
+asio::awaitable<Result> gallery_get(Cmd::GalleryGet command, download::Proxy proxy, bool json,
+                                    const StopWatch& stop) {
   std::optional<jvr_engine::net::Route> route;
-  if (command.adapter) {
-    route = adapter_route(command.adapter);
-    jvr_tools::proc::set_route(route);
-  }
+  if (command.adapter) route = adapter_route(command.adapter);
+  // Always 8 connections: the gallery's files are many and small.
+  const download::Options options = helper_net(8, std::move(proxy), route);
   const auto tools = jvr_tools::tools_dir();
   if (!tools) co_return std::unexpected(Failure::of("no data folder"));
   std::optional<std::string> warning;
@@ -121,11 +120,10 @@ asio::awaitable<Result> gallery_get(Cmd::GalleryGet command, bool json, const St
   if (!address) co_return std::unexpected(Failure::of(jvr_engine::url::message(address.error())));
   const std::filesystem::path folder = command.output / jvr_tools::gallery::name_of(*address);
 
-  // Always 8 connections: the gallery's files are many and small.
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>(2, 2);
   auto job = jvr_tools::gallery::GalleryJob::start(
       *program, command.url, folder, jvr_tools::gallery::Options{command.limit, std::nullopt},
-      jvr_tools::proc::FromBrowser{}, video_engine(runtime, 8, route));
+      jvr_tools::proc::FromBrowser{}, jvr_tools::streams::Engine{runtime, options});
   if (!job) co_return std::unexpected(Failure::of(job.error().message()));
   const auto* running = &*job;
   const auto stopping = stop.hold([running] { running->stop(); });
@@ -152,18 +150,24 @@ asio::awaitable<Result> gallery_get(Cmd::GalleryGet command, bool json, const St
 
 class Commands final : public HelperCommands {
  public:
-  asio::awaitable<Result> run(Cmd command, bool json, const StopWatch& stop) const override {
-    if (command.get_if<Cmd::InstallYtdlp>()) co_return co_await install("yt-dlp", json);
-    if (command.get_if<Cmd::InstallFfmpeg>()) co_return co_await install("ffmpeg", json);
-    if (command.get_if<Cmd::InstallGalleryDl>()) co_return co_await install("gallery-dl", json);
-    if (const auto* c = command.get_if<Cmd::VideoInfo>()) co_return co_await video_info(*c, json);
+  asio::awaitable<Result> run(Cmd command, download::Proxy proxy, bool json,
+                              const StopWatch& stop) const override {
+    if (command.get_if<Cmd::InstallYtdlp>())
+      co_return co_await install("yt-dlp", std::move(proxy), json);
+    if (command.get_if<Cmd::InstallFfmpeg>())
+      co_return co_await install("ffmpeg", std::move(proxy), json);
+    if (command.get_if<Cmd::InstallGalleryDl>())
+      co_return co_await install("gallery-dl", std::move(proxy), json);
+    if (const auto* c = command.get_if<Cmd::VideoInfo>())
+      co_return co_await video_info(*c, std::move(proxy), json);
     if (const auto* c = command.get_if<Cmd::VideoGet>())
-      co_return co_await video_get(*c, json, stop);
+      co_return co_await video_get(*c, std::move(proxy), json, stop);
     if (const auto* c = command.get_if<Cmd::PlaylistInfo>())
-      co_return co_await playlist_info(*c, json);
+      co_return co_await playlist_info(*c, std::move(proxy), json);
     if (const auto* c = command.get_if<Cmd::PlaylistGet>())
-      co_return co_await playlist_get(*c, json, stop);
-    co_return co_await gallery_get(*command.get_if<Cmd::GalleryGet>(), json, stop);
+      co_return co_await playlist_get(*c, std::move(proxy), json, stop);
+    co_return co_await gallery_get(*command.get_if<Cmd::GalleryGet>(), std::move(proxy), json,
+                                   stop);
   }
 };
 

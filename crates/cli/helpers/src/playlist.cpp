@@ -17,6 +17,7 @@
 #include "jvr_tools/playlist.hpp"
 #include "jvr_tools/resolve/menu.hpp"
 #include "jvr_tools/video_files.hpp"
+#include "jvr_tools/workdir.hpp"
 #include "subcommands.hpp"
 
 namespace jvr_cli {
@@ -68,20 +69,13 @@ std::string occurrence_name(const std::string& title, std::size_t k, const std::
   return (k == 0 ? stem : stem + " (" + std::to_string(k) + ")") + "." + ext;
 }
 
-// The video an earlier run saved under the name, whatever container yt-dlp chose: a media file
-// of the name's stem with no trace of a run cut off.
-std::optional<fs::path> saved_before(const fs::path& folder, const std::string& name) {
-  if (jvr_tools::video::cut_off(folder, name)) return std::nullopt;
-  const std::string stem = fs::path(name).stem().string();
-  for (const fs::path& file : jvr_tools::video::own_files(folder, stem, true))
-    if (file.stem() == stem) return file;
-  return std::nullopt;
-}
-
 }  // namespace
 
-asio::awaitable<ListResult> playlist_info(Cmd::PlaylistInfo command, bool json) {
+asio::awaitable<ListResult> playlist_info(Cmd::PlaylistInfo command,
+                                          jvr_engine::download::Proxy proxy, bool json) {
   using namespace std::chrono_literals;
+  // yt-dlp lists the playlist through the proxy.
+  helper_net(1, std::move(proxy), std::nullopt);
   auto tools = video_tools();
   if (!tools) co_return std::unexpected(std::move(tools.error()));
   auto listing = start_listing(*tools, command.url, command.from, command.count);
@@ -113,10 +107,13 @@ asio::awaitable<ListResult> playlist_info(Cmd::PlaylistInfo command, bool json) 
   co_return ListResult{};
 }
 
-asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command, bool json,
+asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command,
+                                         jvr_engine::download::Proxy proxy, bool json,
                                          const StopWatch& stop) {
   using namespace std::chrono_literals;
   namespace video = jvr_tools::video;
+  const jvr_engine::download::Options options =
+      helper_net(command.connections, std::move(proxy), std::nullopt);
   auto tools = video_tools();
   if (!tools) co_return std::unexpected(std::move(tools.error()));
   const auto ffmpeg = jvr_tools::ffmpeg::installed(tools->folder);
@@ -130,8 +127,8 @@ asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command, bool json,
   std::erase_if(entries, [](const playlist::Entry& entry) { return entry.unavailable; });
   const std::size_t n = entries.size();
 
-  const fs::path folder =
-      command.output / jvr_engine::naming::sanitize(listed.title.value_or("playlist"));
+  const fs::path folder = jvr_tools::workdir::absolute(
+      command.output / jvr_engine::naming::sanitize(listed.title.value_or("playlist")));
   std::error_code made;
   fs::create_directories(folder, made);
   if (made) co_return std::unexpected(Failure::of(made.message()));
@@ -152,19 +149,21 @@ asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command, bool json,
         print_line(at + "saved " + path.string());
       }
     };
-    if (const auto saved = saved_before(folder, name)) {
-      tell_saved(*saved);
+    // Only what the folder's record says an earlier run saved is saved; a file of the name it
+    // does not name is the user's, and the entry takes the next free name.
+    const auto destination = video::place(folder, name, entry.address, true);
+    if (!destination) co_return std::unexpected(Failure::of(message(destination.error())));
+    if (destination->own == video::Own::Saved) {
+      tell_saved(destination->path);
       continue;
     }
-    const auto destination = video_place(folder, name);
-    if (!destination) co_return std::unexpected(Failure::of(message(destination.error())));
-    std::string stem = destination->stem().string();
+    std::string stem = destination->path.stem().string();
     if (stem.empty()) stem = "video";
     auto job = video::VideoJob::start_with(
         tools->ytdlp.exe, entry.address, command.format, folder, stem, std::nullopt,
         ffmpeg ? std::optional(ffmpeg->exe) : std::nullopt, std::nullopt,
         jvr_tools::proc::FromBrowser{}, video::Subs{}, std::nullopt,
-        video_engine(runtime, command.connections, std::nullopt));
+        jvr_tools::streams::Engine{runtime, options});
     if (!job) co_return std::unexpected(Failure::of(job.error().message()));
     const auto* running = &*job;
     const auto stopping = stop.hold([running] { running->stop(); });
@@ -176,9 +175,11 @@ asio::awaitable<ListResult> playlist_get(Cmd::PlaylistGet command, bool json,
     // The entries after it are left for the same command to go on with.
     if (stop.raised()) co_return stopped_to_continue(json);
     if (const auto* done = std::get_if<video::State::Done>(&progress.state.value)) {
+      video::settle(folder, name, entry.address, done->path, true);
       tell_saved(done->path);
       continue;
     }
+    video::give_up(folder, name, entry.address);
     ++failures;
     const std::string words = state_words(progress.state);
     if (json) {

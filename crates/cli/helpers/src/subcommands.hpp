@@ -9,17 +9,25 @@
 #include "jvr_cli/cli/cli.hpp"
 #include "jvr_cli/failure/failure.hpp"
 #include "jvr_cli/run/stop_watch.hpp"
+#include "jvr_engine/download/proxy.hpp"
 #include "jvr_tools/installed.hpp"
 #include "jvr_tools/video.hpp"
 
 namespace jvr_cli {
 
-asio::awaitable<std::expected<void, Failure>> video_info(Cmd::VideoInfo command, bool json);
-asio::awaitable<std::expected<void, Failure>> video_get(Cmd::VideoGet command, bool json,
-                                                        const StopWatch& stop);
-asio::awaitable<std::expected<void, Failure>> playlist_info(Cmd::PlaylistInfo command, bool json);
-asio::awaitable<std::expected<void, Failure>> playlist_get(Cmd::PlaylistGet command, bool json,
-                                                           const StopWatch& stop);
+// Each goes through the proxy, and so do the helper programs it starts.
+asio::awaitable<std::expected<void, Failure>> video_info(Cmd::VideoInfo command,
+                                                         jvr_engine::download::Proxy proxy,
+                                                         bool json);
+asio::awaitable<std::expected<void, Failure>> video_get(Cmd::VideoGet command,
+                                                        jvr_engine::download::Proxy proxy,
+                                                        bool json, const StopWatch& stop);
+asio::awaitable<std::expected<void, Failure>> playlist_info(Cmd::PlaylistInfo command,
+                                                            jvr_engine::download::Proxy proxy,
+                                                            bool json);
+asio::awaitable<std::expected<void, Failure>> playlist_get(Cmd::PlaylistGet command,
+                                                           jvr_engine::download::Proxy proxy,
+                                                           bool json, const StopWatch& stop);
 
 // The helper-program folder and the yt-dlp to run in it, or the sentence that says why not.
 struct VideoTools {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "jvr_cli/download/opts.hpp"
+#include "jvr_cli/helpers/share.hpp"
 #include "jvr_cli/output/emit.hpp"
 #include "jvr_cli/output/lines.hpp"
 #include "jvr_cli/run/values.hpp"
@@ -19,6 +20,7 @@
 #include "jvr_tools/installed.hpp"
 #include "jvr_tools/resolve/menu.hpp"
 #include "jvr_tools/video_files.hpp"
+#include "jvr_tools/workdir.hpp"
 #include "subcommands.hpp"
 
 namespace jvr_cli {
@@ -190,19 +192,14 @@ asio::awaitable<jvr_tools::proc::Result<LookedPage>> look_up_page(
       });
 }
 
-jvr_tools::streams::Engine video_engine(std::shared_ptr<jvr_engine::rt::Runtime> runtime,
-                                        std::uint32_t connections,
-                                        std::optional<jvr_engine::net::Route> route) {
+jvr_engine::download::Options helper_net(std::uint32_t connections,
+                                         jvr_engine::download::Proxy proxy,
+                                         std::optional<jvr_engine::net::Route> route) {
   jvr_engine::download::Options options = opts(connections);
+  options.proxy = std::move(proxy);
   options.route = route.value_or(jvr_engine::net::Route{});
-  return jvr_tools::streams::Engine{std::move(runtime), std::move(options)};
-}
-
-std::expected<fs::path, jvr_engine::naming::PlaceError> video_place(const fs::path& folder,
-                                                                    const std::string& name) {
-  // A cut-off run of the name is continued into it, whatever it left.
-  if (video::cut_off(folder, name)) return folder / name;
-  return jvr_engine::naming::stem_destination(folder, name, {});
+  share_with_helpers(options);
+  return options;
 }
 
 std::string js_runtime_note() {
@@ -252,11 +249,12 @@ std::unexpected<Failure> stopped_to_continue(bool json) {
   return std::unexpected(Failure(Interrupted{}));
 }
 
-asio::awaitable<VideoResult> video_info(Cmd::VideoInfo command, bool json) {
+asio::awaitable<VideoResult> video_info(Cmd::VideoInfo command, jvr_engine::download::Proxy proxy,
+                                        bool json) {
   auto tools = video_tools();
   if (!tools) co_return std::unexpected(std::move(tools.error()));
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>(2, 2);
-  const jvr_engine::download::Options options;
+  const jvr_engine::download::Options options = helper_net(1, std::move(proxy), std::nullopt);
   auto found = co_await look_up_page(runtime, tools->ytdlp.exe, command.url, options);
   if (!found) co_return std::unexpected(Failure::of(found.error().message()));
   if (const auto* list = std::get_if<resolve::List>(&found->first)) {
@@ -277,18 +275,16 @@ asio::awaitable<VideoResult> video_info(Cmd::VideoInfo command, bool json) {
   co_return VideoResult{};
 }
 
-asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, bool json, const StopWatch& stop) {
+asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, jvr_engine::download::Proxy proxy,
+                                       bool json, const StopWatch& stop) {
   using namespace std::chrono_literals;
   std::optional<jvr_engine::net::Route> route;
-  if (command.adapter) {
-    route = adapter_route(command.adapter);
-    jvr_tools::proc::set_route(route);
-  }
+  if (command.adapter) route = adapter_route(command.adapter);
+  const jvr_engine::download::Options options =
+      helper_net(command.connections, std::move(proxy), route);
   const video::Subs subs = subs_arg(command.subs, command.auto_subs, command.embed_subs);
   auto tools = video_tools();
   if (!tools) co_return std::unexpected(std::move(tools.error()));
-  jvr_engine::download::Options options;
-  options.route = route.value_or(jvr_engine::net::Route{});
   auto runtime = std::make_shared<jvr_engine::rt::Runtime>(2, 2);
   auto found = co_await look_up_page(runtime, tools->ytdlp.exe, command.url, options);
   if (!found) co_return std::unexpected(Failure::of(found.error().message()));
@@ -306,20 +302,24 @@ asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, bool json, const S
   const auto conversion = resolve::audio_conversion(command.format);
   const std::string name =
       jvr_engine::naming::sanitize(page.title) + "." + (conversion ? conversion->codec : "mp4");
+  // The folder as the engine and yt-dlp name the files they save in it.
+  const fs::path folder = jvr_tools::workdir::absolute(command.output);
   std::error_code made;
-  fs::create_directories(command.output, made);
+  fs::create_directories(folder, made);
   if (made) co_return std::unexpected(Failure::of(made.message()));
-  const auto destination = video_place(command.output, name);
+  // A run of its own that was cut off is continued; a file of the name it did not make is the
+  // user's, and this run takes the next free name.
+  const auto destination = video::place(folder, name, command.url, false);
   if (!destination) co_return std::unexpected(Failure::of(message(destination.error())));
-  std::string stem = destination->stem().string();
+  std::string stem = destination->path.stem().string();
   if (stem.empty()) stem = "video";
   const auto ffmpeg = jvr_tools::ffmpeg::installed(tools->folder);
 
   auto job =
-      video::VideoJob::start_with(tools->ytdlp.exe, address, command.format, command.output, stem,
+      video::VideoJob::start_with(tools->ytdlp.exe, address, command.format, folder, stem,
                                   std::nullopt, ffmpeg ? std::optional(ffmpeg->exe) : std::nullopt,
                                   std::nullopt, jvr_tools::proc::FromBrowser{}, subs, std::nullopt,
-                                  video_engine(runtime, command.connections, route));
+                                  jvr_tools::streams::Engine{runtime, options});
   if (!job) co_return std::unexpected(Failure::of(job.error().message()));
   const auto* running = &*job;
   const auto stopping = stop.hold([running] { running->stop(); });
@@ -333,10 +333,13 @@ asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, bool json, const S
   } while (progress.state.is<video::State::Running>());
 
   if (const auto* done = std::get_if<video::State::Done>(&progress.state.value)) {
+    // Saved, the file is the user's like any other: a run again saves a copy of its own.
+    video::settle(folder, name, command.url, done->path, false);
     show_saved(done->path, progress, json);
     co_return VideoResult{};
   }
   if (const auto* failed = std::get_if<video::State::Failed>(&progress.state.value)) {
+    video::give_up(folder, name, command.url);
     if (const auto path = video::too_long(failed->message)) {
       co_return std::unexpected(
           Failure::of("the path is too long for this system with the files saved beside it: " +
@@ -345,6 +348,7 @@ asio::awaitable<VideoResult> video_get(Cmd::VideoGet command, bool json, const S
     co_return std::unexpected(Failure::of(state_words(progress.state)));
   }
   if (stop.raised()) co_return stopped_to_continue(json);
+  video::give_up(folder, name, command.url);
   co_return std::unexpected(Failure::of(state_words(progress.state)));
 }
 

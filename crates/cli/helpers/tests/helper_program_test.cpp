@@ -27,6 +27,10 @@ jvr_test::Child::Options env_for(const fs::path& data,
   jvr_test::Child::Options options;
   more["JVR_DATA_DIR"] = data.string();
   more["HOME"] = (data / "home").string();
+  more["XDG_CONFIG_HOME"] = (data / "home" / ".config").string();
+  more["XDG_DATA_HOME"] = (data / "home" / ".local" / "share").string();
+  more["XDG_CACHE_HOME"] = (data / "home" / ".cache").string();
+  more["XDG_STATE_HOME"] = (data / "home" / ".local" / "state").string();
   options.env = std::move(more);
   return options;
 }
@@ -151,6 +155,88 @@ TEST(GalleryGet, TheComputersGalleryDlSavesAnImageAndRefusesAPage) {
   EXPECT_EQ(page.status, 1);
   EXPECT_EQ(page.err, "Error: gallery-dl can't read this address\n");
   EXPECT_EQ(page.out, "");
+}
+
+// The options' own proxy, saved as the window saves it.
+void save_proxy(const fs::path& data, const jvr_test::HttpServer& proxy) {
+  fs::create_directories(data);
+  const Json settings{{"proxy_mode", 3},
+                      {"proxy_host", "127.0.0.1"},
+                      {"proxy_port", std::to_string(proxy.port())},
+                      {"proxy_http", true},
+                      {"proxy_https", true}};
+  jvr_test::write_file(data / "downloads.json",
+                       Json{{"version", 2}, {"settings", settings}}.dump());
+}
+
+// Every subcommand that reaches the network asks the proxy the options name, and so do the
+// helper programs it starts: the site itself hears nothing, and the proxy, which answers for the
+// site from the site's own clip, is asked for its address.
+TEST(HelperNetwork, EverySubcommandGoesThroughTheSavedProxy) {
+  if (!fs::exists("/usr/bin/yt-dlp") || !fs::exists("/usr/bin/ffmpeg") ||
+      !fs::exists("/usr/bin/gallery-dl"))
+    GTEST_SKIP() << "needs Debian's yt-dlp, ffmpeg and gallery-dl";
+  jvr_test::TempDir media;
+  const fs::path clip = media / "clip.mp4";
+  jvr_test::Child made("/usr/bin/ffmpeg",
+                       {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1",
+                        "-c:v", "mpeg4", clip.string()});
+  made.read_all(std::chrono::seconds(120));
+  ASSERT_EQ(made.wait(std::chrono::seconds(120)), 0);
+  jvr_test::write_file(media / "keys.asc", "");
+  const auto serve_clip = [clip](const jvr_test::HttpRequest& request) {
+    jvr_test::FileResource file;
+    file.body = jvr_test::Body::file(clip);
+    file.content_type = "video/mp4";
+    return jvr_test::file_response(file, request);
+  };
+  jvr_test::HttpServer site;
+  site.on("/clip.mp4", serve_clip);
+  jvr_test::HttpServer proxy;
+  proxy.on(site.url("/clip.mp4"), serve_clip);
+  // Nothing listens at the release service's address: only the proxy can answer for it.
+  const std::string releases = "http://127.0.0.1:9";
+  const std::map<std::string, std::string> hooks{
+      {"JVR_OFFSCREEN", "1"},
+      {"JVR_TEST_RELEASE_BASE", releases},
+      {"JVR_TEST_RELEASE_KEYS", (media / "keys.asc").string()}};
+  struct Case {
+    std::vector<std::string> args;  // "-o" is followed by the case's own folder
+    std::string asked;              // the start of the address the proxy is asked for
+    bool saves = false;
+  };
+  const std::string clip_at = site.url("/clip.mp4");
+  std::vector<Case> cases = {
+      {{"install-ytdlp"}, releases + "/repos/yt-dlp/"},
+      {{"install-ffmpeg"}, releases + "/repos/BtbN/FFmpeg-Builds/"},
+      {{"video-info", clip_at}, clip_at},
+      {{"video-get", clip_at, "-o"}, clip_at, true},
+      {{"playlist-info", clip_at}, clip_at},
+      {{"playlist-get", clip_at, "-o"}, clip_at},
+      {{"gallery-get", clip_at, "-o"}, clip_at},
+  };
+  if (jvr_tools::test_hooks_built())
+    cases.push_back({{"install-gallery-dl"}, releases + "/api/v1/repos/mikf/gallery-dl/"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    jvr_test::TempDir data;
+    jvr_test::TempDir out;
+    save_proxy(data.path(), proxy);
+    const std::size_t before = proxy.request_count();
+    const std::size_t heard = site.request_count();
+    std::vector<std::string> args = c.args;
+    if (args.back() == "-o") args.push_back(out.path().string());
+    const Ran ran = cli(data.path(), args, hooks);
+    const auto asked = proxy.requests();
+    EXPECT_TRUE(
+        std::any_of(asked.begin() + static_cast<std::ptrdiff_t>(before), asked.end(),
+                    [&](const jvr_test::HttpRequest& r) { return r.target.starts_with(c.asked); }))
+        << ran.err;
+    EXPECT_EQ(site.request_count(), heard) << ran.err;
+    if (!c.saves) continue;
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(jvr_test::read_file(out / "clip.mp4"), jvr_test::read_file(clip)) << ran.out;
+  }
 }
 
 // The process whose parent is `parent`, when there is one.

@@ -20,6 +20,7 @@
 #include "jvr_platform/makers_site.hpp"
 #include "jvr_test/channel_app.hpp"
 #include "jvr_test/http_server.hpp"
+#include "jvr_tools/video_files.hpp"
 #include "kiln_text/visible.hpp"
 #include "run_program.hpp"
 #include "subcommands.hpp"
@@ -83,11 +84,13 @@ struct VideoSite {
     return {{"PATH", bin.string() + ":" + std::getenv("PATH")}, {"JVR_TEST_SITE", server.url("")}};
   }
 
-  Ran cli(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+  Ran cli(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
+          std::optional<fs::path> cwd = std::nullopt) {
     jvr_test::Child::Options options;
     env["JVR_DATA_DIR"] = data.string();
     env["HOME"] = (dir / "home").string();
     options.env = std::move(env);
+    options.cwd = std::move(cwd);
     return jvr_cli::testing::run(jvr_cli::testing::launcher_program(), args, options);
   }
 };
@@ -455,11 +458,13 @@ TEST(PlaylistSubcommands, ListsAsTheyComeAndSavesEveryVideoThatIsThere) {
             std::string::npos);
 
   // The same command again, as a stopped run is told to go on: the saved videos are told saved
-  // and stay as they were, and only the failed entry is tried again.
+  // and stay as they were, and only the failed entry is tried again (its try noted in the runs'
+  // record, and dropped from it again).
   const auto listing = [&] {
     std::map<std::string, fs::file_time_type> files;
     for (const auto& e : fs::directory_iterator(folder))
-      files[e.path().filename().string()] = e.last_write_time();
+      if (e.path().filename() != ".jvr-videos.json")
+        files[e.path().filename().string()] = e.last_write_time();
     return files;
   };
   const auto before = listing();
@@ -468,6 +473,188 @@ TEST(PlaylistSubcommands, ListsAsTheyComeAndSavesEveryVideoThatIsThere) {
   ASSERT_TRUE(again.out.starts_with(first + "[2/3] failed: Second (")) << again.out;
   EXPECT_TRUE(again.out.ends_with(")\n" + third)) << again.out;
   EXPECT_EQ(listing(), before);
+}
+
+// The computer's yt-dlp and ffmpeg, which the runs below drive.
+bool video_tools_missing() {
+  return output_of("command -v yt-dlp >/dev/null && command -v ffmpeg >/dev/null && echo yes") !=
+         "yes\n";
+}
+
+// A yt-dlp first on PATH that lists the entries ("a:First" is a.mp4 titled First) as a list
+// titled Clips and leaves the videos to the computer's.
+std::string listing_script(const std::vector<std::string>& entries) {
+  std::string words;
+  for (const auto& entry : entries)
+    words += " " + entry;
+  return "#!/bin/sh\n"
+         "case \" $* \" in *\" --flat-playlist \"*)\n"
+         "  for entry in" +
+         words +
+         "; do\n"
+         "    n=$((n+1))\n"
+         "    printf '{\"url\":\"%s/%s.mp4\",\"title\":\"%s\",\"playlist_index\":%d,"
+         "\"playlist_count\":" +
+         std::to_string(entries.size()) +
+         ",\"playlist_title\":\"Clips\"}\\n' \"$JVR_TEST_SITE\" \"${entry%%:*}\" \"${entry#*:}\" "
+         "$n\n"
+         "  done\n"
+         "  exit 0;;\n"
+         "esac\n"
+         "exec /usr/bin/yt-dlp \"$@\"\n";
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+// A file of the video's name that no run of the program recorded is the user's, whatever it
+// holds and whatever lies beside it: it stays as it was, the run saves under the next free name
+// and says so, and no run tells the user's file saved.
+TEST(VideoNames, AUsersFileOfTheNameStaysAndTheRunTakesTheNextFreeName) {
+  if (video_tools_missing()) GTEST_SKIP() << "needs the computer's yt-dlp and ffmpeg";
+  VideoSite site;
+  const fs::path recording = site.dir / "recording.ts";
+  output_of("ffmpeg -v error -f lavfi -i testsrc=duration=1:size=160x120 -f mpegts '" +
+            recording.string() + "'");
+  const std::string ts = jvr_test::read_file(recording);
+  ASSERT_TRUE(ts.size() > 376 && ts[0] == 0x47 && ts[188] == 0x47) << "ffmpeg made MPEG-TS";
+
+  struct Users {
+    const char* name;
+    std::string video;
+    std::vector<std::pair<std::string, std::string>> beside;  // what follows the video's name
+  };
+  const Users users[] = {
+      {"a recording in MPEG-TS saved as .mp4", ts, {}},
+      {"a video beside a browser's stale .part", "mine", {{".part", "half of it"}}},
+      {"a video beside a .ytdl", "mine", {{".ytdl", "{}"}}},
+      {"a video alone", "mine", {}},
+  };
+  struct Road {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    const char* folder;  // below the output folder
+    const char* stem;    // of the user's file
+    // The lines of a run, for the folder the files are in.
+    std::function<std::string(const fs::path&)> said;
+    fs::path served;  // what the run saves under the free name
+  };
+  const auto scripted = site.scripted_ytdlp(listing_script({"a:First", "c:Second", "a:Third"}));
+  const std::string page = site.server.url("/list.html");
+  const Road roads[] = {
+      {"video-get",
+       {"video-get", site.server.url("/clip.mp4")},
+       {},
+       "",
+       "clip",
+       [](const fs::path& in) { return "saved " + (in / "clip (1).mp4").string() + "\n"; },
+       site.clip},
+      {"playlist-get",
+       {"playlist-get", page},
+       scripted,
+       "Clips",
+       "Second",
+       [](const fs::path& in) {
+         return "[1/3] saved " + (in / "First.mp4").string() + "\n[2/3] saved " +
+                (in / "Second (1).mp4").string() + "\n[3/3] saved " + (in / "Third.mp4").string() +
+                "\n";
+       },
+       site.other},
+  };
+  int round = 0;
+  for (const Road& road : roads) {
+    for (const Users& user : users) {
+      SCOPED_TRACE(std::string(road.name) + ", " + user.name);
+      const fs::path out = site.dir / ("out" + std::to_string(++round));
+      const fs::path folder = out / road.folder;
+      fs::create_directories(folder);
+      std::map<fs::path, std::string> theirs{
+          {folder / (std::string(road.stem) + ".mp4"), user.video}};
+      for (const auto& [suffix, body] : user.beside)
+        theirs[folder / (std::string(road.stem) + ".mp4" + suffix)] = body;
+      for (const auto& [file, body] : theirs)
+        jvr_test::write_file(file, body);
+
+      std::vector<std::string> args = road.args;
+      args.insert(args.end(), {"-o", out.string()});
+      const Ran got = site.cli(args, road.env);
+      EXPECT_EQ(got.status, 0) << got.err;
+      EXPECT_EQ(got.out, road.said(folder));
+      for (const auto& [file, body] : theirs)
+        EXPECT_TRUE(jvr_test::read_file(file) == body) << file << " is the user's as it was";
+      const fs::path own = folder / (std::string(road.stem) + " (1).mp4");
+      EXPECT_TRUE(fs::exists(own) && jvr_test::read_file(own) == jvr_test::read_file(road.served))
+          << own << " holds the page's video\n"
+          << got.err;
+      if (std::string_view(road.name) != "playlist-get") continue;
+
+      // The same command again tells saved what its runs saved, and only that.
+      const Ran again = site.cli(args, road.env);
+      EXPECT_EQ(again.status, 0) << again.err;
+      EXPECT_EQ(again.out, road.said(folder));
+      for (const auto& [file, body] : theirs)
+        EXPECT_TRUE(jvr_test::read_file(file) == body) << file << " is the user's as it was";
+    }
+  }
+}
+
+// "." and "x/." name the folders "" and "x" name: the engine's saved file is the one asked for.
+TEST(VideoNames, EverySpellingOfTheOutputFolderSavesOneFileInIt) {
+  if (video_tools_missing()) GTEST_SKIP() << "needs the computer's yt-dlp and ffmpeg";
+  VideoSite site;
+  const auto scripted = site.scripted_ytdlp(listing_script({"a:First"}));
+  struct Spelling {
+    const char* name;
+    std::optional<std::string> output;
+    const char* below;  // the folder it names, below the current one
+  };
+  const Spelling spellings[] = {
+      {"no folder", std::nullopt, ""},
+      {".", ".", ""},
+      {"./x", "./x", "x"},
+      {"x/.", "x/.", "x"},
+  };
+  struct Road {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    const char* folder;
+    std::vector<std::string> left;
+    const char* said;  // before the saved file's path
+  };
+  const Road roads[] = {
+      {"video-get", {"video-get", site.server.url("/clip.mp4")}, {}, "", {"clip.mp4"}, "saved "},
+      {"playlist-get",
+       {"playlist-get", site.server.url("/list.html")},
+       scripted,
+       "Clips",
+       {std::string(jvr_tools::video::kRunsRecord), "First.mp4"},
+       "[1/1] saved "},
+  };
+  int round = 0;
+  for (const Road& road : roads) {
+    for (const Spelling& spelling : spellings) {
+      SCOPED_TRACE(std::string(road.name) + " " + spelling.name);
+      const fs::path cwd = site.dir / ("in" + std::to_string(++round));
+      fs::create_directories(cwd);
+      std::vector<std::string> args = road.args;
+      if (spelling.output) args.insert(args.end(), {"-o", *spelling.output});
+      const Ran got = site.cli(args, road.env, cwd);
+      EXPECT_EQ(got.status, 0) << got.err;
+      fs::path folder = fs::canonical(cwd);
+      for (const char* part : {spelling.below, road.folder})
+        if (*part != '\0') folder /= part;
+      EXPECT_EQ(names_in(folder), road.left);
+      EXPECT_EQ(got.out, road.said + (folder / road.left.back()).string() + "\n");
+    }
+  }
 }
 
 // Titles that hold terminal controls, written as JSON escapes the way yt-dlp writes them.

@@ -29,14 +29,14 @@ bool names_folder(const std::filesystem::path& output) {
   return !text.empty() && text.back() == std::filesystem::path::preferred_separator;
 }
 
+}  // namespace
+
 asio::awaitable<dl::Proxy> saved_proxy(const std::shared_ptr<const Accounts>& accounts) {
   if (!accounts) co_return dl::Proxy::System{};
   // Named, not a temporary: GCC 12 may destroy a temporary of an awaited call twice.
   auto asking = accounts->proxy();
   co_return co_await std::move(asking);
 }
-
-}  // namespace
 
 asio::awaitable<std::expected<void, Failure>> get(Cmd::Get command,
                                                   std::shared_ptr<const Accounts> accounts,

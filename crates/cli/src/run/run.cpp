@@ -58,7 +58,8 @@ asio::awaitable<std::expected<void, Failure>> run(Cli cli, std::shared_ptr<const
   }
   if (helper_command(cli.command)) {
     if (!helpers) co_return std::unexpected(Failure::of("this program runs no helper programs"));
-    co_return co_await helpers->run(std::move(cli.command), cli.json, stop);
+    auto proxy = co_await saved_proxy(accounts);
+    co_return co_await helpers->run(std::move(cli.command), std::move(proxy), cli.json, stop);
   }
   if (auto asked = automation(cli.command, cli.json)) co_return std::move(*asked);
   co_return co_await resume(*cli.command.get_if<Cmd::Resume>(), std::move(accounts), cli.json);

@@ -17,4 +17,8 @@ namespace jvr_tools::streams {
 asio::awaitable<std::variant<std::vector<pieces::Piece>, Helper, std::string>> list_pieces(
     Stream stream, jvr_engine::download::Options options);
 
+// Whether the stream is an HLS media playlist with no end in it yet: what yt-dlp saves of it is
+// only the part listed when it starts. A playlist that cannot be read counts as ended.
+asio::awaitable<bool> still_recorded(Stream stream, jvr_engine::download::Options options);
+
 }  // namespace jvr_tools::streams

@@ -125,6 +125,8 @@ struct ByEngine {
   streams::Engine engine;
   proc::Args args;
   std::shared_ptr<streams::Current> current;
+  // False where yt-dlp fetches what it converts: the engine only reads the chosen playlists.
+  bool fetches = true;
 };
 
 enum class Cookies : std::uint8_t { With, Without };

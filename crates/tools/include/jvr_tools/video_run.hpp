@@ -20,7 +20,8 @@ inline constexpr std::string_view kProgressTemplate =
     "download:JVRP %(progress.downloaded_bytes)s %(progress.total_bytes)s "
     "%(progress.total_bytes_estimate)s %(progress.speed)s %(info.format_id)s";
 inline constexpr std::string_view kAfterMove = "after_move:JVRF %(filepath)s";
-inline constexpr std::string_view kFormat = "video:JVRQ %(format_id)s %(resolution)s";
+// A field yt-dlp does not know is left out, not printed as "NA".
+inline constexpr std::string_view kFormat = "video:JVRQ %(format_id)s %(resolution|)s";
 inline constexpr std::string_view kPostProcess = "post_process:JVRM %(filepath)s";
 
 // The byte counter of one download run.

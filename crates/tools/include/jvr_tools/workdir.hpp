@@ -20,8 +20,8 @@ struct Folders {
 const Folders& folders();
 // The work folder, or the system's temporary folder when none was chosen.
 std::filesystem::path temp_dir();
-// The absolute form of the path against the current folder; an empty path stays empty, and a
-// path stays as it is when that fails.
+// The absolute form of the path against the current folder, made lexically normal without a
+// trailing separator; an empty path stays empty, and a path stays as it is when that fails.
 std::filesystem::path absolute(const std::filesystem::path& path);
 // Whether a file can be made in the folder: a probe is created there and removed again.
 bool writable(const std::filesystem::path& folder);

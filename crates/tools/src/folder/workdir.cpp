@@ -16,7 +16,11 @@ std::filesystem::path absolute(const std::filesystem::path& path) {
   if (path.empty()) return path;
   std::error_code ec;
   auto full = std::filesystem::absolute(path, ec);
-  return ec ? path : full;
+  if (ec) return path;
+  // "x/." and "./x" name the folder "x" names, and the engine reports its files so.
+  full = full.lexically_normal();
+  if (!full.has_filename() && full.has_relative_path()) full = full.parent_path();
+  return full;
 }
 
 bool writable(const std::filesystem::path& folder) {

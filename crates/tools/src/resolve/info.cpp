@@ -54,6 +54,13 @@ std::optional<std::uint32_t> height(const Json& object) {
   throw Unreadable{};
 }
 
+// A non-empty text member, none for anything else.
+std::optional<std::string> lenient_text(const Json& object, std::string_view key) {
+  const Json* v = member(object, key);
+  if (v == nullptr || !v->is_string() || v->get<std::string>().empty()) return std::nullopt;
+  return v->get<std::string>();
+}
+
 // Any odd value is no size.
 std::optional<std::uint64_t> size(const Json& object, std::string_view key) {
   const auto found = object.find(key);
@@ -140,6 +147,12 @@ Video video_of(const Json& record) {
       if (drm != raw.end() && drm->is_boolean() && drm->get<bool>()) continue;
       video.formats.push_back(std::move(f));
     }
+  }
+  if (video.direct) {
+    video.address = lenient_text(record, "url");
+    if (const Json* formats = member(record, "formats");
+        !video.address && formats && formats->size() == 1)
+      video.address = lenient_text(formats->front(), "url");
   }
   video.subtitles = tracks(subs_of(record, "subtitles"));
   video.automatic_captions = tracks(subs_of(record, "automatic_captions"));

@@ -169,7 +169,8 @@ Fetched direct(const std::vector<Stream>& streams, std::size_t index, Found& fou
     if (!result) return {Fetched::Failed{"the engine stopped"}};
     if (cancelled) return {Fetched::Stopped{}};
     if (!*result) return {Fetched::Failed{result->error().text()}};
-    if ((*result)->path != stream.path) {
+    // "x/./a.mp4" is saved as "x/a.mp4": only another file is a failure.
+    if ((*result)->path.lexically_normal() != stream.path.lexically_normal()) {
       return {Fetched::Failed{"the stream was saved as " + (*result)->path.string() +
                               " instead of " + stream.path.string()}};
     }

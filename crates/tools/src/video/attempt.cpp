@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <asio/use_future.hpp>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
 
+#include "jvr_engine/rt/runtime.hpp"
 #include "jvr_tools/commands.hpp"
+#include "jvr_tools/list_pieces.hpp"
 #include "jvr_tools/pages.hpp"
 #include "jvr_tools/resolve/info.hpp"
 #include "jvr_tools/resolve/menu.hpp"
@@ -16,6 +19,7 @@
 #include "jvr_tools/video_files.hpp"
 #include "jvr_tools/video_run.hpp"
 #include "jvr_tools/workdir.hpp"
+#include "kiln_tasks/spawn.hpp"
 #include "kiln_text/ascii.hpp"
 #include "kiln_text/space.hpp"
 
@@ -146,6 +150,68 @@ class Reporter final : public streams::Report {
   Locked& progress_;
 };
 
+// The site marks the video as live now or still to come.
+bool marked_live(const Json& info) {
+  if (!info.is_object()) return false;
+  if (const auto live = info.find("is_live");
+      live != info.end() && live->is_boolean() && live->get<bool>())
+    return true;
+  const auto status = streams::text(info, "live_status");
+  return status && (*status == "is_live" || *status == "is_upcoming");
+}
+
+// Whether a chosen format is an HLS playlist the server still adds pieces to; blocks the job's
+// thread while the engine reads the playlists.
+bool still_recorded(const Json& chosen, const streams::Engine& engine) {
+  if (!engine.runtime || !chosen.is_object()) return false;
+  std::vector<const Json*> formats;
+  if (const auto requested = chosen.find("requested_formats");
+      requested != chosen.end() && requested->is_array() && !requested->empty()) {
+    for (const Json& f : *requested)
+      formats.push_back(&f);
+  } else {
+    formats.push_back(&chosen);
+  }
+  for (const Json* f : formats) {
+    const std::string protocol = streams::protocol_of(*f);
+    if (!protocol.starts_with("m3u8")) continue;
+    const auto url = streams::text(*f, "url");
+    if (!url) continue;
+    auto address = jvr_engine::url::Url::parse(*url);
+    if (!address) continue;
+    streams::Stream stream;
+    stream.address = std::move(*address);
+    stream.headers = streams::headers_of(*f);
+    stream.kind.value = streams::Kind::Hls{streams::text(*f, "extra_param_to_segment_url"),
+                                           streams::text(*f, "extra_param_to_key_url")};
+    auto reading = kiln_tasks::spawn_to(asio::make_strand(engine.runtime->context()),
+                                        streams::still_recorded(std::move(stream), engine.options),
+                                        asio::use_future);
+    bool unended = false;
+    try {
+      unended = reading.get();
+    } catch (const std::exception&) {
+      unended = false;
+    }
+    if (unended) return true;
+  }
+  return false;
+}
+
+bool offers_hls(const Json& info) {
+  if (!info.is_object()) return false;
+  const auto hls = [](const Json& f) {
+    return f.is_object() && streams::protocol_of(f).starts_with("m3u8");
+  };
+  const auto formats = info.find("formats");
+  if (formats == info.end() || !formats->is_array()) return hls(info);
+  return std::ranges::any_of(*formats, hls);
+}
+
+Attempted refused_live(bool rerouted) {
+  return Attempted{Attempted::Failed{std::string(kUnendedLive), rerouted, true}};
+}
+
 // A fresh choice of one format: the page looked up again, rerouted, and chosen by yt-dlp.
 streams::SharedLookUp refresh(const AttemptInput& input, proc::Args look_up_args,
                               proc::Args engine_args) {
@@ -184,12 +250,22 @@ std::variant<Engined, Attempted> by_engine(const AttemptInput& input, Locked& pr
   auto chosen = choose(input.program, engine_args, info);
   if (!chosen) return Attempted{Attempted::Failed{chosen.error(), rerouted}};
   if (is_stopped(progress)) return Attempted{Attempted::Stopped{}};
-  auto helper = [&](const streams::Helper& reason) {
+  // yt-dlp takes a playlist as it is listed when it starts for the whole stream, and a stream
+  // marked live from where it stands now: neither is the whole recording.
+  auto helper = [&](const streams::Helper& reason) -> std::variant<Engined, Attempted> {
+    if (reason == streams::Helper::Live || still_recorded(*chosen, engine.engine))
+      return refused_live(rerouted);
+    if (is_stopped(progress)) return Attempted{Attempted::Stopped{}};
     note(progress, "yt-dlp downloads this video itself: " + reason.english());
     std::lock_guard hold(progress.lock);
     progress.value.helper = reason;
     return Engined::Helper;
   };
+  if (!engine.fetches) {
+    if (still_recorded(*chosen, engine.engine)) return refused_live(rerouted);
+    if (is_stopped(progress)) return Attempted{Attempted::Stopped{}};
+    return Engined::Helper;
+  }
   const auto folder = template_of(engine.args);
   if (!folder) return helper(streams::Helper::NoAddress);
   auto planned = streams::plan(*chosen, folder->first);
@@ -230,8 +306,7 @@ std::variant<Engined, Attempted> by_engine(const AttemptInput& input, Locked& pr
   const auto& reason = std::get<streams::Helper>(fetched.value);
   // yt-dlp took it for a finished video: it would save what the playlist lists now and call
   // that the whole of it.
-  if (reason == streams::Helper::Live)
-    return Attempted{Attempted::Failed{std::string(kUnendedLive), rerouted, true}};
+  if (reason == streams::Helper::Live) return refused_live(rerouted);
   return helper(reason);
 }
 
@@ -351,13 +426,16 @@ Attempted attempt(const AttemptInput& input, Locked& progress, Slot& process,
     note(progress, "Not served by the servers this computer can reach, so left out: " + names);
   }
   const bool rerouted = !rerouting.is_empty();
+  if (marked_live(found->info)) return refused_live(rerouted);
 
   auto info = write_info(found->info);
   if (!info)
     return {Attempted::Failed{"Cannot write the video information: " + info.error(), rerouted}};
 
   bool engine_done = false;
-  if (input.by_engine && *input.by_engine) {
+  // Where yt-dlp fetches the streams itself, only a playlist can still be growing.
+  if (input.by_engine && *input.by_engine &&
+      ((*input.by_engine)->fetches || offers_hls(found->info))) {
     AttemptInput with = input;
     std::set<std::string> none;
     if (!with.unreachable) with.unreachable = &none;

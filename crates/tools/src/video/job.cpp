@@ -171,8 +171,10 @@ proc::Result<VideoJob> VideoJob::start_with(
 
   JobInput input;
   input.expected = expected;
-  if (engine && lists.engine_kept)
-    input.by_engine = ByEngine{std::move(*engine), std::move(lists.engine), current};
+  if (engine) {
+    input.by_engine =
+        ByEngine{std::move(*engine), std::move(lists.engine), current, lists.engine_kept};
+  }
   input.program = program;
   input.page = std::string(page);
   input.main = std::move(lists.main);

@@ -7,6 +7,7 @@
 #include "jvr_engine/naming/sanitize.hpp"
 #include "jvr_toolkit/ui.hpp"
 #include "jvr_tools/pages.hpp"
+#include "jvr_tools/video_files.hpp"
 #include "kiln_text/space.hpp"
 #include "skerrydownloadmanager/app/app.hpp"
 #include "skerrydownloadmanager/categories/paths.hpp"
@@ -72,10 +73,10 @@ void App::add_video(videodlg::VideoAdd add, bool start_it) {
   namespace fs = std::filesystem;
   const fs::path folder = add.place.parent_path();
   const std::string name = add.place.filename().string();
-  // A name the user typed stays as typed; a derived one steps aside for a file already there.
-  fs::path dest = add.name_typed
-                      ? add.place
-                      : jvr_engine::naming::destination(folder, name).value_or(add.place);
+  // A name the user typed stays as typed; a derived one steps aside, as every video road does,
+  // for any file of its stem and any run the folder's record names.
+  fs::path dest =
+      add.name_typed ? add.place : jvr_tools::video::free_place(folder, name).value_or(add.place);
   const std::uint64_t id = push_item(add.url, std::move(dest), add.category, {}, add.size,
                                      std::nullopt, std::move(add.request), "from a page (yt-dlp)");
   if (auto* row = item(id)) {
@@ -100,6 +101,8 @@ void App::add_playlist(playlistdlg::PlaylistAdd add) {
   std::vector<std::string> stems;
   for (const model::Item& row : list.items)
     if (row.dest.parent_path() == add.folder) stems.push_back(row.dest.stem().string());
+  for (std::string& stem : jvr_tools::video::recorded_stems(add.folder))
+    stems.push_back(std::move(stem));
   jvr_engine::naming::Stems taken(add.folder, stems);
   std::vector<std::uint64_t> ids;
   ids.reserve(add.videos.size());

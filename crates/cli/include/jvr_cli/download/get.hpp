@@ -10,8 +10,14 @@
 #include "jvr_cli/accounts/accounts.hpp"
 #include "jvr_cli/cli/cli.hpp"
 #include "jvr_cli/failure/failure.hpp"
+#include "jvr_engine/download/proxy.hpp"
 
 namespace jvr_cli {
+
+// The proxy of the program's saved options, which every subcommand that reaches the network
+// goes through; the system's without accounts.
+asio::awaitable<jvr_engine::download::Proxy> saved_proxy(
+    const std::shared_ptr<const Accounts>& accounts);
 
 asio::awaitable<std::expected<void, Failure>> get(Cmd::Get command,
                                                   std::shared_ptr<const Accounts> accounts,

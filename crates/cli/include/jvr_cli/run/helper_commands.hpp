@@ -11,14 +11,18 @@
 #include "jvr_cli/cli/cli.hpp"
 #include "jvr_cli/failure/failure.hpp"
 #include "jvr_cli/run/stop_watch.hpp"
+#include "jvr_engine/download/proxy.hpp"
 
 namespace jvr_cli {
 
 class HelperCommands {
  public:
   virtual ~HelperCommands() = default;
-  // One of the subcommands that `helper_command` names, under the command's stop watcher.
-  virtual asio::awaitable<std::expected<void, Failure>> run(Cmd command, bool json,
+  // One of the subcommands that `helper_command` names, under the command's stop watcher; it
+  // and the helper programs it starts go through the proxy.
+  virtual asio::awaitable<std::expected<void, Failure>> run(Cmd command,
+                                                            jvr_engine::download::Proxy proxy,
+                                                            bool json,
                                                             const StopWatch& stop) const = 0;
 };
 

@@ -66,11 +66,12 @@ asio::awaitable<void> settle(std::shared_ptr<Reading> reading) {
 
 void size_direct(jvr_engine::rt::Runtime& runtime, const Job& job, jvr_tools::resolve::Kept& kept) {
   auto* video = std::get_if<jvr_tools::resolve::Video>(&kept.looked);
-  if (video == nullptr || !video->direct) return;
+  if (video == nullptr || !video->direct || !video->address) return;
   const bool sizeless = std::ranges::none_of(
       video->formats, [](const jvr_tools::resolve::Format& f) { return f.size.has_value(); });
   if (!sizeless) return;
-  if (const auto size = videodlg::direct_size(runtime, job.address, job.context)) {
+  // The stream is asked for its size, never the page that holds it.
+  if (const auto size = videodlg::direct_size(runtime, *video->address, job.context)) {
     for (auto& format : video->formats) {
       format.size = size;
       format.approx = false;

@@ -46,6 +46,8 @@ struct Video {
   std::vector<Track> automatic_captions;
   std::optional<std::string> language;
   bool direct = false;
+  // Of a direct video: the address of its one stream, which may differ from the page's.
+  std::optional<std::string> address;
   bool js_runtime_needed = false;
   bool operator==(const Video&) const = default;
 };

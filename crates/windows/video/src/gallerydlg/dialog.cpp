@@ -12,6 +12,7 @@
 #include "jvr_tools/gallery.hpp"
 #include "jvr_tools/gallery_install.hpp"
 #include "jvr_tools/gallery_job.hpp"
+#include "jvr_tools/keys.hpp"
 #include "kiln_i18n/fill.hpp"
 #include "kiln_tasks/spawn.hpp"
 #include "kiln_tasks/thread.hpp"
@@ -212,6 +213,11 @@ dialogs::Outcome<dialogs::Nothing> GalleryDialog::body(
     winui::spinner(p, corner.x + 18, corner.y + 66, 6);
     status(31, i18n::t("Downloading and verifying gallery-dl..."), colours[Role::text],
            "gallery-installing", 489);
+  } else if (!*tool && !jvr_tools::gallery_dl_installable()) {
+    // Nothing to install: the build carries no key to check the author's releases with.
+    status(11,
+           i18n::t("Not found: this build cannot install gallery-dl; a gallery-dl on PATH is used"),
+           colours[Role::text_muted], "gallery-offer", 489);
   } else if (!*tool) {
     const std::string_view label = i18n::t("Install gallery-dl");
     const float w = winui::button_fit_width(ctx, label, 90, 200);

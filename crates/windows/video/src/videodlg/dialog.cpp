@@ -66,13 +66,13 @@ void look_up(std::shared_ptr<jvr_engine::rt::Runtime> runtime, fs::path program,
     } else {
       auto& [looked, declared, info] = *found;
       auto* video = std::get_if<Video>(&looked);
+      // The stream is asked for its size, never the page that holds it.
       const bool sizeless =
-          video && video->direct &&
+          video && video->direct && video->address &&
           std::ranges::none_of(video->formats, [](const auto& f) { return f.size.has_value(); });
       if (sizeless && runtime) {
-        const auto size = declared
-                              ? direct_size(*runtime, declared->address, declared->browser(cookies))
-                              : direct_size(*runtime, address, cookies);
+        const auto size =
+            direct_size(*runtime, *video->address, declared ? declared->browser(cookies) : cookies);
         if (size)
           for (auto& format : video->formats) {
             format.size = size;

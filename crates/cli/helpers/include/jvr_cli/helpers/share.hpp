@@ -7,8 +7,8 @@
 
 namespace jvr_cli {
 
-// The options' proxy (none: the command line reads no proxy of the settings), their DNS choice
-// and their route, for every helper command built from now on.
+// The options' proxy, their DNS choice and their route, for every helper command built from now
+// on.
 void share_with_helpers(const jvr_engine::download::Options& options);
 
 }  // namespace jvr_cli

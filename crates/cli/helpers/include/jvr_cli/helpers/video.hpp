@@ -34,15 +34,12 @@ asio::awaitable<jvr_tools::proc::Result<LookedPage>> look_up_page(
     const std::shared_ptr<jvr_engine::rt::Runtime>& runtime, const std::filesystem::path& program,
     const std::string& page, const jvr_engine::download::Options& options);
 
-// The command line's options for that many connections, through the route (none: no binding).
-jvr_tools::streams::Engine video_engine(std::shared_ptr<jvr_engine::rt::Runtime> runtime,
-                                        std::uint32_t connections,
-                                        std::optional<jvr_engine::net::Route> route);
-
-// Where a video of that name is saved in the folder: where an earlier run of it stopped with its
-// progress kept, so that this run continues it; else a free numbered place.
-std::expected<std::filesystem::path, jvr_engine::naming::PlaceError> video_place(
-    const std::filesystem::path& folder, const std::string& name);
+// The command line's network for a subcommand: the engine's options for that many connections,
+// through the proxy and the route (none: no binding), handed to every helper command built from
+// now on.
+jvr_engine::download::Options helper_net(std::uint32_t connections,
+                                         jvr_engine::download::Proxy proxy,
+                                         std::optional<jvr_engine::net::Route> route);
 
 std::string js_runtime_note();
 
