@@ -109,6 +109,7 @@ struct SettledWaiting {
 struct ShortOfFiles {
   std::uint64_t id = 0;
   std::size_t need = 0;  // what it takes of the budget
+  bool show = false;     // its start opens its download window, as the start that waited asked
 };
 
 struct Work {

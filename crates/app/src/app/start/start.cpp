@@ -53,13 +53,14 @@ void running(App& app, model::Item& row, model::Job job) {
   row.last_try = model::now_stamp();
 }
 
-void wait_for_room(App& app, model::Item& row, std::size_t need) {
+void wait_for_room(App& app, model::Item& row, std::size_t need, bool show) {
   auto& waiting = app.work.short_of_files;
   if (auto it = std::ranges::find(waiting, row.id, &ShortOfFiles::id); it != waiting.end()) {
     it->need = need;
+    it->show = it->show || show;
     return;
   }
-  waiting.push_back({row.id, need});
+  waiting.push_back({row.id, need, show});
   app.set_status(row, model::Status::Queued);
   row.note("Waiting: too many files are open for another download; it starts when one ends");
   if (waiting.size() == 1) {
@@ -84,7 +85,7 @@ void App::start_rows_given_room() {
     if (budget.used() > 0 && budget.used() + next.need > budget.capacity()) return;
     waiting.pop_front();
     // A row that still finds no room goes back in line.
-    start(next.id, false);
+    start(next.id, next.show);
   }
 }
 
@@ -130,9 +131,15 @@ void App::start(std::uint64_t id, bool show) {
     return;
   }
 
+  // A start that fails at once tells its sentence in the window the start would have shown, as
+  // a run that fails later does.
+  const auto refuse = [&](model::Item& row, std::string sentence) {
+    fail(*this, row, std::move(sentence));
+    if (show) show_progress_window(row.id);
+  };
   const jvr_ipc::Command sent = it->sent_request();
   if (auto refused = list.settings.browser_proxy_refused(sent.proxy_login)) {
-    fail(*this, *it, std::move(*refused));
+    refuse(*it, std::move(*refused));
     return;
   }
   RequestParts parts = request_parts(it->url, it->login, sent, it->direct);
@@ -153,7 +160,7 @@ void App::start(std::uint64_t id, bool show) {
   const std::size_t need = descriptors_for(it->resumable == false ? 1 : options.connections());
   auto lease = take_descriptors(need);
   if (!lease) {
-    wait_for_room(*this, *it, need);
+    wait_for_room(*this, *it, need, show);
     return;
   }
   std::erase_if(work.short_of_files, [&](const ShortOfFiles& w) { return w.id == id; });
@@ -167,12 +174,12 @@ void App::start(std::uint64_t id, bool show) {
     return other.id != id && other.live && same_place(other.dest, row.dest);
   });
   if (taken) {
-    fail(*this, row,
-         "Another download is writing " + row.dest.string() + " now: try again when it ends");
+    refuse(row,
+           "Another download is writing " + row.dest.string() + " now: try again when it ends");
     return;
   }
   if (!links.runtime) {
-    fail(*this, row, "The download engine is not running");
+    refuse(row, "The download engine is not running");
     return;
   }
 
@@ -197,7 +204,7 @@ void App::start(std::uint64_t id, bool show) {
     auto resumed = download::Download::resume(links.runtime->home_for_run(), state, parts.headers,
                                               parts.options);
     if (!resumed) {
-      fail(*this, row, errors::describe(resumed.error()));
+      refuse(row, errors::describe(resumed.error()));
       return;
     }
     running(*this, row, model::Job::Engine{std::move(*resumed)});
