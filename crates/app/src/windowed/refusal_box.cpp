@@ -18,6 +18,7 @@
 #include "skerrydownloadmanager/winui/button.hpp"
 #include "skerrydownloadmanager/winui/surface.hpp"
 #include "skerrydownloadmanager/winui/wrap.hpp"
+#include "toolkit_log.hpp"
 
 namespace skerrydownloadmanager::windowed {
 namespace {
@@ -99,13 +100,7 @@ void refusal_box(renderer::Plan plan, const std::string& sentence) {
     const Position where = offscreen_at();
     options.root.position = tk::Pos2{where.x, where.y};
   }
-  options.log = [](tk::LogLevel level, std::string_view text) {
-    auto& toolkit = jvr_crash::logs::logger("skerrydownloadmanager::toolkit");
-    if (level == tk::LogLevel::Warning)
-      toolkit.warn("{}", text);
-    else
-      toolkit.info("{}", text);
-  };
+  options.log = toolkit_log();
   // A try of the box leaves no markers: what it draws with says nothing of the main window.
   plan.watched.clear();
   const auto shown = renderer::run(

@@ -30,6 +30,7 @@
 #include "skerrydownloadmanager/torrents/look_up.hpp"
 #include "skerrydownloadmanager/update/update.hpp"
 #include "skerrydownloadmanager/windowed/windowed.hpp"
+#include "toolkit_log.hpp"
 
 #ifndef JVR_COMMIT
 #define JVR_COMMIT "unknown"
@@ -176,15 +177,7 @@ std::expected<void, std::string> main(std::span<const std::string> args) {
   runtime.reset();
   tk::RunOptions options;
   options.root = std::move(window.builder);
-  options.log = [](tk::LogLevel level, std::string_view text) {
-    auto& toolkit = jvr_crash::logs::logger("skerrydownloadmanager::toolkit");
-    if (level == tk::LogLevel::Warning)
-      toolkit.warn("{}", text);
-    else if (level == tk::LogLevel::Info)
-      toolkit.info("{}", text);
-    else
-      toolkit.debug("{}", text);
-  };
+  options.log = toolkit_log();
   auto result = renderer::run(plan, std::move(options), [&inputs](tk::CreationContext& cc) {
     return make_main_window(cc, inputs);
   });
