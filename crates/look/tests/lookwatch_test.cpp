@@ -77,7 +77,14 @@ std::vector<std::string> thread_names() {
 TEST(Following, BothWatchersRunOnThreadsOfTheirOwnNames) {
   look_test::Window w;
   theme::update(w.context(), true, false);
-  const auto names = thread_names();
+  // A thread takes its name once it runs: the names are looked at until both are there.
+  auto names = thread_names();
+  for (int tries = 0; tries < 1000 && (std::ranges::count(names, "system look") != 1 ||
+                                       std::ranges::count(names, "theme files") != 1);
+       ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    names = thread_names();
+  }
   EXPECT_EQ(std::ranges::count(names, "system look"), 1);
   EXPECT_EQ(std::ranges::count(names, "theme files"), 1);
 }
